@@ -1,0 +1,33 @@
+#pragma once
+// Stand-in for the controller driver's device interface: open a device by name, one
+// device I/O control call with a single buffer for input and output, close.
+// On this machine every call goes to the simulated controllers of the machine directory.
+
+#include <cstdint>
+#include <string>
+
+namespace platform::driver {
+
+using DeviceHandle = std::intptr_t;
+inline constexpr DeviceHandle INVALID_DEVICE_HANDLE = -1;
+
+// Control codes the driver knows.
+inline constexpr uint32_t IOCTL_SCSI_MINIPORT = 0x4D008;
+inline constexpr uint32_t IOCTL_PRESENCE_PROBE_9X = 0x80012140;  // Windows 9x controller probe
+
+// Opens "\\.\Scsi<n>:" (ports 0 to 15, NT family) or "\\.\riruvi" (Windows 9x).
+// A device the machine does not have gives INVALID_DEVICE_HANDLE, as opening a missing
+// device does.
+DeviceHandle OpenDevice(const std::string& name);
+
+// One device I/O control call. `inSize` bytes of `buffer` go in; up to `outSize` bytes come
+// back in the same buffer (the caller passes one buffer for both, as the suite always does).
+// False when the call itself fails (the caller's "call failed"); true otherwise, whatever
+// the driver's ReturnCode inside the buffer says.
+bool DeviceIoControl(DeviceHandle handle, uint32_t controlCode, void* buffer, uint32_t inSize,
+                     uint32_t outSize, uint32_t* bytesReturned);
+
+// Closes a handle from OpenDevice. False for an unknown or already closed handle.
+bool CloseDevice(DeviceHandle handle);
+
+}  // namespace platform::driver

@@ -1,0 +1,29 @@
+#pragma once
+// Advisory lock that several processes sharing one machine directory take around a
+// read-modify-write of a state file. Writers take it exclusive, readers shared.
+
+#include <filesystem>
+#include <string>
+
+namespace platform::machine {
+
+class FileLock {
+public:
+    enum class Mode { Shared, Exclusive };
+
+    // Locks `<path>.lock`, creating it (mode 0600) when missing; blocks until granted.
+    FileLock(const std::filesystem::path& path, Mode mode);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // False when the lock file could not be opened or locked; `Error` says why.
+    bool Held() const { return fd_ >= 0; }
+    const std::string& Error() const { return error_; }
+
+private:
+    int fd_ = -1;
+    std::string error_;
+};
+
+}  // namespace platform::machine

@@ -1,0 +1,98 @@
+#include "machine_root.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::machine {
+
+namespace fs = std::filesystem;
+
+fs::path MachineRoot() {
+    fs::path root;
+    if (const char* env = std::getenv("RAIDSUITE_ROOT"); env && *env) {
+        root = env;
+    } else if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg) {
+        root = fs::path(xdg) / "raidsuite";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        root = fs::path(home) / ".local" / "state" / "raidsuite";
+    } else {
+        root = fs::current_path() / "raidsuite-state";
+    }
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        fs::create_directories(root, ec);
+        ::chmod(root.c_str(), 0700);
+    }
+    return root;
+}
+
+fs::path MachinePath(std::string_view name) { return MachineRoot() / fs::path(name); }
+
+std::optional<std::string> ReadWholeFile(const fs::path& path, size_t maxBytes, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error) *error = "cannot open " + path.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::string data;
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        data.append(buffer, static_cast<size_t>(in.gcount()));
+        if (data.size() > maxBytes) {
+            if (error) *error = path.string() + " is larger than " + std::to_string(maxBytes) + " bytes";
+            return std::nullopt;
+        }
+    }
+    if (in.bad()) {
+        if (error) *error = "cannot read " + path.string();
+        return std::nullopt;
+    }
+    return data;
+}
+
+bool WriteFileAtomic(const fs::path& path, std::string_view contents, unsigned mode, std::string* error) {
+    auto fail = [&](const std::string& what) {
+        if (error) *error = what + ": " + std::strerror(errno);
+        return false;
+    };
+    std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return fail("cannot create a temporary file for " + path.string());
+    ::fchmod(fd, static_cast<mode_t>(mode));
+    const char* p = contents.data();
+    size_t left = contents.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int saved = errno;
+            ::close(fd);
+            ::unlink(tmpl.c_str());
+            errno = saved;
+            return fail("cannot write " + tmpl);
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        int saved = errno;
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot flush " + tmpl);
+    }
+    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
+        int saved = errno;
+        ::unlink(tmpl.c_str());
+        errno = saved;
+        return fail("cannot replace " + path.string());
+    }
+    return true;
+}
+
+}  // namespace platform::machine

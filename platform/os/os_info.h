@@ -1,0 +1,38 @@
+#pragma once
+// Stand-in for the operating-system queries the suite makes: version and platform,
+// physical memory, processors. Values come from Linux unless the machine directory's
+// "os" file overrides them (samples and tests use that to be deterministic, or to be a
+// Windows 9x machine).
+
+#include <cstdint>
+#include <string>
+
+namespace platform::os {
+
+enum class Platform : uint8_t { Win32s = 0, Windows9x = 1, WindowsNT = 2 };
+
+struct OsVersion {
+    Platform platform = Platform::WindowsNT;
+    uint32_t major = 5;
+    uint32_t minor = 0;
+    uint32_t build = 2195;
+};
+
+struct MemoryStatus {
+    uint64_t totalPhysicalBytes = 0;
+};
+
+struct ProcessorInfo {
+    uint16_t architecture = 0;   // 0 x86, 1 MIPS, 2 Alpha, 3 PowerPC (the operating system's numbering)
+    uint32_t processorType = 0;  // e.g. 586
+    uint16_t level = 0;          // e.g. 6; 0 when the system does not report it
+    uint16_t revision = 0;       // model in the high byte, stepping in the low byte
+    uint32_t processorCount = 1;
+};
+
+// False when the version query fails (the override file can ask for that).
+bool GetOsVersion(OsVersion& out);
+bool GetMemoryStatus(MemoryStatus& out);
+bool GetProcessorInfo(ProcessorInfo& out);
+
+}  // namespace platform::os
