@@ -12,9 +12,14 @@ endfunction()
 # raidsuite_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LABELS <extra labels...>])
 # Builds one GoogleTest executable and registers each of its tests with CTest. Tests always
 # run with RAIDSUITE_ROOT pointing at a fresh directory (the fixtures make their own too).
+# A test executable with the label "tsan" also joins the target `tsan_tests`, which the
+# ThreadSanitizer build of scripts/test builds and runs on its own.
 function(raidsuite_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  if("tsan" IN_LIST ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY RAIDSUITE_TSAN_TARGETS ${target})
+  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   raidsuite_folder_label(label)
