@@ -80,7 +80,7 @@ void CReportWriter::WriteRaw(std::string_view text, bool newline) {
     if (!file_) {
         return;
     }
-    if (std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size() ||
+    if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size()) ||
         (newline && std::fputc('\n', file_.get()) == EOF)) {
         writeFailed_ = true;
     }
