@@ -32,7 +32,8 @@ void CThreadPool::CopySlots(const CThreadPool& source) {
     for (size_t i = 0; i < source.slots_.size(); ++i) {
         const CThreadSlot& from = *source.slots_[i];
         auto slot = std::make_unique<CThreadSlot>(this);
-        if (!from.Finished()) {
+        // A slot on its way out (stop requested, body not yet returned) is not revived.
+        if (!from.Finished() && !from.StopRequested()) {
             slot->type_.store(from.Type(), std::memory_order_relaxed);
             slot->number_.store(from.Number(), std::memory_order_relaxed);
             slot->param1_.store(from.Param1(), std::memory_order_relaxed);
@@ -151,7 +152,12 @@ bool CThreadPool::Stop(int32_t index, bool wait) {
             youngest->WaitFinished();
         }
     }
-    // A slot asked to stop earlier has number 0 but may still be in its body.
+    // A slot asked to stop earlier, or started with number 0, may still be in its body.
+    for (const auto& slot : slots_) {
+        if (!slot->Finished()) {
+            slot->RequestStop();
+        }
+    }
     if (wait) {
         for (const auto& slot : slots_) {
             slot->WaitFinished();

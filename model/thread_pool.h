@@ -69,9 +69,9 @@ public:
     // A pool of that many empty slots.
     explicit CThreadPool(int32_t slotCount = 0);
 
-    // The copy gets as many slots as the source. Every slot running in the source is set up
-    // to run again for the copy with the same type, number and parameters; the others are
-    // empty. The copy's threads start at StartCopiedSlots(). Assignment first stops and
+    // The copy gets as many slots as the source. Every slot running in the source (and not
+    // asked to stop) is set up to run again for the copy with the same type, number and
+    // parameters; the others are empty. The copy's threads start at StartCopiedSlots(). Assignment first stops and
     // joins the target's own threads. The lock is never copied.
     CThreadPool(const CThreadPool& source);
     CThreadPool& operator=(const CThreadPool& source);

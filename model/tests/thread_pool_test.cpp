@@ -249,6 +249,31 @@ TEST_F(ThreadPoolTest, CopyStartsItsOwnThreads) {
     EXPECT_EQ(copy.trace().bodiesEnded.load(), 0);
 }
 
+TEST_F(ThreadPoolTest, CopyDoesNotReviveASlotBeingStopped) {
+    TestObject source(1);
+    source.refreshDelay = 100ms;
+    ASSERT_EQ(source.Start(1, 0, 0), 0);
+    ASSERT_TRUE(WaitUntil([&] { return source.refreshes.load() >= 1; }));
+    source.Slot(0).RequestStop();
+    TestObject copy(source);
+    EXPECT_TRUE(copy.Slot(0).Finished());
+    EXPECT_FALSE(copy.Slot(0).HasThread());
+}
+
+// Stopping all slots reaches a body whatever its number, and the wait ends.
+TEST_F(ThreadPoolTest, StopAllReachesSlotsWithoutNumber) {
+    for (bool wait : {true, false}) {
+        SCOPED_TRACE(wait);
+        TestObject pool(2);
+        ASSERT_TRUE(pool.Slot(1).Start(2, 0, 0, 0));
+        ASSERT_TRUE(WaitUntil([&] { return pool.trace().bodiesStarted.load() == 1; }));
+        ASSERT_TRUE(pool.Stop(-1, wait));
+        EXPECT_TRUE(pool.Slot(1).StopRequested());
+        ASSERT_TRUE(WaitUntil([&] { return pool.Slot(1).Finished(); }));
+        EXPECT_EQ(pool.trace().bodiesEnded.load(), 1);
+    }
+}
+
 TEST_F(ThreadPoolTest, AssignmentReplacesTheTargetsThreads) {
     TestObject source(2);
     ASSERT_EQ(source.Start(1, 1, 2), 0);
