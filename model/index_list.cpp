@@ -1,0 +1,38 @@
+#include "model/index_list.h"
+
+namespace model {
+
+CIndexList::CIndexList() : CThreadPool(0) {}
+
+CIndexList::CIndexList(const CIndexList& source) : CThreadPool(source) {
+    {
+        auto lock = source.ReadLock();
+        CopyFields(source);
+    }
+    StartCopiedSlots();
+}
+
+CIndexList& CIndexList::operator=(const CIndexList& source) {
+    if (this == &source) {
+        return *this;
+    }
+    CThreadPool::operator=(source);
+    {
+        auto locks = LockForAssignment(source);
+        CopyFields(source);
+    }
+    StartCopiedSlots();
+    return *this;
+}
+
+CIndexList::~CIndexList() { StopThreads(); }
+
+void CIndexList::CopyFields(const CIndexList& source) {
+    status = source.status;
+    refreshInterval.store(source.refreshInterval.load());
+    value1 = source.value1;
+    value2 = source.value2;
+    items = source.items;
+}
+
+}  // namespace model

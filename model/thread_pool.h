@@ -1,0 +1,204 @@
+#pragma once
+// CThreadPool: base of every object of the library that can be kept up to date in the
+// background (controller, drives, devices, index list). It owns the object's worker slots,
+// dispatches the ten numbered thread bodies, runs the monitor loop, and guards the object's
+// fields with one reader/writer lock so that a monitor refresh never shows half-read data.
+//
+// How a derived class plugs in (a controller, say):
+//
+//   // The fields one refresh fills, in a copyable struct the class derives from, so that
+//   // callers still read them directly as members (controller.firmwareVersion).
+//   struct ControllerDescription { uint16_t firmwareVersion = 0; ... };
+//
+//   class CController : public CThreadPool, public ControllerDescription {
+//   public:
+//       CController(...) : CThreadPool(2) { ... }
+//       CController(const CController& o) : CThreadPool(o) {
+//           { auto lock = o.ReadLock(); CopyFields(o); }
+//           StartCopiedSlots();                 // last: the bodies may run from here on
+//       }
+//       CController& operator=(const CController& o) {
+//           if (this == &o) return *this;
+//           CThreadPool::operator=(o);          // stops this object's threads first
+//           { auto locks = LockForAssignment(o); CopyFields(o); }
+//           StartCopiedSlots();
+//           return *this;
+//       }
+//       ~CController() override { StopThreads(); }   // first: bodies use our members
+//
+//       bool Refresh() override {                    // the description read
+//           return RefreshAndSwap(static_cast<ControllerDescription&>(*this),
+//                                 [&](ControllerDescription& d) { return ReadDescription(d); });
+//       }
+//       void ThreadBody1(CThreadSlot& s) override { RunMonitor(s, refreshInterval); }
+//       void ThreadBody2(CThreadSlot& s) override {
+//           RunMonitor(s, statusInterval, [this] { return RefreshStatus(); });
+//       }
+//       std::atomic<int32_t> refreshInterval{0}, statusInterval{0};
+//   };
+//
+// Rules the classes follow:
+// - A refresh reads into the scratch copy it is handed and returns; it never writes the live
+//   fields itself. Each monitor publishes only its own group (the controller's second monitor
+//   swaps its statistics blocks, not the description).
+// - Code on another thread than the monitor (the agent's request thread) holds ReadLock()
+//   while it reads fields; code that changes fields outside a refresh holds WriteLock().
+//   Neither calls Refresh while holding the lock.
+// - Members written while a monitor runs without the lock (the intervals) are atomics.
+// - The most-derived destructor calls StopThreads() before anything else, and the copy
+//   constructor and assignment call StartCopiedSlots() last: a body is a virtual call on the
+//   whole object, so it may only run while the whole object exists.
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
+
+#include "model/thread_slot.h"
+
+namespace model {
+
+class CThreadPool {
+public:
+    static constexpr int32_t kBodyCount = 10;
+
+    // A pool of that many empty slots.
+    explicit CThreadPool(int32_t slotCount = 0);
+
+    // The copy gets as many slots as the source. Every slot running in the source (and not
+    // asked to stop) is set up to run again for the copy with the same type, number and
+    // parameters; the others are empty. The copy's threads start at StartCopiedSlots(). Assignment first stops and
+    // joins the target's own threads. The lock is never copied.
+    CThreadPool(const CThreadPool& source);
+    CThreadPool& operator=(const CThreadPool& source);
+
+    // Asks every slot to stop, then waits for each thread.
+    virtual ~CThreadPool();
+
+    // The ten bodies, in slot type order; body n runs in slots of type n. They return at once
+    // here. A body polls slot.StopRequested() (or waits with slot.WaitForStop) and returns
+    // when it is set.
+    virtual void ThreadBody1(CThreadSlot& slot);
+    virtual void ThreadBody2(CThreadSlot& slot);
+    virtual void ThreadBody3(CThreadSlot& slot);
+    virtual void ThreadBody4(CThreadSlot& slot);
+    virtual void ThreadBody5(CThreadSlot& slot);
+    virtual void ThreadBody6(CThreadSlot& slot);
+    virtual void ThreadBody7(CThreadSlot& slot);
+    virtual void ThreadBody8(CThreadSlot& slot);
+    virtual void ThreadBody9(CThreadSlot& slot);
+    virtual void ThreadBody10(CThreadSlot& slot);
+
+    // The object's refresh, which the monitor body runs at every interval. Here: nothing to
+    // read, success.
+    virtual bool Refresh();
+
+    int32_t SlotCount() const { return static_cast<int32_t>(slots_.size()); }
+    CThreadSlot& Slot(int32_t index) { return *slots_.at(static_cast<size_t>(index)); }
+    const CThreadSlot& Slot(int32_t index) const { return *slots_.at(static_cast<size_t>(index)); }
+
+    // Called by a slot's thread when its body has returned.
+    void MarkFinished(CThreadSlot& slot);
+
+    // Starts body `type` in the first finished slot, numbered one above the highest number of
+    // any slot. Returns the slot index, or -1 when no slot is free or the thread cannot be
+    // created.
+    int32_t Start(int32_t type, int32_t param1, int32_t param2);
+
+    // Asks one slot (index) or every slot (-1, highest number first) to stop. With wait it
+    // returns only when those slots have finished, slots asked earlier included. False for an
+    // index that names no slot.
+    bool Stop(int32_t index, bool wait);
+
+    // The object's lock (see the rules above).
+    [[nodiscard]] std::shared_lock<std::shared_mutex> ReadLock() const {
+        return std::shared_lock<std::shared_mutex>(objectLock_);
+    }
+    [[nodiscard]] std::unique_lock<std::shared_mutex> WriteLock() const {
+        return std::unique_lock<std::shared_mutex>(objectLock_);
+    }
+
+protected:
+    // The source's read lock and this object's write lock, taken together without risk of a
+    // deadlock against an assignment the other way round: for copying fields in assignments.
+    [[nodiscard]] std::pair<std::shared_lock<std::shared_mutex>, std::unique_lock<std::shared_mutex>>
+    LockForAssignment(const CThreadPool& source) const {
+        std::shared_lock<std::shared_mutex> theirs(source.objectLock_, std::defer_lock);
+        std::unique_lock<std::shared_mutex> mine(objectLock_, std::defer_lock);
+        std::lock(theirs, mine);
+        return {std::move(theirs), std::move(mine)};
+    }
+
+    // Starts the threads a copy took over from its source (see the copy constructor).
+    void StartCopiedSlots();
+
+    // Stops every slot and waits for all of them: the first step of a derived destructor.
+    void StopThreads() { Stop(-1, true); }
+
+    // The monitor body: until a stop is requested, pause `interval` seconds (read afresh at
+    // every pause; 0 or less refreshes back to back), leaving the pause as soon as a stop is
+    // requested, then refresh. A stop requested during a pause still lets one refresh run.
+    // The refresh's result is not looked at: its object keeps it as its status.
+    template <class RefreshFn>
+    void RunMonitor(CThreadSlot& slot, const std::atomic<int32_t>& interval, RefreshFn&& refresh);
+    void RunMonitor(CThreadSlot& slot, const std::atomic<int32_t>& interval) {
+        RunMonitor(slot, interval, [this] { return Refresh(); });
+    }
+
+    // The refresh-and-swap hook. `fill` gets a private copy of `live` (taken under the read
+    // lock, so it can use inputs such as the controller number), reads into it without any
+    // lock held and returns whether the read succeeded. The copy then replaces `live` under
+    // the write lock in one swap, success or not (a failed read leaves the same fields as a
+    // direct read would, with the failure in the status), and the old values are freed after
+    // the lock is let go. Readers see the old fields or the new ones, never a mix.
+    template <class Fields, class Fill>
+    bool RefreshAndSwap(Fields& live, Fill&& fill);
+
+private:
+    friend class CThreadSlot;
+
+    void RunBody(CThreadSlot& slot);
+    void CopySlots(const CThreadPool& source);
+    void ReleaseSlots();
+
+    std::vector<std::unique_ptr<CThreadSlot>> slots_;
+    // Per slot: started again by StartCopiedSlots() with the record copied from the source.
+    std::vector<bool> restartForCopy_;
+    mutable std::shared_mutex objectLock_;
+};
+
+// Has no effect; the consoles call it while they wait.
+void IdleHook();
+
+template <class RefreshFn>
+void CThreadPool::RunMonitor(CThreadSlot& slot, const std::atomic<int32_t>& interval,
+                             RefreshFn&& refresh) {
+    while (!slot.StopRequested()) {
+        const int32_t seconds = interval.load(std::memory_order_relaxed);
+        if (seconds > 0) {
+            slot.WaitForStop(std::chrono::seconds(seconds));
+        }
+        (void)refresh();
+    }
+}
+
+template <class Fields, class Fill>
+bool CThreadPool::RefreshAndSwap(Fields& live, Fill&& fill) {
+    Fields scratch = [&] {
+        auto lock = ReadLock();
+        return live;
+    }();
+    const bool ok = fill(scratch);
+    {
+        auto lock = WriteLock();
+        using std::swap;
+        swap(live, scratch);
+    }
+    return ok;
+}
+
+}  // namespace model

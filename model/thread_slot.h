@@ -1,0 +1,78 @@
+#pragma once
+// One worker thread of an object of the library: which body it runs, for which owner, and
+// the two flags that hand a stop over between the controlling thread and the worker.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+namespace model {
+
+class CThreadPool;
+
+class CThreadSlot {
+public:
+    // An empty slot: type 0, number 0, stop requested, finished, no thread.
+    explicit CThreadSlot(CThreadPool* owner = nullptr);
+    // Asks a running body to stop and waits for its thread whenever the slot has not
+    // finished, whether or not a stop was requested before: the owner may be freed next.
+    ~CThreadSlot();
+
+    // The thread refers to the slot by address: slots never move or copy.
+    CThreadSlot(const CThreadSlot&) = delete;
+    CThreadSlot& operator=(const CThreadSlot&) = delete;
+
+    // Runs the owner's body `type` (1 to 10) on a new thread; a thread left over from an
+    // earlier run that has finished is joined first. False when the thread cannot be created
+    // (the slot is then stopped and finished with number 0), and, with nothing changed, when
+    // the slot has no owner, the type is out of range or a thread still runs in it.
+    bool Start(int32_t type, int32_t number, int32_t param1, int32_t param2);
+
+    // Asks the body to end and clears the number; the thread runs on until the body sees it.
+    void RequestStop();
+    bool StopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
+
+    // For bodies: waits up to `timeout` and returns early, true, as soon as a stop is requested.
+    bool WaitForStop(std::chrono::milliseconds timeout);
+
+    // Blocks until the body has returned (at once when nothing runs). Never waits for the
+    // calling thread itself.
+    void WaitFinished();
+
+    // Lets go of the thread: a body still running is asked to stop, then the thread is joined.
+    void CloseHandle();
+
+    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    bool HasThread() const { return thread_.joinable(); }
+    CThreadPool* Owner() const { return owner_; }
+    int32_t Type() const { return type_.load(std::memory_order_relaxed); }
+    int32_t Number() const { return number_.load(std::memory_order_relaxed); }
+    int32_t Param1() const { return param1_.load(std::memory_order_relaxed); }
+    int32_t Param2() const { return param2_.load(std::memory_order_relaxed); }
+
+private:
+    friend class CThreadPool;
+
+    static void ThreadProc(CThreadSlot* slot);
+    void SetFinished();
+    bool OnOwnThread() const { return workerId_.load() == std::this_thread::get_id(); }
+
+    CThreadPool* const owner_;
+    std::atomic<int32_t> type_{0};
+    std::atomic<int32_t> number_{0};
+    std::atomic<int32_t> param1_{0};
+    std::atomic<int32_t> param2_{0};
+    std::atomic<bool> stopRequested_{true};
+    std::atomic<bool> finished_{true};
+    std::thread thread_;
+    std::atomic<std::thread::id> workerId_{};
+
+    // Wakes bodies waiting for a stop and controllers waiting for the end.
+    std::mutex mutex_;
+    std::condition_variable changed_;
+};
+
+}  // namespace model
