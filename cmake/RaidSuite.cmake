@@ -12,20 +12,18 @@ endfunction()
 # raidsuite_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LABELS <extra labels...>])
 # Builds one GoogleTest executable and registers each of its tests with CTest. Tests always
 # run with RAIDSUITE_ROOT pointing at a fresh directory (the fixtures make their own too).
-# A test executable with the label "tsan" also joins the target `tsan_tests`, which the
-# ThreadSanitizer build of scripts/test builds and runs on its own.
 function(raidsuite_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  if("tsan" IN_LIST ARG_LABELS)
-    set_property(GLOBAL APPEND PROPERTY RAIDSUITE_TSAN_TARGETS ${target})
-  endif()
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   raidsuite_folder_label(label)
+  # The label list passes through gtest_discover_tests as one property value: escape its ';'.
+  set(labels ${label} ${ARG_LABELS})
+  string(REPLACE ";" "\\;" labels "${labels}")
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${label};${ARG_LABELS}" TIMEOUT 120
+    PROPERTIES LABELS "${labels}" TIMEOUT 120
                ENVIRONMENT "RAIDSUITE_ROOT=${CMAKE_BINARY_DIR}/testroots/${target};RAIDSUITE_BIN=${CMAKE_BINARY_DIR}/bin")
 endfunction()
 
@@ -40,4 +38,37 @@ function(raidsuite_add_script_test name)
   raidsuite_folder_label(label)
   set_tests_properties(${name} PROPERTIES LABELS "${label};${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "RAIDSUITE_BIN=${CMAKE_BINARY_DIR}/bin;RAIDSUITE_LIB=${CMAKE_BINARY_DIR}/lib;RAIDSUITE_SOURCE=${CMAKE_SOURCE_DIR}")
+endfunction()
+
+# raidsuite_add_tsan_gtest(<target> SOURCES <files...> [LIBS <libs...>])
+# The same tests once more under ThreadSanitizer, in a program of their own: the listed sources
+# (the tests and the code under test) are compiled with -fsanitize=thread. TSan cannot share a
+# process with ASan, so sanitizer builds leave these out. Tests carry the prefix "tsan." and the
+# label "<folder>.tsan" (ctest -L tsan runs them alone).
+function(raidsuite_add_tsan_gtest target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  if(RAIDSUITE_SANITIZE)
+    return()
+  endif()
+  if(NOT DEFINED CACHE{RAIDSUITE_HAVE_TSAN})
+    include(CheckCXXSourceCompiles)
+    set(CMAKE_REQUIRED_FLAGS -fsanitize=thread)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=thread)
+    check_cxx_source_compiles("int main() { return 0; }" RAIDSUITE_HAVE_TSAN)
+  endif()
+  if(NOT RAIDSUITE_HAVE_TSAN)
+    return()
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(${target} PRIVATE -fsanitize=thread)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  raidsuite_folder_label(label)
+  gtest_discover_tests(${target}
+    TEST_PREFIX "tsan."
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label}.tsan TIMEOUT 120
+               ENVIRONMENT "RAIDSUITE_ROOT=${CMAKE_BINARY_DIR}/testroots/${target};TSAN_OPTIONS=halt_on_error=1")
 endfunction()
