@@ -235,12 +235,7 @@ ResultCode RequestReadEvent(const HandleSlot& slot, RequestRecord& record) {
     if (rc != RESULT_OK) return rc;
     record.parameter = GetU32(d, 4);
     std::copy_n(d.begin() + 8, EVENT_RECORD_SIZE, event.begin());
-    // The driver reports how long ago the event happened; callers want the time itself.
-    const auto now = static_cast<uint32_t>(std::time(nullptr));
-    for (size_t at : {size_t{0}, size_t{4}}) {
-        const uint32_t age = GetU32(event, at);
-        if (age != 0) PutU32(event, at, now - age);
-    }
+    EventAgesToTimes(event, static_cast<uint32_t>(std::time(nullptr)));
     return RESULT_OK;
 }
 
@@ -357,6 +352,13 @@ void CloseAllSlots() {
 }
 
 }  // namespace
+
+void EventAgesToTimes(std::span<uint8_t> record, uint32_t now) {
+    for (size_t at : {size_t{0}, size_t{4}}) {
+        const uint32_t age = GetU32(record, at);
+        if (age != 0) PutU32(record, at, now - age);
+    }
+}
 
 std::string NtDeviceName(int port) {
     return std::string(NT_DEVICE_FORMAT_PREFIX) + std::to_string(port) + ":";

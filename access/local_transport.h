@@ -53,6 +53,10 @@ const TransportEntry& LocalTransportEntry();
 // A copy of the slot table (diagnostics and tests).
 std::array<HandleSlot, HANDLE_SLOT_COUNT> LocalHandleSlots();
 
+// The driver reports how long ago an event happened in the record's first two words;
+// non-zero ones become times (seconds since 1970) against `now`.
+void EventAgesToTimes(std::span<uint8_t> record, uint32_t now);
+
 // The NT device name of a SCSI port: "\\.\Scsi<port>:".
 std::string NtDeviceName(int port);
 
