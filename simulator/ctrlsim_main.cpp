@@ -231,7 +231,7 @@ int Journal(const Args& a) {
                     s += " parameter " + sim::Hex(e.parameter) + " length " + std::to_string(e.dataLength);
                     s += " status " + sim::Hex(e.firmwareStatus, 4) + " info " + sim::Hex(e.infoWord);
                 }
-                s += " rc " + sim::Hex(e.returnCode);
+                if (e.ok || e.returnCode) s += " rc " + sim::Hex(e.returnCode);
             } else {
                 s += "ioctl " + sim::Hex(e.ioctlCode);
             }
