@@ -35,4 +35,13 @@ bool GetOsVersion(OsVersion& out);
 bool GetMemoryStatus(MemoryStatus& out);
 bool GetProcessorInfo(ProcessorInfo& out);
 
+// The override file is the machine directory's "os", one `key = value` a line ('#' starts a
+// comment): platform (nt, 9x or win32s), major, minor, build, memory_kb, processors,
+// architecture, type, level, revision, and fail (a comma list of version, memory and
+// processor: those queries fail). Keys it leaves out keep the Linux values. A file that
+// cannot be read as a whole (unknown key, bad value, too large) is ignored altogether.
+
+// Why the last query ignored the override file; empty when it was sound or missing.
+std::string OverrideFileError();
+
 }  // namespace platform::os

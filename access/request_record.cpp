@@ -1,0 +1,43 @@
+#include "access/request_record.h"
+
+#include <algorithm>
+
+#include "access/byte_order.h"
+
+namespace ctrlaccess {
+
+void EncodeRequestRecord(const RequestRecordWire& r, std::span<uint8_t, REQUEST_RECORD_SIZE> out) {
+    std::span<uint8_t> b(out);
+    std::fill(b.begin(), b.end(), uint8_t{0});
+    PutU16(b, 0, r.command);
+    PutU8(b, 2, r.access);
+    PutU8(b, 3, r.requestClass);
+    PutU32(b, 4, r.parameter);
+    PutU16(b, 12, r.dataLength);
+    PutU32(b, 16, r.dataPointer);
+}
+
+std::array<uint8_t, REQUEST_RECORD_SIZE> EncodeRequestRecord(const RequestRecordWire& record) {
+    std::array<uint8_t, REQUEST_RECORD_SIZE> out{};
+    EncodeRequestRecord(record, out);
+    return out;
+}
+
+RequestRecordWire DecodeRequestRecord(std::span<const uint8_t, REQUEST_RECORD_SIZE> in) {
+    std::span<const uint8_t> b(in);
+    RequestRecordWire r;
+    r.command = GetU16(b, 0);
+    r.access = GetU8(b, 2);
+    r.requestClass = GetU8(b, 3);
+    r.parameter = GetU32(b, 4);
+    r.dataLength = GetU16(b, 12);
+    r.dataPointer = GetU32(b, 16);
+    return r;
+}
+
+RequestRecordWire ToWire(const RequestRecord& record, uint32_t dataPointer) {
+    return RequestRecordWire{record.command, record.access, record.requestClass,
+                             record.parameter, record.dataLength, dataPointer};
+}
+
+}  // namespace ctrlaccess

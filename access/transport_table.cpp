@@ -1,0 +1,200 @@
+#include "access/transport_table.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <vector>
+
+#include "access/local_transport.h"
+
+namespace ctrlaccess {
+
+namespace {
+
+struct TableState {
+    std::array<TransportEntry, TRANSPORT_TABLE_SIZE> entries{};
+    // Loadable transports and whether each was started (so that unloading stops it).
+    std::array<TransportEntryFunction, TRANSPORT_TABLE_SIZE> entryFunctions{};
+    std::array<bool, TRANSPORT_TABLE_SIZE> started{};
+};
+
+TableState& State() {
+    static TableState state = [] {
+        TableState s;
+        s.entries[0] = LocalTransportEntry();
+        return s;
+    }();
+    return state;
+}
+
+// Requests on other threads read these while a control thread may close and reopen access.
+std::atomic<int> gCurrentIndex{-1};
+std::atomic<SystemHandle> gCurrentHandle{NO_SYSTEM};
+
+constexpr size_t kLoadableEntry = 1;
+
+bool HasOperations(const TransportEntry& e) {
+    return e.displayName != nullptr && e.enumerate != nullptr && e.open != nullptr &&
+           e.close != nullptr && e.controllerCount != nullptr && e.request != nullptr;
+}
+
+}  // namespace
+
+const TransportEntry* TransportAt(size_t index) {
+    return index < TRANSPORT_TABLE_SIZE ? &State().entries[index] : nullptr;
+}
+
+const TransportEntry* CurrentTransport() {
+    const int index = gCurrentIndex.load();
+    return index < 0 ? nullptr : TransportAt(static_cast<size_t>(index));
+}
+
+SystemHandle CurrentHandle() { return gCurrentHandle.load(); }
+
+ResultCode SocketTransportEntry(uint32_t code, void* argument) {
+    switch (code) {
+        case TRANSPORT_START: return RC_TRANSPORT_NOT_SUPPORTED;  // not in this build
+        case TRANSPORT_STOP: return RESULT_OK;
+        case TRANSPORT_SESSION_NAME: return RESULT_OK;
+        case TRANSPORT_DESCRIBE: {
+            auto* d = static_cast<TransportDescriptor*>(argument);
+            if (d == nullptr || d->size != TRANSPORT_DESCRIPTOR_SIZE) return RC_TRANSPORT_BAD_HANDLE;
+            return RC_TRANSPORT_NOT_SUPPORTED;
+        }
+        default: return RC_TRANSPORT_NOT_SUPPORTED;
+    }
+}
+
+void RegisterTransport(TransportEntryFunction entryFunction) {
+    if (entryFunction == nullptr || entryFunction(TRANSPORT_START, nullptr) != RESULT_OK) return;
+    TableState& s = State();
+    s.entryFunctions[kLoadableEntry] = entryFunction;
+    s.started[kLoadableEntry] = true;
+    TransportDescriptor d;
+    d.size = TRANSPORT_DESCRIPTOR_SIZE;
+    if (entryFunction(TRANSPORT_DESCRIBE, &d) != RESULT_OK || d.size != TRANSPORT_DESCRIPTOR_SIZE) return;
+    TransportEntry entry;
+    entry.displayName = d.displayName;
+    entry.enumerate = d.enumerate;
+    entry.open = d.open;
+    entry.close = d.close;
+    entry.controllerCount = d.controllerCount;
+    entry.request = d.request;
+    s.entries[kLoadableEntry] = entry;
+}
+
+void RegisterSocketTransport() { RegisterTransport(&SocketTransportEntry); }
+
+ResultCode UnloadSocketTransport() {
+    TableState& s = State();
+    if (s.started[kLoadableEntry] && s.entryFunctions[kLoadableEntry] != nullptr) {
+        s.entryFunctions[kLoadableEntry](TRANSPORT_STOP, nullptr);
+        s.started[kLoadableEntry] = false;
+    }
+    return RESULT_OK;
+}
+
+int AccessInit(int flag) {
+    if (flag != 0) RegisterSocketTransport();
+    gCurrentIndex.store(0);
+    uint8_t access = OPEN_ACCESS_ANY;
+    SystemHandle handle = NO_SYSTEM;
+    const ResultCode rc = State().entries[0].open(LOCAL_SYSTEM_NAME, access, handle, "", "");
+    gCurrentHandle.store(handle);
+    return rc == RESULT_OK ? 0 : -1;
+}
+
+ResultCode AccessExit() {
+    const TransportEntry* current = CurrentTransport();
+    if (current == nullptr) return RC_IOCTL_BAD_PARAMETER;
+    if (current->close != nullptr) current->close(gCurrentHandle.load());
+    UnloadSocketTransport();
+    return RESULT_OK;
+}
+
+ResultCode ListTransportNames(uint16_t& count, std::span<TransportName> names) {
+    const size_t room = std::min<size_t>(count, names.size());
+    size_t copied = 0;
+    for (const TransportEntry& e : State().entries) {
+        if (copied >= room || e.displayName == nullptr) break;
+        CopyFixedName(names[copied], e.displayName);
+        ++copied;
+    }
+    count = static_cast<uint16_t>(copied);
+    return RESULT_OK;
+}
+
+ResultCode EnumerateSystems(uint16_t transportIndex, uint16_t& count, std::span<SystemListEntry> list) {
+    if (transportIndex >= TRANSPORT_TABLE_SIZE) return RC_IOCTL_BAD_PARAMETER;
+    const TransportEntry& e = State().entries[transportIndex];
+    if (!HasOperations(e)) return RC_IOCTL_BAD_PARAMETER;
+    const size_t room = std::min<size_t>(count, list.size());
+    std::vector<SystemEntry> records;
+    try {
+        records.resize(room);
+    } catch (const std::bad_alloc&) {
+        return RC_IOCTL_NO_MEMORY;
+    }
+    if (room > 0) records[0].SetName(list[0].Name());
+    uint32_t returned = static_cast<uint32_t>(room);
+    const ResultCode rc = e.enumerate(records, returned);
+    if (rc != RESULT_OK) return rc;
+    // A transport reporting more systems than it was given room for must not make us
+    // write past the caller's list.
+    const size_t n = std::min<size_t>(returned, room);
+    const bool remote = e.displayName[0] != '(';
+    for (size_t i = 0; i < n; ++i) {
+        SystemListEntry out;
+        out.remoteFlag = remote ? 1 : 0;
+        out.notLocalFlag = records[i].localFlag == 0 ? 1 : 0;
+        out.answeredFlag = records[i].answeredFlag;
+        out.SetName(records[i].Name());
+        list[i] = out;
+    }
+    count = static_cast<uint16_t>(n);
+    return RESULT_OK;
+}
+
+ResultCode ConnectSystem(uint16_t transportIndex, std::string_view name, std::string_view user,
+                         std::string_view password) {
+    if (transportIndex >= TRANSPORT_TABLE_SIZE || State().entries[transportIndex].open == nullptr)
+        return RC_IOCTL_BAD_PARAMETER;
+    if (const TransportEntry* current = CurrentTransport(); current != nullptr && current->close != nullptr)
+        current->close(gCurrentHandle.load());
+    uint8_t access = OPEN_ACCESS_ANY;
+    SystemHandle handle = gCurrentHandle.load();
+    const ResultCode rc = State().entries[transportIndex].open(name, access, handle, user, password);
+    gCurrentHandle.store(handle);
+    gCurrentIndex.store(rc == RESULT_OK ? transportIndex : 0);
+    return rc;
+}
+
+ResultCode GetControllerCount(uint16_t& count) {
+    count = 0;
+    const TransportEntry* current = CurrentTransport();
+    if (current == nullptr || current->controllerCount == nullptr) return RC_IOCTL_BAD_PARAMETER;
+    uint32_t n = 0;
+    const ResultCode rc = current->controllerCount(gCurrentHandle.load(), n);
+    if (rc == RESULT_OK) count = static_cast<uint16_t>(std::min<uint32_t>(n, UINT16_MAX));
+    return rc;
+}
+
+ResultCode SendRequest(uint16_t controller, RequestRecord& record) {
+    const TransportEntry* current = CurrentTransport();
+    if (current == nullptr || current->request == nullptr) return RC_IOCTL_BAD_PARAMETER;
+    return current->request(gCurrentHandle.load(), controller, record);
+}
+
+void ResetTransportTable() {
+    if (const TransportEntry* current = CurrentTransport();
+        current != nullptr && current->close != nullptr && gCurrentHandle.load() != NO_SYSTEM)
+        current->close(gCurrentHandle.load());
+    UnloadSocketTransport();
+    TableState& s = State();
+    s = TableState{};
+    s.entries[0] = LocalTransportEntry();
+    gCurrentIndex.store(-1);
+    gCurrentHandle.store(NO_SYSTEM);
+}
+
+}  // namespace ctrlaccess

@@ -1,0 +1,231 @@
+#include "platform/os/os_info.h"
+
+#include <charconv>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include "platform/machine/machine_root.h"
+
+namespace platform::os {
+namespace {
+
+constexpr size_t kMaxFileBytes = 64 * 1024;
+constexpr size_t kMaxLine = 256;
+
+struct Override {
+    std::optional<Platform> platform;
+    std::optional<uint64_t> major, minor, build, memoryKb, processors, architecture, type, level, revision;
+    bool failVersion = false, failMemory = false, failProcessor = false;
+};
+
+std::mutex g_errorMutex;
+std::string g_error;
+
+void SetError(std::string e) {
+    std::lock_guard<std::mutex> lock(g_errorMutex);
+    g_error = std::move(e);
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::optional<uint64_t> Number(std::string_view s, uint64_t max) {
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    uint64_t v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v, base);
+    if (s.empty() || ec != std::errc() || p != s.data() + s.size() || v > max) return std::nullopt;
+    return v;
+}
+
+// Parses the whole file; nullopt (with the error kept) when any line is wrong.
+std::optional<Override> ParseOverride(std::string_view text, const std::string& file) {
+    Override o;
+    int lineNo = 0;
+    auto bad = [&](const std::string& what) {
+        SetError(file + ": line " + std::to_string(lineNo) + ": " + what + "; the file is ignored");
+        return std::nullopt;
+    };
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (line.size() > kMaxLine) return bad("line too long");
+        line = Trim(line);
+        if (line.empty() || line[0] == '#') continue;
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos) return bad("expected 'key = value'");
+        std::string_view key = Trim(line.substr(0, eq));
+        std::string_view value = Trim(line.substr(eq + 1));
+        auto num = [&](std::optional<uint64_t>& field, uint64_t max) -> bool {
+            field = Number(value, max);
+            return field.has_value();
+        };
+        bool ok;
+        if (key == "platform") {
+            ok = true;
+            if (value == "nt") o.platform = Platform::WindowsNT;
+            else if (value == "9x") o.platform = Platform::Windows9x;
+            else if (value == "win32s") o.platform = Platform::Win32s;
+            else ok = false;
+        } else if (key == "major") ok = num(o.major, 0xFFFFFFFF);
+        else if (key == "minor") ok = num(o.minor, 0xFFFFFFFF);
+        else if (key == "build") ok = num(o.build, 0xFFFFFFFF);
+        else if (key == "memory_kb") ok = num(o.memoryKb, uint64_t{1} << 44);
+        else if (key == "processors") ok = num(o.processors, 1024) && *o.processors > 0;
+        else if (key == "architecture") ok = num(o.architecture, 0xFFFF);
+        else if (key == "type") ok = num(o.type, 0xFFFFFFFF);
+        else if (key == "level") ok = num(o.level, 0xFFFF);
+        else if (key == "revision") ok = num(o.revision, 0xFFFF);
+        else if (key == "fail") {
+            ok = true;
+            size_t p = 0;
+            while (ok && p <= value.size()) {
+                size_t q = value.find(',', p);
+                if (q == std::string_view::npos) q = value.size();
+                std::string_view item = Trim(value.substr(p, q - p));
+                if (item == "version") o.failVersion = true;
+                else if (item == "memory") o.failMemory = true;
+                else if (item == "processor") o.failProcessor = true;
+                else if (!(item.empty() && value.empty())) ok = false;
+                p = q + 1;
+            }
+        } else {
+            return bad("unknown key '" + std::string(key) + "'");
+        }
+        if (!ok) return bad("bad value '" + std::string(value) + "' for " + std::string(key));
+    }
+    return o;
+}
+
+Override LoadOverride() {
+    auto path = platform::machine::MachinePath("os");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        SetError({});
+        return {};
+    }
+    std::string why;
+    auto text = platform::machine::ReadWholeFile(path, kMaxFileBytes, &why);
+    if (!text) {
+        SetError(why + "; the file is ignored");
+        return {};
+    }
+    SetError({});
+    return ParseOverride(*text, path.string()).value_or(Override{});
+}
+
+// "6.1.0-13-amd64" -> 6, 1, 0
+void KernelVersion(OsVersion& v) {
+    struct utsname u{};
+    if (::uname(&u) != 0) return;
+    std::string_view r(u.release);
+    uint32_t parts[3] = {0, 0, 0};
+    for (int i = 0; i < 3 && !r.empty(); ++i) {
+        auto [p, ec] = std::from_chars(r.data(), r.data() + r.size(), parts[i]);
+        if (ec != std::errc()) break;
+        r.remove_prefix(static_cast<size_t>(p - r.data()));
+        if (r.empty() || r[0] != '.') break;
+        r.remove_prefix(1);
+    }
+    v.major = parts[0];
+    v.minor = parts[1];
+    v.build = parts[2];
+}
+
+// x86 "cpu family", "model" and "stepping" from /proc/cpuinfo.
+void CpuInfo(ProcessorInfo& p) {
+    std::ifstream in("/proc/cpuinfo");
+    std::string line;
+    int family = -1, model = -1, stepping = -1;
+    for (int n = 0; n < 64 && std::getline(in, line); ++n) {
+        std::string_view l(line);
+        size_t colon = l.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view key = Trim(l.substr(0, colon));
+        auto value = Number(Trim(l.substr(colon + 1)), 0xFFFF);
+        if (!value) continue;
+        if (key == "cpu family" && family < 0) family = static_cast<int>(*value);
+        else if (key == "model" && model < 0) model = static_cast<int>(*value);
+        else if (key == "stepping" && stepping < 0) stepping = static_cast<int>(*value);
+    }
+    if (family >= 0) p.level = static_cast<uint16_t>(family);
+    if (model >= 0 && stepping >= 0) p.revision = static_cast<uint16_t>(((model & 0xFF) << 8) | (stepping & 0xFF));
+}
+
+}  // namespace
+
+std::string OverrideFileError() {
+    std::lock_guard<std::mutex> lock(g_errorMutex);
+    return g_error;
+}
+
+bool GetOsVersion(OsVersion& out) {
+    Override o = LoadOverride();
+    if (o.failVersion) return false;
+    OsVersion v;
+    v.platform = Platform::WindowsNT;
+    KernelVersion(v);
+    if (o.platform) v.platform = *o.platform;
+    if (o.major) v.major = static_cast<uint32_t>(*o.major);
+    if (o.minor) v.minor = static_cast<uint32_t>(*o.minor);
+    if (o.build) v.build = static_cast<uint32_t>(*o.build);
+    out = v;
+    return true;
+}
+
+bool GetMemoryStatus(MemoryStatus& out) {
+    Override o = LoadOverride();
+    if (o.failMemory) return false;
+    MemoryStatus m;
+    if (o.memoryKb) {
+        m.totalPhysicalBytes = *o.memoryKb * 1024;
+    } else {
+        struct sysinfo si{};
+        if (::sysinfo(&si) != 0) return false;
+        m.totalPhysicalBytes = static_cast<uint64_t>(si.totalram) * si.mem_unit;
+    }
+    out = m;
+    return true;
+}
+
+bool GetProcessorInfo(ProcessorInfo& out) {
+    Override o = LoadOverride();
+    if (o.failProcessor) return false;
+    ProcessorInfo p;
+    struct utsname u{};
+    std::string_view machine = ::uname(&u) == 0 ? std::string_view(u.machine) : std::string_view();
+    bool x86 = machine == "x86_64" || (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86");
+    if (x86) {
+        p.architecture = 0;
+        p.processorType = 586;
+        CpuInfo(p);
+    } else {
+        p.architecture = 0xFFFF;  // the operating system's "unknown"
+    }
+    long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    p.processorCount = n > 0 ? static_cast<uint32_t>(n) : 1;
+    if (o.architecture) p.architecture = static_cast<uint16_t>(*o.architecture);
+    if (o.type) p.processorType = static_cast<uint32_t>(*o.type);
+    if (o.level) p.level = static_cast<uint16_t>(*o.level);
+    if (o.revision) p.revision = static_cast<uint16_t>(*o.revision);
+    if (o.processors) p.processorCount = static_cast<uint32_t>(*o.processors);
+    out = p;
+    return true;
+}
+
+}  // namespace platform::os

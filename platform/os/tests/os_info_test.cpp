@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/machine/machine_root.h"
+#include "platform/machine/test_root.h"
+#include "platform/os/os_info.h"
+
+namespace {
+
+using namespace platform::os;
+
+class OsInfoTest : public ::testing::Test {
+protected:
+    void WriteOs(const std::string& text) { ASSERT_TRUE(platform::machine::WriteFileAtomic(root_.Path() / "os", text)); }
+    platform::machine::ScopedMachineRoot root_;
+};
+
+TEST_F(OsInfoTest, MissingFileGivesLinuxValues) {
+    OsVersion v;
+    ASSERT_TRUE(GetOsVersion(v));
+    EXPECT_EQ(v.platform, Platform::WindowsNT);
+    MemoryStatus m;
+    ASSERT_TRUE(GetMemoryStatus(m));
+    EXPECT_GT(m.totalPhysicalBytes, 16u << 20);
+    ProcessorInfo p;
+    ASSERT_TRUE(GetProcessorInfo(p));
+    EXPECT_EQ(p.processorCount, static_cast<uint32_t>(::sysconf(_SC_NPROCESSORS_ONLN)));
+#if defined(__x86_64__) || defined(__i386__)
+    EXPECT_EQ(p.architecture, 0);
+    EXPECT_EQ(p.processorType, 586u);
+    EXPECT_GT(p.level, 0);
+#endif
+    EXPECT_EQ(OverrideFileError(), "");
+}
+
+TEST_F(OsInfoTest, EveryKeyOverrides) {
+    WriteOs("# a Windows 98 machine\nplatform = 9x\nmajor = 4\nminor = 10\nbuild = 2222\nmemory_kb = 131072\n"
+            "processors = 3\narchitecture = 2\ntype = 21064\nlevel = 7\nrevision = 0x0A03\n");
+    OsVersion v;
+    ASSERT_TRUE(GetOsVersion(v));
+    EXPECT_EQ(v.platform, Platform::Windows9x);
+    EXPECT_EQ(v.major, 4u);
+    EXPECT_EQ(v.minor, 10u);
+    EXPECT_EQ(v.build, 2222u);
+    MemoryStatus m;
+    ASSERT_TRUE(GetMemoryStatus(m));
+    EXPECT_EQ(m.totalPhysicalBytes, 131072ull * 1024);
+    ProcessorInfo p;
+    ASSERT_TRUE(GetProcessorInfo(p));
+    EXPECT_EQ(p.processorCount, 3u);
+    EXPECT_EQ(p.architecture, 2);
+    EXPECT_EQ(p.processorType, 21064u);
+    EXPECT_EQ(p.level, 7);
+    EXPECT_EQ(p.revision, 0x0A03);
+    EXPECT_EQ(OverrideFileError(), "");
+}
+
+TEST_F(OsInfoTest, KeysLeftOutKeepLinuxValues) {
+    WriteOs("platform = win32s\n");
+    OsVersion v;
+    ASSERT_TRUE(GetOsVersion(v));
+    EXPECT_EQ(v.platform, Platform::Win32s);
+    ProcessorInfo p;
+    ASSERT_TRUE(GetProcessorInfo(p));
+    EXPECT_EQ(p.processorCount, static_cast<uint32_t>(::sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
+TEST_F(OsInfoTest, FailSwitchMakesTheNamedQueriesFail) {
+    struct Case {
+        const char* fail;
+        bool version, memory, processor;
+    };
+    for (const Case& c : {Case{"version", false, true, true}, Case{"memory, processor", true, false, false},
+                          Case{"version,memory,processor", false, false, false}}) {
+        SCOPED_TRACE(c.fail);
+        WriteOs(std::string("platform = 9x\nfail = ") + c.fail + "\n");
+        OsVersion v;
+        MemoryStatus m;
+        ProcessorInfo p;
+        EXPECT_EQ(GetOsVersion(v), c.version);
+        EXPECT_EQ(GetMemoryStatus(m), c.memory);
+        EXPECT_EQ(GetProcessorInfo(p), c.processor);
+    }
+}
+
+TEST_F(OsInfoTest, MalformedFileIsIgnoredWithAReason) {
+    const char* cases[] = {
+        "platform = 9x\nmajor = four\n",
+        "platform = 9x\ncolour = blue\n",
+        "platform = 9x\nno equals sign here\n",
+        "platform = 3.11\n",
+        "platform = 9x\nprocessors = 0\n",
+        "platform = 9x\nrevision = 0x10000\n",
+        "platform = 9x\nmajor = -1\n",
+        "platform = 9x\nfail = everything\n",
+        "platform = 9x\nbuild = 99999999999999999999999\n",
+    };
+    for (const char* text : cases) {
+        SCOPED_TRACE(text);
+        WriteOs(text);
+        OsVersion v;
+        ASSERT_TRUE(GetOsVersion(v));
+        EXPECT_EQ(v.platform, Platform::WindowsNT) << "a bad file must not apply its good lines either";
+        EXPECT_NE(OverrideFileError().find("ignored"), std::string::npos) << OverrideFileError();
+    }
+    WriteOs("platform = 9x\n" + std::string(300, 'x') + " = 1\n");
+    OsVersion v;
+    ASSERT_TRUE(GetOsVersion(v));
+    EXPECT_EQ(v.platform, Platform::WindowsNT);
+    WriteOs(std::string(100 * 1024, '#'));
+    ASSERT_TRUE(GetOsVersion(v));
+    EXPECT_FALSE(OverrideFileError().empty());
+}
+
+}  // namespace

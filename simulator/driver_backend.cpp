@@ -1,0 +1,69 @@
+#include "simulator/driver_backend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "simulator/machine_store.h"
+
+namespace sim {
+
+std::optional<Device> BackendOpen(std::string_view name, bool win9xPlatform, int64_t handle) {
+    std::optional<Device> dev;
+    MachineStore::Instance().Update([&](Machine& m, Journal& journal) {
+        dev = ResolveDevice(m, win9xPlatform, name);
+        JournalEntry e;
+        e.kind = EntryKind::Open;
+        e.time = MachineNow(m);
+        e.device = std::string(name.substr(0, 256));
+        e.port = dev ? dev->port : -1;
+        e.handle = dev ? handle : -1;
+        e.ok = dev.has_value();
+        journal.Append(e, m.journalLimit);
+        return false;
+    });
+    return dev;
+}
+
+void BackendClose(const Device& dev, int64_t handle, bool known) {
+    MachineStore::Instance().Update([&](Machine& m, Journal& journal) {
+        JournalEntry e;
+        e.kind = EntryKind::Close;
+        e.time = MachineNow(m);
+        e.device = dev.name;
+        e.port = dev.port;
+        e.handle = handle;
+        e.ok = known;
+        journal.Append(e, m.journalLimit);
+        return false;
+    });
+}
+
+bool BackendControl(const Device& dev, int64_t handle, uint32_t ioctlCode, void* buffer, uint32_t inSize,
+                    uint32_t outSize, uint32_t* bytesReturned) {
+    if (bytesReturned) *bytesReturned = 0;
+    if (!buffer && (inSize || outSize)) return false;
+    std::vector<uint8_t> work(std::max(inSize, outSize), 0);
+    if (inSize) std::memcpy(work.data(), buffer, inSize);
+    ControlOutcome outcome;
+    bool ran = MachineStore::Instance().Update([&](Machine& m, Journal& journal) {
+        JournalEntry e;
+        e.time = MachineNow(m);
+        e.device = dev.name;
+        e.port = dev.port;
+        e.handle = handle;
+        e.inputSize = inSize;
+        e.input.assign(work.begin(), work.begin() + std::min<uint32_t>(inSize, JournalInputLimit));
+        outcome = ExecuteControl(m, dev, ioctlCode, work, inSize, outSize, e);
+        e.ok = outcome.ok;
+        journal.Append(e, m.journalLimit);
+        return outcome.changed;
+    });
+    if (!ran || !outcome.ok) return false;
+    uint32_t n = std::min(outcome.bytesReturned, outSize);
+    if (n) std::memcpy(buffer, work.data(), n);
+    if (bytesReturned) *bytesReturned = n;
+    return true;
+}
+
+}  // namespace sim

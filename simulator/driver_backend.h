@@ -1,0 +1,20 @@
+#pragma once
+// What platform/driver calls: the device calls of the driver stand-in, run against the
+// machine of the current machine directory under its lock and journalled. The handle
+// numbers belong to the caller; they are only recorded here.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "simulator/driver_engine.h"
+
+namespace sim {
+
+// The device `name` opens, nullopt when the machine has none (or cannot be loaded).
+std::optional<Device> BackendOpen(std::string_view name, bool win9xPlatform, int64_t handle);
+void BackendClose(const Device& dev, int64_t handle, bool known);
+bool BackendControl(const Device& dev, int64_t handle, uint32_t ioctlCode, void* buffer, uint32_t inSize,
+                    uint32_t outSize, uint32_t* bytesReturned);
+
+}  // namespace sim

@@ -1,0 +1,73 @@
+#pragma once
+// The firmware behind the driver: DRV_FIRMWARE_COMMAND requests go to handlers found by
+// class, service and sub-opcode. Each handler declares what it accepts (data length, kind
+// of address word, firmware versions that have it); the dispatcher checks those before the
+// handler runs, so a handler only does its own work.
+//
+// Adding a request is a row in a handler table (firmware_handlers_*.cpp); the tables are
+// listed once, in firmware_registry.cpp.
+
+#include <cstdint>
+#include <span>
+
+#include "simulator/machine.h"
+
+namespace sim {
+
+enum class AddressKind : uint8_t {
+    Any,             // not looked at
+    Controller,      // 0xFFFF: the controller itself
+    ControllerWide,  // 0x2FFFF: the fixed target of log and flash requests
+    Channel,         // a channel address with 0xFFFF in the low half
+    Device,          // a channel address with a device entry in the low half
+    ChannelOrDevice,
+};
+
+struct FirmwareCall {
+    Machine& machine;
+    Controller& controller;
+    uint16_t fwClass = 0;
+    uint16_t service = 0;
+    uint32_t parameter = 0;
+    uint32_t subOpcode = 0;
+    uint32_t address = 0;
+    std::span<const uint8_t> request{};  // the 64-byte FirmwareRequest
+    std::span<uint8_t> data{};           // block 1, filled in place
+    std::span<uint8_t> data2{};          // block 2 (class 3 only)
+    int64_t now = 0;
+
+    uint16_t status = FW_SUCCESS;
+    uint32_t info = 0;
+    bool changed = false;  // the handler changed the machine; it is saved after the call
+
+    void Fail(uint16_t s, uint32_t infoWord) {
+        status = s;
+        info = infoWord;
+    }
+};
+
+struct FirmwareHandler {
+    uint16_t fwClass = CLASS_FIRMWARE;
+    uint16_t service = SVC_FIRMWARE_REQUEST;
+    uint32_t subOpcode = 0;
+    const char* name = "";
+    uint32_t minLength = 0;  // accepted data lengths, inclusive
+    uint32_t maxLength = 0;
+    AddressKind address = AddressKind::Controller;
+    uint8_t minFirmware = 0;    // firmware minor versions (low byte of the version word) that have it
+    uint8_t maxFirmware = 0xFF;
+    void (*run)(FirmwareCall&) = nullptr;  // null: a configuration change not simulated yet
+};
+
+// Runs one firmware call: picks the handler, checks it, runs it. A pending firmware status
+// fault for the sub-opcode answers instead.
+void DispatchFirmware(FirmwareCall& call);
+
+// The handler for a key, null when the firmware has none.
+const FirmwareHandler* FindFirmwareHandler(uint16_t fwClass, uint16_t service, uint32_t subOpcode);
+
+// The handler tables, one per group of requests.
+std::span<const FirmwareHandler> ControllerHandlers();
+std::span<const FirmwareHandler> BlockHandlers();
+
+}  // namespace sim

@@ -1,0 +1,84 @@
+#include <unordered_map>
+
+#include "simulator/firmware.h"
+
+namespace sim {
+namespace {
+
+uint64_t Key(uint16_t fwClass, uint16_t service, uint32_t subOpcode) {
+    return (static_cast<uint64_t>(fwClass) << 48) | (static_cast<uint64_t>(service) << 32) | subOpcode;
+}
+
+// Every table of handlers the firmware has.
+constexpr std::span<const FirmwareHandler> (*kTables[])() = {
+    ControllerHandlers,
+    BlockHandlers,
+};
+
+const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {
+    static const std::unordered_map<uint64_t, const FirmwareHandler*> map = [] {
+        std::unordered_map<uint64_t, const FirmwareHandler*> m;
+        for (auto table : kTables)
+            for (const FirmwareHandler& h : table()) m.emplace(Key(h.fwClass, h.service, h.subOpcode), &h);
+        return m;
+    }();
+    return map;
+}
+
+bool AddressFits(const FirmwareHandler& h, uint32_t address) {
+    switch (h.address) {
+        case AddressKind::Any: return true;
+        case AddressKind::Controller: return address == 0xFFFF;
+        case AddressKind::ControllerWide: return address == 0x2FFFF;
+        // The simulated controllers have no channels yet, so no channel or device address
+        // names anything.
+        case AddressKind::Channel:
+        case AddressKind::Device:
+        case AddressKind::ChannelOrDevice: return false;
+    }
+    return false;
+}
+
+bool TakeStatusFault(FirmwareCall& call) {
+    auto& faults = call.machine.firmwareFaults;
+    for (auto it = faults.begin(); it != faults.end(); ++it) {
+        if (it->subOpcode != call.subOpcode) continue;
+        if (it->controller >= 0 && it->controller != call.controller.number) continue;
+        call.Fail(it->status, it->info);
+        if (--it->count == 0) faults.erase(it);
+        call.changed = true;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+const FirmwareHandler* FindFirmwareHandler(uint16_t fwClass, uint16_t service, uint32_t subOpcode) {
+    const auto& map = Registry();
+    auto it = map.find(Key(fwClass, service, subOpcode));
+    return it == map.end() ? nullptr : it->second;
+}
+
+void DispatchFirmware(FirmwareCall& call) {
+    call.status = FW_SUCCESS;
+    call.info = 0;
+    if (call.fwClass == CLASS_FIRMWARE && call.service == SVC_FIRMWARE_REQUEST && TakeStatusFault(call)) return;
+
+    const FirmwareHandler* h = FindFirmwareHandler(call.fwClass, call.service, call.subOpcode);
+    if (!h) {
+        // Service 5 names its request by sub-opcode; the other services by the service.
+        bool bySubOpcode = call.fwClass == CLASS_FIRMWARE && call.service == SVC_FIRMWARE_REQUEST;
+        return call.Fail(FW_UNKNOWN_OPERATION, bySubOpcode ? call.subOpcode : call.service);
+    }
+    uint8_t minor = static_cast<uint8_t>(call.controller.firmwareVersion & 0xFF);
+    if (minor < h->minFirmware || minor > h->maxFirmware)
+        return call.Fail(FW_NOT_INSTALLED, call.controller.firmwareVersion);
+    uint32_t length = static_cast<uint32_t>(call.data.size());
+    if (length < h->minLength || length > h->maxLength) return call.Fail(FW_ILLEGAL_OPERATION, length);
+    if (!AddressFits(*h, call.address)) return call.Fail(FW_UNKNOWN_DEVICE, call.address);
+    if (!h->run) return call.Fail(FW_LOGICAL_FAILURE, call.subOpcode);
+    h->run(call);
+}
+
+}  // namespace sim

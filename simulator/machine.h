@@ -1,0 +1,82 @@
+#pragma once
+// The simulated machine in memory: which driver it has, which SCSI port hosts which
+// controller, the controllers themselves, the clock, and the faults waiting to act on the
+// next driver calls. The machine file (machine_file.h) is its text form.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "simulator/sim_api.h"
+
+namespace sim {
+
+inline constexpr int MaxPorts = 16;
+inline constexpr int MaxControllers = 16;
+inline constexpr uint32_t DefaultJournalLimit = 4096;
+inline constexpr uint32_t MaxJournalLimit = 1u << 20;
+
+enum class DriverKind : uint8_t { NT, Win9x };  // one device per SCSI port, or one shared device
+
+// The 17-byte record DRV_CONTROLLER_INFO answers, by field. Bytes 0-1 carry the controller
+// number; the other bytes are kept in `raw` positions 5, 6, 9, 10 (unnamed, normally 0).
+struct ControllerIdentity {
+    uint8_t type = 0;            // byte 2: controller type code
+    uint16_t subtype = 0;        // bytes 3-4
+    uint16_t word5 = 0;          // bytes 5-6
+    uint16_t pciLocation = 0;    // bytes 7-8: bus in the high byte, device in bits 3-7 of the low byte
+    uint16_t word9 = 0;          // bytes 9-10
+    uint16_t word11 = 0;         // bytes 11-12
+    uint16_t word13 = 0;         // bytes 13-14 (0x0600 marks the variant the driver's callers re-type)
+    uint16_t word15 = 0;         // bytes 15-16
+};
+
+struct Controller {
+    int number = 0;                 // the driver's controller number
+    ControllerIdentity identity;
+    uint16_t firmwareVersion = 0x0221;  // major in the high byte, minor (x.NN) in the low byte
+    uint8_t chaining = 1, raid0 = 1, raid1 = 1, raidFlags = 0x33;  // capability bytes
+    uint8_t alarmState = 0;         // 1-byte alarm state the firmware stores
+    bool responding = true;         // false: the controller stopped answering (a fault)
+};
+
+struct Clock {
+    bool isVirtual = false;
+    int64_t time = 0;    // virtual: the frozen time
+    int64_t offset = 0;  // real: added to the system time
+};
+
+struct FirmwareStatusFault {
+    uint32_t subOpcode = 0;
+    uint16_t status = 0;
+    uint32_t info = 0;
+    uint32_t count = 1;
+    int controller = -1;
+};
+
+struct Machine {
+    DriverKind driver = DriverKind::NT;
+    uint16_t driverVersion = 0x0203;
+    uint32_t journalLimit = DefaultJournalLimit;
+    Clock clock;
+    std::map<int, int> ports;               // SCSI port -> driver controller number (NT driver)
+    std::map<int, Controller> controllers;  // by driver controller number
+    std::vector<DriverFault> driverFaults;  // pending one-shot faults, in order
+    std::vector<FirmwareStatusFault> firmwareFaults;
+
+    const Controller* Find(int number) const;
+    Controller* Find(int number);
+    // The port hosting a controller, -1 when none.
+    int PortOf(int controller) const;
+};
+
+// The machine clock now.
+int64_t MachineNow(const Machine& m);
+
+// Consistency of a machine built by hand or read from a file: ports and controllers in
+// range, each port names an existing controller, no controller on two ports. Empty when
+// sound, else what is wrong.
+std::string CheckMachine(const Machine& m);
+
+}  // namespace sim

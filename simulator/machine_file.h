@@ -1,0 +1,22 @@
+#pragma once
+// The machine file: the text form of a Machine. The writer's output reads back into the
+// same machine, so a dump is a loadable configuration.
+
+#include <string>
+#include <string_view>
+
+#include "simulator/machine.h"
+
+namespace sim {
+
+// Parses and checks a machine file. On failure `error` names the line and the fault and
+// `out` is left untouched.
+bool ParseMachine(std::string_view text, Machine& out, std::string& error);
+
+std::string WriteMachine(const Machine& m);
+
+// Names of the driver fault kinds as the file and ctrlsim write them.
+const char* FaultKindName(DriverFaultKind kind);
+bool FaultKindFromName(std::string_view name, DriverFaultKind& kind);
+
+}  // namespace sim

@@ -1,0 +1,114 @@
+#include "simulator/machine_store.h"
+
+#include <sys/stat.h>
+
+#include "platform/machine/file_lock.h"
+#include "platform/machine/machine_root.h"
+#include "simulator/machine_file.h"
+#include "simulator/samples.h"
+#include "simulator/text_fields.h"
+
+namespace sim {
+
+namespace fs = std::filesystem;
+using platform::machine::FileLock;
+
+MachineStore& MachineStore::Instance() {
+    static MachineStore store;
+    return store;
+}
+
+bool MachineStore::StatFile(const fs::path& p, FileKey& key) {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0) return false;
+    key.dev = st.st_dev;
+    key.ino = st.st_ino;
+    key.size = static_cast<uint64_t>(st.st_size);
+    key.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    key.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return true;
+}
+
+bool MachineStore::Load(const fs::path& root, std::string* error) {
+    if (root != root_ || !journal_) {
+        root_ = root;
+        key_.reset();
+        journal_.emplace(root / JournalFileName);
+    }
+    fs::path file = root / MachineFileName;
+    FileKey key;
+    if (!StatFile(file, key)) {
+        // First use of this machine directory: it becomes the default sample machine.
+        Machine m;
+        std::string why;
+        if (!ParseMachine(*BuiltInSample("default"), m, why)) {
+            if (error) *error = "the default sample is broken: " + why;
+            return false;
+        }
+        machine_ = std::move(m);
+        std::error_code ec;
+        if (!fs::exists(root / OsFileName, ec) &&
+            !platform::machine::WriteFileAtomic(root / OsFileName, OsFileForPlatform(false), 0600, error))
+            return false;
+        return Save(error);
+    }
+    if (key_ && *key_ == key) return true;
+    std::string why;
+    auto text = platform::machine::ReadWholeFile(file, MaxTextBytes, &why);
+    Machine m;
+    if (!text || !ParseMachine(*text, m, why)) {
+        key_.reset();
+        if (error) *error = file.string() + ": " + why;
+        return false;
+    }
+    machine_ = std::move(m);
+    key_ = key;
+    return true;
+}
+
+bool MachineStore::Save(std::string* error) {
+    fs::path file = root_ / MachineFileName;
+    key_.reset();
+    if (!platform::machine::WriteFileAtomic(file, WriteMachine(machine_), 0600, error)) return false;
+    FileKey key;
+    if (StatFile(file, key)) key_ = key;
+    return true;
+}
+
+bool MachineStore::Update(const std::function<bool(Machine&, Journal&)>& fn, std::string* error) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    fs::path root = platform::machine::MachineRoot();
+    FileLock lock(root / MachineFileName, FileLock::Mode::Exclusive);
+    if (!lock.Held()) {
+        if (error) *error = lock.Error();
+        return false;
+    }
+    if (!Load(root, error)) return false;
+    if (!fn(machine_, *journal_)) return true;
+    if (std::string why = CheckMachine(machine_); !why.empty()) {
+        key_.reset();  // the file still holds the last sound machine; read it again next time
+        if (error) *error = why;
+        return false;
+    }
+    return Save(error);
+}
+
+bool MachineStore::Replace(const Machine& m, const std::optional<std::string>& osFile, std::string* error) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    fs::path root = platform::machine::MachineRoot();
+    FileLock lock(root / MachineFileName, FileLock::Mode::Exclusive);
+    if (!lock.Held()) {
+        if (error) *error = lock.Error();
+        return false;
+    }
+    if (root != root_ || !journal_) {
+        root_ = root;
+        journal_.emplace(root / JournalFileName);
+    }
+    if (osFile && !platform::machine::WriteFileAtomic(root / OsFileName, *osFile, 0600, error)) return false;
+    machine_ = m;
+    if (!Save(error)) return false;
+    return journal_->Clear(error);
+}
+
+}  // namespace sim

@@ -1,0 +1,282 @@
+// Runs the built ctrlsim binary, and checks that it and this process see one machine.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <optional>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/driver/driver.h"
+#include "platform/machine/machine_root.h"
+#include "platform/machine/test_root.h"
+#include "simulator/sim_api.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+// Runs ctrlsim with `args`; `env` sets variables (an empty value unsets one). Bounded: a
+// run that takes longer than 30 seconds is killed and reported as failed.
+Result Ctrlsim(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
+    Result r;
+    const char* bin = std::getenv("RAIDSUITE_BIN");
+    std::string exe = bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH);
+    int out[2], err[2];
+    if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return r;
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        size_t eq = kv.find('=');
+        if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    for (const auto& [k, v] : env) {
+        if (v.empty()) vars.erase(k);
+        else vars[k] = v;
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
+    std::vector<char*> envp, argv;
+    for (auto& s : envStrings) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStrings{exe};
+    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    for (auto& s : argStrings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::dup2(err[1], 2);
+        ::execve(exe.c_str(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+        if (::poll(fds, 2, 1000) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buf[4096];
+            ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+            if (n <= 0) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            } else {
+                (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+            }
+        }
+    }
+    if (open > 0) ::kill(pid, SIGKILL);
+    for (auto& f : fds)
+        if (f.fd >= 0) ::close(f.fd);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.code = open > 0 ? -1 : (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return r;
+}
+
+std::string FileText(const fs::path& p) { return platform::machine::ReadWholeFile(p, 1 << 20).value_or("<missing>"); }
+
+class CtrlsimTest : public ::testing::Test {
+protected:
+    fs::path MachineFile() const { return root_.Path() / "controllers.txt"; }
+    platform::machine::ScopedMachineRoot root_;
+};
+
+TEST_F(CtrlsimTest, GapsSampleShowsDriverNumbersZeroAndTwo) {
+    Result init = Ctrlsim({"init", "--sample", "gaps"});
+    ASSERT_EQ(init.code, 0) << init.err;
+    Result show = Ctrlsim({"show"});
+    ASSERT_EQ(show.code, 0) << show.err;
+    EXPECT_NE(show.out.find("port 1    controller 2  type 0xFE"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("port 3    controller 0  type 0xFE"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find("firmware 2.33 (0x0221)"), std::string::npos) << show.out;
+    size_t count = 0;
+    for (size_t p = show.out.find("controller "); p != std::string::npos; p = show.out.find("controller ", p + 1)) ++count;
+    EXPECT_EQ(count, 2u);
+}
+
+TEST_F(CtrlsimTest, DefaultDirectoryIsCreatedAndSeededOnFirstUse) {
+    fs::path home = root_.Path() / "home";
+    fs::create_directories(home);
+    Result show = Ctrlsim({"show"}, {{"RAIDSUITE_ROOT", ""}, {"XDG_STATE_HOME", ""}, {"HOME", home.string()}});
+    ASSERT_EQ(show.code, 0) << show.err;
+    fs::path dir = home / ".local" / "state" / "raidsuite";
+    EXPECT_TRUE(fs::exists(dir / "controllers.txt"));
+    EXPECT_TRUE(fs::exists(dir / "os"));
+    EXPECT_NE(show.out.find("port 0    controller 0"), std::string::npos) << show.out;
+    EXPECT_NE(show.out.find(dir.string()), std::string::npos) << show.out;
+}
+
+TEST_F(CtrlsimTest, BadInputExitsNonZeroAndLeavesTheMachine) {
+    ASSERT_EQ(Ctrlsim({"init", "--sample", "win9x"}).code, 0);
+    std::string before = FileText(MachineFile());
+    fs::path bad = root_.Path() / "bad.txt";
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(bad, "[machine]\nplatform = nt\n[port 0]\ncontroller = 3\n"));
+    const std::vector<std::vector<std::string>> cases = {
+        {"init", "--sample", "nosuch", "--force"},
+        {"init", "--sample", "gaps"},  // exists, no --force
+        {"init", "--bogus"},
+        {"load", bad.string()},
+        {"load", (root_.Path() / "missing.txt").string()},
+        {"fault", "explode"},
+        {"fault", "fail", "--count", "0"},
+        {"fault", "fail", "--controller", "16"},
+        {"fault", "return-code"},
+        {"fault", "unresponsive", "7"},
+        {"fault", "firmware-status", "0x15"},
+        {"advance", "-5"},
+        {"advance", "soon"},
+        {"clock", "sideways"},
+        {"journal", "--everything"},
+        {"frobnicate"},
+    };
+    for (const auto& args : cases) {
+        std::string joined;
+        for (const auto& a : args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        Result r = Ctrlsim(args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_EQ(FileText(MachineFile()), before);
+    }
+}
+
+TEST_F(CtrlsimTest, MalformedMachineFileIsReportedAndKept) {
+    std::string broken = "[machine]\nplatform = nt\nwhat is this\n";
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(MachineFile(), broken));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"show"}, {"dump"}, {"fault", "fail"}, {"advance", "5"}, {"journal"}}) {
+        SCOPED_TRACE(args[0]);
+        Result r = Ctrlsim(args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+        EXPECT_EQ(FileText(MachineFile()), broken);
+    }
+    // The driver finds no devices on a broken machine rather than guessing.
+    EXPECT_EQ(platform::driver::OpenDevice("\\\\.\\Scsi0:"), platform::driver::INVALID_DEVICE_HANDLE);
+    EXPECT_EQ(FileText(MachineFile()), broken);
+    // --force replaces it.
+    ASSERT_EQ(Ctrlsim({"init", "--force"}).code, 0);
+    EXPECT_EQ(Ctrlsim({"show"}).code, 0);
+}
+
+TEST_F(CtrlsimTest, IfMissingSeedsOnlyAnEmptyDirectory) {
+    ASSERT_EQ(Ctrlsim({"init", "--if-missing", "--sample", "gaps"}).code, 0);
+    std::string gaps = FileText(MachineFile());
+    EXPECT_NE(gaps.find("[port 3]"), std::string::npos);
+    Result again = Ctrlsim({"init", "--if-missing", "--sample", "win9x"});
+    EXPECT_EQ(again.code, 0);
+    EXPECT_EQ(FileText(MachineFile()), gaps);
+}
+
+TEST_F(CtrlsimTest, LoadTakesADump) {
+    ASSERT_EQ(Ctrlsim({"init", "--sample", "gaps"}).code, 0);
+    Result dump = Ctrlsim({"dump"});
+    ASSERT_EQ(dump.code, 0);
+    fs::path file = root_.Path() / "saved.txt";
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(file, dump.out));
+    ASSERT_EQ(Ctrlsim({"init", "--force", "--sample", "none"}).code, 0);
+    EXPECT_NE(Ctrlsim({"show"}).out.find("no controllers"), std::string::npos);
+    Result load = Ctrlsim({"load", file.string()});
+    ASSERT_EQ(load.code, 0) << load.err;
+    EXPECT_EQ(Ctrlsim({"dump"}).out, dump.out);
+}
+
+TEST_F(CtrlsimTest, TwoProcessesSeeOneMachine) {
+    ASSERT_TRUE(sim::SeedSample("default"));
+    auto h = platform::driver::OpenDevice("\\\\.\\Scsi0:");
+    ASSERT_NE(h, platform::driver::INVALID_DEVICE_HANDLE);
+    auto call = [&](std::vector<uint8_t>& buf) {
+        uint32_t n = 0;
+        return platform::driver::DeviceIoControl(h, platform::driver::IOCTL_SCSI_MINIPORT, buf.data(),
+                                                 static_cast<uint32_t>(buf.size()), static_cast<uint32_t>(buf.size()), &n);
+    };
+    std::vector<uint8_t> version(30, 0);
+    version[0] = 28;
+    std::memcpy(version.data() + 4, "tezx000", 8);
+    version[16] = 0x01;
+    version[17] = 0x4C;
+    version[24] = 2;
+
+    // A fault set by the other process acts here.
+    ASSERT_EQ(Ctrlsim({"fault", "fail", "--count", "1"}).code, 0);
+    auto v1 = version;
+    EXPECT_FALSE(call(v1));
+    auto v2 = version;
+    EXPECT_TRUE(call(v2));
+
+    // A clock moved there is seen here.
+    ASSERT_EQ(Ctrlsim({"clock", "virtual", "5000"}).code, 0);
+    ASSERT_EQ(Ctrlsim({"advance", "60"}).code, 0);
+    EXPECT_EQ(sim::Now(), 5060);
+
+    // A value stored here is seen there.
+    std::vector<uint8_t> set(28 + 77, 0);
+    set[0] = 28;
+    std::memcpy(set.data() + 4, "tezx000", 8);
+    set[16] = 0x0E;
+    set[17] = 0x4C;
+    set[24] = 77;
+    set[28 + 2] = 9;
+    set[28 + 4] = 1;
+    set[28 + 20] = 5;
+    set[28 + 22] = 1;
+    set[28 + 24] = 0x17;
+    set[28 + 28] = 0xFF;
+    set[28 + 29] = 0xFF;
+    set[28 + 76] = 6;
+    ASSERT_TRUE(call(set));
+    ASSERT_EQ(set[28 + 6], 1);
+    Result dump = Ctrlsim({"dump"});
+    EXPECT_NE(dump.out.find("alarm_state = 6"), std::string::npos) << dump.out;
+
+    // And the journal there lists the calls made here.
+    Result journal = Ctrlsim({"journal"});
+    ASSERT_EQ(journal.code, 0);
+    EXPECT_NE(journal.out.find("DRV_VERSION controller 0 CALL FAILED [fault fail]"), std::string::npos) << journal.out;
+    EXPECT_NE(journal.out.find("sub-opcode 0x17 address 0xFFFF"), std::string::npos) << journal.out;
+    ASSERT_EQ(Ctrlsim({"journal", "--clear"}).code, 0);
+    auto j = sim::ReadJournal();
+    ASSERT_TRUE(j);
+    EXPECT_TRUE(j->empty());
+    platform::driver::CloseDevice(h);
+}
+
+TEST_F(CtrlsimTest, FaultCommandsReachTheMachine) {
+    ASSERT_EQ(Ctrlsim({"init", "--sample", "gaps"}).code, 0);
+    ASSERT_EQ(Ctrlsim({"fault", "return-code", "0x99", "--count", "2", "--controller", "2", "--code", "0x4C0E"}).code, 0);
+    ASSERT_EQ(Ctrlsim({"fault", "execute-then-fail"}).code, 0);
+    ASSERT_EQ(Ctrlsim({"fault", "unresponsive", "0"}).code, 0);
+    ASSERT_EQ(Ctrlsim({"fault", "firmware-status", "0x16", "0xFFF8", "--info", "7", "--controller", "2"}).code, 0);
+    Result list = Ctrlsim({"fault", "list"});
+    ASSERT_EQ(list.code, 0);
+    EXPECT_NE(list.out.find("driver return_code x2 return code 0x99 controller 2 code 0x4C0E"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("driver execute_then_fail x1"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("controller 0 not responding"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("firmware status 0xFFF8 info 0x7 for sub-opcode 0x16 x1 controller 2"), std::string::npos)
+        << list.out;
+    ASSERT_EQ(Ctrlsim({"fault", "clear"}).code, 0);
+    EXPECT_EQ(Ctrlsim({"fault", "list"}).out, "");
+    Result help = Ctrlsim({"fault", "--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("execute-then-fail"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include "simulator/text_fields.h"
+
+#include <charconv>
+#include <limits>
+
+namespace sim {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+    return s.substr(b, e - b);
+}
+
+bool IsWordChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-' || c == '.';
+}
+
+bool IsWord(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!IsWordChar(c)) return false;
+    return true;
+}
+
+std::string At(int line, std::string_view what) { return "line " + std::to_string(line) + ": " + std::string(what); }
+
+}  // namespace
+
+bool ReadTextSections(std::string_view text, std::vector<TextSection>& out, std::string& error) {
+    out.clear();
+    if (text.size() > MaxTextBytes) {
+        error = "file is larger than " + std::to_string(MaxTextBytes) + " bytes";
+        return false;
+    }
+    int lineNo = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (raw.size() > MaxLineBytes) {
+            error = At(lineNo, "line longer than " + std::to_string(MaxLineBytes) + " bytes");
+            return false;
+        }
+        for (char c : raw) {
+            if (c == '\0' || (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r')) {
+                error = At(lineNo, "control character in the text");
+                return false;
+            }
+        }
+        std::string_view line = Trim(raw);
+        if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '[') {
+            if (line.back() != ']') {
+                error = At(lineNo, "section header without ']'");
+                return false;
+            }
+            if (out.size() >= MaxSectionCount) {
+                error = At(lineNo, "more than " + std::to_string(MaxSectionCount) + " sections");
+                return false;
+            }
+            std::string_view inner = Trim(line.substr(1, line.size() - 2));
+            TextSection section;
+            section.line = lineNo;
+            size_t p = 0;
+            while (p < inner.size()) {
+                while (p < inner.size() && (inner[p] == ' ' || inner[p] == '\t')) ++p;
+                size_t q = p;
+                while (q < inner.size() && inner[q] != ' ' && inner[q] != '\t') ++q;
+                if (q == p) break;
+                std::string_view word = inner.substr(p, q - p);
+                if (!IsWord(word)) {
+                    error = At(lineNo, "bad word '" + std::string(word) + "' in a section header");
+                    return false;
+                }
+                if (section.name.empty()) {
+                    section.name = word;
+                } else {
+                    if (section.args.size() >= MaxSectionArgs) {
+                        error = At(lineNo, "too many words in a section header");
+                        return false;
+                    }
+                    section.args.emplace_back(word);
+                }
+                p = q;
+            }
+            if (section.name.empty()) {
+                error = At(lineNo, "empty section header");
+                return false;
+            }
+            out.push_back(std::move(section));
+            continue;
+        }
+        size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            error = At(lineNo, "expected 'key = value' or '[section]'");
+            return false;
+        }
+        std::string_view key = Trim(line.substr(0, eq));
+        if (!IsWord(key)) {
+            error = At(lineNo, "bad key '" + std::string(key) + "'");
+            return false;
+        }
+        if (out.empty()) {
+            error = At(lineNo, "'" + std::string(key) + "' outside a section");
+            return false;
+        }
+        TextSection& section = out.back();
+        if (section.entries.size() >= MaxKeysPerSection) {
+            error = At(lineNo, "more than " + std::to_string(MaxKeysPerSection) + " keys in a section");
+            return false;
+        }
+        for (const TextEntry& e : section.entries) {
+            if (e.key == key) {
+                error = At(lineNo, "'" + std::string(key) + "' given twice (first on line " + std::to_string(e.line) + ")");
+                return false;
+            }
+        }
+        section.entries.push_back({std::string(key), std::string(Trim(line.substr(eq + 1))), lineNo});
+    }
+    return true;
+}
+
+std::optional<uint64_t> ParseUnsigned(std::string_view text, uint64_t max) {
+    text = Trim(text);
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return std::nullopt;
+    uint64_t v = 0;
+    auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+    if (ec != std::errc() || ptr != text.data() + text.size() || v > max) return std::nullopt;
+    return v;
+}
+
+std::optional<int64_t> ParseSigned(std::string_view text, int64_t min, int64_t max) {
+    text = Trim(text);
+    bool negative = !text.empty() && text[0] == '-';
+    if (negative) text.remove_prefix(1);
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) return std::nullopt;
+    auto mag = ParseUnsigned(text, static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1);
+    if (!mag) return std::nullopt;
+    int64_t v;
+    if (negative) {
+        v = *mag == static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1
+                ? std::numeric_limits<int64_t>::min()
+                : -static_cast<int64_t>(*mag);
+    } else {
+        if (*mag > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
+        v = static_cast<int64_t>(*mag);
+    }
+    if (v < min || v > max) return std::nullopt;
+    return v;
+}
+
+std::optional<std::string> ParseQuoted(std::string_view text) {
+    text = Trim(text);
+    if (text.size() < 2 || text.front() != '"' || text.back() != '"') return std::nullopt;
+    text = text.substr(1, text.size() - 2);
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '"') return std::nullopt;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= text.size()) return std::nullopt;
+        char e = text[i];
+        if (e == '"' || e == '\\') {
+            out += e;
+        } else if (e == 'x') {
+            if (i + 2 >= text.size()) return std::nullopt;
+            auto v = ParseUnsigned(std::string("0x") + std::string(text.substr(i + 1, 2)), 0xFF);
+            if (!v) return std::nullopt;
+            out += static_cast<char>(*v);
+            i += 2;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::optional<bool> ParseBool(std::string_view text) {
+    text = Trim(text);
+    if (text == "yes" || text == "true" || text == "1") return true;
+    if (text == "no" || text == "false" || text == "0") return false;
+    return std::nullopt;
+}
+
+std::string Hex(uint64_t v, int digits) {
+    static const char* d = "0123456789ABCDEF";
+    std::string s;
+    do {
+        s.insert(s.begin(), d[v & 15]);
+        v >>= 4;
+    } while (v);
+    while (static_cast<int>(s.size()) < digits) s.insert(s.begin(), '0');
+    return "0x" + s;
+}
+
+std::string Quote(std::string_view raw) {
+    std::string out = "\"";
+    for (char c : raw) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u >= 0x7F) {
+            out += "\\x";
+            out += Hex(u, 2).substr(2);
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace sim
