@@ -1,6 +1,8 @@
 #include "platform/console/fake_console.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform::console {
 
@@ -74,7 +76,13 @@ bool FakeConsole::KeyWaiting() { return !keys_.empty() && keys_.front().at <= no
 
 int FakeConsole::ReadKey() {
     if (keys_.empty()) {
-        ++exhaustedReads_;
+        // A loop that never accepts Esc would spin for ever on an exhausted script: stop
+        // the test loudly instead.
+        if (++exhaustedReads_ > kMaxExhaustedReads) {
+            std::fprintf(stderr, "FakeConsole: key script exhausted %d times; the code under test loops\n",
+                         exhaustedReads_);
+            std::abort();
+        }
         return 27;
     }
     const Key k = keys_.front();

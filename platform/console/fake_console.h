@@ -23,6 +23,7 @@ public:
     void PushText(std::string_view text);
     size_t KeysLeft() const { return keys_.size(); }
     int ExhaustedReads() const { return exhaustedReads_; }
+    static constexpr int kMaxExhaustedReads = 10000;
 
     // Inspection.
     const Cell& At(int x, int y) const { return cells_[static_cast<size_t>(y) * size_.width + x]; }
