@@ -124,6 +124,9 @@ bool CTextWindow::Resize(int32_t w, int32_t h) {
     for (int32_t y = 0; y < std::min(oldH, h); ++y)
         for (int32_t x = 0; x < std::min(oldW, w); ++x)
             cells_[static_cast<size_t>(y) * w + x] = old[static_cast<size_t>(y) * oldW + x];
+    // The frame belongs to the new border: without this a window made shorter (a menu that
+    // hides an item) would show its old inner row where its bottom frame should be.
+    DrawFrame();
     saveBackground_ = save;
     if (wasShown) return Show();
     return true;
