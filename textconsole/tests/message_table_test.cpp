@@ -23,7 +23,9 @@ TEST(MessageTable, EveryKeyInOrderWithAText) {
         EXPECT_LT(previous, key) << "entries out of order at " << key;
         previous = key;
         const char* text = GetMessageText(key);
-        if (key != "M1099") EXPECT_STRNE(text, "???") << key;  // M1099's own text is the unknown mark
+        if (key != "M1099") {  // M1099's own text is the unknown mark
+            EXPECT_STRNE(text, "???") << key;
+        }
         EXPECT_EQ(text, MessageTable[i] + 6) << key;
         if (key[1] == '3') {
             EXPECT_NE(std::string(text).find("(Y/N)"), std::string::npos) << key << " is a question";
