@@ -223,10 +223,9 @@ bool TerminalConsole::ReadInput(int timeoutMs) {
         return true;
     }
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // End of input (the terminal went away): answer Esc so that every screen backs out.
-        decoder_.Expire();
-        decoder_.Feed(std::string_view("\x1b"));
-        decoder_.Expire();
+        // End of input: the terminal went away. Treat it as the hang-up it is (restore and
+        // end) rather than spin answering keys nobody typed.
+        ::raise(SIGHUP);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // Draws a framed window in yellow on blue on the terminal console and shows the code of
-// every key it reads, numbered, until it is ended by a signal (or the key 'Q').
+// every key it reads, numbered, until it is ended by a signal (or the key 'Q'); the key
+// 'S' shows the screen size as the console reports it now.
 // Usage: console_demo [pid-file]
 
 #include <unistd.h>
@@ -36,6 +37,10 @@ int main(int argc, char** argv) {
         for (int count = 1;; ++count) {
             const int key = ReadKey();
             box.PutText(2, 4, FormatString("#%03d key %d;          ", count, key));
+            if (key == 'S') {  // the size now: a resized terminal reports its new size
+                GetScreenSize(width, height);
+                box.PutText(2, 5, FormatString("SIZE %dx%d ", width, height));
+            }
             if (key == 'Q') break;
         }
     }

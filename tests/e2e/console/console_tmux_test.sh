@@ -119,6 +119,11 @@ run_scenario() {
   tm send-keys -t demo F2
   wait_for "#028 key 316;" 5 || fail "$term: keys not read after SIGCONT"
 
+  # A size change is picked up when the program asks for the size again.
+  tm resize-window -t demo -x 120 -y 40
+  tm send-keys -t demo S
+  wait_for "SIZE 120x40" 5 || fail "$term: the new terminal size was not picked up"
+
   # SIGTERM: the terminal returns to its normal mode.
   kill -TERM "$pid"
   wait_for "DEMO-DONE" 10 || { fail "$term: demo did not end on SIGTERM"; return; }
