@@ -1,0 +1,49 @@
+#pragma once
+// The narrow console interface the text-window toolkit draws on: a screen of cells, a
+// cursor, a keyboard and a clock. Two implementations: the real terminal and an in-memory
+// fake for tests. Nothing above this interface touches the terminal.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "platform/console/cell.h"
+
+namespace platform::console {
+
+class Console {
+public:
+    virtual ~Console() = default;
+
+    // The screen size now; a terminal that was resized reports its new size here.
+    virtual Size GetSize() = 0;
+
+    // Copy a rectangle of `rect.width * rect.height` cells, row by row, from or to the screen.
+    // Only the part inside the screen is transferred; cells of the buffer that fall outside
+    // are left as they are (read) or ignored (write). A write reaches the screen at once.
+    virtual void ReadRect(const Rect& rect, std::span<Cell> cells) = 0;
+    virtual void WriteRect(const Rect& rect, std::span<const Cell> cells) = 0;
+
+    // Cursor position on the screen; positions outside are clamped to it.
+    virtual Point GetCursor() = 0;
+    virtual void SetCursor(Point p) = 0;
+    virtual bool IsCursorShown() = 0;
+    virtual void ShowCursor(bool shown) = 0;
+    // Cursor size in percent of the cell (1..100); false for a size outside that range.
+    virtual int GetCursorSize() = 0;
+    virtual bool SetCursorSize(int percent) = 0;
+
+    // Keyboard: whether a key waits, and a blocking read of the next key code.
+    virtual bool KeyWaiting() = 0;
+    virtual int ReadKey() = 0;
+
+    // Teletype output of code page 437 text at the cursor (for texts shown before or
+    // after the screen exists); '\n' starts a new line.
+    virtual void WriteText(std::string_view text) = 0;
+
+    // Monotonic milliseconds and a sleep on the same clock.
+    virtual uint64_t NowMs() = 0;
+    virtual void SleepMs(unsigned ms) = 0;
+};
+
+}  // namespace platform::console
