@@ -269,6 +269,31 @@ RegStatus DeleteKey(RootKey root, std::string_view path) {
     return rootKey.DeleteSubKey(path);
 }
 
+namespace {
+bool TreeDeletable(const HiveKey& key, const std::vector<AccessEntry>* list, const Identity& who) {
+    if (key.security.hasOwnList) list = &key.security.entries;
+    if (list && !AccessGranted(*list, key.security.owner, who, RIGHT_DELETE)) return false;
+    for (const auto& sub : key.subkeys)
+        if (!TreeDeletable(*sub, list, who)) return false;
+    return true;
+}
+}  // namespace
+
+RegStatus DeleteKeyTree(RootKey root, std::string_view path) {
+    std::vector<std::string> names;
+    if (!SplitKeyPath(path, names) || names.empty()) return ERROR_INVALID_PARAMETER;
+    return UpdateHive(root, [&](HiveKey& hive, bool& changed) {
+        std::vector<std::string> parentPath(names.begin(), names.end() - 1);
+        Found parent = Find(hive, parentPath);
+        Found target = Find(hive, names);
+        if (!target.key) return ERROR_FILE_NOT_FOUND;
+        if (!TreeDeletable(*target.key, parent.list, Identity::Current())) return ERROR_ACCESS_DENIED;
+        parent.key->RemoveSubKey(names.back());
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
 RegStatus RegKey::EnumKey(uint32_t index, std::string& name) const {
     if (RegStatus s = Check(KEY_ENUMERATE_SUB_KEYS); s != ERROR_SUCCESS) return s;
     HiveKey hive;

@@ -70,6 +70,10 @@ private:
 // Deletes a key below a root (see DeleteSubKey).
 RegStatus DeleteKey(RootKey root, std::string_view path);
 
+// Deletes a key with everything below it in one update; needs the delete right on every
+// key of the tree (none is deleted otherwise).
+RegStatus DeleteKeyTree(RootKey root, std::string_view path);
+
 // Merges a text of keys (the export form; the header line is optional): creates keys and
 // sets values, and applies @acl lists (which needs WRITE_DAC); one locked update per root.
 // A malformed text changes nothing; `error` says where.
