@@ -19,7 +19,11 @@ public:
     InProcessServiceManager(const InProcessServiceManager&) = delete;
     InProcessServiceManager& operator=(const InProcessServiceManager&) = delete;
 
+    // Valid until Disconnect.
     ServiceController& Controller() { return *controller_; }
+    // Closes the controller's end, as a control manager that went away; the dispatcher
+    // stops its service and returns. Join the dispatcher's thread before destruction.
+    void Disconnect() { controller_.reset(); }
     bool Ready() const { return dispatcherFd_ >= 0; }
 
 private:
