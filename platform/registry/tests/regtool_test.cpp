@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/registry/hive.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
@@ -129,6 +132,28 @@ TEST_F(RegtoolTest, MalformedHiveIsReportedAndNotOverwritten) {
         EXPECT_NE(r.err.find(path.string() + ": line "), std::string::npos) << r.err;
     }
     EXPECT_EQ(platform::machine::ReadWholeFile(path, 1 << 20).value(), text);
+}
+
+TEST_F(RegtoolTest, WritersInSeveralProcessesLoseNothing) {
+    constexpr int kWriters = 4, kEach = 8;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&, w] {
+            for (int i = 0; i < kEach; ++i) {
+                ProgramResult r = RunProgram({REGTOOL_PATH, "set", "HKLM\\Shared", "w" + std::to_string(w) + "_" + std::to_string(i),
+                                              "dword", std::to_string(i)});
+                if (r.exitCode != 0) ++failures;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    reg::RegKey key;
+    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, "Shared", reg::KEY_READ, key), 0u);
+    std::vector<std::pair<std::string, reg::RegValue>> values;
+    ASSERT_EQ(key.ListValues(values), 0u);
+    EXPECT_EQ(values.size(), static_cast<size_t>(kWriters * kEach));
 }
 
 TEST_F(RegtoolTest, ListShowsSubkeysAndValues) {
