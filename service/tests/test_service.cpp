@@ -1,0 +1,43 @@
+// svctest: a small service on dolvane's framework, for the tests of the framework and of
+// svcctl. It runs one worker thread that waits for its stop request, logs user control
+// 128, and fails its start when SVCTEST_FAIL_INIT is set.
+
+#include <cstdlib>
+
+#include "service/nt_service.h"
+#include "service/service_thread_pool.h"
+
+namespace {
+
+class CTestService : public dolvane::CNTService, public dolvane::CServiceThreadPool {
+public:
+    CTestService() : CNTService("TestSvc", "svctest", 1, 7) { Resize(4); }
+    ~CTestService() override { StopThread(-1, true); }
+
+    bool OnInit() override {
+        if (std::getenv("SVCTEST_FAIL_INIT")) return false;
+        return StartThread(1, 0) >= 0;
+    }
+    void OnStop() override { StopThread(-1, true); }
+    void OnShutdown() override {
+        StopThread(-1, true);
+        WriteEventLog(platform::service::EVENTLOG_INFORMATION_TYPE, dolvane::EVMSG_DEBUG, nullptr, 0, "shutdown");
+    }
+    bool OnUserControl(uint32_t code) override {
+        if (code != 128) return false;
+        WriteEventLog(platform::service::EVENTLOG_INFORMATION_TYPE, dolvane::EVMSG_DEBUG, nullptr, 0, "user control 128");
+        return true;
+    }
+    void ThreadBody1(dolvane::CServiceThreadSlot& slot) override {
+        while (!slot.WaitForStop(std::chrono::seconds(1))) {
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CTestService service;
+    if (!service.ParseCommandLine(argc, argv)) service.StartDispatcher();
+    return service.ExitCode();
+}
