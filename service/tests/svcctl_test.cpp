@@ -10,7 +10,7 @@
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
 #include "platform/service/service_records.h"
-#include "run_program.h"
+#include "platform/machine/run_program.h"
 
 namespace fs = std::filesystem;
 namespace svc = platform::service;

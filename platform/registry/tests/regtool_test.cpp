@@ -9,7 +9,7 @@
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
 #include "platform/registry/registry.h"
-#include "run_program.h"
+#include "platform/machine/run_program.h"
 
 namespace reg = platform::registry;
 using raidsuite::testing::ProgramResult;

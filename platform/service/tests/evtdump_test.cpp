@@ -4,7 +4,7 @@
 #include "platform/machine/test_root.h"
 #include "platform/registry/registry.h"
 #include "platform/service/event_log.h"
-#include "run_program.h"
+#include "platform/machine/run_program.h"
 
 namespace svc = platform::service;
 namespace reg = platform::registry;
