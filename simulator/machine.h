@@ -32,9 +32,63 @@ struct ControllerIdentity {
     uint16_t word15 = 0;         // bytes 15-16
 };
 
+enum class ChannelKind : uint8_t { Scsi = 2, FibreChannel = 3 };
+enum class DeviceType : uint8_t { Disk = 0, Processor = 3 };
+
+inline constexpr int MaxChannels = 6;
+inline constexpr int MaxPositions = 64;  // device positions a channel lists
+
+// A physical device at one position of its channel's device list. The firmware names it
+// by the channel address OR its entry, and reports its own target id and lun: all three
+// differ from the list position on purpose.
+struct PhysicalDevice {
+    uint16_t entry = 0;   // low half of the device's address word
+    DeviceType type = DeviceType::Disk;
+    uint8_t targetId = 0;
+    uint8_t lun = 0;
+    std::string vendor, product, revision, serial;
+    uint32_t capacityBlocks = 0;
+    uint16_t blockSize = 512;
+    uint32_t syncRate = 20000;  // kB/s
+    bool initialized = true;
+    uint8_t transfer[5] = {0x11, 1, 1, 1, 0x28};  // SCSI level, sync, disconnect, tagged queues, cache flags
+    uint32_t lastStatus = 0;
+};
+
+struct Channel {
+    ChannelKind kind = ChannelKind::Scsi;
+    uint8_t firmwareNumber = 0;  // the firmware's own channel number
+    uint32_t address = 0;        // high half the channel address, low half 0
+    uint8_t ownId = 7;           // the controller's id on the channel (its I/O processor entry)
+    uint8_t flag = 0;
+    uint8_t busType = 1;
+    uint16_t portWord = 0x806F;
+    std::string description;     // channel information text
+    std::vector<PhysicalDevice> devices;  // by list position
+};
+
 struct Controller {
     int number = 0;                 // the driver's controller number
     ControllerIdentity identity;
+    std::vector<Channel> channels;  // by channel index
+    // Information, parameter and board records.
+    uint32_t serialNumber = 0;
+    uint32_t processorCode = 0;
+    uint32_t memoryBytes = 32u << 20;
+    uint8_t infoFlag = 0;
+    uint32_t firmwareBuild = 0;
+    uint32_t firmwareSuffix = 0;
+    std::string name;
+    uint32_t parameterWord = 0;
+    uint32_t cacheOn = 1;
+    uint32_t delayedWrite = 1;
+    uint32_t features = 0;
+    uint32_t clockRate = 1000000;
+    std::string boardText, firmwareStem;
+    uint32_t optionWord = 0;
+    uint8_t optionFlags = 0;
+    // Records the firmware keeps for the suite and gives back as written (empty: never written).
+    std::vector<uint8_t> settings, savedSettings, cacheSettings;
     uint16_t firmwareVersion = 0x0221;  // major in the high byte, minor (x.NN) in the low byte
     uint8_t chaining = 1, raid0 = 1, raid1 = 1, raidFlags = 0x33;  // capability bytes
     uint8_t alarmState = 0;         // 1-byte alarm state the firmware stores

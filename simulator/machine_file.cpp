@@ -40,6 +40,22 @@ public:
         }
     }
 
+    void String(const char* key, std::string& field, size_t max) {
+        if (const TextEntry* e = Take(key)) {
+            auto v = ParseQuoted(e->value);
+            if (!v || v->size() > max) return Fail(*e, "expects a quoted text of at most " + std::to_string(max) + " characters");
+            field = *v;
+        }
+    }
+
+    void Bytes(const char* key, std::vector<uint8_t>& field, size_t size) {
+        if (const TextEntry* e = Take(key)) {
+            auto v = ParseHexBytes(e->value, size);
+            if (!v || v->size() != size) return Fail(*e, "expects " + std::to_string(size) + " bytes in hexadecimal");
+            field = *v;
+        }
+    }
+
     // A word from a fixed set; `pick` returns false for a word it does not know.
     void Word(const char* key, const std::function<bool(std::string_view)>& pick, const char* expected) {
         if (const TextEntry* e = Take(key)) {
@@ -136,7 +152,91 @@ bool ReadControllerSection(const TextSection& s, Controller& c, std::string& err
     r.Unsigned("raid_flags", c.raidFlags, 0xFF);
     r.Unsigned("alarm_state", c.alarmState, 0xFF);
     r.Bool("responding", c.responding);
+    r.Unsigned("serial", c.serialNumber, 0xFFFFFFFF);
+    r.Unsigned("processor_code", c.processorCode, 0xFFFFFFFF);
+    r.Unsigned("memory_bytes", c.memoryBytes, 0xFFFFFFFF);
+    r.Unsigned("info_flag", c.infoFlag, 0xFF);
+    r.Unsigned("firmware_build", c.firmwareBuild, 0xFFFFFFFF);
+    r.Unsigned("firmware_suffix", c.firmwareSuffix, 0xFFFFFFFF);
+    r.String("name", c.name, 16);
+    r.Unsigned("parameter_word", c.parameterWord, 0xFFFFFFFF);
+    r.Unsigned("cache_on", c.cacheOn, 0xFFFFFFFF);
+    r.Unsigned("delayed_write", c.delayedWrite, 0xFFFFFFFF);
+    r.Unsigned("features", c.features, 0xFFFFFFFF);
+    r.Unsigned("clock_rate", c.clockRate, 0xFFFFFFFF);
+    r.String("board_text", c.boardText, 32);
+    r.String("firmware_stem", c.firmwareStem, 16);
+    r.Unsigned("option_word", c.optionWord, 0xFFFFFFFF);
+    r.Unsigned("option_flags", c.optionFlags, 0xFF);
+    r.Bytes("settings", c.settings, 380);
+    r.Bytes("saved_settings", c.savedSettings, 380);
+    r.Bytes("cache_settings", c.cacheSettings, 72);
     return r.Finish();
+}
+
+bool ReadChannelSection(const TextSection& s, Channel& ch, std::string& error) {
+    SectionReader r(s, error);
+    r.Word("kind", [&](std::string_view v) {
+        if (v == "scsi") ch.kind = ChannelKind::Scsi;
+        else if (v == "fc") ch.kind = ChannelKind::FibreChannel;
+        else return false;
+        return true;
+    }, "scsi or fc");
+    r.Unsigned("firmware_number", ch.firmwareNumber, 0xFF);
+    r.Unsigned("address", ch.address, 0xFFFFFFFF);
+    r.Unsigned("own_id", ch.ownId, 127);
+    r.Unsigned("flag", ch.flag, 0xFF);
+    r.Unsigned("bus_type", ch.busType, 0xFF);
+    r.Unsigned("port_word", ch.portWord, 0xFFFF);
+    r.String("description", ch.description, 18);
+    return r.Finish();
+}
+
+bool ReadDeviceSection(const TextSection& s, PhysicalDevice& d, std::string& error) {
+    SectionReader r(s, error);
+    r.Unsigned("entry", d.entry, 0xFFFF);
+    r.Word("type", [&](std::string_view v) {
+        if (v == "disk") d.type = DeviceType::Disk;
+        else if (v == "processor") d.type = DeviceType::Processor;
+        else return false;
+        return true;
+    }, "disk or processor");
+    r.Unsigned("target", d.targetId, 0xFF);
+    r.Unsigned("lun", d.lun, 0xFF);
+    r.String("vendor", d.vendor, 8);
+    r.String("product", d.product, 16);
+    r.String("revision", d.revision, 4);
+    r.String("serial", d.serial, 20);
+    r.Unsigned("capacity", d.capacityBlocks, 0xFFFFFFFF);
+    r.Unsigned("block_size", d.blockSize, 0xFFFF);
+    r.Unsigned("sync_rate", d.syncRate, 0xFFFFFFFF);
+    r.Bool("initialized", d.initialized);
+    std::vector<uint8_t> transfer(std::begin(d.transfer), std::end(d.transfer));
+    r.Bytes("transfer", transfer, 5);
+    std::copy(transfer.begin(), transfer.end(), d.transfer);
+    r.Unsigned("last_status", d.lastStatus, 0xFFFFFFFF);
+    return r.Finish();
+}
+
+// The numbers of a section header such as [device 0 1 3].
+bool Args(const TextSection& s, std::initializer_list<int> max, std::vector<int>& out, std::string& error) {
+    if (s.args.size() != max.size()) {
+        error = "line " + std::to_string(s.line) + ": [" + s.name + "] needs " + std::to_string(max.size()) + " numbers";
+        return false;
+    }
+    out.clear();
+    size_t i = 0;
+    for (int m : max) {
+        auto v = ParseUnsigned(s.args[i], static_cast<uint64_t>(m));
+        if (!v) {
+            error = "line " + std::to_string(s.line) + ": [" + s.name + "]: '" + s.args[i] + "' is not a number from 0 to " +
+                    std::to_string(m);
+            return false;
+        }
+        out.push_back(static_cast<int>(*v));
+        ++i;
+    }
+    return true;
 }
 
 bool ReadDriverFaultSection(const TextSection& s, DriverFault& f, std::string& error) {
@@ -233,6 +333,43 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             c.number = number;
             if (!ReadControllerSection(s, c, error)) return false;
             m.controllers[number] = c;
+        } else if (s.name == "channel" || s.name == "device") {
+            bool isChannel = s.name == "channel";
+            std::vector<int> n;
+            if (!Args(s, isChannel ? std::initializer_list<int>{MaxControllers - 1, MaxChannels - 1}
+                                   : std::initializer_list<int>{MaxControllers - 1, MaxChannels - 1, MaxPositions - 1},
+                      n, error))
+                return false;
+            Controller* c = m.Find(n[0]);
+            if (!c) {
+                error = At(s, "[" + s.name + "] of controller " + std::to_string(n[0]) + " before its [controller] section");
+                return false;
+            }
+            if (isChannel) {
+                if (n[1] != static_cast<int>(c->channels.size())) {
+                    error = At(s, "channels are listed in order: expected channel " + std::to_string(c->channels.size()));
+                    return false;
+                }
+                Channel ch;
+                ch.firmwareNumber = static_cast<uint8_t>(n[1]);
+                ch.address = 0x20000;
+                if (!ReadChannelSection(s, ch, error)) return false;
+                c->channels.push_back(std::move(ch));
+            } else {
+                if (n[1] >= static_cast<int>(c->channels.size())) {
+                    error = At(s, "device on channel " + std::to_string(n[1]) + ", which is not described before it");
+                    return false;
+                }
+                Channel& ch = c->channels[n[1]];
+                if (n[2] != static_cast<int>(ch.devices.size())) {
+                    error = At(s, "devices are listed in order: expected position " + std::to_string(ch.devices.size()));
+                    return false;
+                }
+                PhysicalDevice d;
+                d.entry = static_cast<uint16_t>(n[2]);
+                if (!ReadDeviceSection(s, d, error)) return false;
+                ch.devices.push_back(std::move(d));
+            }
         } else if (s.name == "driver_fault") {
             DriverFault f;
             if (!NoArgs(s, error) || !ReadDriverFaultSection(s, f, error)) return false;
@@ -297,6 +434,55 @@ std::string WriteMachine(const Machine& m) {
         kv("raid_flags", Hex(c.raidFlags, 2));
         if (c.alarmState) kv("alarm_state", std::to_string(c.alarmState));
         if (!c.responding) kv("responding", "no");
+        kv("serial", Hex(c.serialNumber, 8));
+        kv("processor_code", std::to_string(c.processorCode));
+        kv("memory_bytes", std::to_string(c.memoryBytes));
+        kv("info_flag", std::to_string(c.infoFlag));
+        kv("firmware_build", Hex(c.firmwareBuild, 8));
+        kv("firmware_suffix", Hex(c.firmwareSuffix));
+        kv("name", Quote(c.name));
+        kv("parameter_word", Hex(c.parameterWord));
+        kv("cache_on", std::to_string(c.cacheOn));
+        kv("delayed_write", std::to_string(c.delayedWrite));
+        kv("features", Hex(c.features));
+        kv("clock_rate", std::to_string(c.clockRate));
+        kv("board_text", Quote(c.boardText));
+        kv("firmware_stem", Quote(c.firmwareStem));
+        kv("option_word", Hex(c.optionWord));
+        kv("option_flags", std::to_string(c.optionFlags));
+        if (!c.settings.empty()) kv("settings", HexBytes(c.settings));
+        if (!c.savedSettings.empty()) kv("saved_settings", HexBytes(c.savedSettings));
+        if (!c.cacheSettings.empty()) kv("cache_settings", HexBytes(c.cacheSettings));
+        for (size_t i = 0; i < c.channels.size(); ++i) {
+            const Channel& ch = c.channels[i];
+            t += "\n[channel " + std::to_string(number) + " " + std::to_string(i) + "]\n";
+            kv("kind", ch.kind == ChannelKind::FibreChannel ? "fc" : "scsi");
+            kv("firmware_number", std::to_string(ch.firmwareNumber));
+            kv("address", Hex(ch.address, 8));
+            kv("own_id", std::to_string(ch.ownId));
+            kv("flag", std::to_string(ch.flag));
+            kv("bus_type", std::to_string(ch.busType));
+            kv("port_word", Hex(ch.portWord, 4));
+            kv("description", Quote(ch.description));
+            for (size_t p = 0; p < ch.devices.size(); ++p) {
+                const PhysicalDevice& d = ch.devices[p];
+                t += "\n[device " + std::to_string(number) + " " + std::to_string(i) + " " + std::to_string(p) + "]\n";
+                kv("entry", Hex(d.entry, 4));
+                kv("type", d.type == DeviceType::Processor ? "processor" : "disk");
+                kv("target", std::to_string(d.targetId));
+                kv("lun", std::to_string(d.lun));
+                kv("vendor", Quote(d.vendor));
+                kv("product", Quote(d.product));
+                kv("revision", Quote(d.revision));
+                kv("serial", Quote(d.serial));
+                kv("capacity", std::to_string(d.capacityBlocks));
+                kv("block_size", std::to_string(d.blockSize));
+                kv("sync_rate", std::to_string(d.syncRate));
+                kv("initialized", d.initialized ? "yes" : "no");
+                kv("transfer", HexBytes(std::vector<uint8_t>(std::begin(d.transfer), std::end(d.transfer))));
+                if (d.lastStatus) kv("last_status", Hex(d.lastStatus));
+            }
+        }
     }
     for (const DriverFault& f : m.driverFaults) {
         t += "\n[driver_fault]\n";
