@@ -119,6 +119,26 @@ bool ReadMachine(const std::function<void(const sim::Machine&)>& fn) {
     return true;
 }
 
+void ShowChannels(const sim::Controller& c) {
+    for (size_t i = 0; i < c.channels.size(); ++i) {
+        const sim::Channel& ch = c.channels[i];
+        std::cout << "          channel " << i << "  " << (ch.kind == sim::ChannelKind::FibreChannel ? "FC  " : "SCSI")
+                  << "  firmware number " << int(ch.firmwareNumber) << "  address " << sim::Hex(ch.address, 8)
+                  << "  own id " << int(ch.ownId) << "  \"" << ch.description << "\"\n";
+        for (size_t p = 0; p < ch.devices.size(); ++p) {
+            const sim::PhysicalDevice& d = ch.devices[p];
+            char line[160];
+            uint64_t mb = uint64_t{d.capacityBlocks} * d.blockSize / 1000000;
+            std::snprintf(line, sizeof line, "            position %-2zu entry 0x%04X  id %-3u lun %u  %-9s %-8s %-16s %-4s",
+                          p, d.entry, d.targetId, d.lun, d.type == sim::DeviceType::Disk ? "disk" : "processor",
+                          d.vendor.c_str(), d.product.c_str(), d.revision.c_str());
+            std::string text = line;
+            if (d.type == sim::DeviceType::Disk) text += "  " + std::to_string(mb) + " MB";
+            std::cout << text << "\n";
+        }
+    }
+}
+
 int Init(const Args& a) {
     std::string sample = "default";
     bool force = false, ifMissing = false;
@@ -162,9 +182,13 @@ int Show() {
             for (const auto& [port, number] : m.ports) {
                 const sim::Controller* c = m.Find(number);
                 std::cout << "port " << port << (port < 10 ? "    " : "   ") << ControllerLine(*c) << "\n";
+                ShowChannels(*c);
             }
         } else {
-            for (const auto& [number, c] : m.controllers) std::cout << "shared    " << ControllerLine(c) << "\n";
+            for (const auto& [number, c] : m.controllers) {
+                std::cout << "shared    " << ControllerLine(c) << "\n";
+                ShowChannels(c);
+            }
         }
         if (m.controllers.empty()) std::cout << "no controllers\n";
         for (const auto& f : m.driverFaults) std::cout << "fault     " << FaultText(f) << "\n";

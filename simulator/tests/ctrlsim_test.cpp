@@ -280,3 +280,22 @@ TEST_F(CtrlsimTest, FaultCommandsReachTheMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CtrlsimTest, ShowListsChannelsAndDevicesOfTheDefaultSample) {
+    ASSERT_EQ(Ctrlsim({"init", "--force"}).code, 0);
+    Result show = Ctrlsim({"show"});
+    ASSERT_EQ(show.code, 0) << show.err;
+    for (const char* line : {"channel 0  SCSI  firmware number 1  address 0x00110000  own id 7",
+                             "channel 1  SCSI  firmware number 0  address 0x00120000  own id 7",
+                             "position 4  entry 0x0150  id 5   lun 0  disk      RAIDSIM  RS-9G2 ULTRA2    0112  9105 MB",
+                             "position 5  entry 0x0160  id 6   lun 0  processor RAIDSIM  RS-ENCL BAY 6"}) {
+        EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
+    }
+    size_t disks = 0;
+    for (size_t p = show.out.find(" disk "); p != std::string::npos; p = show.out.find(" disk ", p + 1)) ++disks;
+    EXPECT_EQ(disks, 9u);
+}
+
+}  // namespace
