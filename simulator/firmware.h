@@ -84,5 +84,6 @@ std::span<const FirmwareHandler> ControllerHandlers();
 std::span<const FirmwareHandler> BlockHandlers();
 std::span<const FirmwareHandler> ChannelHandlers();
 std::span<const FirmwareHandler> ChangeHandlers();
+std::span<const FirmwareHandler> DriveHandlers();
 
 }  // namespace sim

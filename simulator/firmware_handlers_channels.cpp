@@ -112,14 +112,22 @@ void ReadFcLink(FirmwareCall& c) {
     Put32(c.data, 0, 1);  // link up
 }
 
-void PutParameterRecord(FirmwareCall& c, const PhysicalDevice& d) {
+// The logical drive that uses a disk, 0xFFFF for none.
+uint32_t UserOf(const Controller& k, const Channel& ch, const PhysicalDevice& d) {
+    DiskRef ref{static_cast<uint8_t>(&ch - k.channels.data()), static_cast<uint8_t>(&d - ch.devices.data())};
+    for (const auto& [n, ld] : k.logicalDrives)
+        if (std::find(ld.disks.begin(), ld.disks.end(), ref) != ld.disks.end()) return static_cast<uint32_t>(n);
+    return 0xFFFF;
+}
+
+void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice& d) {
     std::span<uint8_t> r = c.data;
     Zero(r);
     PutText(r, 0, 8, d.vendor);
     PutText(r, 8, 16, d.product);
     PutText(r, 24, 4, d.revision);
     Put32(r, 28, d.syncRate);
-    Put32(r, 36, 0xFFFF);  // no logical drive uses it
+    Put32(r, 36, UserOf(c.controller, ch, d));
     Put32(r, 40, d.capacityBlocks);
     Put16(r, 44, d.blockSize);
     Put8(r, 46, 1);
@@ -146,8 +154,9 @@ void PutParameterRecord(FirmwareCall& c, const PhysicalDevice& d) {
 }
 
 void ReadDeviceParameters(FirmwareCall& c) {
-    PhysicalDevice* d = DeviceAt(c.controller, c.address);
-    PutParameterRecord(c, *d);
+    Channel* ch = nullptr;
+    PhysicalDevice* d = DeviceAt(c.controller, c.address, &ch);
+    PutParameterRecord(c, *ch, *d);
 }
 
 // The transfer settings of a parameter write: bytes 52 to 56 of the newest layout.

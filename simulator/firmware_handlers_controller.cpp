@@ -116,18 +116,11 @@ void ControllerOption(FirmwareCall& c) {
     Put8(c.data, 4, k.optionFlags);
 }
 
-// Drive configuration of a controller whose disks carry no drives.
-void ReadDriveCount(FirmwareCall& c) { Put32(c.data, 0, 0); }
-void ReadEmptyHostDriveList(FirmwareCall& c) {
-    Zero(c.data);
-    Put32(c.data, 4, 16);
-}
 void ReadEnclosureCount(FirmwareCall& c) { Zero(c.data); }
 
 constexpr AddressKind kCtl = AddressKind::Controller;
 
 constexpr FirmwareHandler kHandlers[] = {
-    {.subOpcode = 0x1, .name = "read drive count", .minLength = 4, .maxLength = 4, .address = kCtl, .run = ReadDriveCount},
     {.subOpcode = 0x4, .name = "read parameter block", .minLength = 36, .maxLength = 36, .address = kCtl, .run = ReadParameterBlock},
     {.subOpcode = 0x5, .name = "write parameter block", .minLength = 12, .maxLength = 12, .address = kCtl, .run = WriteParameterBlock},
     {.subOpcode = 0x15, .name = "read capabilities", .minLength = 4, .maxLength = 4, .address = kCtl, .run = ReadCapabilities},
@@ -146,8 +139,6 @@ constexpr FirmwareHandler kHandlers[] = {
     {.subOpcode = 0x20023, .name = "read enclosure count", .minLength = 12, .maxLength = 12, .address = kCtl, .run = ReadEnclosureCount},
     {.subOpcode = 0x2000002F, .name = "write driver word", .minLength = 4, .maxLength = 4,
      .address = AddressKind::ControllerWide, .run = Accept},
-    {.subOpcode = 0x10010002, .name = "read host drive list (all)", .minLength = 16, .maxLength = 0xFFFF,
-     .address = AddressKind::Any, .minFirmware = 19, .run = ReadEmptyHostDriveList},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     ControllerHandlers,
     ChannelHandlers,
     ChangeHandlers,
+    DriveHandlers,
     BlockHandlers,
 };
 

@@ -67,6 +67,51 @@ struct Channel {
     std::vector<PhysicalDevice> devices;  // by list position
 };
 
+// Drive configuration. Drive numbers are 0 to 254.
+enum class LogicalKind : uint8_t { Disk = 0, Stripe = 16, Chain = 32 };
+
+struct DiskRef {
+    uint8_t channel = 0;   // channel index
+    uint8_t position = 0;  // position in the channel's device list
+    bool operator==(const DiskRef&) const = default;
+};
+
+// A logical drive: one disk, a chain or a stripe set. RAID-1 drives are chains of logical
+// drives linked by `next`; the first (master) carries the member count and the chain name.
+struct LogicalDrive {
+    LogicalKind kind = LogicalKind::Disk;
+    std::vector<DiskRef> disks;
+    std::string name;
+    uint16_t next = 0xFFFF;     // next member of its RAID-1 chain
+    uint32_t chainCount = 1;    // RAID-1 members the firmware counts (master only)
+    std::string chainName;
+    uint8_t state = 0;          // bit 0 fault, bit 1 being built as a RAID-1 member
+    bool poolHotFix = false;
+    bool removable = false, readOnly = false;
+    uint32_t lastStatus = 0;
+    uint32_t componentStatus = 0;
+    uint8_t hotFixAccess = 1;   // RAID-1 masters: the hot fix pool may serve it
+};
+
+// An array drive over logical drives (or RAID-1 masters for level 10); its number is the
+// master component's.
+struct ArrayDrive {
+    uint8_t level = 5;
+    uint8_t state = 4;  // 0 idle, 2 build, 4 ready, 6 fail, 8/10 rebuild
+    std::vector<uint8_t> components;  // drive numbers, master first
+    std::vector<uint8_t> hotFix;      // private hot fix drives
+    std::string name;
+    uint8_t hotFixAccess = 1;
+};
+
+struct HostDrive {
+    uint8_t base = 0;        // drive it lies on
+    std::string name;
+    uint32_t size = 0;       // sectors; 0: the rest of the base drive
+    uint32_t start = 0;
+    uint8_t attributes = 0;
+};
+
 struct Controller {
     int number = 0;                 // the driver's controller number
     ControllerIdentity identity;
@@ -87,6 +132,9 @@ struct Controller {
     std::string boardText, firmwareStem;
     uint32_t optionWord = 0;
     uint8_t optionFlags = 0;
+    std::map<int, LogicalDrive> logicalDrives;
+    std::map<int, ArrayDrive> arrayDrives;
+    std::map<int, HostDrive> hostDrives;
     // Records the firmware keeps for the suite and gives back as written (empty: never written).
     std::vector<uint8_t> settings, savedSettings, cacheSettings;
     uint16_t firmwareVersion = 0x0221;  // major in the high byte, minor (x.NN) in the low byte
@@ -94,6 +142,12 @@ struct Controller {
     uint8_t alarmState = 0;         // 1-byte alarm state the firmware stores
     bool responding = true;         // false: the controller stopped answering (a fault)
 };
+
+// Sizes the firmware derives from the configuration.
+uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d);
+uint32_t ArrayCapacity(const Controller& c, const ArrayDrive& a);
+uint32_t BaseCapacity(const Controller& c, int drive);  // a host drive's base drive
+const PhysicalDevice* DiskAt(const Controller& c, DiskRef r);
 
 struct Clock {
     bool isVirtual = false;

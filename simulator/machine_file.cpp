@@ -56,6 +56,32 @@ public:
         }
     }
 
+    // A list of numbers ("1 2 3"), or of channel:position pairs ("0:1 1:3").
+    void Numbers(const char* key, std::vector<uint8_t>& field, size_t maxCount) {
+        if (const TextEntry* e = Take(key)) {
+            std::vector<uint8_t> out;
+            for (std::string_view w : Words(e->value)) {
+                auto v = ParseUnsigned(w, 254);
+                if (!v || out.size() >= maxCount) return Fail(*e, "expects up to " + std::to_string(maxCount) + " drive numbers");
+                out.push_back(static_cast<uint8_t>(*v));
+            }
+            field = std::move(out);
+        }
+    }
+    void Disks(const char* key, std::vector<DiskRef>& field) {
+        if (const TextEntry* e = Take(key)) {
+            std::vector<DiskRef> out;
+            for (std::string_view w : Words(e->value)) {
+                size_t colon = w.find(':');
+                auto ch = ParseUnsigned(w.substr(0, colon), MaxChannels - 1);
+                auto pos = colon == std::string_view::npos ? std::nullopt : ParseUnsigned(w.substr(colon + 1), MaxPositions - 1);
+                if (!ch || !pos || out.size() >= 64) return Fail(*e, "expects channel:position pairs");
+                out.push_back({static_cast<uint8_t>(*ch), static_cast<uint8_t>(*pos)});
+            }
+            field = std::move(out);
+        }
+    }
+
     // A word from a fixed set; `pick` returns false for a word it does not know.
     void Word(const char* key, const std::function<bool(std::string_view)>& pick, const char* expected) {
         if (const TextEntry* e = Take(key)) {
@@ -84,6 +110,19 @@ private:
     }
     void Fail(const TextEntry& e, const std::string& what) {
         error_ = "line " + std::to_string(e.line) + ": '" + e.key + "' " + what + ", not '" + e.value + "'";
+    }
+
+    static std::vector<std::string_view> Words(std::string_view v) {
+        std::vector<std::string_view> out;
+        size_t p = 0;
+        while (p < v.size()) {
+            while (p < v.size() && v[p] == ' ') ++p;
+            size_t q = v.find(' ', p);
+            if (q == std::string_view::npos) q = v.size();
+            if (q > p) out.push_back(v.substr(p, q - p));
+            p = q;
+        }
+        return out;
     }
 
     const TextSection& s_;
@@ -215,6 +254,51 @@ bool ReadDeviceSection(const TextSection& s, PhysicalDevice& d, std::string& err
     r.Bytes("transfer", transfer, 5);
     std::copy(transfer.begin(), transfer.end(), d.transfer);
     r.Unsigned("last_status", d.lastStatus, 0xFFFFFFFF);
+    return r.Finish();
+}
+
+bool ReadLogicalSection(const TextSection& s, LogicalDrive& d, std::string& error) {
+    SectionReader r(s, error);
+    r.Word("kind", [&](std::string_view v) {
+        if (v == "disk") d.kind = LogicalKind::Disk;
+        else if (v == "stripe") d.kind = LogicalKind::Stripe;
+        else if (v == "chain") d.kind = LogicalKind::Chain;
+        else return false;
+        return true;
+    }, "disk, stripe or chain");
+    r.Disks("disks", d.disks);
+    r.String("name", d.name, 8);
+    r.Unsigned("next", d.next, 0xFFFF);
+    r.Unsigned("chain_count", d.chainCount, 64);
+    r.String("chain_name", d.chainName, 8);
+    r.Unsigned("state", d.state, 0xFF);
+    r.Bool("pool_hot_fix", d.poolHotFix);
+    r.Bool("removable", d.removable);
+    r.Bool("read_only", d.readOnly);
+    r.Unsigned("last_status", d.lastStatus, 0xFFFFFFFF);
+    r.Unsigned("component_status", d.componentStatus, 0xFFFFFFFF);
+    r.Unsigned("hot_fix_access", d.hotFixAccess, 1);
+    return r.Finish();
+}
+
+bool ReadArraySection(const TextSection& s, ArrayDrive& a, std::string& error) {
+    SectionReader r(s, error);
+    r.Unsigned("level", a.level, 10);
+    r.Unsigned("state", a.state, 0xFF);
+    r.Numbers("components", a.components, 35);
+    r.Numbers("hot_fix", a.hotFix, 8);
+    r.String("name", a.name, 8);
+    r.Unsigned("hot_fix_access", a.hotFixAccess, 1);
+    return r.Finish();
+}
+
+bool ReadHostSection(const TextSection& s, HostDrive& h, std::string& error) {
+    SectionReader r(s, error);
+    r.Unsigned("base", h.base, 254);
+    r.String("name", h.name, 8);
+    r.Unsigned("size", h.size, 0xFFFFFFFF);
+    r.Unsigned("start", h.start, 0xFFFFFFFF);
+    r.Unsigned("attributes", h.attributes, 0xFF);
     return r.Finish();
 }
 
@@ -370,6 +454,32 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
                 if (!ReadDeviceSection(s, d, error)) return false;
                 ch.devices.push_back(std::move(d));
             }
+        } else if (s.name == "logical" || s.name == "array" || s.name == "host") {
+            std::vector<int> n;
+            if (!Args(s, {MaxControllers - 1, 254}, n, error)) return false;
+            Controller* c = m.Find(n[0]);
+            if (!c) {
+                error = At(s, "[" + s.name + "] of controller " + std::to_string(n[0]) + " before its [controller] section");
+                return false;
+            }
+            bool fresh;
+            if (s.name == "logical") {
+                LogicalDrive d;
+                if (!ReadLogicalSection(s, d, error)) return false;
+                fresh = c->logicalDrives.emplace(n[1], std::move(d)).second;
+            } else if (s.name == "array") {
+                ArrayDrive a;
+                if (!ReadArraySection(s, a, error)) return false;
+                fresh = c->arrayDrives.emplace(n[1], std::move(a)).second;
+            } else {
+                HostDrive h;
+                if (!ReadHostSection(s, h, error)) return false;
+                fresh = c->hostDrives.emplace(n[1], std::move(h)).second;
+            }
+            if (!fresh) {
+                error = At(s, s.name + " drive " + std::to_string(n[1]) + " is described twice");
+                return false;
+            }
         } else if (s.name == "driver_fault") {
             DriverFault f;
             if (!NoArgs(s, error) || !ReadDriverFaultSection(s, f, error)) return false;
@@ -482,6 +592,46 @@ std::string WriteMachine(const Machine& m) {
                 kv("transfer", HexBytes(std::vector<uint8_t>(std::begin(d.transfer), std::end(d.transfer))));
                 if (d.lastStatus) kv("last_status", Hex(d.lastStatus));
             }
+        }
+        auto numbers = [](const std::vector<uint8_t>& v) {
+            std::string out;
+            for (uint8_t n : v) out += (out.empty() ? "" : " ") + std::to_string(n);
+            return out;
+        };
+        for (const auto& [n, d] : c.logicalDrives) {
+            t += "\n[logical " + std::to_string(number) + " " + std::to_string(n) + "]\n";
+            kv("kind", d.kind == LogicalKind::Stripe ? "stripe" : d.kind == LogicalKind::Chain ? "chain" : "disk");
+            std::string disks;
+            for (DiskRef r : d.disks) disks += (disks.empty() ? "" : " ") + std::to_string(r.channel) + ":" + std::to_string(r.position);
+            kv("disks", disks);
+            kv("name", Quote(d.name));
+            if (d.next != 0xFFFF) kv("next", std::to_string(d.next));
+            if (d.chainCount != 1) kv("chain_count", std::to_string(d.chainCount));
+            if (!d.chainName.empty()) kv("chain_name", Quote(d.chainName));
+            if (d.state) kv("state", Hex(d.state, 2));
+            if (d.poolHotFix) kv("pool_hot_fix", "yes");
+            if (d.removable) kv("removable", "yes");
+            if (d.readOnly) kv("read_only", "yes");
+            if (d.lastStatus) kv("last_status", Hex(d.lastStatus));
+            if (d.componentStatus) kv("component_status", Hex(d.componentStatus));
+            if (d.hotFixAccess != 1) kv("hot_fix_access", std::to_string(d.hotFixAccess));
+        }
+        for (const auto& [n, a] : c.arrayDrives) {
+            t += "\n[array " + std::to_string(number) + " " + std::to_string(n) + "]\n";
+            kv("level", std::to_string(a.level));
+            kv("state", std::to_string(a.state));
+            kv("components", numbers(a.components));
+            if (!a.hotFix.empty()) kv("hot_fix", numbers(a.hotFix));
+            kv("name", Quote(a.name));
+            if (a.hotFixAccess != 1) kv("hot_fix_access", std::to_string(a.hotFixAccess));
+        }
+        for (const auto& [n, h] : c.hostDrives) {
+            t += "\n[host " + std::to_string(number) + " " + std::to_string(n) + "]\n";
+            kv("base", std::to_string(h.base));
+            kv("name", Quote(h.name));
+            kv("size", std::to_string(h.size));
+            kv("start", std::to_string(h.start));
+            if (h.attributes) kv("attributes", Hex(h.attributes, 2));
         }
     }
     for (const DriverFault& f : m.driverFaults) {

@@ -84,14 +84,36 @@ std::string ScsiChannels(int c) {
     return t;
 }
 
+// The drives of a working server on the two SCSI channels: a RAID-5 array drive over four
+// single-disk logical drives, a RAID-1 drive of two, a single-disk drive, each with a host
+// drive, and a pool hot fix drive. One disk stays free.
+std::string ServerDrives(int c) {
+    std::string n = std::to_string(c);
+    auto logical = [&](int number, const char* disk, const char* extra = "") {
+        char name[16];
+        std::snprintf(name, sizeof name, "LD_%03d", number);
+        return "\n[logical " + n + " " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"" + name +
+               "\"\n" + extra;
+    };
+    std::string t = logical(1, "0:0") + logical(2, "1:0") + logical(3, "0:1") + logical(4, "1:1");
+    t += logical(5, "0:2", "next = 6\nchain_count = 2\nchain_name = \"MIRROR1\"\n") + logical(6, "1:2");
+    t += logical(7, "0:3") + logical(8, "1:3", "pool_hot_fix = yes\n");
+    t += "\n[array " + n + " 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\n";
+    t += "\n[host " + n + " 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\n";
+    t += "\n[host " + n + " 1]\nbase = 5\nname = \"HD1\"\nsize = 0\nstart = 0\n";
+    t += "\n[host " + n + " 2]\nbase = 7\nname = \"HD2\"\nsize = 0\nstart = 0\n";
+    return t;
+}
+
 struct Sample {
     const char* name;
     std::string (*text)();
 };
 
 const std::array<Sample, 8> kSamples{{
-    // A server: one controller with two SCSI channels, nine disks and a processor device.
-    {"default", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0); }},
+    // A server: one controller with two SCSI channels, nine disks, a processor device and
+    // array, RAID-1, single-disk and hot fix drives.
+    {"default", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0); }},
     // A controller whose disks carry no drives.
     {"empty", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0); }},
     // A machine without controllers.

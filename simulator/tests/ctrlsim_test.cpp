@@ -294,8 +294,15 @@ TEST_F(CtrlsimTest, ShowListsChannelsAndDevicesOfTheDefaultSample) {
         EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
     }
     size_t disks = 0;
-    for (size_t p = show.out.find(" disk "); p != std::string::npos; p = show.out.find(" disk ", p + 1)) ++disks;
+    for (size_t p = show.out.find("lun 0  disk"); p != std::string::npos; p = show.out.find("lun 0  disk", p + 1)) ++disks;
     EXPECT_EQ(disks, 9u);
+    for (const char* line : {"logical 5  disk  disks 0:2  \"LD_005\"  17783240 sectors  ok  RAID-1 master of 2",
+                             "logical 6  disk  disks 1:2  \"LD_006\"  35566480 sectors  ok  RAID-1 member after 5",
+                             "logical 8  disk  disks 1:3  \"LD_008\"  35566480 sectors  ok  pool hot fix",
+                             "array 1  RAID-5  components 1 2 3 4  \"RAID5\"  53349720 sectors  ready",
+                             "host 0  on drive 1  \"HD0\"  53349720 sectors from 0"}) {
+        EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
+    }
 }
 
 }  // namespace

@@ -190,11 +190,11 @@ TEST_F(FirmwareReads, ChecksBeforeAnswering) {
 
 TEST_F(FirmwareReads, FirmwareVersionGate) {
     Use("oldfw");  // minor 6: the full host drive list came with x.19
-    auto list = Ask(0x10010002, 0xFFFF, 2016);
+    auto list = Ask(0x10010002, 0xFFFF, 2016, {{0, 100}, {4, 16}});
     EXPECT_EQ(FirmwareStatus(list), sim::FW_NOT_INSTALLED);
     EXPECT_EQ(FirmwareInfo(list), 0x0106u);
     Use("default");
-    auto ok = Ask(0x10010002, 0xFFFF, 2016);
+    auto ok = Ask(0x10010002, 0xFFFF, 2016, {{0, 100}, {4, 16}});
     EXPECT_EQ(FirmwareStatus(ok), sim::FW_SUCCESS);
 }
 
