@@ -361,7 +361,7 @@ void EventAgesToTimes(std::span<uint8_t> record, uint32_t now) {
 }
 
 std::string NtDeviceName(int port) {
-    return std::string(NT_DEVICE_FORMAT_PREFIX) + std::to_string(port) + ":";
+    return std::string(NT_DEVICE_PREFIX) + std::to_string(port) + ":";
 }
 
 ResultCode LocalEnumerateSystems(std::span<SystemEntry> entries, uint32_t& count) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "access/transport.h"
@@ -24,7 +25,7 @@ inline constexpr SystemHandle LOCAL_HANDLE_NT = 0;
 inline constexpr SystemHandle LOCAL_HANDLE_9X = 1;
 
 // Device names.
-inline constexpr char NT_DEVICE_FORMAT_PREFIX[] = "\\\\.\\Scsi";  // then the port and ':'
+inline constexpr char NT_DEVICE_PREFIX[] = "\\\\.\\Scsi";  // then the port and ':'
 inline constexpr char WIN9X_DEVICE_NAME[] = "\\\\.\\riruvi";
 
 // The largest driver buffer a firmware command may use.

@@ -119,6 +119,57 @@ bool ReadMachine(const std::function<void(const sim::Machine&)>& fn) {
     return true;
 }
 
+void ShowChannels(const sim::Controller& c) {
+    for (size_t i = 0; i < c.channels.size(); ++i) {
+        const sim::Channel& ch = c.channels[i];
+        std::cout << "          channel " << i << "  " << (ch.kind == sim::ChannelKind::FibreChannel ? "FC  " : "SCSI")
+                  << "  firmware number " << int(ch.firmwareNumber) << "  address " << sim::Hex(ch.address, 8)
+                  << "  own id " << int(ch.ownId) << "  \"" << ch.description << "\"\n";
+        for (size_t p = 0; p < ch.devices.size(); ++p) {
+            const sim::PhysicalDevice& d = ch.devices[p];
+            char line[160];
+            uint64_t mb = uint64_t{d.capacityBlocks} * d.blockSize / 1000000;
+            std::snprintf(line, sizeof line, "            position %-2zu entry 0x%04X  id %-3u lun %u  %-9s %-8s %-16s %-4s",
+                          p, d.entry, d.targetId, d.lun, d.type == sim::DeviceType::Disk ? "disk" : "processor",
+                          d.vendor.c_str(), d.product.c_str(), d.revision.c_str());
+            std::string text = line;
+            if (d.type == sim::DeviceType::Disk) text += "  " + std::to_string(mb) + " MB";
+            std::cout << text << "\n";
+        }
+    }
+}
+
+std::string DiskList(const std::vector<sim::DiskRef>& disks) {
+    std::string s;
+    for (auto r : disks) s += (s.empty() ? "" : " ") + std::to_string(r.channel) + ":" + std::to_string(r.position);
+    return s;
+}
+
+void ShowDrives(const sim::Controller& c) {
+    for (const auto& [n, d] : c.logicalDrives) {
+        const char* kind = d.kind == sim::LogicalKind::Stripe ? "stripe" : d.kind == sim::LogicalKind::Chain ? "chain" : "disk";
+        std::string state = (d.state & 1) ? "fault" : (d.state & 2) ? "building" : "ok";
+        std::string role = d.poolHotFix ? "  pool hot fix" : "";
+        if (d.next != 0xFFFF || d.chainCount > 1) role += "  RAID-1 master of " + std::to_string(d.chainCount);
+        for (const auto& [m, e] : c.logicalDrives)
+            if (e.next == n) role += "  RAID-1 member after " + std::to_string(m);
+        std::cout << "          logical " << n << "  " << kind << "  disks " << DiskList(d.disks) << "  \"" << d.name << "\"  "
+                  << sim::LogicalCapacity(c, d) << " sectors  " << state << role << "\n";
+    }
+    for (const auto& [n, a] : c.arrayDrives) {
+        static const char* states[] = {"idle", "?", "build", "?", "ready", "?", "fail", "?", "rebuild", "?", "rebuild"};
+        std::string comps;
+        for (uint8_t k : a.components) comps += (comps.empty() ? "" : " ") + std::to_string(k);
+        std::cout << "          array " << n << "  RAID-" << int(a.level) << "  components " << comps << "  \"" << a.name
+                  << "\"  " << sim::ArrayCapacity(c, a) << " sectors  " << (a.state <= 10 ? states[a.state] : "?") << "\n";
+    }
+    for (const auto& [n, h] : c.hostDrives) {
+        uint32_t size = h.size ? h.size : sim::BaseCapacity(c, h.base) - h.start;
+        std::cout << "          host " << n << "  on drive " << int(h.base) << "  \"" << h.name << "\"  " << size
+                  << " sectors from " << h.start << "\n";
+    }
+}
+
 int Init(const Args& a) {
     std::string sample = "default";
     bool force = false, ifMissing = false;
@@ -162,9 +213,15 @@ int Show() {
             for (const auto& [port, number] : m.ports) {
                 const sim::Controller* c = m.Find(number);
                 std::cout << "port " << port << (port < 10 ? "    " : "   ") << ControllerLine(*c) << "\n";
+                ShowChannels(*c);
+                ShowDrives(*c);
             }
         } else {
-            for (const auto& [number, c] : m.controllers) std::cout << "shared    " << ControllerLine(c) << "\n";
+            for (const auto& [number, c] : m.controllers) {
+                std::cout << "shared    " << ControllerLine(c) << "\n";
+                ShowChannels(c);
+                ShowDrives(c);
+            }
         }
         if (m.controllers.empty()) std::cout << "no controllers\n";
         for (const auto& f : m.driverFaults) std::cout << "fault     " << FaultText(f) << "\n";

@@ -59,6 +59,19 @@ struct FirmwareHandler {
     void (*run)(FirmwareCall&) = nullptr;  // null: a configuration change not simulated yet
 };
 
+// The channel a channel address word (low half 0xFFFF) names, null when none.
+Channel* ChannelAt(Controller& c, uint32_t address);
+// The device a device address word names, null when none; `channel` gets its channel.
+PhysicalDevice* DeviceAt(Controller& c, uint32_t address, Channel** channel = nullptr);
+
+// Record layouts change with the firmware generation (the parameter record's version word).
+enum class Generation : uint8_t { Oldest, Middle, Newest };
+inline Generation GenerationOf(const Controller& c) {
+    if (c.firmwareVersion == 0x106) return Generation::Oldest;
+    if (c.firmwareVersion == 0x107 || c.firmwareVersion == 0x200) return Generation::Middle;
+    return Generation::Newest;
+}
+
 // Runs one firmware call: picks the handler, checks it, runs it. A pending firmware status
 // fault for the sub-opcode answers instead.
 void DispatchFirmware(FirmwareCall& call);
@@ -69,5 +82,8 @@ const FirmwareHandler* FindFirmwareHandler(uint16_t fwClass, uint16_t service, u
 // The handler tables, one per group of requests.
 std::span<const FirmwareHandler> ControllerHandlers();
 std::span<const FirmwareHandler> BlockHandlers();
+std::span<const FirmwareHandler> ChannelHandlers();
+std::span<const FirmwareHandler> ChangeHandlers();
+std::span<const FirmwareHandler> DriveHandlers();
 
 }  // namespace sim

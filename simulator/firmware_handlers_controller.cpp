@@ -1,9 +1,17 @@
-// Requests on the controller itself.
+// Requests on the controller itself: identity and capability records, parameters,
+// settings and cache records, options, alarm.
+#include <algorithm>
+#include <cstring>
+
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
 
 namespace sim {
 namespace {
+
+void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
+    for (size_t i = 0; i < width && off + i < b.size(); ++i) b[off + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+}
 
 // 4 bytes: chaining, RAID-0, RAID-1 and the RAID capability byte.
 void ReadCapabilities(FirmwareCall& c) {
@@ -23,13 +31,114 @@ void SetAlarmState(FirmwareCall& c) {
     }
 }
 
+// 36 bytes: the firmware version word, the parameter word, cache on, delayed write.
+void ReadParameterBlock(FirmwareCall& c) {
+    Zero(c.data);
+    Put32(c.data, 0, c.controller.firmwareVersion);
+    Put32(c.data, 4, c.controller.parameterWord);
+    Put32(c.data, 8, c.controller.cacheOn);
+    Put32(c.data, 12, c.controller.delayedWrite);
+}
+
+// 12 bytes: the parameter word, cache on, delayed write.
+void WriteParameterBlock(FirmwareCall& c) {
+    Controller& k = c.controller;
+    k.parameterWord = Get32(c.data, 0);
+    k.cacheOn = Get32(c.data, 4);
+    k.delayedWrite = Get32(c.data, 8);
+    c.changed = true;
+}
+
+// The 84-byte information record.
+void ReadInfo(FirmwareCall& c) {
+    const Controller& k = c.controller;
+    Zero(c.data);
+    Put32(c.data, 0, k.serialNumber);
+    Put32(c.data, 8, k.processorCode);
+    Put32(c.data, 12, k.memoryBytes);
+    Put8(c.data, 18, static_cast<uint8_t>(k.channels.size()));
+    Put8(c.data, 19, k.infoFlag);
+    Put32(c.data, 24, k.firmwareBuild);
+    Put32(c.data, 28, k.firmwareSuffix);
+    PutText(c.data, 32, 16, k.name);
+}
+
+// The 237-byte board record; the caller presets its last byte, which the firmware fills.
+void ReadBoard(FirmwareCall& c) {
+    const Controller& k = c.controller;
+    Zero(c.data);
+    Put32(c.data, 20, k.features);
+    Put32(c.data, 36, k.clockRate);
+    PutText(c.data, 40, 32, k.boardText);
+    PutText(c.data, 220, 16, k.firmwareStem);
+}
+
+// Records kept as the suite writes them. Before the first write the firmware answers a
+// block with its length and version words set.
+void ReadBlob(FirmwareCall& c, const std::vector<uint8_t>& blob, uint32_t version) {
+    if (!blob.empty()) {
+        std::copy(blob.begin(), blob.end(), c.data.begin());
+        return;
+    }
+    Zero(c.data);
+    Put32(c.data, 0, static_cast<uint32_t>(c.data.size()));
+    Put32(c.data, 4, version);
+}
+
+void WriteBlob(FirmwareCall& c, std::vector<uint8_t>& blob) {
+    blob.assign(c.data.begin(), c.data.end());
+    c.changed = true;
+}
+
+void ReadSettings(FirmwareCall& c) { ReadBlob(c, c.controller.settings, 0x50001); }
+void ReadSavedSettings(FirmwareCall& c) { ReadBlob(c, c.controller.savedSettings, 0x50001); }
+void WriteSettings(FirmwareCall& c) { WriteBlob(c, c.controller.settings); }
+void ReadCacheSettings(FirmwareCall& c) { ReadBlob(c, c.controller.cacheSettings, 0); }
+void WriteCacheSettings(FirmwareCall& c) { WriteBlob(c, c.controller.cacheSettings); }
+
+// Requests whose answer carries nothing this controller has: zeros.
+void ReadZeros(FirmwareCall& c) { Zero(c.data); }
+void Accept(FirmwareCall&) {}
+
+// 10-byte option record: byte 8 0 reads, 1 sets the option value in byte 9.
+void ControllerOption(FirmwareCall& c) {
+    Controller& k = c.controller;
+    uint8_t mode = Get8(c.data, 8);
+    if (mode == 1) {
+        uint8_t v = Get8(c.data, 9);
+        if (v > 1) return c.Fail(FW_COMMON_ERROR, v);
+        k.optionFlags = static_cast<uint8_t>((k.optionFlags & ~1u) | v);
+        c.changed = true;
+    } else if (mode != 0) {
+        return c.Fail(FW_COMMON_ERROR, mode);
+    }
+    Put32(c.data, 0, k.optionWord);
+    Put8(c.data, 4, k.optionFlags);
+}
+
+void ReadEnclosureCount(FirmwareCall& c) { Zero(c.data); }
+
+constexpr AddressKind kCtl = AddressKind::Controller;
+
 constexpr FirmwareHandler kHandlers[] = {
-    {.subOpcode = 0x15, .name = "read capabilities", .minLength = 4, .maxLength = 4,
-     .address = AddressKind::Controller, .run = ReadCapabilities},
-    {.subOpcode = 0x16, .name = "read alarm state", .minLength = 1, .maxLength = 1,
-     .address = AddressKind::Controller, .run = ReadAlarmState},
-    {.subOpcode = 0x17, .name = "set alarm state", .minLength = 1, .maxLength = 1,
-     .address = AddressKind::Controller, .run = SetAlarmState},
+    {.subOpcode = 0x4, .name = "read parameter block", .minLength = 36, .maxLength = 36, .address = kCtl, .run = ReadParameterBlock},
+    {.subOpcode = 0x5, .name = "write parameter block", .minLength = 12, .maxLength = 12, .address = kCtl, .run = WriteParameterBlock},
+    {.subOpcode = 0x15, .name = "read capabilities", .minLength = 4, .maxLength = 4, .address = kCtl, .run = ReadCapabilities},
+    {.subOpcode = 0x16, .name = "read alarm state", .minLength = 1, .maxLength = 1, .address = kCtl, .run = ReadAlarmState},
+    {.subOpcode = 0x17, .name = "set alarm state", .minLength = 1, .maxLength = 1, .address = kCtl, .run = SetAlarmState},
+    {.subOpcode = 0x28, .name = "read information record", .minLength = 84, .maxLength = 84, .address = kCtl, .run = ReadInfo},
+    {.subOpcode = 0x29, .name = "read settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = ReadSettings},
+    {.subOpcode = 0x2A, .name = "read saved settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = ReadSavedSettings},
+    {.subOpcode = 0x2B, .name = "write settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = WriteSettings},
+    {.subOpcode = 0x31, .name = "read cache settings", .minLength = 72, .maxLength = 72, .address = kCtl, .run = ReadCacheSettings},
+    {.subOpcode = 0x32, .name = "write cache settings", .minLength = 72, .maxLength = 72, .address = kCtl, .run = WriteCacheSettings},
+    {.subOpcode = 0x34, .name = "read cache limits", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadZeros},
+    {.subOpcode = 0x4E, .name = "read selector record", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadZeros},
+    {.subOpcode = 0x5F, .name = "read board record", .minLength = 237, .maxLength = 237, .address = kCtl, .run = ReadBoard},
+    {.subOpcode = 0x6E, .name = "controller option", .minLength = 10, .maxLength = 10, .address = kCtl, .run = ControllerOption},
+    {.subOpcode = 0x20023, .name = "read enclosure count", .minLength = 12, .maxLength = 12, .address = kCtl, .run = ReadEnclosureCount},
+    {.subOpcode = 0x2000002F, .name = "write driver word", .minLength = 4, .maxLength = 4,
+     .address = AddressKind::ControllerWide, .run = Accept},
 };
 
 }  // namespace

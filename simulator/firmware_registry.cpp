@@ -12,6 +12,9 @@ uint64_t Key(uint16_t fwClass, uint16_t service, uint32_t subOpcode) {
 // Every table of handlers the firmware has.
 constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     ControllerHandlers,
+    ChannelHandlers,
+    ChangeHandlers,
+    DriveHandlers,
     BlockHandlers,
 };
 
@@ -25,16 +28,14 @@ const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {
     return map;
 }
 
-bool AddressFits(const FirmwareHandler& h, uint32_t address) {
+bool AddressFits(const FirmwareHandler& h, Controller& c, uint32_t address) {
     switch (h.address) {
         case AddressKind::Any: return true;
         case AddressKind::Controller: return address == 0xFFFF;
         case AddressKind::ControllerWide: return address == 0x2FFFF;
-        // The simulated controllers have no channels yet, so no channel or device address
-        // names anything.
-        case AddressKind::Channel:
-        case AddressKind::Device:
-        case AddressKind::ChannelOrDevice: return false;
+        case AddressKind::Channel: return ChannelAt(c, address) != nullptr;
+        case AddressKind::Device: return DeviceAt(c, address) != nullptr;
+        case AddressKind::ChannelOrDevice: return ChannelAt(c, address) || DeviceAt(c, address);
     }
     return false;
 }
@@ -53,6 +54,27 @@ bool TakeStatusFault(FirmwareCall& call) {
 }
 
 }  // namespace
+
+Channel* ChannelAt(Controller& c, uint32_t address) {
+    if ((address & 0xFFFF) != 0xFFFF) return nullptr;
+    for (Channel& ch : c.channels)
+        if (ch.address == (address & 0xFFFF0000u)) return &ch;
+    return nullptr;
+}
+
+PhysicalDevice* DeviceAt(Controller& c, uint32_t address, Channel** channel) {
+    if ((address & 0xFFFF) == 0xFFFF) return nullptr;
+    for (Channel& ch : c.channels) {
+        if (ch.address != (address & 0xFFFF0000u)) continue;
+        for (PhysicalDevice& d : ch.devices) {
+            if (d.entry == (address & 0xFFFF)) {
+                if (channel) *channel = &ch;
+                return &d;
+            }
+        }
+    }
+    return nullptr;
+}
 
 const FirmwareHandler* FindFirmwareHandler(uint16_t fwClass, uint16_t service, uint32_t subOpcode) {
     const auto& map = Registry();
@@ -76,7 +98,7 @@ void DispatchFirmware(FirmwareCall& call) {
         return call.Fail(FW_NOT_INSTALLED, call.controller.firmwareVersion);
     uint32_t length = static_cast<uint32_t>(call.data.size());
     if (length < h->minLength || length > h->maxLength) return call.Fail(FW_ILLEGAL_OPERATION, length);
-    if (!AddressFits(*h, call.address)) return call.Fail(FW_UNKNOWN_DEVICE, call.address);
+    if (!AddressFits(*h, call.controller, call.address)) return call.Fail(FW_UNKNOWN_DEVICE, call.address);
     if (!h->run) return call.Fail(FW_LOGICAL_FAILURE, call.subOpcode);
     h->run(call);
 }

@@ -37,4 +37,9 @@ inline void Put32(std::span<uint8_t> b, size_t off, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// Clears the bytes from `from` to the end.
+inline void Zero(std::span<uint8_t> b, size_t from = 0) {
+    for (size_t i = from; i < b.size(); ++i) b[i] = 0;
+}
+
 }  // namespace sim

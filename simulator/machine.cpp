@@ -1,5 +1,6 @@
 #include "simulator/machine.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace sim {
@@ -20,6 +21,41 @@ int Machine::PortOf(int controller) const {
     return -1;
 }
 
+const PhysicalDevice* DiskAt(const Controller& c, DiskRef r) {
+    if (r.channel >= c.channels.size() || r.position >= c.channels[r.channel].devices.size()) return nullptr;
+    return &c.channels[r.channel].devices[r.position];
+}
+
+uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d) {
+    uint64_t sum = 0, smallest = UINT32_MAX;
+    for (DiskRef r : d.disks) {
+        const PhysicalDevice* p = DiskAt(c, r);
+        uint64_t cap = p ? p->capacityBlocks : 0;
+        sum += cap;
+        smallest = std::min(smallest, cap);
+    }
+    if (d.disks.empty()) return 0;
+    uint64_t v = d.kind == LogicalKind::Stripe ? smallest * d.disks.size() : d.kind == LogicalKind::Chain ? sum : smallest;
+    return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX));
+}
+
+uint32_t ArrayCapacity(const Controller& c, const ArrayDrive& a) {
+    uint64_t smallest = UINT32_MAX;
+    for (uint8_t n : a.components) {
+        auto it = c.logicalDrives.find(n);
+        smallest = std::min<uint64_t>(smallest, it == c.logicalDrives.end() ? 0 : LogicalCapacity(c, it->second));
+    }
+    if (a.components.empty()) return 0;
+    uint64_t data = a.components.size() - ((a.level == 4 || a.level == 5) ? 1 : 0);
+    return static_cast<uint32_t>(std::min<uint64_t>(smallest * data, UINT32_MAX));
+}
+
+uint32_t BaseCapacity(const Controller& c, int drive) {
+    if (auto a = c.arrayDrives.find(drive); a != c.arrayDrives.end()) return ArrayCapacity(c, a->second);
+    if (auto l = c.logicalDrives.find(drive); l != c.logicalDrives.end()) return LogicalCapacity(c, l->second);
+    return 0;
+}
+
 int64_t MachineNow(const Machine& m) {
     if (m.clock.isVirtual) return m.clock.time;
     auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -31,6 +67,62 @@ std::string CheckMachine(const Machine& m) {
         if (number < 0 || number >= MaxControllers)
             return "controller number " + std::to_string(number) + " is outside 0 to 15";
         if (c.number != number) return "controller " + std::to_string(number) + " carries number " + std::to_string(c.number);
+    }
+    for (const auto& [number, c] : m.controllers) {
+        std::string where = "controller " + std::to_string(number);
+        if (c.channels.size() > MaxChannels) return where + " has more than 6 channels";
+        std::map<uint32_t, size_t> addresses;
+        for (size_t i = 0; i < c.channels.size(); ++i) {
+            const Channel& ch = c.channels[i];
+            std::string cw = where + " channel " + std::to_string(i);
+            if (ch.address & 0xFFFF) return cw + ": a channel address has 0 in its low half";
+            if (ch.address == 0xFFFF0000u) return cw + ": address 0xFFFF0000 is not a channel address";
+            if (!addresses.emplace(ch.address, i).second) return cw + ": address used by another channel";
+            if (ch.devices.size() > MaxPositions) return cw + ": too many devices";
+            std::map<uint16_t, size_t> entries;
+            for (size_t p = 0; p < ch.devices.size(); ++p) {
+                if (ch.devices[p].entry == 0xFFFF) return cw + ": device entry 0xFFFF names the channel";
+                if (!entries.emplace(ch.devices[p].entry, p).second)
+                    return cw + ": device entry " + std::to_string(ch.devices[p].entry) + " used twice";
+            }
+        }
+        std::map<std::pair<int, int>, int> used;
+        for (const auto& [n, d] : c.logicalDrives) {
+            std::string lw = where + " logical drive " + std::to_string(n);
+            if (n < 0 || n > 254) return lw + ": drive numbers are 0 to 254";
+            if (d.disks.empty()) return lw + " has no disks";
+            if (d.kind == LogicalKind::Disk && d.disks.size() != 1) return lw + ": a disk drive has one disk";
+            for (DiskRef r : d.disks) {
+                const PhysicalDevice* p = DiskAt(c, r);
+                if (!p || p->type != DeviceType::Disk)
+                    return lw + ": no disk at channel " + std::to_string(r.channel) + " position " + std::to_string(r.position);
+                auto [it, fresh] = used.emplace(std::make_pair(r.channel, r.position), n);
+                if (!fresh) return lw + ": its disk belongs to logical drive " + std::to_string(it->second);
+            }
+            if (d.next != 0xFFFF && (d.next == n || !c.logicalDrives.count(d.next)))
+                return lw + ": next RAID-1 member " + std::to_string(d.next) + " does not exist";
+        }
+        for (const auto& [n, a] : c.arrayDrives) {
+            std::string aw = where + " array drive " + std::to_string(n);
+            if (a.level != 0 && a.level != 4 && a.level != 5 && a.level != 10) return aw + ": level is 0, 4, 5 or 10";
+            if (a.components.size() < 2 || a.components.size() > 35) return aw + ": 2 to 35 components";
+            if (a.components[0] != n) return aw + ": its number is its first (master) component's";
+            for (uint8_t k : a.components)
+                if (!c.logicalDrives.count(k)) return aw + ": component " + std::to_string(k) + " is no logical drive";
+            for (uint8_t k : a.hotFix)
+                if (!c.logicalDrives.count(k)) return aw + ": hot fix drive " + std::to_string(k) + " is no logical drive";
+        }
+        for (const auto& [n, h] : c.hostDrives) {
+            std::string hw = where + " host drive " + std::to_string(n);
+            if (n < 0 || n > 254) return hw + ": host drive numbers are 0 to 254";
+            if (!c.logicalDrives.count(h.base) && !c.arrayDrives.count(h.base))
+                return hw + ": base drive " + std::to_string(h.base) + " does not exist";
+            uint64_t base = BaseCapacity(c, h.base);
+            if (uint64_t{h.start} + h.size > base) return hw + " reaches beyond its base drive";
+        }
+        for (const auto* blob : {&c.settings, &c.savedSettings})
+            if (!blob->empty() && blob->size() != 380) return where + ": a settings block has 380 bytes";
+        if (!c.cacheSettings.empty() && c.cacheSettings.size() != 72) return where + ": cache settings have 72 bytes";
     }
     std::map<int, int> seen;
     for (const auto& [port, number] : m.ports) {

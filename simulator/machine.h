@@ -32,14 +32,122 @@ struct ControllerIdentity {
     uint16_t word15 = 0;         // bytes 15-16
 };
 
+enum class ChannelKind : uint8_t { Scsi = 2, FibreChannel = 3 };
+enum class DeviceType : uint8_t { Disk = 0, Processor = 3 };
+
+inline constexpr int MaxChannels = 6;
+inline constexpr int MaxPositions = 64;  // device positions a channel lists
+
+// A physical device at one position of its channel's device list. The firmware names it
+// by the channel address OR its entry, and reports its own target id and lun: all three
+// differ from the list position on purpose.
+struct PhysicalDevice {
+    uint16_t entry = 0;   // low half of the device's address word
+    DeviceType type = DeviceType::Disk;
+    uint8_t targetId = 0;
+    uint8_t lun = 0;
+    std::string vendor, product, revision, serial;
+    uint32_t capacityBlocks = 0;
+    uint16_t blockSize = 512;
+    uint32_t syncRate = 20000;  // kB/s
+    bool initialized = true;
+    uint8_t transfer[5] = {0x11, 1, 1, 1, 0x28};  // SCSI level, sync, disconnect, tagged queues, cache flags
+    uint32_t lastStatus = 0;
+};
+
+struct Channel {
+    ChannelKind kind = ChannelKind::Scsi;
+    uint8_t firmwareNumber = 0;  // the firmware's own channel number
+    uint32_t address = 0;        // high half the channel address, low half 0
+    uint8_t ownId = 7;           // the controller's id on the channel (its I/O processor entry)
+    uint8_t flag = 0;
+    uint8_t busType = 1;
+    uint16_t portWord = 0x806F;
+    std::string description;     // channel information text
+    std::vector<PhysicalDevice> devices;  // by list position
+};
+
+// Drive configuration. Drive numbers are 0 to 254.
+enum class LogicalKind : uint8_t { Disk = 0, Stripe = 16, Chain = 32 };
+
+struct DiskRef {
+    uint8_t channel = 0;   // channel index
+    uint8_t position = 0;  // position in the channel's device list
+    bool operator==(const DiskRef&) const = default;
+};
+
+// A logical drive: one disk, a chain or a stripe set. RAID-1 drives are chains of logical
+// drives linked by `next`; the first (master) carries the member count and the chain name.
+struct LogicalDrive {
+    LogicalKind kind = LogicalKind::Disk;
+    std::vector<DiskRef> disks;
+    std::string name;
+    uint16_t next = 0xFFFF;     // next member of its RAID-1 chain
+    uint32_t chainCount = 1;    // RAID-1 members the firmware counts (master only)
+    std::string chainName;
+    uint8_t state = 0;          // bit 0 fault, bit 1 being built as a RAID-1 member
+    bool poolHotFix = false;
+    bool removable = false, readOnly = false;
+    uint32_t lastStatus = 0;
+    uint32_t componentStatus = 0;
+    uint8_t hotFixAccess = 1;   // RAID-1 masters: the hot fix pool may serve it
+};
+
+// An array drive over logical drives (or RAID-1 masters for level 10); its number is the
+// master component's.
+struct ArrayDrive {
+    uint8_t level = 5;
+    uint8_t state = 4;  // 0 idle, 2 build, 4 ready, 6 fail, 8/10 rebuild
+    std::vector<uint8_t> components;  // drive numbers, master first
+    std::vector<uint8_t> hotFix;      // private hot fix drives
+    std::string name;
+    uint8_t hotFixAccess = 1;
+};
+
+struct HostDrive {
+    uint8_t base = 0;        // drive it lies on
+    std::string name;
+    uint32_t size = 0;       // sectors; 0: the rest of the base drive
+    uint32_t start = 0;
+    uint8_t attributes = 0;
+};
+
 struct Controller {
     int number = 0;                 // the driver's controller number
     ControllerIdentity identity;
+    std::vector<Channel> channels;  // by channel index
+    // Information, parameter and board records.
+    uint32_t serialNumber = 0;
+    uint32_t processorCode = 0;
+    uint32_t memoryBytes = 32u << 20;
+    uint8_t infoFlag = 0;
+    uint32_t firmwareBuild = 0;
+    uint32_t firmwareSuffix = 0;
+    std::string name;
+    uint32_t parameterWord = 0;
+    uint32_t cacheOn = 1;
+    uint32_t delayedWrite = 1;
+    uint32_t features = 0;
+    uint32_t clockRate = 1000000;
+    std::string boardText, firmwareStem;
+    uint32_t optionWord = 0;
+    uint8_t optionFlags = 0;
+    std::map<int, LogicalDrive> logicalDrives;
+    std::map<int, ArrayDrive> arrayDrives;
+    std::map<int, HostDrive> hostDrives;
+    // Records the firmware keeps for the suite and gives back as written (empty: never written).
+    std::vector<uint8_t> settings, savedSettings, cacheSettings;
     uint16_t firmwareVersion = 0x0221;  // major in the high byte, minor (x.NN) in the low byte
     uint8_t chaining = 1, raid0 = 1, raid1 = 1, raidFlags = 0x33;  // capability bytes
     uint8_t alarmState = 0;         // 1-byte alarm state the firmware stores
     bool responding = true;         // false: the controller stopped answering (a fault)
 };
+
+// Sizes the firmware derives from the configuration.
+uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d);
+uint32_t ArrayCapacity(const Controller& c, const ArrayDrive& a);
+uint32_t BaseCapacity(const Controller& c, int drive);  // a host drive's base drive
+const PhysicalDevice* DiskAt(const Controller& c, DiskRef r);
 
 struct Clock {
     bool isVirtual = false;

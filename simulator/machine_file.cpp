@@ -40,6 +40,48 @@ public:
         }
     }
 
+    void String(const char* key, std::string& field, size_t max) {
+        if (const TextEntry* e = Take(key)) {
+            auto v = ParseQuoted(e->value);
+            if (!v || v->size() > max) return Fail(*e, "expects a quoted text of at most " + std::to_string(max) + " characters");
+            field = *v;
+        }
+    }
+
+    void Bytes(const char* key, std::vector<uint8_t>& field, size_t size) {
+        if (const TextEntry* e = Take(key)) {
+            auto v = ParseHexBytes(e->value, size);
+            if (!v || v->size() != size) return Fail(*e, "expects " + std::to_string(size) + " bytes in hexadecimal");
+            field = *v;
+        }
+    }
+
+    // A list of numbers ("1 2 3"), or of channel:position pairs ("0:1 1:3").
+    void Numbers(const char* key, std::vector<uint8_t>& field, size_t maxCount) {
+        if (const TextEntry* e = Take(key)) {
+            std::vector<uint8_t> out;
+            for (std::string_view w : Words(e->value)) {
+                auto v = ParseUnsigned(w, 254);
+                if (!v || out.size() >= maxCount) return Fail(*e, "expects up to " + std::to_string(maxCount) + " drive numbers");
+                out.push_back(static_cast<uint8_t>(*v));
+            }
+            field = std::move(out);
+        }
+    }
+    void Disks(const char* key, std::vector<DiskRef>& field) {
+        if (const TextEntry* e = Take(key)) {
+            std::vector<DiskRef> out;
+            for (std::string_view w : Words(e->value)) {
+                size_t colon = w.find(':');
+                auto ch = ParseUnsigned(w.substr(0, colon), MaxChannels - 1);
+                auto pos = colon == std::string_view::npos ? std::nullopt : ParseUnsigned(w.substr(colon + 1), MaxPositions - 1);
+                if (!ch || !pos || out.size() >= 64) return Fail(*e, "expects channel:position pairs");
+                out.push_back({static_cast<uint8_t>(*ch), static_cast<uint8_t>(*pos)});
+            }
+            field = std::move(out);
+        }
+    }
+
     // A word from a fixed set; `pick` returns false for a word it does not know.
     void Word(const char* key, const std::function<bool(std::string_view)>& pick, const char* expected) {
         if (const TextEntry* e = Take(key)) {
@@ -68,6 +110,19 @@ private:
     }
     void Fail(const TextEntry& e, const std::string& what) {
         error_ = "line " + std::to_string(e.line) + ": '" + e.key + "' " + what + ", not '" + e.value + "'";
+    }
+
+    static std::vector<std::string_view> Words(std::string_view v) {
+        std::vector<std::string_view> out;
+        size_t p = 0;
+        while (p < v.size()) {
+            while (p < v.size() && v[p] == ' ') ++p;
+            size_t q = v.find(' ', p);
+            if (q == std::string_view::npos) q = v.size();
+            if (q > p) out.push_back(v.substr(p, q - p));
+            p = q;
+        }
+        return out;
     }
 
     const TextSection& s_;
@@ -136,7 +191,136 @@ bool ReadControllerSection(const TextSection& s, Controller& c, std::string& err
     r.Unsigned("raid_flags", c.raidFlags, 0xFF);
     r.Unsigned("alarm_state", c.alarmState, 0xFF);
     r.Bool("responding", c.responding);
+    r.Unsigned("serial", c.serialNumber, 0xFFFFFFFF);
+    r.Unsigned("processor_code", c.processorCode, 0xFFFFFFFF);
+    r.Unsigned("memory_bytes", c.memoryBytes, 0xFFFFFFFF);
+    r.Unsigned("info_flag", c.infoFlag, 0xFF);
+    r.Unsigned("firmware_build", c.firmwareBuild, 0xFFFFFFFF);
+    r.Unsigned("firmware_suffix", c.firmwareSuffix, 0xFFFFFFFF);
+    r.String("name", c.name, 16);
+    r.Unsigned("parameter_word", c.parameterWord, 0xFFFFFFFF);
+    r.Unsigned("cache_on", c.cacheOn, 0xFFFFFFFF);
+    r.Unsigned("delayed_write", c.delayedWrite, 0xFFFFFFFF);
+    r.Unsigned("features", c.features, 0xFFFFFFFF);
+    r.Unsigned("clock_rate", c.clockRate, 0xFFFFFFFF);
+    r.String("board_text", c.boardText, 32);
+    r.String("firmware_stem", c.firmwareStem, 16);
+    r.Unsigned("option_word", c.optionWord, 0xFFFFFFFF);
+    r.Unsigned("option_flags", c.optionFlags, 0xFF);
+    r.Bytes("settings", c.settings, 380);
+    r.Bytes("saved_settings", c.savedSettings, 380);
+    r.Bytes("cache_settings", c.cacheSettings, 72);
     return r.Finish();
+}
+
+bool ReadChannelSection(const TextSection& s, Channel& ch, std::string& error) {
+    SectionReader r(s, error);
+    r.Word("kind", [&](std::string_view v) {
+        if (v == "scsi") ch.kind = ChannelKind::Scsi;
+        else if (v == "fc") ch.kind = ChannelKind::FibreChannel;
+        else return false;
+        return true;
+    }, "scsi or fc");
+    r.Unsigned("firmware_number", ch.firmwareNumber, 0xFF);
+    r.Unsigned("address", ch.address, 0xFFFFFFFF);
+    r.Unsigned("own_id", ch.ownId, 127);
+    r.Unsigned("flag", ch.flag, 0xFF);
+    r.Unsigned("bus_type", ch.busType, 0xFF);
+    r.Unsigned("port_word", ch.portWord, 0xFFFF);
+    r.String("description", ch.description, 18);
+    return r.Finish();
+}
+
+bool ReadDeviceSection(const TextSection& s, PhysicalDevice& d, std::string& error) {
+    SectionReader r(s, error);
+    r.Unsigned("entry", d.entry, 0xFFFF);
+    r.Word("type", [&](std::string_view v) {
+        if (v == "disk") d.type = DeviceType::Disk;
+        else if (v == "processor") d.type = DeviceType::Processor;
+        else return false;
+        return true;
+    }, "disk or processor");
+    r.Unsigned("target", d.targetId, 0xFF);
+    r.Unsigned("lun", d.lun, 0xFF);
+    r.String("vendor", d.vendor, 8);
+    r.String("product", d.product, 16);
+    r.String("revision", d.revision, 4);
+    r.String("serial", d.serial, 20);
+    r.Unsigned("capacity", d.capacityBlocks, 0xFFFFFFFF);
+    r.Unsigned("block_size", d.blockSize, 0xFFFF);
+    r.Unsigned("sync_rate", d.syncRate, 0xFFFFFFFF);
+    r.Bool("initialized", d.initialized);
+    std::vector<uint8_t> transfer(std::begin(d.transfer), std::end(d.transfer));
+    r.Bytes("transfer", transfer, 5);
+    std::copy(transfer.begin(), transfer.end(), d.transfer);
+    r.Unsigned("last_status", d.lastStatus, 0xFFFFFFFF);
+    return r.Finish();
+}
+
+bool ReadLogicalSection(const TextSection& s, LogicalDrive& d, std::string& error) {
+    SectionReader r(s, error);
+    r.Word("kind", [&](std::string_view v) {
+        if (v == "disk") d.kind = LogicalKind::Disk;
+        else if (v == "stripe") d.kind = LogicalKind::Stripe;
+        else if (v == "chain") d.kind = LogicalKind::Chain;
+        else return false;
+        return true;
+    }, "disk, stripe or chain");
+    r.Disks("disks", d.disks);
+    r.String("name", d.name, 8);
+    r.Unsigned("next", d.next, 0xFFFF);
+    r.Unsigned("chain_count", d.chainCount, 64);
+    r.String("chain_name", d.chainName, 8);
+    r.Unsigned("state", d.state, 0xFF);
+    r.Bool("pool_hot_fix", d.poolHotFix);
+    r.Bool("removable", d.removable);
+    r.Bool("read_only", d.readOnly);
+    r.Unsigned("last_status", d.lastStatus, 0xFFFFFFFF);
+    r.Unsigned("component_status", d.componentStatus, 0xFFFFFFFF);
+    r.Unsigned("hot_fix_access", d.hotFixAccess, 1);
+    return r.Finish();
+}
+
+bool ReadArraySection(const TextSection& s, ArrayDrive& a, std::string& error) {
+    SectionReader r(s, error);
+    r.Unsigned("level", a.level, 10);
+    r.Unsigned("state", a.state, 0xFF);
+    r.Numbers("components", a.components, 35);
+    r.Numbers("hot_fix", a.hotFix, 8);
+    r.String("name", a.name, 8);
+    r.Unsigned("hot_fix_access", a.hotFixAccess, 1);
+    return r.Finish();
+}
+
+bool ReadHostSection(const TextSection& s, HostDrive& h, std::string& error) {
+    SectionReader r(s, error);
+    r.Unsigned("base", h.base, 254);
+    r.String("name", h.name, 8);
+    r.Unsigned("size", h.size, 0xFFFFFFFF);
+    r.Unsigned("start", h.start, 0xFFFFFFFF);
+    r.Unsigned("attributes", h.attributes, 0xFF);
+    return r.Finish();
+}
+
+// The numbers of a section header such as [device 0 1 3].
+bool Args(const TextSection& s, std::initializer_list<int> max, std::vector<int>& out, std::string& error) {
+    if (s.args.size() != max.size()) {
+        error = "line " + std::to_string(s.line) + ": [" + s.name + "] needs " + std::to_string(max.size()) + " numbers";
+        return false;
+    }
+    out.clear();
+    size_t i = 0;
+    for (int m : max) {
+        auto v = ParseUnsigned(s.args[i], static_cast<uint64_t>(m));
+        if (!v) {
+            error = "line " + std::to_string(s.line) + ": [" + s.name + "]: '" + s.args[i] + "' is not a number from 0 to " +
+                    std::to_string(m);
+            return false;
+        }
+        out.push_back(static_cast<int>(*v));
+        ++i;
+    }
+    return true;
 }
 
 bool ReadDriverFaultSection(const TextSection& s, DriverFault& f, std::string& error) {
@@ -233,6 +417,69 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             c.number = number;
             if (!ReadControllerSection(s, c, error)) return false;
             m.controllers[number] = c;
+        } else if (s.name == "channel" || s.name == "device") {
+            bool isChannel = s.name == "channel";
+            std::vector<int> n;
+            if (!Args(s, isChannel ? std::initializer_list<int>{MaxControllers - 1, MaxChannels - 1}
+                                   : std::initializer_list<int>{MaxControllers - 1, MaxChannels - 1, MaxPositions - 1},
+                      n, error))
+                return false;
+            Controller* c = m.Find(n[0]);
+            if (!c) {
+                error = At(s, "[" + s.name + "] of controller " + std::to_string(n[0]) + " before its [controller] section");
+                return false;
+            }
+            if (isChannel) {
+                if (n[1] != static_cast<int>(c->channels.size())) {
+                    error = At(s, "channels are listed in order: expected channel " + std::to_string(c->channels.size()));
+                    return false;
+                }
+                Channel ch;
+                ch.firmwareNumber = static_cast<uint8_t>(n[1]);
+                ch.address = 0x20000;
+                if (!ReadChannelSection(s, ch, error)) return false;
+                c->channels.push_back(std::move(ch));
+            } else {
+                if (n[1] >= static_cast<int>(c->channels.size())) {
+                    error = At(s, "device on channel " + std::to_string(n[1]) + ", which is not described before it");
+                    return false;
+                }
+                Channel& ch = c->channels[n[1]];
+                if (n[2] != static_cast<int>(ch.devices.size())) {
+                    error = At(s, "devices are listed in order: expected position " + std::to_string(ch.devices.size()));
+                    return false;
+                }
+                PhysicalDevice d;
+                d.entry = static_cast<uint16_t>(n[2]);
+                if (!ReadDeviceSection(s, d, error)) return false;
+                ch.devices.push_back(std::move(d));
+            }
+        } else if (s.name == "logical" || s.name == "array" || s.name == "host") {
+            std::vector<int> n;
+            if (!Args(s, {MaxControllers - 1, 254}, n, error)) return false;
+            Controller* c = m.Find(n[0]);
+            if (!c) {
+                error = At(s, "[" + s.name + "] of controller " + std::to_string(n[0]) + " before its [controller] section");
+                return false;
+            }
+            bool fresh;
+            if (s.name == "logical") {
+                LogicalDrive d;
+                if (!ReadLogicalSection(s, d, error)) return false;
+                fresh = c->logicalDrives.emplace(n[1], std::move(d)).second;
+            } else if (s.name == "array") {
+                ArrayDrive a;
+                if (!ReadArraySection(s, a, error)) return false;
+                fresh = c->arrayDrives.emplace(n[1], std::move(a)).second;
+            } else {
+                HostDrive h;
+                if (!ReadHostSection(s, h, error)) return false;
+                fresh = c->hostDrives.emplace(n[1], std::move(h)).second;
+            }
+            if (!fresh) {
+                error = At(s, s.name + " drive " + std::to_string(n[1]) + " is described twice");
+                return false;
+            }
         } else if (s.name == "driver_fault") {
             DriverFault f;
             if (!NoArgs(s, error) || !ReadDriverFaultSection(s, f, error)) return false;
@@ -297,6 +544,95 @@ std::string WriteMachine(const Machine& m) {
         kv("raid_flags", Hex(c.raidFlags, 2));
         if (c.alarmState) kv("alarm_state", std::to_string(c.alarmState));
         if (!c.responding) kv("responding", "no");
+        kv("serial", Hex(c.serialNumber, 8));
+        kv("processor_code", std::to_string(c.processorCode));
+        kv("memory_bytes", std::to_string(c.memoryBytes));
+        kv("info_flag", std::to_string(c.infoFlag));
+        kv("firmware_build", Hex(c.firmwareBuild, 8));
+        kv("firmware_suffix", Hex(c.firmwareSuffix));
+        kv("name", Quote(c.name));
+        kv("parameter_word", Hex(c.parameterWord));
+        kv("cache_on", std::to_string(c.cacheOn));
+        kv("delayed_write", std::to_string(c.delayedWrite));
+        kv("features", Hex(c.features));
+        kv("clock_rate", std::to_string(c.clockRate));
+        kv("board_text", Quote(c.boardText));
+        kv("firmware_stem", Quote(c.firmwareStem));
+        kv("option_word", Hex(c.optionWord));
+        kv("option_flags", std::to_string(c.optionFlags));
+        if (!c.settings.empty()) kv("settings", HexBytes(c.settings));
+        if (!c.savedSettings.empty()) kv("saved_settings", HexBytes(c.savedSettings));
+        if (!c.cacheSettings.empty()) kv("cache_settings", HexBytes(c.cacheSettings));
+        for (size_t i = 0; i < c.channels.size(); ++i) {
+            const Channel& ch = c.channels[i];
+            t += "\n[channel " + std::to_string(number) + " " + std::to_string(i) + "]\n";
+            kv("kind", ch.kind == ChannelKind::FibreChannel ? "fc" : "scsi");
+            kv("firmware_number", std::to_string(ch.firmwareNumber));
+            kv("address", Hex(ch.address, 8));
+            kv("own_id", std::to_string(ch.ownId));
+            kv("flag", std::to_string(ch.flag));
+            kv("bus_type", std::to_string(ch.busType));
+            kv("port_word", Hex(ch.portWord, 4));
+            kv("description", Quote(ch.description));
+            for (size_t p = 0; p < ch.devices.size(); ++p) {
+                const PhysicalDevice& d = ch.devices[p];
+                t += "\n[device " + std::to_string(number) + " " + std::to_string(i) + " " + std::to_string(p) + "]\n";
+                kv("entry", Hex(d.entry, 4));
+                kv("type", d.type == DeviceType::Processor ? "processor" : "disk");
+                kv("target", std::to_string(d.targetId));
+                kv("lun", std::to_string(d.lun));
+                kv("vendor", Quote(d.vendor));
+                kv("product", Quote(d.product));
+                kv("revision", Quote(d.revision));
+                kv("serial", Quote(d.serial));
+                kv("capacity", std::to_string(d.capacityBlocks));
+                kv("block_size", std::to_string(d.blockSize));
+                kv("sync_rate", std::to_string(d.syncRate));
+                kv("initialized", d.initialized ? "yes" : "no");
+                kv("transfer", HexBytes(std::vector<uint8_t>(std::begin(d.transfer), std::end(d.transfer))));
+                if (d.lastStatus) kv("last_status", Hex(d.lastStatus));
+            }
+        }
+        auto numbers = [](const std::vector<uint8_t>& v) {
+            std::string out;
+            for (uint8_t n : v) out += (out.empty() ? "" : " ") + std::to_string(n);
+            return out;
+        };
+        for (const auto& [n, d] : c.logicalDrives) {
+            t += "\n[logical " + std::to_string(number) + " " + std::to_string(n) + "]\n";
+            kv("kind", d.kind == LogicalKind::Stripe ? "stripe" : d.kind == LogicalKind::Chain ? "chain" : "disk");
+            std::string disks;
+            for (DiskRef r : d.disks) disks += (disks.empty() ? "" : " ") + std::to_string(r.channel) + ":" + std::to_string(r.position);
+            kv("disks", disks);
+            kv("name", Quote(d.name));
+            if (d.next != 0xFFFF) kv("next", std::to_string(d.next));
+            if (d.chainCount != 1) kv("chain_count", std::to_string(d.chainCount));
+            if (!d.chainName.empty()) kv("chain_name", Quote(d.chainName));
+            if (d.state) kv("state", Hex(d.state, 2));
+            if (d.poolHotFix) kv("pool_hot_fix", "yes");
+            if (d.removable) kv("removable", "yes");
+            if (d.readOnly) kv("read_only", "yes");
+            if (d.lastStatus) kv("last_status", Hex(d.lastStatus));
+            if (d.componentStatus) kv("component_status", Hex(d.componentStatus));
+            if (d.hotFixAccess != 1) kv("hot_fix_access", std::to_string(d.hotFixAccess));
+        }
+        for (const auto& [n, a] : c.arrayDrives) {
+            t += "\n[array " + std::to_string(number) + " " + std::to_string(n) + "]\n";
+            kv("level", std::to_string(a.level));
+            kv("state", std::to_string(a.state));
+            kv("components", numbers(a.components));
+            if (!a.hotFix.empty()) kv("hot_fix", numbers(a.hotFix));
+            kv("name", Quote(a.name));
+            if (a.hotFixAccess != 1) kv("hot_fix_access", std::to_string(a.hotFixAccess));
+        }
+        for (const auto& [n, h] : c.hostDrives) {
+            t += "\n[host " + std::to_string(number) + " " + std::to_string(n) + "]\n";
+            kv("base", std::to_string(h.base));
+            kv("name", Quote(h.name));
+            kv("size", std::to_string(h.size));
+            kv("start", std::to_string(h.start));
+            if (h.attributes) kv("attributes", Hex(h.attributes, 2));
+        }
     }
     for (const DriverFault& f : m.driverFaults) {
         t += "\n[driver_fault]\n";

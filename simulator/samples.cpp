@@ -1,9 +1,15 @@
 #include "simulator/samples.h"
 
 #include <array>
+#include <cstdio>
 
 namespace sim {
 namespace {
+
+constexpr std::string_view kHead = R"(# Simulated controllers of this machine. ctrlsim and the driver stand-in rewrite this file;
+# edit it only while no program of the suite runs.
+
+)";
 
 // A PCI controller of the newer series: type 254, subtype 0x61 family 2, bus 2 device 4.
 constexpr std::string_view kController = R"(type = 0xFE
@@ -12,25 +18,91 @@ pci_location = 0x0220
 word11 = 0x0001
 word13 = 0x0200
 word15 = 0x0008
-firmware_version = 0x0221
 chaining = 1
 raid0 = 1
 raid1 = 1
 raid_flags = 0x33
+processor_code = 39
+memory_bytes = 67108864
+firmware_build = 0x02210105
+firmware_suffix = 0x1A
+board_text = "RS-PCI 3-channel"
+firmware_stem = "rs6120"
 )";
 
-constexpr std::string_view kHead = R"(# Simulated controllers of this machine. ctrlsim and the driver stand-in rewrite this file;
-# edit it only while no program of the suite runs.
+std::string Controller(int number, uint16_t firmware = 0x0221, const char* name = "RS6120") {
+    char fw[16];
+    std::snprintf(fw, sizeof fw, "0x%04X", firmware);
+    return "\n[controller " + std::to_string(number) + "]\n" + std::string(kController) + "firmware_version = " + fw +
+           "\nserial = " + std::to_string(0x10000 + number * 17) + "\nname = \"" + name + "\"\n";
+}
 
-)";
-
-std::string Controller(int number) { return "\n[controller " + std::to_string(number) + "]\n" + std::string(kController); }
 std::string Port(int port, int controller) {
     return "\n[port " + std::to_string(port) + "]\ncontroller = " + std::to_string(controller) + "\n";
 }
+
 std::string MachineSection(bool win9x) {
     return std::string(kHead) + "[machine]\nplatform = " + (win9x ? "9x" : "nt") +
            "\ndriver_version = 0x0203\njournal_limit = 4096\nclock = real\n";
+}
+
+// A channel whose firmware number and address differ from its index.
+std::string ChannelText(int controller, int index, const char* kind, int firmwareNumber, uint32_t address,
+                        const char* description) {
+    char addr[16];
+    std::snprintf(addr, sizeof addr, "0x%08X", address);
+    return "\n[channel " + std::to_string(controller) + " " + std::to_string(index) + "]\nkind = " + kind +
+           "\nfirmware_number = " + std::to_string(firmwareNumber) + "\naddress = " + addr +
+           "\nown_id = 7\ndescription = \"" + description + "\"\n";
+}
+
+// A disk (or processor) at list position `position`; its entry and target id differ from it.
+std::string DeviceText(int controller, int channel, int position, int target, bool processor = false,
+                       uint32_t blocks = 17783240) {
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "0x%04X", 0x0100 | (target << 4));
+    std::string t = "\n[device " + std::to_string(controller) + " " + std::to_string(channel) + " " +
+                    std::to_string(position) + "]\nentry = " + entry + "\ntarget = " + std::to_string(target) + "\n";
+    if (processor) {
+        return t + "type = processor\nvendor = \"RAIDSIM\"\nproduct = \"RS-ENCL BAY 6\"\nrevision = \"0100\"\n"
+                   "serial = \"RE" + std::to_string(1000 + controller * 100 + channel * 10 + target) + "\"\ncapacity = 0\n";
+    }
+    return t + "type = disk\nvendor = \"RAIDSIM\"\nproduct = \"RS-9G2 ULTRA2\"\nrevision = \"0112\"\nserial = \"RS" +
+           std::to_string(40000 + controller * 1000 + channel * 100 + target) + "\"\ncapacity = " + std::to_string(blocks) +
+           "\nblock_size = 512\n";
+}
+
+// Two SCSI channels: channel 0 (firmware number 1) with five disks and a processor device,
+// channel 1 (firmware number 0) with four disks.
+std::string ScsiChannels(int c) {
+    std::string t = ChannelText(c, 0, "scsi", 1, 0x00110000, "Ultra2 LVD");
+    const int targets0[] = {0, 1, 2, 3, 5};
+    for (int p = 0; p < 5; ++p) t += DeviceText(c, 0, p, targets0[p]);
+    t += DeviceText(c, 0, 5, 6, true);
+    t += ChannelText(c, 1, "scsi", 0, 0x00120000, "Ultra2 LVD");
+    for (int p = 0; p < 4; ++p) t += DeviceText(c, 1, p, p, false, 35566480);
+    return t;
+}
+
+// The drives of a working server on the two SCSI channels: a RAID-5 array drive over four
+// single-disk logical drives, a RAID-1 drive of two, a single-disk drive, each with a host
+// drive, and a pool hot fix drive. One disk stays free.
+std::string ServerDrives(int c) {
+    std::string n = std::to_string(c);
+    auto logical = [&](int number, const char* disk, const char* extra = "") {
+        char name[16];
+        std::snprintf(name, sizeof name, "LD_%03d", number);
+        return "\n[logical " + n + " " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"" + name +
+               "\"\n" + extra;
+    };
+    std::string t = logical(1, "0:0") + logical(2, "1:0") + logical(3, "0:1") + logical(4, "1:1");
+    t += logical(5, "0:2", "next = 6\nchain_count = 2\nchain_name = \"MIRROR1\"\n") + logical(6, "1:2");
+    t += logical(7, "0:3") + logical(8, "1:3", "pool_hot_fix = yes\n");
+    t += "\n[array " + n + " 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\n";
+    t += "\n[host " + n + " 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\n";
+    t += "\n[host " + n + " 1]\nbase = 5\nname = \"HD1\"\nsize = 0\nstart = 0\n";
+    t += "\n[host " + n + " 2]\nbase = 7\nname = \"HD2\"\nsize = 0\nstart = 0\n";
+    return t;
 }
 
 struct Sample {
@@ -38,17 +110,33 @@ struct Sample {
     std::string (*text)();
 };
 
-const std::array<Sample, 5> kSamples{{
-    // A working server: one controller on the first SCSI port.
-    {"default", [] { return MachineSection(false) + Port(0, 0) + Controller(0); }},
+const std::array<Sample, 8> kSamples{{
+    // A server: one controller with two SCSI channels, nine disks, a processor device and
+    // array, RAID-1, single-disk and hot fix drives.
+    {"default", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0); }},
     // A controller whose disks carry no drives.
-    {"empty", [] { return MachineSection(false) + Port(0, 0) + Controller(0); }},
+    {"empty", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0); }},
     // A machine without controllers.
     {"none", [] { return MachineSection(false); }},
     // Controllers on driver numbers 0 and 2, hosted by ports 3 and 1 (gaps in both).
-    {"gaps", [] { return MachineSection(false) + Port(1, 2) + Port(3, 0) + Controller(0) + Controller(2); }},
+    {"gaps", [] {
+         return MachineSection(false) + Port(1, 2) + Port(3, 0) + Controller(0) + ScsiChannels(0) + Controller(2) +
+                ScsiChannels(2);
+     }},
     // Windows 9x: two controllers behind the one shared virtual device.
-    {"win9x", [] { return MachineSection(true) + Controller(0) + Controller(1); }},
+    {"win9x", [] { return MachineSection(true) + Controller(0) + ScsiChannels(0) + Controller(1) + ScsiChannels(1); }},
+    // A Fibre Channel controller of the newest series: one FC loop with four disks.
+    {"fc", [] {
+         std::string t = MachineSection(false) + Port(0, 0) + Controller(0, 0x0221, "RS6200FC");
+         t.replace(t.find("subtype = 0x6120"), 16, "subtype = 0x6230");
+         t += ChannelText(0, 0, "fc", 0, 0x00210000, "FC-AL 1 Gbit");
+         for (int p = 0; p < 4; ++p) t += DeviceText(0, 0, p, 16 + p);
+         return t;
+     }},
+    // The oldest record layouts (parameter version word 0x106).
+    {"oldfw", [] { return MachineSection(false) + Port(0, 0) + Controller(0, 0x0106, "RS4000") + ScsiChannels(0); }},
+    // The middle generation of device records (version word 0x107).
+    {"midfw", [] { return MachineSection(false) + Port(0, 0) + Controller(0, 0x0107, "RS5000") + ScsiChannels(0); }},
 }};
 
 }  // namespace

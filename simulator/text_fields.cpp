@@ -196,6 +196,34 @@ std::optional<bool> ParseBool(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text, size_t maxBytes) {
+    text = Trim(text);
+    if (text.size() % 2 != 0 || text.size() / 2 > maxBytes) return std::nullopt;
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int hi = digit(text[i]), lo = digit(text[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
+    }
+    return out;
+}
+
+std::string HexBytes(const std::vector<uint8_t>& bytes) {
+    static const char* d = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : bytes) {
+        s += d[b >> 4];
+        s += d[b & 15];
+    }
+    return s;
+}
+
 std::string Hex(uint64_t v, int digits) {
     static const char* d = "0123456789ABCDEF";
     std::string s;

@@ -46,9 +46,12 @@ std::optional<uint64_t> ParseUnsigned(std::string_view text, uint64_t max);
 std::optional<int64_t> ParseSigned(std::string_view text, int64_t min, int64_t max);
 std::optional<std::string> ParseQuoted(std::string_view text);
 std::optional<bool> ParseBool(std::string_view text);
+// Bytes written as pairs of hexadecimal digits, at most `maxBytes` of them.
+std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text, size_t maxBytes);
 
 // Formatting for the writer.
 std::string Hex(uint64_t v, int digits = 0);
 std::string Quote(std::string_view raw);
+std::string HexBytes(const std::vector<uint8_t>& bytes);
 
 }  // namespace sim

@@ -280,3 +280,29 @@ TEST_F(CtrlsimTest, FaultCommandsReachTheMachine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CtrlsimTest, ShowListsChannelsAndDevicesOfTheDefaultSample) {
+    ASSERT_EQ(Ctrlsim({"init", "--force"}).code, 0);
+    Result show = Ctrlsim({"show"});
+    ASSERT_EQ(show.code, 0) << show.err;
+    for (const char* line : {"channel 0  SCSI  firmware number 1  address 0x00110000  own id 7",
+                             "channel 1  SCSI  firmware number 0  address 0x00120000  own id 7",
+                             "position 4  entry 0x0150  id 5   lun 0  disk      RAIDSIM  RS-9G2 ULTRA2    0112  9105 MB",
+                             "position 5  entry 0x0160  id 6   lun 0  processor RAIDSIM  RS-ENCL BAY 6"}) {
+        EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
+    }
+    size_t disks = 0;
+    for (size_t p = show.out.find("lun 0  disk"); p != std::string::npos; p = show.out.find("lun 0  disk", p + 1)) ++disks;
+    EXPECT_EQ(disks, 9u);
+    for (const char* line : {"logical 5  disk  disks 0:2  \"LD_005\"  17783240 sectors  ok  RAID-1 master of 2",
+                             "logical 6  disk  disks 1:2  \"LD_006\"  35566480 sectors  ok  RAID-1 member after 5",
+                             "logical 8  disk  disks 1:3  \"LD_008\"  35566480 sectors  ok  pool hot fix",
+                             "array 1  RAID-5  components 1 2 3 4  \"RAID5\"  53349720 sectors  ready",
+                             "host 0  on drive 1  \"HD0\"  53349720 sectors from 0"}) {
+        EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
+    }
+}
+
+}  // namespace

@@ -35,7 +35,7 @@ inline std::vector<uint8_t> Srb(uint32_t controlCode, const std::vector<uint8_t>
     Put32(b, 12, 60);
     Put32(b, 16, controlCode);
     Put32(b, 24, static_cast<uint32_t>(data.size()));
-    std::memcpy(b.data() + 28, data.data(), data.size());
+    if (!data.empty()) std::memcpy(b.data() + 28, data.data(), data.size());
     return b;
 }
 

@@ -1,0 +1,209 @@
+// Channels and the devices on them, named by address words.
+#include <algorithm>
+
+#include "simulator/firmware.h"
+#include "simulator/le_bytes.h"
+
+namespace sim {
+namespace {
+
+void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
+    for (size_t i = 0; i < width && off + i < b.size(); ++i) b[off + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+}
+
+// Head: u32 -1, u8 entries wanted, u8 first, u8 last, u8 channel count (out), u32 12;
+// then 8 bytes a channel: u32 address, u8 kind, u8 firmware channel number, u16 port word.
+void ReadChannelDescription(FirmwareCall& c) {
+    const auto& channels = c.controller.channels;
+    uint8_t wanted = Get8(c.data, 4), first = Get8(c.data, 5), last = Get8(c.data, 6);
+    if (c.data.size() < 12u + 8u * wanted) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (wanted > 0 && (first > last || last >= channels.size() || last - first + 1 < wanted))
+        return c.Fail(FW_COMMON_ERROR, wanted > 0 && last >= channels.size() ? last : first);
+    Put8(c.data, 7, static_cast<uint8_t>(channels.size()));
+    for (uint8_t i = 0; i < wanted; ++i) {
+        const Channel& ch = channels[first + i];
+        size_t at = 12 + 8u * i;
+        Put32(c.data, at, ch.address);
+        Put8(c.data, at + 4, static_cast<uint8_t>(ch.kind));
+        Put8(c.data, at + 5, ch.firmwareNumber);
+        Put16(c.data, at + 6, ch.portWord);
+    }
+}
+
+// The channel a channel request names: by address, or, at the fallback address 0x2FFFF
+// that callers use without a channel description, by the firmware channel number in the
+// data. The number in the data must be the channel's own.
+Channel* RequestedChannel(FirmwareCall& c, uint32_t firmwareNumber) {
+    Channel* ch = ChannelAt(c.controller, c.address);
+    if (!ch && c.address == 0x2FFFF) {
+        for (Channel& k : c.controller.channels)
+            if (k.firmwareNumber == firmwareNumber) ch = &k;
+    }
+    if (!ch) {
+        c.Fail(FW_UNKNOWN_DEVICE, c.address);
+        return nullptr;
+    }
+    if (ch->firmwareNumber != firmwareNumber) {
+        c.Fail(FW_UNKNOWN_DEVICE, firmwareNumber);
+        return nullptr;
+    }
+    return ch;
+}
+
+// 10 bytes: u32 firmware channel number (in), u32 device positions, u16 own id and flag.
+void ReadChannelHead(FirmwareCall& c) {
+    Channel* ch = RequestedChannel(c, Get32(c.data, 0));
+    if (!ch) return;
+    Put32(c.data, 4, static_cast<uint32_t>(ch->devices.size()));
+    Put16(c.data, 8, static_cast<uint16_t>(ch->ownId | (ch->flag << 8)));
+}
+
+// The device list: u32 firmware channel number, (not on the oldest firmware) u32 count,
+// then one u32 entry a position.
+void ReadDeviceList(FirmwareCall& c) {
+    Channel* ch = RequestedChannel(c, Get32(c.data, 0));
+    if (!ch) return;
+    size_t head = GenerationOf(c.controller) == Generation::Oldest ? 4 : 8;
+    size_t n = ch->devices.size();
+    if (c.data.size() < head + 4 * n) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (head == 8) {
+        uint32_t asked = Get32(c.data, 4);
+        if (asked < n) return c.Fail(FW_COMMON_ERROR, asked);
+    }
+    for (size_t p = 0; p < n; ++p) Put32(c.data, head + 4 * p, ch->devices[p].entry);
+}
+
+// 20 bytes: firmware channel number (in), bus type, the description text.
+void ReadChannelInfo(FirmwareCall& c) {
+    Channel* ch = RequestedChannel(c, Get8(c.data, 0));
+    if (!ch) return;
+    Zero(c.data, 1);
+    Put8(c.data, 1, ch->busType);
+    PutText(c.data, 2, 18, ch->description);
+}
+
+Channel* FibreChannelAt(FirmwareCall& c) {
+    Channel* ch = ChannelAt(c.controller, c.address);
+    if (ch && ch->kind != ChannelKind::FibreChannel) {
+        c.Fail(FW_UNKNOWN_OPERATION, c.subOpcode);
+        return nullptr;
+    }
+    return ch;
+}
+
+// 138-byte port record of a Fibre Channel channel: port information valid, the two port
+// states, WWN information valid, frame size, WWN.
+void ReadFcInfo(FirmwareCall& c) {
+    Channel* ch = FibreChannelAt(c);
+    if (!ch) return;
+    Zero(c.data);
+    Put8(c.data, 0, 1);
+    Put8(c.data, 1, 1);
+    Put8(c.data, 2, 1);
+    Put8(c.data, 4, 1);
+    Put16(c.data, 8, 2048);
+    Put32(c.data, 12, 0x20000000u | ch->firmwareNumber);
+    Put32(c.data, 16, 0x00C0FFEEu + c.controller.serialNumber);
+}
+
+void ReadFcLink(FirmwareCall& c) {
+    if (!FibreChannelAt(c)) return;
+    Zero(c.data);
+    Put32(c.data, 0, 1);  // link up
+}
+
+// The logical drive that uses a disk, 0xFFFF for none.
+uint32_t UserOf(const Controller& k, const Channel& ch, const PhysicalDevice& d) {
+    DiskRef ref{static_cast<uint8_t>(&ch - k.channels.data()), static_cast<uint8_t>(&d - ch.devices.data())};
+    for (const auto& [n, ld] : k.logicalDrives)
+        if (std::find(ld.disks.begin(), ld.disks.end(), ref) != ld.disks.end()) return static_cast<uint32_t>(n);
+    return 0xFFFF;
+}
+
+void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice& d) {
+    std::span<uint8_t> r = c.data;
+    Zero(r);
+    PutText(r, 0, 8, d.vendor);
+    PutText(r, 8, 16, d.product);
+    PutText(r, 24, 4, d.revision);
+    Put32(r, 28, d.syncRate);
+    Put32(r, 36, UserOf(c.controller, ch, d));
+    Put32(r, 40, d.capacityBlocks);
+    Put16(r, 44, d.blockSize);
+    Put8(r, 46, 1);
+    Put8(r, 47, d.initialized ? 1 : 0);
+    Put8(r, 48, static_cast<uint8_t>(d.type));
+    Put8(r, 51, 1);
+    Put8(r, 57, d.targetId);
+    Put8(r, 58, d.lun);
+    switch (GenerationOf(c.controller)) {
+        case Generation::Oldest:
+            Zero(r, 51);
+            break;
+        case Generation::Middle:
+            // 52 bytes as the newest, then the last status, the surface check words.
+            Put8(r, 51, 1);
+            Zero(r, 52);
+            Put32(r, 52, d.lastStatus);
+            break;
+        case Generation::Newest:
+            for (int i = 0; i < 5; ++i) Put8(r, 52 + i, d.transfer[i]);
+            Put32(r, 60, d.lastStatus);
+            break;
+    }
+}
+
+void ReadDeviceParameters(FirmwareCall& c) {
+    Channel* ch = nullptr;
+    PhysicalDevice* d = DeviceAt(c.controller, c.address, &ch);
+    PutParameterRecord(c, *ch, *d);
+}
+
+// The transfer settings of a parameter write: bytes 52 to 56 of the newest layout.
+void WriteDeviceParameters(FirmwareCall& c) {
+    PhysicalDevice* d = DeviceAt(c.controller, c.address);
+    if (GenerationOf(c.controller) != Generation::Newest) return;
+    for (int i = 0; i < 5; ++i) d->transfer[i] = Get8(c.data, 52 + i);
+    c.changed = true;
+}
+
+// The presence record: byte 3 nonzero when a device answers at the channel position.
+void ReadPresence(FirmwareCall& c) {
+    Channel* ch = ChannelAt(c.controller, c.address);
+    uint8_t id = Get8(c.data, 1), lun = Get8(c.data, 2);
+    bool present = false;
+    for (const PhysicalDevice& d : ch->devices) present = present || (d.targetId == id && d.lun == lun);
+    Put8(c.data, 3, present ? 1 : 0);
+}
+
+// This controller has no enclosures: no disk has a slot link.
+void NoEnclosureLink(FirmwareCall& c) { c.Fail(FW_UNKNOWN_DEVICE, Get32(c.data, 4)); }
+
+constexpr FirmwareHandler kHandlers[] = {
+    {.subOpcode = 0x5D, .name = "read channel description", .minLength = 12, .maxLength = 12 + 8 * 255,
+     .address = AddressKind::Controller, .run = ReadChannelDescription},
+    {.subOpcode = 0x20000005, .name = "read channel head", .minLength = 10, .maxLength = 10,
+     .address = AddressKind::Any, .run = ReadChannelHead},
+    {.subOpcode = 0x20000006, .name = "read device list", .minLength = 4, .maxLength = 0xFFFF,
+     .address = AddressKind::Any, .run = ReadDeviceList},
+    {.subOpcode = 0x2000003E, .name = "read channel information", .minLength = 20, .maxLength = 20,
+     .address = AddressKind::Any, .run = ReadChannelInfo},
+    {.subOpcode = 0x20000080, .name = "read FC channel record", .minLength = 138, .maxLength = 138,
+     .address = AddressKind::Channel, .run = ReadFcInfo},
+    {.subOpcode = 0x20000081, .name = "read FC link record", .minLength = 40, .maxLength = 40,
+     .address = AddressKind::Channel, .run = ReadFcLink},
+    {.subOpcode = 0x20000000, .name = "read device parameters", .minLength = 112, .maxLength = 112,
+     .address = AddressKind::Device, .run = ReadDeviceParameters},
+    {.subOpcode = 0x20000002, .name = "write device parameters", .minLength = 112, .maxLength = 112,
+     .address = AddressKind::Device, .run = WriteDeviceParameters},
+    {.subOpcode = 0x20000025, .name = "read device presence", .minLength = 4, .maxLength = 4,
+     .address = AddressKind::Channel, .run = ReadPresence},
+    {.subOpcode = 0x20011, .name = "read device enclosure link", .minLength = 56, .maxLength = 0xFFFF,
+     .address = AddressKind::Controller, .run = NoEnclosureLink},
+};
+
+}  // namespace
+
+std::span<const FirmwareHandler> ChannelHandlers() { return kHandlers; }
+
+}  // namespace sim

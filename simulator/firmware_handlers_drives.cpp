@@ -1,0 +1,264 @@
+// The drive configuration: drive numbers, the drive table, logical drive, array drive and
+// host drive records, hot fix pool access. Logical drive requests name the drive in the
+// address word; array and RAID-1 requests in the parameter word.
+#include <algorithm>
+
+#include "simulator/firmware.h"
+#include "simulator/le_bytes.h"
+
+namespace sim {
+namespace {
+
+void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
+    for (size_t i = 0; i < width && off + i < b.size(); ++i) b[off + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+}
+
+// Drives that start a chain: every logical drive that is no later member of a RAID-1.
+std::vector<int> ListedDrives(const Controller& c) {
+    std::vector<int> out;
+    for (const auto& [n, d] : c.logicalDrives) {
+        bool later = false;
+        for (const auto& [m, e] : c.logicalDrives) later = later || e.next == n;
+        if (!later) out.push_back(n);
+    }
+    return out;
+}
+
+LogicalDrive* Logical(FirmwareCall& c, uint32_t number) {
+    auto it = c.controller.logicalDrives.find(static_cast<int>(number));
+    if (number > 254 || it == c.controller.logicalDrives.end()) {
+        c.Fail(FW_DRIVE_NOT_EXIST, number);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void ReadDriveCount(FirmwareCall& c) { Put32(c.data, 0, static_cast<uint32_t>(ListedDrives(c.controller).size())); }
+
+void ReadDriveNumberList(FirmwareCall& c) {
+    std::vector<int> list = ListedDrives(c.controller);
+    if (c.data.size() < 4 * list.size()) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    Zero(c.data);
+    for (size_t i = 0; i < list.size(); ++i) Put32(c.data, 4 * i, static_cast<uint32_t>(list[i]));
+}
+
+// One 12-byte drive table entry: byte 0 the number, 4 present, 5 array component,
+// 6 the array's master (host drives lie on it), 7 parity component, 8 private hot fix.
+void PutTableEntry(const Controller& c, int number, std::span<uint8_t> e) {
+    Zero(e);
+    if (number == 255 || !c.logicalDrives.count(number)) return;
+    Put8(e, 0, static_cast<uint8_t>(number));
+    Put8(e, 4, 1);
+    for (const auto& [n, a] : c.arrayDrives) {
+        auto pos = std::find(a.components.begin(), a.components.end(), number);
+        if (pos != a.components.end()) {
+            Put8(e, 5, 1);
+            Put8(e, 6, pos == a.components.begin() ? 1 : 0);
+            Put8(e, 7, a.level == 4 && pos + 1 == a.components.end() ? 1 : 0);
+        }
+        if (std::find(a.hotFix.begin(), a.hotFix.end(), number) != a.hotFix.end()) Put8(e, 8, 1);
+    }
+}
+
+void ReadDriveTable(FirmwareCall& c) {
+    if (c.data.size() % 12 != 0) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    size_t n = std::min<size_t>(c.data.size() / 12, 256);
+    for (size_t i = 0; i < n; ++i) PutTableEntry(c.controller, static_cast<int>(i), c.data.subspan(12 * i, 12));
+}
+
+// Head {count, _, first, 16}, then `count` entries from drive number `first`.
+void ReadDriveTablePart(FirmwareCall& c) {
+    uint32_t count = Get32(c.data, 0), first = Get32(c.data, 8);
+    if (Get32(c.data, 12) != 16) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 12));
+    if (first > 255 || count > 256 - first) return c.Fail(FW_COMMON_ERROR, first);
+    if (c.data.size() < 16 + 12 * size_t{count}) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    for (uint32_t i = 0; i < count; ++i)
+        PutTableEntry(c.controller, static_cast<int>(first + i), c.data.subspan(16 + 12 * size_t{i}, 12));
+}
+
+// The 57-byte logical drive record; the oldest firmware packs it differently.
+void ReadLogicalDriveInfo(FirmwareCall& c) {
+    LogicalDrive* d = Logical(c, c.address);
+    if (!d) return;
+    const Controller& k = c.controller;
+    std::span<uint8_t> r = c.data;
+    Zero(r);
+    uint32_t capacity = LogicalCapacity(k, *d);
+    uint32_t kindWord = static_cast<uint32_t>(d->kind) << 12;
+    uint8_t flags = d->poolHotFix ? 1 : 0;
+    if (GenerationOf(k) == Generation::Oldest) {
+        PutText(r, 0, 8, d->chainName);
+        Put32(r, 8, d->chainCount);
+        Put8(r, 12, d->removable);
+        Put8(r, 13, d->readOnly);
+        Put32(r, 16, capacity);
+        Put32(r, 20, static_cast<uint32_t>(d->disks.size()));
+        Put32(r, 24, d->next);
+        Put32(r, 28, kindWord);
+        PutText(r, 32, 8, d->name);
+        Put8(r, 40, d->state);
+        return;
+    }
+    PutText(r, 0, 8, d->chainName);
+    Put32(r, 12, d->chainCount);
+    Put32(r, 16, d->lastStatus);
+    Put8(r, 21, d->removable);
+    Put8(r, 22, d->readOnly);
+    Put8(r, 23, flags);
+    Put32(r, 24, capacity);
+    Put32(r, 28, 512);
+    Put32(r, 32, static_cast<uint32_t>(d->disks.size()));
+    Put32(r, 36, d->next);
+    Put32(r, 40, kindWord);
+    Put32(r, 44, d->componentStatus);
+    PutText(r, 48, 8, d->name);
+    Put8(r, 56, d->state);
+}
+
+// 8 bytes a member disk: a zero word, then the disk's address word.
+void ReadLogicalDriveMembers(FirmwareCall& c) {
+    LogicalDrive* d = Logical(c, c.address);
+    if (!d) return;
+    if (c.data.size() < 8 * d->disks.size()) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    Zero(c.data);
+    for (size_t i = 0; i < d->disks.size(); ++i) {
+        const Channel& ch = c.controller.channels[d->disks[i].channel];
+        Put32(c.data, 8 * i + 4, ch.address | ch.devices[d->disks[i].position].entry);
+    }
+}
+
+ArrayDrive* Array(FirmwareCall& c) {
+    auto it = c.controller.arrayDrives.find(static_cast<int>(c.parameter));
+    if (c.parameter > 254 || it == c.controller.arrayDrives.end()) {
+        c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+// The 324-byte array record.
+void ReadArrayDriveInfo(FirmwareCall& c) {
+    ArrayDrive* a = Array(c);
+    if (!a) return;
+    const Controller& k = c.controller;
+    std::span<uint8_t> r = c.data;
+    Zero(r);
+    size_t n = a->components.size();
+    Put8(r, 0, a->level);
+    Put8(r, 1, static_cast<uint8_t>(a->level == 4 || a->level == 5 ? n - 1 : n));
+    Put8(r, 2, a->state);
+    Put8(r, 3, a->components[0]);
+    Put32(r, 4, k.serialNumber);
+    Put32(r, 8, ArrayCapacity(k, *a));
+    PutText(r, 24, 8, a->name);
+    for (size_t i = 0; i < 35; ++i) {
+        size_t at = 40 + 8 * i;
+        if (i < n) {
+            Put8(r, at, a->components[i]);
+            Put8(r, at + 1, 0);
+            Put32(r, at + 4, k.serialNumber);
+        } else if (i == n) {
+            Put8(r, at, 0xFF);
+            Put8(r, at + 1, 0xFF);
+        }
+    }
+    Put16(r, 316, static_cast<uint16_t>(n));
+}
+
+// Host drive list: head in {room, 16}; out entry count, 16, heads, sectors, cluster byte,
+// owner word; 20 bytes an entry: name, size, number word (number, base, -, attributes), start.
+void PutHostDriveList(FirmwareCall& c, int base) {
+    uint32_t room = Get32(c.data, 0);
+    if (Get32(c.data, 4) != 16) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 4));
+    if (c.data.size() < 16 + 20 * size_t{room}) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    const Controller& k = c.controller;
+    std::vector<std::pair<int, const HostDrive*>> list;
+    for (const auto& [n, h] : k.hostDrives)
+        if (base < 0 || h.base == base) list.emplace_back(n, &h);
+    if (list.size() > room) return c.Fail(FW_ILLEGAL_OPERATION, room);
+    Zero(c.data);
+    Put32(c.data, 0, static_cast<uint32_t>(list.size()));
+    Put32(c.data, 4, 16);
+    uint32_t baseSize = base >= 0 ? BaseCapacity(k, base) : 0;
+    bool big = baseSize >= (1u << 21);
+    Put8(c.data, 8, big ? 255 : 64);
+    Put8(c.data, 9, big ? 63 : 32);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const HostDrive& h = *list[i].second;
+        size_t at = 16 + 20 * i;
+        uint32_t size = h.size ? h.size : BaseCapacity(k, h.base) - h.start;
+        PutText(c.data, at, 8, h.name);
+        Put32(c.data, at + 8, size);
+        Put32(c.data, at + 12, static_cast<uint32_t>(list[i].first) | (uint32_t{h.base} << 8) | (uint32_t{h.attributes} << 24));
+        Put32(c.data, at + 16, h.start);
+    }
+}
+
+void ReadHostDriveList(FirmwareCall& c) {
+    if (!Logical(c, c.parameter)) return;
+    PutHostDriveList(c, static_cast<int>(c.parameter));
+}
+void ReadAllHostDrives(FirmwareCall& c) { PutHostDriveList(c, -1); }
+
+// Cluster bits and owner word of a host drive: none on this machine.
+void ReadHostDriveCluster(FirmwareCall& c) {
+    if (!c.controller.hostDrives.count(static_cast<int>(c.address))) return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
+    Zero(c.data);
+}
+
+// Reading and switching hot fix pool access share a sub-opcode: 0 and 1 set the access,
+// any other value (the read form sends 0xFFFFFFFF) asks for the current one.
+void HotFixAccess(FirmwareCall& c, uint8_t& access) {
+    uint32_t v = Get32(c.data, 0);
+    if (v <= 1) {
+        if (access != v) c.changed = true;
+        access = static_cast<uint8_t>(v);
+    }
+    Put32(c.data, 0, access);
+}
+
+void ArrayHotFixAccess(FirmwareCall& c) {
+    if (ArrayDrive* a = Array(c)) HotFixAccess(c, a->hotFixAccess);
+}
+
+void MirrorHotFixAccess(FirmwareCall& c) {
+    LogicalDrive* d = Logical(c, c.parameter);
+    if (!d) return;
+    bool master = d->next != 0xFFFF || d->chainCount > 1;
+    if (!master) return c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
+    HotFixAccess(c, d->hotFixAccess);
+}
+
+constexpr AddressKind kCtl = AddressKind::Controller;
+constexpr AddressKind kAny = AddressKind::Any;
+
+constexpr FirmwareHandler kHandlers[] = {
+    {.subOpcode = 0x1, .name = "read drive count", .minLength = 4, .maxLength = 4, .address = kCtl, .run = ReadDriveCount},
+    {.subOpcode = 0x2, .name = "read drive numbers", .minLength = 4, .maxLength = 1020, .address = kCtl, .run = ReadDriveNumberList},
+    {.subOpcode = 0x7, .name = "read logical drive record", .minLength = 57, .maxLength = 57, .address = kAny,
+     .run = ReadLogicalDriveInfo},
+    {.subOpcode = 0x63, .name = "RAID-1 hot fix pool access", .minLength = 4, .maxLength = 4, .address = kAny,
+     .run = MirrorHotFixAccess},
+    {.subOpcode = 0x1000000A, .name = "array hot fix pool access", .minLength = 4, .maxLength = 4, .address = kAny,
+     .run = ArrayHotFixAccess},
+    {.subOpcode = 0x1000000F, .name = "read drive table", .minLength = 12, .maxLength = 12 * 256, .address = kAny,
+     .run = ReadDriveTable},
+    {.subOpcode = 0x10000012, .name = "read array drive record", .minLength = 324, .maxLength = 324, .address = kAny,
+     .run = ReadArrayDriveInfo},
+    {.subOpcode = 0x10000034, .name = "read drive table part", .minLength = 16, .maxLength = 16 + 12 * 256, .address = kAny,
+     .minFirmware = 25, .run = ReadDriveTablePart},
+    {.subOpcode = 0x10010001, .name = "read host drive list", .minLength = 16, .maxLength = 0xFFFF, .address = kAny,
+     .minFirmware = 19, .run = ReadHostDriveList},
+    {.subOpcode = 0x10010002, .name = "read host drive list (all)", .minLength = 16, .maxLength = 0xFFFF, .address = kAny,
+     .minFirmware = 19, .run = ReadAllHostDrives},
+    {.subOpcode = 0x10010006, .name = "read host drive cluster data", .minLength = 8, .maxLength = 8, .address = kAny,
+     .minFirmware = 30, .run = ReadHostDriveCluster},
+    {.subOpcode = 0x80000005, .name = "read logical drive members", .minLength = 8, .maxLength = 0xFFFF, .address = kAny,
+     .run = ReadLogicalDriveMembers},
+};
+
+}  // namespace
+
+std::span<const FirmwareHandler> DriveHandlers() { return kHandlers; }
+
+}  // namespace sim

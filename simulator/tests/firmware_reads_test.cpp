@@ -1,0 +1,201 @@
+// The records the simulated firmware answers for the default sample, byte by byte, and the
+// checks it makes before it answers.
+#include "platform/driver/tests/driver_calls.h"
+
+namespace {
+
+using namespace drvtest;
+
+class FirmwareReads : public DriverFixture {
+protected:
+    void Use(const char* sample) {
+        Seed(sample);
+        h_ = Open("\\\\.\\Scsi0:");
+        ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
+    }
+    // One firmware request; `fill` prepares the data block. Returns the whole driver buffer.
+    std::vector<uint8_t> Ask(uint32_t sub, uint32_t address, uint32_t length,
+                             const std::vector<std::pair<size_t, uint32_t>>& words = {}) {
+        auto buf = Firmware(0, sub, address, length);
+        for (auto [off, v] : words) Put32(buf, 28 + 76 + off, v);
+        EXPECT_TRUE(Call(h_, buf));
+        EXPECT_EQ(ReturnCode(buf), 1u);
+        return buf;
+    }
+    static std::vector<uint8_t> Data(const std::vector<uint8_t>& buf) {
+        return std::vector<uint8_t>(buf.begin() + 28 + 76, buf.end());
+    }
+    platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
+};
+
+TEST_F(FirmwareReads, ChannelDescription) {
+    Use("default");
+    // Head only: the channel count.
+    auto head = Ask(0x5D, 0xFFFF, 12, {{0, 0xFFFFFFFF}, {8, 12}});
+    EXPECT_EQ(FirmwareStatus(head), sim::FW_SUCCESS);
+    EXPECT_EQ(Data(head)[7], 2);
+    // Both channels: u32 address, kind, firmware number, port word.
+    auto all = Ask(0x5D, 0xFFFF, 28, {{0, 0xFFFFFFFF}, {4, 0x00010002}, {8, 12}});
+    ASSERT_EQ(FirmwareStatus(all), sim::FW_SUCCESS);
+    std::vector<uint8_t> d = Data(all);
+    const std::vector<uint8_t> entries(d.begin() + 12, d.end());
+    const std::vector<uint8_t> golden = {0x00, 0x00, 0x11, 0x00, 0x02, 0x01, 0x6F, 0x80,
+                                         0x00, 0x00, 0x12, 0x00, 0x02, 0x00, 0x6F, 0x80};
+    EXPECT_EQ(entries, golden);
+    // One channel, the form the address resolution uses.
+    auto one = Ask(0x5D, 0xFFFF, 20, {{0, 0xFFFFFFFF}, {4, 0x00010101}, {8, 12}});
+    EXPECT_EQ(Get32(one, 28 + 76 + 12), 0x00120000u);
+    EXPECT_EQ(Data(one)[17], 0);  // firmware number of channel 1
+}
+
+TEST_F(FirmwareReads, ChannelHeadAndDeviceList) {
+    Use("default");
+    auto head = Ask(0x20000005, 0x0011FFFF, 10, {{0, 1}});
+    ASSERT_EQ(FirmwareStatus(head), sim::FW_SUCCESS);
+    EXPECT_EQ(Get32(head, 28 + 76 + 4), 6u);      // five disks and a processor
+    EXPECT_EQ(Get16(head, 28 + 76 + 8), 0x0007);  // own id 7, flag 0
+    // Without a channel description the callers count channels at 0x2FFFF by firmware number.
+    auto fallback = Ask(0x20000005, 0x2FFFF, 10, {{0, 0}});
+    EXPECT_EQ(FirmwareStatus(fallback), sim::FW_SUCCESS);
+    EXPECT_EQ(Get32(fallback, 28 + 76 + 4), 4u);
+    auto none = Ask(0x20000005, 0x2FFFF, 10, {{0, 2}});
+    EXPECT_EQ(FirmwareStatus(none), sim::FW_UNKNOWN_DEVICE);
+
+    auto list = Ask(0x20000006, 0x0011FFFF, 8 + 6 * 4, {{0, 1}, {4, 6}});
+    ASSERT_EQ(FirmwareStatus(list), sim::FW_SUCCESS);
+    const uint32_t entries[] = {0x100, 0x110, 0x120, 0x130, 0x150, 0x160};
+    for (int p = 0; p < 6; ++p) EXPECT_EQ(Get32(list, 28 + 76 + 8 + 4 * p), entries[p]) << p;
+}
+
+TEST_F(FirmwareReads, DeviceListHeadOfTheOldestFirmware) {
+    Use("oldfw");
+    auto list = Ask(0x20000006, 0x0012FFFF, 4 + 4 * 4 + 4, {{0, 0}});
+    ASSERT_EQ(FirmwareStatus(list), sim::FW_SUCCESS);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(Get32(list, 28 + 76 + 4 + 4 * p), 0x100u + 0x10u * p) << p;
+}
+
+TEST_F(FirmwareReads, DeviceParameterRecordPerGeneration) {
+    struct Case {
+        const char* sample;
+        size_t zeroFrom;  // bytes from here on are 0
+    };
+    for (const Case& c : {Case{"default", 64}, Case{"midfw", 56}, Case{"oldfw", 51}}) {
+        SCOPED_TRACE(c.sample);
+        Use(c.sample);
+        // Channel 0, position 4: entry 0x150, target id 5.
+        auto rec = Ask(0x20000000, 0x00110150, 112);
+        ASSERT_EQ(FirmwareStatus(rec), sim::FW_SUCCESS);
+        std::vector<uint8_t> d = Data(rec);
+        EXPECT_EQ(std::string(d.begin(), d.begin() + 8), std::string("RAIDSIM\0", 8));
+        EXPECT_EQ(std::string(d.begin() + 8, d.begin() + 21), "RS-9G2 ULTRA2");
+        EXPECT_EQ(std::string(d.begin() + 24, d.begin() + 28), "0112");
+        EXPECT_EQ(Get32(d, 40), 17783240u);
+        EXPECT_EQ(Get16(d, 44), 512);
+        EXPECT_EQ(d[46], 1);
+        EXPECT_EQ(d[48], 0);  // disk
+        EXPECT_EQ(Get32(d, 36), 0xFFFFu);
+        if (c.zeroFrom > 57) {
+            EXPECT_EQ(d[57], 5);  // target id
+            EXPECT_EQ(d[52], 0x11);
+        }
+        for (size_t i = c.zeroFrom; i < 112; ++i) EXPECT_EQ(d[i], 0) << i;
+    }
+    Use("default");
+    auto processor = Ask(0x20000000, 0x00110160, 112);
+    EXPECT_EQ(Data(processor)[48], 3);
+}
+
+TEST_F(FirmwareReads, ControllerRecords) {
+    Use("default");
+    auto params = Ask(0x4, 0xFFFF, 36);
+    EXPECT_EQ(Get32(params, 28 + 76), 0x0221u);
+    auto info = Ask(0x28, 0xFFFF, 84);
+    std::vector<uint8_t> d = Data(info);
+    EXPECT_EQ(Get32(d, 0), 0x10000u);  // serial
+    EXPECT_EQ(Get32(d, 8), 39u);       // processor code
+    EXPECT_EQ(d[18], 2);               // channels
+    EXPECT_EQ(Get32(d, 24), 0x02210105u);
+    EXPECT_EQ(Get32(d, 28), 0x1Au);
+    EXPECT_EQ(std::string(d.begin() + 32, d.begin() + 38), "RS6120");
+    auto board = Ask(0x5F, 0xFFFF, 237);
+    std::vector<uint8_t> b = Data(board);
+    EXPECT_EQ(std::string(b.begin() + 220, b.begin() + 226), "rs6120");
+    EXPECT_NE(b[236], 255) << "the firmware fills the whole board record";
+    auto chinfo = Ask(0x2000003E, 0x0012FFFF, 20);  // byte 0 = firmware number 0
+    EXPECT_EQ(FirmwareStatus(chinfo), sim::FW_SUCCESS);
+    EXPECT_EQ(std::string(chinfo.begin() + 28 + 76 + 2, chinfo.begin() + 28 + 76 + 12), "Ultra2 LVD");
+}
+
+TEST_F(FirmwareReads, WrittenRecordsReadBack) {
+    Use("default");
+    struct Case {
+        uint32_t read, write, length;
+    };
+    for (const Case& c : {Case{0x29, 0x2B, 380}, Case{0x31, 0x32, 72}}) {
+        SCOPED_TRACE(c.read);
+        auto before = Ask(c.read, 0xFFFF, c.length);
+        EXPECT_EQ(Get32(before, 28 + 76), c.length) << "an unwritten record carries its length";
+        auto w = Firmware(0, c.write, 0xFFFF, c.length);
+        for (uint32_t i = 0; i < c.length; ++i) w[28 + 76 + i] = static_cast<uint8_t>(i * 7 + 1);
+        ASSERT_TRUE(Call(h_, w));
+        ASSERT_EQ(FirmwareStatus(w), sim::FW_SUCCESS);
+        auto after = Ask(c.read, 0xFFFF, c.length);
+        EXPECT_EQ(Data(after), Data(w));
+    }
+    // Cache on and delayed write through the parameter block.
+    auto set = Ask(0x5, 0xFFFF, 12, {{0, 0x55}, {4, 0}, {8, 1}});
+    ASSERT_EQ(FirmwareStatus(set), sim::FW_SUCCESS);
+    auto params = Ask(0x4, 0xFFFF, 36);
+    EXPECT_EQ(Get32(params, 28 + 76 + 4), 0x55u);
+    EXPECT_EQ(Get32(params, 28 + 76 + 8), 0u);
+    EXPECT_EQ(Get32(params, 28 + 76 + 12), 1u);
+}
+
+TEST_F(FirmwareReads, ChecksBeforeAnswering) {
+    Use("default");
+    struct Case {
+        const char* what;
+        uint32_t sub, address, length;
+        std::vector<std::pair<size_t, uint32_t>> words;
+        uint16_t status;
+        uint32_t info;
+    };
+    const Case cases[] = {
+        {"parameters, short", 0x20000000, 0x00110150, 100, {}, sim::FW_ILLEGAL_OPERATION, 100},
+        {"parameters, channel address", 0x20000000, 0x0011FFFF, 112, {}, sim::FW_UNKNOWN_DEVICE, 0x0011FFFF},
+        {"parameters, unknown entry", 0x20000000, 0x00110170, 112, {}, sim::FW_UNKNOWN_DEVICE, 0x00110170},
+        {"parameters, unknown channel", 0x20000000, 0x00130100, 112, {}, sim::FW_UNKNOWN_DEVICE, 0x00130100},
+        {"head, wrong firmware number", 0x20000005, 0x0011FFFF, 10, {{0, 0}}, sim::FW_UNKNOWN_DEVICE, 0},
+        {"head, unknown address", 0x20000005, 0x0033FFFF, 10, {{0, 1}}, sim::FW_UNKNOWN_DEVICE, 0x0033FFFF},
+        {"list, too small", 0x20000006, 0x0011FFFF, 8 + 4 * 5, {{0, 1}, {4, 5}}, sim::FW_ILLEGAL_OPERATION, 28},
+        {"description, beyond the channels", 0x5D, 0xFFFF, 20, {{0, 0xFFFFFFFF}, {4, 0x00020201}}, sim::FW_COMMON_ERROR, 2},
+        {"description, no room", 0x5D, 0xFFFF, 12, {{0, 0xFFFFFFFF}, {4, 0x00010001}}, sim::FW_ILLEGAL_OPERATION, 12},
+        {"FC record on a SCSI channel", 0x20000080, 0x0011FFFF, 138, {}, sim::FW_UNKNOWN_OPERATION, 0x20000080},
+        {"info, wrong length", 0x28, 0xFFFF, 80, {}, sim::FW_ILLEGAL_OPERATION, 80},
+        {"info, device address", 0x28, 0x00110100, 84, {}, sim::FW_UNKNOWN_DEVICE, 0x00110100},
+        {"settings, wrong length", 0x29, 0xFFFF, 379, {}, sim::FW_ILLEGAL_OPERATION, 379},
+        {"option, bad mode", 0x6E, 0xFFFF, 10, {{8, 7}}, sim::FW_COMMON_ERROR, 7},
+        {"build array refused", 0x10000010, 0xFFFF, 324, {}, sim::FW_LOGICAL_FAILURE, 0x10000010},
+        {"remove logical drive refused", 0xF, 0xFFFF, 0, {}, sim::FW_LOGICAL_FAILURE, 0xF},
+        {"host drive list write refused", 0x10010003, 0xFFFF, 2016, {}, sim::FW_LOGICAL_FAILURE, 0x10010003},
+        {"refused change still checks its length", 0x10000010, 0xFFFF, 100, {}, sim::FW_ILLEGAL_OPERATION, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto buf = Ask(c.sub, c.address, c.length, c.words);
+        EXPECT_EQ(FirmwareStatus(buf), c.status);
+        EXPECT_EQ(FirmwareInfo(buf), c.info);
+    }
+}
+
+TEST_F(FirmwareReads, FirmwareVersionGate) {
+    Use("oldfw");  // minor 6: the full host drive list came with x.19
+    auto list = Ask(0x10010002, 0xFFFF, 2016, {{0, 100}, {4, 16}});
+    EXPECT_EQ(FirmwareStatus(list), sim::FW_NOT_INSTALLED);
+    EXPECT_EQ(FirmwareInfo(list), 0x0106u);
+    Use("default");
+    auto ok = Ask(0x10010002, 0xFFFF, 2016, {{0, 100}, {4, 16}});
+    EXPECT_EQ(FirmwareStatus(ok), sim::FW_SUCCESS);
+}
+
+}  // namespace
