@@ -4,6 +4,7 @@
 #include "platform/snmp/snmp_api.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <new>
 #include <poll.h>
@@ -67,13 +68,18 @@ BOOL SnmpResetEvent(HANDLE h) {
 DWORD SnmpWaitForEvent(HANDLE h, DWORD timeoutMs) {
     EventObject* event = FromHandle(h);
     if (!event || event->fd < 0) return WAIT_FAILED;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     struct pollfd p{event->fd, POLLIN, 0};
-    // INFINITE waits in slices so that a very long wait never overflows poll's int.
     for (;;) {
-        int slice = timeoutMs == INFINITE ? 60000
-                    : timeoutMs > 60000   ? 60000
-                                          : static_cast<int>(timeoutMs);
-        int r = ::poll(&p, 1, slice);
+        // INFINITE waits in slices, so a very long wait never overflows poll's int.
+        long long left = 60000;
+        if (timeoutMs != INFINITE) {
+            left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left < 0) left = 0;
+            if (left > 60000) left = 60000;
+        }
+        int r = ::poll(&p, 1, static_cast<int>(left));
         if (r < 0) {
             if (errno == EINTR) continue;
             return WAIT_FAILED;
@@ -81,12 +87,9 @@ DWORD SnmpWaitForEvent(HANDLE h, DWORD timeoutMs) {
         if (r > 0) {
             if (event->manualReset) return WAIT_OBJECT_0;
             if (Drain(event->fd)) return WAIT_OBJECT_0;
-            continue;  // lost the race to another waiter
+            // Another waiter took the signal first: wait on for what is left.
         }
-        if (timeoutMs != INFINITE) {
-            timeoutMs -= static_cast<DWORD>(slice);
-            if (timeoutMs == 0) return WAIT_TIMEOUT;
-        }
+        if (timeoutMs != INFINITE && Clock::now() >= deadline) return WAIT_TIMEOUT;
     }
 }
 

@@ -31,6 +31,12 @@ struct ParseCase {
     const char* dotted;
 };
 
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << '"';
+    for (const char* p = c.text; *p; ++p) *os << (*p == '\t' ? std::string("\\t") : std::string(1, *p));
+    *os << '"';
+}
+
 class MibOidParse : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(MibOidParse, GivesTheNumbersAndTheirDottedText) {
@@ -91,6 +97,8 @@ struct CompareCase {
     const char* b;
     int expected;
 };
+
+void PrintTo(const CompareCase& c, std::ostream* os) { *os << c.a << " vs " << c.b; }
 
 class MibOidCompare : public ::testing::TestWithParam<CompareCase> {};
 

@@ -23,6 +23,8 @@ struct NumericCase {
     uint32_t value;
 };
 
+void PrintTo(const NumericCase& c, std::ostream* os) { *os << "type " << int(c.serviceType) << " value " << c.value; }
+
 class MibValueNumeric : public ::testing::TestWithParam<NumericCase> {};
 
 TEST_P(MibValueNumeric, RoundTripsThroughTheServiceValue) {
@@ -96,6 +98,8 @@ TEST(MibValue, ConstructorsSetTheirTypes) {
 struct StringCase {
     std::string bytes;
 };
+
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.bytes.size() << " bytes"; }
 
 class MibValueString : public ::testing::TestWithParam<StringCase> {};
 

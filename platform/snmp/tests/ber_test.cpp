@@ -16,6 +16,8 @@ struct IntegerCase {
     const char* hex;
 };
 
+void PrintTo(const IntegerCase& c, std::ostream* os) { *os << c.value; }
+
 class BerIntegerEncoding : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(BerIntegerEncoding, IsMinimalTwosComplementAndDecodesBack) {
@@ -42,6 +44,8 @@ struct UnsignedCase {
     uint64_t value;
     const char* hex;
 };
+
+void PrintTo(const UnsignedCase& c, std::ostream* os) { *os << c.value; }
 
 class BerUnsignedEncoding : public ::testing::TestWithParam<UnsignedCase> {};
 
@@ -79,6 +83,8 @@ struct OidCase {
     Oid oid;
     const char* hex;  // content octets
 };
+
+void PrintTo(const OidCase& c, std::ostream* os) { *os << OidText(c.oid); }
 
 class BerOid : public ::testing::TestWithParam<OidCase> {};
 

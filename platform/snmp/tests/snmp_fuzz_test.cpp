@@ -115,13 +115,13 @@ TEST(SnmpFuzz, MutatedRequestsAgainstTheLoadedTestAgent) {
     auto agent = CExtensionAgent::Load(TEST_AGENT_PATH, error);
     ASSERT_TRUE(agent) << error;
     ASSERT_TRUE(agent->Init(SnmpGetTickCount(), error)) << error;
-    FuzzAgainst(*agent, 20000, 1, agent.get());
+    FuzzAgainst(*agent, 100000, 1, agent.get());
     agent->Close();
 }
 
 TEST(SnmpFuzz, MutatedRequestsAgainstTheMemoryAgent) {
     fuzz::CMemoryAgent agent;
-    FuzzAgainst(agent, 20000, 2);
+    FuzzAgainst(agent, 100000, 2);
 }
 
 }  // namespace

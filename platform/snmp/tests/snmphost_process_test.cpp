@@ -18,7 +18,8 @@
 #include <csignal>
 #include <filesystem>
 #include <random>
-#include <regex>
+#include <sstream>
+#include <sys/stat.h>
 
 namespace platform::snmp {
 namespace {
@@ -185,12 +186,12 @@ TEST_F(SnmphostProcess, NetSnmpToolsGetTheExpectedValuesAndErrors) {
         a.push_back(kView);
         return a;
     }());
-    std::regex line("^(\\.[0-9.]+) = ");
     std::vector<std::string> names;
     std::istringstream in(walk.out);
     for (std::string l; std::getline(in, l);) {
-        std::smatch m;
-        if (l.find("No more variables") == std::string::npos && std::regex_search(l, m, line)) names.push_back(m[1]);
+        size_t eq = l.find(" = ");
+        if (!l.empty() && l[0] == '.' && eq != std::string::npos && l.find("No more variables") == std::string::npos)
+            names.push_back(l.substr(0, eq));
     }
     std::vector<std::string> expected = {kView + ".1.0", kView + ".2.0", kView + ".3.0", kView + ".4.0",
                                          kView + ".5.0", kView + ".6.0"};
@@ -338,11 +339,11 @@ TEST_F(SnmphostProcess, SeedsItsSettingsAndSurvivesBrokenDatagrams) {
     EXPECT_EQ(r.errorStatus, err::NoAccess);
 
     EXPECT_EQ(StopHost(), 0) << host_->Err();
-    std::smatch m;
     std::string err = host_->Err();
-    ASSERT_TRUE(std::regex_search(err, m, std::regex("malformed ([0-9]+)"))) << err;
+    size_t at = err.find("malformed ");
+    ASSERT_NE(at, std::string::npos) << err;
     // Random bytes that happen to be SNMP with another community are counted elsewhere.
-    EXPECT_GE(std::stoul(m[1]), broken.size() - 10) << err;
+    EXPECT_GE(std::stoul(err.substr(at + 10)), broken.size() - 10) << err;
     EXPECT_NE(err.find("refused writes 1"), std::string::npos) << err;
 }
 
