@@ -318,18 +318,27 @@ TEST_F(SnmphostProcess, SeedsItsSettingsAndSurvivesBrokenDatagrams) {
         for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
         broken.push_back(noise);
     }
-    for (const Bytes& b : broken) client.Send(b);
-    EXPECT_FALSE(client.Receive(200).has_value());  // nothing broken is answered
+    // In batches, each followed by a good request that must be answered: the host keeps
+    // answering, and no datagram is lost to a full receive buffer on a slow machine.
+    int32_t requestId = 100;
+    auto stillAnswers = [&] {
+        client.Send(GetRequest(++requestId));
+        std::optional<Bytes> answer = client.Receive(10000);
+        SnmpMessage r;
+        // The answer is the good request's: nothing broken is answered.
+        return answer && DecodeMessage(*answer, r) == DecodeStatus::Ok && r.requestId == requestId &&
+               r.bindings.size() == 1 && r.bindings[0].value == SnmpValue::Integer(42);
+    };
+    for (size_t i = 0; i < broken.size(); ++i) {
+        client.Send(broken[i]);
+        if (i % 16 == 15) {
+            ASSERT_TRUE(stillAnswers()) << "after datagram " << i;
+        }
+    }
+    ASSERT_TRUE(stillAnswers());
 
-    // Still answering, and with the seeded community only.
-    client.Send(GetRequest(99));
-    std::optional<Bytes> answer = client.Receive(10000);
-    ASSERT_TRUE(answer.has_value());
+    std::optional<Bytes> answer;
     SnmpMessage r;
-    ASSERT_EQ(DecodeMessage(*answer, r), DecodeStatus::Ok);
-    EXPECT_EQ(r.requestId, 99);
-    ASSERT_EQ(r.bindings.size(), 1u);
-    EXPECT_EQ(r.bindings[0].value, SnmpValue::Integer(42));
     client.Send(T(0x30, {Int(1), Str("public"),
                          T(pdu::Set, {Int(100), Int(0), Int(0),
                                       T(0x30, {Binding({1, 3, 6, 1, 4, 1, 54321, 999, 1, 2, 0}, Int(1))})})}));
@@ -340,10 +349,13 @@ TEST_F(SnmphostProcess, SeedsItsSettingsAndSurvivesBrokenDatagrams) {
 
     EXPECT_EQ(StopHost(), 0) << host_->Err();
     std::string err = host_->Err();
-    size_t at = err.find("malformed ");
-    ASSERT_NE(at, std::string::npos) << err;
-    // Random bytes that happen to be SNMP with another community are counted elsewhere.
-    EXPECT_GE(std::stoul(err.substr(at + 10)), broken.size() - 10) << err;
+    auto counter = [&err](const std::string& name) -> size_t {
+        size_t at = err.find(name + " ");
+        return at == std::string::npos ? 0 : std::stoul(err.substr(at + name.size() + 1));
+    };
+    // Every broken datagram is dropped and counted (random bytes that happen to parse count
+    // as another version or community).
+    EXPECT_EQ(counter("malformed") + counter("bad version") + counter("bad community"), broken.size()) << err;
     EXPECT_NE(err.find("refused writes 1"), std::string::npos) << err;
 }
 
