@@ -1,0 +1,125 @@
+// snmphost: the stand-in for the SNMP service. Loads one extension agent, serves SNMP v1 and
+// v2c requests over UDP for it and sends its traps to the configured trap sinks.
+//
+//   snmphost [--agent PATH] [--port N] [--ready-file PATH]
+//
+// Settings come from snmphost.conf in the machine directory (written with defaults when
+// missing). --port overrides the listening port (0: a free one); --ready-file gets the port
+// once requests are served. Logs go to standard error. SIGTERM or SIGINT stop it cleanly.
+
+#include "platform/machine/machine_root.h"
+#include "platform/snmp/agent_link.h"
+#include "platform/snmp/snmp_host.h"
+#include "platform/snmp/snmp_settings.h"
+
+#include <charconv>
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+using namespace platform::snmp;
+
+namespace {
+
+void Log(const std::string& line) { std::cerr << "snmphost: " << line << std::endl; }
+
+int Usage() {
+    std::cerr << "usage: snmphost [--agent PATH] [--port N] [--ready-file PATH]\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string agentPath, readyFile;
+    int port = -1;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (i + 1 >= argc) return Usage();
+        std::string_view value = argv[++i];
+        if (arg == "--agent") {
+            agentPath = value;
+        } else if (arg == "--ready-file") {
+            readyFile = value;
+        } else if (arg == "--port") {
+            auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
+            if (ec != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535)
+                return Usage();
+        } else {
+            return Usage();
+        }
+    }
+
+    // The signals are taken through a descriptor; blocked before the agent starts threads,
+    // so that they all inherit the mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    int stopFd = ::signalfd(-1, &stopSignals, SFD_CLOEXEC);
+    if (stopFd < 0) {
+        Log("cannot take the stop signals");
+        return 1;
+    }
+
+    SnmpHostSettings settings;
+    std::string error, warning;
+    if (!LoadSettings(settings, error, warning)) {
+        Log(error);
+        return 2;
+    }
+    if (!warning.empty()) Log(warning);
+    if (port >= 0) settings.listenPort = static_cast<uint16_t>(port);
+    if (!agentPath.empty()) settings.agentPath = agentPath;
+    if (settings.agentPath.empty()) {
+        Log("no extension agent: give --agent PATH or an \"agent\" line in the settings");
+        return 2;
+    }
+
+    int status = 0;
+    {
+        std::unique_ptr<CExtensionAgent> agent = CExtensionAgent::Load(settings.agentPath, error);
+        if (!agent) {
+            Log(error);
+            return 1;
+        }
+        if (!agent->Init(SnmpGetTickCount(), error)) {
+            Log(settings.agentPath + ": " + error);
+            return 1;
+        }
+        CSnmpHost host(settings, *agent, Log);
+        if (!host.Open(error)) {
+            Log(error);
+            agent->Close();
+            return 1;
+        }
+        std::string views;
+        for (const Oid& v : agent->Views()) views += " " + OidText(v);
+        Log("serving" + views + " on port " + std::to_string(host.Port()) + " with " +
+            std::to_string(settings.communities.size()) + " communit(ies), " +
+            std::to_string(settings.trapSinks.size()) + " trap sink(s)");
+        if (!readyFile.empty() &&
+            !platform::machine::WriteFileAtomic(readyFile, std::to_string(host.Port()) + "\n", 0600, &error)) {
+            Log(error);
+            status = 1;
+        } else {
+            host.Run(stopFd);
+            Log("stopping");
+        }
+        const EngineCounters& e = host.Engine();
+        const HostCounters& h = host.Counters();
+        Log("requests " + std::to_string(e.received) + ", answered " + std::to_string(e.answered) +
+            ", malformed " + std::to_string(e.malformed + h.oversized) + ", bad version " +
+            std::to_string(e.badVersion) + ", bad community " + std::to_string(e.badCommunity) +
+            ", refused writes " + std::to_string(e.badCommunityUse) + ", unexpected PDUs " +
+            std::to_string(e.unexpectedPdu) + ", too big " + std::to_string(e.tooBig) + ", traps sent " +
+            std::to_string(h.trapsSent) + ", traps dropped " + std::to_string(h.trapsDropped));
+        agent->Close();
+    }
+    ::close(stopFd);
+    return status;
+}
