@@ -21,10 +21,11 @@ function(raidsuite_add_gtest target)
   # The label list passes through gtest_discover_tests as one property value: escape its ';'.
   set(labels ${label} ${ARG_LABELS})
   string(REPLACE ";" "\\;" labels "${labels}")
+  set(environment "RAIDSUITE_ROOT=${CMAKE_BINARY_DIR}/testroots/${target}" "RAIDSUITE_BIN=${CMAKE_BINARY_DIR}/bin")
+  string(REPLACE ";" "\\;" environment "${environment}")
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 120
-               ENVIRONMENT "RAIDSUITE_ROOT=${CMAKE_BINARY_DIR}/testroots/${target};RAIDSUITE_BIN=${CMAKE_BINARY_DIR}/bin")
+    PROPERTIES LABELS "${labels}" TIMEOUT 120 ENVIRONMENT "${environment}")
 endfunction()
 
 # raidsuite_add_script_test(<name> COMMAND <cmd...> [LABELS ...] [TIMEOUT s])
