@@ -156,9 +156,9 @@ TEST_F(DriverFaultTest, JournalKeepsTheLastEntries) {
     ASSERT_EQ(j.size(), 20u);
     EXPECT_EQ(j.back().sequence, 100u);
     for (size_t i = 1; i < j.size(); ++i) EXPECT_EQ(j[i].sequence, j[i - 1].sequence + 1);
-    auto text = platform::machine::ReadWholeFile(root_.Path() / "controllers.journal", 1 << 20);
-    ASSERT_TRUE(text);
-    EXPECT_LE(std::count(text->begin(), text->end(), '\n'), 40) << "the file is trimmed, not only the view";
+    auto file = platform::machine::ReadWholeFile(root_.Path() / "controllers.journal", 1 << 20);
+    ASSERT_TRUE(file);
+    EXPECT_LE(std::count(file->begin(), file->end(), '\n'), 40) << "the file is trimmed, not only the view";
 }
 
 }  // namespace
