@@ -130,6 +130,9 @@ constexpr FirmwareHandler kHandlers[] = {
     {.subOpcode = 0x29, .name = "read settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = ReadSettings},
     {.subOpcode = 0x2A, .name = "read saved settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = ReadSavedSettings},
     {.subOpcode = 0x2B, .name = "write settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = WriteSettings},
+    // Storing and committing the settings written before: nothing more to keep here.
+    {.subOpcode = 0x2C, .name = "store settings", .minLength = 4, .maxLength = 4, .address = kCtl, .run = Accept},
+    {.subOpcode = 0x2D, .name = "commit settings", .minLength = 4, .maxLength = 4, .address = kCtl, .run = Accept},
     {.subOpcode = 0x31, .name = "read cache settings", .minLength = 72, .maxLength = 72, .address = kCtl, .run = ReadCacheSettings},
     {.subOpcode = 0x32, .name = "write cache settings", .minLength = 72, .maxLength = 72, .address = kCtl, .run = WriteCacheSettings},
     {.subOpcode = 0x34, .name = "read cache limits", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadZeros},

@@ -257,7 +257,9 @@ bool Journal::Append(JournalEntry& e, uint32_t limit, std::string* error) {
     k.valid = true;
     known_ = k;
     uint64_t count = k.last - k.first + 1;
-    uint64_t slack = std::max<uint64_t>(16, limit / 4);
+    // Trimming reads and rewrites the file, so it waits until the file holds twice the
+    // limit: each call then pays for about three lines of copying.
+    uint64_t slack = std::max<uint64_t>(16, limit);
     if (count > limit + slack) return Trim(limit, error);
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The request journal: one text line per driver call, appended under the machine lock.
-// It keeps the most recent `limit` entries: the file may run a little past the limit
+// It keeps the most recent `limit` entries: the file may hold up to twice the limit
 // between trims, and reading returns only the newest `limit` entries.
 
 #include <cstdint>

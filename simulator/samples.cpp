@@ -110,7 +110,7 @@ struct Sample {
     std::string (*text)();
 };
 
-const std::array<Sample, 8> kSamples{{
+const std::array<Sample, 9> kSamples{{
     // A server: one controller with two SCSI channels, nine disks, a processor device and
     // array, RAID-1, single-disk and hot fix drives.
     {"default", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0); }},
@@ -134,9 +134,17 @@ const std::array<Sample, 8> kSamples{{
          return t;
      }},
     // The oldest record layouts (parameter version word 0x106).
-    {"oldfw", [] { return MachineSection(false) + Port(0, 0) + Controller(0, 0x0106, "RS4000") + ScsiChannels(0); }},
+    {"oldfw", [] {
+         return MachineSection(false) + Port(0, 0) + Controller(0, 0x0106, "RS4000") + ScsiChannels(0) + ServerDrives(0);
+     }},
     // The middle generation of device records (version word 0x107).
-    {"midfw", [] { return MachineSection(false) + Port(0, 0) + Controller(0, 0x0107, "RS5000") + ScsiChannels(0); }},
+    {"midfw", [] {
+         return MachineSection(false) + Port(0, 0) + Controller(0, 0x0107, "RS5000") + ScsiChannels(0) + ServerDrives(0);
+     }},
+    // Firmware 1.24: newest records, but the one-part drive table of firmware before x.25.
+    {"fw118", [] {
+         return MachineSection(false) + Port(0, 0) + Controller(0, 0x0118, "RS6100") + ScsiChannels(0) + ServerDrives(0);
+     }},
 }};
 
 }  // namespace

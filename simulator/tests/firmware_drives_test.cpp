@@ -1,4 +1,7 @@
 // The drive configuration records of the default sample.
+#include <atomic>
+#include <thread>
+
 #include "platform/driver/tests/driver_calls.h"
 
 namespace {
@@ -181,6 +184,64 @@ TEST(DriveConfiguration, MalformedDrivesAreRefused) {
         EXPECT_FALSE(sim::SeedMachineText(*base + "\n" + c.extra, &error));
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
     }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace drvtest;
+
+TEST_F(FirmwareDrives, OldestLogicalDriveRecordLayout) {
+    Use("oldfw");
+    Ask(0x7, 5, 57);
+    EXPECT_EQ(std::string(data_.begin(), data_.begin() + 7), "MIRROR1");
+    EXPECT_EQ(Get32(data_, 8), 2u);           // RAID-1 members
+    EXPECT_EQ(Get32(data_, 16), 17783240u);   // capacity
+    EXPECT_EQ(Get32(data_, 20), 1u);          // disks
+    EXPECT_EQ(Get32(data_, 24), 6u);          // next member
+    EXPECT_EQ(std::string(data_.begin() + 32, data_.begin() + 38), "LD_005");
+    for (size_t i = 41; i < 57; ++i) EXPECT_EQ(data_[i], 0) << i;
+}
+
+TEST_F(FirmwareDrives, DriveTableBeforeFirmware25) {
+    Use("fw118");
+    auto part = Ask(0x10000034, 0xFFFFFFFF, 1552, 0, {{0, 128}, {8, 0}, {12, 16}});
+    EXPECT_EQ(FirmwareStatus(part), sim::FW_NOT_INSTALLED);
+    EXPECT_EQ(FirmwareInfo(part), 0x0118u);
+    auto table = Ask(0x1000000F, 0xFFFF, 420);
+    ASSERT_EQ(FirmwareStatus(table), sim::FW_SUCCESS);
+    EXPECT_EQ(data_[12 * 1], 1);
+    EXPECT_EQ(data_[12 * 1 + 6], 1) << "drive 1 is the array's master";
+    EXPECT_EQ(data_[12 * 2 + 5], 1);
+    EXPECT_EQ(data_[12 * 2 + 6], 0);
+}
+
+TEST_F(FirmwareDrives, ThreadsShareOneMachine) {
+    Use("default");
+    ASSERT_TRUE(sim::ClearJournal());
+    constexpr int kThreads = 4, kCalls = 25;
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kCalls; ++i) {
+                auto buf = Firmware(0, 0x17, 0xFFFF, 1);
+                buf[28 + 76] = static_cast<uint8_t>(t);
+                uint32_t n = 0;
+                if (!platform::driver::DeviceIoControl(h_, platform::driver::IOCTL_SCSI_MINIPORT, buf.data(),
+                                                       static_cast<uint32_t>(buf.size()), static_cast<uint32_t>(buf.size()), &n) ||
+                    Get16(buf, 28 + 6) != 1)
+                    ++failures;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    auto j = sim::ReadJournal();
+    ASSERT_TRUE(j);
+    ASSERT_EQ(j->size(), static_cast<size_t>(kThreads * kCalls));
+    for (size_t i = 0; i < j->size(); ++i) EXPECT_EQ((*j)[i].sequence, i + 1);
 }
 
 }  // namespace

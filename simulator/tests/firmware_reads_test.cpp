@@ -174,7 +174,7 @@ TEST_F(FirmwareReads, ChecksBeforeAnswering) {
         {"info, wrong length", 0x28, 0xFFFF, 80, {}, sim::FW_ILLEGAL_OPERATION, 80},
         {"info, device address", 0x28, 0x00110100, 84, {}, sim::FW_UNKNOWN_DEVICE, 0x00110100},
         {"settings, wrong length", 0x29, 0xFFFF, 379, {}, sim::FW_ILLEGAL_OPERATION, 379},
-        {"option, bad mode", 0x6E, 0xFFFF, 10, {{8, 7}}, sim::FW_COMMON_ERROR, 7},
+        {"option, bad mode", 0x6E, 0xFFFF, 10, {{6, 0x00070000}}, sim::FW_COMMON_ERROR, 7},
         {"build array refused", 0x10000010, 0xFFFF, 324, {}, sim::FW_LOGICAL_FAILURE, 0x10000010},
         {"remove logical drive refused", 0xF, 0xFFFF, 0, {}, sim::FW_LOGICAL_FAILURE, 0xF},
         {"host drive list write refused", 0x10010003, 0xFFFF, 2016, {}, sim::FW_LOGICAL_FAILURE, 0x10010003},

@@ -16,14 +16,26 @@
 namespace drvtest {
 
 inline void Put16(std::vector<uint8_t>& b, size_t off, uint16_t v) {
+    if (off + 2 > b.size()) return ADD_FAILURE() << "write beyond the buffer at " << off;
     b[off] = static_cast<uint8_t>(v);
     b[off + 1] = static_cast<uint8_t>(v >> 8);
 }
 inline void Put32(std::vector<uint8_t>& b, size_t off, uint32_t v) {
+    if (off + 4 > b.size()) return ADD_FAILURE() << "write beyond the buffer at " << off;
     for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-inline uint16_t Get16(const std::vector<uint8_t>& b, size_t off) { return static_cast<uint16_t>(b[off] | (b[off + 1] << 8)); }
+inline uint16_t Get16(const std::vector<uint8_t>& b, size_t off) {
+    if (off + 2 > b.size()) {
+        ADD_FAILURE() << "read beyond the buffer at " << off;
+        return 0;
+    }
+    return static_cast<uint16_t>(b[off] | (b[off + 1] << 8));
+}
 inline uint32_t Get32(const std::vector<uint8_t>& b, size_t off) {
+    if (off + 4 > b.size()) {
+        ADD_FAILURE() << "read beyond the buffer at " << off;
+        return 0;
+    }
     return b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) | (static_cast<uint32_t>(b[off + 3]) << 24);
 }
 

@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "driver_calls.h"
+#include "platform/machine/machine_root.h"
 
 namespace {
 
@@ -153,8 +156,9 @@ TEST_F(DriverFaultTest, JournalKeepsTheLastEntries) {
     ASSERT_EQ(j.size(), 20u);
     EXPECT_EQ(j.back().sequence, 100u);
     for (size_t i = 1; i < j.size(); ++i) EXPECT_EQ(j[i].sequence, j[i - 1].sequence + 1);
-    auto size = std::filesystem::file_size(root_.Path() / "controllers.journal");
-    EXPECT_LT(size, 40u * 200) << "the file is trimmed, not only the view";
+    auto file = platform::machine::ReadWholeFile(root_.Path() / "controllers.journal", 1 << 20);
+    ASSERT_TRUE(file);
+    EXPECT_LE(std::count(file->begin(), file->end(), '\n'), 40) << "the file is trimmed, not only the view";
 }
 
 }  // namespace
