@@ -1,0 +1,55 @@
+#pragma once
+// CHostDrive: a drive the operating system sees, an entry of the host drive list.
+// The controller owns these in one of its child arrays and points each at itself. This is
+// the part every such object shares (status, owner, monitor interval, one worker slot); the
+// drive's own records and operations build on it.
+
+#include <atomic>
+#include <cstdint>
+
+#include "access/result_code.h"
+#include "model/thread_pool.h"
+
+namespace model {
+
+class CController;
+
+class CHostDrive : public CThreadPool {
+public:
+    static constexpr int32_t kSlotCount = 1;
+
+    CHostDrive() : CThreadPool(kSlotCount) {}
+    CHostDrive(const CHostDrive& source) : CThreadPool(source) {
+        {
+            auto lock = source.ReadLock();
+            CopyFields(source);
+        }
+        StartCopiedSlots();
+    }
+    CHostDrive& operator=(const CHostDrive& source) {
+        if (this == &source) return *this;
+        CThreadPool::operator=(source);
+        {
+            auto locks = LockForAssignment(source);
+            CopyFields(source);
+        }
+        StartCopiedSlots();
+        return *this;
+    }
+    ~CHostDrive() override { StopThreads(); }
+
+    ctrlaccess::ResultCode status = 0;
+    int32_t number = 0;
+    CController* controller = nullptr;  // set by the owning controller
+    std::atomic<int32_t> refreshInterval{0};
+
+private:
+    void CopyFields(const CHostDrive& source) {
+        status = source.status;
+        number = source.number;
+        controller = source.controller;
+        refreshInterval.store(source.refreshInterval.load());
+    }
+};
+
+}  // namespace model

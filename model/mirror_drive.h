@@ -1,0 +1,55 @@
+#pragma once
+// CMirrorDrive: a RAID-1 drive, a chain of logical drives the firmware keeps identical.
+// The controller owns these in one of its child arrays and points each at itself. This is
+// the part every such object shares (status, owner, monitor interval, one worker slot); the
+// drive's own records and operations build on it.
+
+#include <atomic>
+#include <cstdint>
+
+#include "access/result_code.h"
+#include "model/thread_pool.h"
+
+namespace model {
+
+class CController;
+
+class CMirrorDrive : public CThreadPool {
+public:
+    static constexpr int32_t kSlotCount = 1;
+
+    CMirrorDrive() : CThreadPool(kSlotCount) {}
+    CMirrorDrive(const CMirrorDrive& source) : CThreadPool(source) {
+        {
+            auto lock = source.ReadLock();
+            CopyFields(source);
+        }
+        StartCopiedSlots();
+    }
+    CMirrorDrive& operator=(const CMirrorDrive& source) {
+        if (this == &source) return *this;
+        CThreadPool::operator=(source);
+        {
+            auto locks = LockForAssignment(source);
+            CopyFields(source);
+        }
+        StartCopiedSlots();
+        return *this;
+    }
+    ~CMirrorDrive() override { StopThreads(); }
+
+    ctrlaccess::ResultCode status = 0;
+    uint16_t number = 0;
+    CController* controller = nullptr;  // set by the owning controller
+    std::atomic<int32_t> refreshInterval{0};
+
+private:
+    void CopyFields(const CMirrorDrive& source) {
+        status = source.status;
+        number = source.number;
+        controller = source.controller;
+        refreshInterval.store(source.refreshInterval.load());
+    }
+};
+
+}  // namespace model
