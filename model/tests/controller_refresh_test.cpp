@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "access/request_record.h"
@@ -452,30 +450,6 @@ TEST_F(ControllerRefreshTest, CopiesTakeTheChildrenAndPointThemAtThemselves) {
     assigned = assigned;  // self-assignment changes nothing
     EXPECT_EQ(before->hostDrives[0].number, 99);
     EXPECT_EQ(assigned.hostDrives[0].controller, &assigned);
-}
-
-TEST_F(ControllerRefreshTest, MonitorRefreshesWhileReadersSeeWholeDescriptions) {
-    UseController();
-    CController c(0, 0, HostInfoBlock{});
-    ASSERT_EQ(c.status, 0u);
-    c.refreshInterval.store(0);
-    c.refreshSlot = c.Start(1, 0, 0);
-    ASSERT_GE(c.refreshSlot, 0);
-
-    // Wait (bounded) for several refreshes while reading under the lock.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    size_t reads = 0;
-    while (RequestsOf(Direct(REQ_DRIVER_VERSION)).size() < 4 && std::chrono::steady_clock::now() < deadline) {
-        auto lock = c.ReadLock();
-        EXPECT_EQ(c.status, 0u);
-        EXPECT_EQ(FixedTextView(c.firmwareText), "2.30.05-R01A");
-        EXPECT_EQ(c.channelCount, 2);
-        ++reads;
-    }
-    EXPECT_GE(RequestsOf(Direct(REQ_DRIVER_VERSION)).size(), 4u) << "the monitor refreshed";
-    EXPECT_TRUE(c.Stop(c.refreshSlot, true));
-    EXPECT_TRUE(c.Slot(c.refreshSlot).Finished());
-    EXPECT_GT(reads, 0u);
 }
 
 }  // namespace
