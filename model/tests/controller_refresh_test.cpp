@@ -382,6 +382,39 @@ TEST_F(ControllerRefreshTest, FirmwareDependentDetails) {
     }
 }
 
+TEST_F(ControllerRefreshTest, TextsOfExtremeWordsStayInTheirFields) {
+    struct Case {
+        uint32_t build, suffix;
+        uint16_t driver;
+        uint16_t pci;
+        const char* firmwareText;
+        const char* driverText;
+        const char* pciText;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFF, 0xFFFFFFFF, 0x7FFF, 0xFFFF, "255.255.255-RFF", "127.255", "[PCI 255/31]"},
+        {0x00000000, 0x00000000, 0x0001, 0x0000, "0.00.00-R000", "0.01", "[PCI 0/0]"},
+        {0x64646464, 0x80000000, 0x6464, 0xFFF8, "100.100.100-R80", "100.100", "[PCI 255/31]"},
+    };
+    for (const Case& c : cases) {
+        ControllerScript script;
+        script.firmwareBuild = c.build;
+        script.firmwareSuffix = c.suffix;
+        script.driverVersion = c.driver;
+        script.pciLocation = c.pci;
+        script.name = std::string(60, 'N');  // longer than the name field
+        UseController(script);
+        CController controller(0, 0, HostInfoBlock{});
+        ASSERT_EQ(controller.status, 0u) << c.firmwareText;
+        EXPECT_EQ(FixedTextView(controller.firmwareText), c.firmwareText);
+        EXPECT_EQ(FixedTextView(controller.driverText), c.driverText);
+        EXPECT_EQ(FixedTextView(controller.pciText), c.pciText);
+        EXPECT_EQ(FixedTextView(controller.name), std::string(15, 'N'));
+        EXPECT_EQ(controller.firmwareText.back(), '\0');
+        ScriptedTransport::Uninstall();
+    }
+}
+
 TEST_F(ControllerRefreshTest, ARefreshThatFailsLeavesTheRestCleared) {
     UseController();
     CController c(0, 0, HostInfoBlock{});
