@@ -11,12 +11,14 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "access/result_code.h"
 #include "model/array_drive.h"
 #include "model/controller_description.h"
 #include "model/device.h"
 #include "model/drive_builder.h"
+#include "model/drive_geometry.h"
 #include "model/host_drive.h"
 #include "model/host_info_block.h"
 #include "model/index_list.h"
@@ -67,6 +69,29 @@ public:
 
     // Every plain member of the source (not the status, not the children).
     void CopyFields(const CController& source);
+
+    // ---- Configuration scan, linking and lookups (controller_scan.cpp, controller_lookups.cpp) ----
+    // Rebuilds every child array but the index lists from the controller's answers, keeping
+    // the statistics and progress of the objects that survive; on failure every one of those
+    // arrays is empty and `status` holds the failure.
+    bool Rescan();
+    bool ScanDevices();
+    bool ScanConfiguration();
+    void SortHostDrives();
+    bool LinkLogicalDriveDevices(int32_t logicalIndex, int32_t controllerNumber, uint16_t driveNumber);
+    void LinkMirrorComponents(int32_t mirrorIndex, const std::vector<int32_t>& logicalIndices);
+    void LinkArrayComponents(int32_t arrayIndex);
+    void LinkHostDrive(int32_t hostDriveIndex);
+    // Array index of the first match (drive numbers compared as u16), or -1.
+    int32_t FindLogicalDrive(uint16_t number) const;
+    int32_t FindMirrorDrive(uint16_t number) const;
+    int32_t FindArrayDrive(uint16_t number) const;
+    int32_t FindHostDrive(uint16_t number) const;
+    int32_t FindDevice(int32_t channel, int32_t targetId, int32_t lun) const;
+    // A free drive number from the drive builders (0xFFFF: none free; see PickFreeNumber).
+    uint16_t PickDriveGroup(uint16_t start) const;
+    static void ComputeGeometry(uint32_t sectors, DriveGeometry& geometry);
+    // ---- end of the scan's declarations ----
 
     int32_t number = -1;  // controller number on its host; -1 after a failed description read
     int32_t remote = 0;   // reached over the network

@@ -17,6 +17,12 @@ public:
     CDriveBuilder(int32_t controllerNumber, int32_t number, CController* controller)
         : number(number), controller(controller), controllerNumber(controllerNumber) {}
 
+    // Appends a device index; returns its position in `devices`.
+    int32_t AddDevice(int32_t deviceIndex) {
+        devices.push_back(deviceIndex);
+        return static_cast<int32_t>(devices.size()) - 1;
+    }
+
     ctrlaccess::ResultCode status = 0;
     int32_t number = 0;           // the free drive number
     std::vector<int32_t> devices;  // device indices, in the order added
