@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
+#include "access/result_code.h"
+
 namespace model {
 
-inline constexpr uint32_t ABS_LAYER_BITS = 0x04000000;
+using ctrlaccess::ResultCode;
+
+inline constexpr ResultCode ABS_LAYER_BITS = 0x04000000;
 
 inline constexpr uint16_t ABS_NO_MEMORY = 1;             // a memory allocation failed
 inline constexpr uint16_t ABS_INIT_FAILED = 2;           // controller access could not start
@@ -35,6 +39,7 @@ inline constexpr uint16_t ABS_WRITE_PROTECTED = 23;      // disk is write protec
 inline constexpr uint16_t ABS_MULTIPLE_DISKS = 24;       // hot plug: more than one new disk
 
 // The full status value of an abstraction-layer code.
-constexpr uint32_t AbsResult(uint16_t code) { return ABS_LAYER_BITS | code; }
+constexpr ResultCode AbsResult(uint16_t code) { return ctrlaccess::MakeResult(ctrlaccess::LAYER_ABSTRACTION, code); }
+static_assert(AbsResult(ABS_MULTIPLE_DISKS) == (ABS_LAYER_BITS | ABS_MULTIPLE_DISKS));
 
 }  // namespace model

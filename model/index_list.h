@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "access/result_code.h"
 #include "model/thread_pool.h"
 
 namespace model {
@@ -22,7 +23,7 @@ public:
     // Its refresh has nothing to read and succeeds.
     void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
 
-    uint32_t status = 0;  // a ResultCode, 0 = success
+    ctrlaccess::ResultCode status = 0;  // last result, 0 = success
     std::atomic<int32_t> refreshInterval{0};
     int32_t value1 = 0;
     int32_t value2 = 0;

@@ -1,0 +1,154 @@
+#include "model/array_drive.h"
+
+#include <array>
+#include <string>
+
+#include "access/byte_order.h"
+#include "access/firmware_request.h"
+#include "access/firmware_requests.h"
+#include "model/controller.h"
+#include "model/drive_table.h"
+
+namespace model {
+
+namespace {
+
+using ctrlaccess::RESULT_OK;
+using ctrlaccess::ResultCode;
+
+constexpr uint32_t kAccessQuery = 0xFFFFFFFF;
+constexpr uint32_t kVerifyPoll = 3;
+constexpr uint8_t kVerifyRunning1 = 1;
+constexpr uint8_t kVerifyRunning2 = 2;
+constexpr uint8_t kVerifyFinished = 3;
+constexpr uint8_t kVerifyStale = 5;
+constexpr uint8_t kPercentDone = 100;
+
+bool VerifyRuns(uint8_t v) { return v == kVerifyRunning1 || v == kVerifyRunning2; }
+
+const char* StateName(uint8_t state) {
+    switch (state) {
+        case ARRAY_STATE_IDLE: return "idle";
+        case ARRAY_STATE_BUILD: return "build";
+        case ARRAY_STATE_READY: return "ready";
+        case ARRAY_STATE_FAIL: return "fail";
+        case ARRAY_STATE_REBUILD:
+        case ARRAY_STATE_REBUILD_2: return "rebuild";
+        default: return "error";
+    }
+}
+
+ResultCode ReadArray(uint16_t controllerNo, uint16_t drive, uint8_t minor, ArrayDriveState& s) {
+    ArrayRecord record;
+    ResultCode rc = ctrlaccess::ReadArrayDriveInfo(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, record.Span());
+    if (rc != RESULT_OK) return rc;
+    s.record = record;
+    DecodeArrayTexts(s, minor);
+
+    std::array<uint8_t, 4> value{};
+    ctrlaccess::PutU32(value, 0, kAccessQuery);
+    rc = ctrlaccess::ReadArrayHotFixAccess(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, value);
+    if (rc != RESULT_OK) return rc;
+    s.poolAccess = ctrlaccess::GetU32(value, 0) != 0 ? 1 : 0;
+
+    // Parity verify progress: only a ready array verifies.
+    const bool ready = s.record.state() == ARRAY_STATE_READY;
+    if (VerifyRuns(s.record.verifyState()) && !ready) s.record.setVerifyState(kVerifyStale);
+    if (!VerifyRuns(s.record.verifyState()) && s.progress < 0) return RESULT_OK;
+    if (!ready) {
+        s.record.setVerifyState(kVerifyStale);
+        s.progress = -3;
+        return RESULT_OK;
+    }
+    std::array<uint8_t, 4> poll{};
+    ctrlaccess::PutU32(poll, 0, kVerifyPoll);
+    rc = ctrlaccess::WriteArrayOp1C(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, poll);
+    if (rc != RESULT_OK) return rc;
+    const uint8_t percent = poll[2];
+    if (percent < kPercentDone) {
+        s.progress = percent;
+    } else {
+        s.progress = s.record.verifyState() == kVerifyFinished ? -2 : -3;
+    }
+    return RESULT_OK;
+}
+
+}  // namespace
+
+void DecodeArrayTexts(ArrayDriveState& s, uint8_t minor) {
+    const ArrayRecord& r = s.record;
+    if (minor >= FIRMWARE_MINOR_CLUSTER && r.offline() != 0) {
+        SetFixedText(s.accessText, "offline");
+    } else {
+        std::string access = r.readOnly() != 0 ? "RO " : "RW ";
+        if (r.removable() != 0) access += "RM";
+        SetFixedText(s.accessText, access);
+    }
+    switch (r.level()) {
+        case 0: SetFixedText(s.levelText, "RAID-0"); break;
+        case 4: SetFixedText(s.levelText, "RAID-4"); break;
+        case 5: SetFixedText(s.levelText, "RAID-5"); break;
+        default: SetFixedText(s.levelText, "RAID-10"); break;
+    }
+    std::string state = StateName(r.state());
+    if ((r.arrayFlags() & ARRAY_FLAG_EXPANDING) != 0) {
+        state += "/expand";
+    } else if ((r.arrayFlags() & ARRAY_FLAG_PARITY_ERROR) != 0) {
+        state += "/p.err";
+    } else if ((r.arrayFlags() & ARRAY_FLAG_PATCHED) != 0) {
+        state += "/patch";
+    }
+    SetFixedText(s.stateText, state);
+}
+
+CArrayDrive::CArrayDrive(int32_t controllerNumber, uint16_t number, CController* controller, bool refresh)
+    : CThreadPool(kSlotCount), number(number), controller(controller), controllerNumber(controllerNumber) {
+    if (refresh) Refresh();
+}
+
+CArrayDrive::CArrayDrive(const CArrayDrive& source) : CThreadPool(source) {
+    {
+        auto lock = source.ReadLock();
+        CopyFields(source);
+    }
+    StartCopiedSlots();
+}
+
+CArrayDrive& CArrayDrive::operator=(const CArrayDrive& source) {
+    if (this == &source) return *this;
+    CThreadPool::operator=(source);
+    {
+        auto locks = LockForAssignment(source);
+        CopyFields(source);
+    }
+    StartCopiedSlots();
+    return *this;
+}
+
+void CArrayDrive::CopyFields(const CArrayDrive& source) {
+    static_cast<ArrayDriveState&>(*this) = static_cast<const ArrayDriveState&>(source);
+    number = source.number;
+    selected = source.selected;
+    refreshInterval.store(source.refreshInterval.load());
+    controller = source.controller;
+    logicalIndices = source.logicalIndices;
+    hostDrives = source.hostDrives;
+    controllerNumber = source.controllerNumber;
+}
+
+bool CArrayDrive::Refresh() {
+    const auto controllerNo = static_cast<uint16_t>(controllerNumber);
+    const uint16_t drive = number;
+    const uint8_t minor = controller != nullptr ? static_cast<uint8_t>(controller->firmwareVersion & 0xFF) : 0;
+    return RefreshAndSwap(static_cast<ArrayDriveState&>(*this), [&](ArrayDriveState& s) {
+        s.status = ReadArray(controllerNo, drive, minor, s);
+        return s.status == RESULT_OK;
+    });
+}
+
+int32_t CArrayDrive::SelectDrive(int32_t logicalIndex) {
+    selected.push_back(logicalIndex);
+    return static_cast<int32_t>(selected.size()) - 1;
+}
+
+}  // namespace model

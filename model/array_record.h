@@ -1,0 +1,69 @@
+#pragma once
+// ArrayRecord: the firmware's 324-byte record of an array drive. Component entries start at
+// byte 40, 8 bytes each: byte 0 the component's drive number, byte 1 its state, bytes 2 and
+// 3 zero, a u32 at 4 the array word. At most 34 of them fit before the fields at byte 316;
+// fewer than 34 are followed by an end entry whose drive number and state are 0xFF.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "model/byte_record.h"
+
+namespace model {
+
+inline constexpr size_t ARRAY_RECORD_SIZE = 324;
+inline constexpr size_t ARRAY_COMPONENTS_AT = 40;
+inline constexpr size_t ARRAY_COMPONENT_SIZE = 8;
+inline constexpr size_t ARRAY_MAX_COMPONENTS = 34;
+inline constexpr uint8_t ARRAY_END_ENTRY = 0xFF;
+static_assert(ARRAY_COMPONENTS_AT + ARRAY_COMPONENT_SIZE * ARRAY_MAX_COMPONENTS <= 316);
+
+// Array states (byte 2).
+inline constexpr uint8_t ARRAY_STATE_IDLE = 0;
+inline constexpr uint8_t ARRAY_STATE_BUILD = 2;
+inline constexpr uint8_t ARRAY_STATE_READY = 4;
+inline constexpr uint8_t ARRAY_STATE_FAIL = 6;
+inline constexpr uint8_t ARRAY_STATE_REBUILD = 8;
+inline constexpr uint8_t ARRAY_STATE_REBUILD_2 = 10;
+inline constexpr uint8_t ARRAY_STATE_PATCH = 0x80;
+
+// `arrayFlags` bits (byte 319).
+inline constexpr uint8_t ARRAY_FLAG_PATCHED = 0x01;
+inline constexpr uint8_t ARRAY_FLAG_PARITY_ERROR = 0x08;
+inline constexpr uint8_t ARRAY_FLAG_EXPANDING = 0x10;
+inline constexpr uint8_t ARRAY_FLAG_PROGRESS_33 = 0x20;
+
+struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
+    uint8_t level() const { return U8(0); }
+    uint8_t dataCount() const { return U8(1); }
+    uint8_t state() const { return U8(2); }
+    uint8_t masterNumber() const { return U8(3); }
+    uint32_t arrayWord() const { return U32(4); }
+    uint32_t capacity() const { return U32(8); }
+    std::string_view name() const { return Text(24, 8); }
+    uint8_t removable() const { return U8(33); }
+    uint8_t readOnly() const { return U8(34); }
+    uint16_t componentCount() const { return U16(316); }
+    uint8_t verifyState() const { return U8(318); }
+    void setVerifyState(uint8_t v) { SetU8(318, v); }
+    uint8_t arrayFlags() const { return U8(319); }
+    uint8_t expandPhase() const { return U8(320); }
+    uint8_t offline() const { return U8(321); }
+
+    // The components the record lists: the count at byte 316, never more than fit, and
+    // never past an end entry.
+    size_t Components() const;
+    static constexpr size_t ComponentAt(size_t i) { return ARRAY_COMPONENTS_AT + ARRAY_COMPONENT_SIZE * i; }
+    uint8_t ComponentNumber(size_t i) const { return i < ARRAY_MAX_COMPONENTS ? U8(ComponentAt(i)) : ARRAY_END_ENTRY; }
+    uint8_t ComponentState(size_t i) const { return i < ARRAY_MAX_COMPONENTS ? U8(ComponentAt(i) + 1) : 0; }
+};
+
+inline size_t ArrayRecord::Components() const {
+    const size_t listed = componentCount() < ARRAY_MAX_COMPONENTS ? componentCount() : ARRAY_MAX_COMPONENTS;
+    size_t n = 0;
+    while (n < listed && ComponentNumber(n) != ARRAY_END_ENTRY) ++n;
+    return n;
+}
+
+}  // namespace model

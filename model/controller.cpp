@@ -1,0 +1,131 @@
+#include "model/controller.h"
+
+#include <new>
+
+#include "model/controller_class.h"
+#include "model/controller_refresh.h"
+
+namespace model {
+
+namespace {
+
+// Resizes `target` to the source's size and assigns every element from the source's. When
+// memory runs out the array keeps the size it could reach, and its elements as assigned.
+template <class T>
+void AssignArray(std::deque<T>& target, const std::deque<T>& source) {
+    try {
+        target.resize(source.size());
+    } catch (const std::bad_alloc&) {
+        while (target.size() > source.size()) target.pop_back();
+    }
+    for (size_t i = 0; i < target.size() && i < source.size(); ++i) target[i] = source[i];
+}
+
+template <class T>
+void PointAt(std::deque<T>& children, CController* owner) {
+    for (T& child : children) child.controller = owner;
+}
+
+}  // namespace
+
+CController::CController() : CThreadPool(0) {}
+
+CController::CController(int32_t number, int32_t remote, const HostInfoBlock& hostInfo)
+    : CThreadPool(kSlotCount), number(number), remote(remote), hostInfo(hostInfo) {
+    if (!Refresh()) this->number = -1;
+}
+
+CController::CController(const CController& source) : CThreadPool(source) {
+    {
+        auto lock = source.ReadLock();
+        status = source.status;
+        CopyFields(source);
+        AssignChildren(source);
+    }
+    StartCopiedSlots();
+}
+
+CController& CController::operator=(const CController& source) {
+    if (this == &source) return *this;
+    CThreadPool::operator=(source);
+    {
+        auto locks = LockForAssignment(source);
+        status = source.status;
+        CopyFields(source);
+        AssignChildren(source);
+    }
+    StartCopiedSlots();
+    return *this;
+}
+
+CController::~CController() {
+    // The bodies use this object: no thread may outlive its members.
+    StopThreads();
+    DestroyChildren();
+}
+
+void CController::DestroyChildren() {
+    indexLists.clear();
+    devices.clear();
+    hostDrives.clear();
+    arrayDrives.clear();
+    mirrorDrives.clear();
+    logicalDrives.clear();
+    builders.clear();
+}
+
+void CController::CopyFields(const CController& source) {
+    const ctrlaccess::ResultCode keep = status;
+    static_cast<ControllerDescription&>(*this) = static_cast<const ControllerDescription&>(source);
+    status = keep;
+    number = source.number;
+    remote = source.remote;
+    flags.store(source.flags.load());
+    maintenanceBusy = source.maintenanceBusy;
+    reservedWord = source.reservedWord;
+    faultBusPatterns = source.faultBusPatterns;
+    hostInfo = source.hostInfo;
+    stats = source.stats;
+    prevStats = source.prevStats;
+    baseStats = source.baseStats;
+    refreshInterval.store(source.refreshInterval.load());
+    refreshSlot = source.refreshSlot;
+    statusInterval.store(source.statusInterval.load());
+    statusSlot = source.statusSlot;
+}
+
+void CController::AssignChildren(const CController& source) {
+    AssignArray(builders, source.builders);
+    AssignArray(logicalDrives, source.logicalDrives);
+    AssignArray(mirrorDrives, source.mirrorDrives);
+    AssignArray(arrayDrives, source.arrayDrives);
+    AssignArray(hostDrives, source.hostDrives);
+    AssignArray(devices, source.devices);
+    AssignArray(indexLists, source.indexLists);
+    PointChildrenHere();
+}
+
+void CController::PointChildrenHere() {
+    PointAt(builders, this);
+    PointAt(logicalDrives, this);
+    PointAt(mirrorDrives, this);
+    PointAt(arrayDrives, this);
+    PointAt(hostDrives, this);
+    PointAt(devices, this);
+}
+
+int32_t CController::GetClass(int32_t mode) const { return ControllerClass(*this, remote, mode); }
+
+bool CController::Refresh() {
+    const auto controller = static_cast<uint16_t>(number);
+    const int32_t remoteFlag = remote;
+    bool driverFlag = false;
+    const bool ok = RefreshAndSwap(static_cast<ControllerDescription&>(*this), [&](ControllerDescription& d) {
+        d.status = ReadControllerDescription(controller, remoteFlag, d, driverFlag);
+        return d.status == ctrlaccess::RESULT_OK;
+    });
+    if (driverFlag) flags.fetch_or(CONTROLLER_DRIVER_FLAG);
+    return ok;
+}
+
+}  // namespace model

@@ -1,0 +1,126 @@
+#pragma once
+// CController: the model of one controller of a host. Its description (identity, versions,
+// capabilities, texts, information, board, settings, channel and cache records) comes from
+// the description read, `Refresh`; the configuration scan fills its child arrays of drives
+// and devices, each of which points back at the controller.
+//
+// Child arrays are deques: growing one never moves the elements already in it, so a pointer
+// to a child (and a monitor thread running in one) stays valid until the array is rebuilt.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "access/result_code.h"
+#include "model/array_drive.h"
+#include "model/controller_description.h"
+#include "model/device.h"
+#include "model/drive_builder.h"
+#include "model/drive_geometry.h"
+#include "model/host_drive.h"
+#include "model/host_info_block.h"
+#include "model/index_list.h"
+#include "model/logical_drive.h"
+#include "model/mirror_drive.h"
+#include "model/statistics_block.h"
+#include "model/thread_pool.h"
+
+namespace model {
+
+// Bits of CController::flags.
+inline constexpr uint32_t CONTROLLER_CONFIG_CHANGED = 0x01;
+inline constexpr uint32_t CONTROLLER_RESTART_FOR_FIRMWARE = 0x04;
+inline constexpr uint32_t CONTROLLER_DRIVER_FLAG = 0x08;
+
+inline constexpr std::array<uint16_t, 7> FAULT_BUS_DEFAULT_PATTERNS = {0x0FFF, 0x0FFF, 0x0041, 0x0041,
+                                                                       0x0555, 0x0555, 0};
+
+class CController : public CThreadPool, public ControllerDescription {
+public:
+    // Body 1 refreshes the description, body 2 the statistics.
+    static constexpr int32_t kSlotCount = 2;
+
+    // An element of an array before assignment: no slots, no children, number -1.
+    CController();
+    // Reads the whole description; when that fails, `number` is -1 and `status` keeps the
+    // failure.
+    CController(int32_t number, int32_t remote, const HostInfoBlock& hostInfo);
+
+    // A copy takes the source's fields and children (each child pointing at the copy) and
+    // starts its own threads for the monitors running in the source.
+    CController(const CController& source);
+    CController& operator=(const CController& source);
+    ~CController() override;
+
+    // The classification (CLASS_MODE_* in, CLASS_* out; see controller_class.h).
+    int32_t GetClass(int32_t mode) const;
+
+    // The description read: true when every essential request succeeded. On another thread
+    // than a running monitor, hold no lock of the controller while calling it.
+    bool Refresh() override;
+
+    void ThreadBody1(CThreadSlot& slot) override { MonitorBody1(slot); }
+    void MonitorBody1(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
+
+    void ClearStatus() { status = 0; }
+    void CopyStatus(ctrlaccess::ResultCode source) { status = source; }
+
+    // Every plain member of the source (not the status, not the children).
+    void CopyFields(const CController& source);
+
+    // ---- Configuration scan, linking and lookups (controller_scan.cpp, controller_lookups.cpp) ----
+    // Rebuilds every child array but the index lists from the controller's answers, keeping
+    // the statistics and progress of the objects that survive; on failure every one of those
+    // arrays is empty and `status` holds the failure.
+    bool Rescan();
+    bool ScanDevices();
+    bool ScanConfiguration();
+    void SortHostDrives();
+    bool LinkLogicalDriveDevices(int32_t logicalIndex, int32_t controllerNumber, uint16_t driveNumber);
+    void LinkMirrorComponents(int32_t mirrorIndex, const std::vector<int32_t>& logicalIndices);
+    void LinkArrayComponents(int32_t arrayIndex);
+    void LinkHostDrive(int32_t hostDriveIndex);
+    // Array index of the first match (drive numbers compared as u16), or -1.
+    int32_t FindLogicalDrive(uint16_t number) const;
+    int32_t FindMirrorDrive(uint16_t number) const;
+    int32_t FindArrayDrive(uint16_t number) const;
+    int32_t FindHostDrive(uint16_t number) const;
+    int32_t FindDevice(int32_t channel, int32_t targetId, int32_t lun) const;
+    // A free drive number from the drive builders (0xFFFF: none free; see PickFreeNumber).
+    uint16_t PickDriveGroup(uint16_t start) const;
+    static void ComputeGeometry(uint32_t sectors, DriveGeometry& geometry);
+    // ---- end of the scan's declarations ----
+
+    int32_t number = -1;  // controller number on its host; -1 after a failed description read
+    int32_t remote = 0;   // reached over the network
+    std::atomic<uint32_t> flags{0};  // CONTROLLER_* bits
+    int32_t maintenanceBusy = 0;
+    int32_t reservedWord = 0;
+    std::array<uint16_t, 7> faultBusPatterns = FAULT_BUS_DEFAULT_PATTERNS;
+    HostInfoBlock hostInfo;
+    StatisticsBlock stats;
+    StatisticsBlock prevStats;
+    StatisticsBlock baseStats;
+    // Monitor settings: intervals in seconds (0: no monitor), slot indices (-1: none).
+    std::atomic<int32_t> refreshInterval{0};
+    int32_t refreshSlot = -1;
+    std::atomic<int32_t> statusInterval{0};
+    int32_t statusSlot = -1;
+
+    std::deque<CDriveBuilder> builders;
+    std::deque<CLogicalDrive> logicalDrives;
+    std::deque<CMirrorDrive> mirrorDrives;
+    std::deque<CArrayDrive> arrayDrives;
+    std::deque<CHostDrive> hostDrives;
+    std::deque<CDevice> devices;
+    std::deque<CIndexList> indexLists;
+
+private:
+    void AssignChildren(const CController& source);
+    void PointChildrenHere();
+    void DestroyChildren();
+};
+
+}  // namespace model

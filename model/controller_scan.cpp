@@ -1,0 +1,476 @@
+// The configuration scan: the controller's child arrays rebuilt from its answers, linked by
+// index, with the program's own values (statistics, progress) carried over to the objects
+// that are still there.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <new>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "access/byte_order.h"
+#include "access/composite_requests.h"
+#include "access/firmware_request.h"
+#include "access/firmware_requests.h"
+#include "model/abs_codes.h"
+#include "model/controller.h"
+#include "model/controller_class.h"
+#include "model/drive_table.h"
+#include "model/host_drive_list.h"
+
+namespace model {
+
+namespace {
+
+using ctrlaccess::GetU16;
+using ctrlaccess::GetU32;
+using ctrlaccess::PutU32;
+using ctrlaccess::RESULT_OK;
+using ctrlaccess::ResultCode;
+
+constexpr size_t kChannelCountEntry = 4;  // u16 positions, u8 own id, u8 flag
+constexpr uint8_t kOwnIdMask = 0x7F;
+
+constexpr size_t kEnclosureLinkSize = 56;
+constexpr size_t kEnclosureHeadSize = 8;
+constexpr uint32_t kEnclosureSelector = 0x30000;
+constexpr size_t kSlotTableHead = 40;
+constexpr size_t kSlotEntrySize = 8;
+constexpr uint32_t kMaxEnclosureSlots = 255;
+
+constexpr size_t kDriveNumberCapacity = 255;  // a 1020-byte buffer of u32 numbers
+constexpr uint16_t kLastDriveNumber = 254;
+constexpr size_t kClusterDataSize = 8;
+constexpr uint8_t kMountedHereBit = 0x02;
+constexpr uint8_t kMountedByOwnerBit = 0x01;
+
+uint8_t MinorOf(const CController& c) { return static_cast<uint8_t>(c.firmwareVersion & 0xFF); }
+
+template <class T>
+const T* OldWithNumber(const std::deque<T>& old, uint16_t number) {
+    for (const T& o : old)
+        if (static_cast<uint16_t>(o.number) == number) return &o;
+    return nullptr;
+}
+
+template <class T>
+void CopyStatistics(T& to, const T* from) {
+    if (from == nullptr) return;
+    to.stats = from->stats;
+    to.prevStats = from->prevStats;
+    to.baseStats = from->baseStats;
+}
+
+// The geometry of a host drive: the list's when it gives one that can be divided by, else
+// the computed one.
+void PlaceGeometry(HostDriveSetup& setup, uint8_t heads, uint8_t sectors) {
+    if (heads != 0 && sectors != 0) {
+        setup.heads = heads;
+        setup.sectors = sectors;
+        setup.cylinders = setup.entry.size() / heads / sectors;
+        return;
+    }
+    const DriveGeometry g = ComputeGeometry(setup.entry.size());
+    setup.heads = g.heads;
+    setup.sectors = g.sectors;
+    setup.cylinders = g.cylinders;
+}
+
+// The cluster bits and owner of a host drive (firmware x.30 and later).
+void ReadClusterData(uint16_t controller, uint8_t hostNumber, HostDriveSetup& setup) {
+    std::array<uint8_t, kClusterDataSize> data{};
+    if (ctrlaccess::ReadHostDriveOp06(controller, hostNumber, data) != RESULT_OK) return;
+    setup.mountedHere = (data[0] & kMountedHereBit) != 0 ? 1 : 0;
+    setup.mountedByOwner = (data[0] & kMountedByOwnerBit) != 0 ? 1 : 0;
+    setup.clusterOwner = static_cast<int32_t>(GetU32(data, 4));
+}
+
+// Builds a fresh array in place of `live` and hands back what it held.
+template <class T>
+std::deque<T> TakeOld(std::deque<T>& live) {
+    std::deque<T> old;
+    old.swap(live);
+    return old;
+}
+
+}  // namespace
+
+bool CController::Rescan() {
+    if (ScanDevices() && ScanConfiguration()) return true;
+    // No half-built arrays and no links into them survive a failed scan.
+    builders.clear();
+    logicalDrives.clear();
+    mirrorDrives.clear();
+    arrayDrives.clear();
+    hostDrives.clear();
+    devices.clear();
+    return false;
+}
+
+bool CController::ScanDevices() {
+    try {
+        const std::deque<CDevice> old = TakeOld(devices);
+        const auto controllerNo = static_cast<uint16_t>(number);
+        const auto channelTotal =
+            static_cast<size_t>(std::clamp<int32_t>(channelCount, 0, static_cast<int32_t>(CONTROLLER_CHANNELS)));
+
+        std::array<uint8_t, kChannelCountEntry * CONTROLLER_CHANNELS> counts{};
+        ResultCode rc = ctrlaccess::ReadChannelDeviceCounts(controllerNo, counts);
+        if (rc != RESULT_OK) {
+            status = rc;
+            return false;
+        }
+        const bool fibreFamily = GetClass(CLASS_MODE_FAMILY) == CLASS_FAMILY_FIBRE;
+        for (size_t ch = 0; ch < channelTotal; ++ch) {
+            const uint16_t positions = GetU16(counts, kChannelCountEntry * ch);
+            const uint8_t ownId = counts[kChannelCountEntry * ch + 2];
+            const uint8_t flag = counts[kChannelCountEntry * ch + 3];
+            for (uint16_t h = 0; h < positions; ++h) {
+                CDevice& d = devices.emplace_back(number, static_cast<int32_t>(ch), h, false, this, true);
+                for (const CDevice& o : old) {
+                    if (o.IsIoProcessor() || o.channel != d.channel || o.targetId != d.targetId || o.lun != d.lun)
+                        continue;
+                    d.stats = o.stats;
+                    d.prevStats = o.prevStats;
+                    d.baseStats = o.baseStats;
+                    d.progress = SettleSurfaceProgress(o.progress, d.params);
+                    break;
+                }
+            }
+            channels[ch].channelFlag = flag == 0 ? 1 : 0;
+            devices.emplace_back(number, static_cast<int32_t>(ch), ownId, true, this, false);
+            if (fibreFamily) {
+                const uint8_t keep = settings.channelOwnId(ch) & static_cast<uint8_t>(~kOwnIdMask);
+                settings.SetU8(16 + ch, static_cast<uint8_t>(keep | (ownId & kOwnIdMask)));
+            }
+        }
+
+        // Enclosure links of the disks.
+        for (CDevice& d : devices) {
+            d.enclosureIndex = d.enclosureSlot = d.slotWord = d.slotByte = -1;
+        }
+        for (CDevice& d : devices) {
+            if (!d.IsDisk() || d.IsIoProcessor()) continue;
+            ctrlaccess::ResolvedDevice resolved;
+            const ctrlaccess::DeviceLocation location{controllerNo, 0, static_cast<uint8_t>(d.channel),
+                                                      static_cast<uint16_t>(d.index)};
+            rc = ctrlaccess::ResolveDeviceAddress(location, resolved);
+            if (rc != RESULT_OK) {
+                status = rc;
+                return false;
+            }
+            std::array<uint8_t, kEnclosureLinkSize> link{};
+            PutU32(link, 4, resolved.Address());
+            link[45] = 1;
+            link[46] = 48;
+            if (ctrlaccess::ReadDeviceEnclosureLink(controllerNo, link) != RESULT_OK) continue;
+            for (size_t e = 0; e < devices.size(); ++e) {
+                const CDevice& enclosure = devices[e];
+                if (enclosure.isEnclosure == 0) continue;
+                if (enclosure.enclosureInfo.identityWord1() != GetU32(link, 8) ||
+                    enclosure.enclosureInfo.identityWord2() != GetU32(link, 12))
+                    continue;
+                d.enclosureIndex = static_cast<int32_t>(e);
+                d.enclosureSlot = link[40];
+                break;
+            }
+        }
+
+        // Slot tables of the controller's enclosures.
+        for (int32_t n = 0; n < enclosureCount; ++n) {
+            std::array<uint8_t, kEnclosureHeadSize> head{};
+            PutU32(head, 0, kEnclosureSelector | static_cast<uint32_t>(n));
+            if (ctrlaccess::ReadEnclosureInfo(controllerNo, head) != RESULT_OK) continue;
+            const uint32_t slots = std::min(GetU32(head, 4), kMaxEnclosureSlots);
+            if (slots == 0) continue;
+            std::vector<uint8_t> table(kSlotTableHead + kSlotEntrySize * slots, 0);
+            PutU32(table, 0, kEnclosureSelector | static_cast<uint32_t>(n));
+            PutU32(table, 28, slots);
+            if (ctrlaccess::ReadEnclosureSlotTable(controllerNo, table) != RESULT_OK) continue;
+            for (uint32_t s = 0; s < slots; ++s) {
+                const size_t at = kSlotTableHead + kSlotEntrySize * s;
+                const int32_t found = FindDevice(table[at], table[at + 1], 0);
+                if (found < 0) continue;
+                CDevice& d = devices[static_cast<size_t>(found)];
+                d.slotWord = static_cast<int32_t>(GetU32(table, at + 4));
+                d.slotByte = table[at + 2];
+            }
+        }
+        status = RESULT_OK;
+        return true;
+    } catch (const std::bad_alloc&) {
+        status = AbsResult(ABS_NO_MEMORY);
+        return false;
+    }
+}
+
+namespace {
+
+// One chain of the drive list being built: its first member and the members so far.
+struct ChainWalk {
+    uint16_t first = 0;
+    bool inChain = false;
+    uint32_t masterMembers = 0;
+    int32_t ready = 0;
+    int32_t building = 0;
+    std::vector<int32_t> readyIndices;
+    std::vector<int32_t> buildingIndices;
+};
+
+}  // namespace
+
+bool CController::ScanConfiguration() {
+    const auto controllerNo = static_cast<uint16_t>(number);
+    const uint8_t minor = MinorOf(*this);
+    auto fail = [this](ResultCode rc) {
+        // No half-linked drive survives a failed scan.
+        builders.clear();
+        logicalDrives.clear();
+        mirrorDrives.clear();
+        arrayDrives.clear();
+        hostDrives.clear();
+        status = rc;
+        return false;
+    };
+    try {
+        const std::deque<CLogicalDrive> oldLogical = TakeOld(logicalDrives);
+        const std::deque<CArrayDrive> oldArrays = TakeOld(arrayDrives);
+        const std::deque<CHostDrive> oldHosts = TakeOld(hostDrives);
+        builders.clear();
+        mirrorDrives.clear();
+
+        auto table = std::make_unique<DriveTable>();
+
+        std::array<uint8_t, 4> countBlock{};
+        ResultCode rc = ctrlaccess::ReadDriveCount(controllerNo, 0, ctrlaccess::ADDRESS_CONTROLLER, countBlock);
+        if (rc != RESULT_OK) return fail(rc);
+
+        // Builds the host drives of one list; `base` is the drive they lie on.
+        auto addHostDrives = [&](const HostDriveList& list, int32_t baseKind, bool foreign) {
+            for (const HostDriveEntry& e : list.entries) {
+                if (foreign && FindHostDrive(e.hostNumber()) >= 0) continue;
+                HostDriveSetup setup;
+                setup.entry = e;
+                setup.baseKind = baseKind;
+                PlaceGeometry(setup, list.heads, list.sectors);
+                if (foreign) {
+                    setup.clusterType = CLUSTER_SHARED;
+                    setup.ownerWord = -1;
+                } else {
+                    setup.clusterType = list.clusterType;
+                    setup.ownerWord = static_cast<int32_t>(list.ownerWord);
+                    if (minor >= FIRMWARE_MINOR_CLUSTER) ReadClusterData(controllerNo, e.hostNumber(), setup);
+                }
+                CHostDrive& h = hostDrives.emplace_back(number, setup, this);
+                CopyStatistics(h, OldWithNumber(oldHosts, e.hostNumber()));
+            }
+        };
+
+        if (GetU32(countBlock, 0) != 0) {
+            std::array<uint32_t, kDriveNumberCapacity> numbers{};
+            size_t listed = 0;
+            rc = ctrlaccess::ReadDriveNumbers(controllerNo, numbers, listed);
+            if (rc != RESULT_OK) return fail(rc);
+            rc = ReadDriveTableOf(controllerNo, minor, *table);
+            if (rc != RESULT_OK) return fail(rc);
+
+            // Every drive number is built once: a chain that leads back into itself or into
+            // another chain stops there, and no chain is longer than the numbers there are.
+            std::set<uint16_t> built;
+            for (size_t i = 0; i < listed; ++i) {
+                ChainWalk walk;
+                walk.first = static_cast<uint16_t>(numbers[i]);
+                uint32_t member = numbers[i];
+                while (member <= kLastDriveNumber && built.insert(static_cast<uint16_t>(member)).second) {
+                    const auto drive = static_cast<uint16_t>(member);
+                    const DriveTableEntry entry = table->Entry(walk.inChain ? DRIVE_TABLE_CHAIN_ENTRY : drive);
+                    CLogicalDrive& ld = logicalDrives.emplace_back(number, drive, entry, this, true);
+                    const auto ldIndex = static_cast<int32_t>(logicalDrives.size()) - 1;
+                    CopyStatistics(ld, OldWithNumber(oldLogical, drive));
+                    if (!LinkLogicalDriveDevices(ldIndex, number, drive)) break;
+
+                    const bool building = (ld.record.driveState() & LOGICAL_STATE_BUILDING) != 0;
+                    (building ? walk.building : walk.ready)++;
+
+                    bool arrayHead = false;
+                    bool arrayComponentOnly = false;
+                    if (!walk.inChain) {
+                        if (ld.HeadsChain()) {
+                            walk.inChain = true;
+                            walk.masterMembers = ld.record.memberCount();
+                        }
+                        const bool marksArray = entry[DRIVE_ENTRY_ARRAY_COMPONENT] != 0;
+                        const bool marksHosts = entry[DRIVE_ENTRY_MASTER] != 0;
+                        if (marksArray && marksHosts) {
+                            CArrayDrive& a = arrayDrives.emplace_back(number, drive, this, false);
+                            if (const CArrayDrive* o = OldWithNumber(oldArrays, drive)) a.progress = o->progress;
+                            a.Refresh();
+                            arrayHead = true;
+                        } else if (marksArray) {
+                            arrayComponentOnly = true;
+                        }
+                    }
+
+                    // Later members of a RAID-1 chain carry no host drives of their own.
+                    const bool laterMember = walk.inChain && drive != walk.first;
+                    if (!arrayComponentOnly && !ld.IsPoolHotFix()) {
+                        const int32_t baseKind = arrayHead ? HOST_BASE_ARRAY : walk.inChain ? HOST_BASE_MIRROR
+                                                                                            : HOST_BASE_LOGICAL;
+                        HostDriveList list;
+                        if (minor >= FIRMWARE_MINOR_HOST_LISTS) {
+                            if (ReadHostDriveListOf(controllerNo, drive, false, list) != RESULT_OK) list = {};
+                        } else if (!laterMember) {
+                            HostDriveEntry made;
+                            if (arrayHead) {
+                                made.setName(arrayDrives.back().record.name());
+                                made.setSize(arrayDrives.back().record.capacity());
+                            } else {
+                                made.setName(walk.inChain ? ld.record.chainName() : ld.record.name());
+                                made.setSize(ld.record.capacity());
+                            }
+                            made.setHostNumber(static_cast<uint8_t>(drive));
+                            made.setBaseNumber(static_cast<uint8_t>(drive));
+                            list.entries.push_back(made);
+                        }
+                        addHostDrives(list, baseKind, false);
+                    }
+
+                    if (walk.inChain) (building ? walk.buildingIndices : walk.readyIndices).push_back(ldIndex);
+                    member = ld.record.nextMember();
+                }
+                if (!walk.inChain) continue;
+                const int64_t missing =
+                    walk.masterMembers != 0 ? int64_t{walk.masterMembers} - walk.ready - walk.building : 0;
+                mirrorDrives.emplace_back(number, walk.first, walk.ready, walk.building,
+                                          static_cast<int32_t>(std::max<int64_t>(missing, 0)), this);
+                std::vector<int32_t> members = walk.readyIndices;
+                members.insert(members.end(), walk.buildingIndices.begin(), walk.buildingIndices.end());
+                LinkMirrorComponents(static_cast<int32_t>(mirrorDrives.size()) - 1, members);
+            }
+
+            // Components an array names that the drive list no longer has.
+            for (const CArrayDrive& a : arrayDrives) {
+                const size_t components = a.record.Components();
+                for (size_t i = 0; i < components; ++i) {
+                    const uint8_t component = a.record.ComponentNumber(i);
+                    if (FindLogicalDrive(component) >= 0) continue;
+                    const bool dataPosition =
+                        i < a.record.dataCount() || (a.record.level() == 4 && i == a.record.dataCount());
+                    table->SetEntryByte(component, DRIVE_ENTRY_PRIVATE_HOT_FIX, dataPosition ? 0 : 1);
+                    logicalDrives.emplace_back(number, component, table->Entry(component), this, false);
+                }
+            }
+
+            for (size_t a = 0; a < arrayDrives.size(); ++a) LinkArrayComponents(static_cast<int32_t>(a));
+            SortHostDrives();
+            for (size_t h = 0; h < hostDrives.size(); ++h) LinkHostDrive(static_cast<int32_t>(h));
+        }
+
+        // Host drives of other controllers (of a cluster), known from the whole list.
+        if (minor >= FIRMWARE_MINOR_HOST_LISTS) {
+            HostDriveList whole;
+            if (ReadHostDriveListOf(controllerNo, 0, true, whole) == RESULT_OK) {
+                addHostDrives(whole, HOST_BASE_LOGICAL, true);
+            }
+        }
+
+        for (uint16_t n = 0; n <= kLastDriveNumber; ++n) {
+            if (FindLogicalDrive(n) < 0 && FindHostDrive(n) < 0) builders.emplace_back(number, n, this);
+        }
+        status = RESULT_OK;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return fail(AbsResult(ABS_NO_MEMORY));
+    }
+}
+
+void CController::SortHostDrives() {
+    if (hostDrives.size() < 2) return;
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (size_t i = 0; i + 1 < hostDrives.size(); ++i) {
+            if (hostDrives[i].number > hostDrives[i + 1].number) {
+                // Copies, not moves: the drives are objects with their own threads and locks.
+                CHostDrive keep(hostDrives[i]);
+                hostDrives[i] = hostDrives[i + 1];
+                hostDrives[i + 1] = keep;
+                swapped = true;
+            }
+        }
+    }
+}
+
+bool CController::LinkLogicalDriveDevices(int32_t logicalIndex, int32_t controllerNumber, uint16_t driveNumber) {
+    if (logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= logicalDrives.size()) return false;
+    CLogicalDrive& ld = logicalDrives[static_cast<size_t>(logicalIndex)];
+    if (ld.IsMissing()) return true;
+    // The controller sizes the answer by its member count; the record's count sizes the
+    // buffer, and the request refuses an answer that would not fit it.
+    std::vector<uint8_t> locations(size_t{ld.record.diskCount()} * ctrlaccess::MEMBER_LOCATION_SIZE, 0);
+    const ResultCode rc =
+        ctrlaccess::ReadLogicalDriveMemberLocations(static_cast<uint16_t>(controllerNumber), driveNumber, locations);
+    if (rc != RESULT_OK) {
+        ld.status = rc;
+        return false;
+    }
+    for (size_t m = 0; m < ld.record.diskCount(); ++m) {
+        const uint16_t channel = GetU16(locations, ctrlaccess::MEMBER_LOCATION_SIZE * m + 2);
+        const uint16_t position = GetU16(locations, ctrlaccess::MEMBER_LOCATION_SIZE * m + 4);
+        for (size_t d = 0; d < devices.size(); ++d) {
+            CDevice& disk = devices[d];
+            if (disk.IsIoProcessor() || disk.channel != channel || disk.index != position) continue;
+            ld.members.push_back(static_cast<int32_t>(d));
+            disk.logicalIndex = logicalIndex;
+        }
+    }
+    return true;
+}
+
+void CController::LinkMirrorComponents(int32_t mirrorIndex, const std::vector<int32_t>& indices) {
+    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= mirrorDrives.size()) return;
+    CMirrorDrive& m = mirrorDrives[static_cast<size_t>(mirrorIndex)];
+    for (int32_t l : indices) {
+        if (l < 0 || static_cast<size_t>(l) >= logicalDrives.size()) continue;
+        m.logicalIndices.push_back(l);
+        logicalDrives[static_cast<size_t>(l)].mirrorIndex = mirrorIndex;
+    }
+}
+
+void CController::LinkArrayComponents(int32_t arrayIndex) {
+    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= arrayDrives.size()) return;
+    CArrayDrive& a = arrayDrives[static_cast<size_t>(arrayIndex)];
+    const size_t components = a.record.Components();
+    for (size_t i = 0; i < components; ++i) {
+        const uint8_t component = a.record.ComponentNumber(i);
+        for (size_t l = 0; l < logicalDrives.size(); ++l) {
+            if (logicalDrives[l].number != component) continue;
+            a.logicalIndices.push_back(static_cast<int32_t>(l));
+            logicalDrives[l].arrayIndex = arrayIndex;
+        }
+        for (CMirrorDrive& m : mirrorDrives)
+            if (m.number == component) m.arrayIndex = arrayIndex;
+    }
+    const auto master = std::find_if(a.logicalIndices.begin(), a.logicalIndices.end(), [&](int32_t l) {
+        return logicalDrives[static_cast<size_t>(l)].number == a.record.masterNumber();
+    });
+    if (master != a.logicalIndices.end()) std::iter_swap(a.logicalIndices.begin(), master);
+}
+
+void CController::LinkHostDrive(int32_t hostDriveIndex) {
+    if (hostDriveIndex < 0 || static_cast<size_t>(hostDriveIndex) >= hostDrives.size()) return;
+    CHostDrive& h = hostDrives[static_cast<size_t>(hostDriveIndex)];
+    const uint8_t base = h.baseNumber();
+    if (const int32_t a = FindArrayDrive(base); a >= 0) {
+        arrayDrives[static_cast<size_t>(a)].hostDrives.push_back(hostDriveIndex);
+    } else if (const int32_t m = FindMirrorDrive(base); m >= 0) {
+        mirrorDrives[static_cast<size_t>(m)].hostDrives.push_back(hostDriveIndex);
+    }
+    if (const int32_t l = FindLogicalDrive(base); l >= 0) {
+        h.logicalIndex = l;
+        logicalDrives[static_cast<size_t>(l)].hostDriveIndices.push_back(hostDriveIndex);
+    }
+}
+
+}  // namespace model

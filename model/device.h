@@ -1,0 +1,123 @@
+#pragma once
+// CDevice: one device on a controller channel (a disk, another device, an enclosure
+// processor, or the entry standing for the controller's own I/O processor on the channel).
+// The controller owns these in its device array and points each at itself.
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "access/result_code.h"
+#include "model/byte_record.h"
+#include "model/drive_statistics.h"
+#include "model/thread_pool.h"
+
+namespace model {
+
+class CController;
+
+inline constexpr uint8_t DEVICE_TYPE_DISK = 0;
+inline constexpr uint8_t DEVICE_TYPE_PROCESSOR = 3;
+inline constexpr uint8_t DEVICE_TYPE_IO_PROCESSOR = 0x83;
+
+// Surface check progress values besides 0 to 99 percent.
+inline constexpr int32_t PROGRESS_NONE = -1;
+inline constexpr int32_t PROGRESS_FINISHED = -2;
+inline constexpr int32_t PROGRESS_NOT_AVAILABLE = -3;
+inline constexpr int32_t PROGRESS_STOPPED = -4;
+
+// The controller's 112-byte device record; bytes not named are written back unchanged.
+struct DeviceParameters : ByteRecord<112> {
+    std::string_view vendor() const { return Text(0, 8); }
+    std::string_view product() const { return Text(8, 16); }
+    std::string_view revision() const { return Text(24, 4); }
+    uint32_t logicalDrive() const { return U32(36); }
+    uint32_t capacityBlocks() const { return U32(40); }
+    uint16_t blockSize() const { return U16(44); }
+    uint8_t ready() const { return U8(46); }
+    uint8_t deviceType() const { return U8(48); }
+    uint8_t targetId() const { return U8(57); }
+    uint8_t lun() const { return U8(58); }
+    uint8_t surfaceCompletion() const { return U8(64); }
+    uint32_t surfaceWord() const { return U32(68); }
+    uint8_t surfacePercent() const { return U8(72); }
+    uint8_t surfaceRunning() const { return U8(73); }
+    uint8_t oldDiskFormat() const { return U8(103); }
+};
+
+// The enclosure record of a device (`ReadEnclosureDeviceInfo`).
+struct EnclosureInfo : ByteRecord<51> {
+    uint8_t enclosureFlag() const { return U8(3); }
+    uint32_t enclosureAddress() const { return U32(4); }
+    uint32_t identityWord1() const { return U32(12); }
+    uint32_t identityWord2() const { return U32(16); }
+};
+
+// The enclosure configuration (`ReadEnclosureOp01`).
+struct EnclosureConfig : ByteRecord<10> {
+    uint8_t slotCount() const { return U8(4); }
+    uint8_t powerSupplyCount() const { return U8(5); }
+    uint8_t fanCount() const { return U8(6); }
+    uint8_t sensorCount() const { return U8(7); }
+    uint8_t doorLock() const { return U8(8); }
+    uint8_t alarm() const { return U8(9); }
+};
+
+// What one refresh reads; a refresh fills a copy and swaps it in whole.
+struct DeviceState {
+    ctrlaccess::ResultCode status = 0;
+    int32_t targetId = -1;  // -1 before the first read
+    int32_t lun = -1;
+    DeviceParameters params;
+    int32_t isEnclosure = 0;
+    EnclosureInfo enclosureInfo;
+    EnclosureConfig enclosureConfig;
+    int32_t progress = PROGRESS_NONE;  // surface check
+};
+
+// Settles a surface check progress from a parameter record: a running check below 100
+// percent gives its percent; otherwise a known progress becomes the percent while below
+// 100, else finished or not available by the completion byte. An unknown one (below 0)
+// stays.
+int32_t SettleSurfaceProgress(int32_t progress, const DeviceParameters& params);
+
+class CDevice : public CThreadPool, public DeviceState {
+public:
+    static constexpr int32_t kSlotCount = 1;
+
+    CDevice() : CThreadPool(kSlotCount) {}
+    // A device at `position` of the channel's list; with `ioProcessor` the entry of the
+    // controller's own I/O processor with id `position`, which is never read.
+    CDevice(int32_t controllerNumber, int32_t channel, int32_t position, bool ioProcessor, CController* controller,
+            bool refresh);
+    CDevice(const CDevice& source);
+    CDevice& operator=(const CDevice& source);
+    ~CDevice() override { StopThreads(); }
+
+    bool Refresh() override;
+    void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
+    void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
+
+    bool IsIoProcessor() const { return params.deviceType() == DEVICE_TYPE_IO_PROCESSOR; }
+    bool IsDisk() const { return params.deviceType() == DEVICE_TYPE_DISK; }
+
+    int32_t channel = 0;
+    int32_t index = 0;  // position in the channel's device list (own id for an I/O processor)
+    int32_t enclosureIndex = -1;
+    int32_t enclosureSlot = -1;
+    int32_t slotWord = -1;
+    int32_t slotByte = -1;
+    DeviceStatistics stats{};
+    DeviceStatistics prevStats{};
+    DeviceStatistics baseStats{};
+    ByteRecord<16> usage;
+    std::atomic<int32_t> refreshInterval{0};
+    CController* controller = nullptr;  // set by the owning controller
+    int32_t controllerNumber = 0;
+    int32_t logicalIndex = -1;  // logical drive that uses the disk
+
+private:
+    void CopyFields(const CDevice& source);
+};
+
+}  // namespace model

@@ -1,0 +1,33 @@
+#pragma once
+// CDriveBuilder: one free drive number of a controller, collecting the devices a new
+// logical drive is to be made of. No threads; copies copy every member and the list.
+
+#include <cstdint>
+#include <vector>
+
+#include "access/result_code.h"
+
+namespace model {
+
+class CController;
+
+class CDriveBuilder {
+public:
+    CDriveBuilder() = default;
+    CDriveBuilder(int32_t controllerNumber, int32_t number, CController* controller)
+        : number(number), controller(controller), controllerNumber(controllerNumber) {}
+
+    // Appends a device index; returns its position in `devices`.
+    int32_t AddDevice(int32_t deviceIndex) {
+        devices.push_back(deviceIndex);
+        return static_cast<int32_t>(devices.size()) - 1;
+    }
+
+    ctrlaccess::ResultCode status = 0;
+    int32_t number = 0;           // the free drive number
+    std::vector<int32_t> devices;  // device indices, in the order added
+    CController* controller = nullptr;
+    int32_t controllerNumber = 0;
+};
+
+}  // namespace model

@@ -1,0 +1,104 @@
+#pragma once
+// CHostDrive: a drive the operating system sees, an entry of the controller's host drive
+// list, lying on a logical drive, a RAID-1 drive or an array drive (its base drive). It keeps
+// the list entry, the geometry, the cluster attributes, its statistics and the decoded
+// partition tables. The controller owns these in its host drive array.
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "access/result_code.h"
+#include "model/drive_statistics.h"
+#include "model/host_drive_list.h"
+#include "model/partition_table.h"
+#include "model/thread_pool.h"
+
+namespace model {
+
+class CController;
+
+// Kinds of base drive.
+inline constexpr int32_t HOST_BASE_LOGICAL = 0;
+inline constexpr int32_t HOST_BASE_MIRROR = 1;
+inline constexpr int32_t HOST_BASE_ARRAY = 16;
+
+inline constexpr uint8_t CLUSTER_NONE = 0;
+inline constexpr uint8_t CLUSTER_SHARED = 1;
+inline constexpr uint8_t CLUSTER_PRIVATE = 2;
+
+// What a host drive is built from.
+struct HostDriveSetup {
+    HostDriveEntry entry;
+    uint32_t cylinders = 0;
+    uint8_t heads = 0;
+    uint8_t sectors = 0;
+    uint8_t clusterType = CLUSTER_NONE;
+    int32_t ownerWord = 0;
+    uint8_t mountedHere = 0;
+    uint8_t mountedByOwner = 0;
+    int32_t clusterOwner = -1;
+    int32_t baseKind = HOST_BASE_LOGICAL;
+};
+
+// What one refresh reads.
+struct HostDriveState {
+    ctrlaccess::ResultCode status = 0;
+    PartitionTable partitions;                 // sector 0
+    std::vector<PartitionTable> extendedTables;  // the chain of its first extended partition
+    int32_t logicalPartitions = 0;
+    FreeSpace freeSpace;
+};
+
+class CHostDrive : public CThreadPool, public HostDriveState {
+public:
+    static constexpr int32_t kSlotCount = 1;
+
+    CHostDrive() : CThreadPool(kSlotCount) {}
+    // Places the drive among the base drive's host drives, then refreshes.
+    CHostDrive(int32_t controllerNumber, const HostDriveSetup& setup, CController* controller);
+    CHostDrive(const CHostDrive& source);
+    CHostDrive& operator=(const CHostDrive& source);
+    ~CHostDrive() override { StopThreads(); }
+
+    // Reads the partition tables; a cluster drive owned by another node is not read.
+    bool Refresh() override;
+    void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
+    void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
+
+    // The base logical drive carries more than one host drive.
+    bool IsSplit() const;
+    uint8_t baseNumber() const { return entry.baseNumber(); }
+    uint64_t TotalSectors() const { return uint64_t{heads} * sectors * cylinders; }
+
+    int32_t number = 0;  // host drive number
+    int32_t baseKind = HOST_BASE_LOGICAL;
+    HostDriveEntry entry;
+    uint32_t cylinders = 0;
+    uint8_t heads = 0;
+    uint8_t sectors = 0;
+    uint8_t clusterType = CLUSTER_NONE;
+    int32_t ownerWord = 0;
+    uint8_t mountedHere = 0;
+    uint8_t mountedByOwner = 0;
+    int32_t clusterOwner = -1;
+    DriveStatistics stats{};
+    DriveStatistics prevStats{};
+    DriveStatistics baseStats{};
+    std::atomic<int32_t> refreshInterval{0};
+    int32_t splitCount = 0;  // entries in the base drive's host drive list
+    int32_t splitIndex = 0;  // position among them by start sector
+    CController* controller = nullptr;  // set by the owning controller
+    int32_t logicalIndex = -1;
+    int32_t controllerNumber = 0;
+
+private:
+    void CopyFields(const CHostDrive& source);
+    void PlaceAmongNeighbours();
+};
+
+// Where a drive starting at `start` stands among the entries, by start sector (ties keep
+// list order): the number of entries that start before it.
+int32_t SplitPosition(const std::vector<HostDriveEntry>& entries, uint8_t hostNumber);
+
+}  // namespace model
