@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 
 #include "access/result_code.h"
@@ -60,8 +59,9 @@ ctrlaccess::ResultCode ProgramFlash(const FirmwareTarget& target, int32_t handle
 
 // Chooses the section flags, reads and checks the image, reads back the section the
 // controller keeps, lays the sections out in the flash areas and opens flash access (local
-// controllers); on builds up to 0x130000 the download runs here too. Every check of the
-// file comes before the first request that changes the controller.
+// controllers); on builds up to 0x130000 the download runs here too. The file is read and
+// its checksum and section chain checked before any request is sent, and every layout check
+// (space, required sections, fitting parts) comes before anything is written to the flash.
 ctrlaccess::ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file);
 
 // Writes the image laid out at open (or programs the flash from it on the older builds),

@@ -42,6 +42,12 @@ FirmwareTarget WithBoard(uint8_t boardByte, uint32_t firmwareWord) {
     return t;
 }
 
+// Tests that touch no file still run in a fresh machine directory, like every test.
+class FirmwareRulesTest : public ::testing::Test {
+protected:
+    platform::machine::ScopedMachineRoot root_;
+};
+
 struct VersionCase {
     const char* name;
     std::function<FirmwareTarget()> target;
@@ -61,7 +67,7 @@ FirmwareTarget Family(int32_t family, uint32_t mainSize, uint16_t subtype = 0, i
     return t;
 }
 
-TEST(FirmwareVersionRules, Table) {
+TEST_F(FirmwareRulesTest, VersionRules) {
     const auto older = [] { return OlderController(); };
     const VersionCase cases[] = {
         // Default rules: major 1 or 2, minor 0x12 to 0x21.
@@ -191,7 +197,7 @@ TEST_F(FirmwareFileTest, PathFieldHoldsEightyCharacters) {
     EXPECT_FALSE(f.SetPath(""));
 }
 
-TEST(FirmwareNames, WildcardMatch) {
+TEST_F(FirmwareRulesTest, WildcardNames) {
     struct Case {
         const char* pattern;
         const char* name;
@@ -319,7 +325,7 @@ TEST_F(FirmwareFileTest, FindRefusesPathsThatDoNotFit) {
     EXPECT_EQ(files[0].Name(), "TEZ_T4FW.OK");
 }
 
-TEST(FirmwareSectionFlags, ByFamilyAndBoard) {
+TEST_F(FirmwareRulesTest, SectionFlagsByFamilyAndBoard) {
     struct Case {
         const char* name;
         uint8_t boardByte;
