@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ class RecordingConsole final : public platform::console::Console {
 public:
     explicit RecordingConsole(platform::console::Size size) : fake(size) {}
 
+    // The attribute of the cell at 5,1 (inside the title window) at each key read.
+    std::vector<uint8_t> titleAttrs;
     // The rows of the screen at each key read, in order.
     std::vector<std::vector<std::string>> screens;
     // Whether any recorded screen held `text` (in row `row`, or anywhere for -1).
@@ -34,6 +37,13 @@ public:
             for (size_t y = 0; y < s.size(); ++y)
                 if ((row < 0 || static_cast<int>(y) == row) && s[y].find(text) != std::string::npos) return true;
         return false;
+    }
+    // The first key read (from `from` on) whose screen held `text`; -1 when none.
+    int FirstReadShowing(const std::string& text, size_t from = 0) const {
+        for (size_t i = from; i < screens.size(); ++i)
+            for (const auto& row : screens[i])
+                if (row.find(text) != std::string::npos) return static_cast<int>(i);
+        return -1;
     }
     // The screen at the last key read.
     std::string LastScreenRow(int y) const { return screens.empty() ? std::string() : screens.back()[static_cast<size_t>(y)]; }
@@ -50,10 +60,14 @@ public:
     int GetCursorSize() override { return fake.GetCursorSize(); }
     bool SetCursorSize(int percent) override { return fake.SetCursorSize(percent); }
     bool KeyWaiting() override { return fake.KeyWaiting(); }
+    // Called before each key read with the number of reads so far (a resize, say).
+    std::function<void(size_t)> beforeRead;
     int ReadKey() override {
+        if (beforeRead) beforeRead(screens.size());
         std::vector<std::string> rows;
         for (int y = 0; y < fake.GetSize().height; ++y) rows.push_back(fake.RowText(y));
         screens.push_back(std::move(rows));
+        titleAttrs.push_back(fake.GetSize().height > 1 && fake.GetSize().width > 5 ? fake.At(5, 1).attr : 0);
         return fake.ReadKey();
     }
     void WriteText(std::string_view text) override { fake.WriteText(text); }
