@@ -1,0 +1,146 @@
+#include "textconsole/con_menu.h"
+
+#include <algorithm>
+
+#include "textconsole/console_globals.h"
+#include "textconsole/message_box.h"
+#include "textconsole/message_table.h"
+
+namespace textconsole {
+namespace {
+
+constexpr size_t kItemTextLimit = 255;
+
+}  // namespace
+
+CConMenu::CConMenu(const MenuTemplate& tmpl, bool fixedPlacement, int count, bool byIndex)
+    : tmpl_(tmpl), byIndex_(byIndex) {
+    const int templateCount = static_cast<int>(tmpl.items.size());
+    int items = templateCount;
+    if (byIndex || (count >= 0 && count < templateCount)) items = std::max(count, 0);
+    if (templateCount == 0) items = 0;  // nothing to copy the items from
+
+    depth_ = EnterDialog();
+    if (depth_ == 0) return;
+    const int d = depth_;
+    if (fixedPlacement) {
+        DialogX[d] = tmpl.x;
+        DialogY[d] = tmpl.y;
+    } else {
+        DialogX[d] = DialogX[d - 1] + 3;
+        DialogY[d] = DialogY[d - 1] + DialogSel[d - 1] + 1;
+        if (DialogX[d] + 52 >= ScreenWidth) DialogX[d] = 1;
+        if (DialogY[d] + items + 2 >= ScreenHeight) {
+            const int room = ScreenHeight - (items + 2);
+            DialogY[d] = room > 4 ? 4 : std::max(room - 1, 0);
+        }
+    }
+    position_ = twin::CTextPoint(DialogX[d], DialogY[d]);
+
+    for (int i = 0; i < items; ++i) {
+        const DialogItem& item = tmpl.items[static_cast<size_t>(byIndex ? 0 : i)];
+        texts_.emplace_back(item.text ? item.text : "");
+        ids_.push_back(byIndex ? i : item.id);
+    }
+
+    const twin::ColourSet& c = DialogColours(tmpl.scheme);
+    twin::ItemListStyle style;
+    style.frameStyle = 4;
+    style.frameAttr = c.activeFrame;
+    style.fillAttr = c.fill;
+    style.textAttr = c.text;
+    style.fillChar = ' ';
+    style.selectedAttr = c.selected;
+    style.hotKeyAttr = c.hotKey;
+    style.shadow = true;
+    menu_ = std::make_unique<twin::CTextMenu>(position_, style, c.disabled, DialogParent());
+}
+
+CConMenu::~CConMenu() {
+    menu_.reset();
+    LeaveDialog(depth_);
+}
+
+int CConMenu::IndexOfId(int id) const {
+    const auto it = std::find(ids_.begin(), ids_.end(), id);
+    return it == ids_.end() ? -1 : static_cast<int>(it - ids_.begin());
+}
+
+bool CConMenu::SetItemTextV(int index, std::span<const twin::FormatArg> args) {
+    if (!menu_ || index < 0 || index >= ItemCount()) return false;
+    const DialogItem& item = tmpl_.items[static_cast<size_t>(byIndex_ ? 0 : index)];
+    texts_[static_cast<size_t>(index)] = twin::FormatStringV(item.text ? item.text : "", args, kItemTextLimit);
+    return true;
+}
+
+bool CConMenu::Open(const char* title, const char* hint) {
+    if (!menu_) return false;
+    const char* top = title ? title : tmpl_.title;
+    const char* bottom = hint ? hint : tmpl_.hint;
+    opened_ = menu_->SetItems(texts_, ids_, top ? top : "", bottom ? bottom : "");
+    return opened_;
+}
+
+DialogResult CConMenu::Run(int preselectedId, std::span<const int> extraKeys, int initialResult) {
+    DialogResult result;
+    if (!menu_ || !opened_ || !menu_->ShowAtKey(preselectedId)) return result;
+    const twin::ColourSet& c = DialogColours(tmpl_.scheme);
+    menu_->SetFrameAttr(c.activeFrame);
+    SetBackgroundFlush(true);
+    for (;;) {
+        menu_->Redraw();
+        if (initialResult != DIALOG_GO_ON) {
+            result.value = initialResult;
+            break;
+        }
+        const int key = twin::ReadKey();
+        if (IsExtraKey(extraKeys, key)) {
+            result.value = menu_->GetSelection();
+            result.key = key;
+            break;
+        }
+        const int r = menu_->HandleKey(key);
+        if (r != DIALOG_GO_ON) {
+            result.value = r;
+            break;
+        }
+    }
+    if (result.value >= 0) DialogSel[depth_] = menu_->GetSelection() + 1;
+    SetBackgroundFlush(false);
+    menu_->SetFrameAttr(c.inactiveFrame);
+    return result;
+}
+
+void CConMenu::DisableItem(int id) {
+    if (menu_) menu_->DisableItem(id);
+}
+void CConMenu::EnableItem(int id) {
+    if (menu_) menu_->EnableItem(id);
+}
+void CConMenu::HideItem(int id) {
+    if (menu_) menu_->HideItem(id);
+}
+int CConMenu::GetSelection() const { return menu_ ? menu_->GetSelection() : -1; }
+void CConMenu::Redraw() {
+    if (menu_ && opened_) menu_->Show(menu_->GetSelection());
+}
+void CConMenu::SetHighlight(bool on) {
+    if (menu_) menu_->SetHighlight(on);
+}
+void CConMenu::SetFrameAttr(uint8_t attr) {
+    if (menu_) menu_->SetFrameAttr(attr);
+}
+
+bool RunSimpleMenu(const MenuTemplate& tmpl, int& selectedId) {
+    CConMenu menu(tmpl, false);
+    if (!menu.Open()) {
+        ShowMessage(GetMessageText("M4000"));
+        return false;
+    }
+    const DialogResult r = menu.Run(selectedId);
+    if (r.ByKey() || r.value < 0 || r.value == selectedId) return false;
+    selectedId = r.value;
+    return true;
+}
+
+}  // namespace textconsole

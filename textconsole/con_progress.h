@@ -1,0 +1,42 @@
+#pragma once
+// The progress window of background operations: a bar with the percent, the elapsed time
+// and the estimated time.
+
+#include <memory>
+#include <string>
+
+#include "textconsole/dialog_templates.h"
+#include "textconsole/twin/progress_bar.h"
+#include "textconsole/twin/shadow_window.h"
+
+namespace textconsole {
+
+class CConProgress {
+public:
+    explicit CConProgress(const ProgressTemplate& tmpl);
+    ~CConProgress();
+    CConProgress(const CConProgress&) = delete;
+    CConProgress& operator=(const CConProgress&) = delete;
+
+    bool IsUsable() const { return window_ != nullptr; }
+    // Null stands for the template's title or bottom text.
+    bool Open(const char* title = nullptr, const char* text = nullptr);
+    bool Show();
+    // Values of -1 leave their field blank.
+    void Update(int percent, long elapsedSeconds, long estimatedSeconds);
+
+    // "hh:mm:ss" with hours beyond 24 as they are.
+    static std::string ClockText(long seconds);
+
+    twin::CShadowWindow* Window() const { return window_.get(); }
+    twin::CProgressBar* Bar() const { return bar_.get(); }
+
+private:
+    ProgressTemplate tmpl_;
+    int depth_ = 0;
+    std::unique_ptr<twin::CShadowWindow> window_;
+    std::unique_ptr<twin::CProgressBar> bar_;
+    std::string title_, text_;
+};
+
+}  // namespace textconsole

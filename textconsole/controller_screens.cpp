@@ -1,0 +1,40 @@
+#include "textconsole/controller_screens.h"
+
+#include "textconsole/message_box.h"
+
+namespace textconsole {
+namespace {
+
+void NotAvailable() { ShowMessage(kNotAvailableText); }
+
+}  // namespace
+
+void ConfigureHostDrives(ConsoleController&) { NotAvailable(); }
+void ConfigureController(ConsoleController&) { NotAvailable(); }
+void ConfigurePhysicalDevices(ConsoleController&) { NotAvailable(); }
+void ConfigureLogicalDrives(ConsoleController&) { NotAvailable(); }
+void ConfigureArrayDrives(ConsoleController&) { NotAvailable(); }
+void SaveInformation(ConsoleController&) { NotAvailable(); }
+void ViewStatistics(ConsoleController&) { NotAvailable(); }
+void ViewEvents(ConsoleController&) { NotAvailable(); }
+void ViewHardDiskInfo(ConsoleController&) { NotAvailable(); }
+void RepairArrayDrives(ConsoleController&) { NotAvailable(); }
+void FirmwareUpdate(ConsoleController&) { NotAvailable(); }
+
+bool RunControllerScreen(int id, ConsoleController& controller) {
+    switch (id) {
+        case 0: ConfigureHostDrives(controller); return true;
+        case 1: ConfigureController(controller); return true;
+        case 2: ConfigurePhysicalDevices(controller); return true;
+        case 3: ConfigureLogicalDrives(controller); return true;
+        case 4: ConfigureArrayDrives(controller); return true;
+        case 5: SaveInformation(controller); return true;
+        case 7: ViewStatistics(controller); return true;
+        case 8: ViewEvents(controller); return true;
+        case 9: ViewHardDiskInfo(controller); return true;
+        case 10: RepairArrayDrives(controller); return true;
+        default: return false;
+    }
+}
+
+}  // namespace textconsole

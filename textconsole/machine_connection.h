@@ -1,0 +1,19 @@
+#pragma once
+// The choice of the machine to work on. With the local transport alone and one local
+// system, no dialog is shown and the local machine is taken at once.
+
+#include "textconsole/console_model.h"
+
+namespace textconsole {
+
+inline constexpr const char* kLocalSystemName = "Local_Sys";
+inline constexpr const char* kSocketsTransportName = "Sockets";
+
+// The connected machine, or null when the user gave up (or nothing could be reached).
+ConsoleHost* ConnectToMachine(ConsoleSession& session);
+// The only transport at once; otherwise a menu (F10 changes the colours). Null for Esc.
+ConsoleTransport* SelectInterface(ConsoleSession& session);
+// The only host at once; otherwise a menu in which hosts that did not answer are disabled.
+ConsoleHost* SelectMachine(ConsoleTransport& transport);
+
+}  // namespace textconsole

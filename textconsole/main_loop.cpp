@@ -1,0 +1,335 @@
+#include "textconsole/main_loop.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "textconsole/build_progress.h"
+#include "textconsole/con_menu.h"
+#include "textconsole/console_globals.h"
+#include "textconsole/controller_screens.h"
+#include "textconsole/dialog_state.h"
+#include "textconsole/library_error.h"
+#include "textconsole/machine_connection.h"
+#include "textconsole/message_box.h"
+#include "textconsole/message_table.h"
+#include "textconsole/screen_setup.h"
+#include "textconsole/twin/colour_styles.h"
+#include "textconsole/twin/format_output.h"
+#include "textconsole/twin/screen.h"
+
+namespace textconsole {
+namespace {
+
+const char* const kListRow[] = {"%2d   %-16s %-11s %-13s %s"};
+const ListTemplate kControllerList{3,  8, 0, 1, 63, -1, " Select Controller ", " F10: Toggle Colors ",
+                                   "No.  Name             Position    Features      Firmware", kListRow};
+// Serial numbers are padded on the left, so 0x1234 shows as 00001234.
+const char* const kExpertRow[] = {"%2d  %-16s %-11s %-13s %-12s  %08lX  %s"};
+const ListTemplate kExpertControllerList{
+    1, 8, 0, 1, 75, -1, " Select Controller ", " F10: Toggle Colors, F4: Test Alarm ",
+    "No. Name             Position    Features      Firmware      Serial No DPM", kExpertRow};
+
+const DialogItem kAdvancedItems[] = {
+    {"Configure &Controller", 1},  {"Configure &Physical Devices", 2}, {"Configure &Logical Drives", 3},
+    {"Configure &Array Drives", 4}, {"Configure &Host Drives", 0},     {"&Repair Array Drives", 10},
+    {"\xC4 Monitor ", -1},         {"View S&tatistics", 7},           {"View &Events", 8},
+    {"View Hard &Disk Info", 9},   {"&Save Information        ", 5},
+};
+const DialogItem kExpressItems[] = {
+    {"Configure &Host Drives   ", 0}, {"&Repair Array Drives", 10}, {"\xC4 Monitor ", -1}, {"View S&tatistics", 7},
+    {"View &Events", 8},             {"View Hard &Disk Info", 9}, {"&Save Information        ", 5},
+};
+const MenuTemplate kAdvancedMenu{3, 5, 0, " Advanced Setup ", " F4: Express Setup ", kAdvancedItems};
+const MenuTemplate kExpressMenu{3, 5, 0, " Express Setup ", " F4: Advanced Setup ", kExpressItems};
+
+constexpr std::array<const char*, 6> kMemoryTypes = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
+
+// Firmware from x.30 on needs at least this build for this program.
+constexpr uint32_t kMinimumBuild = 0x210000;
+constexpr int kMinimumBuildFromMinor = 30;
+constexpr uint8_t kNoDpmOption = 0x40;
+
+}  // namespace
+
+std::string FeatureText(const ControllerFields& c) {
+    std::string t;
+    if (c.chaining) t += "C ";
+    if (c.raid0 || (c.raidFlags & 0x01) != 0) t += "0 ";
+    if (c.raid1) t += "1 ";
+    if ((c.raidFlags & 0x10) != 0) t += "4 ";
+    if ((c.raidFlags & 0x20) != 0) t += "5 ";
+    if ((c.raidFlags & 0x02) != 0) t += "10 ";
+    return t;
+}
+
+void FillControllerList(CConList& list, ConsoleHost& host) {
+    for (int i = 0; i < host.ControllerCount(); ++i) {
+        ConsoleController* controller = host.Controller(i);
+        if (!controller) continue;
+        const ControllerFields c = controller->Fields();
+        if (AdminMode) {
+            list.SetRow(i, c.number, c.name, c.pciText, FeatureText(c), c.firmwareText, c.serialNumber,
+                        (c.options & kNoDpmOption) != 0 ? "--" : "MV");
+        } else {
+            list.SetRow(i, c.number, c.name, c.pciText, FeatureText(c), c.firmwareText);
+        }
+    }
+}
+
+std::string MemoryText(const ControllerFields& c) {
+    const char* type = c.memoryType >= 0 && c.memoryType < static_cast<int>(kMemoryTypes.size())
+                           ? kMemoryTypes[static_cast<size_t>(c.memoryType)]
+                           : "???";
+    std::string text = twin::FormatString("%d MB %s", c.memoryBytes >> 20, type);
+    if (c.memoryCheck == 1) text += "/P";
+    else if (c.memoryCheck == 2) text += "/ECC";
+    return text;
+}
+
+std::string ControllerStatusLine(const ControllerFields& c, const std::string& machineName, int width) {
+    const char* format = GetMessageText("M1003");
+    auto build = [&](const std::string& machine) {
+        return twin::FormatString(format, c.pciText, twin::FormatString("%s on ", c.name) + machine, MemoryText(c),
+                                  c.firmwareText, c.driverText);
+    };
+    std::string text = build(machineName);
+    if (static_cast<int>(text.size()) > width) {
+        const int excess = static_cast<int>(text.size()) - width;
+        const int room = std::max(static_cast<int>(machineName.size()) - excess - 2, 0);
+        text = build(machineName.substr(0, static_cast<size_t>(room)) + "..");
+    }
+    return text;
+}
+
+bool RunControllerMenu(ConsoleController& controller, const std::string& machineName) {
+    SetStatusLine(false, ControllerStatusLine(controller.Fields(), machineName, ScreenWidth));
+    static constexpr std::array<int, 2> kKeys = {twin::KEY_F2, twin::KEY_F4};
+    int preselected = 0;
+    int failedBuilds = 0;
+    for (;;) {
+        CConMenu menu(AdvancedMenu ? kAdvancedMenu : kExpressMenu, true);
+        if (!menu.Open()) {
+            ShowMessage(GetMessageText("M4000"));
+            // A menu that cannot be built now will hardly be built on the next round either.
+            if (++failedBuilds >= kMenuBuildTries) return true;
+            continue;
+        }
+        failedBuilds = 0;
+        const DialogResult r = menu.Run(preselected, kKeys);
+        if (r.ByKey()) {
+            AdvancedMenu = !AdvancedMenu;
+            preselected = 0;
+            continue;
+        }
+        if (r.value == DIALOG_ESC) return true;
+        if (r.value >= 0) {
+            preselected = r.value;
+            RunControllerScreen(r.value, controller);
+            continue;
+        }
+        ShowMessage(GetMessageText("M4005"));
+        ShowMessage(GetMessageText("M4000"));
+        return true;
+    }
+}
+
+void RunLeavingChecks(ConsoleHost& host) {
+    for (int i = 0; i < host.ControllerCount(); ++i) {
+        ConsoleController* controller = host.Controller(i);
+        if (!controller) continue;
+        ShowBusy(GetMessageText("M2000"));
+        const bool scanned = controller->Rescan();
+        HideBusy();
+        if (!scanned) continue;
+        const ControllerFields c = controller->Fields();
+        for (const DriveCheck& drive : controller->DriveChecks()) {
+            SetStatusLine(false, twin::FormatString(GetMessageText("M1002"), c.number, c.name, drive.number,
+                                                    drive.levelText));
+            int kind = -1;
+            const bool array = drive.kind == DriveCheck::Kind::Array;
+            const bool over = array ? ShowBuildProgress(*controller, drive, kind)
+                                    : ShowMirrorBuildProgress(*controller, drive, kind);
+            if (!over) {
+                // An expansion leaves the array redundant; a build or rebuild does not yet.
+                if (!array || kind != 0) ShowMessage(GetMessageText("M5022"));
+                SetStatusLine(false, "");
+                return;
+            }
+        }
+    }
+    SetStatusLine(false, "");
+}
+
+namespace {
+
+enum class ListExit { LeaveChecks, ToggleColours, NextLines };
+
+// The controller list of one machine until it is left; `row` is the remembered row.
+ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
+    const int count = host.ControllerCount();
+    CConList list(AdminMode ? kExpertControllerList : kControllerList, count, true);
+    FillControllerList(list, host);
+    if (!list.Open()) {
+        ShowMessage(GetMessageText("M4000"));
+        // Ask before trying again, so a list that cannot be built never loops by itself.
+        quit = true;
+        return ListExit::LeaveChecks;
+    }
+    std::vector<int> keys = {twin::KEY_F10, twin::KEY_F9};
+    if (AdminMode) keys.push_back(twin::KEY_F4);
+    for (;;) {
+        SetStatusLine(false, GetMessageText("M1008"));
+        const DialogResult r = list.Run(row, keys);
+        if (r.key == twin::KEY_F10 || r.key == twin::KEY_F9) {
+            row = r.value;
+            return r.key == twin::KEY_F10 ? ListExit::ToggleColours : ListExit::NextLines;
+        }
+        if (r.key == twin::KEY_F4) {
+            ConsoleController* controller = host.Controller(r.value);
+            bool on = false;
+            if (controller && controller->GetAlarm(on)) controller->SetAlarm(!on);
+            row = r.value;
+        } else if (r.value == DIALOG_ESC || r.value == DIALOG_NOT_USABLE) {
+            if (r.value == DIALOG_NOT_USABLE) ShowMessage(GetMessageText("M4000"));
+            twin::FlushKeys();
+            row = -1;
+            quit = true;
+            return ListExit::LeaveChecks;
+        } else if (ConsoleController* controller = host.Controller(r.value)) {
+            row = r.value;
+            ShowBusy(twin::FormatString(GetMessageText("M2001"), GetProductName()));
+            const bool scanned = controller->Rescan();
+            HideBusy();
+            const ControllerFields c = controller->Fields();
+            if ((c.firmwareVersion & 0xFF) >= kMinimumBuildFromMinor && (c.firmwareBuild & 0xFFFFFF) < kMinimumBuild) {
+                if (AskYesNo(GetMessageText("M3110"), true)) FirmwareUpdate(*controller);
+                if (!scanned) ShowLibraryError(controller->Status());
+            } else if (scanned) {
+                list.Hide();
+                RunControllerMenu(*controller, host.Name());
+                list.Show();
+            } else {
+                ShowLibraryError(controller->Status());
+            }
+        }
+        if (AdminMode) FillControllerList(list, host);
+    }
+}
+
+}  // namespace
+
+int RunMachineLoop(ConsoleSession& session) {
+    bool quit = false;
+    int row = 0;
+    for (;;) {
+        if (quit && AskYesNo(GetMessageText("M3000"))) return EXIT_OK;
+        ConsoleHost* host = ConnectToMachine(session);
+        if (!host) {
+            quit = true;
+            continue;
+        }
+        HostIsLocal = host->Name() == kLocalSystemName;
+        quit = false;
+        if (host->ControllerCount() == 0) {
+            ShowMessage(GetMessageText("M0006"));
+            DestroyScreen();
+            if (ScreenLines != 25) SetScreenLines(25);
+            return EXIT_OK;
+        }
+        const ListExit exit = RunControllerList(*host, row, quit);
+        if (exit == ListExit::LeaveChecks) {
+            RunLeavingChecks(*host);
+            continue;
+        }
+        DestroyScreen();
+        if (exit == ListExit::ToggleColours) twin::AlternateColours = !twin::AlternateColours;
+        else SetScreenLines(NextScreenLines(ScreenLines));
+        if (!CreateScreen()) return EXIT_FAILED;
+    }
+}
+
+int RunSaveInfo(const CommandLine& cl, const SessionFactory& makeSession, std::ostream& err) {
+    std::unique_ptr<ConsoleSession> session = makeSession ? makeSession() : nullptr;
+    if (!session || !session->Open(0)) {
+        err << GetMessageText("M4006") << "\n";
+        return EXIT_FAILED;
+    }
+    ConsoleTransport* transport =
+        session->ListTransports() && session->TransportCount() > 0 ? session->Transport(0) : nullptr;
+    ConsoleHost* host = nullptr;
+    if (transport && transport->ListHosts(std::nullopt) && transport->HostCount() > 0) host = transport->Host(0);
+    if (host) host->ConnectNoLogin();
+    if (!host || host->ControllerCount() <= 0) {
+        err << GetMessageText("M0006");
+        return EXIT_FAILED;
+    }
+    if (cl.saveController >= host->ControllerCount()) {
+        err << GetMessageText("M0009");
+        return EXIT_FAILED;
+    }
+    ConsoleController* controller = host->Controller(cl.saveController);
+    // A report of a failed scan would describe a configuration that was never read.
+    if (!controller || !controller->Rescan()) {
+        const ctrlaccess::ResultCode rc = controller ? controller->Status() : 0;
+        const std::string text = LibraryErrorText(rc);
+        const std::string whole = twin::FormatString(GetMessageText("M4003"), rc);
+        err << text << "\n";
+        if (text != whole) err << whole << "\n";  // the layer and code as well
+        return EXIT_FAILED;
+    }
+    if (!controller->WriteReport(cl.saveFile, FormatVersionBanner())) {
+        err << twin::FormatString(GetMessageText("M0010"), cl.saveFile);
+        return EXIT_FAILED;
+    }
+    return EXIT_OK;
+}
+
+int BrimletMain(int argc, const char* const* argv, const SessionFactory& makeSession, std::ostream& out,
+                std::ostream& err) {
+    InitMakerNames();
+    ResetConsoleGlobals();
+    ResetDialogState();
+    const CommandLine cl = ParseCommandLine(argc, argv);
+    ApplyCommandLine(cl);
+    switch (cl.action) {
+        case CommandLine::Action::Help: out << HelpText(); return EXIT_OK;
+        case CommandLine::Action::Unknown: err << kUnknownParameterText; return EXIT_FAILED;
+        case CommandLine::Action::SaveInfo: return RunSaveInfo(cl, makeSession, err);
+        case CommandLine::Action::Run: break;
+    }
+
+    std::unique_ptr<ConsoleSession> session = makeSession ? makeSession() : nullptr;
+    out << GetMessageText("M0000");
+    out.flush();
+    if (!session || !session->Open(1)) {
+        twin::PrintConsole("%s\n", GetMessageText("M4006"));
+        return EXIT_FAILED;
+    }
+    if (!session->ListTransports() || session->TransportCount() <= 0) {
+        twin::PrintConsole("%s", GetMessageText("M0006"));
+        return EXIT_FAILED;
+    }
+    std::string why;
+    if (!twin::OpenScreen(&why)) {
+        // No terminal to draw on: say so where the user can read it.
+        err << GetMessageText("M0005");
+        if (!why.empty()) err << why << "\n";
+        return EXIT_FAILED;
+    }
+    if (!CreateScreen()) {
+        DestroyScreen();
+        twin::PrintConsole("%s", GetMessageText("M0005"));
+        twin::CloseScreen();
+        return EXIT_FAILED;
+    }
+    const int code = RunMachineLoop(*session);
+    DestroyScreen();
+    twin::CloseScreen();
+    if (code != EXIT_OK) twin::PrintConsole("%s", GetMessageText("M0005"));
+    session.reset();
+    return code;
+}
+
+}  // namespace textconsole

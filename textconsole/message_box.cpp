@@ -1,0 +1,58 @@
+#include "textconsole/message_box.h"
+
+#include <array>
+
+#include "textconsole/dialog_state.h"
+#include "textconsole/twin/message_popup.h"
+
+namespace textconsole {
+namespace {
+
+twin::PopupStyle PopupStyleOf(int scheme, bool centred) {
+    const twin::ColourSet& c = DialogColours(scheme);
+    twin::PopupStyle s;
+    s.frameStyle = 4;
+    s.frameAttr = c.activeFrame;
+    s.fillAttr = c.fill;
+    s.textAttr = c.text;
+    s.fillChar = ' ';
+    s.shadow = true;
+    s.centred = centred;
+    return s;
+}
+
+}  // namespace
+
+void HideBusy() {
+    if (twin::CMessagePopup::Busy()) twin::CMessagePopup::Remove();
+    twin::CMessagePopup::SetBusy(false);
+}
+
+bool IsBusyShown() { return twin::CMessagePopup::Busy() && twin::CMessagePopup::IsUp(); }
+
+void ShowMessage(std::string_view text, bool alert, bool centred) {
+    HideBusy();
+    SetBackgroundFlush(true);
+    twin::CMessagePopup::Ask(text, PopupStyleOf(alert ? 3 : 2, centred), {}, DialogParent());
+    SetBackgroundFlush(false);
+}
+
+bool AskYesNo(std::string_view text, bool alert) {
+    static constexpr std::array<int, 7> kKeys = {'Y', 'y', 'Z', 'z', 'N', 'n', twin::KEY_ESC};
+    HideBusy();
+    SetBackgroundFlush(true);
+    const int key = twin::CMessagePopup::Ask(text, PopupStyleOf(alert ? 3 : 2, true), kKeys, DialogParent());
+    SetBackgroundFlush(false);
+    // -1 (no popup) is no answer at all, and never a yes.
+    return key == 'Y' || key == 'y' || key == 'Z' || key == 'z';
+}
+
+void ShowBusy(std::string_view text, bool alert) {
+    twin::CMessagePopup::Remove();
+    SetBackgroundFlush(true);
+    const bool shown = twin::CMessagePopup::Show(text, PopupStyleOf(alert ? 5 : 4, true), DialogParent());
+    SetBackgroundFlush(false);
+    twin::CMessagePopup::SetBusy(shown);
+}
+
+}  // namespace textconsole

@@ -1,0 +1,485 @@
+#include "textconsole/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dialog_fixture.h"
+#include "fake_model.h"
+#include "textconsole/build_progress.h"
+#include "textconsole/console_globals.h"
+#include "textconsole/controller_screens.h"
+#include "textconsole/message_table.h"
+#include "textconsole/screen_setup.h"
+
+namespace textconsole {
+namespace {
+
+using namespace platform::console;
+using testing::FakeSession;
+using testing::MakeDefaultSession;
+
+// Hands the program a session it may destroy while the test keeps the fake to look at.
+class SessionRef final : public ConsoleSession {
+public:
+    explicit SessionRef(FakeSession& s) : s_(s) {}
+    ~SessionRef() override { ++destroyed; }
+    bool Open(int mode) override { return s_.Open(mode); }
+    bool ListTransports() override { return s_.ListTransports(); }
+    ctrlaccess::ResultCode Status() override { return s_.Status(); }
+    int TransportCount() override { return s_.TransportCount(); }
+    ConsoleTransport* Transport(int index) override { return s_.Transport(index); }
+    static inline int destroyed = 0;
+
+private:
+    FakeSession& s_;
+};
+
+// Runs the program on the fake session the test prepared.
+class MainLoopTest : public testing::DialogFixture {
+protected:
+    void TearDown() override {
+        DestroyScreen();
+        testing::DialogFixture::TearDown();
+    }
+    int Run(std::vector<const char*> args) {
+        args.insert(args.begin(), "brimlet");
+        SessionFactory factory = [this]() -> std::unique_ptr<ConsoleSession> {
+            ++sessionsMade;
+            return std::make_unique<SessionRef>(*session);
+        };
+        return BrimletMain(static_cast<int>(args.size()), args.data(), factory, out, err);
+    }
+    // Keys as a person types them, one after the other: none is waiting when the program
+    // discards typed-ahead keys.
+    void Keys(std::initializer_list<int> keys) {
+        uint64_t at = con.NowMs();
+        for (int k : keys) con.PushKey(k, at += 200);
+    }
+    testing::FakeController& Controller(int i) {
+        return session->transports[0].hosts[0].controllers[static_cast<size_t>(i)];
+    }
+
+    std::unique_ptr<FakeSession> session = MakeDefaultSession();
+    int sessionsMade = 0;
+    std::ostringstream out, err;
+};
+
+TEST_F(MainLoopTest, ListMenusQuitQuestionColoursAndResize) {
+    Keys({KEY_ENTER, KEY_F4, KEY_ESC, KEY_ESC, 'n', KEY_F10, KEY_F9, KEY_ESC, 'y'});
+    const int destroyedBefore = SessionRef::destroyed;
+    bool resized = false;
+    // The terminal grows before the F9 is read; F9 must pick the new size up.
+    rec.beforeRead = [&](size_t reads) {
+        if (reads == 6 && !resized) {
+            con.SetSize({100, 30});
+            resized = true;
+        }
+    };
+    EXPECT_EQ(Run({}), EXIT_OK);
+    EXPECT_EQ(out.str(), "Initializing. Please wait...\n");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(SessionRef::destroyed, destroyedBefore + 1);  // the program destroyed its session
+    EXPECT_EQ(session->openMode, 1);  // with the sockets transport
+    ASSERT_EQ(rec.screens.size(), 9u);
+
+    const auto& s = rec.screens;
+    auto shows = [&](size_t read, const std::string& text) {
+        for (const auto& row : s[read])
+            if (row.find(text) != std::string::npos) return true;
+        return false;
+    };
+    // The list: title, banner, feature letters, status legend.
+    EXPECT_TRUE(shows(0, " Select Controller "));
+    EXPECT_TRUE(shows(0, "Varno(R) Zarvex  --  Version 2.09 - Mar 20 2002"));
+    EXPECT_TRUE(shows(0, " 0   GDT8623RZ        [PCI 0/12]  C 0 1 4 5 10  2.32.01-R03B"));
+    EXPECT_NE(s[0][24].find(" Features: C:Chaining"), std::string::npos);
+    // Enter: the Express Setup menu with the controller's status line; F4: Advanced Setup.
+    EXPECT_TRUE(shows(1, " Express Setup "));
+    EXPECT_NE(s[1][24].find("[PCI 0/12]: GDT8623RZ on Loc.., RAM: 64 MB SDRAM/ECC"), std::string::npos);
+    EXPECT_TRUE(shows(2, " Advanced Setup "));
+    EXPECT_TRUE(shows(2, "Configure Physical Devices"));
+    // Esc leaves the menu, Esc the list: the quit question; 'n' returns to the list.
+    EXPECT_TRUE(shows(3, " Select Controller "));
+    EXPECT_TRUE(shows(4, "Do you really want to quit ? (Y/N)"));
+    EXPECT_TRUE(shows(5, " Select Controller "));
+    // F10: the other colour half (the title's attribute changes).
+    EXPECT_TRUE(shows(6, " Select Controller "));
+    // F9 after the resize: the screen is built for 100 x 30.
+    EXPECT_EQ(ScreenLines, 28);
+    EXPECT_TRUE(shows(7, " Select Controller "));
+    EXPECT_EQ(s[7].size(), 30u);
+    EXPECT_NE(s[7][29].find(" Features:"), std::string::npos);  // the status line moved down
+    EXPECT_TRUE(shows(8, "Do you really want to quit ? (Y/N)"));
+    EXPECT_EQ(con.KeysLeft(), 0u);
+    EXPECT_EQ(BackgroundWindow, nullptr);
+    EXPECT_TRUE(twin::AlternateColours);  // toggled once by F10
+    EXPECT_TRUE(con.IsCursorShown());
+}
+
+TEST_F(MainLoopTest, ColourToggleChangesTheTitle) {
+    Keys({KEY_F10, KEY_ESC, 'y'});
+    EXPECT_EQ(Run({}), EXIT_OK);
+    ASSERT_EQ(rec.titleAttrs.size(), 3u);
+    // The title window takes the other half of its style pair.
+    EXPECT_EQ(rec.titleAttrs[0], twin::TitleStyle.normal.textAttr);
+    EXPECT_EQ(rec.titleAttrs[1], twin::TitleStyle.alternate.textAttr);
+    EXPECT_NE(rec.titleAttrs[0], rec.titleAttrs[1]);
+    EXPECT_TRUE(rec.EverShown(" Select Controller ", 8));
+}
+
+TEST_F(MainLoopTest, StartUpFailuresEndWithOne) {
+    session->openResult = false;
+    EXPECT_EQ(Run({}), EXIT_FAILED);
+    EXPECT_NE(con.Teletype().find("Error: Initialization failed ! (Device driver not loaded ?)\n"), std::string::npos);
+
+    session = MakeDefaultSession();
+    session->transports.clear();
+    EXPECT_EQ(Run({}), EXIT_FAILED);
+    EXPECT_NE(con.Teletype().find("No Controller found.\n"), std::string::npos);
+    EXPECT_TRUE(rec.screens.empty());
+}
+
+TEST_F(MainLoopTest, UnknownOptionGoesToStandardErrorWithOne) {
+    EXPECT_EQ(Run({"-BOOK:x"}), EXIT_FAILED);
+    EXPECT_EQ(err.str(), "\nUnknown command line parameter !\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(sessionsMade, 0);  // nothing was opened
+}
+
+TEST_F(MainLoopTest, HelpOnStandardOutput) {
+    for (const char* arg : {"-?", "/help"}) {
+        out.str("");
+        EXPECT_EQ(Run({arg}), EXIT_OK) << arg;
+        EXPECT_EQ(out.str(), HelpText()) << arg;
+    }
+    EXPECT_EQ(sessionsMade, 0);
+}
+
+TEST_F(MainLoopTest, MachineWithoutControllersEndsWithZero) {
+    session->transports[0].hosts[0].controllers.clear();
+    Keys({KEY_ENTER});
+    EXPECT_EQ(Run({}), EXIT_OK);
+    EXPECT_TRUE(rec.EverShown("No Controller found."));
+}
+
+TEST_F(MainLoopTest, UnreachableLocalMachineAsksToQuit) {
+    session->transports[0].hosts[0].connectResult = false;
+    // M0006, the quit question answered no, M0006 again, then yes.
+    Keys({' ', 'n', ' ', 'y'});
+    EXPECT_EQ(Run({}), EXIT_OK);
+    EXPECT_EQ(rec.FirstReadShowing("No Controller found."), 0);
+    EXPECT_EQ(rec.FirstReadShowing("Do you really want to quit"), 1);
+    EXPECT_EQ(rec.FirstReadShowing("No Controller found.", 2), 2);
+}
+
+TEST_F(MainLoopTest, ExpertListAndAlarm) {
+    Controller(1).fields.options = 0x40;
+    Controller(1).fields.serialNumber = 0xABCDEF01;
+    Keys({KEY_DOWN, KEY_F4, KEY_F4, KEY_ESC, 'y'});
+    EXPECT_EQ(Run({"-uloadmin"}), EXIT_OK);
+    const std::string row0 = " 0  GDT8623RZ        [PCI 0/12]  C 0 1 4 5 10  2.32.01-R03B  00001234  MV";
+    const std::string row1 = " 1  GDT8623RZ        [PCI 0/13]  C 0 1 4 5 10  2.32.01-R03B  ABCDEF01  --";
+    EXPECT_TRUE(rec.EverShown(row0));
+    EXPECT_TRUE(rec.EverShown(row1));
+    EXPECT_TRUE(rec.EverShown(" F10: Toggle Colors, F4: Test Alarm "));
+    EXPECT_TRUE(rec.EverShown("Serial No DPM"));
+    // F4 twice on the second controller: on, then off again; the list stays.
+    EXPECT_EQ(Controller(1).alarmSets, 2);
+    EXPECT_FALSE(Controller(1).alarm);
+    EXPECT_EQ(Controller(0).alarmSets, 0);
+}
+
+TEST_F(MainLoopTest, F4IsNoExtraKeyOutsideAdminMode) {
+    Keys({KEY_F4, KEY_ESC, 'y'});
+    EXPECT_EQ(Run({}), EXIT_OK);
+    EXPECT_EQ(Controller(0).alarmSets, 0);
+}
+
+TEST_F(MainLoopTest, FailedRescanShowsTheErrorOnce) {
+    Controller(0).rescanResult = false;
+    Controller(0).status = 0x04000007;
+    Keys({KEY_ENTER, ' ', KEY_ESC, 'y'});
+    EXPECT_EQ(Run({}), EXIT_OK);
+    EXPECT_EQ(rec.FirstReadShowing("Error: No free space available !"), 1);
+    EXPECT_EQ(rec.FirstReadShowing("Express Setup"), -1);
+    EXPECT_EQ(rec.FirstReadShowing("Error: No free space available !", 2), -1);
+}
+
+TEST_F(MainLoopTest, OldFirmwareAsksForAnUpgrade) {
+    Controller(0).fields.firmwareVersion = 0x021E;  // x.30
+    Controller(0).fields.firmwareBuild = 0x0020FFFF;
+    // The question (yes), the not-yet-available notice of the update, Esc, quit.
+    Keys({KEY_ENTER, 'y', ' ', KEY_ESC, 'y'});
+    EXPECT_EQ(Run({}), EXIT_OK);
+    EXPECT_EQ(rec.FirstReadShowing("This setup utility cannot be used with this Firmware version."), 1);
+    EXPECT_EQ(rec.FirstReadShowing(kNotAvailableText), 2);
+    EXPECT_EQ(rec.FirstReadShowing("Express Setup"), -1);  // no main menu on that firmware
+}
+
+TEST_F(MainLoopTest, MenuItemsOpenTheNotYetAvailableNotice) {
+    // Hot keys of the Express menu: Host drives, Repair, Statistics, Events, Disk info, Save.
+    Keys({KEY_ENTER, 'h', ' ', 'r', ' ', 't', ' ', 'e', ' ', 'd', ' ', 's', ' ', KEY_ESC, KEY_ESC, 'y'});
+    EXPECT_EQ(Run({}), EXIT_OK);
+    int notices = 0;
+    for (const auto& screen : rec.screens)
+        for (const auto& row : screen)
+            if (row.find(kNotAvailableText) != std::string::npos) ++notices;
+    EXPECT_EQ(notices, 6);
+    EXPECT_EQ(con.KeysLeft(), 0u);
+}
+
+TEST_F(MainLoopTest, AdvancedMenuStaysAcrossControllers) {
+    Keys({KEY_ENTER, KEY_F2, KEY_ESC, KEY_DOWN, KEY_ENTER, KEY_ESC, KEY_ESC, 'y'});
+    EXPECT_EQ(Run({}), EXIT_OK);
+    EXPECT_TRUE(AdvancedMenu);
+    EXPECT_NE(rec.FirstReadShowing(" Advanced Setup ", 4), -1);  // controller 1 opens Advanced
+    EXPECT_NE(rec.FirstReadShowing("[PCI 0/13]: GDT8623RZ on Loc.."), -1);
+}
+
+class SaveInfoTest : public MainLoopTest {
+protected:
+    void SetUp() override {
+        MainLoopTest::SetUp();
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(root.Path());
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        MainLoopTest::TearDown();
+    }
+    std::filesystem::path previous;
+};
+
+TEST_F(SaveInfoTest, WritesTheReportOfTheChosenController) {
+    EXPECT_EQ(Run({"-SAVEINFO"}), EXIT_OK);
+    EXPECT_TRUE(std::filesystem::exists(root.Path() / "saveinfo.txt"));
+    std::ifstream f(root.Path() / "saveinfo.txt");
+    std::string first;
+    std::getline(f, first);
+    EXPECT_EQ(first, "Varno(R) Zarvex  --  Version 2.09 - Mar 20 2002");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_TRUE(rec.screens.empty());  // no screen
+
+    session = MakeDefaultSession();
+    EXPECT_EQ(Run({"-SAVEINFO1:Out.TXT"}), EXIT_OK);
+    ASSERT_EQ(Controller(1).reports.size(), 1u);
+    EXPECT_EQ(Controller(1).reports[0].first, "Out.TXT");
+    EXPECT_EQ(Controller(1).rescans, 1);
+    EXPECT_TRUE(Controller(0).reports.empty());
+    EXPECT_TRUE(std::filesystem::exists(root.Path() / "Out.TXT"));
+}
+
+TEST_F(SaveInfoTest, Failures) {
+    EXPECT_EQ(Run({"-saveinfo9"}), EXIT_FAILED);
+    EXPECT_EQ(err.str(), "Invalid controller number.\n");
+
+    session = MakeDefaultSession();
+    session->openResult = false;
+    err.str("");
+    EXPECT_EQ(Run({"-SAVEINFO"}), EXIT_FAILED);
+    EXPECT_EQ(err.str(), "Error: Initialization failed ! (Device driver not loaded ?)\n");
+    EXPECT_EQ(session->openMode, 0);  // no sockets transport for the report
+
+    session = MakeDefaultSession(0);
+    err.str("");
+    EXPECT_EQ(Run({"-SAVEINFO"}), EXIT_FAILED);
+    EXPECT_EQ(err.str(), "No Controller found.\n");
+
+    session = MakeDefaultSession();
+    session->transports[0].hosts.clear();
+    err.str("");
+    EXPECT_EQ(Run({"-SAVEINFO"}), EXIT_FAILED);
+    EXPECT_EQ(err.str(), "No Controller found.\n");
+
+    // A failed scan writes no report: the error with its layer and code.
+    session = MakeDefaultSession();
+    Controller(0).rescanResult = false;
+    Controller(0).status = 0x0100FFFF;
+    err.str("");
+    EXPECT_EQ(Run({"-SAVEINFO"}), EXIT_FAILED);
+    EXPECT_EQ(err.str(),
+              "Error: Controller returned error code\n0xffff (UNKNOWN NODE) !\nError: Return code = 0x0100FFFF !\n");
+    EXPECT_TRUE(Controller(0).reports.empty());
+    EXPECT_FALSE(std::filesystem::exists(root.Path() / "saveinfo.txt"));
+
+    session = MakeDefaultSession();
+    err.str("");
+    EXPECT_EQ(Run({"-SAVEINFO:no/such/dir/x.txt"}), EXIT_FAILED);
+    EXPECT_EQ(err.str(), "Error while creating no/such/dir/x.txt.\n");
+}
+
+TEST(ControllerTexts, FeatureLetters) {
+    const struct {
+        bool chaining, raid0, raid1;
+        uint8_t flags;
+        const char* text;
+    } cases[] = {
+        {false, false, false, 0x00, ""},        {true, false, false, 0x00, "C "},
+        {false, false, false, 0x01, "0 "},      {false, true, false, 0x01, "0 "},
+        {false, false, true, 0x30, "1 4 5 "},   {true, true, true, 0x32, "C 0 1 4 5 10 "},
+        {false, false, false, 0x02, "10 "},     {false, false, false, 0xCC, ""},
+    };
+    for (const auto& c : cases) {
+        ControllerFields f;
+        f.chaining = c.chaining;
+        f.raid0 = c.raid0;
+        f.raid1 = c.raid1;
+        f.raidFlags = c.flags;
+        EXPECT_EQ(FeatureText(f), c.text) << int(c.flags);
+    }
+}
+
+TEST(ControllerTexts, StatusLineAndMemory) {
+    ControllerFields f;
+    f.pciText = "[PCI 1/4]";
+    f.name = "GDT8523RZ";
+    f.firmwareText = "2.32.01-R03B";
+    f.driverText = "2.09";
+    f.memoryBytes = 32u << 20;
+    const struct {
+        int type, check;
+        const char* text;
+    } memory[] = {{0, 0, "32 MB 30-pin"}, {2, 1, "32 MB FPM i./P"}, {5, 2, "32 MB SDRAM/ECC"},
+                  {6, 0, "32 MB ???"},    {-1, 3, "32 MB ???"}};
+    for (const auto& m : memory) {
+        f.memoryType = m.type;
+        f.memoryCheck = m.check;
+        EXPECT_EQ(MemoryText(f), m.text);
+    }
+    f.memoryType = 3;
+    f.memoryCheck = 0;
+    EXPECT_EQ(ControllerStatusLine(f, "Local_Sys", 80),
+              "[PCI 1/4]: GDT8523RZ on Local_Sys, RAM: 32 MB EDO, FW: 2.32.01-R03B, DR: 2.09");
+    // A machine name too long for the line ends in "..", and the line fills the width.
+    const std::string longName(60, 'm');
+    const std::string cut = ControllerStatusLine(f, longName, 80);
+    EXPECT_EQ(cut.size(), 80u);
+    EXPECT_NE(cut.find("mm.., RAM: 32 MB EDO"), std::string::npos);
+    EXPECT_EQ(NextScreenLines(25), 28);
+    int lines = 25;
+    for (int i = 0; i < 4; ++i) lines = NextScreenLines(lines);
+    EXPECT_EQ(lines, 25);  // F9 four times comes back to 25
+}
+
+class ScreenTest : public testing::DialogFixture {
+protected:
+    void TearDown() override {
+        DestroyScreen();
+        testing::DialogFixture::TearDown();
+    }
+};
+
+TEST_F(ScreenTest, StatusLineIsCutToTheWidthAndRestores) {
+    BackgroundWindow = nullptr;
+    InitMakerNames();
+    ASSERT_TRUE(CreateScreen());
+    EXPECT_NE(Row(2).find("Varno Corporation"), std::string::npos);
+    SetStatusLine(false, "first");
+    SetStatusLine(false, std::string(200, 'x'));
+    EXPECT_EQ(CurrentStatusText(), std::string(80, 'x'));
+    EXPECT_EQ(PreviousStatusText(), "first");
+    EXPECT_EQ(Row(24), std::string(80, 'x'));
+    SetStatusLine(true, "ignored");
+    EXPECT_EQ(CurrentStatusText(), "first");
+    EXPECT_EQ(Row(24).substr(0, 6), "first ");
+    DestroyScreen();
+    DestroyScreen();  // a second call does nothing
+    EXPECT_EQ(BackgroundWindow, nullptr);
+    SetStatusLine(false, "no screen");  // nothing to write on, and no crash
+}
+
+TEST_F(ScreenTest, OddHeightsAreTakenAsTwentyFive) {
+    BackgroundWindow = nullptr;
+    con.SetSize({80, 120});
+    ASSERT_TRUE(CreateScreen());
+    EXPECT_EQ(ScreenHeight, 25);
+    EXPECT_EQ(StatusLineWindow->origin.y, 24);
+}
+
+class LeavingChecksTest : public testing::DialogFixture {
+protected:
+    testing::FakeHost host;
+    testing::FakeController& Add() {
+        auto& c = host.controllers.emplace_back();
+        c.fields.name = "GDT";
+        return c;
+    }
+};
+
+TEST_F(LeavingChecksTest, RunningBuildIsFollowedUntilItEnds) {
+    auto& c = Add();
+    c.checks = {{DriveCheck::Kind::Array, 0, 3, "RAID-5"}};
+    c.progress = {{{1, 10, "Non-destructive Array Build "}, {1, 40, ""}, {1, 70, ""}}};
+    RunLeavingChecks(host);
+    EXPECT_EQ(c.rescans, 1);
+    EXPECT_GE(c.polls, 4);
+    EXPECT_TRUE(rec.screens.empty());  // no key was waited for
+    EXPECT_FALSE(IsBusyShown());
+}
+
+TEST_F(LeavingChecksTest, EscWarnsUnlessAnExpansion) {
+    const struct {
+        DriveCheck::Kind kind;
+        int opKind;
+        bool warned;
+    } cases[] = {
+        {DriveCheck::Kind::Array, 1, true},  // build
+        {DriveCheck::Kind::Array, 2, true},  // rebuild
+        {DriveCheck::Kind::Array, 0, false}, // expansion: still redundant
+        {DriveCheck::Kind::Mirror, 0, true},
+    };
+    for (const auto& k : cases) {
+        host.controllers.clear();
+        rec.screens.clear();
+        auto& c = Add();
+        auto& next = Add();  // never reached: Esc ends all checks
+        c.checks = {{k.kind, 0, 1, "RAID-1"}};
+        c.progress = {{{k.opKind, 5, "Array Build "}, {k.opKind, 6, ""}}};
+        con.PushKey(KEY_ESC, con.NowMs() + 500);
+        if (k.warned) con.PushKey(' ', con.NowMs() + 500);
+        RunLeavingChecks(host);
+        EXPECT_EQ(rec.EverShown("WARNING: At least one array is not redundant yet !"), k.warned) << k.opKind;
+        EXPECT_EQ(next.rescans, 0);
+        EXPECT_EQ(con.KeysLeft(), 0u);
+    }
+}
+
+TEST_F(LeavingChecksTest, FailedRescanSkipsTheController) {
+    auto& c = Add();
+    c.rescanResult = false;
+    c.checks = {{DriveCheck::Kind::Array, 0, 1, "RAID-5"}};
+    c.progress = {{{1, 5, "x"}}};
+    auto& d = Add();
+    RunLeavingChecks(host);
+    EXPECT_EQ(c.polls, 0);
+    EXPECT_EQ(d.rescans, 1);
+}
+
+TEST(BuildProgressEstimate, FromTheStartPercent) {
+    EXPECT_EQ(EstimateSeconds(10, 10, 30), -1);
+    EXPECT_EQ(EstimateSeconds(10, 40, 30), 90);   // 90 x 30 / 30
+    EXPECT_EQ(EstimateSeconds(0, 50, 100), 200);
+    EXPECT_EQ(EstimateSeconds(50, 40, 10), -1);
+}
+
+class ControllerMenuTest : public testing::DialogFixture {};
+
+TEST_F(ControllerMenuTest, GivesUpWhenTheMenuCannotBeBuilt) {
+    testing::FakeController c;
+    DialogDepth = kMaxDialogDepth;  // every further dialog is refused
+    // Each round: the out-of-memory message, then M4000; three rounds.
+    for (int i = 0; i < 2 * kMenuBuildTries; ++i) con.PushKey(' ');
+    EXPECT_TRUE(RunControllerMenu(c, "Local_Sys"));
+    EXPECT_EQ(con.KeysLeft(), 0u);
+    EXPECT_TRUE(rec.EverShown("Error: Unable to create menu !"));
+    EXPECT_TRUE(rec.EverShown("Error: Memory allocation failed !"));
+    DialogDepth = 0;
+}
+
+}  // namespace
+}  // namespace textconsole
