@@ -53,6 +53,8 @@ constexpr uint8_t kNoDpmOption = 0x40;
 
 }  // namespace
 
+ConsoleHost* CurrentHost = nullptr;
+
 std::string FeatureText(const ControllerFields& c) {
     std::string t;
     if (c.chaining) t += "C ";
@@ -230,6 +232,7 @@ int RunMachineLoop(ConsoleSession& session) {
             quit = true;
             continue;
         }
+        CurrentHost = host;
         HostIsLocal = host->Name() == kLocalSystemName;
         quit = false;
         if (host->ControllerCount() == 0) {
@@ -325,6 +328,7 @@ int BrimletMain(int argc, const char* const* argv, const SessionFactory& makeSes
         return EXIT_FAILED;
     }
     const int code = RunMachineLoop(*session);
+    CurrentHost = nullptr;  // it belongs to the session
     DestroyScreen();
     twin::CloseScreen();
     if (code != EXIT_OK) twin::PrintConsole("%s", GetMessageText("M0005"));

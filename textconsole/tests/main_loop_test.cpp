@@ -118,6 +118,8 @@ TEST_F(MainLoopTest, ListMenusQuitQuestionColoursAndResize) {
     EXPECT_EQ(con.KeysLeft(), 0u);
     EXPECT_EQ(BackgroundWindow, nullptr);
     EXPECT_TRUE(twin::AlternateColours);  // toggled once by F10
+    EXPECT_TRUE(HostIsLocal);
+    EXPECT_EQ(CurrentHost, nullptr);  // not kept past the session
     EXPECT_TRUE(con.IsCursorShown());
 }
 
