@@ -7,6 +7,7 @@
 #include "access/byte_order.h"
 #include "access/direct_requests.h"
 #include "model/controller.h"
+#include "model/drive_table.h"
 
 namespace model {
 
@@ -62,6 +63,12 @@ CHostDrive::CHostDrive(int32_t controllerNumber, const HostDriveSetup& setup, CC
 }
 
 void CHostDrive::PlaceAmongNeighbours() {
+    // Below x.19 the firmware has no host drive lists: a drive is its base drive's only one.
+    if (controller != nullptr && (controller->firmwareVersion & 0xFF) < FIRMWARE_MINOR_HOST_LISTS) {
+        splitCount = 1;
+        splitIndex = 0;
+        return;
+    }
     HostDriveList list;
     status = ReadSmallHostDriveList(static_cast<uint16_t>(controllerNumber), entry.baseNumber(), list);
     if (status != RESULT_OK) return;

@@ -97,8 +97,8 @@ private:
     void PlaceAmongNeighbours();
 };
 
-// Where a drive starting at `start` stands among the entries, by start sector (ties keep
-// list order): the number of entries that start before it.
+// Where host drive `hostNumber` stands among the entries by start sector (ties keep list
+// order): the number of entries that start before it; 0 when it is not listed.
 int32_t SplitPosition(const std::vector<HostDriveEntry>& entries, uint8_t hostNumber);
 
 }  // namespace model
