@@ -11,6 +11,10 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "access/result_code.h"
@@ -19,6 +23,9 @@
 #include "model/device.h"
 #include "model/drive_builder.h"
 #include "model/drive_geometry.h"
+#include "model/firmware_file.h"
+#include "model/firmware_target.h"
+#include "model/firmware_update.h"
 #include "model/host_drive.h"
 #include "model/host_info_block.h"
 #include "model/index_list.h"
@@ -92,6 +99,30 @@ public:
     uint16_t PickDriveGroup(uint16_t start) const;
     static void ComputeGeometry(uint32_t sectors, DriveGeometry& geometry);
     // ---- end of the scan's declarations ----
+
+    // ---- Firmware update and configuration report (controller_firmware.cpp, config_report.cpp) ----
+    // The controller's fields the firmware update reads.
+    FirmwareTarget MakeFirmwareTarget() const;
+    // Each sets `status` to the step's result and returns whether it was 0.
+    bool FindFirmwareFiles(std::string_view folder, std::string_view pattern, std::span<FirmwareFile> files,
+                           int32_t& count);
+    bool CheckFirmwareFile(FirmwareFile& file, uint32_t minimum, uint32_t maximum);
+    bool OpenFirmwareFile(FirmwareFile& file);
+    bool DownloadFirmware(FirmwareFile& file);
+    bool CloseFirmwareFile(FirmwareFile& file);
+    bool SendFirmwareBlock(FirmwareFile& file, BlockKind kind, uint32_t offset, std::span<uint8_t> data,
+                           uint32_t selector);
+    bool OpenFlashAccess(int32_t& handle);
+    bool CloseFlashAccess(int32_t handle);
+    bool ProgramFlash(int32_t handle, const FlashRecord* record);
+    static uint32_t Checksum(std::span<const uint8_t> data, int kind);
+
+    // Writes the configuration report to `path` (created, or replaced) or, when `lineFunction`
+    // is given, line by line to it. False with `status` set when the file cannot be created or
+    // closed.
+    bool WriteReport(const std::filesystem::path& path, std::string_view title,
+                     const std::function<void(std::string_view)>& lineFunction = {});
+    // ---- end of the firmware update and report declarations ----
 
     int32_t number = -1;  // controller number on its host; -1 after a failed description read
     int32_t remote = 0;   // reached over the network

@@ -1,0 +1,380 @@
+// CController::WriteReport: the plain-text description of one controller and its whole
+// configuration. Its headings, labels and columns are read by people and by other tools, so
+// they stay exactly as they are.
+
+#include "model/config_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <mutex>
+#include <string_view>
+#include <type_traits>
+
+#include "access/byte_order.h"
+#include "access/firmware_requests.h"
+#include "model/abs_codes.h"
+#include "model/controller.h"
+#include "model/report_writer.h"
+
+namespace model {
+namespace {
+
+
+// Type-safe formatting of the report's few patterns: "{}" and "{:0Nd}", "{:0NX}", "{:0Nx}"
+// with a width of one digit.
+void FormatOne(std::ostringstream& out, std::string_view spec, uint64_t v) {
+    if (spec.size() == 3 && spec[0] == ':' && spec[1] == '0') {
+        out.width(spec[2] - '0');
+        out.fill('0');
+    } else if (spec.size() == 4 && spec[0] == ':' && spec[1] == '0') {
+        out.width(spec[2] - '0');
+        out.fill('0');
+        if (spec[3] == 'X') out << std::uppercase << std::hex;
+        else out << std::nouppercase << std::hex;
+    }
+    out << v;
+    out << std::dec << std::nouppercase;
+    out.width(0);
+}
+void FormatOne(std::ostringstream& out, std::string_view, std::string_view v) { out << v; }
+
+template <typename T>
+void FormatArg(std::ostringstream& out, std::string_view spec, const T& v) {
+    if constexpr (std::is_integral_v<T>) {
+        if constexpr (std::is_signed_v<T>) {
+            if (v < 0) {
+                out << '-';
+                FormatOne(out, spec, static_cast<uint64_t>(-static_cast<int64_t>(v)));
+                return;
+            }
+        }
+        FormatOne(out, spec, static_cast<uint64_t>(v));
+    } else {
+        FormatOne(out, spec, std::string_view(v));
+    }
+}
+
+void FormatRest(std::ostringstream& out, std::string_view pattern) { out << pattern; }
+
+template <typename T, typename... Rest>
+void FormatRest(std::ostringstream& out, std::string_view pattern, const T& first, const Rest&... rest) {
+    const size_t open = pattern.find('{');
+    const size_t close = open == std::string_view::npos ? open : pattern.find('}', open);
+    if (close == std::string_view::npos) {
+        out << pattern;
+        return;
+    }
+    out << pattern.substr(0, open);
+    FormatArg(out, pattern.substr(open + 1, close - open - 1), first);
+    FormatRest(out, pattern.substr(close + 1), rest...);
+}
+
+template <typename... Args>
+std::string Fmt(std::string_view pattern, const Args&... args) {
+    std::ostringstream out;
+    FormatRest(out, pattern, args...);
+    return out.str();
+}
+
+std::mutex g_clockMutex;
+ReportClock g_clock;
+
+std::time_t ReportNow() {
+    std::lock_guard lock(g_clockMutex);
+    return g_clock ? g_clock() : std::time(nullptr);
+}
+
+std::string_view OnOff(bool on) { return on ? "On" : "Off"; }
+
+std::string_view RamTypeText(uint8_t code) {
+    static constexpr std::string_view kTypes[] = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
+    return code < std::size(kTypes) ? kTypes[code] : "???";
+}
+
+std::string_view ProcessorText(uint32_t code) {
+    switch (code) {
+        case 0: return "T425";
+        case 3: return "T800";
+        case 5: return "T400";
+        case 16: return "IOP-16";
+        case 17: return "IOP-17";
+        case 18: return "IOP-18";
+        case 19: return "IOP-19";
+        case 20: return "IOP-20";
+        default:
+            if (code >= 34 && code <= 41) return std::array<std::string_view, 8>{
+                "IOP-34", "IOP-35", "IOP-36", "IOP-37", "IOP-38", "IOP-39", "IOP-40", "IOP-41"}[code - 34];
+            return "unknown";
+    }
+}
+
+std::string_view PciSpeedText(uint8_t b) { return b == 0 ? "33 MHz" : b == 1 ? "66 MHz" : "unknown"; }
+std::string_view WidthText(uint8_t b) { return b != 0 ? "64 Bit" : "32 Bit"; }
+
+struct BatteryRow {
+    uint8_t mask;
+    uint8_t value;
+    std::string_view text;
+};
+constexpr BatteryRow kBatteryRows[] = {
+    {0x0F, 6, "Battery Backup Enabled"},
+    {0x0B, 0, "Bad Battery/Charger or Battery recharging"},
+    {0x0B, 8, "SDRAM Data NOT Retained"},
+    {0x03, 1, "No Battery Installed"},
+    {0x03, 3, "No Battery Back-Up Circuit"},
+    {0x03, 2, "Battery Backup Available"},
+    {0x04, 0, "Battery Backup Disabled"},
+};
+
+// Text in [at, end) of `bytes` up to its zero byte.
+std::string_view BoundedText(std::span<const uint8_t> bytes, size_t at, size_t end) {
+    end = std::min(end, bytes.size());
+    if (at >= end) return {};
+    const auto* begin = reinterpret_cast<const char*>(bytes.data() + at);
+    const auto* stop = std::find(begin, begin + (end - at), '\0');
+    return std::string_view(begin, static_cast<size_t>(stop - begin));
+}
+
+class ReportBuilder {
+public:
+    ReportBuilder(CController& c, CReportWriter& w) : c_(c), w_(w) {}
+
+    void Write(std::string_view title) {
+        w_.Heading(title, 2, true);
+        w_.EmptyLines(1);
+        HostPart();
+        ControllerPart();
+        ChannelPart();
+        DevicePart();
+        LogicalPart();
+        HostDrivePart();
+        MessageLogPart();
+    }
+
+private:
+    uint32_t Build() const { return c_.info.firmwareBuild() & 0xFFFFFF; }
+    uint8_t Board(size_t at) const { return c_.board.U8(at); }
+
+    void HostPart() {
+        w_.WriteLine("Date/Time:        " + ReportTimeText(ReportNow()));
+        const auto& os = c_.hostInfo.os;
+        w_.WriteLine(Fmt("Operating system: {}, Version: {}.{:02}, Rev. {}", FixedTextView(os.osText),
+                                 os.osMajor, os.osMinor, os.osBuild));
+        w_.WriteLine(Fmt("Driver version:   {}.{:02}", c_.driverVersion >> 8, c_.driverVersion & 0xFF));
+        const auto& sys = c_.hostInfo.system;
+        if (sys.processorCount > 0 && sys.processors[0].architecture == 1) {
+            const auto& p = sys.processors[0];
+            if (p.model == 0 && p.stepping == 0)
+                w_.WriteLine(Fmt("Processor:        x86 Family {}", p.family));
+            else
+                w_.WriteLine(Fmt("Processor:        x86 Family {} Model {} Stepping {}", p.family, p.model,
+                                         p.stepping));
+        }
+        if (sys.memoryKB != 0) w_.WriteLine(Fmt("Physical memory:  {} KB", sys.memoryKB));
+        w_.EmptyLines(2);
+    }
+
+    void ControllerPart() {
+        w_.Heading("Controller Information", 2, true);
+        w_.EmptyLines(1);
+        const auto& info = c_.info;
+        w_.Columns("Type:", FixedTextView(c_.name), "Slot/Address:",
+                   Fmt("{}/{}", c_.pciLocation >> 8, (c_.pciLocation & 0xFF) >> 3));
+        w_.Columns("Firmware version:", FixedTextView(c_.firmwareText), "Serial no.:",
+                   Fmt("{:08X}", info.serialNumber()));
+        std::string features;
+        if (c_.chaining) features += "C ";
+        if (c_.raid0 || (c_.raidFlags & 0x01)) features += "0 ";
+        if (c_.raid1) features += "1 ";
+        if (c_.raidFlags & 0x10) features += "4 ";
+        if (c_.raidFlags & 0x20) features += "5 ";
+        if (c_.raidFlags & 0x02) features += "10 ";
+        w_.Columns("Features:", features, "Channel count:", Fmt("{}", c_.channelCount));
+        w_.Columns("Cache:", OnOff(c_.cacheOn & 1), "Delayed Write:", OnOff(c_.delayedWrite & 1));
+        const int level = info.U8(81) == 0 ? 0 : info.U8(82);
+        w_.Columns("Hardware level:", Fmt("{}", level), "Cache RAM:",
+                   Fmt("{} MB, {} bank(s)", info.memoryBytes() >> 20, info.U8(16)));
+        std::string ram(RamTypeText(Board(24)));
+        if (Board(25) == 1) ram += ", Parity";
+        else if (Board(25) == 2) ram += ", ECC";
+        w_.Columns("RAM Type:", ram, "RAM Speed:", Board(26) == 0 ? std::string("unknown")
+                                                                  : Fmt("{} ns", Board(26)));
+        if (Board(24) == 5) {
+            w_.WriteLine("SDRAM Parameters (hex.):");
+            w_.Indent();
+            for (size_t row = 0; row < 4; ++row) {
+                std::string line = Fmt("{:02X}:", row * 16);
+                for (size_t i = 0; i < 16; ++i) line += Fmt(" {:02X}", Board(116 + row * 16 + i));
+                w_.WriteLine(line);
+            }
+            w_.Unindent();
+        }
+        const uint32_t ext = c_.board.U32(108);
+        w_.Columns("Base Flash Size:", Fmt("{} KB", c_.board.U32(104)), "Ext. Flash Size:",
+                   ext != 0 ? Fmt("{} KB", ext) : std::string("Not present"));
+        w_.Columns("Processor:", ProcessorText(info.processorCode()), "ID(hex):",
+                   Fmt("{:08x} {:08x}", c_.board.U32(28), c_.board.U32(32)));
+        if ((c_.firmwareVersion & 0xFF) >= 25) {
+            w_.Columns("ACPI Interface:", Board(183) ? "Supported" : "Not supported", "Memory bus width:",
+                       WidthText(Board(180)));
+            w_.Columns("Prim. PCI width:", WidthText(Board(181)), "Sec. PCI width:", WidthText(Board(182)));
+        }
+        if (Build() >= 0x1C0000)
+            w_.Columns("Prim. PCI speed:", PciSpeedText(Board(188)), "Sec. PCI speed:", PciSpeedText(Board(189)));
+        if (Build() >= 0x1F0000) {
+            const std::string_view dimm = BoundedText(c_.board.Span(), 192, 216);
+            w_.Pair("Batt.Backup DIMM:", dimm.empty() ? std::string_view("Not present") : dimm);
+            if (Board(190) != 0 && (Board(191) & 0x80)) {
+                for (const auto& row : kBatteryRows) {
+                    if ((Board(191) & row.mask) == row.value) {
+                        w_.Pair("Batt.Back. State:", row.text);
+                        break;
+                    }
+                }
+            }
+        } else {
+            w_.Pair("Batt.Backup DIMM:", "Not supported");
+        }
+    }
+
+    void ChannelPart() {
+        w_.EmptyLines(1);
+        w_.Heading("IO Processor Information", 1, false);
+        const bool clustering = (c_.board.features() & 0x0D) == 0x0D && c_.parameterWord > 0x5FFFF;
+        const int32_t count = std::clamp<int32_t>(c_.channelCount, 0, static_cast<int32_t>(CONTROLLER_CHANNELS));
+        for (int32_t i = 0; i < count; ++i) {
+            const auto& ch = c_.channels[static_cast<size_t>(i)];
+            const int32_t ownId = FindOwnId(i);
+            w_.Columns("Channel:", ch.description(), "Target ID:",
+                       ownId >= 0 ? Fmt("{}", ownId) : std::string("NA"));
+            // The cluster channel bits live in the settings, which another part of the library
+            // reads; without them the state is not available.
+            (void)clustering;
+            w_.Pair("Clustering:", "NA");
+            w_.EmptyLines(1);
+        }
+    }
+
+    int32_t FindOwnId(int32_t channel) const {
+        for (const auto& d : c_.devices)
+            if (d.channel == channel && d.targetId >= 0 && d.params.U8(0) == 0xFF) return d.targetId;
+        return -1;
+    }
+
+    void DevicePart() {
+        w_.EmptyLines(2);
+        w_.Heading("SCSI Device Information", 2, true);
+        for (const auto& d : c_.devices) {
+            const std::string name = Fmt("{} {}", d.params.vendor(), d.params.product());
+            w_.Pair("SCSI Drive Name:", d.params.vendor().empty() && d.params.product().empty() ? "--" : name);
+            w_.Columns("Channel:", Fmt("{}", d.channel), "Target ID:", Fmt("{}", d.targetId));
+            w_.Columns("LUN:", Fmt("{}", d.lun), "Rev.:", d.params.revision());
+            w_.EmptyLines(1);
+        }
+    }
+
+    void LogicalPart() {
+        w_.EmptyLines(2);
+        w_.Heading("Logical Drive Information", 2, true);
+        for (const auto& l : c_.logicalDrives) {
+            if (l.driveFlags & 1) continue;
+            w_.Heading(Fmt("Logical Drive {}", l.number), 1, false);
+            w_.Columns("Drive Number:", Fmt("{}", l.number), "Type:", FixedTextView(l.kindText));
+            w_.Pair("Status:", FixedTextView(l.stateText));
+            w_.EndSection();
+            w_.EmptyLines(1);
+        }
+        w_.Heading("Pool Hot Fix Drives", 1, false);
+        for (const auto& l : c_.logicalDrives) {
+            if (!(l.driveFlags & 1)) continue;
+            w_.Heading(Fmt("Logical Drive {}", l.number), 1, false);
+            w_.Columns("Drive Number:", Fmt("{}", l.number), "Type:", FixedTextView(l.kindText));
+            w_.EndSection();
+        }
+    }
+
+    void HostDrivePart() {
+        w_.EmptyLines(2);
+        w_.Heading("Host Drive Information", 2, true);
+        for (const auto& h : c_.hostDrives) {
+            w_.Heading(Fmt("Host Drive {}", h.number), 1, false);
+            w_.Columns("Drive Number:", Fmt("{}", h.number), "Heads:", Fmt("{}", h.heads));
+            w_.Pair("Sectors:", Fmt("{}", h.sectors));
+            w_.EndSection();
+            w_.EmptyLines(1);
+        }
+    }
+
+    void MessageLogPart() {
+        w_.EmptyLines(2);
+        w_.Heading("Screen service messages / Async. events", 2, true);
+        std::vector<uint8_t> buffer(MESSAGE_LOG_BUFFER);
+        uint32_t start = 0;
+        for (int round = 0; round < MESSAGE_LOG_MAX_ROUNDS; ++round) {
+            std::fill(buffer.begin(), buffer.end(), 0);
+            ctrlaccess::PutU32(buffer, 0, 0x10000);
+            ctrlaccess::PutU32(buffer, 4, static_cast<uint32_t>(MESSAGE_LOG_ENTRIES_AT));
+            ctrlaccess::PutU32(buffer, 8, MESSAGE_LOG_ROOM);
+            ctrlaccess::PutU32(buffer, 12, start);
+            buffer[16] = 255;
+            if (ctrlaccess::ReadControllerOp7F(static_cast<uint16_t>(c_.number), buffer) != 0) return;
+            for (const auto& line : MessageLogLines(buffer)) w_.WriteLine(line);
+            if (buffer[19] == 0) return;
+            start = MESSAGE_LOG_ROOM;
+        }
+    }
+
+    CController& c_;
+    CReportWriter& w_;
+};
+
+}  // namespace
+
+void SetReportClock(ReportClock clock) {
+    std::lock_guard lock(g_clockMutex);
+    g_clock = std::move(clock);
+}
+
+std::string ReportTimeText(std::time_t t) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char text[64] = {};
+    const size_t n = std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &tm);
+    return std::string(text, n);
+}
+
+std::vector<std::string> MessageLogLines(std::span<const uint8_t> answer) {
+    std::vector<std::string> lines;
+    if (answer.size() < MESSAGE_LOG_ENTRIES_AT) return lines;
+    const uint32_t count = ctrlaccess::GetU32(answer, 32);
+    size_t at = MESSAGE_LOG_ENTRIES_AT;
+    for (uint32_t i = 0; i < count && at + 4 <= answer.size(); ++i) {
+        const uint32_t length = ctrlaccess::GetU32(answer, at);
+        if (length == 0 || length > answer.size() - at) break;
+        const auto entry = answer.subspan(at, length);
+        const uint32_t kind = entry.size() >= 8 ? ctrlaccess::GetU32(entry, 4) : 0;
+        const size_t textAt = kind == 3 ? 44 : 40;
+        lines.push_back(std::string(BoundedText(entry, 12, textAt)) + ": " +
+                        std::string(BoundedText(entry, textAt, entry.size())));
+        at += length;
+    }
+    return lines;
+}
+
+bool CController::WriteReport(const std::filesystem::path& path, std::string_view title,
+                              const std::function<void(std::string_view)>& lineFunction) {
+    auto writer = lineFunction ? std::make_unique<CReportWriter>(lineFunction) : std::make_unique<CReportWriter>();
+    if (const int32_t open = writer->Open(path, true); open != 0) {
+        status = ABS_FILE_OPEN;
+        return false;
+    }
+    ReportBuilder(*this, *writer).Write(title);
+    if (const int32_t closed = writer->Close(); closed != 0) {
+        status = 0x04000000 + static_cast<uint32_t>(closed);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace model
