@@ -31,6 +31,7 @@
 #include "model/index_list.h"
 #include "model/logical_drive.h"
 #include "model/mirror_drive.h"
+#include "model/settings_record.h"
 #include "model/statistics_block.h"
 #include "model/thread_pool.h"
 
@@ -123,6 +124,54 @@ public:
     bool WriteReport(const std::filesystem::path& path, std::string_view title,
                      const std::function<void(std::string_view)>& lineFunction = {});
     // ---- end of the firmware update and report declarations ----
+
+    // ---- Configuration changes (maintenance_mode.cpp, config_change.cpp) ----
+    // Maintenance mode for `drive` (the whole controller below firmware x.23, where the
+    // drive number is not used, or -1 for the whole controller from x.23 on).
+    bool EnterMaintenanceMode(int32_t drive);
+    // Leaves it; the state is cleared whatever the controller answers, the result is its answer.
+    bool LeaveMaintenanceMode(int32_t drive);
+    bool EnterMaintenanceModeOld();
+    bool LeaveMaintenanceModeOld();
+    bool EnterMaintenanceModeNew(int32_t drive);
+    bool LeaveMaintenanceModeNew(int32_t drive);
+    bool PrepareDrivesForMaintenance();
+    // Tells the driver that `drive` (-1: the whole configuration) changed; `flag` marks a
+    // removal.
+    bool NotifyConfigChange(int32_t drive, bool flag);
+    bool BeginConfigChange();
+    bool EndConfigChange();
+    bool LoadAllDrives(bool rescan);
+    bool ReleasePoolHotFixDrives(bool remove);
+    // ---- end of configuration changes ----
+
+    // ---- Commands and settings (controller_commands.cpp, controller_settings.cpp) ----
+    bool SetAlarm(bool on);
+    bool GetAlarm(bool& on);
+    bool SetCacheMode(bool cacheOn, bool delayedWrite);
+    bool GetSettings(SettingsRecord& record);
+    bool SetSettings(const SettingsRecord& record);
+    bool SetAdvancedSettings(const SettingsRecord& record);
+    bool StoreSettings();
+    bool CommitSettings();
+    bool SetClusterChannels(const std::array<bool, CONTROLLER_CHANNELS>& clustered);
+    bool SetFaultBusSettings(const FaultBusOptions& options);
+    bool ReadFaultBusStates(FaultBusStates& states);
+    bool TestFaultBus(int32_t mode);
+    bool ReadCacheSettings(int32_t set, CacheSettingsRecord& record);
+    bool WriteCacheSettings(int32_t set, CacheSettingsRecord& record);
+    bool ApplyCacheSettings(int32_t set);
+    bool ResetCacheSettings(int32_t set);
+    bool SetNonBuildMode(bool on);
+    bool RescanChannel(int32_t channel, bool rescan);
+    bool RescanId(int32_t channel, int32_t id, bool rescan);
+    bool GetFreeIds(FreeIdRecord& record);
+    bool ReadEnclosure(std::span<uint8_t> head);  // 8 bytes
+    bool ReadEnclosureSlots(std::span<uint8_t> table);
+    bool WriteEnclosure(std::span<uint8_t> data);
+    bool WriteEnclosureSlots(std::span<uint8_t> data);
+    bool RemoveEnclosureConfig(uint8_t enclosure);
+    // ---- end of commands and settings ----
 
     int32_t number = -1;  // controller number on its host; -1 after a failed description read
     int32_t remote = 0;   // reached over the network

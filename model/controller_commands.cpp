@@ -1,0 +1,168 @@
+// Alarm, cache mode, non-build mode, channel and id rescans, free ids and the enclosure
+// tables of a controller.
+#include "model/controller_commands.h"
+
+#include <algorithm>
+#include <array>
+
+#include "access/byte_order.h"
+#include "access/composite_requests.h"
+#include "access/firmware_request.h"
+#include "access/firmware_requests.h"
+#include "model/abs_codes.h"
+#include "model/config_change.h"
+#include "model/controller.h"
+
+namespace model {
+
+using ctrlaccess::ADDRESS_CONTROLLER;
+using ctrlaccess::RESULT_OK;
+using ctrlaccess::ResultCode;
+
+namespace {
+
+bool ValidChannel(const CController& c, int32_t channel) {
+    return channel >= 0 && channel < c.channelCount && channel < static_cast<int32_t>(CONTROLLER_CHANNELS);
+}
+
+// The controller's own I/O processor is always there; any other device is when the
+// controller's presence answer says so.
+bool DevicePresent(const CController& c, const CDevice& device) {
+    if (device.IsIoProcessor()) return true;
+    std::array<uint8_t, 4> record{static_cast<uint8_t>(device.channel), static_cast<uint8_t>(device.targetId),
+                                  static_cast<uint8_t>(device.lun), 0};
+    return ctrlaccess::ReadDeviceOp25(static_cast<uint16_t>(c.number), record) == RESULT_OK && record[3] != 0;
+}
+
+// One probe of a channel, id and lun for a device that is not known yet.
+ResultCode ProbePosition(const CController& c, int32_t channel, int32_t id, int32_t lun) {
+    std::array<uint8_t, 4> record{static_cast<uint8_t>(channel), static_cast<uint8_t>(id), static_cast<uint8_t>(lun),
+                                  0};
+    const auto controller = static_cast<uint16_t>(c.number);
+    if (FirmwareMinor(c) >= FIRMWARE_MINOR_CHANNEL_RESCAN)
+        return ctrlaccess::RescanChannelIds(controller, ADDRESS_CONTROLLER, record);
+    return ctrlaccess::RescanDeviceId(controller, record);
+}
+
+}  // namespace
+
+bool CController::SetAlarm(bool on) {
+    std::array<uint8_t, 1> state{static_cast<uint8_t>(on ? 1 : 0)};
+    status = ctrlaccess::SetAlarmState(static_cast<uint16_t>(number), 0, state);
+    return status == RESULT_OK;
+}
+
+bool CController::GetAlarm(bool& on) {
+    std::array<uint8_t, 1> state{};
+    status = ctrlaccess::ReadAlarmState(static_cast<uint16_t>(number), 0, state);
+    if (status != RESULT_OK) return false;
+    on = state[0] != 0;
+    return true;
+}
+
+bool CController::SetCacheMode(bool cacheOnValue, bool delayedWriteValue) {
+    std::array<uint8_t, ctrlaccess::CONTROLLER_PARAMETERS_WRITE_SIZE> record{};
+    ctrlaccess::PutU32(record, 0, parameterWord);
+    ctrlaccess::PutU32(record, 4, cacheOnValue ? 1 : 0);
+    ctrlaccess::PutU32(record, 8, delayedWriteValue ? 1 : 0);
+    status = ctrlaccess::SetControllerParameters(static_cast<uint16_t>(number), record);
+    if (status != RESULT_OK) return false;
+    return Refresh();
+}
+
+bool CController::SetNonBuildMode(bool on) {
+    std::array<uint8_t, OPTION_RECORD_SIZE> record{};
+    record[0] = 1;
+    record[OPTION_MODE_AT] = 1;
+    record[OPTION_VALUE_AT] = on ? 1 : 0;
+    status = ctrlaccess::ReadControllerOp6E(static_cast<uint16_t>(number), record);
+    if (status != RESULT_OK) return false;
+    return Refresh();
+}
+
+// Below x.23 every id but the controller's own is probed, lun by lun; an id the controller
+// refuses does not keep the others from being probed, and the first refusal is the result.
+bool CController::RescanChannel(int32_t channel, bool rescan) {
+    if (!ValidChannel(*this, channel)) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    ResultCode first = RESULT_OK;
+    if (FirmwareMinor(*this) >= FIRMWARE_MINOR_CHANNEL_RESCAN) {
+        std::array<uint8_t, 4> record{static_cast<uint8_t>(channel), RESCAN_ALL_IDS, 0, 0};
+        first = ctrlaccess::RescanChannelIds(static_cast<uint16_t>(number), ADDRESS_CONTROLLER, record);
+    } else {
+        const int32_t ownId = settings.channelOwnId(static_cast<size_t>(channel)) & 0x7F;
+        for (int32_t id = 0; id < RESCAN_IDS; ++id) {
+            if (id == ownId) continue;
+            if (!RescanId(channel, id, false) && first == RESULT_OK) first = status;
+        }
+    }
+    status = first;
+    if (first != RESULT_OK) return false;
+    return !rescan || Rescan();
+}
+
+bool CController::RescanId(int32_t channel, int32_t id, bool rescan) {
+    if (!ValidChannel(*this, channel) || id < 0 || id >= RESCAN_IDS) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    status = RESULT_OK;
+    for (int32_t lun = 0; lun < RESCAN_LUNS; ++lun) {
+        if (FindDevice(channel, id, lun) >= 0) continue;
+        const ResultCode rc = ProbePosition(*this, channel, id, lun);
+        if (rc != RESULT_OK) {
+            status = rc;
+            return false;
+        }
+    }
+    return !rescan || Rescan();
+}
+
+bool CController::GetFreeIds(FreeIdRecord& record) {
+    const size_t examined = std::min<size_t>(record.examined(), FreeIdRecord::kMaxIds);
+    for (size_t i = 0; i < FreeIdRecord::kMaxIds / 8; ++i) record.SetU8(FreeIdRecord::kMapAt + i, 0xFF);
+    if (FirmwareMinor(*this) >= FIRMWARE_MINOR_CHANNEL_RESCAN) {
+        // The map only: the caller's head stays as it was given.
+        FreeIdRecord answer = record;
+        if (ctrlaccess::ReadChannelIdMap(static_cast<uint16_t>(number), ADDRESS_CONTROLLER, answer.Span()) ==
+            RESULT_OK) {
+            for (size_t i = 0; i < FreeIdRecord::kMaxIds / 8; ++i)
+                record.SetU8(FreeIdRecord::kMapAt + i, answer.U8(FreeIdRecord::kMapAt + i));
+        }
+    }
+    for (size_t id = 0; id < examined; ++id) {
+        const int32_t at = FindDevice(record.channel(), static_cast<int32_t>(id), 0);
+        if (at >= 0 && DevicePresent(*this, devices[static_cast<size_t>(at)])) record.SetFree(id, false);
+    }
+    return true;
+}
+
+bool CController::ReadEnclosure(std::span<uint8_t> head) {
+    status = ctrlaccess::ReadEnclosureInfo(static_cast<uint16_t>(number), head);
+    return status == RESULT_OK;
+}
+
+bool CController::ReadEnclosureSlots(std::span<uint8_t> table) {
+    status = ctrlaccess::ReadEnclosureSlotTable(static_cast<uint16_t>(number), table);
+    return status == RESULT_OK;
+}
+
+bool CController::WriteEnclosure(std::span<uint8_t> data) {
+    status = ctrlaccess::WriteEnclosureOp20(static_cast<uint16_t>(number), data);
+    return status == RESULT_OK;
+}
+
+bool CController::WriteEnclosureSlots(std::span<uint8_t> data) {
+    status = ctrlaccess::WriteEnclosureOp24(static_cast<uint16_t>(number), data);
+    return status == RESULT_OK;
+}
+
+bool CController::RemoveEnclosureConfig(uint8_t enclosure) {
+    std::array<uint8_t, 1> data{enclosure};
+    status = ctrlaccess::WriteEnclosureOp25(static_cast<uint16_t>(number), data);
+    return status == RESULT_OK;
+}
+
+}  // namespace model

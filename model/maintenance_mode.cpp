@@ -1,0 +1,106 @@
+// Maintenance mode: below firmware x.23 the whole controller is locked and put into
+// maintenance mode, from x.23 only the drive concerned. A lock is only worth holding while
+// maintenance mode is: a failed enter gives it back at once instead of leaving it to
+// expire, and a leave reports what the controller answered.
+#include <array>
+
+#include "access/byte_order.h"
+#include "access/direct_requests.h"
+#include "access/firmware_request.h"
+#include "access/firmware_requests.h"
+#include "model/config_change.h"
+#include "model/controller.h"
+
+namespace model {
+
+using ctrlaccess::ADDRESS_CONTROLLER;
+using ctrlaccess::RESULT_OK;
+using ctrlaccess::ResultCode;
+
+namespace {
+
+uint16_t Wire(int32_t value) { return static_cast<uint16_t>(value); }
+
+// The 4-byte drive number of the new protocol's requests.
+std::array<uint8_t, 4> DriveWord(int32_t drive) {
+    std::array<uint8_t, 4> data{};
+    ctrlaccess::PutU32(data, 0, static_cast<uint32_t>(drive));
+    return data;
+}
+
+// Lock results are not checked: the firmware times a lock out by itself.
+void Lock(uint16_t controller, uint8_t lockClass, uint16_t drive) {
+    (void)ctrlaccess::SetControllerLock(controller, lockClass, LOCK_TIMEOUT_SECONDS, drive);
+}
+void Unlock(uint16_t controller, uint8_t lockClass, uint16_t drive) {
+    (void)ctrlaccess::SetControllerLock(controller, static_cast<uint8_t>(lockClass | LOCK_RELEASE), 0, drive);
+}
+
+}  // namespace
+
+bool CController::EnterMaintenanceMode(int32_t drive) {
+    if (UsesDriveMaintenance(*this)) return EnterMaintenanceModeNew(drive);
+    return EnterMaintenanceModeOld() && PrepareDrivesForMaintenance();
+}
+
+bool CController::LeaveMaintenanceMode(int32_t drive) {
+    if (UsesDriveMaintenance(*this)) return LeaveMaintenanceModeNew(drive);
+    return LeaveMaintenanceModeOld();
+}
+
+bool CController::EnterMaintenanceModeOld() {
+    const uint16_t controller = Wire(number);
+    Lock(controller, LOCK_MAINTENANCE, 0);
+    const ResultCode rc = ctrlaccess::EnterMaintenanceOp0C(controller, 0, ADDRESS_CONTROLLER);
+    status = rc;
+    if (rc != RESULT_OK) {
+        Unlock(controller, LOCK_MAINTENANCE, 0);
+        maintenanceBusy = 0;
+        return false;
+    }
+    maintenanceBusy = 1;
+    return true;
+}
+
+bool CController::LeaveMaintenanceModeOld() {
+    const uint16_t controller = Wire(number);
+    Unlock(controller, LOCK_MAINTENANCE, 0);
+    const ResultCode rc = ctrlaccess::LeaveMaintenanceOp0D(controller, 0, ADDRESS_CONTROLLER);
+    maintenanceBusy = 0;
+    status = rc;
+    return rc == RESULT_OK;
+}
+
+bool CController::EnterMaintenanceModeNew(int32_t drive) {
+    const uint16_t controller = Wire(number);
+    Lock(controller, LOCK_DRIVE_MAINTENANCE, Wire(drive));
+    auto data = DriveWord(drive);
+    const ResultCode rc = ctrlaccess::EnterMaintenanceOp72(controller, ADDRESS_CONTROLLER, data);
+    status = rc;
+    if (rc != RESULT_OK) {
+        Unlock(controller, LOCK_DRIVE_MAINTENANCE, Wire(drive));
+        return false;
+    }
+    return true;
+}
+
+bool CController::LeaveMaintenanceModeNew(int32_t drive) {
+    const uint16_t controller = Wire(number);
+    Unlock(controller, LOCK_DRIVE_MAINTENANCE, Wire(drive));
+    auto data = DriveWord(drive);
+    const ResultCode rc = ctrlaccess::LeaveMaintenanceOp73(controller, ADDRESS_CONTROLLER, data);
+    status = rc;
+    return rc == RESULT_OK;
+}
+
+// Each logical drive that carries host drives settles its pending work. A drive that
+// refuses does not stop the others; `status` keeps the last answer.
+bool CController::PrepareDrivesForMaintenance() {
+    for (const CLogicalDrive& drive : logicalDrives) {
+        if (drive.hostDriveIndices.empty()) continue;
+        status = ctrlaccess::RunDriveOp12(Wire(number), drive.number, ADDRESS_CONTROLLER);
+    }
+    return true;
+}
+
+}  // namespace model
