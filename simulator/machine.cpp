@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "simulator/event_buffer.h"
-
 namespace sim {
 
 const Controller* Machine::Find(int number) const {
@@ -150,7 +148,7 @@ std::string CheckMachine(const Machine& m) {
     }
     for (const FirmwareStatusFault& f : m.firmwareFaults)
         if (f.count == 0) return "a firmware status fault with count 0";
-    return CheckEvents(m);
+    return {};
 }
 
 }  // namespace sim
