@@ -1,0 +1,163 @@
+#include "textconsole/model_binding.h"
+
+#include "model/abs_codes.h"
+#include "model/array_record.h"
+
+namespace textconsole {
+
+ctrlaccess::ResultCode NotSupportedResult() {
+    return ctrlaccess::MakeResult(ctrlaccess::LAYER_ABSTRACTION, model::ABS_NOT_SUPPORTED);
+}
+
+// ---- controller ----
+
+ControllerFields ModelController::Fields() {
+    const model::CController& c = controller_;
+    ControllerFields f;
+    f.number = c.number;
+    f.name = std::string(model::FixedTextView(c.name));
+    f.pciText = std::string(model::FixedTextView(c.pciText));
+    f.firmwareText = std::string(model::FixedTextView(c.firmwareText));
+    f.driverText = std::string(model::FixedTextView(c.driverText));
+    f.chaining = c.chaining != 0;
+    f.raid0 = c.raid0 != 0;
+    f.raid1 = c.raid1 != 0;
+    f.raidFlags = c.raidFlags;
+    f.serialNumber = c.info.serialNumber();
+    f.options = c.settings.options(0);
+    f.firmwareVersion = c.firmwareVersion;
+    f.firmwareBuild = c.info.firmwareBuild();
+    f.memoryBytes = c.info.memoryBytes();
+    // The library does not decode the memory type and check of the board yet: the screens
+    // show the type as unknown rather than guess one.
+    f.memoryType = -1;
+    f.memoryCheck = 0;
+    return f;
+}
+
+bool ModelController::NotSupported() {
+    status_ = NotSupportedResult();
+    return false;
+}
+
+bool ModelController::Rescan() {
+    status_ = 0;
+    return controller_.Rescan();
+}
+
+// The library has no alarm request yet: reading and switching it are not supported.
+bool ModelController::GetAlarm(bool& on) {
+    on = false;
+    return NotSupported();
+}
+
+bool ModelController::SetAlarm(bool) { return NotSupported(); }
+
+std::vector<DriveCheck> ModelController::DriveChecks() {
+    std::vector<DriveCheck> checks;
+    for (size_t i = 0; i < controller_.arrayDrives.size(); ++i) {
+        const model::CArrayDrive& a = controller_.arrayDrives[i];
+        checks.push_back({DriveCheck::Kind::Array, static_cast<int>(i), a.number,
+                          std::string(model::FixedTextView(a.levelText))});
+    }
+    // A RAID-1 drive inside an array is followed through its array.
+    for (size_t i = 0; i < controller_.mirrorDrives.size(); ++i) {
+        const model::CMirrorDrive& m = controller_.mirrorDrives[i];
+        if (m.arrayIndex >= 0) continue;
+        checks.push_back({DriveCheck::Kind::Mirror, static_cast<int>(i), m.number,
+                          std::string(model::FixedTextView(m.levelText))});
+    }
+    return checks;
+}
+
+// The operation is read from the drive's state after a refresh. The library reads no
+// percentage of an expansion, build or rebuild yet, so the percentage stays 0: the progress
+// window then shows the operation running without an estimate until it ends or Esc.
+OperationProgress ModelController::PollOperation(const DriveCheck& drive) {
+    OperationProgress p;
+    if (drive.index < 0) return p;
+    const auto index = static_cast<size_t>(drive.index);
+    if (drive.kind == DriveCheck::Kind::Array) {
+        if (index >= controller_.arrayDrives.size()) return p;
+        model::CArrayDrive& a = controller_.arrayDrives[index];
+        if (!a.Refresh()) return p;
+        const uint8_t state = a.record.state() & static_cast<uint8_t>(~model::ARRAY_STATE_PATCH);
+        if ((a.record.arrayFlags() & model::ARRAY_FLAG_EXPANDING) != 0) {
+            p.kind = 0;
+            p.title = "Expansion ";
+        } else if (state == model::ARRAY_STATE_BUILD) {
+            p.kind = 1;
+            p.title = "Array Build ";
+        } else if (state == model::ARRAY_STATE_REBUILD || state == model::ARRAY_STATE_REBUILD_2) {
+            p.kind = 2;
+            p.title = "Array Rebuild ";
+        }
+        return p;
+    }
+    if (index >= controller_.mirrorDrives.size()) return p;
+    model::CMirrorDrive& m = controller_.mirrorDrives[index];
+    if (!m.Refresh()) return p;
+    if (m.buildingCount > 0) {
+        p.kind = 0;
+        p.title = "Mirror Build ";
+    }
+    return p;
+}
+
+// The configuration report's content is not offered by the library yet.
+bool ModelController::WriteReport(const std::string&, const std::string&) { return NotSupported(); }
+
+// ---- host ----
+
+void ModelHost::BindControllers() {
+    controllers_.clear();
+    for (model::CController& c : host_.controllers) controllers_.emplace_back(c);
+}
+
+bool ModelHost::ConnectNoLogin() {
+    controllers_.clear();  // the connection rebuilds the library's controllers
+    const bool ok = host_.ConnectNoLogin();
+    BindControllers();
+    return ok;
+}
+
+ConsoleController* ModelHost::Controller(int index) {
+    return index >= 0 && index < ControllerCount() ? &controllers_[static_cast<size_t>(index)] : nullptr;
+}
+
+// ---- transport ----
+
+void ModelTransport::BindHosts() {
+    hosts_.clear();
+    for (model::CHost& h : transport_.hosts) hosts_.emplace_back(h);
+}
+
+bool ModelTransport::ListHosts(std::optional<std::string_view> hostName) {
+    hosts_.clear();
+    const bool ok = transport_.ListHosts(hostName);
+    BindHosts();
+    return ok;
+}
+
+ConsoleHost* ModelTransport::Host(int index) {
+    return index >= 0 && index < HostCount() ? &hosts_[static_cast<size_t>(index)] : nullptr;
+}
+
+// ---- session ----
+
+bool ModelSession::ListTransports() {
+    transports_.clear();
+    const bool ok = session_.ListTransports();
+    for (model::CTransport& t : session_.transports) transports_.emplace_back(t);
+    return ok;
+}
+
+ConsoleTransport* ModelSession::Transport(int index) {
+    return index >= 0 && index < TransportCount() ? &transports_[static_cast<size_t>(index)] : nullptr;
+}
+
+SessionFactory ModelSessionFactory() {
+    return []() -> std::unique_ptr<ConsoleSession> { return std::make_unique<ModelSession>(); };
+}
+
+}  // namespace textconsole
