@@ -107,21 +107,11 @@ CArrayDrive::CArrayDrive(int32_t controllerNumber, uint16_t number, CController*
 }
 
 CArrayDrive::CArrayDrive(const CArrayDrive& source) : CThreadPool(source) {
-    {
-        auto lock = source.ReadLock();
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    CopyConstructed(source, [&] { CopyFields(source); });
 }
 
 CArrayDrive& CArrayDrive::operator=(const CArrayDrive& source) {
-    if (this == &source) return *this;
-    CThreadPool::operator=(source);
-    {
-        auto locks = LockForAssignment(source);
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    Assigned(source, [&] { CopyFields(source); });
     return *this;
 }
 

@@ -36,25 +36,19 @@ CController::CController(int32_t number, int32_t remote, const HostInfoBlock& ho
 }
 
 CController::CController(const CController& source) : CThreadPool(source) {
-    {
-        auto lock = source.ReadLock();
+    CopyConstructed(source, [&] {
         status = source.status;
         CopyFields(source);
         AssignChildren(source);
-    }
-    StartCopiedSlots();
+    });
 }
 
 CController& CController::operator=(const CController& source) {
-    if (this == &source) return *this;
-    CThreadPool::operator=(source);
-    {
-        auto locks = LockForAssignment(source);
+    Assigned(source, [&] {
         status = source.status;
         CopyFields(source);
         AssignChildren(source);
-    }
-    StartCopiedSlots();
+    });
     return *this;
 }
 

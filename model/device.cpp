@@ -84,21 +84,11 @@ CDevice::CDevice(int32_t controllerNumber, int32_t channel, int32_t position, bo
 }
 
 CDevice::CDevice(const CDevice& source) : CThreadPool(source) {
-    {
-        auto lock = source.ReadLock();
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    CopyConstructed(source, [&] { CopyFields(source); });
 }
 
 CDevice& CDevice::operator=(const CDevice& source) {
-    if (this == &source) return *this;
-    CThreadPool::operator=(source);
-    {
-        auto locks = LockForAssignment(source);
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    Assigned(source, [&] { CopyFields(source); });
     return *this;
 }
 

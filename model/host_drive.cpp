@@ -77,21 +77,11 @@ void CHostDrive::PlaceAmongNeighbours() {
 }
 
 CHostDrive::CHostDrive(const CHostDrive& source) : CThreadPool(source) {
-    {
-        auto lock = source.ReadLock();
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    CopyConstructed(source, [&] { CopyFields(source); });
 }
 
 CHostDrive& CHostDrive::operator=(const CHostDrive& source) {
-    if (this == &source) return *this;
-    CThreadPool::operator=(source);
-    {
-        auto locks = LockForAssignment(source);
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    Assigned(source, [&] { CopyFields(source); });
     return *this;
 }
 

@@ -5,23 +5,11 @@ namespace model {
 CIndexList::CIndexList() : CThreadPool(0) {}
 
 CIndexList::CIndexList(const CIndexList& source) : CThreadPool(source) {
-    {
-        auto lock = source.ReadLock();
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    CopyConstructed(source, [&] { CopyFields(source); });
 }
 
 CIndexList& CIndexList::operator=(const CIndexList& source) {
-    if (this == &source) {
-        return *this;
-    }
-    CThreadPool::operator=(source);
-    {
-        auto locks = LockForAssignment(source);
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    Assigned(source, [&] { CopyFields(source); });
     return *this;
 }
 

@@ -57,21 +57,11 @@ CLogicalDrive::CLogicalDrive(int32_t controllerNumber, uint16_t number, const Dr
 }
 
 CLogicalDrive::CLogicalDrive(const CLogicalDrive& source) : CThreadPool(source) {
-    {
-        auto lock = source.ReadLock();
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    CopyConstructed(source, [&] { CopyFields(source); });
 }
 
 CLogicalDrive& CLogicalDrive::operator=(const CLogicalDrive& source) {
-    if (this == &source) return *this;
-    CThreadPool::operator=(source);
-    {
-        auto locks = LockForAssignment(source);
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    Assigned(source, [&] { CopyFields(source); });
     return *this;
 }
 

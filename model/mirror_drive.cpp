@@ -27,21 +27,11 @@ CMirrorDrive::CMirrorDrive(int32_t controllerNumber, uint16_t masterNumber, int3
 }
 
 CMirrorDrive::CMirrorDrive(const CMirrorDrive& source) : CThreadPool(source) {
-    {
-        auto lock = source.ReadLock();
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    CopyConstructed(source, [&] { CopyFields(source); });
 }
 
 CMirrorDrive& CMirrorDrive::operator=(const CMirrorDrive& source) {
-    if (this == &source) return *this;
-    CThreadPool::operator=(source);
-    {
-        auto locks = LockForAssignment(source);
-        CopyFields(source);
-    }
-    StartCopiedSlots();
+    Assigned(source, [&] { CopyFields(source); });
     return *this;
 }
 

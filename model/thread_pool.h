@@ -14,14 +14,10 @@
 //   public:
 //       CController(...) : CThreadPool(2) { ... }
 //       CController(const CController& o) : CThreadPool(o) {
-//           { auto lock = o.ReadLock(); CopyFields(o); }
-//           StartCopiedSlots();                 // last: the bodies may run from here on
+//           CopyConstructed(o, [&] { CopyFields(o); });  // fields locked, then the threads
 //       }
 //       CController& operator=(const CController& o) {
-//           if (this == &o) return *this;
-//           CThreadPool::operator=(o);          // stops this object's threads first
-//           { auto locks = LockForAssignment(o); CopyFields(o); }
-//           StartCopiedSlots();
+//           Assigned(o, [&] { CopyFields(o); });  // stops this object's threads first
 //           return *this;
 //       }
 //       ~CController() override { StopThreads(); }   // first: bodies use our members
@@ -135,6 +131,27 @@ protected:
 
     // Starts the threads a copy took over from its source (see the copy constructor).
     void StartCopiedSlots();
+
+    // The copy constructor and assignment of a derived class, in the order each needs: its
+    // fields (`copyFields`) under the locks, then the copied threads, which may run from there on.
+    template <class CopyFieldsFn>
+    void CopyConstructed(const CThreadPool& source, CopyFieldsFn copyFields) {
+        {
+            auto lock = source.ReadLock();
+            copyFields();
+        }
+        StartCopiedSlots();
+    }
+    template <class CopyFieldsFn>
+    void Assigned(const CThreadPool& source, CopyFieldsFn copyFields) {
+        if (this == &source) return;
+        CThreadPool::operator=(source);
+        {
+            auto locks = LockForAssignment(source);
+            copyFields();
+        }
+        StartCopiedSlots();
+    }
 
     // Stops every slot and waits for all of them: the first step of a derived destructor.
     void StopThreads() { Stop(-1, true); }
