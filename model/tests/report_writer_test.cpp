@@ -132,8 +132,8 @@ TEST(ReportWriterLayout, Columns) {
     const std::string v1long(20, 'a');                     // pushes label 2 past 34
     const std::string l2long = "Tot. Cap.(Blk.) and more:";  // 25, pushes value 2 past 52
     const std::vector<ColumnsCase> cases = {
-        {"fixed columns", 0, "Type:", "GDT", "Slot/Address:", "0/5",
-         "Type:" + Blanks(13) + "GDT" + Blanks(13) + "Slot/Address:" + Blanks(5) + "0/5"},
+        {"fixed columns", 0, "Type:", "RSX", "Slot/Address:", "0/5",
+         "Type:" + Blanks(13) + "RSX" + Blanks(13) + "Slot/Address:" + Blanks(5) + "0/5"},
         {"label 1 of 18", 0, l1long, "3", "B:", "4",
          l1long + "3" + Blanks(15) + "B:" + Blanks(16) + "4"},
         {"longer label 1 pushes value 1", 0, l1longer, "3", "B:", "4",

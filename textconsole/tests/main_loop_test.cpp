@@ -96,11 +96,11 @@ TEST_F(MainLoopTest, ListMenusQuitQuestionColoursAndResize) {
     // The list: title, banner, feature letters, status legend.
     EXPECT_TRUE(shows(0, " Select Controller "));
     EXPECT_TRUE(shows(0, "Varno(R) Zarvex  --  Version 2.09 - Mar 20 2002"));
-    EXPECT_TRUE(shows(0, " 0   GDT8623RZ        [PCI 0/12]  C 0 1 4 5 10  2.32.01-R03B"));
+    EXPECT_TRUE(shows(0, " 0   KV8623RZX        [PCI 0/12]  C 0 1 4 5 10  2.32.01-R03B"));
     EXPECT_NE(s[0][24].find(" Features: C:Chaining"), std::string::npos);
     // Enter: the Express Setup menu with the controller's status line; F4: Advanced Setup.
     EXPECT_TRUE(shows(1, " Express Setup "));
-    EXPECT_NE(s[1][24].find("[PCI 0/12]: GDT8623RZ on Loc.., RAM: 64 MB SDRAM/ECC"), std::string::npos);
+    EXPECT_NE(s[1][24].find("[PCI 0/12]: KV8623RZX on Loc.., RAM: 64 MB SDRAM/ECC"), std::string::npos);
     EXPECT_TRUE(shows(2, " Advanced Setup "));
     EXPECT_TRUE(shows(2, "Configure Physical Devices"));
     // Esc leaves the menu, Esc the list: the quit question; 'n' returns to the list.
@@ -184,8 +184,8 @@ TEST_F(MainLoopTest, ExpertListAndAlarm) {
     Controller(1).fields.serialNumber = 0xABCDEF01;
     Keys({KEY_DOWN, KEY_F4, KEY_F4, KEY_ESC, 'y'});
     EXPECT_EQ(Run({"-uloadmin"}), EXIT_OK);
-    const std::string row0 = " 0  GDT8623RZ        [PCI 0/12]  C 0 1 4 5 10  2.32.01-R03B  00001234  MV";
-    const std::string row1 = " 1  GDT8623RZ        [PCI 0/13]  C 0 1 4 5 10  2.32.01-R03B  ABCDEF01  --";
+    const std::string row0 = " 0  KV8623RZX        [PCI 0/12]  C 0 1 4 5 10  2.32.01-R03B  00001234  MV";
+    const std::string row1 = " 1  KV8623RZX        [PCI 0/13]  C 0 1 4 5 10  2.32.01-R03B  ABCDEF01  --";
     EXPECT_TRUE(rec.EverShown(row0));
     EXPECT_TRUE(rec.EverShown(row1));
     EXPECT_TRUE(rec.EverShown(" F10: Toggle Colors, F4: Test Alarm "));
@@ -240,7 +240,7 @@ TEST_F(MainLoopTest, AdvancedMenuStaysAcrossControllers) {
     EXPECT_EQ(Run({}), EXIT_OK);
     EXPECT_TRUE(AdvancedMenu);
     EXPECT_NE(rec.FirstReadShowing(" Advanced Setup ", 4), -1);  // controller 1 opens Advanced
-    EXPECT_NE(rec.FirstReadShowing("[PCI 0/13]: GDT8623RZ on Loc.."), -1);
+    EXPECT_NE(rec.FirstReadShowing("[PCI 0/13]: KV8623RZX on Loc.."), -1);
 }
 
 class SaveInfoTest : public MainLoopTest {
@@ -339,7 +339,7 @@ TEST(ControllerTexts, FeatureLetters) {
 TEST(ControllerTexts, StatusLineAndMemory) {
     ControllerFields f;
     f.pciText = "[PCI 1/4]";
-    f.name = "GDT8523RZ";
+    f.name = "KV8523RZX";
     f.firmwareText = "2.32.01-R03B";
     f.driverText = "2.09";
     f.memoryBytes = 32u << 20;
@@ -356,7 +356,7 @@ TEST(ControllerTexts, StatusLineAndMemory) {
     f.memoryType = 3;
     f.memoryCheck = 0;
     EXPECT_EQ(ControllerStatusLine(f, "Local_Sys", 80),
-              "[PCI 1/4]: GDT8523RZ on Local_Sys, RAM: 32 MB EDO, FW: 2.32.01-R03B, DR: 2.09");
+              "[PCI 1/4]: KV8523RZX on Local_Sys, RAM: 32 MB EDO, FW: 2.32.01-R03B, DR: 2.09");
     // A machine name too long for the line ends in "..", and the line fills the width.
     const std::string longName(60, 'm');
     const std::string cut = ControllerStatusLine(f, longName, 80);
@@ -408,7 +408,7 @@ protected:
     testing::FakeHost host;
     testing::FakeController& Add() {
         auto& c = host.controllers.emplace_back();
-        c.fields.name = "GDT";
+        c.fields.name = "RSX";
         return c;
     }
 };

@@ -71,7 +71,7 @@ grep -q "Invalid controller number." "$work/err" || fail "-saveinfo9: no M0009"
 tm new-session -d -s b -x 80 -y 25 "sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
 wait_for "Select Controller" 10 && pass || fail "no controller list"
 wait_for "Varno\(R\) Zarvex  --  Version 2.09 - Mar 20 2002" 2 && pass || fail "no banner"
-wait_for " 0   GDT8623RZ +\[PCI 0/12\] +C 0 1 4 5 10 +2.32.01-R03B" 2 && pass || fail "no feature letters"
+wait_for " 0   KV8623RZX +\[PCI 0/12\] +C 0 1 4 5 10 +2.32.01-R03B" 2 && pass || fail "no feature letters"
 wait_for "Features: C:Chaining" 2 && pass || fail "no feature legend in the status line"
 step "Enter" "Express Setup" Enter
 step "F4" "Advanced Setup" F4
