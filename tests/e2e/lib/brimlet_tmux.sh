@@ -1,0 +1,85 @@
+# Shared by the brimlet terminal tests: a private tmux server on its own socket, bounded waits
+# on the pane, and the walk through the controller list and main menus that every brimlet
+# screen test makes. The caller sets `sock` and `work` (a temporary folder) before sourcing.
+
+printf 'set -g default-terminal "xterm-256color"\n' > "$work/tmux.conf"
+tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+cleanup() {
+  local path
+  path=$(tm display-message -p '#{socket_path}' 2>/dev/null)
+  tm kill-server >/dev/null 2>&1
+  [ -n "$path" ] && rm -f "$path"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+passes=0
+fail() {
+  echo "FAIL: $*"
+  tm capture-pane -p -t b 2>/dev/null | sed 's/^/  | /' | head -40
+  failures=$((failures + 1))
+}
+pass() { passes=$((passes + 1)); }
+wait_for() {
+  local pattern=$1 deadline=$((SECONDS + ${2:-10}))
+  while ((SECONDS < deadline)); do
+    if tm capture-pane -p -t b 2>/dev/null | grep -qE -- "$pattern"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+wait_gone() {
+  local pattern=$1 deadline=$((SECONDS + ${2:-10}))
+  while ((SECONDS < deadline)); do
+    if ! tm capture-pane -p -t b 2>/dev/null | grep -qE -- "$pattern"; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
+step() {  # step NAME PATTERN KEYS...: sends the keys and waits for the pattern
+  local name=$1 pattern=$2
+  shift 2
+  tm send-keys -t b "$@"
+  if wait_for "$pattern" 10; then pass; else fail "$name: no '$pattern'"; fi
+}
+
+# From the controller list: the feature legend, Enter for the Express Setup menu, F4 for the
+# Advanced one, Esc and Esc for the quit question, 'n' back, F10 for the other colours, a
+# resized window picked up by F9, and Esc then 'y' ending with exit code 0.
+drive_controller_list_and_menus() {
+  wait_for "Features: C:Chaining" 2 && pass || fail "no feature legend in the status line"
+  step "Enter" "Express Setup" Enter
+  step "F4" "Advanced Setup" F4
+  wait_for "Configure Physical Devices" 2 && pass || fail "advanced items"
+  step "Esc (menu)" "Select Controller" Escape
+  step "Esc (list)" "Do you really want to quit \? \(Y/N\)" Escape
+  step "n" "Select Controller" n
+  wait_gone "Do you really want to quit" 5 && pass || fail "question still up after n"
+
+  # F10: the same screen comes back in the other colours.
+  before=$(tm capture-pane -e -p -t b)
+  text_before=$(tm capture-pane -p -t b)
+  tm send-keys -t b F10
+  deadline=$((SECONDS + 10))
+  changed=0
+  while ((SECONDS < deadline)); do
+    after=$(tm capture-pane -e -p -t b)
+    if [ "$after" != "$before" ] && [ "$(tm capture-pane -p -t b)" = "$text_before" ]; then changed=1; break; fi
+    sleep 0.05
+  done
+  ((changed)) && pass || fail "F10 did not change the colours"
+
+  # A larger window, then F9: the screen is rebuilt for the new size (status line at row 30).
+  tm resize-window -t b -x 100 -y 30 || fail "resize-window"
+  tm send-keys -t b F9
+  deadline=$((SECONDS + 10))
+  ok=0
+  while ((SECONDS < deadline)); do
+    if tm capture-pane -p -t b | sed -n 30p | grep -q "Features: C:Chaining"; then ok=1; break; fi
+    sleep 0.05
+  done
+  ((ok)) && pass || fail "F9 did not pick up the new size"
+
+  step "Esc" "Do you really want to quit \? \(Y/N\)" Escape
+  step "y" "EXIT=0" y
+}
