@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/machine/machine_root.h"
+#include "simulator/event_command.h"
 #include "simulator/machine_file.h"
 #include "simulator/machine_store.h"
 #include "simulator/sim_api.h"
@@ -31,6 +32,7 @@ The machine directory is $RAIDSUITE_ROOT (else the user's state directory).
   journal [--clear] [--raw] [--last N]
                       print the request journal (--raw adds the input bytes), or clear it
   fault ...           inject faults; "ctrlsim fault --help" lists them
+  event ...           put events into the driver's event buffer; "ctrlsim event --help"
   advance SECONDS     move the machine clock forward
   clock [real | virtual [TIME]]
                       show the clock, or switch it (virtual: frozen at TIME, default now)
@@ -44,6 +46,8 @@ Driver faults act on the next matching device I/O control calls, in the order gi
   return-code VALUE   nothing is executed; the driver answers with ReturnCode VALUE
     filters: --count N (default 1), --controller C, --code CONTROLCODE (e.g. 0x4C0E)
   unresponsive C      controller C stops answering until "ctrlsim fault clear"
+  disk C CHANNEL POSITION
+                      the disk fails; its drives degrade or fail and raise their events
 
 Firmware faults:
   firmware-status SUBOPCODE STATUS [--info X] [--count N] [--controller C]
@@ -157,11 +161,11 @@ void ShowDrives(const sim::Controller& c) {
                   << sim::LogicalCapacity(c, d) << " sectors  " << state << role << "\n";
     }
     for (const auto& [n, a] : c.arrayDrives) {
-        static const char* states[] = {"idle", "?", "build", "?", "ready", "?", "fail", "?", "rebuild", "?", "rebuild"};
+        static const char* states[] = {"idle", "?", "build", "?", "ready", "?", "fail", "?", "rebuild", "?", "rebuild", "?", "error"};
         std::string comps;
         for (uint8_t k : a.components) comps += (comps.empty() ? "" : " ") + std::to_string(k);
         std::cout << "          array " << n << "  RAID-" << int(a.level) << "  components " << comps << "  \"" << a.name
-                  << "\"  " << sim::ArrayCapacity(c, a) << " sectors  " << (a.state <= 10 ? states[a.state] : "?") << "\n";
+                  << "\"  " << sim::ArrayCapacity(c, a) << " sectors  " << (a.state <= 12 ? states[a.state] : "?") << "\n";
     }
     for (const auto& [n, h] : c.hostDrives) {
         uint32_t size = h.size ? h.size : sim::BaseCapacity(c, h.base) - h.start;
@@ -340,6 +344,7 @@ int Fault(const Args& a) {
         }) ? 0 : 1;
     }
     if (kind == "clear") return sim::ClearFaults(&error) ? 0 : Fail(error);
+    if (kind == "disk") return sim::DiskFaultCommand(Args(a.begin() + 1, a.end()));
     if (kind == "unresponsive") {
         uint64_t c = 0;
         if (a.size() != 2 || !Number(a[1], 15, c)) return Fail("fault unresponsive: expects a controller number");
@@ -426,6 +431,7 @@ int main(int argc, char** argv) {
     if (cmd == "dump" && a.empty()) return Dump();
     if (cmd == "journal") return Journal(a);
     if (cmd == "fault") return Fault(a);
+    if (cmd == "event") return sim::EventCommand(a);
     if (cmd == "advance") return Advance(a);
     if (cmd == "clock") return ClockCommand(a);
     std::cerr << "ctrlsim: unknown command '" << cmd << "'\n";

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "simulator/event_buffer.h"
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine_file.h"
@@ -93,11 +95,7 @@ public:
                 if (data.size() < 22) return RC_BAD_LENGTH;
                 std::fill(data.begin() + 6, data.begin() + 22, uint8_t{0});
                 return RC_SUCCESS;
-            case DRV_READ_EVENT:
-                if (data.size() < 302) return RC_BAD_LENGTH;
-                // The event buffer is empty: a record of type 0 with no times.
-                std::fill(data.begin() + 8, data.begin() + 302, uint8_t{0});
-                return RC_SUCCESS;
+            case DRV_READ_EVENT: return ReadEvent(data);
             case DRV_LOCK:
                 if (data.size() < 6) return RC_BAD_LENGTH;
                 return RC_SUCCESS;
@@ -121,6 +119,18 @@ private:
         Put16(data, 13, id.word13);
         Put16(data, 15, id.word15);
         return RC_SUCCESS;
+    }
+
+    // A SCSI port's device reads its controller's events, the shared device every controller's.
+    uint32_t ReadEvent(std::span<uint8_t> data) {
+        std::vector<int> served;
+        if (dev_.port >= 0) {
+            if (DeviceController() < 0) return RC_NO_SUCH_CONTROLLER;
+            served.push_back(DeviceController());
+        } else {
+            for (const auto& [number, c] : m_.controllers) served.push_back(number);
+        }
+        return AnswerReadEvent(m_, served, data, MachineNow(m_), changed);
     }
 
     uint32_t FirmwareCommand(std::span<uint8_t> data) {

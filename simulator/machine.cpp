@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "simulator/event_buffer.h"
+
 namespace sim {
 
 const Controller* Machine::Find(int number) const {
@@ -148,7 +150,7 @@ std::string CheckMachine(const Machine& m) {
     }
     for (const FirmwareStatusFault& f : m.firmwareFaults)
         if (f.count == 0) return "a firmware status fault with count 0";
-    return {};
+    return CheckEvents(m);
 }
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/event_ring.h"
 #include "simulator/sim_api.h"
 
 namespace sim {
@@ -97,7 +98,7 @@ struct LogicalDrive {
 // master component's.
 struct ArrayDrive {
     uint8_t level = 5;
-    uint8_t state = 4;  // 0 idle, 2 build, 4 ready, 6 fail, 8/10 rebuild
+    uint8_t state = 4;  // 0 idle, 2 build, 4 ready, 6 fail, 8/10 rebuild, 12 error (data lost)
     std::vector<uint8_t> components;  // drive numbers, master first
     std::vector<uint8_t> hotFix;      // private hot fix drives
     std::string name;
@@ -141,6 +142,7 @@ struct Controller {
     uint8_t chaining = 1, raid0 = 1, raid1 = 1, raidFlags = 0x33;  // capability bytes
     uint8_t alarmState = 0;         // 1-byte alarm state the firmware stores
     bool responding = true;         // false: the controller stopped answering (a fault)
+    EventRing events;               // the driver's event buffer for this controller
 };
 
 // Sizes the firmware derives from the configuration.
@@ -172,6 +174,7 @@ struct Machine {
     std::map<int, Controller> controllers;  // by driver controller number
     std::vector<DriverFault> driverFaults;  // pending one-shot faults, in order
     std::vector<FirmwareStatusFault> firmwareFaults;
+    EventSettings events;                   // event handles and the ring size
 
     const Controller* Find(int number) const;
     Controller* Find(int number);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "simulator/event_file.h"
 #include "simulator/text_fields.h"
 
 namespace sim {
@@ -488,6 +489,8 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             FirmwareStatusFault f;
             if (!NoArgs(s, error) || !ReadFirmwareStatusSection(s, f, error)) return false;
             m.firmwareFaults.push_back(f);
+        } else if (IsEventSection(s.name)) {
+            if (!ReadEventSection(s, m, error)) return false;
         } else {
             error = At(s, "unknown section [" + s.name + "]");
             return false;
@@ -522,6 +525,7 @@ std::string WriteMachine(const Machine& m) {
     kv("clock", m.clock.isVirtual ? "virtual" : "real");
     if (m.clock.isVirtual) kv("time", std::to_string(m.clock.time));
     if (m.clock.offset != 0) kv("clock_offset", std::to_string(m.clock.offset));
+    t += WriteEventSettings(m);
     for (const auto& [port, controller] : m.ports) {
         t += "\n[port " + std::to_string(port) + "]\n";
         kv("controller", std::to_string(controller));
@@ -633,6 +637,7 @@ std::string WriteMachine(const Machine& m) {
             kv("start", std::to_string(h.start));
             if (h.attributes) kv("attributes", Hex(h.attributes, 2));
         }
+        t += WriteEventRing(number, c.events);
     }
     for (const DriverFault& f : m.driverFaults) {
         t += "\n[driver_fault]\n";

@@ -35,6 +35,7 @@ inline constexpr uint32_t RC_BAD_LENGTH = 0xE3;            // Length beyond the 
 inline constexpr uint32_t RC_UNKNOWN_CONTROL_CODE = 0xE4;  // ControlCode the driver does not know
 inline constexpr uint32_t RC_NO_SUCH_CONTROLLER = 0xE5;    // the named controller is not on this device
 inline constexpr uint32_t RC_BAD_COMMAND_BLOCK = 0xE6;     // firmware command framing: class, service, lengths
+inline constexpr uint32_t RC_BAD_READ_MODE = 0xE7;         // DRV_READ_EVENT with a read mode the driver does not know
 
 // Firmware status values (u16 view of the signed codes).
 inline constexpr uint16_t FW_SUCCESS = 1;

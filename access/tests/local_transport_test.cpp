@@ -561,7 +561,7 @@ TEST_F(LocalTransportTest, DriverBlocksOfTheDirectCommands) {
         std::vector<uint8_t> sent;  // the data after the header; empty: check only the length
         uint32_t length;
     };
-    std::vector<uint8_t> eventSent = {3, 0, 0, 0, 0x78, 0x56, 0x34, 0x12};
+    std::vector<uint8_t> eventSent = {2, 0, 0, 0, 0x78, 0x56, 0x34, 0x12};  // read mode 2: the driver refuses modes it lacks
     eventSent.resize(302, 0);
     std::vector<uint8_t> statsSent = {2, 0xAB, 0xCD, 0xEF, 0xEF, 0xCD};
     statsSent.resize(22, 0);
@@ -570,7 +570,7 @@ TEST_F(LocalTransportTest, DriverBlocksOfTheDirectCommands) {
         {"suspend drives", REQ_SUSPEND_DRIVES, 1, 0, drives, DRV_SUSPEND_DRIVES, {0, 0, 1, 2, 1, 0, 2, 0, 0, 0}, 10},
         {"suspend channel", REQ_SUSPEND_CHANNEL, 0, 0x0102, {}, DRV_SUSPEND_CHANNEL, {0, 0, 0, 0x02}, 4},
         {"statistics", REQ_DRIVER_STATISTICS, 2, 0x00ABCDEF, stats, DRV_STATISTICS, statsSent, 22},
-        {"event", REQ_READ_EVENT, 3, 0x12345678, event, DRV_READ_EVENT, eventSent, 302},
+        {"event", REQ_READ_EVENT, 2, 0x12345678, event, DRV_READ_EVENT, eventSent, 302},
         {"config changed", REQ_CONFIG_CHANGED, 9, 0x1234, {}, DRV_CONFIG_CHANGED, {}, 0},
     };
     for (const Case& c : cases) {
