@@ -192,7 +192,12 @@ std::string FamiliesSample() {
     for (int i = 0; i < 6; ++i) t += Port(i, i);
     for (int i = 0; i < 6; ++i) {
         t += FamilyController(i, families[i]);
-        if (families[i].subtype == 0x6230) {
+        if (i == 0) {
+            // Without a channel description callers use the fixed channel address 0x20000
+            // and the channel's index as its firmware number.
+            t += ChannelText(i, 0, "scsi", 0, 0x00020000, "Fast-20 SE");
+            for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, p);
+        } else if (families[i].subtype == 0x6230) {
             t += ChannelText(i, 0, "fc", 0, 0x00210000, "FC-AL 1 Gbit");
             for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, 16 + p);
         } else {
