@@ -176,6 +176,15 @@ void ShowDrives(const sim::Controller& c) {
         std::cout << "          host " << n << "  on drive " << int(h.base) << "  \"" << h.name << "\"  " << size
                   << " sectors from " << h.start << (h.foreign ? "  of another controller" : "") << "\n";
     }
+    for (size_t e = 0; e < c.enclosures.size(); ++e) {
+        const sim::Enclosure& enc = c.enclosures[e];
+        std::string slots;
+        for (const sim::EnclosureSlot& slot : enc.slots)
+            slots += std::string(slots.empty() ? "" : " ") +
+                     (slot.occupied ? std::to_string(slot.channel) + ":" + std::to_string(slot.position) : "-");
+        std::cout << "          enclosure " << e << "  processor " << int(enc.channel) << ":" << int(enc.position)
+                  << "  slots " << slots << "\n";
+    }
 }
 
 int Init(const Args& a) {
