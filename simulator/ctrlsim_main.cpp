@@ -1,4 +1,5 @@
 // ctrlsim: looks after the simulated controllers of the machine directory.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -154,7 +155,7 @@ void ShowDrives(const sim::Controller& c) {
         const char* kind = d.kind == sim::LogicalKind::Stripe ? "stripe" : d.kind == sim::LogicalKind::Chain ? "chain" : "disk";
         std::string state = (d.state & 1) ? "fault" : (d.state & 2) ? "building" : "ok";
         std::string role = d.poolHotFix ? "  pool hot fix" : "";
-        if (d.next != 0xFFFF || d.chainCount > 1) role += "  RAID-1 master of " + std::to_string(d.chainCount);
+        if (sim::IsMirrorMaster(c, n)) role += "  RAID-1 master of " + std::to_string(d.chainCount);
         for (const auto& [m, e] : c.logicalDrives)
             if (e.next == n) role += "  RAID-1 member after " + std::to_string(m);
         std::cout << "          logical " << n << "  " << kind << "  disks " << DiskList(d.disks) << "  \"" << d.name << "\"  "
@@ -163,14 +164,26 @@ void ShowDrives(const sim::Controller& c) {
     for (const auto& [n, a] : c.arrayDrives) {
         static const char* states[] = {"idle", "?", "build", "?", "ready", "?", "fail", "?", "rebuild", "?", "rebuild", "?", "error"};
         std::string comps;
-        for (uint8_t k : a.components) comps += (comps.empty() ? "" : " ") + std::to_string(k);
+        for (uint8_t k : a.components) {
+            bool lost = std::find(a.missing.begin(), a.missing.end(), k) != a.missing.end();
+            comps += (comps.empty() ? "" : " ") + std::to_string(k) + (lost ? " (missing)" : "");
+        }
         std::cout << "          array " << n << "  RAID-" << int(a.level) << "  components " << comps << "  \"" << a.name
                   << "\"  " << sim::ArrayCapacity(c, a) << " sectors  " << (a.state <= 12 ? states[a.state] : "?") << "\n";
     }
     for (const auto& [n, h] : c.hostDrives) {
         uint32_t size = h.size ? h.size : sim::BaseCapacity(c, h.base) - h.start;
         std::cout << "          host " << n << "  on drive " << int(h.base) << "  \"" << h.name << "\"  " << size
-                  << " sectors from " << h.start << "\n";
+                  << " sectors from " << h.start << (h.foreign ? "  of another controller" : "") << "\n";
+    }
+    for (size_t e = 0; e < c.enclosures.size(); ++e) {
+        const sim::Enclosure& enc = c.enclosures[e];
+        std::string slots;
+        for (const sim::EnclosureSlot& slot : enc.slots)
+            slots += std::string(slots.empty() ? "" : " ") +
+                     (slot.occupied ? std::to_string(slot.channel) + ":" + std::to_string(slot.position) : "-");
+        std::cout << "          enclosure " << e << "  processor " << int(enc.channel) << ":" << int(enc.position)
+                  << "  slots " << slots << "\n";
     }
 }
 

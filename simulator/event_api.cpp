@@ -1,5 +1,7 @@
 #include "simulator/event_api.h"
 
+#include <functional>
+
 #include "simulator/event_buffer.h"
 #include "simulator/event_sources.h"
 #include "simulator/machine_store.h"

@@ -1,6 +1,8 @@
 #include "simulator/event_command.h"
 
+#include <algorithm>
 #include <iostream>
+#include <optional>
 
 #include "simulator/event_api.h"
 #include "simulator/event_sources.h"

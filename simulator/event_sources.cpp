@@ -88,7 +88,7 @@ public:
 
     void HostsOffline(int base) {
         for (const auto& [h, host] : c_.hostDrives)
-            if (host.base == base) Raise(async9::HOST_DRIVE_OFFLINE, static_cast<uint16_t>(h));
+            if (host.base == base && !host.foreign) Raise(async9::HOST_DRIVE_OFFLINE, static_cast<uint16_t>(h));
     }
 
     void ArrayComponentFailed(int number, ArrayDrive& a, int logical) {
@@ -96,7 +96,7 @@ public:
         size_t lost = 0, degraded = 0;
         uint32_t smallest = UINT32_MAX;
         for (uint8_t k : a.components) {
-            if (!c_.logicalDrives.count(k)) {  // a missing component holds no data
+            if (!c_.logicalDrives.count(k)) {  // a missing (lost) component holds no data
                 ++lost;
                 ++degraded;
                 continue;

@@ -85,5 +85,9 @@ std::span<const FirmwareHandler> BlockHandlers();
 std::span<const FirmwareHandler> ChannelHandlers();
 std::span<const FirmwareHandler> ChangeHandlers();
 std::span<const FirmwareHandler> DriveHandlers();
+std::span<const FirmwareHandler> StatisticsHandlers();
+std::span<const FirmwareHandler> ProgressHandlers();
+std::span<const FirmwareHandler> DeviceHandlers();
+std::span<const FirmwareHandler> EnclosureHandlers();
 
 }  // namespace sim

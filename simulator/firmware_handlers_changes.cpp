@@ -15,6 +15,18 @@ constexpr FirmwareHandler Refused(uint32_t sub, const char* name, uint32_t minLe
 
 constexpr FirmwareHandler kHandlers[] = {
     Refused(0x3, "save configuration", 0, 0),
+    Refused(0x6, "swap drive numbers", 4, 4),
+    Refused(0x9, "remove failed RAID-1 members", 0, 0),
+    Refused(0xA, "unload host drive", 0, 0),
+    Refused(0x12, "flush drive before update", 0, 0),
+    Refused(0x1F, "set drive capacity", 4, 4),
+    Refused(0x51, "fault bus test", 1, kAnyLength),
+    Refused(0x10000019, "swap array drive numbers", 4, 4),
+    Refused(0x20010, "write enclosure slot link", 56, 56),
+    Refused(0x20012, "clear enclosure slot link", 56, 56),
+    Refused(0x20020, "write enclosure table", 8, kAnyLength),
+    Refused(0x20024, "write enclosure slot table", 40, kAnyLength),
+    Refused(0x20025, "remove enclosure configuration", 1, 1),
     Refused(0x8, "write logical drive name", 8, 8),
     Refused(0xE, "build logical drive", 12, kAnyLength),
     Refused(0xF, "remove logical drive", 0, 0),

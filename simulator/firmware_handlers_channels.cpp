@@ -176,9 +176,6 @@ void ReadPresence(FirmwareCall& c) {
     Put8(c.data, 3, present ? 1 : 0);
 }
 
-// This controller has no enclosures: no disk has a slot link.
-void NoEnclosureLink(FirmwareCall& c) { c.Fail(FW_UNKNOWN_DEVICE, Get32(c.data, 4)); }
-
 constexpr FirmwareHandler kHandlers[] = {
     {.subOpcode = 0x5D, .name = "read channel description", .minLength = 12, .maxLength = 12 + 8 * 255,
      .address = AddressKind::Controller, .run = ReadChannelDescription},
@@ -198,8 +195,6 @@ constexpr FirmwareHandler kHandlers[] = {
      .address = AddressKind::Device, .run = WriteDeviceParameters},
     {.subOpcode = 0x20000025, .name = "read device presence", .minLength = 4, .maxLength = 4,
      .address = AddressKind::Channel, .run = ReadPresence},
-    {.subOpcode = 0x20011, .name = "read device enclosure link", .minLength = 56, .maxLength = 0xFFFF,
-     .address = AddressKind::Controller, .run = NoEnclosureLink},
 };
 
 }  // namespace

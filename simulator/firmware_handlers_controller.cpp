@@ -64,13 +64,16 @@ void ReadInfo(FirmwareCall& c) {
 }
 
 // The 237-byte board record; the caller presets its last byte, which the firmware fills.
+// Byte 4 bit 0: the controller serves enclosures.
 void ReadBoard(FirmwareCall& c) {
     const Controller& k = c.controller;
     Zero(c.data);
+    Put8(c.data, 4, k.enclosures.empty() ? 0 : 1);
     Put32(c.data, 20, k.features);
     Put32(c.data, 36, k.clockRate);
     PutText(c.data, 40, 32, k.boardText);
     PutText(c.data, 220, 16, k.firmwareStem);
+    Put8(c.data, 236, 0);  // filled: not the caller's 255
 }
 
 // Records kept as the suite writes them. Before the first write the firmware answers a
@@ -93,7 +96,15 @@ void WriteBlob(FirmwareCall& c, std::vector<uint8_t>& blob) {
 void ReadSettings(FirmwareCall& c) { ReadBlob(c, c.controller.settings, 0x50001); }
 void ReadSavedSettings(FirmwareCall& c) { ReadBlob(c, c.controller.savedSettings, 0x50001); }
 void WriteSettings(FirmwareCall& c) { WriteBlob(c, c.controller.settings); }
-void ReadCacheSettings(FirmwareCall& c) { ReadBlob(c, c.controller.cacheSettings, 0); }
+// Byte 4 names the parameter set: 0 to 15, or 50 to 65 on a RAID controller (the active
+// set is 0 or 50). Every set reads as the record last written, with its own number.
+void ReadCacheSettings(FirmwareCall& c) {
+    uint8_t set = Get8(c.data, 4);
+    uint8_t base = c.controller.raidFlags ? 50 : 0;
+    if (set < base || set > base + 15) return c.Fail(FW_COMMON_ERROR, set);
+    ReadBlob(c, c.controller.cacheSettings, 0);
+    Put8(c.data, 4, set);
+}
 void WriteCacheSettings(FirmwareCall& c) { WriteBlob(c, c.controller.cacheSettings); }
 
 // Requests whose answer carries nothing this controller has: zeros.
@@ -116,7 +127,41 @@ void ControllerOption(FirmwareCall& c) {
     Put8(c.data, 4, k.optionFlags);
 }
 
-void ReadEnclosureCount(FirmwareCall& c) { Zero(c.data); }
+// 16 bytes a selector (u32 at 0, kept): selector 1 the memory and channel counts,
+// selector 2 the serial number and the firmware build.
+void ReadSelectorRecord(FirmwareCall& c) {
+    const Controller& k = c.controller;
+    uint32_t selector = Get32(c.data, 0);
+    if (selector != 1 && selector != 2) return c.Fail(FW_COMMON_ERROR, selector);
+    Zero(c.data, 4);
+    if (selector == 1) {
+        Put32(c.data, 4, k.memoryBytes);
+        Put32(c.data, 8, static_cast<uint32_t>(k.channels.size()));
+    } else {
+        Put32(c.data, 4, k.serialNumber);
+        Put32(c.data, 8, k.firmwareBuild);
+    }
+}
+
+// u32 selector 0x30000 (in), u32 number of enclosures, u32 1 when the controller serves
+// enclosures at all.
+void ReadEnclosureCount(FirmwareCall& c) {
+    uint32_t selector = Get32(c.data, 0);
+    if (selector != EnclosureSelector) return c.Fail(FW_COMMON_ERROR, selector);
+    Zero(c.data, 4);
+    Put32(c.data, 4, static_cast<uint32_t>(c.controller.enclosures.size()));
+    Put32(c.data, 8, c.controller.enclosures.empty() ? 0 : 1);
+}
+
+// Data for the configuration report: u32 the bytes the firmware filled, then a text line.
+void ReadReportData(FirmwareCall& c) {
+    const Controller& k = c.controller;
+    std::string text = "controller " + std::to_string(k.number) + " " + k.name + " log empty";
+    Zero(c.data);
+    size_t n = std::min(text.size(), c.data.size() - 4);
+    Put32(c.data, 0, static_cast<uint32_t>(4 + n));
+    PutText(c.data, 4, n, text);
+}
 
 constexpr AddressKind kCtl = AddressKind::Controller;
 
@@ -136,9 +181,10 @@ constexpr FirmwareHandler kHandlers[] = {
     {.subOpcode = 0x31, .name = "read cache settings", .minLength = 72, .maxLength = 72, .address = kCtl, .run = ReadCacheSettings},
     {.subOpcode = 0x32, .name = "write cache settings", .minLength = 72, .maxLength = 72, .address = kCtl, .run = WriteCacheSettings},
     {.subOpcode = 0x34, .name = "read cache limits", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadZeros},
-    {.subOpcode = 0x4E, .name = "read selector record", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadZeros},
+    {.subOpcode = 0x4E, .name = "read selector record", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadSelectorRecord},
     {.subOpcode = 0x5F, .name = "read board record", .minLength = 237, .maxLength = 237, .address = kCtl, .run = ReadBoard},
     {.subOpcode = 0x6E, .name = "controller option", .minLength = 10, .maxLength = 10, .address = kCtl, .run = ControllerOption},
+    {.subOpcode = 0x7F, .name = "read report data", .minLength = 4, .maxLength = 0xFFFF, .address = kCtl, .run = ReadReportData},
     {.subOpcode = 0x20023, .name = "read enclosure count", .minLength = 12, .maxLength = 12, .address = kCtl, .run = ReadEnclosureCount},
     {.subOpcode = 0x2000002F, .name = "write driver word", .minLength = 4, .maxLength = 4,
      .address = AddressKind::ControllerWide, .run = Accept},

@@ -143,7 +143,9 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
     const Controller& k = c.controller;
     std::span<uint8_t> r = c.data;
     Zero(r);
-    size_t n = a->components.size();
+    // Component entries run from byte 40 to the count at 316: at most 34, and the end
+    // entry only when there is room for it.
+    size_t n = std::min<size_t>(a->components.size(), MaxArrayComponents);
     Put8(r, 0, a->level);
     Put8(r, 1, static_cast<uint8_t>(a->level == 4 || a->level == 5 ? n - 1 : n));
     Put8(r, 2, a->state);
@@ -151,11 +153,12 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
     Put32(r, 4, k.serialNumber);
     Put32(r, 8, ArrayCapacity(k, *a));
     PutText(r, 24, 8, a->name);
-    for (size_t i = 0; i < 35; ++i) {
+    for (size_t i = 0; i < MaxArrayComponents; ++i) {
         size_t at = 40 + 8 * i;
         if (i < n) {
+            bool lost = std::find(a->missing.begin(), a->missing.end(), a->components[i]) != a->missing.end();
             Put8(r, at, a->components[i]);
-            Put8(r, at + 1, 0);
+            Put8(r, at + 1, lost ? 1 : 0);  // component state: 1 failed
             Put32(r, at + 4, k.serialNumber);
         } else if (i == n) {
             Put8(r, at, 0xFF);
@@ -172,9 +175,13 @@ void PutHostDriveList(FirmwareCall& c, int base) {
     if (Get32(c.data, 4) != 16) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 4));
     if (c.data.size() < 16 + 20 * size_t{room}) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     const Controller& k = c.controller;
+    // The firmware lists host drives in disk order (base drive, then start), not by number.
     std::vector<std::pair<int, const HostDrive*>> list;
     for (const auto& [n, h] : k.hostDrives)
-        if (base < 0 || h.base == base) list.emplace_back(n, &h);
+        if (base < 0 || (h.base == base && !h.foreign)) list.emplace_back(n, &h);
+    std::stable_sort(list.begin(), list.end(), [](const auto& x, const auto& y) {
+        return std::pair(x.second->base, x.second->start) < std::pair(y.second->base, y.second->start);
+    });
     if (list.size() > room) return c.Fail(FW_ILLEGAL_OPERATION, room);
     Zero(c.data);
     Put32(c.data, 0, static_cast<uint32_t>(list.size()));
@@ -186,7 +193,8 @@ void PutHostDriveList(FirmwareCall& c, int base) {
     for (size_t i = 0; i < list.size(); ++i) {
         const HostDrive& h = *list[i].second;
         size_t at = 16 + 20 * i;
-        uint32_t size = h.size ? h.size : BaseCapacity(k, h.base) - h.start;
+        uint32_t under = BaseCapacity(k, h.base);
+        uint32_t size = h.size || h.foreign ? h.size : (under > h.start ? under - h.start : 0);
         PutText(c.data, at, 8, h.name);
         Put32(c.data, at + 8, size);
         Put32(c.data, at + 12, static_cast<uint32_t>(list[i].first) | (uint32_t{h.base} << 8) | (uint32_t{h.attributes} << 24));
@@ -200,9 +208,14 @@ void ReadHostDriveList(FirmwareCall& c) {
 }
 void ReadAllHostDrives(FirmwareCall& c) { PutHostDriveList(c, -1); }
 
-// Cluster bits and owner word of a host drive: none on this machine.
+// Cluster bits (byte 0: bit 1 mounted here, bit 0 mounted by its owner) and owner word
+// (u32 at 4) of the host drives on a drive; the address names the drive they lie on (or a
+// host drive). No cluster on this machine: zeros.
 void ReadHostDriveCluster(FirmwareCall& c) {
-    if (!c.controller.hostDrives.count(static_cast<int>(c.address))) return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
+    const Controller& k = c.controller;
+    int n = static_cast<int>(c.address);
+    if (c.address > 254 || (!k.logicalDrives.count(n) && !k.hostDrives.count(n)))
+        return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
     Zero(c.data);
 }
 
@@ -224,8 +237,7 @@ void ArrayHotFixAccess(FirmwareCall& c) {
 void MirrorHotFixAccess(FirmwareCall& c) {
     LogicalDrive* d = Logical(c, c.parameter);
     if (!d) return;
-    bool master = d->next != 0xFFFF || d->chainCount > 1;
-    if (!master) return c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
+    if (!IsMirrorMaster(c.controller, static_cast<int>(c.parameter))) return c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
     HotFixAccess(c, d->hotFixAccess);
 }
 

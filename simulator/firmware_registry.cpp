@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <unordered_map>
 
 #include "simulator/firmware.h"
@@ -16,6 +17,10 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     ChangeHandlers,
     DriveHandlers,
     BlockHandlers,
+    StatisticsHandlers,
+    ProgressHandlers,
+    DeviceHandlers,
+    EnclosureHandlers,
 };
 
 const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {
@@ -88,6 +93,10 @@ void DispatchFirmware(FirmwareCall& call) {
     if (call.fwClass == CLASS_FIRMWARE && call.service == SVC_FIRMWARE_REQUEST && TakeStatusFault(call)) return;
 
     const FirmwareHandler* h = FindFirmwareHandler(call.fwClass, call.service, call.subOpcode);
+    const auto& lacks = call.controller.lacks;
+    if (call.fwClass == CLASS_FIRMWARE && call.service == SVC_FIRMWARE_REQUEST &&
+        std::find(lacks.begin(), lacks.end(), call.subOpcode) != lacks.end())
+        h = nullptr;  // an older series: this firmware never had the request
     if (!h) {
         // Service 5 names its request by sub-opcode; the other services by the service.
         bool bySubOpcode = call.fwClass == CLASS_FIRMWARE && call.service == SVC_FIRMWARE_REQUEST;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "simulator/enclosure_file.h"
 #include "simulator/event_buffer.h"
 
 namespace sim {
@@ -28,6 +29,14 @@ const PhysicalDevice* DiskAt(const Controller& c, DiskRef r) {
     return &c.channels[r.channel].devices[r.position];
 }
 
+bool IsMirrorMaster(const Controller& c, int drive) {
+    auto it = c.logicalDrives.find(drive);
+    if (it == c.logicalDrives.end() || (it->second.next == 0xFFFF && it->second.chainCount <= 1)) return false;
+    for (const auto& [n, d] : c.logicalDrives)
+        if (d.next == drive) return false;
+    return true;
+}
+
 uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d) {
     uint64_t sum = 0, smallest = UINT32_MAX;
     for (DiskRef r : d.disks) {
@@ -44,6 +53,7 @@ uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d) {
 uint32_t ArrayCapacity(const Controller& c, const ArrayDrive& a) {
     uint64_t smallest = UINT32_MAX;
     for (uint8_t n : a.components) {
+        if (std::find(a.missing.begin(), a.missing.end(), n) != a.missing.end()) continue;  // sized by the others
         auto it = c.logicalDrives.find(n);
         smallest = std::min<uint64_t>(smallest, it == c.logicalDrives.end() ? 0 : LogicalCapacity(c, it->second));
     }
@@ -107,16 +117,29 @@ std::string CheckMachine(const Machine& m) {
         for (const auto& [n, a] : c.arrayDrives) {
             std::string aw = where + " array drive " + std::to_string(n);
             if (a.level != 0 && a.level != 4 && a.level != 5 && a.level != 10) return aw + ": level is 0, 4, 5 or 10";
-            if (a.components.size() < 2 || a.components.size() > 35) return aw + ": 2 to 35 components";
+            if (a.components.size() < 2 || a.components.size() > MaxArrayComponents) return aw + ": 2 to 34 components";
             if (a.components[0] != n) return aw + ": its number is its first (master) component's";
-            for (uint8_t k : a.components)
-                if (!c.logicalDrives.count(k)) return aw + ": component " + std::to_string(k) + " is no logical drive";
+            for (uint8_t k : a.components) {
+                bool lost = std::find(a.missing.begin(), a.missing.end(), k) != a.missing.end();
+                if (lost == (c.logicalDrives.count(k) > 0))
+                    return aw + ": component " + std::to_string(k) + (lost ? " is listed missing but is a logical drive"
+                                                                            : " is no logical drive");
+            }
+            for (uint8_t k : a.missing) {
+                if (k == n) return aw + ": the master component cannot be missing";
+                if (std::find(a.components.begin(), a.components.end(), k) == a.components.end())
+                    return aw + ": missing drive " + std::to_string(k) + " is no component";
+            }
             for (uint8_t k : a.hotFix)
                 if (!c.logicalDrives.count(k)) return aw + ": hot fix drive " + std::to_string(k) + " is no logical drive";
         }
         for (const auto& [n, h] : c.hostDrives) {
             std::string hw = where + " host drive " + std::to_string(n);
             if (n < 0 || n > 254) return hw + ": host drive numbers are 0 to 254";
+            if (h.foreign) {
+                if (h.size == 0) return hw + ": a foreign host drive needs its size";
+                continue;  // its base drive is another controller's
+            }
             if (!c.logicalDrives.count(h.base) && !c.arrayDrives.count(h.base))
                 return hw + ": base drive " + std::to_string(h.base) + " does not exist";
             uint64_t base = BaseCapacity(c, h.base);
@@ -125,6 +148,7 @@ std::string CheckMachine(const Machine& m) {
         for (const auto* blob : {&c.settings, &c.savedSettings})
             if (!blob->empty() && blob->size() != 380) return where + ": a settings block has 380 bytes";
         if (!c.cacheSettings.empty() && c.cacheSettings.size() != 72) return where + ": cache settings have 72 bytes";
+        if (std::string why = CheckEnclosures(c); !why.empty()) return where + why;
     }
     std::map<int, int> seen;
     for (const auto& [port, number] : m.ports) {

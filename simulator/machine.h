@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/enclosure.h"
 #include "simulator/event_ring.h"
 #include "simulator/sim_api.h"
 
@@ -54,6 +55,7 @@ struct PhysicalDevice {
     bool initialized = true;
     uint8_t transfer[5] = {0x11, 1, 1, 1, 0x28};  // SCSI level, sync, disconnect, tagged queues, cache flags
     uint32_t lastStatus = 0;
+    uint32_t grownDefects = 0, primaryDefects = 0;  // entries of the two defect lists
 };
 
 struct Channel {
@@ -94,6 +96,10 @@ struct LogicalDrive {
     uint8_t hotFixAccess = 1;   // RAID-1 masters: the hot fix pool may serve it
 };
 
+// Component entries of the 324-byte array record run from byte 40 up to the count at byte
+// 316: room for 34.
+inline constexpr size_t MaxArrayComponents = 34;
+
 // An array drive over logical drives (or RAID-1 masters for level 10); its number is the
 // master component's.
 struct ArrayDrive {
@@ -103,6 +109,7 @@ struct ArrayDrive {
     std::vector<uint8_t> hotFix;      // private hot fix drives
     std::string name;
     uint8_t hotFixAccess = 1;
+    std::vector<uint8_t> missing;     // components the record names but the firmware lost
 };
 
 struct HostDrive {
@@ -111,6 +118,7 @@ struct HostDrive {
     uint32_t size = 0;       // sectors; 0: the rest of the base drive
     uint32_t start = 0;
     uint8_t attributes = 0;
+    bool foreign = false;    // owned by another controller: listed whole-controller only
 };
 
 struct Controller {
@@ -143,6 +151,8 @@ struct Controller {
     uint8_t alarmState = 0;         // 1-byte alarm state the firmware stores
     bool responding = true;         // false: the controller stopped answering (a fault)
     EventRing events;               // the driver's event buffer for this controller
+    std::vector<Enclosure> enclosures;
+    std::vector<uint32_t> lacks;    // sub-opcodes this firmware does not have (older series)
 };
 
 // Sizes the firmware derives from the configuration.
@@ -150,6 +160,8 @@ uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d);
 uint32_t ArrayCapacity(const Controller& c, const ArrayDrive& a);
 uint32_t BaseCapacity(const Controller& c, int drive);  // a host drive's base drive
 const PhysicalDevice* DiskAt(const Controller& c, DiskRef r);
+// A logical drive that heads a RAID-1 chain (no other drive names it as its next member).
+bool IsMirrorMaster(const Controller& c, int drive);
 
 struct Clock {
     bool isVirtual = false;

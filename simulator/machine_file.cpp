@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "simulator/enclosure_file.h"
 #include "simulator/event_file.h"
 #include "simulator/text_fields.h"
 
@@ -65,6 +66,18 @@ public:
                 auto v = ParseUnsigned(w, 254);
                 if (!v || out.size() >= maxCount) return Fail(*e, "expects up to " + std::to_string(maxCount) + " drive numbers");
                 out.push_back(static_cast<uint8_t>(*v));
+            }
+            field = std::move(out);
+        }
+    }
+    // A list of sub-opcodes ("0x5D 0x20023").
+    void Codes(const char* key, std::vector<uint32_t>& field, size_t maxCount) {
+        if (const TextEntry* e = Take(key)) {
+            std::vector<uint32_t> out;
+            for (std::string_view w : Words(e->value)) {
+                auto v = ParseUnsigned(w, 0xFFFFFFFF);
+                if (!v || out.size() >= maxCount) return Fail(*e, "expects up to " + std::to_string(maxCount) + " sub-opcodes");
+                out.push_back(static_cast<uint32_t>(*v));
             }
             field = std::move(out);
         }
@@ -211,6 +224,7 @@ bool ReadControllerSection(const TextSection& s, Controller& c, std::string& err
     r.Bytes("settings", c.settings, 380);
     r.Bytes("saved_settings", c.savedSettings, 380);
     r.Bytes("cache_settings", c.cacheSettings, 72);
+    r.Codes("lacks", c.lacks, 64);
     return r.Finish();
 }
 
@@ -255,6 +269,8 @@ bool ReadDeviceSection(const TextSection& s, PhysicalDevice& d, std::string& err
     r.Bytes("transfer", transfer, 5);
     std::copy(transfer.begin(), transfer.end(), d.transfer);
     r.Unsigned("last_status", d.lastStatus, 0xFFFFFFFF);
+    r.Unsigned("grown_defects", d.grownDefects, 0xFFFF);
+    r.Unsigned("primary_defects", d.primaryDefects, 0xFFFF);
     return r.Finish();
 }
 
@@ -286,10 +302,11 @@ bool ReadArraySection(const TextSection& s, ArrayDrive& a, std::string& error) {
     SectionReader r(s, error);
     r.Unsigned("level", a.level, 10);
     r.Unsigned("state", a.state, 0xFF);
-    r.Numbers("components", a.components, 35);
+    r.Numbers("components", a.components, MaxArrayComponents);
     r.Numbers("hot_fix", a.hotFix, 8);
     r.String("name", a.name, 8);
     r.Unsigned("hot_fix_access", a.hotFixAccess, 1);
+    r.Numbers("missing", a.missing, 34);
     return r.Finish();
 }
 
@@ -300,6 +317,7 @@ bool ReadHostSection(const TextSection& s, HostDrive& h, std::string& error) {
     r.Unsigned("size", h.size, 0xFFFFFFFF);
     r.Unsigned("start", h.start, 0xFFFFFFFF);
     r.Unsigned("attributes", h.attributes, 0xFF);
+    r.Bool("foreign", h.foreign);
     return r.Finish();
 }
 
@@ -489,6 +507,8 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             FirmwareStatusFault f;
             if (!NoArgs(s, error) || !ReadFirmwareStatusSection(s, f, error)) return false;
             m.firmwareFaults.push_back(f);
+        } else if (s.name == "enclosure") {
+            if (!ReadEnclosureSection(s, m, error)) return false;
         } else if (IsEventSection(s.name)) {
             if (!ReadEventSection(s, m, error)) return false;
         } else {
@@ -567,6 +587,11 @@ std::string WriteMachine(const Machine& m) {
         if (!c.settings.empty()) kv("settings", HexBytes(c.settings));
         if (!c.savedSettings.empty()) kv("saved_settings", HexBytes(c.savedSettings));
         if (!c.cacheSettings.empty()) kv("cache_settings", HexBytes(c.cacheSettings));
+        if (!c.lacks.empty()) {
+            std::string codes;
+            for (uint32_t k : c.lacks) codes += (codes.empty() ? "" : " ") + Hex(k);
+            kv("lacks", codes);
+        }
         for (size_t i = 0; i < c.channels.size(); ++i) {
             const Channel& ch = c.channels[i];
             t += "\n[channel " + std::to_string(number) + " " + std::to_string(i) + "]\n";
@@ -595,6 +620,8 @@ std::string WriteMachine(const Machine& m) {
                 kv("initialized", d.initialized ? "yes" : "no");
                 kv("transfer", HexBytes(std::vector<uint8_t>(std::begin(d.transfer), std::end(d.transfer))));
                 if (d.lastStatus) kv("last_status", Hex(d.lastStatus));
+                if (d.grownDefects) kv("grown_defects", std::to_string(d.grownDefects));
+                if (d.primaryDefects) kv("primary_defects", std::to_string(d.primaryDefects));
             }
         }
         auto numbers = [](const std::vector<uint8_t>& v) {
@@ -628,6 +655,7 @@ std::string WriteMachine(const Machine& m) {
             if (!a.hotFix.empty()) kv("hot_fix", numbers(a.hotFix));
             kv("name", Quote(a.name));
             if (a.hotFixAccess != 1) kv("hot_fix_access", std::to_string(a.hotFixAccess));
+            if (!a.missing.empty()) kv("missing", numbers(a.missing));
         }
         for (const auto& [n, h] : c.hostDrives) {
             t += "\n[host " + std::to_string(number) + " " + std::to_string(n) + "]\n";
@@ -636,7 +664,9 @@ std::string WriteMachine(const Machine& m) {
             kv("size", std::to_string(h.size));
             kv("start", std::to_string(h.start));
             if (h.attributes) kv("attributes", Hex(h.attributes, 2));
+            if (h.foreign) kv("foreign", "yes");
         }
+        t += WriteEnclosures(number, c.enclosures);
         t += WriteEventRing(number, c.events);
     }
     for (const DriverFault& f : m.driverFaults) {

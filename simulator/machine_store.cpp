@@ -5,6 +5,7 @@
 #include "platform/machine/file_lock.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/machine_file.h"
+#include "simulator/sector_store.h"
 #include "simulator/samples.h"
 #include "simulator/text_fields.h"
 
@@ -108,6 +109,7 @@ bool MachineStore::Replace(const Machine& m, const std::optional<std::string>& o
     if (osFile && !platform::machine::WriteFileAtomic(root / OsFileName, *osFile, 0600, error)) return false;
     machine_ = m;
     if (!Save(error)) return false;
+    RemoveSectorFiles(root);
     return journal_->Clear(error);
 }
 

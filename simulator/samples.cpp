@@ -37,6 +37,29 @@ std::string Controller(int number, uint16_t firmware = 0x0221, const char* name 
            "\nserial = " + std::to_string(0x10000 + number * 17) + "\nname = \"" + name + "\"\n";
 }
 
+// A controller of another family: its identity, firmware and the requests its firmware
+// lacks replace those of the standard one.
+struct Family {
+    int type;
+    int subtype;
+    int processorCode;
+    uint16_t firmware;
+    const char* name;
+    const char* lacks;  // sub-opcodes, empty for none
+};
+
+std::string FamilyController(int number, const Family& f) {
+    std::string t = Controller(number, f.firmware, f.name);
+    char v[16];
+    std::snprintf(v, sizeof v, "0x%02X", f.type);
+    t.replace(t.find("type = 0xFE"), 11, std::string("type = ") + v);
+    std::snprintf(v, sizeof v, "0x%04X", f.subtype);
+    t.replace(t.find("subtype = 0x6120"), 16, std::string("subtype = ") + v);
+    t.replace(t.find("processor_code = 39"), 19, "processor_code = " + std::to_string(f.processorCode));
+    if (*f.lacks) t += std::string("lacks = ") + f.lacks + "\n";
+    return t;
+}
+
 std::string Port(int port, int controller) {
     return "\n[port " + std::to_string(port) + "]\ncontroller = " + std::to_string(controller) + "\n";
 }
@@ -105,12 +128,103 @@ std::string ServerDrives(int c) {
     return t;
 }
 
+// Two SCSI channels of nine disks for the scan fixtures: channel 0 (firmware number 1)
+// with five, channel 1 (firmware number 0) with four.
+std::string FixtureChannels(int c) {
+    std::string t = ChannelText(c, 0, "scsi", 1, 0x00110000, "Ultra2 LVD");
+    const int targets0[] = {0, 1, 2, 3, 5};
+    for (int p = 0; p < 5; ++p) t += DeviceText(c, 0, p, targets0[p]);
+    t += ChannelText(c, 1, "scsi", 0, 0x00120000, "Ultra2 LVD");
+    for (int p = 0; p < 4; ++p) t += DeviceText(c, 1, p, p + 8, false, 35566480);
+    return t;
+}
+
+// The configuration the scan tests read: a RAID-5 array drive over logical drives 1 to 4
+// whose component 4 is missing; a RAID-1 drive 5 -> 6 -> 7 whose last member is being
+// built; pool hot fix drive 8; logical drive 9 split into host drives 4 and 2 (listed in
+// disk order, 4 first); a host drive 3 of another controller; one free disk (1:3).
+std::string FixtureDrives(int c) {
+    std::string n = std::to_string(c);
+    auto logical = [&](int number, const char* disk, const char* extra = "") {
+        char name[16];
+        std::snprintf(name, sizeof name, "LD_%03d", number);
+        return "\n[logical " + n + " " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"" + name +
+               "\"\n" + extra;
+    };
+    std::string t = logical(1, "0:0") + logical(2, "1:0") + logical(3, "0:1");
+    t += logical(5, "0:2", "next = 6\nchain_count = 3\nchain_name = \"MIRROR1\"\n");
+    t += logical(6, "1:1", "next = 7\n") + logical(7, "0:3", "state = 0x02\n");
+    t += logical(8, "1:2", "pool_hot_fix = yes\n") + logical(9, "0:4");
+    t += "\n[array " + n + " 1]\nlevel = 5\nstate = 6\ncomponents = 1 2 3 4\nmissing = 4\nname = \"RAID5\"\n";
+    t += "\n[host " + n + " 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\n";
+    t += "\n[host " + n + " 1]\nbase = 5\nname = \"HD1\"\nsize = 0\nstart = 0\n";
+    t += "\n[host " + n + " 2]\nbase = 9\nname = \"SPLIT_B\"\nsize = 0\nstart = 8000000\n";
+    t += "\n[host " + n + " 3]\nbase = 20\nname = \"FOREIGN\"\nsize = 4096000\nstart = 0\nforeign = yes\n";
+    t += "\n[host " + n + " 4]\nbase = 9\nname = \"SPLIT_A\"\nsize = 8000000\nstart = 0\n";
+    return t;
+}
+
+std::string ScanFixture(uint16_t firmware) {
+    return MachineSection(false) + Port(0, 0) + Controller(0, firmware, "RS6120") + FixtureChannels(0) + FixtureDrives(0);
+}
+
+// The default server with an enclosure: the processor device on channel 0 holds six
+// slots, five with the channel's disks and one empty.
+std::string EnclosureSample() {
+    return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0) +
+           "\n[enclosure 0 0]\ndevice = 0:5\nidentity = 0x5AFE0001\nslots = 0:0 0:1 0:2 0:3 0:4 -\n"
+           "power_supplies = 1 1\nfans = 1 1 2\ntemperatures = 25 26 31\n";
+}
+
+// One controller of each family the description read tells apart, all passing it: the
+// two older series (type codes 6 and 102), type 253 by processor code, type 254 of the
+// 0x61 subtypes, and type 254 of the 0x62 subtypes (Fibre Channel, from firmware x.21).
+std::string FamiliesSample() {
+    const Family families[] = {
+        {0x06, 0x0000, 33, 0x0112, "RS1000", "0x5D 0x6E 0x20023"},
+        {0x66, 0x0000, 33, 0x0118, "RS2000", "0x6E"},
+        {0xFD, 0x0000, 37, 0x0119, "RS3037", ""},
+        {0xFD, 0x0000, 40, 0x021E, "RS3040", ""},
+        {0xFE, 0x6120, 39, 0x0121, "RS6120", ""},
+        {0xFE, 0x6230, 39, 0x0215, "RS6200FC", ""},
+    };
+    std::string t = MachineSection(false);
+    for (int i = 0; i < 6; ++i) t += Port(i, i);
+    for (int i = 0; i < 6; ++i) {
+        t += FamilyController(i, families[i]);
+        if (i == 0) {
+            // Without a channel description callers use the fixed channel address 0x20000
+            // and the channel's index as its firmware number.
+            t += ChannelText(i, 0, "scsi", 0, 0x00020000, "Fast-20 SE");
+            for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, p);
+        } else if (families[i].subtype == 0x6230) {
+            t += ChannelText(i, 0, "fc", 0, 0x00210000, "FC-AL 1 Gbit");
+            for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, 16 + p);
+        } else {
+            t += ScsiChannels(i) + ServerDrives(i);
+        }
+    }
+    return t;
+}
+
+// Three controllers; the second stops answering the selector record its description
+// needs, so a host keeps the first and the third.
+std::string FailingDescriptionSample() {
+    std::string t = MachineSection(false) + Port(0, 0) + Port(1, 1) + Port(2, 2);
+    for (int i = 0; i < 3; ++i) {
+        t += Controller(i);
+        if (i == 1) t += "lacks = 0x4E\n";
+        t += ScsiChannels(i) + ServerDrives(i);
+    }
+    return t;
+}
+
 struct Sample {
     const char* name;
     std::string (*text)();
 };
 
-const std::array<Sample, 9> kSamples{{
+const std::array<Sample, 17> kSamples{{
     // A server: one controller with two SCSI channels, nine disks, a processor device and
     // array, RAID-1, single-disk and hot fix drives.
     {"default", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0); }},
@@ -145,6 +259,17 @@ const std::array<Sample, 9> kSamples{{
     {"fw118", [] {
          return MachineSection(false) + Port(0, 0) + Controller(0, 0x0118, "RS6100") + ScsiChannels(0) + ServerDrives(0);
      }},
+    {"families", FamiliesSample},
+    {"faildesc", FailingDescriptionSample},
+    {"enclosure", EnclosureSample},
+    // The scan fixture at the newest firmware and at each firmware step the scan knows:
+    // below x.19 (host drive lists made up by the library), x.19 (lists read), x.25 (the
+    // two-part drive table), x.30 (cluster data of host drives).
+    {"scanfixture", [] { return ScanFixture(0x0221); }},
+    {"scan_fw18", [] { return ScanFixture(0x0112); }},
+    {"scan_fw19", [] { return ScanFixture(0x0113); }},
+    {"scan_fw25", [] { return ScanFixture(0x0119); }},
+    {"scan_fw30", [] { return ScanFixture(0x011E); }},
 }};
 
 }  // namespace

@@ -36,7 +36,7 @@ protected:
     }
     static raidsuite::testing::ProgramResult Ctrlsim(std::vector<std::string> args) {
         const char* bin = std::getenv("RAIDSUITE_BIN");
-        args.insert(args.begin(), std::string(bin && *bin ? bin : ".") + "/ctrlsim");
+        args.insert(args.begin(), bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH));
         return raidsuite::testing::RunProgram(args);
     }
     void Event(const std::vector<std::string>& args) {

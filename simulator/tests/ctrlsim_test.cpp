@@ -305,4 +305,28 @@ TEST_F(CtrlsimTest, ShowListsChannelsAndDevicesOfTheDefaultSample) {
     }
 }
 
+TEST_F(CtrlsimTest, ShowMarksLostComponentsForeignHostDrivesAndEnclosures) {
+    struct Case {
+        const char* sample;
+        std::vector<const char*> lines, absent;
+    };
+    const Case cases[] = {
+        {"scanfixture",
+         {"array 1  RAID-5  components 1 2 3 4 (missing)  \"RAID5\"  53349720 sectors  fail",
+          "host 3  on drive 20  \"FOREIGN\"  4096000 sectors from 0  of another controller",
+          "logical 5  disk  disks 0:2  \"LD_005\"  17783240 sectors  ok  RAID-1 master of 3",
+          "logical 7  disk  disks 0:3  \"LD_007\"  17783240 sectors  building  RAID-1 member after 6"},
+         {"logical 6  disk  disks 1:1  \"LD_006\"  35566480 sectors  ok  RAID-1 master"}},
+        {"enclosure", {"enclosure 0  processor 0:5  slots 0:0 0:1 0:2 0:3 0:4 -"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        ASSERT_EQ(Ctrlsim({"init", "--force", "--sample", c.sample}).code, 0);
+        Result show = Ctrlsim({"show"});
+        ASSERT_EQ(show.code, 0) << show.err;
+        for (const char* line : c.lines) EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
+        for (const char* line : c.absent) EXPECT_EQ(show.out.find(line), std::string::npos) << line << "\n" << show.out;
+    }
+}
+
 }  // namespace

@@ -107,6 +107,7 @@ TEST_F(DiskFailureTest, EachFailureRaisesWhatTheDrivesAboveItRaise) {
         std::vector<Disk> disks;
         std::vector<Raised> events;
         int arrayState;  // of array 1 afterwards
+        const char* sample = "default";
     };
     const Case cases[] = {
         {"array component, hot fix at hand", {{0, 0}}, {{13, 1, 1}, {14, 1, 0}}, 6},
@@ -117,10 +118,15 @@ TEST_F(DiskFailureTest, EachFailureRaisesWhatTheDrivesAboveItRaise) {
         {"RAID-1 member, no hot fix", {{1, 3}, {1, 2}}, {{19, 0, 8}, {5, 6, 0}, {48, 5, 0}}, 4},
         {"free disk", {{0, 4}}, {}, 4},
         {"the same disk twice", {{0, 3}, {0, 3}}, {{9, 2, 0}}, 4},
+        // The scan fixture's array 1 lost component 4 already; drive 9 carries host drives 2 and 4.
+        {"array with a lost component", {{0, 0}}, {{13, 1, 1}, {15, 1, 0}, {9, 0, 0}}, 12, "scanfixture"},
+        {"drive split into two host drives", {{0, 4}}, {{9, 2, 0}, {9, 4, 0}}, 6, "scanfixture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        SetUp();
+        std::string error;
+        ASSERT_TRUE(sim::SeedSample(c.sample, &error)) << error;
+        ASSERT_TRUE(sim::SetVirtualClock(kNow));
         std::vector<uint32_t> handles;
         for (Disk d : c.disks) {
             std::string error;

@@ -130,16 +130,21 @@ TEST_F(FirmwareReads, WrittenRecordsReadBack) {
     Use("default");
     struct Case {
         uint32_t read, write, length;
+        int setByte;  // the byte that names the parameter set, -1 none
     };
-    for (const Case& c : {Case{0x29, 0x2B, 380}, Case{0x31, 0x32, 72}}) {
+    // The cache settings of a RAID controller are parameter sets from 50 on.
+    for (const Case& c : {Case{0x29, 0x2B, 380, -1}, Case{0x31, 0x32, 72, 4}}) {
         SCOPED_TRACE(c.read);
-        auto before = Ask(c.read, 0xFFFF, c.length);
+        std::vector<std::pair<size_t, uint32_t>> set;
+        if (c.setByte >= 0) set = {{static_cast<size_t>(c.setByte), 50}};
+        auto before = Ask(c.read, 0xFFFF, c.length, set);
         EXPECT_EQ(Get32(before, 28 + 76), c.length) << "an unwritten record carries its length";
         auto w = Firmware(0, c.write, 0xFFFF, c.length);
         for (uint32_t i = 0; i < c.length; ++i) w[28 + 76 + i] = static_cast<uint8_t>(i * 7 + 1);
+        if (c.setByte >= 0) w[28 + 76 + c.setByte] = 50;
         ASSERT_TRUE(Call(h_, w));
         ASSERT_EQ(FirmwareStatus(w), sim::FW_SUCCESS);
-        auto after = Ask(c.read, 0xFFFF, c.length);
+        auto after = Ask(c.read, 0xFFFF, c.length, set);
         EXPECT_EQ(Data(after), Data(w));
     }
     // Cache on and delayed write through the parameter block.

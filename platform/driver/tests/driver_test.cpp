@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "driver_calls.h"
 
 namespace {
@@ -140,6 +142,7 @@ TEST_F(DriverFixture, OtherControlCodesAreAcceptedAndJournalled) {
     suspend[2] = 1;
     suspend[3] = 2;  // two drive numbers
     std::vector<uint8_t> event(302, 0xAA);
+    std::fill_n(event.begin(), 4, 0);  // read mode 0: the driver refuses modes it does not have
     const Case cases[] = {{0x4C04, {}}, {0x4C06, suspend}, {0x4C07, {0, 0, 1, 3}}, {0x4C0D, std::vector<uint8_t>(22, 0)},
                           {0x4C0F, event}, {0x4C11, {1, 1, 2, 0, 3, 0}}};
     ASSERT_TRUE(sim::ClearJournal());

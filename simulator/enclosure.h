@@ -1,0 +1,41 @@
+#pragma once
+// Enclosures of a simulated controller: an enclosure processor on a channel, the slots it
+// reports and the disks in them, its power supplies, fans, temperature sensors, door lock
+// and alarm. The machine file gives each one an [enclosure N E] section (enclosure_file.h).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+inline constexpr int MaxEnclosures = 8;
+inline constexpr int MaxEnclosureSlots = 32;
+inline constexpr int MaxEnclosureParts = 16;  // power supplies, fans or sensors of one enclosure
+
+// One slot: the disk in it (channel index and list position), or empty.
+struct EnclosureSlot {
+    bool occupied = false;
+    uint8_t channel = 0;
+    uint8_t position = 0;
+    uint8_t status = 1;  // slot status byte: bit 0 in use
+};
+
+struct Enclosure {
+    uint8_t channel = 0;   // the enclosure processor: channel index and list position
+    uint8_t position = 0;
+    uint32_t identity = 0;  // second identity word the firmware gives the enclosure
+    std::vector<EnclosureSlot> slots;
+    std::vector<uint8_t> powerSupplies{1, 1};  // state byte each (1 ok)
+    std::vector<uint8_t> fans{1, 1, 1};        // state byte each (0 to 3)
+    std::vector<int16_t> temperatures{25, 31};  // Celsius, one a sensor
+    bool doorLock = true, alarm = true;         // fitted
+    uint8_t doorLocked = 1, alarmOn = 0;        // their current values
+};
+
+// The enclosure address word (and selector) of enclosure `e`: the enclosure services
+// selector 0x30000 with the enclosure's number in the low half.
+inline constexpr uint32_t EnclosureSelector = 0x30000;
+inline uint32_t EnclosureAddress(int e) { return EnclosureSelector | static_cast<uint32_t>(e); }
+
+}  // namespace sim

@@ -1,0 +1,31 @@
+#pragma once
+// Enclosures in the machine file, one section each after their controller's devices:
+//
+//   [enclosure N E]   device = channel:position of the enclosure processor; identity;
+//                     slots = the disk in each slot as channel:position, "-" for an empty
+//                     slot; power_supplies, fans = a state byte each; temperatures =
+//                     Celsius, one a sensor; door_lock, alarm = fitted (yes, no);
+//                     door_locked, alarm_on = their current values
+//
+// Enclosures are numbered 0, 1, ... in order.
+
+#include <string>
+#include <vector>
+
+#include "simulator/machine.h"
+#include "simulator/text_fields.h"
+
+namespace sim {
+
+// Reads an [enclosure N E] section into controller N of `m`.
+bool ReadEnclosureSection(const TextSection& s, Machine& m, std::string& error);
+
+// The [enclosure] sections of one controller.
+std::string WriteEnclosures(int controller, const std::vector<Enclosure>& enclosures);
+
+// Empty when the controller's enclosures name existing devices (the processor is a
+// processor device, each slot disk a disk in at most one slot), else what is wrong,
+// starting with a space.
+std::string CheckEnclosures(const Controller& c);
+
+}  // namespace sim

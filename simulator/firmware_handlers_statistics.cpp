@@ -1,0 +1,136 @@
+// Statistics reads. Every statistics answer carries a time stamp of the controller clock
+// (milliseconds of the machine clock, wrapping at 2^32) and counters that grow with the
+// machine clock, each at its own rate, so that two readings a known time apart differ by a
+// known amount (a virtual clock makes them exact).
+//
+// Device entries (32 bytes): byte 0 1 (present), byte 1 channel index, byte 2 target id,
+// byte 3 lun, seven u32 counters. Drive entries (20 bytes): u32 drive number (0xFFFFFFFF
+// for an absent entry of the older combined record), four u32 counters.
+#include "simulator/firmware.h"
+#include "simulator/le_bytes.h"
+
+namespace sim {
+namespace {
+
+uint32_t TimeStamp(const FirmwareCall& c) { return static_cast<uint32_t>(static_cast<uint64_t>(c.now) * 1000); }
+
+// Counter `k` of the object `seed` (a distinct number per object): grows by (k + 1) x
+// (seed % 7 + 1) a second.
+uint32_t Counter(const FirmwareCall& c, uint32_t seed, uint32_t k) {
+    return static_cast<uint32_t>(static_cast<uint64_t>(c.now) * (k + 1) * (seed % 7 + 1) + seed * 1000 + k);
+}
+
+void PutCounters(FirmwareCall& c, size_t at, uint32_t seed, uint32_t first, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) Put32(c.data, at + 4 * i, Counter(c, seed, first + i));
+}
+
+void PutDevice(FirmwareCall& c, size_t at, size_t channel, const PhysicalDevice& d) {
+    Put8(c.data, at, 1);
+    Put8(c.data, at + 1, static_cast<uint8_t>(channel));
+    Put8(c.data, at + 2, d.targetId);
+    Put8(c.data, at + 3, d.lun);
+    PutCounters(c, at + 4, 0x100 + static_cast<uint32_t>(channel) * 64 + d.targetId * 8 + d.lun, 0, 7);
+}
+
+bool Fits(FirmwareCall& c, size_t needed) {
+    if (c.data.size() >= needed) return true;
+    c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    return false;
+}
+
+// 184 bytes: the time stamp, then 45 controller counters.
+void ReadControllerStatistics(FirmwareCall& c) {
+    Zero(c.data);
+    Put32(c.data, 0, TimeStamp(c));
+    PutCounters(c, 4, 1, 0, 45);
+}
+
+// Drive statistics: a 16-byte head (u32 entry count, u32 time stamp), 20 bytes an entry.
+template <typename List>
+void ReadDriveStatistics(FirmwareCall& c, const List& numbers, uint32_t seedBase) {
+    if (!Fits(c, 16 + 20 * numbers.size())) return;
+    Zero(c.data);
+    Put32(c.data, 0, static_cast<uint32_t>(numbers.size()));
+    Put32(c.data, 4, TimeStamp(c));
+    size_t at = 16;
+    for (int n : numbers) {
+        Put32(c.data, at, static_cast<uint32_t>(n));
+        PutCounters(c, at + 4, seedBase + static_cast<uint32_t>(n), 0, 4);
+        at += 20;
+    }
+}
+
+std::vector<int> LogicalNumbers(const Controller& k) {
+    std::vector<int> out;
+    for (const auto& [n, d] : k.logicalDrives) out.push_back(n);
+    return out;
+}
+
+std::vector<int> HostNumbers(const Controller& k) {
+    std::vector<int> out;
+    for (const auto& [n, h] : k.hostDrives)
+        if (!h.foreign) out.push_back(n);
+    return out;
+}
+
+void ReadLogicalStatistics(FirmwareCall& c) { ReadDriveStatistics(c, LogicalNumbers(c.controller), 0x1000); }
+void ReadHostStatistics(FirmwareCall& c) { ReadDriveStatistics(c, HostNumbers(c.controller), 0x2000); }
+
+// At a channel address: a 20-byte head (u32 at 8 the device count, u32 at 12 the time
+// stamp), then 32 bytes a device in list order.
+void ReadDeviceStatistics(FirmwareCall& c) {
+    Channel* ch = ChannelAt(c.controller, c.address);
+    if (!Fits(c, 20 + 32 * ch->devices.size())) return;
+    Zero(c.data);
+    Put32(c.data, 8, static_cast<uint32_t>(ch->devices.size()));
+    Put32(c.data, 12, TimeStamp(c));
+    size_t channel = static_cast<size_t>(ch - c.controller.channels.data());
+    for (size_t p = 0; p < ch->devices.size(); ++p) PutDevice(c, 20 + 32 * p, channel, ch->devices[p]);
+}
+
+// The older combined record of 1584 + 256 x channels bytes: time stamp; 23 controller
+// counters (bytes 4 to 95); 35 logical drive entries by drive number from byte 96; 35
+// host drive entries from byte 796; 22 controller counters from byte 1496; then 256 bytes
+// a channel, the device with target id t (0 to 7) at 32 x t.
+void ReadCombinedStatistics(FirmwareCall& c) {
+    const Controller& k = c.controller;
+    if (!Fits(c, 1584 + 256 * k.channels.size())) return;
+    Zero(c.data);
+    Put32(c.data, 0, TimeStamp(c));
+    PutCounters(c, 4, 1, 0, 23);
+    PutCounters(c, 1496, 1, 23, 22);
+    for (int n = 0; n < 35; ++n) {
+        size_t ld = 96 + 20 * static_cast<size_t>(n), hd = 796 + 20 * static_cast<size_t>(n);
+        bool isLogical = k.logicalDrives.count(n) > 0;
+        auto h = k.hostDrives.find(n);
+        bool isHost = h != k.hostDrives.end() && !h->second.foreign;
+        Put32(c.data, ld, isLogical ? static_cast<uint32_t>(n) : 0xFFFFFFFF);
+        if (isLogical) PutCounters(c, ld + 4, 0x1000 + static_cast<uint32_t>(n), 0, 4);
+        Put32(c.data, hd, isHost ? static_cast<uint32_t>(n) : 0xFFFFFFFF);
+        if (isHost) PutCounters(c, hd + 4, 0x2000 + static_cast<uint32_t>(n), 0, 4);
+    }
+    for (size_t i = 0; i < k.channels.size(); ++i)
+        for (const PhysicalDevice& d : k.channels[i].devices)
+            if (d.targetId < 8 && d.lun == 0) PutDevice(c, 1584 + 256 * i + 32 * size_t{d.targetId}, i, d);
+}
+
+constexpr AddressKind kCtl = AddressKind::Controller;
+
+constexpr FirmwareHandler kHandlers[] = {
+    {.subOpcode = 0x30, .name = "read combined statistics", .minLength = 1584, .maxLength = 1584 + 256 * MaxChannels,
+     .address = AddressKind::Any, .run = ReadCombinedStatistics},
+    {.subOpcode = 0x3D, .name = "read logical drive statistics", .minLength = 16, .maxLength = 16 + 20 * 256,
+     .address = kCtl, .minFirmware = 25, .run = ReadLogicalStatistics},
+    {.subOpcode = 0x3E, .name = "read controller statistics", .minLength = 184, .maxLength = 184, .address = kCtl,
+     .minFirmware = 25, .run = ReadControllerStatistics},
+    {.subOpcode = 0x3F, .name = "read host drive statistics", .minLength = 16, .maxLength = 16 + 20 * 256,
+     .address = kCtl, .minFirmware = 25, .run = ReadHostStatistics},
+    {.subOpcode = 0x2000004B, .name = "read device statistics", .minLength = 20, .maxLength = 20 + 32 * MaxPositions,
+     .address = AddressKind::Channel, .minFirmware = 25, .run = ReadDeviceStatistics},
+};
+
+}  // namespace
+
+std::span<const FirmwareHandler> StatisticsHandlers() { return kHandlers; }
+
+}  // namespace sim

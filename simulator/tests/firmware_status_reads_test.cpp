@@ -1,0 +1,318 @@
+// Statistics, progress, rescan, defect, identify and enclosure reads, and the answers the
+// configuration scan reads from its fixture: their records and the checks before them.
+#include "platform/driver/tests/driver_calls.h"
+
+namespace {
+
+using namespace drvtest;
+
+using Words = std::vector<std::pair<size_t, uint32_t>>;
+
+class StatusReads : public DriverFixture {
+protected:
+    void Use(const char* sample) {
+        Seed(sample);
+        h_ = Open("\\\\.\\Scsi0:");
+        ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
+    }
+    std::vector<uint8_t> Ask(uint32_t sub, uint32_t address, uint32_t length, const Words& words = {},
+                             uint32_t parameter = 0) {
+        auto buf = Firmware(0, sub, address, length, parameter);
+        for (auto [off, v] : words) Put32(buf, 28 + 76 + off, v);
+        EXPECT_TRUE(Call(h_, buf));
+        EXPECT_EQ(ReturnCode(buf), 1u);
+        return buf;
+    }
+    static uint32_t D32(const std::vector<uint8_t>& b, size_t off) { return Get32(b, 28 + 76 + off); }
+    static uint16_t D16(const std::vector<uint8_t>& b, size_t off) { return Get16(b, 28 + 76 + off); }
+    static uint8_t D8(const std::vector<uint8_t>& b, size_t off) { return b.at(28 + 76 + off); }
+    platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
+};
+
+TEST_F(StatusReads, ChecksOfEachNewRead) {
+    struct Case {
+        const char* what;
+        const char* sample;
+        uint32_t sub, address, length, parameter;
+        Words words;
+        uint16_t status;
+        uint32_t info;
+    };
+    const Case cases[] = {
+        {"controller statistics below x.25", "fw118", 0x3E, 0xFFFF, 184, 0, {}, sim::FW_NOT_INSTALLED, 0x118},
+        {"controller statistics, wrong length", "default", 0x3E, 0xFFFF, 180, 0, {}, sim::FW_ILLEGAL_OPERATION, 180},
+        {"controller statistics, channel address", "default", 0x3E, 0x0011FFFF, 184, 0, {}, sim::FW_UNKNOWN_DEVICE, 0x0011FFFF},
+        {"logical drive statistics, no room", "default", 0x3D, 0xFFFF, 16 + 20 * 7, 0, {}, sim::FW_ILLEGAL_OPERATION, 156},
+        {"host drive statistics, no room", "default", 0x3F, 0xFFFF, 16 + 20 * 2, 0, {}, sim::FW_ILLEGAL_OPERATION, 56},
+        {"device statistics at a device address", "default", 0x2000004B, 0x00110100, 20 + 32 * 6, 0, {}, sim::FW_UNKNOWN_DEVICE, 0x00110100},
+        {"device statistics, no room", "default", 0x2000004B, 0x0011FFFF, 20 + 32 * 5, 0, {}, sim::FW_ILLEGAL_OPERATION, 180},
+        {"combined statistics, no room for the channels", "default", 0x30, 0xFFFF, 1584 + 256, 0, {}, sim::FW_ILLEGAL_OPERATION, 1840},
+        {"build progress of no array", "default", 0x1000001A, 0xFFFF, 4, 5, {}, sim::FW_DRIVE_NOT_EXIST, 5},
+        {"rebuild progress, wrong length", "default", 0x1000001B, 0xFFFF, 8, 1, {}, sim::FW_ILLEGAL_OPERATION, 8},
+        {"pair build progress of a single drive", "default", 0x10000009, 0xFFFF, 4, 7, {}, sim::FW_DRIVE_NOT_EXIST, 7},
+        {"pair build progress of a later member", "default", 0x10000009, 0xFFFF, 4, 6, {}, sim::FW_DRIVE_NOT_EXIST, 6},
+        {"migration progress below x.19", "oldfw", 0x1000002B, 0xFFFF, 4, 1, {}, sim::FW_NOT_INSTALLED, 0x106},
+        {"parity verify start not simulated", "default", 0x1000001C, 0xFFFF, 4, 1, {{0, 0}}, sim::FW_LOGICAL_FAILURE, 0x1000001C},
+        {"parity verify, unknown command", "default", 0x1000001C, 0xFFFF, 4, 1, {{0, 9}}, sim::FW_COMMON_ERROR, 9},
+        {"RAID-1 errors of a single drive", "default", 0x6F, 7, 24, 0, {}, sim::FW_DRIVE_NOT_EXIST, 7},
+        {"array errors, short", "default", 0x10000032, 1, 20, 0, {}, sim::FW_ILLEGAL_OPERATION, 20},
+        {"drive capacity of number 255", "default", 0x1E, 255, 4, 0, {}, sim::FW_DRIVE_NOT_EXIST, 255},
+        {"drive byte of a free number", "default", 0xB, 9, 1, 0, {}, sim::FW_DRIVE_NOT_EXIST, 9},
+        {"id rescan below x.23", "scan_fw19", 0x74, 0xFFFF, 4, 0, {{0, 0x0000FF00}}, sim::FW_NOT_INSTALLED, 0x113},
+        {"id rescan, no such channel", "default", 0x74, 0xFFFF, 4, 0, {{0, 0x00FF0002}}, sim::FW_COMMON_ERROR, 2},
+        {"id rescan, id 200", "default", 0x74, 0xFFFF, 4, 0, {{0, 0x0000C800}}, sim::FW_COMMON_ERROR, 200},
+        {"id rescan, lun 8", "default", 0x74, 0xFFFF, 4, 0, {{0, 0x00080100}}, sim::FW_COMMON_ERROR, 8},
+        {"id map, no such channel", "default", 0x75, 0xFFFF, 20, 0, {{0, 5}}, sim::FW_COMMON_ERROR, 5},
+        {"one-id rescan from x.23 on", "default", 0x20000014, 0x0011FFFF, 4, 0, {}, sim::FW_NOT_INSTALLED, 0x221},
+        {"defects of a processor", "default", 0x20000015, 0x00110160, 8, 8, {}, sim::FW_COMMON_ERROR, 3},
+        {"defects, unknown list format", "default", 0x20000015, 0x00110100, 8, 4, {}, sim::FW_COMMON_ERROR, 4},
+        {"defects at a channel address", "default", 0x20000015, 0x0011FFFF, 8, 8, {}, sim::FW_UNKNOWN_DEVICE, 0x0011FFFF},
+        {"identify a missing device", "default", 0x20000054, 0x0011FFFF, 32, 0, {{8, 1}, {24, 0x00000400}}, sim::FW_UNKNOWN_DEVICE, 0x0400},
+        {"identify, count beyond the data", "default", 0x20000054, 0x0011FFFF, 32, 0, {{8, 2}}, sim::FW_ILLEGAL_OPERATION, 32},
+        {"fault bus, wrong length", "default", 0x50, 0xFFFF, 40, 0, {}, sim::FW_ILLEGAL_OPERATION, 40},
+        {"selector record, selector 3", "default", 0x4E, 0xFFFF, 16, 0, {{0, 3}}, sim::FW_COMMON_ERROR, 3},
+        {"enclosure count, wrong selector", "default", 0x20023, 0xFFFF, 12, 0, {{0, 0x30001}}, sim::FW_COMMON_ERROR, 0x30001},
+        {"cache settings, set 0 of a RAID controller", "default", 0x31, 0xFFFF, 72, 0, {}, sim::FW_COMMON_ERROR, 0},
+        {"host drive cluster data of a free number", "default", 0x10010006, 30, 8, 0, {}, sim::FW_DRIVE_NOT_EXIST, 30},
+        {"unload host drive refused", "default", 0xA, 0, 0, 0, {}, sim::FW_LOGICAL_FAILURE, 0xA},
+        {"enclosure device record, no device", "enclosure", 0x20000, 0xFFFF, 51, 0, {{0, 0x00004000}}, sim::FW_UNKNOWN_DEVICE, 0x4000},
+        {"enclosure configuration, unknown enclosure", "enclosure", 0x20001, 0xFFFF, 10, 0, {{0, 0x30001}}, sim::FW_UNKNOWN_DEVICE, 0x30001},
+        {"enclosure page, unknown page", "enclosure", 0x20002, 0xFFFF, 32, 0, {{0, 0x30000}, {8, 0x0C07}}, sim::FW_COMMON_ERROR, 7},
+        {"enclosure page, no room for the slots", "enclosure", 0x20002, 0xFFFF, 14, 0, {{0, 0x30000}, {8, 0x0C03}}, sim::FW_ILLEGAL_OPERATION, 14},
+        {"enclosure alarm set to 2", "enclosure", 0x20002, 0xFFFF, 16, 0, {{0, 0x30000}, {8, 0x0C10}, {12, 2}}, sim::FW_COMMON_ERROR, 2},
+        {"slot link of a disk in no slot", "enclosure", 0x20011, 0xFFFF, 56, 0, {{4, 0x00120100}, {44, 0x00300100}}, sim::FW_UNKNOWN_DEVICE, 0x00120100},
+        {"slot link without its markers", "enclosure", 0x20011, 0xFFFF, 56, 0, {{4, 0x00110100}}, sim::FW_COMMON_ERROR, 0},
+        {"slot table, room for fewer slots", "enclosure", 0x20021, 0xFFFF, 40 + 8 * 6, 0, {{0, 0x30000}, {28, 5}}, sim::FW_COMMON_ERROR, 5},
+        {"slot table write refused", "enclosure", 0x20024, 0xFFFF, 88, 0, {}, sim::FW_LOGICAL_FAILURE, 0x20024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(c.sample);
+        auto buf = Ask(c.sub, c.address, c.length, c.words, c.parameter);
+        EXPECT_EQ(FirmwareStatus(buf), c.status);
+        EXPECT_EQ(FirmwareInfo(buf), c.info);
+    }
+}
+
+TEST_F(StatusReads, StatisticsGrowWithTheClockByKnownAmounts) {
+    Use("default");
+    ASSERT_TRUE(sim::SetVirtualClock(1000000));
+    auto a = Ask(0x3E, 0xFFFF, 184);
+    ASSERT_TRUE(sim::AdvanceClock(10));
+    auto b = Ask(0x3E, 0xFFFF, 184);
+    EXPECT_EQ(D32(a, 0), 1000000u * 1000u);  // the time stamp wraps at 2^32
+    EXPECT_EQ(D32(b, 0) - D32(a, 0), 10000u);
+    for (uint32_t k = 0; k < 45; ++k) EXPECT_EQ(D32(b, 4 + 4 * k) - D32(a, 4 + 4 * k), 10u * (k + 1) * 2) << k;
+
+    auto logical = Ask(0x3D, 0xFFFF, 16 + 20 * 8);
+    ASSERT_EQ(FirmwareStatus(logical), sim::FW_SUCCESS);
+    EXPECT_EQ(D32(logical, 0), 8u);
+    EXPECT_EQ(D32(logical, 4), D32(b, 0));
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(D32(logical, 16 + 20 * i), i + 1);
+    auto host = Ask(0x3F, 0xFFFF, 16 + 20 * 3);
+    EXPECT_EQ(D32(host, 0), 3u);
+    EXPECT_EQ(D32(host, 16 + 40), 2u);
+
+    auto devices = Ask(0x2000004B, 0x0012FFFF, 20 + 32 * 4);
+    ASSERT_EQ(FirmwareStatus(devices), sim::FW_SUCCESS);
+    EXPECT_EQ(D32(devices, 8), 4u);
+    for (uint32_t p = 0; p < 4; ++p) {
+        EXPECT_EQ(D8(devices, 20 + 32 * p), 1);      // present
+        EXPECT_EQ(D8(devices, 20 + 32 * p + 1), 1);  // channel index
+        EXPECT_EQ(D8(devices, 20 + 32 * p + 2), p);  // target id
+    }
+
+    // The older combined record: entries by number, absent ones marked.
+    auto all = Ask(0x30, 0xFFFF, 1584 + 256 * 2);
+    ASSERT_EQ(FirmwareStatus(all), sim::FW_SUCCESS);
+    EXPECT_EQ(D32(all, 0), D32(b, 0));
+    EXPECT_EQ(D32(all, 4), D32(b, 4));
+    EXPECT_EQ(D32(all, 96 + 20 * 0), 0xFFFFFFFFu);
+    EXPECT_EQ(D32(all, 96 + 20 * 5), 5u);
+    EXPECT_EQ(D32(all, 796 + 20 * 2), 2u);
+    EXPECT_EQ(D32(all, 796 + 20 * 3), 0xFFFFFFFFu);
+    EXPECT_EQ(D8(all, 1584 + 32 * 5), 1) << "channel 0, target 5";
+    EXPECT_EQ(D8(all, 1584 + 32 * 4), 0) << "no device has target id 4";
+    EXPECT_EQ(D8(all, 1584 + 256 + 32 * 3 + 1), 1) << "channel 1, target 3";
+}
+
+TEST_F(StatusReads, ProgressReadsAnswerIdleStates) {
+    Use("scanfixture");
+    struct Case {
+        uint32_t sub, parameter, percent;
+    };
+    const Case cases[] = {
+        {0x1000001A, 1, 100},  // the failed array is not building
+        {0x1000001B, 1, 100},
+        {0x10000033, 1, 100},
+        {0x10000009, 5, 0},    // the RAID-1 drive has a member being built
+        {0x1000002B, 1, 100},
+        {0x1000002C, 1, 53349720},  // grows to nothing more than it has
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sub);
+        auto buf = Ask(c.sub, 0xFFFF, 4, {}, c.parameter);
+        ASSERT_EQ(FirmwareStatus(buf), sim::FW_SUCCESS);
+        EXPECT_EQ(D32(buf, 0), c.percent);
+    }
+    auto poll = Ask(0x1000001C, 0xFFFF, 4, {{0, 3}}, 1);
+    EXPECT_EQ(D8(poll, 2), 100);
+    EXPECT_EQ(D8(poll, 3), 0);
+    auto errors = Ask(0x6F, 5, 24 + 12);
+    EXPECT_EQ(FirmwareStatus(errors), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(errors, 22), 0);
+    EXPECT_EQ(D32(Ask(0x1E, 9, 4), 0), 17783240u);
+    EXPECT_EQ(D32(Ask(0x1E, 10, 4), 0), 0u) << "a free number has no capacity yet";
+    EXPECT_EQ(D8(Ask(0xB, 7, 1), 0), 2) << "the member being built";
+}
+
+TEST_F(StatusReads, IdMapsRescansDefectsAndIdentify) {
+    Use("default");
+    auto map = Ask(0x75, 0xFFFF, 20, {{0, 0}});
+    ASSERT_EQ(FirmwareStatus(map), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(map, 1), 16);
+    // Channel 0 holds ids 0, 1, 2, 3, 5 and 6, the controller is 7: free are 4 and 8 to 15.
+    EXPECT_EQ(D16(map, 4), 0xFF10);
+    for (size_t i = 6; i < 20; ++i) EXPECT_EQ(D8(map, i), 0) << i;
+    EXPECT_EQ(FirmwareStatus(Ask(0x74, 0xFFFF, 4, {{0, 0x0000FF01}})), sim::FW_SUCCESS);  // every id of channel 1
+    Use("scan_fw19");
+    auto probe = Ask(0x20000014, 0x0011FFFF, 4, {{0, 0x00000500}});
+    ASSERT_EQ(FirmwareStatus(probe), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(probe, 3), 1);
+    EXPECT_EQ(D8(Ask(0x20000014, 0x0011FFFF, 4, {{0, 0x00000400}}), 3), 0);
+
+    std::string text = *sim::SampleText("default");
+    text.replace(text.find("serial = \"RS40000\""), 18, "serial = \"RS40000\"\ngrown_defects = 3\nprimary_defects = 41");
+    ASSERT_TRUE(sim::SeedMachineText(text));
+    h_ = Open("\\\\.\\Scsi0:");
+    auto grown = Ask(0x20000015, 0x00110100, 8, {}, 8);
+    auto primary = Ask(0x20000015, 0x00110100, 8, {}, 16);
+    EXPECT_EQ(D32(grown, 0), 3u);
+    EXPECT_EQ(D32(primary, 0), 41u);
+    EXPECT_EQ(D32(primary, 4), 16u);
+    auto identify = Ask(0x20000054, 0x0011FFFF, 40, {{0, 0x01010001}, {8, 2}, {12, 10}, {24, 0x00000500}, {32, 0x00000301}});
+    EXPECT_EQ(FirmwareStatus(identify), sim::FW_SUCCESS);
+}
+
+TEST_F(StatusReads, EnclosureRecords) {
+    Use("enclosure");
+    auto info = Ask(0x20000, 0xFFFF, 51, {{0, 0x00000600}});  // channel 0, id 6: the processor
+    ASSERT_EQ(FirmwareStatus(info), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(info, 3), 1);
+    EXPECT_EQ(D32(info, 4), 0x30000u);
+    EXPECT_EQ(D32(info, 12), 0x10000u);
+    EXPECT_EQ(D32(info, 16), 0x5AFE0001u);
+    EXPECT_EQ(D32(info, 40), 6u);
+    auto disk = Ask(0x20000, 0xFFFF, 51, {{0, 0x00000100}});
+    EXPECT_EQ(FirmwareStatus(disk), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(disk, 3), 0) << "a disk is no enclosure";
+
+    auto config = Ask(0x20001, 0xFFFF, 10, {{0, 0x30000}});
+    EXPECT_EQ(std::vector<uint8_t>(config.begin() + 28 + 76 + 4, config.end()), (std::vector<uint8_t>{6, 2, 3, 3, 1, 1}));
+    EXPECT_EQ(D32(Ask(0x20022, 0xFFFF, 8, {{0, 0x30000}}), 4), 6u);
+
+    auto table = Ask(0x20021, 0xFFFF, 40 + 8 * 6, {{0, 0x30000}, {28, 6}});
+    ASSERT_EQ(FirmwareStatus(table), sim::FW_SUCCESS);
+    EXPECT_EQ(D32(table, 28), 6u);
+    const uint8_t targets[] = {0, 1, 2, 3, 5, 0xFF};
+    const uint32_t addresses[] = {0x00110100, 0x00110110, 0x00110120, 0x00110130, 0x00110150, 0xFFFFFFFF};
+    for (size_t s = 0; s < 6; ++s) {
+        EXPECT_EQ(D8(table, 40 + 8 * s + 1), targets[s]) << s;
+        EXPECT_EQ(D8(table, 40 + 8 * s + 3), s);
+        EXPECT_EQ(D32(table, 40 + 8 * s + 4), addresses[s]) << s;
+    }
+    auto link = Ask(0x20011, 0xFFFF, 56, {{4, 0x00110150}, {44, 0x00300100}});
+    ASSERT_EQ(FirmwareStatus(link), sim::FW_SUCCESS);
+    EXPECT_EQ(D32(link, 8), 0x10000u);
+    EXPECT_EQ(D32(link, 12), 0x5AFE0001u);
+    EXPECT_EQ(D8(link, 40), 4);
+
+    // Pages: sensors are a signed temperature and a state byte each, then the overall state.
+    auto sensors = Ask(0x20002, 0xFFFF, 12 + 10, {{0, 0x30000}, {8, 0x0C06}});
+    ASSERT_EQ(FirmwareStatus(sensors), sim::FW_SUCCESS);
+    EXPECT_EQ(D16(sensors, 12), 25);
+    EXPECT_EQ(D16(sensors, 15), 26);
+    EXPECT_EQ(D16(sensors, 18), 31);
+    EXPECT_EQ(D8(sensors, 21), 1);
+    auto fans = Ask(0x20002, 0xFFFF, 12 + 3, {{0, 0x30000}, {8, 0x0C05}});
+    EXPECT_EQ(D8(fans, 14), 2);
+    auto slots = Ask(0x20002, 0xFFFF, 12 + 24, {{0, 0x30000}, {8, 0x0C03}});
+    EXPECT_EQ(D8(slots, 12 + 3), 1);
+    EXPECT_EQ(D8(slots, 12 + 4 * 5 + 3), 0) << "the empty slot";
+    // The alarm is kept as set.
+    EXPECT_EQ(FirmwareStatus(Ask(0x20002, 0xFFFF, 16, {{0, 0x30000}, {8, 0x0C10}, {12, 1}})), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(Ask(0x20002, 0xFFFF, 13, {{0, 0x30000}, {8, 0x0C00}}), 12), 1);
+}
+
+TEST_F(StatusReads, ScanFixtureAnswers) {
+    Use("scanfixture");
+    // Drive numbers: chain heads only.
+    EXPECT_EQ(D32(Ask(0x1, 0xFFFF, 4), 0), 6u);  // 1, 2, 3, 5, 8, 9
+    // The array record names the missing component with a failed state byte.
+    auto array = Ask(0x10000012, 0xFFFF, 324, {}, 1);
+    ASSERT_EQ(FirmwareStatus(array), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(array, 2), 6);
+    EXPECT_EQ(D16(array, 316), 4);
+    const uint8_t states[] = {0, 0, 0, 1};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(D8(array, 40 + 8 * i), i + 1);
+        EXPECT_EQ(D8(array, 40 + 8 * i + 1), states[i]) << i;
+    }
+    EXPECT_EQ(D8(array, 40 + 32), 0xFF) << "end entry";
+    EXPECT_EQ(D32(array, 8), 53349720u) << "sized by the components that are there";
+    // Drive 4 is no logical drive: its record and table entry are empty.
+    EXPECT_EQ(FirmwareStatus(Ask(0x7, 4, 57)), sim::FW_DRIVE_NOT_EXIST);
+    // The split drive lists its host drives in disk order, 4 before 2.
+    auto split = Ask(0x10010001, 0xFFFF, 5116, {{0, 255}, {4, 16}}, 9);
+    ASSERT_EQ(FirmwareStatus(split), sim::FW_SUCCESS);
+    EXPECT_EQ(D32(split, 0), 2u);
+    EXPECT_EQ(D8(split, 16 + 12), 4);
+    EXPECT_EQ(D8(split, 36 + 12), 2);
+    EXPECT_EQ(D32(split, 36 + 16), 8000000u);
+    EXPECT_EQ(D32(split, 36 + 8), 17783240u - 8000000u);
+    // The whole-controller list, in the smaller size, carries the foreign host drive.
+    auto all = Ask(0x10010002, 0xFFFF, 2016, {{0, 100}, {4, 16}});
+    ASSERT_EQ(FirmwareStatus(all), sim::FW_SUCCESS);
+    ASSERT_EQ(D32(all, 0), 5u);
+    std::vector<int> order;
+    for (size_t i = 0; i < 5; ++i) order.push_back(D8(all, 16 + 20 * i + 12));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 4, 2, 3}));
+    EXPECT_EQ(D8(all, 16 + 20 * 4 + 13), 20) << "the foreign drive's base on its own controller";
+    EXPECT_EQ(D32(all, 16 + 20 * 4 + 8), 4096000u);
+    // No base drive lists the foreign host drive.
+    for (uint32_t base : {1u, 5u, 9u}) {
+        auto list = Ask(0x10010001, 0xFFFF, 2016, {{0, 100}, {4, 16}}, base);
+        for (uint32_t i = 0; i < D32(list, 0); ++i) EXPECT_NE(D8(list, 16 + 20 * i + 12), 3);
+    }
+    // Cluster data is named by the drive the host drives lie on.
+    EXPECT_EQ(FirmwareStatus(Ask(0x10010006, 9, 8)), sim::FW_SUCCESS);
+}
+
+TEST_F(StatusReads, ScanFixtureAtEachFirmwareStep) {
+    struct Case {
+        const char* sample;
+        uint16_t lists, tableParts, cluster;  // statuses of the three version-gated reads
+    };
+    const Case cases[] = {
+        {"scan_fw18", sim::FW_NOT_INSTALLED, sim::FW_NOT_INSTALLED, sim::FW_NOT_INSTALLED},
+        {"scan_fw19", sim::FW_SUCCESS, sim::FW_NOT_INSTALLED, sim::FW_NOT_INSTALLED},
+        {"scan_fw25", sim::FW_SUCCESS, sim::FW_SUCCESS, sim::FW_NOT_INSTALLED},
+        {"scan_fw30", sim::FW_SUCCESS, sim::FW_SUCCESS, sim::FW_SUCCESS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sample);
+        Use(c.sample);
+        EXPECT_EQ(FirmwareStatus(Ask(0x10010001, 0xFFFF, 2016, {{0, 100}, {4, 16}}, 1)), c.lists);
+        EXPECT_EQ(FirmwareStatus(Ask(0x10010002, 0xFFFF, 2016, {{0, 100}, {4, 16}})), c.lists);
+        EXPECT_EQ(FirmwareStatus(Ask(0x10000034, 0xFFFFFFFF, 1552, {{0, 128}, {8, 0}, {12, 16}})), c.tableParts);
+        EXPECT_EQ(FirmwareStatus(Ask(0x10010006, 1, 8)), c.cluster);
+        // The one-part table below x.25 covers drives 0 to 34: every fixture drive is there.
+        auto table = Ask(0x1000000F, 0xFFFF, 420);
+        ASSERT_EQ(FirmwareStatus(table), sim::FW_SUCCESS);
+        EXPECT_EQ(D8(table, 12 * 9 + 4), 1);
+        EXPECT_EQ(D8(table, 12 * 4 + 4), 0) << "the missing component has no entry";
+        EXPECT_EQ(D8(table, 12 * 1 + 6), 1) << "array master";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// Host drive sectors through the block services: written, read back, seen by another
+// process, kept sparse, shared by the host drives of a split drive, and the checks before.
+#include <chrono>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/driver/tests/driver_calls.h"
+#include "platform/machine/machine_root.h"
+#include "simulator/sector_store.h"
+
+namespace {
+
+using namespace drvtest;
+
+// A DRV_FIRMWARE_COMMAND of class 9, service 1 (read) or 2 (write), for `count` blocks.
+std::vector<uint8_t> Blocks(uint16_t service, uint16_t hostDrive, uint32_t first, uint32_t count, uint32_t dataBlocks) {
+    std::vector<uint8_t> block(76 + 512 * size_t{dataBlocks}, 0);
+    Put16(block, 0, 0);
+    Put16(block, 2, 9);
+    Put16(block, 4, 1);
+    Put16(block, 12 + 8, service);
+    Put16(block, 12 + 10, hostDrive);
+    Put32(block, 12 + 12, first);
+    Put32(block, 12 + 16, count);
+    return Srb(0x4C0E, block);
+}
+
+std::vector<uint8_t> Pattern(uint32_t blocks, uint8_t seed) {
+    std::vector<uint8_t> v(512 * size_t{blocks});
+    for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(i * 31 + seed + i / 512);
+    return v;
+}
+
+class SectorStore : public DriverFixture {
+protected:
+    void Use(const char* sample) {
+        Seed(sample);
+        h_ = Open("\\\\.\\Scsi0:");
+        ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
+    }
+    // Writes `data` from `first`; the firmware status.
+    uint16_t Write(uint16_t host, uint32_t first, const std::vector<uint8_t>& data) {
+        uint32_t n = static_cast<uint32_t>(data.size() / 512);
+        auto buf = Blocks(2, host, first, n, n);
+        std::copy(data.begin(), data.end(), buf.begin() + 28 + 76);
+        EXPECT_TRUE(Call(h_, buf));
+        EXPECT_EQ(ReturnCode(buf), 1u);
+        return FirmwareStatus(buf);
+    }
+    std::vector<uint8_t> Read(uint16_t host, uint32_t first, uint32_t n, uint16_t* status = nullptr) {
+        auto buf = Blocks(1, host, first, n, n);
+        EXPECT_TRUE(Call(h_, buf));
+        EXPECT_EQ(ReturnCode(buf), 1u);
+        if (status) *status = FirmwareStatus(buf);
+        else EXPECT_EQ(FirmwareStatus(buf), sim::FW_SUCCESS);
+        return std::vector<uint8_t>(buf.begin() + 28 + 76, buf.end());
+    }
+    std::filesystem::path File(int drive) { return sim::SectorFile(platform::machine::MachineRoot(), 0, drive); }
+    platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
+};
+
+TEST_F(SectorStore, WrittenSectorsReadBackAndUnwrittenOnesAreZero) {
+    Use("default");
+    EXPECT_EQ(Read(0, 0, 2), std::vector<uint8_t>(1024, 0)) << "a blank drive";
+    auto data = Pattern(3, 7);
+    ASSERT_EQ(Write(0, 10, data), sim::FW_SUCCESS);
+    EXPECT_EQ(Read(0, 10, 3), data);
+    // A read across the written range: zeros, the data, zeros.
+    auto wide = Read(0, 9, 5);
+    EXPECT_EQ(std::vector<uint8_t>(wide.begin(), wide.begin() + 512), std::vector<uint8_t>(512, 0));
+    EXPECT_EQ(std::vector<uint8_t>(wide.begin() + 512, wide.begin() + 2048), data);
+    EXPECT_EQ(std::vector<uint8_t>(wide.begin() + 2048, wide.end()), std::vector<uint8_t>(512, 0));
+    // Another host drive keeps its own sectors.
+    EXPECT_EQ(Read(1, 10, 3), std::vector<uint8_t>(1536, 0));
+}
+
+TEST_F(SectorStore, FarSectorsKeepTheFileSparse) {
+    Use("default");
+    // Host drive 0 lies on the RAID-5 array: three times 17783240 sectors.
+    const uint32_t last = 3u * 17783240u - 1;
+    auto data = Pattern(1, 3);
+    ASSERT_EQ(Write(0, last, data), sim::FW_SUCCESS);
+    ASSERT_EQ(Write(0, 0, data), sim::FW_SUCCESS);
+    EXPECT_EQ(Read(0, last, 1), data);
+    struct stat st {};
+    ASSERT_EQ(::stat(File(1).c_str(), &st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size), uint64_t{last + 1} * 512);
+    EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, uint64_t{1} << 20) << "only the written sectors take space";
+}
+
+TEST_F(SectorStore, HostDrivesOfASplitDriveShareItsSectorsAtTheirOffsets) {
+    Use("scanfixture");
+    auto a = Pattern(1, 1), b = Pattern(1, 2);
+    ASSERT_EQ(Write(4, 0, a), sim::FW_SUCCESS);  // host drive 4 starts at sector 0 of drive 9
+    ASSERT_EQ(Write(2, 0, b), sim::FW_SUCCESS);  // host drive 2 at sector 8000000
+    EXPECT_EQ(Read(4, 0, 1), a);
+    EXPECT_EQ(Read(2, 0, 1), b);
+    std::vector<uint8_t> raw(512);
+    ASSERT_TRUE(sim::ReadSectors(File(9), 8000000, raw));
+    EXPECT_EQ(raw, b);
+    ASSERT_TRUE(sim::ReadSectors(File(9), 0, raw));
+    EXPECT_EQ(raw, a);
+}
+
+TEST_F(SectorStore, AnotherProcessSeesTheSectors) {
+    Use("default");
+    auto data = Pattern(2, 9);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child writes through its own device handle and reports by its exit code.
+        auto h = platform::driver::OpenDevice("\\\\.\\Scsi0:");
+        auto buf = Blocks(2, 1, 100, 2, 2);
+        std::copy(data.begin(), data.end(), buf.begin() + 28 + 76);
+        uint32_t n = 0;
+        bool ok = h != platform::driver::INVALID_DEVICE_HANDLE &&
+                  platform::driver::DeviceIoControl(h, platform::driver::IOCTL_SCSI_MINIPORT, buf.data(),
+                                                    static_cast<uint32_t>(buf.size()), static_cast<uint32_t>(buf.size()), &n) &&
+                  FirmwareStatus(buf) == sim::FW_SUCCESS;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the writing process did not end";
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read(1, 100, 2), data);
+}
+
+TEST_F(SectorStore, ANewMachineStartsWithBlankDrives) {
+    Use("default");
+    ASSERT_EQ(Write(0, 0, Pattern(1, 5)), sim::FW_SUCCESS);
+    Use("default");
+    EXPECT_EQ(Read(0, 0, 1), std::vector<uint8_t>(512, 0));
+    EXPECT_FALSE(std::filesystem::exists(File(1)));
+}
+
+TEST_F(SectorStore, ChecksBeforeTheBlocksMove) {
+    Use("scanfixture");
+    struct Case {
+        const char* what;
+        uint16_t service, host;
+        uint32_t first, count, dataBlocks;
+        uint16_t status;
+        uint32_t info;
+    };
+    const Case cases[] = {
+        {"no such host drive", 1, 7, 0, 1, 1, sim::FW_DRIVE_NOT_EXIST, 7},
+        {"a host drive of another controller", 1, 3, 0, 1, 1, sim::FW_DRIVE_NOT_EXIST, 3},
+        {"writing a host drive of another controller", 2, 3, 0, 1, 1, sim::FW_DRIVE_NOT_EXIST, 3},
+        {"beyond the end of the host drive", 1, 4, 7999999, 2, 2, sim::FW_COMMON_ERROR, 7999999},
+        {"writing beyond the end", 2, 4, 8000000, 1, 1, sim::FW_COMMON_ERROR, 8000000},
+        {"a start that wraps around", 1, 4, 0xFFFFFFFF, 2, 2, sim::FW_COMMON_ERROR, 0xFFFFFFFF},
+        {"no blocks", 1, 4, 0, 0, 0, sim::FW_ILLEGAL_OPERATION, 0},
+        {"too many blocks at once", 1, 4, 0, 2049, 2049, sim::FW_ILLEGAL_OPERATION, 2049 * 512},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto buf = Blocks(c.service, c.host, c.first, c.count, c.dataBlocks);
+        ASSERT_TRUE(Call(h_, buf));
+        ASSERT_EQ(ReturnCode(buf), 1u);
+        EXPECT_EQ(FirmwareStatus(buf), c.status);
+        EXPECT_EQ(FirmwareInfo(buf), c.info);
+    }
+    // The last sector of each half is reachable.
+    uint16_t status = 0;
+    Read(4, 7999999, 1, &status);
+    EXPECT_EQ(status, sim::FW_SUCCESS);
+    Read(2, 17783240 - 8000000 - 1, 1, &status);
+    EXPECT_EQ(status, sim::FW_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(File(20))) << "nothing written for the refused requests";
+}
+
+// A data block whose length does not match the block count is a framing fault of the driver.
+TEST_F(SectorStore, DataLengthMustMatchTheBlockCount) {
+    Use("default");
+    auto buf = Blocks(1, 0, 0, 2, 1);
+    ASSERT_TRUE(Call(h_, buf));
+    EXPECT_EQ(ReturnCode(buf), sim::RC_BAD_COMMAND_BLOCK);
+}
+
+}  // namespace
