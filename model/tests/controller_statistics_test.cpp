@@ -430,9 +430,17 @@ TEST_F(ControllerStatisticsTest, SecondMonitorRefreshesTheStatistics) {
     const int32_t slot = c.Start(2, 0, 0);
     ASSERT_GE(slot, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (RequestsOf(Firmware(kOp3E)).size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    uint32_t stamp = 0;
+    do {
+        {
+            // What a reader on another thread sees while the monitor publishes.
+            auto lock = c.ReadLock();
+            stamp = c.stats.words[0];
+            EXPECT_EQ(c.devices[0].stats[0], 1000u);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    } while (RequestsOf(Firmware(kOp3E)).size() < 3 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_EQ(stamp, 1000u);
     ASSERT_TRUE(c.Stop(slot, true));
     EXPECT_GE(RequestsOf(Firmware(kOp3E)).size(), 3u);
     auto lock = c.ReadLock();
