@@ -86,6 +86,7 @@ void CController::CopyFields(const CController& source) {
     refreshSlot = source.refreshSlot;
     statusInterval.store(source.statusInterval.load());
     statusSlot = source.statusSlot;
+    statisticsCarry = source.statisticsCarry;
 }
 
 void CController::AssignChildren(const CController& source) {

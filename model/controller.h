@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "access/event_record.h"
 #include "access/result_code.h"
 #include "model/array_drive.h"
 #include "model/controller_description.h"
@@ -33,6 +34,7 @@
 #include "model/mirror_drive.h"
 #include "model/settings_record.h"
 #include "model/statistics_block.h"
+#include "model/statistics_update.h"
 #include "model/thread_pool.h"
 
 namespace model {
@@ -124,6 +126,28 @@ public:
     bool WriteReport(const std::filesystem::path& path, std::string_view title,
                      const std::function<void(std::string_view)>& lineFunction = {});
     // ---- end of the firmware update and report declarations ----
+    // ---- Events and statistics (controller_events.cpp, controller_statistics.cpp) ----
+    // Reads the next event with `readMode` into `request`; its read mode word then holds the
+    // event's class (EVENT_CLASS_*). False with status 0 when the buffer holds no event.
+    bool ReadEvent(uint32_t readMode, ctrlaccess::EventRequest& request);
+    // The event's text into `text` (cut to fit, always terminated); false, with an empty
+    // text, when the event has no text.
+    bool EventText(const ctrlaccess::EventRequest& request, std::span<char> text) const;
+    bool ClearEvents();
+    bool ClearLogBuffer();
+    // Reads every statistics request and takes the readings into the statistics of the
+    // controller, its devices, logical and host drives; with `reset` each reading becomes
+    // current, previous and baseline. On failure nothing changes.
+    bool RefreshStatus(bool reset);
+    // Takes `block` into the controller's statistics by the update rule.
+    void SetStatistics(const StatisticsBlock& block, bool reset);
+    // The clock the controller's time stamps count.
+    StatisticsClock GetStatisticsClock() const;
+    void ThreadBody2(CThreadSlot& slot) override { MonitorBody2(slot); }
+    void MonitorBody2(CThreadSlot& slot);
+    // Ticks below the elapsed-time unit carried to the next reading, per series.
+    StatisticsCarry statisticsCarry;
+    // ---- end of events and statistics ----
 
     // ---- Configuration changes (maintenance_mode.cpp, config_change.cpp) ----
     // Maintenance mode for `drive` (the whole controller below firmware x.23, where the
