@@ -1,6 +1,7 @@
 // Controller commands: alarm, cache and non-build mode, channel and id rescans, free ids,
 // the enclosure tables, and the enclosure status values with their temperatures.
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -364,9 +365,16 @@ TEST_F(CommandsSimTest, FreeIdsAfterAScanLeaveOutThePresentDisks) {
         EXPECT_FALSE(r.IsFree(static_cast<size_t>(d.targetId))) << d.targetId;
     }
     EXPECT_GT(disks, 0u) << "the sample has disks on channel 0";
+    // The firmware's map marks no id past the 16 of a parallel bus, nor the controller's own.
+    EXPECT_FALSE(r.IsFree(7));
     size_t free = 0;
-    for (size_t id = 0; id < 128; ++id) free += r.IsFree(id) ? 1 : 0;
-    EXPECT_EQ(free, 128 - disks);
+    for (size_t id = 0; id < 128; ++id) {
+        if (id >= 16) EXPECT_FALSE(r.IsFree(id)) << id;
+        free += r.IsFree(id) ? 1 : 0;
+    }
+    const bool ownIdListed = std::any_of(controller_->devices.begin(), controller_->devices.end(),
+                                         [](const CDevice& d) { return d.channel == 0 && d.targetId == 7; });
+    EXPECT_EQ(free, 16 - disks - (ownIdListed ? 0 : 1));
 }
 
 }  // namespace
