@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "simulator/background.h"
 #include "simulator/enclosure.h"
 #include "simulator/event_ring.h"
 #include "simulator/sim_api.h"
@@ -39,6 +40,7 @@ enum class DeviceType : uint8_t { Disk = 0, Processor = 3 };
 
 inline constexpr int MaxChannels = 6;
 inline constexpr int MaxPositions = 64;  // device positions a channel lists
+inline constexpr size_t MaxJobsPerController = 64;  // background jobs a controller runs at once
 
 // A physical device at one position of its channel's device list. The firmware names it
 // by the channel address OR its entry, and reports its own target id and lun: all three
@@ -153,6 +155,7 @@ struct Controller {
     EventRing events;               // the driver's event buffer for this controller
     std::vector<Enclosure> enclosures;
     std::vector<uint32_t> lacks;    // sub-opcodes this firmware does not have (older series)
+    std::vector<BackgroundJob> jobs;  // work running on the clock (background.h)
 };
 
 // Sizes the firmware derives from the configuration.

@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 
+#include "simulator/background_file.h"
 #include "simulator/enclosure_file.h"
 #include "simulator/event_file.h"
 #include "simulator/text_fields.h"
@@ -509,6 +510,8 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             m.firmwareFaults.push_back(f);
         } else if (s.name == "enclosure") {
             if (!ReadEnclosureSection(s, m, error)) return false;
+        } else if (s.name == "job") {
+            if (!ReadJobSection(s, m, error)) return false;
         } else if (IsEventSection(s.name)) {
             if (!ReadEventSection(s, m, error)) return false;
         } else {
@@ -667,6 +670,7 @@ std::string WriteMachine(const Machine& m) {
             if (h.foreign) kv("foreign", "yes");
         }
         t += WriteEnclosures(number, c.enclosures);
+        t += WriteJobs(number, c.jobs);
         t += WriteEventRing(number, c.events);
     }
     for (const DriverFault& f : m.driverFaults) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "platform/machine/file_lock.h"
+#include "simulator/background.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/machine_file.h"
 #include "simulator/sector_store.h"
@@ -85,7 +86,12 @@ bool MachineStore::Update(const std::function<bool(Machine&, Journal&)>& fn, std
         return false;
     }
     if (!Load(root, error)) return false;
-    if (!fn(machine_, *journal_)) return true;
+    // Background work that ended by now finishes before the call sees the machine, and work
+    // the call's clock move ends finishes after it.
+    bool changed = SettleJobs(machine_);
+    changed = fn(machine_, *journal_) || changed;
+    changed = SettleJobs(machine_) || changed;
+    if (!changed) return true;
     if (std::string why = CheckMachine(machine_); !why.empty()) {
         key_.reset();  // the file still holds the last sound machine; read it again next time
         if (error) *error = why;
