@@ -31,13 +31,14 @@ void SetAlarmState(FirmwareCall& c) {
     }
 }
 
-// 36 bytes: the firmware version word, the parameter word, cache on, delayed write.
+// 36 bytes: the firmware version word (the record's first word, which a write sends back
+// as its parameter word), cache on, delayed write: the same places the 12-byte write
+// fills, so a read after a write shows what was written.
 void ReadParameterBlock(FirmwareCall& c) {
     Zero(c.data);
     Put32(c.data, 0, c.controller.firmwareVersion);
-    Put32(c.data, 4, c.controller.parameterWord);
-    Put32(c.data, 8, c.controller.cacheOn);
-    Put32(c.data, 12, c.controller.delayedWrite);
+    Put32(c.data, 4, c.controller.cacheOn);
+    Put32(c.data, 8, c.controller.delayedWrite);
 }
 
 // 12 bytes: the parameter word, cache on, delayed write.
@@ -111,7 +112,8 @@ void WriteCacheSettings(FirmwareCall& c) { WriteBlob(c, c.controller.cacheSettin
 void ReadZeros(FirmwareCall& c) { Zero(c.data); }
 void Accept(FirmwareCall&) {}
 
-// 10-byte option record: byte 8 0 reads, 1 sets the option value in byte 9.
+// 10-byte option record: byte 8 0 reads, 1 sets the option value in byte 9. Either way the
+// answer carries the option word at 0 and the option flags in byte 9, where a set puts them.
 void ControllerOption(FirmwareCall& c) {
     Controller& k = c.controller;
     uint8_t mode = Get8(c.data, 8);
@@ -124,7 +126,7 @@ void ControllerOption(FirmwareCall& c) {
         return c.Fail(FW_COMMON_ERROR, mode);
     }
     Put32(c.data, 0, k.optionWord);
-    Put8(c.data, 4, k.optionFlags);
+    Put8(c.data, 9, k.optionFlags);
 }
 
 // 16 bytes a selector (u32 at 0, kept): selector 1 the memory and channel counts,

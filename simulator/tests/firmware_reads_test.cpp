@@ -147,13 +147,14 @@ TEST_F(FirmwareReads, WrittenRecordsReadBack) {
         auto after = Ask(c.read, 0xFFFF, c.length, set);
         EXPECT_EQ(Data(after), Data(w));
     }
-    // Cache on and delayed write through the parameter block.
-    auto set = Ask(0x5, 0xFFFF, 12, {{0, 0x55}, {4, 0}, {8, 1}});
+    // Cache on and delayed write through the parameter block: read back where the write
+    // put them, after the version word.
+    auto set = Ask(0x5, 0xFFFF, 12, {{0, 0x221}, {4, 0}, {8, 1}});
     ASSERT_EQ(FirmwareStatus(set), sim::FW_SUCCESS);
     auto params = Ask(0x4, 0xFFFF, 36);
-    EXPECT_EQ(Get32(params, 28 + 76 + 4), 0x55u);
-    EXPECT_EQ(Get32(params, 28 + 76 + 8), 0u);
-    EXPECT_EQ(Get32(params, 28 + 76 + 12), 1u);
+    EXPECT_EQ(Get32(params, 28 + 76 + 0), 0x221u);
+    EXPECT_EQ(Get32(params, 28 + 76 + 4), 0u);
+    EXPECT_EQ(Get32(params, 28 + 76 + 8), 1u);
 }
 
 TEST_F(FirmwareReads, ChecksBeforeAnswering) {
