@@ -13,6 +13,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -222,6 +223,15 @@ public:
     std::deque<CIndexList> indexLists;
 
 private:
+    // The scan's work on this object's own arrays. Only a scratch copy of the controller
+    // (ScanScratch) runs them; the public scans publish the scratch's arrays under the
+    // write lock, so readers see the old arrays or the new ones, never a half-built one.
+    bool RescanInPlace();
+    bool ScanDevicesInPlace();
+    bool ScanConfigurationInPlace();
+    std::unique_ptr<CController> ScanScratch() const;
+    void PublishScan(CController& scratch, bool withDevices, bool withDrives);
+
     void AssignChildren(const CController& source);
     void PointChildrenHere();
     void DestroyChildren();

@@ -96,8 +96,83 @@ std::deque<T> TakeOld(std::deque<T>& live) {
 
 }  // namespace
 
+std::unique_ptr<CController> CController::ScanScratch() const {
+    // No slots of its own: the scratch never runs a monitor. The old children are copied
+    // only for what the scan carries over from them (statistics, progress).
+    auto scratch = std::make_unique<CController>();
+    auto lock = ReadLock();
+    scratch->status = status;
+    scratch->CopyFields(*this);
+    scratch->AssignChildren(*this);
+    return scratch;
+}
+
+void CController::PublishScan(CController& scratch, bool withDevices, bool withDrives) {
+    {
+        auto lock = WriteLock();
+        if (withDevices) {
+            devices.swap(scratch.devices);
+            // What the device scan learns about the channels.
+            for (size_t ch = 0; ch < CONTROLLER_CHANNELS; ++ch) {
+                channels[ch].channelFlag = scratch.channels[ch].channelFlag;
+                settings.SetU8(16 + ch, scratch.settings.channelOwnId(ch));
+            }
+        }
+        if (withDrives) {
+            builders.swap(scratch.builders);
+            logicalDrives.swap(scratch.logicalDrives);
+            mirrorDrives.swap(scratch.mirrorDrives);
+            arrayDrives.swap(scratch.arrayDrives);
+            hostDrives.swap(scratch.hostDrives);
+        }
+        status = scratch.status;
+        PointChildrenHere();
+    }
+    // The old arrays, now the scratch's, are freed by the caller after the lock is let go.
+}
+
 bool CController::Rescan() {
-    if (ScanDevices() && ScanConfiguration()) return true;
+    try {
+        const std::unique_ptr<CController> scratch = ScanScratch();
+        const bool ok = scratch->RescanInPlace();
+        PublishScan(*scratch, true, true);
+        return ok;
+    } catch (const std::bad_alloc&) {
+        auto lock = WriteLock();
+        status = AbsResult(ABS_NO_MEMORY);
+        return false;
+    }
+}
+
+bool CController::ScanDevices() {
+    try {
+        const std::unique_ptr<CController> scratch = ScanScratch();
+        const bool ok = scratch->ScanDevicesInPlace();
+        PublishScan(*scratch, true, false);
+        return ok;
+    } catch (const std::bad_alloc&) {
+        auto lock = WriteLock();
+        status = AbsResult(ABS_NO_MEMORY);
+        return false;
+    }
+}
+
+bool CController::ScanConfiguration() {
+    try {
+        const std::unique_ptr<CController> scratch = ScanScratch();
+        const bool ok = scratch->ScanConfigurationInPlace();
+        // The devices carry their links to the new logical drives.
+        PublishScan(*scratch, true, true);
+        return ok;
+    } catch (const std::bad_alloc&) {
+        auto lock = WriteLock();
+        status = AbsResult(ABS_NO_MEMORY);
+        return false;
+    }
+}
+
+bool CController::RescanInPlace() {
+    if (ScanDevicesInPlace() && ScanConfigurationInPlace()) return true;
     // No half-built arrays and no links into them survive a failed scan.
     builders.clear();
     logicalDrives.clear();
@@ -108,7 +183,7 @@ bool CController::Rescan() {
     return false;
 }
 
-bool CController::ScanDevices() {
+bool CController::ScanDevicesInPlace() {
     try {
         const std::deque<CDevice> old = TakeOld(devices);
         const auto controllerNo = static_cast<uint16_t>(number);
@@ -220,7 +295,7 @@ struct ChainWalk {
 
 }  // namespace
 
-bool CController::ScanConfiguration() {
+bool CController::ScanConfigurationInPlace() {
     const auto controllerNo = static_cast<uint16_t>(number);
     const uint8_t minor = MinorOf(*this);
     auto fail = [this](ResultCode rc) {
