@@ -243,7 +243,7 @@ std::string ReportTimeText(std::time_t t) {
     std::tm tm{};
     localtime_r(&t, &tm);
     char text[64] = {};
-    const size_t n = std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &tm);
+    const size_t n = std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &tm);
     return std::string(text, n);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -151,6 +153,22 @@ TEST_F(SectionTest, FibreChannelBlockKeepsLeadingZerosOfTheWorldWideName) {
                              "Current Topology: FC-AL", "Channel Status:   Down", "Clustering:       NA"})
         EXPECT_TRUE(Has(lines, line)) << line;
     EXPECT_EQ(WorldWideNameText(0x1, 0x2), "0000000100000002 (hex.)");
+}
+
+TEST(ReportTime, StandardCalendarTextInLocalTime) {
+    const char* tz = std::getenv("TZ");
+    const std::string saved = tz ? tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    // A day below 10 is padded with a blank, as the 24-character calendar text has it.
+    EXPECT_EQ(ReportTimeText(1796463000), "Sat Dec  5 09:30:00 2026");
+    EXPECT_EQ(ReportTimeText(1797327000), "Tue Dec 15 09:30:00 2026");
+    setenv("TZ", "CET-1", 1);  // a rule, no time zone database needed
+    tzset();
+    EXPECT_EQ(ReportTimeText(1797327000), "Tue Dec 15 10:30:00 2026");
+    if (tz) setenv("TZ", saved.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
 }
 
 TEST_F(SectionTest, EmptyControllerStillHasEverySectionHeading) {
