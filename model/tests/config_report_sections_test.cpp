@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,6 +154,37 @@ TEST_F(SectionTest, FibreChannelBlockKeepsLeadingZerosOfTheWorldWideName) {
                              "Current Topology: FC-AL", "Channel Status:   Down", "Clustering:       NA"})
         EXPECT_TRUE(Has(lines, line)) << line;
     EXPECT_EQ(WorldWideNameText(0x1, 0x2), "0000000100000002 (hex.)");
+}
+
+TEST_F(SectionTest, HostDrivePartitionTables) {
+    std::array<uint8_t, SECTOR_SIZE> sector{};
+    // One active FAT16 partition over cylinders 0 to 99 of a 255 x 63 drive of 200 cylinders.
+    uint8_t* e = sector.data() + PARTITION_ENTRIES_AT;
+    e[0] = 0x80;
+    e[4] = 0x06;
+    ctrlaccess::PutU32(std::span<uint8_t>(sector), PARTITION_ENTRIES_AT + 8, 63);
+    ctrlaccess::PutU32(std::span<uint8_t>(sector), PARTITION_ENTRIES_AT + 12, 100 * 255 * 63 - 63);
+    ctrlaccess::PutU16(std::span<uint8_t>(sector), PARTITION_SIGNATURE_AT, PARTITION_SIGNATURE);
+    const PartitionGeometry geometry{200, 255, 63};
+    CHostDrive& h = c.hostDrives.emplace_back();
+    h.number = 3;
+    h.heads = 255;
+    h.sectors = 63;
+    h.entry.setName("HD3");
+    h.entry.setSize(200 * 255 * 63);
+    h.partitions = DecodePartitionTable(sector, 0, 0, geometry);
+    auto lines = Report(c);
+    for (const char* line : {"Host Drive 3", "Name:             HD3", "    Partition Table", "    Partition 1, active",
+                             "    Partition:        1", "    Start cyl.:       0", "    Partition 2",
+                             "    No Partition entry"})
+        EXPECT_TRUE(Has(lines, line)) << line;
+    EXPECT_FALSE(Has(lines, "Invalid partition table !"));
+
+    ctrlaccess::PutU16(std::span<uint8_t>(sector), PARTITION_SIGNATURE_AT, 0);
+    h.partitions = DecodePartitionTable(sector, 0, 0, geometry);
+    lines = Report(c);
+    EXPECT_TRUE(Has(lines, "    Invalid partition table !"));
+    EXPECT_FALSE(Has(lines, "Partition 1"));
 }
 
 TEST(ReportTime, StandardCalendarTextInLocalTime) {
