@@ -5,11 +5,9 @@
 #include "model/config_report.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <sstream>
 #include <mutex>
+#include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "access/byte_order.h"
 #include "access/firmware_requests.h"
@@ -33,25 +31,19 @@ std::time_t ReportNow() {
     return g_clock ? g_clock() : std::time(nullptr);
 }
 
-
 std::string_view RamTypeText(uint8_t code) {
     static constexpr std::string_view kTypes[] = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
     return code < std::size(kTypes) ? kTypes[code] : "???";
 }
 
-std::string_view ProcessorText(uint32_t code) {
+// The further I/O processor models are named by their code: the firmware reports no name.
+std::string ProcessorText(uint32_t code) {
     switch (code) {
         case 0: return "T425";
         case 3: return "T800";
         case 5: return "T400";
-        case 16: return "IOP-16";
-        case 17: return "IOP-17";
-        case 18: return "IOP-18";
-        case 19: return "IOP-19";
-        case 20: return "IOP-20";
         default:
-            if (code >= 34 && code <= 41) return std::array<std::string_view, 8>{
-                "IOP-34", "IOP-35", "IOP-36", "IOP-37", "IOP-38", "IOP-39", "IOP-40", "IOP-41"}[code - 34];
+            if ((code >= 16 && code <= 20) || (code >= 34 && code <= 41)) return Fmt("IOP-{}", code);
             return "unknown";
     }
 }
