@@ -5,77 +5,23 @@
 #include "model/config_report.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <sstream>
 #include <mutex>
+#include <string>
 #include <string_view>
-#include <type_traits>
 
 #include "access/byte_order.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
+#include "model/config_report_format.h"
 #include "model/controller.h"
 #include "model/report_writer.h"
 
 namespace model {
 namespace {
 
-
-// Type-safe formatting of the report's few patterns: "{}" and "{:0Nd}", "{:0NX}", "{:0Nx}"
-// with a width of one digit.
-void FormatOne(std::ostringstream& out, std::string_view spec, uint64_t v) {
-    if (spec.size() == 3 && spec[0] == ':' && spec[1] == '0') {
-        out.width(spec[2] - '0');
-        out.fill('0');
-    } else if (spec.size() == 4 && spec[0] == ':' && spec[1] == '0') {
-        out.width(spec[2] - '0');
-        out.fill('0');
-        if (spec[3] == 'X') out << std::uppercase << std::hex;
-        else out << std::nouppercase << std::hex;
-    }
-    out << v;
-    out << std::dec << std::nouppercase;
-    out.width(0);
-}
-void FormatOne(std::ostringstream& out, std::string_view, std::string_view v) { out << v; }
-
-template <typename T>
-void FormatArg(std::ostringstream& out, std::string_view spec, const T& v) {
-    if constexpr (std::is_integral_v<T>) {
-        if constexpr (std::is_signed_v<T>) {
-            if (v < 0) {
-                out << '-';
-                FormatOne(out, spec, static_cast<uint64_t>(-static_cast<int64_t>(v)));
-                return;
-            }
-        }
-        FormatOne(out, spec, static_cast<uint64_t>(v));
-    } else {
-        FormatOne(out, spec, std::string_view(v));
-    }
-}
-
-void FormatRest(std::ostringstream& out, std::string_view pattern) { out << pattern; }
-
-template <typename T, typename... Rest>
-void FormatRest(std::ostringstream& out, std::string_view pattern, const T& first, const Rest&... rest) {
-    const size_t open = pattern.find('{');
-    const size_t close = open == std::string_view::npos ? open : pattern.find('}', open);
-    if (close == std::string_view::npos) {
-        out << pattern;
-        return;
-    }
-    out << pattern.substr(0, open);
-    FormatArg(out, pattern.substr(open + 1, close - open - 1), first);
-    FormatRest(out, pattern.substr(close + 1), rest...);
-}
-
-template <typename... Args>
-std::string Fmt(std::string_view pattern, const Args&... args) {
-    std::ostringstream out;
-    FormatRest(out, pattern, args...);
-    return out.str();
-}
+using report::BoundedText;
+using report::Fmt;
+using report::OnOff;
 
 std::mutex g_clockMutex;
 ReportClock g_clock;
@@ -85,26 +31,19 @@ std::time_t ReportNow() {
     return g_clock ? g_clock() : std::time(nullptr);
 }
 
-std::string_view OnOff(bool on) { return on ? "On" : "Off"; }
-
 std::string_view RamTypeText(uint8_t code) {
     static constexpr std::string_view kTypes[] = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
     return code < std::size(kTypes) ? kTypes[code] : "???";
 }
 
-std::string_view ProcessorText(uint32_t code) {
+// The further I/O processor models are named by their code: the firmware reports no name.
+std::string ProcessorText(uint32_t code) {
     switch (code) {
         case 0: return "T425";
         case 3: return "T800";
         case 5: return "T400";
-        case 16: return "IOP-16";
-        case 17: return "IOP-17";
-        case 18: return "IOP-18";
-        case 19: return "IOP-19";
-        case 20: return "IOP-20";
         default:
-            if (code >= 34 && code <= 41) return std::array<std::string_view, 8>{
-                "IOP-34", "IOP-35", "IOP-36", "IOP-37", "IOP-38", "IOP-39", "IOP-40", "IOP-41"}[code - 34];
+            if ((code >= 16 && code <= 20) || (code >= 34 && code <= 41)) return Fmt("IOP-{}", code);
             return "unknown";
     }
 }
@@ -127,15 +66,6 @@ constexpr BatteryRow kBatteryRows[] = {
     {0x04, 0, "Battery Backup Disabled"},
 };
 
-// Text in [at, end) of `bytes` up to its zero byte.
-std::string_view BoundedText(std::span<const uint8_t> bytes, size_t at, size_t end) {
-    end = std::min(end, bytes.size());
-    if (at >= end) return {};
-    const auto* begin = reinterpret_cast<const char*>(bytes.data() + at);
-    const auto* stop = std::find(begin, begin + (end - at), '\0');
-    return std::string_view(begin, static_cast<size_t>(stop - begin));
-}
-
 class ReportBuilder {
 public:
     ReportBuilder(CController& c, CReportWriter& w) : c_(c), w_(w) {}
@@ -145,11 +75,13 @@ public:
         w_.EmptyLines(1);
         HostPart();
         ControllerPart();
-        ChannelPart();
-        DevicePart();
-        LogicalPart();
-        HostDrivePart();
-        MessageLogPart();
+        CachePart();
+        ModulePart();
+        report::WriteChannelSection(c_, w_);
+        report::WriteDeviceSection(c_, w_);
+        report::WriteLogicalSection(c_, w_);
+        report::WriteHostDriveSection(c_, w_);
+        report::WriteMessageLogSection(c_, w_);
     }
 
 private:
@@ -238,91 +170,30 @@ private:
         }
     }
 
-    void ChannelPart() {
-        w_.EmptyLines(1);
-        w_.Heading("IO Processor Information", 1, false);
-        const bool clustering = (c_.board.features() & 0x0D) == 0x0D && c_.parameterWord > 0x5FFFF;
-        const int32_t count = std::clamp<int32_t>(c_.channelCount, 0, static_cast<int32_t>(CONTROLLER_CHANNELS));
-        for (int32_t i = 0; i < count; ++i) {
-            const auto& ch = c_.channels[static_cast<size_t>(i)];
-            const int32_t ownId = FindOwnId(i);
-            w_.Columns("Channel:", ch.description(), "Target ID:",
-                       ownId >= 0 ? Fmt("{}", ownId) : std::string("NA"));
-            // The cluster channel bits live in the settings, which another part of the library
-            // reads; without them the state is not available.
-            (void)clustering;
-            w_.Pair("Clustering:", "NA");
-            w_.EmptyLines(1);
-        }
+    void CachePart() {
+        const CacheSettingsRecord& k = c_.cacheSettings;
+        const auto value = [&](size_t at) { return Fmt("{}", k.U32(at)); };
+        const auto seconds = [&](size_t at) { return Fmt("{}", k.U32(at) / 1000000); };
+        w_.Columns("DO_EVENT_HIT:", OnOff(k.U8(8)), "READ_AHEAD:", OnOff(k.U8(9)));
+        w_.Columns("ADD_FLUSH_PROCS:", OnOff(k.U8(10)), "USE_XOR_ENGINE:", OnOff(k.U8(11)));
+        w_.Columns("NUM_SETS:", value(12), "BLOCK_SIZE:", value(16));
+        w_.Columns("PARITY_FRACTION:", value(20), "MAX_RD_AHD_PROCS:", value(24));
+        w_.Columns("MIN_RD_AHD_DEPTH:", value(28), "MAX_RD_AHD_DEPTH:", value(32));
+        w_.Columns("RD_AHD_FTR:", value(36), "MAX_NUM_BLOCKS:", value(40));
+        w_.Columns("FLUSH_START_RATE:", value(44), "MAX_TIME_F_STOP:", seconds(48));
+        w_.Columns("MAX_AGE_DIRTY_BUF:", seconds(52), "FSTRAT1_THRESHOLD:", value(56));
+        w_.Columns("FSTRAT2_TX_LENGTH:", value(60), "FSTRAT2_DCNT:", value(64));
+        w_.Pair("MIN_PERCENT_DIRTY:", value(68));
     }
 
-    int32_t FindOwnId(int32_t channel) const {
-        for (const auto& d : c_.devices)
-            if (d.channel == channel && d.targetId >= 0 && d.params.U8(0) == 0xFF) return d.targetId;
-        return -1;
-    }
-
-    void DevicePart() {
-        w_.EmptyLines(2);
-        w_.Heading("SCSI Device Information", 2, true);
-        for (const auto& d : c_.devices) {
-            const std::string name = Fmt("{} {}", d.params.vendor(), d.params.product());
-            w_.Pair("SCSI Drive Name:", d.params.vendor().empty() && d.params.product().empty() ? "--" : name);
-            w_.Columns("Channel:", Fmt("{}", d.channel), "Target ID:", Fmt("{}", d.targetId));
-            w_.Columns("LUN:", Fmt("{}", d.lun), "Rev.:", d.params.revision());
-            w_.EmptyLines(1);
-        }
-    }
-
-    void LogicalPart() {
-        w_.EmptyLines(2);
-        w_.Heading("Logical Drive Information", 2, true);
-        for (const auto& l : c_.logicalDrives) {
-            if (l.driveFlags & 1) continue;
-            w_.Heading(Fmt("Logical Drive {}", l.number), 1, false);
-            w_.Columns("Drive Number:", Fmt("{}", l.number), "Type:", FixedTextView(l.kindText));
-            w_.Pair("Status:", FixedTextView(l.stateText));
-            w_.EndSection();
-            w_.EmptyLines(1);
-        }
-        w_.Heading("Pool Hot Fix Drives", 1, false);
-        for (const auto& l : c_.logicalDrives) {
-            if (!(l.driveFlags & 1)) continue;
-            w_.Heading(Fmt("Logical Drive {}", l.number), 1, false);
-            w_.Columns("Drive Number:", Fmt("{}", l.number), "Type:", FixedTextView(l.kindText));
-            w_.EndSection();
-        }
-    }
-
-    void HostDrivePart() {
-        w_.EmptyLines(2);
-        w_.Heading("Host Drive Information", 2, true);
-        for (const auto& h : c_.hostDrives) {
-            w_.Heading(Fmt("Host Drive {}", h.number), 1, false);
-            w_.Columns("Drive Number:", Fmt("{}", h.number), "Heads:", Fmt("{}", h.heads));
-            w_.Pair("Sectors:", Fmt("{}", h.sectors));
-            w_.EndSection();
-            w_.EmptyLines(1);
-        }
-    }
-
-    void MessageLogPart() {
-        w_.EmptyLines(2);
-        w_.Heading("Screen service messages / Async. events", 2, true);
-        std::vector<uint8_t> buffer(MESSAGE_LOG_BUFFER);
-        uint32_t start = 0;
-        for (int round = 0; round < MESSAGE_LOG_MAX_ROUNDS; ++round) {
-            std::fill(buffer.begin(), buffer.end(), 0);
-            ctrlaccess::PutU32(buffer, 0, 0x10000);
-            ctrlaccess::PutU32(buffer, 4, static_cast<uint32_t>(MESSAGE_LOG_ENTRIES_AT));
-            ctrlaccess::PutU32(buffer, 8, MESSAGE_LOG_ROOM);
-            ctrlaccess::PutU32(buffer, 12, start);
-            buffer[16] = 255;
-            if (ctrlaccess::ReadControllerOp7F(static_cast<uint16_t>(c_.number), buffer) != 0) return;
-            for (const auto& line : MessageLogLines(buffer)) w_.WriteLine(line);
-            if (buffer[19] == 0) return;
-            start = MESSAGE_LOG_ROOM;
-        }
+    // The information record's module byte: one bit a module.
+    void ModulePart() {
+        static constexpr std::string_view kModules[] = {"Duplexing Module installed", "3-Channel-Module installed",
+                                                        "Cache RAM Expansion installed", "XOR Engine installed",
+                                                        "ECC/Parity support"};
+        const uint8_t modules = c_.info.U8(INFO_MODULES_AT);
+        for (size_t bit = 0; bit < std::size(kModules); ++bit)
+            if (modules & (1u << bit)) w_.WriteLine(kModules[bit]);
     }
 
     CController& c_;
@@ -330,6 +201,30 @@ private:
 };
 
 }  // namespace
+
+namespace report {
+
+void WriteMessageLogSection(const CController& c, CReportWriter& w) {
+    w.EmptyLines(2);
+    w.Heading("Screen service messages / Async. events", 2, true);
+    w.EmptyLines(1);
+    std::vector<uint8_t> buffer(MESSAGE_LOG_BUFFER);
+    uint32_t start = 0;
+    for (int round = 0; round < MESSAGE_LOG_MAX_ROUNDS; ++round) {
+        std::fill(buffer.begin(), buffer.end(), 0);
+        ctrlaccess::PutU32(buffer, 0, 0x10000);
+        ctrlaccess::PutU32(buffer, 4, static_cast<uint32_t>(MESSAGE_LOG_ENTRIES_AT));
+        ctrlaccess::PutU32(buffer, 8, MESSAGE_LOG_ROOM);
+        ctrlaccess::PutU32(buffer, 12, start);
+        buffer[16] = 255;
+        if (ctrlaccess::ReadControllerOp7F(static_cast<uint16_t>(c.number), buffer) != 0) return;
+        for (const auto& line : MessageLogLines(buffer)) w.WriteLine(line);
+        if (buffer[MESSAGE_LOG_MORE_AT] == 0) return;
+        start = MESSAGE_LOG_ROOM;
+    }
+}
+
+}  // namespace report
 
 void SetReportClock(ReportClock clock) {
     std::lock_guard lock(g_clockMutex);
@@ -340,7 +235,7 @@ std::string ReportTimeText(std::time_t t) {
     std::tm tm{};
     localtime_r(&t, &tm);
     char text[64] = {};
-    const size_t n = std::strftime(text, sizeof text, "%a %b %d %H:%M:%S %Y", &tm);
+    const size_t n = std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &tm);
     return std::string(text, n);
 }
 
@@ -351,7 +246,7 @@ std::vector<std::string> MessageLogLines(std::span<const uint8_t> answer) {
     size_t at = MESSAGE_LOG_ENTRIES_AT;
     for (uint32_t i = 0; i < count && at + 4 <= answer.size(); ++i) {
         const uint32_t length = ctrlaccess::GetU32(answer, at);
-        if (length == 0 || length > answer.size() - at) break;
+        if (length < 4 || length > answer.size() - at) break;
         const auto entry = answer.subspan(at, length);
         const uint32_t kind = entry.size() >= 8 ? ctrlaccess::GetU32(entry, 4) : 0;
         const size_t textAt = kind == 3 ? 44 : 40;
@@ -366,12 +261,12 @@ bool CController::WriteReport(const std::filesystem::path& path, std::string_vie
                               const std::function<void(std::string_view)>& lineFunction) {
     auto writer = lineFunction ? std::make_unique<CReportWriter>(lineFunction) : std::make_unique<CReportWriter>();
     if (const int32_t open = writer->Open(path, true); open != 0) {
-        status = ABS_FILE_OPEN;
+        status = AbsResult(ABS_FILE_OPEN);
         return false;
     }
     ReportBuilder(*this, *writer).Write(title);
     if (const int32_t closed = writer->Close(); closed != 0) {
-        status = 0x04000000 + static_cast<uint32_t>(closed);
+        status = AbsResult(static_cast<uint16_t>(closed));
         return false;
     }
     return true;

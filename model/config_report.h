@@ -7,6 +7,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace model {
@@ -23,11 +24,22 @@ std::string ReportTimeText(std::time_t t);
 inline constexpr size_t MESSAGE_LOG_BUFFER = 2048;
 inline constexpr size_t MESSAGE_LOG_ENTRIES_AT = 36;
 inline constexpr uint32_t MESSAGE_LOG_ROOM = 1971;
+inline constexpr size_t MESSAGE_LOG_MORE_AT = 19;
 // A log never takes more rounds than this.
 inline constexpr int MESSAGE_LOG_MAX_ROUNDS = 64;
 
+// The information record's byte of installed modules: bit 0 duplexing, 1 the third
+// channel, 2 cache RAM expansion, 3 XOR engine, 4 ECC/parity.
+inline constexpr size_t INFO_MODULES_AT = 20;
+
+// The name of an I/O chip code, "???" for an unknown one.
+std::string_view IoChipName(uint32_t code);
+// "World Wide Name:" value: both words with eight hex digits, "... (hex.)".
+std::string WorldWideNameText(uint32_t high, uint32_t low);
+
 // The lines of one answer: "<text at 12>: <text at 40 or 44>". Walking stops at the first
-// entry whose length is not positive or leaves the buffer; texts end at their entry.
+// entry whose length is shorter than its own length word or leaves the buffer; texts end at
+// their entry.
 std::vector<std::string> MessageLogLines(std::span<const uint8_t> answer);
 
 }  // namespace model

@@ -156,15 +156,6 @@ void ReadEnclosureCount(FirmwareCall& c) {
 }
 
 // Data for the configuration report: u32 the bytes the firmware filled, then a text line.
-void ReadReportData(FirmwareCall& c) {
-    const Controller& k = c.controller;
-    std::string text = "controller " + std::to_string(k.number) + " " + k.name + " log empty";
-    Zero(c.data);
-    size_t n = std::min(text.size(), c.data.size() - 4);
-    Put32(c.data, 0, static_cast<uint32_t>(4 + n));
-    PutText(c.data, 4, n, text);
-}
-
 constexpr AddressKind kCtl = AddressKind::Controller;
 
 constexpr FirmwareHandler kHandlers[] = {
@@ -186,7 +177,6 @@ constexpr FirmwareHandler kHandlers[] = {
     {.subOpcode = 0x4E, .name = "read selector record", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadSelectorRecord},
     {.subOpcode = 0x5F, .name = "read board record", .minLength = 237, .maxLength = 237, .address = kCtl, .run = ReadBoard},
     {.subOpcode = 0x6E, .name = "controller option", .minLength = 10, .maxLength = 10, .address = kCtl, .run = ControllerOption},
-    {.subOpcode = 0x7F, .name = "read report data", .minLength = 4, .maxLength = 0xFFFF, .address = kCtl, .run = ReadReportData},
     {.subOpcode = 0x20023, .name = "read enclosure count", .minLength = 12, .maxLength = 12, .address = kCtl, .run = ReadEnclosureCount},
     {.subOpcode = 0x2000002F, .name = "write driver word", .minLength = 4, .maxLength = 4,
      .address = AddressKind::ControllerWide, .run = Accept},

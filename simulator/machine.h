@@ -11,6 +11,7 @@
 #include "simulator/background.h"
 #include "simulator/enclosure.h"
 #include "simulator/event_ring.h"
+#include "simulator/message_log.h"
 #include "simulator/sim_api.h"
 
 namespace sim {
@@ -156,6 +157,7 @@ struct Controller {
     std::vector<Enclosure> enclosures;
     std::vector<uint32_t> lacks;    // sub-opcodes this firmware does not have (older series)
     std::vector<BackgroundJob> jobs;  // work running on the clock (background.h)
+    MessageLog messageLog;  // screen service messages and events the report reads (message_log.h)
 };
 
 // Sizes the firmware derives from the configuration.

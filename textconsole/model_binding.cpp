@@ -45,13 +45,16 @@ bool ModelController::Rescan() {
     return controller_.Rescan();
 }
 
-// The library has no alarm request yet: reading and switching it are not supported.
 bool ModelController::GetAlarm(bool& on) {
+    status_ = 0;
     on = false;
-    return NotSupported();
+    return controller_.GetAlarm(on);
 }
 
-bool ModelController::SetAlarm(bool) { return NotSupported(); }
+bool ModelController::SetAlarm(bool on) {
+    status_ = 0;
+    return controller_.SetAlarm(on);
+}
 
 std::vector<DriveCheck> ModelController::DriveChecks() {
     std::vector<DriveCheck> checks;
@@ -104,8 +107,10 @@ OperationProgress ModelController::PollOperation(const DriveCheck& drive) {
     return p;
 }
 
-// The configuration report's content is not offered by the library yet.
-bool ModelController::WriteReport(const std::string&, const std::string&) { return NotSupported(); }
+bool ModelController::WriteReport(const std::string& fileName, const std::string& heading) {
+    status_ = 0;
+    return controller_.WriteReport(fileName, heading);
+}
 
 // ---- host ----
 
