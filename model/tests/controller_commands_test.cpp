@@ -369,7 +369,9 @@ TEST_F(CommandsSimTest, FreeIdsAfterAScanLeaveOutThePresentDisks) {
     EXPECT_FALSE(r.IsFree(7));
     size_t free = 0;
     for (size_t id = 0; id < 128; ++id) {
-        if (id >= 16) EXPECT_FALSE(r.IsFree(id)) << id;
+        if (id >= 16) {
+            EXPECT_FALSE(r.IsFree(id)) << id;
+        }
         free += r.IsFree(id) ? 1 : 0;
     }
     const bool ownIdListed = std::any_of(controller_->devices.begin(), controller_->devices.end(),
