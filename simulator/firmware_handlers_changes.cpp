@@ -14,7 +14,6 @@ constexpr FirmwareHandler Refused(uint32_t sub, const char* name, uint32_t minLe
 }
 
 constexpr FirmwareHandler kHandlers[] = {
-    Refused(0x6, "swap drive numbers", 4, 4),
     Refused(0xA, "unload host drive", 0, 0),
     Refused(0x1F, "set drive capacity", 4, 4),
     Refused(0x51, "fault bus test", 1, kAnyLength),
@@ -29,7 +28,6 @@ constexpr FirmwareHandler kHandlers[] = {
     Refused(0x10000002, "hot plug: add disk", 5, kAnyLength),
     Refused(0x10000003, "hot plug: add disk to a drive", 5, kAnyLength),
     Refused(0x10000004, "hot plug: replace disk", 12, kAnyLength),
-    Refused(0x10000010, "build array drive", 324, 324),
     Refused(0x10000011, "remove array drive", 0, 0),
     Refused(0x10000013, "write array drive name", 8, 8),
     Refused(0x10000015, "add array hot fix drive", 1, kAnyLength),

@@ -1,7 +1,7 @@
 // Requests that change the drive configuration: logical drives built, named and removed;
 // RAID-1 members added, removed and built; host drive lists written and host drives
 // removed; maintenance mode in the older (controller-wide) and newer (per drive) forms; the
-// configuration saved. Change requests name their drive in the parameter word.
+// configuration saved; drive numbers swapped; array drives built from their record. Change requests name their drive in the parameter word.
 //
 // A change is refused while another process holds a lock or maintenance mode covering the
 // drive; without any hold a change goes through (the older firmware never asked for one).
@@ -198,13 +198,13 @@ void AddMirrorComponent(FirmwareCall& c) {
     if (m == member) return c.Fail(FW_COMMON_ERROR, masterNumber);
     if (MirrorMasterOf(k, m) >= 0 && MirrorMasterOf(k, m) != m) return c.Fail(FW_COMMON_ERROR, masterNumber);
     if (!MayChange(c, static_cast<uint16_t>(m)) || !MayChange(c, static_cast<uint16_t>(member))) return;
-    DropImplicitHostDrives(c, member);
     if (d->next != kNone || MirrorMasterOf(k, member) >= 0 || InArray(k, member) || d->poolHotFix ||
-        CarriesHostDrives(k, member))
+        (Minor(k) >= 19 && CarriesHostDrives(k, member)))
         return c.Fail(FW_DRIVE_IN_USE, c.parameter);
     if (master->poolHotFix) return c.Fail(FW_DRIVE_IN_USE, masterNumber);
     const uint32_t need = LogicalCapacity(k, *master), have = LogicalCapacity(k, *d);
     if (have < need) return c.Fail(FW_COMMON_ERROR, have);  // too small to hold a copy
+    DropImplicitHostDrives(c, member);
 
     int last = m;
     for (size_t steps = 0; k.logicalDrives.at(last).next != kNone && steps < k.logicalDrives.size(); ++steps)
@@ -338,6 +338,88 @@ void RemoveHostDrive(FirmwareCall& c) {
     c.changed = true;
 }
 
+// Parameter: a logical drive; data u32: the number it takes. A drive already there takes
+// the first number; the host drives on either move with them (below x.19, where a host
+// drive is its logical drive, their numbers are exchanged too).
+void SwapDriveNumbers(FirmwareCall& c) {
+    Controller& k = c.controller;
+    const int a = static_cast<int>(c.parameter);
+    const uint32_t to = Get32(c.data, 0);
+    if (!Logical(c, c.parameter)) return;
+    if (to > 254) return c.Fail(FW_COMMON_ERROR, to);
+    const int b = static_cast<int>(to);
+    if (a == b) return;
+    for (int n : {a, b}) {
+        if (!k.logicalDrives.count(n)) continue;
+        if (k.logicalDrives.at(n).next != kNone || MirrorMasterOf(k, n) >= 0 || InArray(k, n))
+            return c.Fail(FW_DRIVE_IN_USE, static_cast<uint32_t>(n));
+    }
+    if (!MayChange(c, static_cast<uint16_t>(a)) || !MayChange(c, static_cast<uint16_t>(b))) return;
+    auto swapKeys = [&](auto& map) {
+        auto x = map.extract(a), y = map.extract(b);
+        if (!x.empty()) {
+            x.key() = b;
+            map.insert(std::move(x));
+        }
+        if (!y.empty()) {
+            y.key() = a;
+            map.insert(std::move(y));
+        }
+    };
+    swapKeys(k.logicalDrives);
+    for (auto& [n, h] : k.hostDrives) {
+        if (h.foreign) continue;
+        if (h.base == a) h.base = static_cast<uint8_t>(b);
+        else if (h.base == b) h.base = static_cast<uint8_t>(a);
+    }
+    if (Minor(k) < 19) swapKeys(k.hostDrives);
+    c.changed = true;
+}
+
+// The 324-byte array record: byte 0 level, 3 the master, name at 24, 8-byte component
+// entries from 40 (byte 0 the drive) up to the count at 316 or an end entry.
+void BuildArrayDrive(FirmwareCall& c) {
+    Controller& k = c.controller;
+    const uint8_t level = Get8(c.data, 0);
+    if (level != 0 && level != 4 && level != 5 && level != 10) return c.Fail(FW_COMMON_ERROR, level);
+    const uint16_t count = Get16(c.data, 316);
+    if (count < 2 || count > MaxArrayComponents) return c.Fail(FW_COMMON_ERROR, count);
+    std::vector<uint8_t> components;
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t n = Get8(c.data, 40 + 8 * i);
+        if (n == 0xFF) break;
+        if (std::find(components.begin(), components.end(), n) != components.end()) return c.Fail(FW_COMMON_ERROR, n);
+        components.push_back(n);
+    }
+    if (components.size() < 2) return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(components.size()));
+    if (Get8(c.data, 3) != components[0]) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 3));
+    for (uint8_t n : components) {
+        LogicalDrive* d = Logical(c, n);
+        if (!d) return;
+        if (!MayChange(c, n)) return;
+        const bool mirror = MirrorMasterOf(k, n) >= 0;
+        if (level == 10 && !(mirror && IsMirrorMaster(k, n))) return c.Fail(FW_COMMON_ERROR, n);
+        if ((level != 10 && mirror) || InArray(k, n) || d->poolHotFix || (Minor(k) >= 19 && CarriesHostDrives(k, n)))
+            return c.Fail(FW_DRIVE_IN_USE, n);
+    }
+    for (uint8_t n : components) DropImplicitHostDrives(c, n);
+    ArrayDrive a;
+    a.level = level;
+    a.components = components;
+    a.name = TextField(c.data, 24, 8);
+    a.state = level == 0 ? 4 : 2;  // redundancy is built over the clock
+    const int number = components[0];
+    k.arrayDrives[number] = a;
+    if (level != 0) {
+        uint32_t smallest = UINT32_MAX;
+        for (uint8_t n : components) smallest = std::min(smallest, LogicalCapacity(k, k.logicalDrives.at(n)));
+        StartJob(k, {.kind = JobKind::ArrayBuild, .target = static_cast<uint16_t>(number), .start = c.now,
+                     .seconds = MirrorBuildSeconds(smallest)});
+        RaiseDriveEvent(c.machine, k, async9::ARRAY_BUILD_STARTED, static_cast<uint16_t>(number));
+    }
+    c.changed = true;
+}
+
 constexpr AddressKind kAny = AddressKind::Any;
 
 constexpr FirmwareHandler kHandlers[] = {
@@ -367,6 +449,10 @@ constexpr FirmwareHandler kHandlers[] = {
      .run = AddMirrorComponent},
     {.subOpcode = 0x11, .name = "remove RAID-1 component", .minLength = 4, .maxLength = 4, .address = kAny,
      .run = RemoveMirrorComponent},
+    {.subOpcode = 0x6, .name = "swap drive numbers", .minLength = 4, .maxLength = 4, .address = kAny,
+     .run = SwapDriveNumbers},
+    {.subOpcode = 0x10000010, .name = "build array drive", .minLength = 324, .maxLength = 324, .address = kAny,
+     .run = BuildArrayDrive},
     {.subOpcode = 0x10010003, .name = "write host drive list", .minLength = 16, .maxLength = kAnyLength, .address = kAny,
      .minFirmware = 19, .run = WriteHostDriveList},
     {.subOpcode = 0x10010004, .name = "remove host drive", .minLength = 0, .maxLength = 0, .address = kAny,

@@ -319,6 +319,76 @@ TEST_F(ConfigChanges, AnotherProcessLockLapsesAfter120Seconds) {
     EXPECT_EQ(sim::DumpMachine()->find("holder = 1\n"), std::string::npos) << "the lapsed lock is gone";
 }
 
+// An array record as the suite builds one: level, master, name, the components, the count.
+std::vector<uint8_t> ArrayRecordOf(uint8_t level, std::vector<uint8_t> components, int master = -1) {
+    std::vector<uint8_t> r(324, 0);
+    r[0] = level;
+    r[3] = static_cast<uint8_t>(master >= 0 ? master : components.empty() ? 0 : components[0]);
+    const std::string name = "RAID" + std::to_string(level);
+    std::copy(name.begin(), name.end(), r.begin() + 24);
+    for (size_t i = 0; i < components.size(); ++i) r[40 + 8 * i] = components[i];
+    if (components.size() < 34) r[40 + 8 * components.size()] = r[41 + 8 * components.size()] = 0xFF;
+    r[316] = static_cast<uint8_t>(components.size());
+    return r;
+}
+
+TEST_F(ConfigChanges, ArrayDriveIsBuiltFromItsRecord) {
+    Use(Machine(0x0221, kDrives + "\n[logical 0 4]\nkind = disk\ndisks = 1:1\n"
+                                  "\n[logical 0 5]\nkind = disk\ndisks = 1:2\nnext = 6\nchain_count = 2\n"
+                                  "\n[logical 0 6]\nkind = disk\ndisks = 1:3\n"));
+    const Refusal rows[] = {
+        {"no such level", 0x10000010, 0, ArrayRecordOf(3, {2, 3}), sim::FW_COMMON_ERROR, 3},
+        {"one component", 0x10000010, 0, ArrayRecordOf(5, {2}), sim::FW_COMMON_ERROR, 1},
+        {"master is not the first", 0x10000010, 0, ArrayRecordOf(5, {2, 3}, 3), sim::FW_COMMON_ERROR, 3},
+        {"a component twice", 0x10000010, 0, ArrayRecordOf(5, {2, 3, 2}), sim::FW_COMMON_ERROR, 2},
+        {"no such component", 0x10000010, 0, ArrayRecordOf(5, {2, 9}), sim::FW_DRIVE_NOT_EXIST, 9},
+        {"component carries a host drive", 0x10000010, 0, ArrayRecordOf(5, {2, 1}), sim::FW_DRIVE_IN_USE, 1},
+        {"component in a RAID-1", 0x10000010, 0, ArrayRecordOf(5, {2, 6}), sim::FW_DRIVE_IN_USE, 6},
+        {"level 10 of single drives", 0x10000010, 0, ArrayRecordOf(10, {5, 2}), sim::FW_COMMON_ERROR, 2},
+    };
+    for (const Refusal& r : rows) {
+        Answer a = Fw(r.sub, r.parameter, r.data);
+        EXPECT_EQ(a.status, r.status) << r.what;
+        EXPECT_EQ(a.info, r.info) << r.what;
+    }
+    ASSERT_EQ(Fw(0x10000010, 0, ArrayRecordOf(5, {2, 3, 4})).status, sim::FW_SUCCESS);
+    auto rec = Fw(0x10000012, 2, std::vector<uint8_t>(324, 0));
+    ASSERT_EQ(rec.status, sim::FW_SUCCESS);
+    EXPECT_EQ(rec.data[0], 5);
+    EXPECT_EQ(rec.data[2], 2) << "building";
+    EXPECT_EQ(Get32(rec.data, 8), 2 * kSmall) << "two data components of the smallest";
+    EXPECT_EQ(std::string(rec.data.begin() + 24, rec.data.begin() + 29), "RAID5");
+    EXPECT_EQ(Get16(rec.data, 316), 3u);
+    EXPECT_NE(sim::DumpMachine()->find("kind = array_build"), std::string::npos);
+    using E = std::vector<uint16_t>;
+    EXPECT_EQ(Events(), (std::vector<E>{{42, 2, 0}}));
+    EXPECT_EQ(Fw(0x10000010, 0, ArrayRecordOf(0, {4, 2})).status, sim::FW_DRIVE_IN_USE) << "already a component";
+}
+
+TEST_F(ConfigChanges, DriveNumbersSwap) {
+    Use(Machine(0x0221, kDrives + "\n[logical 0 5]\nkind = disk\ndisks = 1:2\nnext = 6\nchain_count = 2\n"
+                                  "\n[logical 0 6]\nkind = disk\ndisks = 1:3\n"));
+    EXPECT_EQ(Fw(0x6, 1, Words({5})).status, sim::FW_DRIVE_IN_USE);
+    EXPECT_EQ(Fw(0x6, 1, Words({255})).status, sim::FW_COMMON_ERROR);
+    EXPECT_EQ(Fw(0x6, 9, Words({1})).status, sim::FW_DRIVE_NOT_EXIST);
+    ASSERT_EQ(Fw(0x6, 1, Words({8})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Record(1).status, sim::FW_DRIVE_NOT_EXIST);
+    auto moved = Record(8);
+    EXPECT_EQ(std::string(moved.data.begin() + 48, moved.data.begin() + 54), "LD_001");
+    const std::string dump = *sim::DumpMachine();
+    EXPECT_NE(dump.find("[host 0 1]\nbase = 8\n"), std::string::npos) << "its host drive keeps its number";
+    ASSERT_EQ(Fw(0x6, 8, Words({2})).status, sim::FW_SUCCESS) << "two drives exchange numbers";
+    EXPECT_EQ(Get32(Record(8).data, 24), kSmall);
+    auto two = Record(2);
+    EXPECT_EQ(std::string(two.data.begin() + 48, two.data.begin() + 54), "LD_001");
+}
+
+TEST_F(ConfigChanges, OlderFirmwareSwapsHostDriveNumbersToo) {
+    Use(Machine(0x0112, kDrives));
+    ASSERT_EQ(Fw(0x6, 1, Words({2})).status, sim::FW_SUCCESS);
+    EXPECT_NE(sim::DumpMachine()->find("[host 0 2]\nbase = 2\n"), std::string::npos);
+}
+
 struct BadHold {
     const char* text;
     const char* error;
