@@ -79,10 +79,7 @@ bool CDriveBuilder::NameNewDisk(bool rescan) {
             return false;
         }
     }
-    if (rescan) {
-        status = RescanAfterChange(*controller, false);
-        if (status != RESULT_OK) return false;
-    }
+    if (rescan) return RescanAfterChange(*controller, false) == RESULT_OK;
     return true;
 }
 

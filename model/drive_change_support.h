@@ -48,7 +48,9 @@ ctrlaccess::ResultCode SaveControllerConfiguration(const CController& c);
 void DropHostDriveOf(const CController& c, uint16_t drive);
 
 // The rescan that ends a change: the whole rescan, or only the configuration part. The
-// controller's failure when it fails, else 0.
+// controller's failure when it fails, else 0. The rescan rebuilds the controller's child
+// arrays, the calling drive object among them: callers touch nothing of themselves after
+// it, and a failed rescan is found in the controller's status.
 ctrlaccess::ResultCode RescanAfterChange(CController& c, bool configurationOnly);
 
 // Sectors a new host drive leaves before its start on its base drive.

@@ -103,8 +103,8 @@ bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
     }
     status = WriteBack(controllerNo, saved, true, oldDrive, newDrive);
     if (status != RESULT_OK) return false;
-    if (rescan) status = RescanAfterChange(c, false);
-    return status == RESULT_OK;
+    if (rescan) return RescanAfterChange(c, false) == RESULT_OK;
+    return true;
 }
 
 }  // namespace model

@@ -48,8 +48,8 @@ bool CHostDrive::EditList(bool rescan, Edit edit) {
     if (status != RESULT_OK) return false;
     status = WriteRawHostDriveList(controllerNo, base, list);
     if (status != RESULT_OK) return false;
-    if (rescan) status = RescanAfterChange(*controller, true);
-    return status == RESULT_OK;
+    if (rescan) return RescanAfterChange(*controller, true) == RESULT_OK;
+    return true;
 }
 
 uint64_t CHostDrive::BaseCapacity() const {
@@ -184,13 +184,16 @@ bool CHostDrive::Remove(bool rescan, bool clearEnclosure) {
     }
     if (logical.mirrorIndex >= 0 && static_cast<size_t>(logical.mirrorIndex) < controller->mirrorDrives.size()) {
         CMirrorDrive& mirror = controller->mirrorDrives[static_cast<size_t>(logical.mirrorIndex)];
-        const bool ok = mirror.RemoveComponent(true, rescan, -1);
+        const bool ok = mirror.RemoveComponent(true, false, -1);
         status = mirror.status;
-        return ok;
+        if (!ok) return false;
+    } else {
+        const bool ok = logical.Remove(false);
+        status = logical.status;
+        if (!ok) return false;
     }
-    const bool ok = logical.Remove(rescan);
-    status = logical.status;
-    return ok;
+    if (rescan) return RescanAfterChange(*controller, false) == RESULT_OK;
+    return true;
 }
 
 bool CHostDrive::Unload(bool rescan) {
@@ -202,8 +205,8 @@ bool CHostDrive::Unload(bool rescan) {
     if (status != RESULT_OK) return false;
     status = SaveControllerConfiguration(*controller);
     if (status != RESULT_OK) return false;
-    if (rescan) status = RescanAfterChange(*controller, false);
-    return status == RESULT_OK;
+    if (rescan) return RescanAfterChange(*controller, false) == RESULT_OK;
+    return true;
 }
 
 bool CHostDrive::IsOnClusterChannel(uint8_t& onCluster) {

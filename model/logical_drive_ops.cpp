@@ -57,8 +57,8 @@ bool CLogicalDrive::Remove(bool rescan) {
     if (status != RESULT_OK) return false;
     status = SaveControllerConfiguration(*controller);
     if (status != RESULT_OK) return false;
-    if (rescan) status = RescanAfterChange(*controller, false);
-    return status == RESULT_OK;
+    if (rescan) return RescanAfterChange(*controller, false) == RESULT_OK;
+    return true;
 }
 
 bool CLogicalDrive::Identify() {
@@ -128,8 +128,8 @@ bool CLogicalDrive::AddMirrorComponents(bool rescan) {
     }
     status = SaveControllerConfiguration(*controller);
     if (status != RESULT_OK) return false;
-    if (rescan) status = RescanAfterChange(*controller, true);
-    return status == RESULT_OK;
+    if (rescan) return RescanAfterChange(*controller, true) == RESULT_OK;
+    return true;
 }
 
 bool CLogicalDrive::CreateArrayHostDrive(bool rescan) { return CreateArrayHostDriveFor(number, rescan); }
@@ -155,10 +155,7 @@ bool CLogicalDrive::CreateArrayHostDriveFor(uint16_t arrayNumber, bool rescan) {
                                    static_cast<uint8_t>(arrayNumber), arrayNumber);
         if (status != RESULT_OK) return false;
     }
-    if (rescan) {
-        status = RescanAfterChange(*controller, true);
-        if (status != RESULT_OK) return false;
-    }
+    if (rescan) return RescanAfterChange(*controller, true) == RESULT_OK;
     return true;
 }
 

@@ -107,8 +107,8 @@ bool CMirrorDrive::AddComponents(bool rescan) {
     }
     status = SaveControllerConfiguration(*controller);
     if (status != RESULT_OK) return false;
-    if (rescan) status = RescanAfterChange(*controller, true);
-    return status == RESULT_OK;
+    if (rescan) return RescanAfterChange(*controller, true) == RESULT_OK;
+    return true;
 }
 
 bool CMirrorDrive::RemoveComponent(bool remove, bool rescan, int32_t position) {
@@ -186,8 +186,8 @@ bool CMirrorDrive::RemoveComponent(bool remove, bool rescan, int32_t position) {
     }
     status = SaveControllerConfiguration(c);
     if (status != RESULT_OK) return false;
-    if (rescan) status = RescanAfterChange(c, true);
-    return status == RESULT_OK;
+    if (rescan) return RescanAfterChange(c, true) == RESULT_OK;
+    return true;
 }
 
 bool CMirrorDrive::RemoveFailedComponents(bool rescan) {
@@ -203,8 +203,8 @@ bool CMirrorDrive::RemoveFailedComponents(bool rescan) {
     }
     status = SaveControllerConfiguration(*controller);
     if (status != RESULT_OK) return false;
-    if (rescan) status = RescanAfterChange(*controller, true);
-    return status == RESULT_OK;
+    if (rescan) return RescanAfterChange(*controller, true) == RESULT_OK;
+    return true;
 }
 
 bool CMirrorDrive::AddHotFix(bool rescan) {
@@ -231,8 +231,8 @@ bool CMirrorDrive::AddHotFix(bool rescan) {
     if (status != RESULT_OK) return false;
     status = SaveControllerConfiguration(*controller);
     if (status != RESULT_OK) return false;
-    if (rescan) status = RescanAfterChange(*controller, false);
-    return status == RESULT_OK;
+    if (rescan) return RescanAfterChange(*controller, false) == RESULT_OK;
+    return true;
 }
 
 bool CMirrorDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
@@ -261,10 +261,7 @@ bool CMirrorDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) 
             return false;
         }
     }
-    if (rescan) {
-        status = RescanAfterChange(*controller, false);
-        if (status != RESULT_OK) return false;
-    }
+    if (rescan) return RescanAfterChange(*controller, false) == RESULT_OK;
     return true;
 }
 
