@@ -40,7 +40,6 @@ constexpr FirmwareHandler kHandlers[] = {
     Refused(0x1000002F, "migrate array drive to level 0", 0, 0),
     Refused(0x10000030, "migrate level 0 to level 10", 0, 0),
     Refused(0x10000031, "migrate level 10 to level 0", 0, 0),
-    Refused(0x10010005, "create host drive", 1, 1),
 };
 
 }  // namespace

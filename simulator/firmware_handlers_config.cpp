@@ -420,6 +420,15 @@ void BuildArrayDrive(FirmwareCall& c) {
     c.changed = true;
 }
 
+// Whether a host drive (address word) lies on a cluster channel: one byte, 1 when it does.
+// This machine has no cluster channels.
+void HostDriveClusterChannel(FirmwareCall& c) {
+    auto it = c.controller.hostDrives.find(static_cast<int>(c.address));
+    if (c.address > 254 || it == c.controller.hostDrives.end() || it->second.foreign)
+        return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
+    Put8(c.data, 0, 0);
+}
+
 constexpr AddressKind kAny = AddressKind::Any;
 
 constexpr FirmwareHandler kHandlers[] = {
@@ -455,6 +464,8 @@ constexpr FirmwareHandler kHandlers[] = {
      .run = BuildArrayDrive},
     {.subOpcode = 0x10010003, .name = "write host drive list", .minLength = 16, .maxLength = kAnyLength, .address = kAny,
      .minFirmware = 19, .run = WriteHostDriveList},
+    {.subOpcode = 0x10010005, .name = "host drive on a cluster channel", .minLength = 1, .maxLength = 1,
+     .address = kAny, .minFirmware = 23, .run = HostDriveClusterChannel},
     {.subOpcode = 0x10010004, .name = "remove host drive", .minLength = 0, .maxLength = 0, .address = kAny,
      .minFirmware = 19, .run = RemoveHostDrive},
 };

@@ -147,6 +147,14 @@ TEST_F(ConfigChanges, OlderFirmwareRemovesAHostDriveWithItsDrive) {
     EXPECT_EQ(Fw(0x10010004, 1).status, sim::FW_NOT_INSTALLED);
 }
 
+TEST_F(ConfigChanges, HostDriveIsOnNoClusterChannel) {
+    Use(Machine(0x0221, kDrives));
+    auto on = Fw(0x10010005, 0, {0xAA}, 1);
+    ASSERT_EQ(on.status, sim::FW_SUCCESS);
+    EXPECT_EQ(on.data[0], 0);
+    EXPECT_EQ(Fw(0x10010005, 0, {0}, 2).status, sim::FW_DRIVE_NOT_EXIST) << "drive 2 carries no host drive";
+}
+
 struct Refusal {
     const char* what;
     uint32_t sub, parameter;
