@@ -80,6 +80,33 @@ public:
     // Appends to `selected`, returns the position.
     int32_t SelectDrive(int32_t logicalIndex);
 
+    // ---- Operations (logical_drive_ops.cpp, logical_drive_raid.cpp) ----
+    bool SetName(std::string_view name);
+    // Removes the drive's configuration (its host drive first from x.19) and saves.
+    bool Remove(bool rescan);
+    // Lets the member disks show where they are.
+    bool Identify();
+    // Gives the drive one host drive over its whole capacity (less the reserve).
+    bool CreateHostDrive(uint16_t hostNumber);
+    // Makes the selected drives RAID-1 members of this one.
+    bool AddMirrorComponents(bool rescan);
+    // Pairs this drive and the selected single drives into RAID-1 drives for a RAID-10
+    // array; `channelRedundant` tells whether every pair spans two channels. Afterwards
+    // `selected` holds the logical indices of the RAID-1 masters the array is to take.
+    bool Create(bool& channelRedundant);
+    // Builds an array drive of `level` (bit 7: progress through the second progress
+    // request) from this drive and the selected ones; `arrayNumber` gets its number.
+    // `stripe` is taken for the callers' sake; the build record has no field for it.
+    bool BuildArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t stripe);
+    bool CreateArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t stripe, bool rescan);
+    bool CreateArrayHostDrive(bool rescan);
+    bool GetArrayCapacity(uint32_t& reachable, uint32_t& current);
+    bool SetArrayCapacity(uint32_t sectors);
+    // Restores the device records of the member disks after a forced array state.
+    bool PatchDevices();
+    bool HasOldDiskFormat() const;
+    // ---- end of operations ----
+
     bool IsMissing() const { return (kind & ~LOGICAL_KIND_POOL_HOT_FIX) == LOGICAL_KIND_MISSING; }
     bool IsPoolHotFix() const { return (kind & LOGICAL_KIND_POOL_HOT_FIX) != 0; }
     // The first member of a RAID-1 chain: it names a next member or counts more than one.
@@ -103,6 +130,10 @@ public:
 
 private:
     void CopyFields(const CLogicalDrive& source);
+    // The host drive of array drive `arrayNumber` (this drive's number, or the first RAID-1
+    // master of a RAID-10 array built from it).
+    bool CreateArrayHostDriveFor(uint16_t arrayNumber, bool rescan);
+    int32_t OwnIndex() const;
 };
 
 }  // namespace model

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "access/result_code.h"
@@ -13,6 +15,7 @@
 namespace model {
 
 class CController;
+class CLogicalDrive;
 
 // What one refresh reads.
 struct MirrorDriveState {
@@ -39,6 +42,29 @@ public:
 
     int32_t SelectDrive(int32_t logicalIndex);
 
+    // ---- Operations (mirror_drive_ops.cpp) ----
+    // The master logical drive's name (empty when it is not in the controller's array).
+    std::string_view GetName() const;
+    bool SetName(std::string_view name);
+    bool SetHotFixPoolAccess(bool on);
+    // Makes the selected logical drives members (they are built over time).
+    bool AddComponents(bool rescan);
+    // Takes member `position` of `logicalIndices` (-1: every member after the master) out of
+    // the drive. Each freed member gets a free drive number of its own; with `remove` it is
+    // deleted (and, for all members, the master too), else it becomes a single drive with its
+    // own host drive.
+    bool RemoveComponent(bool remove, bool rescan, int32_t position);
+    bool RemoveFailedComponents(bool rescan);
+    // Makes the selected logical drives pool hot fix drives and opens the pool to this drive.
+    bool AddHotFix(bool rescan);
+    bool RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan);
+    // Mode 2 only: the build's percent; true while below 100.
+    bool BuildProgress(int32_t mode, int32_t& percent, int32_t& state, int32_t& reserved);
+    bool Identify();
+    // The error record: a 24-byte head with the entry count at byte 22, 12 bytes an entry.
+    bool ReadErrorInfo(std::span<uint8_t> record);
+    // ---- end of operations ----
+
     uint16_t number = 0;  // drive number of the master logical drive
     int32_t readyCount = 0;
     int32_t buildingCount = 0;
@@ -53,6 +79,10 @@ public:
 
 private:
     void CopyFields(const CMirrorDrive& source);
+    // The only RAID-1 drive of a controller without array drives: losing it loses the
+    // last redundant drive.
+    bool IsLastRedundantDrive() const;
+    const CLogicalDrive* Member(int32_t logicalIndex) const;
 };
 
 }  // namespace model

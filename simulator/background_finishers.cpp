@@ -1,12 +1,13 @@
 // Which function finishes each kind of background job. The finishers live beside the
 // requests that start their jobs.
 #include "simulator/background.h"
+#include "simulator/mirror_build.h"
 
 namespace sim {
 
 JobFinisher FinisherOf(JobKind kind) {
     switch (kind) {
-        case JobKind::MirrorBuild: return nullptr;
+        case JobKind::MirrorBuild: return FinishMirrorBuild;
 
         case JobKind::ArrayBuild: return nullptr;
 

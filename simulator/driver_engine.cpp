@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "simulator/config_holds.h"
 #include "simulator/event_buffer.h"
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
@@ -96,9 +97,7 @@ public:
                 std::fill(data.begin() + 6, data.begin() + 22, uint8_t{0});
                 return RC_SUCCESS;
             case DRV_READ_EVENT: return ReadEvent(data);
-            case DRV_LOCK:
-                if (data.size() < 6) return RC_BAD_LENGTH;
-                return RC_SUCCESS;
+            case DRV_LOCK: return AnswerDriverLock(m_, DeviceController(), data, MachineNow(m_), changed);
             case DRV_FIRMWARE_COMMAND: return FirmwareCommand(data);
             default: return RC_UNKNOWN_CONTROL_CODE;
         }

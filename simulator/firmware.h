@@ -90,5 +90,6 @@ std::span<const FirmwareHandler> ProgressHandlers();
 std::span<const FirmwareHandler> DeviceHandlers();
 std::span<const FirmwareHandler> EnclosureHandlers();
 std::span<const FirmwareHandler> ReportHandlers();
+std::span<const FirmwareHandler> ConfigHandlers();
 
 }  // namespace sim

@@ -14,11 +14,7 @@ constexpr FirmwareHandler Refused(uint32_t sub, const char* name, uint32_t minLe
 }
 
 constexpr FirmwareHandler kHandlers[] = {
-    Refused(0x3, "save configuration", 0, 0),
-    Refused(0x6, "swap drive numbers", 4, 4),
-    Refused(0x9, "remove failed RAID-1 members", 0, 0),
     Refused(0xA, "unload host drive", 0, 0),
-    Refused(0x12, "flush drive before update", 0, 0),
     Refused(0x1F, "set drive capacity", 4, 4),
     Refused(0x51, "fault bus test", 1, kAnyLength),
     Refused(0x10000019, "swap array drive numbers", 4, 4),
@@ -27,17 +23,11 @@ constexpr FirmwareHandler kHandlers[] = {
     Refused(0x20020, "write enclosure table", 8, kAnyLength),
     Refused(0x20024, "write enclosure slot table", 40, kAnyLength),
     Refused(0x20025, "remove enclosure configuration", 1, 1),
-    Refused(0x8, "write logical drive name", 8, 8),
-    Refused(0xE, "build logical drive", 12, kAnyLength),
-    Refused(0xF, "remove logical drive", 0, 0),
-    Refused(0x10, "add RAID-1 component", 4, 4),
-    Refused(0x11, "remove RAID-1 component", 4, 4),
     Refused(0x60, "add pool hot fix drive", 1, kAnyLength),
     Refused(0x61, "remove pool hot fix drive", 1, kAnyLength),
     Refused(0x10000002, "hot plug: add disk", 5, kAnyLength),
     Refused(0x10000003, "hot plug: add disk to a drive", 5, kAnyLength),
     Refused(0x10000004, "hot plug: replace disk", 12, kAnyLength),
-    Refused(0x10000010, "build array drive", 324, 324),
     Refused(0x10000011, "remove array drive", 0, 0),
     Refused(0x10000013, "write array drive name", 8, 8),
     Refused(0x10000015, "add array hot fix drive", 1, kAnyLength),
@@ -50,10 +40,6 @@ constexpr FirmwareHandler kHandlers[] = {
     Refused(0x1000002F, "migrate array drive to level 0", 0, 0),
     Refused(0x10000030, "migrate level 0 to level 10", 0, 0),
     Refused(0x10000031, "migrate level 10 to level 0", 0, 0),
-    Refused(0x10010003, "write host drive list", 16, kAnyLength),
-    Refused(0x10010004, "remove host drive", 0, 0),
-    Refused(0x10010005, "create host drive", 1, 1),
-    Refused(0x8000000F, "write logical drive record", 8, 8),
 };
 
 }  // namespace

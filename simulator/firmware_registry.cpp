@@ -22,6 +22,7 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     DeviceHandlers,
     EnclosureHandlers,
     ReportHandlers,
+    ConfigHandlers,
 };
 
 const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "simulator/background.h"
+#include "simulator/config_holds.h"
 #include "simulator/enclosure.h"
 #include "simulator/event_ring.h"
 #include "simulator/message_log.h"
@@ -158,6 +159,8 @@ struct Controller {
     std::vector<uint32_t> lacks;    // sub-opcodes this firmware does not have (older series)
     std::vector<BackgroundJob> jobs;  // work running on the clock (background.h)
     MessageLog messageLog;  // screen service messages and events the report reads (message_log.h)
+    std::vector<DriverLock> locks;              // driver locks held (config_holds.h)
+    std::vector<MaintenanceHold> maintenance;   // maintenance mode held (config_holds.h)
 };
 
 // Sizes the firmware derives from the configuration.

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "simulator/background_file.h"
+#include "simulator/config_holds_file.h"
 #include "simulator/enclosure_file.h"
 #include "simulator/event_file.h"
 #include "simulator/message_log_file.h"
@@ -515,6 +516,8 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             if (!ReadJobSection(s, m, error)) return false;
         } else if (IsMessageLogSection(s.name)) {
             if (!ReadMessageLogSection(s, m, error)) return false;
+        } else if (IsHoldSection(s.name)) {
+            if (!ReadHoldSection(s, m, error)) return false;
         } else if (IsEventSection(s.name)) {
             if (!ReadEventSection(s, m, error)) return false;
         } else {
@@ -675,6 +678,7 @@ std::string WriteMachine(const Machine& m) {
         t += WriteEnclosures(number, c.enclosures);
         t += WriteJobs(number, c.jobs);
         t += WriteMessageLog(number, c.messageLog);
+        t += WriteHolds(c);
         t += WriteEventRing(number, c.events);
     }
     for (const DriverFault& f : m.driverFaults) {

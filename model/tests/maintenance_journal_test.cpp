@@ -1,6 +1,6 @@
 // Maintenance mode and configuration-change brackets against the simulated controller, read
-// from its journal. The simulated firmware does not carry out maintenance mode, so these
-// show the refused paths: whatever the firmware answers, no lock is left behind.
+// from its journal. These show the refused paths: whatever the firmware answers, no lock is
+// left behind.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,8 @@ TEST_F(MaintenanceJournalTest, RefusedEnterGivesTheLockBackOnEitherProtocol) {
     for (const Case& k : {Case{"0x0212", 0xC}, Case{"0x0216", 0xC}, Case{"0x0217", 0x72}, Case{"0x0221", 0x72}}) {
         SCOPED_TRACE(k.version);
         Open("default", {{"firmware_version = 0x0221", std::string("firmware_version = ") + k.version}});
+        // Another process holds the drive: the firmware refuses the enter.
+        ASSERT_TRUE(sim::SetNextFirmwareStatus(k.enter, 6, 1));
         EXPECT_FALSE(controller_->EnterMaintenanceMode(1));
         EXPECT_NE(controller_->status, 0u);
         EXPECT_EQ(controller_->maintenanceBusy, 0);

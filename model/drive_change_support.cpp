@@ -1,0 +1,101 @@
+#include "model/drive_change_support.h"
+
+#include "access/byte_order.h"
+#include "access/firmware_request.h"
+#include "access/firmware_requests.h"
+#include "model/abs_codes.h"
+#include "model/config_change.h"
+#include "model/controller.h"
+#include "model/drive_geometry.h"
+#include "model/host_drive_list.h"
+
+namespace model {
+
+using ctrlaccess::ADDRESS_CONTROLLER;
+using ctrlaccess::RESULT_OK;
+using ctrlaccess::ResultCode;
+
+namespace {
+
+constexpr size_t kReserveAt = 212;  // board record: bytes a host drive leaves at its start
+constexpr uint32_t kClusterFeatures = 0x0D;  // features bits 0, 2 and 3
+constexpr size_t kNewListSize = HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE;
+
+}  // namespace
+
+std::array<uint8_t, DRIVE_NAME_SIZE> NameField(std::string_view name) {
+    std::array<uint8_t, DRIVE_NAME_SIZE> field{};
+    for (size_t i = 0; i < field.size() && i < name.size(); ++i) field[i] = static_cast<uint8_t>(name[i]);
+    return field;
+}
+
+std::string ZeroPadded(int32_t value, size_t width) {
+    std::string digits = std::to_string(value < 0 ? 0 : value);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+std::array<uint8_t, 4> ValueBlock(uint32_t value) {
+    std::array<uint8_t, 4> block{};
+    ctrlaccess::PutU32(block, 0, value);
+    return block;
+}
+
+uint8_t ControllerMinor(const CController& c) { return FirmwareMinor(c); }
+uint32_t ControllerBuild(const CController& c) { return FirmwareBuild(c); }
+bool HasHostDriveLists(const CController& c) { return FirmwareMinor(c) >= FIRMWARE_MINOR_HOST_DRIVES; }
+
+ResultCode SaveControllerConfiguration(const CController& c) {
+    return ctrlaccess::SaveConfiguration(WireNumber(c.number), 0, ADDRESS_CONTROLLER);
+}
+
+void DropHostDriveOf(const CController& c, uint16_t drive) {
+    if (HasHostDriveLists(c)) (void)ctrlaccess::RemoveHostDrive(WireNumber(c.number), drive, ADDRESS_CONTROLLER);
+}
+
+ResultCode RescanAfterChange(CController& c, bool configurationOnly) {
+    const bool ok = configurationOnly ? c.ScanConfiguration() : c.Rescan();
+    if (ok) return RESULT_OK;
+    return c.status != RESULT_OK ? c.status : AbsResult(ABS_NO_MEMORY);
+}
+
+uint32_t HostDriveReserve(const CController& c, bool oldDiskFormat) {
+    const uint32_t build = FirmwareBuild(c);
+    if (build < FIRMWARE_BUILD_HOST_RESERVE) return 0;
+    if (build >= FIRMWARE_BUILD_DISK_FORMAT && oldDiskFormat) return 0;
+    return c.board.U32(kReserveAt) >> 9;
+}
+
+uint8_t NewHostDriveClusterByte(const CController& c) {
+    if (FirmwareMinor(c) < FIRMWARE_MINOR_NEW_DISK_FORMAT) return CLUSTER_NONE;
+    return (c.board.features() & kClusterFeatures) == kClusterFeatures ? CLUSTER_PRIVATE : CLUSTER_NONE;
+}
+
+std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view name, uint32_t capacity,
+                                      uint32_t reserve, uint8_t hostNumber, uint8_t base) {
+    std::vector<uint8_t> list(kNewListSize, 0);
+    const DriveGeometry geometry = ComputeGeometry(capacity);
+    ctrlaccess::PutU32(list, 0, 1);
+    ctrlaccess::PutU32(list, 4, HOST_LIST_ENTRY_WORD);
+    list[8] = geometry.heads;
+    list[9] = geometry.sectors;
+    list[11] = NewHostDriveClusterByte(c);
+    HostDriveEntry entry;
+    entry.setName(name);
+    entry.setSize(capacity - reserve);
+    entry.setHostNumber(hostNumber);
+    entry.setBaseNumber(base);
+    entry.setStart(reserve);
+    std::copy(entry.bytes.begin(), entry.bytes.end(), list.begin() + HOST_LIST_HEAD_SIZE);
+    return list;
+}
+
+ResultCode WriteNewHostDrive(const CController& c, std::string_view name, uint32_t capacity, uint32_t reserve,
+                             uint8_t hostNumber, uint16_t base) {
+    // A drive no larger than the room its start leaves has no sectors to give.
+    if (capacity <= reserve) return AbsResult(ABS_NO_FREE_SPACE);
+    std::vector<uint8_t> list = NewHostDriveList(c, name, capacity, reserve, hostNumber, static_cast<uint8_t>(base));
+    return ctrlaccess::WriteHostDriveList(WireNumber(c.number), base, ADDRESS_CONTROLLER, list);
+}
+
+}  // namespace model

@@ -1,0 +1,71 @@
+#pragma once
+// What the drive operations share: the wire form of numbers and names, the save and rescan
+// that end a change, the sectors a new host drive leaves free at the start of its base
+// drive, and the one-entry host drive list a new host drive is written with. Array drive
+// operations use the same helpers, so that every new host drive is laid out alike.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "access/result_code.h"
+
+namespace model {
+
+class CController;
+
+inline constexpr size_t DRIVE_NAME_SIZE = 8;
+
+// From this firmware minor on disks may carry the newer disk format (and cluster bytes).
+inline constexpr uint8_t FIRMWARE_MINOR_NEW_DISK_FORMAT = 30;
+// Firmware builds from which a host drive leaves room at its start, and from which that room
+// depends on the disk format.
+inline constexpr uint32_t FIRMWARE_BUILD_HOST_RESERVE = 0x1F0000;
+inline constexpr uint32_t FIRMWARE_BUILD_DISK_FORMAT = 0x210000;
+
+inline uint16_t WireNumber(int32_t value) { return static_cast<uint16_t>(value); }
+
+// A name as the firmware's 8-byte name field: cut at 8, zero-padded.
+std::array<uint8_t, DRIVE_NAME_SIZE> NameField(std::string_view name);
+
+// `value` in decimal with at least `width` digits (zeros in front); negative values as 0.
+std::string ZeroPadded(int32_t value, size_t width);
+
+// A 4-byte little-endian value block.
+std::array<uint8_t, 4> ValueBlock(uint32_t value);
+
+uint8_t ControllerMinor(const CController& c);
+uint32_t ControllerBuild(const CController& c);
+bool HasHostDriveLists(const CController& c);
+
+// `SaveConfiguration` for the controller.
+ctrlaccess::ResultCode SaveControllerConfiguration(const CController& c);
+
+// Removes the host drive of `drive` where the firmware has host drives. A drive without one
+// is no failure, so the answer is not kept.
+void DropHostDriveOf(const CController& c, uint16_t drive);
+
+// The rescan that ends a change: the whole rescan, or only the configuration part. The
+// controller's failure when it fails, else 0. The rescan rebuilds the controller's child
+// arrays, the calling drive object among them: callers touch nothing of themselves after
+// it, and a failed rescan is found in the controller's status.
+ctrlaccess::ResultCode RescanAfterChange(CController& c, bool configurationOnly);
+
+// Sectors a new host drive leaves before its start on its base drive.
+uint32_t HostDriveReserve(const CController& c, bool oldDiskFormat);
+
+// The cluster type byte of a new host drive list: private from x.30 on controllers whose
+// features have bits 0, 2 and 3, else none.
+uint8_t NewHostDriveClusterByte(const CController& c);
+
+// The 36-byte list of one new host drive on base drive `base` of `capacity` sectors.
+std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view name, uint32_t capacity,
+                                      uint32_t reserve, uint8_t hostNumber, uint8_t base);
+
+// Writes that list for `base`; the answer of the write.
+ctrlaccess::ResultCode WriteNewHostDrive(const CController& c, std::string_view name, uint32_t capacity,
+                                         uint32_t reserve, uint8_t hostNumber, uint16_t base);
+
+}  // namespace model

@@ -1,0 +1,110 @@
+// Changing a host drive's number: the drive numbers of its base drive and the drive that
+// has the new number are exchanged, and from x.19 the host drive lists of both move with
+// them. The lists are taken off before the exchange; whatever fails on the way, the lists
+// taken off are written back, so no host drive is lost.
+#include <vector>
+
+#include "access/firmware_request.h"
+#include "access/firmware_requests.h"
+#include "model/abs_codes.h"
+#include "model/controller.h"
+#include "model/drive_change_support.h"
+#include "model/host_drive.h"
+#include "model/host_drive_list_edit.h"
+
+namespace model {
+
+using ctrlaccess::ADDRESS_CONTROLLER;
+using ctrlaccess::RESULT_OK;
+using ctrlaccess::ResultCode;
+
+namespace {
+
+struct SavedList {
+    uint16_t drive = 0;
+    RawHostDriveList list;
+};
+
+uint8_t Exchanged(uint8_t value, uint8_t a, uint8_t b) { return value == a ? b : value == b ? a : value; }
+
+// Puts the saved lists back: as they were when `exchanged` is false, else under the
+// exchanged numbers. The first failure is the result.
+ResultCode WriteBack(uint16_t controller, std::vector<SavedList>& saved, bool exchanged, uint8_t a, uint8_t b) {
+    ResultCode first = RESULT_OK;
+    for (SavedList& s : saved) {
+        const uint8_t drive = exchanged ? Exchanged(static_cast<uint8_t>(s.drive), a, b) : static_cast<uint8_t>(s.drive);
+        RawHostDriveList list = s.list;
+        if (exchanged) {
+            for (size_t i = 0; i < list.Count(); ++i) {
+                HostDriveEntry e = list.Entry(i);
+                e.setBaseNumber(drive);
+                e.setHostNumber(Exchanged(e.hostNumber(), a, b));
+                list.SetEntry(i, e);
+            }
+        }
+        const ResultCode rc = WriteRawHostDriveList(controller, drive, list);
+        if (rc != RESULT_OK && first == RESULT_OK) first = rc;
+    }
+    return first;
+}
+
+}  // namespace
+
+bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
+    if (controller == nullptr || logicalIndex < 0) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    const uint8_t oldDrive = entry.baseNumber();
+    if (newNumber == oldDrive) {
+        status = RESULT_OK;
+        return true;
+    }
+    if (newNumber < 0 || newNumber > 0xFF) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    CController& c = *controller;
+    const auto newDrive = static_cast<uint8_t>(newNumber);
+    const uint16_t controllerNo = WireNumber(controllerNumber);
+
+    // Which drives are concerned, and whether an array drive is among them.
+    const int32_t other = c.FindLogicalDrive(newDrive);
+    bool array = baseKind == HOST_BASE_ARRAY || c.logicalDrives[static_cast<size_t>(logicalIndex)].arrayIndex >= 0;
+    if (other >= 0 && c.logicalDrives[static_cast<size_t>(other)].arrayIndex >= 0) array = true;
+    if (c.FindArrayDrive(newDrive) >= 0) array = true;
+    std::vector<uint16_t> concerned = {oldDrive};
+    const int32_t holder = c.FindHostDrive(newDrive);
+    if (other >= 0 || holder >= 0) concerned.push_back(newDrive);
+
+    std::vector<SavedList> saved;
+    if (HasHostDriveLists(c)) {
+        for (const uint16_t drive : concerned) {
+            SavedList s{drive, {}};
+            // A drive without host drives has no list to move.
+            if (ReadRawHostDriveList(controllerNo, drive, s.list) != RESULT_OK || s.list.Count() == 0) continue;
+            status = ctrlaccess::RemoveHostDrive(controllerNo, drive, ADDRESS_CONTROLLER);
+            if (status != RESULT_OK) {
+                (void)WriteBack(controllerNo, saved, false, oldDrive, newDrive);
+                return false;
+            }
+            saved.push_back(std::move(s));
+        }
+    }
+
+    auto value = ValueBlock(newDrive);
+    status = array ? ctrlaccess::WriteArrayOp19(controllerNo, oldDrive, ADDRESS_CONTROLLER, value)
+                   : ctrlaccess::WriteDriveOp06(controllerNo, oldDrive, ADDRESS_CONTROLLER, value);
+    if (status == RESULT_OK && !array) status = SaveControllerConfiguration(c);
+    if (status != RESULT_OK) {
+        // The numbers stay as they were: so do the lists.
+        (void)WriteBack(controllerNo, saved, false, oldDrive, newDrive);
+        return false;
+    }
+    status = WriteBack(controllerNo, saved, true, oldDrive, newDrive);
+    if (status != RESULT_OK) return false;
+    if (rescan) return RescanAfterChange(c, false) == RESULT_OK;
+    return true;
+}
+
+}  // namespace model

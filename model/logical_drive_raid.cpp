@@ -1,0 +1,221 @@
+// The logical drive's operations that make redundant drives of it: the RAID-1 pairs of a
+// RAID-10 array and the array drive build.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "access/byte_order.h"
+#include "access/firmware_request.h"
+#include "access/firmware_requests.h"
+#include "model/abs_codes.h"
+#include "model/array_record.h"
+#include "model/controller.h"
+#include "model/drive_change_support.h"
+#include "model/logical_drive.h"
+#include "model/mirror_pairing.h"
+
+namespace model {
+
+using ctrlaccess::ADDRESS_CONTROLLER;
+using ctrlaccess::PutU16;
+using ctrlaccess::PutU32;
+using ctrlaccess::RESULT_OK;
+using ctrlaccess::ResultCode;
+
+namespace {
+
+constexpr uint8_t kLevelMask = 0x7F;
+constexpr uint8_t kLevelProgress33 = 0x80;
+constexpr uint8_t kLevelRaid4 = 4;
+constexpr uint8_t kLevelRaid10 = 10;
+constexpr size_t kArrayFlagsAt = 319;
+constexpr size_t kComponentCountAt = 316;
+
+bool ValidLogical(const CController& c, int32_t index) {
+    return index >= 0 && static_cast<size_t>(index) < c.logicalDrives.size();
+}
+
+// Channels of a logical drive's disks.
+std::set<int32_t> ChannelsOf(const CController& c, const CLogicalDrive& drive) {
+    std::set<int32_t> channels;
+    for (const int32_t d : drive.members)
+        if (d >= 0 && static_cast<size_t>(d) < c.devices.size()) channels.insert(c.devices[static_cast<size_t>(d)].channel);
+    return channels;
+}
+
+// A RAID-1 drive spans channels unless every two of its members share one.
+bool MirrorSpansChannels(const CController& c, const CMirrorDrive& mirror) {
+    std::vector<std::set<int32_t>> channels;
+    for (const int32_t index : mirror.logicalIndices)
+        if (ValidLogical(c, index)) channels.push_back(ChannelsOf(c, c.logicalDrives[static_cast<size_t>(index)]));
+    if (channels.size() < 2) return false;
+    for (size_t i = 0; i < channels.size(); ++i)
+        for (size_t j = i + 1; j < channels.size(); ++j) {
+            const bool common = std::any_of(channels[i].begin(), channels[i].end(),
+                                            [&](int32_t ch) { return channels[j].count(ch) != 0; });
+            if (!common) return true;
+        }
+    return false;
+}
+
+int32_t MasterIndexOf(const CController& c, int32_t mirrorIndex) {
+    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return -1;
+    return c.FindLogicalDrive(c.mirrorDrives[static_cast<size_t>(mirrorIndex)].number);
+}
+
+}  // namespace
+
+int32_t CLogicalDrive::OwnIndex() const {
+    if (controller == nullptr) return -1;
+    for (size_t i = 0; i < controller->logicalDrives.size(); ++i)
+        if (&controller->logicalDrives[i] == this) return static_cast<int32_t>(i);
+    return controller->FindLogicalDrive(number);
+}
+
+bool CLogicalDrive::Create(bool& channelRedundant) {
+    channelRedundant = true;
+    const int32_t self = OwnIndex();
+    if (controller == nullptr || self < 0) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    CController& c = *controller;
+
+    // The single drives to pair, and the RAID-1 drives that are one already.
+    std::vector<int32_t> singles;
+    std::vector<int32_t> mirrors;
+    if (mirrorIndex < 0) singles.push_back(self);
+    for (const int32_t index : selected) {
+        if (!ValidLogical(c, index)) {
+            status = AbsResult(ABS_INVALID_PARAMETER);
+            return false;
+        }
+        const int32_t m = c.logicalDrives[static_cast<size_t>(index)].mirrorIndex;
+        if (m < 0) {
+            if (std::find(singles.begin(), singles.end(), index) == singles.end()) singles.push_back(index);
+        } else if (m != mirrorIndex && std::find(mirrors.begin(), mirrors.end(), m) == mirrors.end()) {
+            mirrors.push_back(m);
+        }
+    }
+    std::vector<int32_t> checked = mirrors;
+    if (mirrorIndex >= 0) checked.push_back(mirrorIndex);
+    for (const int32_t m : checked)
+        if (static_cast<size_t>(m) < c.mirrorDrives.size() && !MirrorSpansChannels(c, c.mirrorDrives[static_cast<size_t>(m)]))
+            channelRedundant = false;
+
+    std::vector<PairingDrive> drives;
+    for (const int32_t index : singles) {
+        const CLogicalDrive& d = c.logicalDrives[static_cast<size_t>(index)];
+        if (d.members.empty() || d.members.front() < 0 || static_cast<size_t>(d.members.front()) >= c.devices.size()) {
+            status = AbsResult(ABS_INVALID_PARAMETER);
+            return false;
+        }
+        drives.push_back({index, c.devices[static_cast<size_t>(d.members.front())].channel});
+    }
+    const Pairing pairing = PairForMirrors(drives, self);
+    if (pairing.status != RESULT_OK) {
+        status = pairing.status;
+        return false;
+    }
+    channelRedundant = channelRedundant && pairing.channelRedundant;
+
+    const uint16_t controllerNo = WireNumber(controllerNumber);
+    std::vector<int32_t> masters;
+    for (size_t l = 0; l < pairing.pairs.size(); ++l) {
+        auto [a, b] = pairing.pairs[l];
+        // The smaller drive is the master: the RAID-1 drive is no larger than it.
+        if (c.logicalDrives[static_cast<size_t>(b)].record.capacity() <
+            c.logicalDrives[static_cast<size_t>(a)].record.capacity())
+            std::swap(a, b);
+        const uint16_t master = c.logicalDrives[static_cast<size_t>(a)].number;
+        const uint16_t other = c.logicalDrives[static_cast<size_t>(b)].number;
+        DropHostDriveOf(c, other);
+        auto data = ValueBlock(master);
+        status = ctrlaccess::AddMirrorComponent(controllerNo, other, ADDRESS_CONTROLLER, data);
+        if (status != RESULT_OK) return false;
+        auto name = NameField("LD_" + ZeroPadded(static_cast<int32_t>(l), 3));
+        status = ctrlaccess::WriteLogicalDriveName(controllerNo, master, ADDRESS_CONTROLLER, name);
+        if (status != RESULT_OK) return false;
+        masters.push_back(a);
+    }
+    status = SaveControllerConfiguration(c);
+    if (status != RESULT_OK) return false;
+
+    std::vector<int32_t> next;
+    if (mirrorIndex >= 0 && MasterIndexOf(c, mirrorIndex) >= 0) next.push_back(MasterIndexOf(c, mirrorIndex));
+    next.insert(next.end(), masters.begin(), masters.end());
+    for (const int32_t m : mirrors)
+        if (MasterIndexOf(c, m) >= 0) next.push_back(MasterIndexOf(c, m));
+    selected = std::move(next);
+    return true;
+}
+
+bool CLogicalDrive::BuildArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t /*stripe*/) {
+    channelRedundant = true;
+    if (controller == nullptr) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    CController& c = *controller;
+    const uint8_t code = level & kLevelMask;
+    const uint32_t serial = c.info.serialNumber();
+
+    std::vector<uint16_t> components;
+    if (code == kLevelRaid10) {
+        if (!Create(channelRedundant)) return false;
+        for (const int32_t index : selected)
+            if (ValidLogical(c, index)) components.push_back(c.logicalDrives[static_cast<size_t>(index)].number);
+    } else {
+        components.push_back(number);
+        for (const int32_t index : selected) {
+            if (!ValidLogical(c, index)) {
+                status = AbsResult(ABS_INVALID_PARAMETER);
+                return false;
+            }
+            components.push_back(c.logicalDrives[static_cast<size_t>(index)].number);
+        }
+    }
+    // The record holds so many component entries and no more.
+    if (components.empty() || components.size() > ARRAY_MAX_COMPONENTS) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+
+    ArrayRecord record;
+    const uint16_t master = components.front();
+    record.SetU8(0, code);
+    const size_t dataCount = code == kLevelRaid4 ? components.size() - 1 : components.size();
+    record.SetU8(1, static_cast<uint8_t>(dataCount));
+    record.SetU8(3, static_cast<uint8_t>(master));
+    record.SetU32(4, serial);
+    auto name = NameField("RAID" + std::to_string(code));
+    std::copy(name.begin(), name.end(), record.bytes.begin() + 24);
+    for (size_t i = 0; i < ARRAY_MAX_COMPONENTS; ++i) {
+        record.SetU8(ArrayRecord::ComponentAt(i), static_cast<uint8_t>(number));
+        record.SetU32(ArrayRecord::ComponentAt(i) + 4, serial);
+    }
+    for (size_t i = 0; i < components.size(); ++i) record.SetU8(ArrayRecord::ComponentAt(i), static_cast<uint8_t>(components[i]));
+    if (components.size() < ARRAY_MAX_COMPONENTS) {
+        const size_t at = ArrayRecord::ComponentAt(components.size());
+        record.SetU8(at, ARRAY_END_ENTRY);
+        record.SetU8(at + 1, ARRAY_END_ENTRY);
+        record.SetU32(at + 4, 0);
+    }
+    record.SetU16(kComponentCountAt, static_cast<uint16_t>(components.size()));
+    if ((level & kLevelProgress33) != 0) record.SetU8(kArrayFlagsAt, ARRAY_FLAG_PROGRESS_33);
+
+    for (const uint16_t component : components) DropHostDriveOf(c, component);
+    status = ctrlaccess::BuildArrayDrive(WireNumber(controllerNumber), master, record.Span());
+    if (status != RESULT_OK) return false;
+    arrayNumber = master;
+    return true;
+}
+
+bool CLogicalDrive::CreateArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t stripe,
+                                bool rescan) {
+    if (!BuildArray(level, channelRedundant, arrayNumber, stripe)) return false;
+    return CreateArrayHostDriveFor(arrayNumber, rescan);
+}
+
+}  // namespace model
