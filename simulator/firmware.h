@@ -89,5 +89,6 @@ std::span<const FirmwareHandler> StatisticsHandlers();
 std::span<const FirmwareHandler> ProgressHandlers();
 std::span<const FirmwareHandler> DeviceHandlers();
 std::span<const FirmwareHandler> EnclosureHandlers();
+std::span<const FirmwareHandler> ArrayHandlers();
 
 }  // namespace sim

@@ -21,6 +21,7 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     ProgressHandlers,
     DeviceHandlers,
     EnclosureHandlers,
+    ArrayHandlers,
 };
 
 const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "simulator/array_state.h"
 #include "simulator/background.h"
 #include "simulator/enclosure.h"
 #include "simulator/event_ring.h"
+#include "simulator/io_statistics.h"
 #include "simulator/sim_api.h"
 
 namespace sim {
@@ -112,6 +114,7 @@ struct ArrayDrive {
     std::string name;
     uint8_t hotFixAccess = 1;
     std::vector<uint8_t> missing;     // components the record names but the firmware lost
+    ArrayState background;            // verify state, record flags, parity errors, size in use (array_state.h)
 };
 
 struct HostDrive {
@@ -156,6 +159,7 @@ struct Controller {
     std::vector<Enclosure> enclosures;
     std::vector<uint32_t> lacks;    // sub-opcodes this firmware does not have (older series)
     std::vector<BackgroundJob> jobs;  // work running on the clock (background.h)
+    IoStatistics io;                // I/O counted into the statistics (io_statistics.h)
 };
 
 // Sizes the firmware derives from the configuration.
