@@ -64,6 +64,25 @@ int StandIn(const Controller& c, const ArrayDrive& a, uint32_t room) {
     return best;
 }
 
+}  // namespace
+
+int FollowMaster(Controller& c, int number) {
+    auto it = c.arrayDrives.find(number);
+    if (it == c.arrayDrives.end() || it->second.components.empty()) return number;
+    const int master = it->second.components.front();
+    if (master == number || c.arrayDrives.count(master)) return number;
+    auto node = c.arrayDrives.extract(it);
+    node.key() = master;
+    c.arrayDrives.insert(std::move(node));
+    for (auto& [h, host] : c.hostDrives)
+        if (host.base == number && !host.foreign) host.base = static_cast<uint8_t>(master);
+    for (BackgroundJob& j : c.jobs)
+        if (j.target == number && j.kind != JobKind::SurfaceCheck && j.kind != JobKind::MirrorBuild) j.target = U16(master);
+    return master;
+}
+
+namespace {
+
 void TakeOver(Machine& m, Controller& c, int number, int64_t now) {
     ArrayDrive* a = ArrayOf(c, number);
     if (!a || a->state != ArrayFail || !HasParity(*a)) return;
@@ -76,6 +95,7 @@ void TakeOver(Machine& m, Controller& c, int number, int64_t now) {
     a->components[static_cast<size_t>(at)] = static_cast<uint8_t>(fix);
     a->hotFix.erase(std::remove(a->hotFix.begin(), a->hotFix.end(), fix), a->hotFix.end());
     c.logicalDrives.at(fix).poolHotFix = false;
+    number = FollowMaster(c, number);
     RaiseDriveEvent(m, c, async9::ARRAY_HOT_FIX_ACTIVATED, U16(number), U16(fix));
     StartArrayRebuild(m, c, number, now);
 }

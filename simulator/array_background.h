@@ -56,6 +56,10 @@ void ScheduleHotFixTakeOvers(Controller& c, int64_t now);
 // expansions of lost arrays stop) and hot fix take-overs are scheduled.
 void AfterDiskFailure(Machine& m, Controller& c);
 
+// The array takes its master component's number: after the master was replaced, the array,
+// its host drives and its jobs move to the new master's number. Returns the number.
+int FollowMaster(Controller& c, int number);
+
 // Bytes 318 to 320 of the array record: verify state, flags, expansion phase.
 void PutArrayBackgroundBytes(const Controller& c, int number, const ArrayDrive& a, std::span<uint8_t> record);
 

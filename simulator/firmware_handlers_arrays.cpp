@@ -14,7 +14,7 @@ namespace sim {
 namespace {
 
 constexpr uint32_t kAnyLength = 0xFFFF;
-constexpr size_t kEntries = 40, kEntryBytes = 8, kCountAt = 316, kNameAt = 24, kHostAt = 35;
+constexpr size_t kEntries = 40, kEntryBytes = 8, kCountAt = 316, kNameAt = 24, kHostAt = 36;
 
 uint16_t U16(int n) { return static_cast<uint16_t>(n); }
 
@@ -92,7 +92,7 @@ std::optional<std::vector<uint8_t>> AddedDrives(FirmwareCall& c) {
     }
     std::vector<uint8_t> out;
     for (size_t i = 0; i < count; ++i) {
-        uint32_t n = Get32(c.data, kEntries + kEntryBytes * i + 4);
+        uint32_t n = Get8(c.data, kEntries + kEntryBytes * i + 4);
         if (!FreeDrive(c.controller, static_cast<int>(n)) ||
             std::find(out.begin(), out.end(), static_cast<uint8_t>(n)) != out.end()) {
             c.Fail(FW_COMMON_ERROR, n);
@@ -276,8 +276,9 @@ void ReplaceComponent(FirmwareCall& c) {
     *at = fresh;
     a->missing.erase(std::remove(a->missing.begin(), a->missing.end(), old), a->missing.end());
     k.logicalDrives.at(fresh).poolHotFix = false;
-    RaiseDriveEvent(c.machine, k, async9::ARRAY_REPLACED, U16(number), fresh);
-    StartArrayRebuild(c.machine, k, number, c.now);
+    const int now = FollowMaster(k, number);
+    RaiseDriveEvent(c.machine, k, async9::ARRAY_REPLACED, U16(now), fresh);
+    StartArrayRebuild(c.machine, k, now, c.now);
     c.changed = true;
 }
 
@@ -323,9 +324,9 @@ void Migrate(FirmwareCall& c, ArrayDrive& a, uint8_t level, const std::vector<ui
     c.changed = true;
 }
 
-// The 324-byte record: byte 0 the new level, added drives as {u32 array word, u32 drive
-// number} entries from byte 40 with their count at 316, the name at 24, byte 35 the host
-// drive to create over the added room (0xFF none). Levels 0, 4 and 5 only (RAID-10 has its
+// The 324-byte record: byte 0 the new level, added drives as {u32 array word, byte drive
+// number, 3 bytes 0} entries from byte 40 with their count at 316, the name at 24, u16 at
+// 36 the host drive to create over the added room (0xFFFF none). Levels 0, 4 and 5 only (RAID-10 has its
 // own migrations); a parity level keeps at least three components.
 void MigrateWithDrives(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
@@ -338,23 +339,30 @@ void MigrateWithDrives(FirmwareCall& c) {
     if (a->components.size() + added->size() > MaxArrayComponents) return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(added->size()));
     if (level == 0 && a->level != 0) return (void)Refuse(c);  // to level 0 through its own request
     if (added->empty() && level == a->level) return (void)Refuse(c);
-    const uint8_t host = Get8(c.data, kHostAt);
-    if (host != 0xFF && (host > 254 || c.controller.hostDrives.count(host))) return c.Fail(FW_COMMON_ERROR, host);
+    const uint16_t wanted = Get16(c.data, kHostAt);
+    if (wanted != 0xFFFF && (wanted > 254 || c.controller.hostDrives.count(wanted))) return c.Fail(FW_COMMON_ERROR, wanted);
+    const uint8_t host = wanted == 0xFFFF ? 0xFF : static_cast<uint8_t>(wanted);
     a->name = TextAt(c.data, kNameAt, 8).empty() ? a->name : TextAt(c.data, kNameAt, 8);
     Migrate(c, *a, level, *added, host);
 }
 
-// Level 0 to 4 or 5: the record's first entry is the drive that takes the parity.
+// Level 0 to 4 or 5: the array record with the new level and the drive that takes the
+// parity appended to its components (drive number at byte 0 of each entry, the count at
+// 316 one more than the array has).
 void MigrateFromLevel0(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
     if (!a || !Quiet(c, *a)) return;
     const uint8_t level = Get8(c.data, 0);
     if (a->level != 0 || (level != 4 && level != 5)) return (void)Refuse(c);
-    auto added = AddedDrives(c);
-    if (!added) return;
-    if (added->size() != 1 || a->components.size() + 1 > MaxArrayComponents) return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(added->size()));
-    if (SizeOf(c.controller, added->front()) < PerComponent(c.controller, *a)) return c.Fail(FW_COMMON_ERROR, added->front());
-    Migrate(c, *a, level, *added, 0xFF);
+    const uint16_t count = Get16(c.data, kCountAt);
+    if (count != a->components.size() + 1 || count > MaxArrayComponents) return c.Fail(FW_COMMON_ERROR, count);
+    for (size_t i = 0; i < a->components.size(); ++i)
+        if (Get8(c.data, kEntries + kEntryBytes * i) != a->components[i])
+            return c.Fail(FW_COMMON_ERROR, Get8(c.data, kEntries + kEntryBytes * i));
+    const uint8_t added = Get8(c.data, kEntries + kEntryBytes * a->components.size());
+    if (!FreeDrive(c.controller, added) || SizeOf(c.controller, added) < PerComponent(c.controller, *a))
+        return c.Fail(FW_COMMON_ERROR, added);
+    Migrate(c, *a, level, {added}, 0xFF);
 }
 
 // Level 4 or 5 to 0: the parity component leaves the array at once (the suite removes it
