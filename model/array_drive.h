@@ -3,7 +3,10 @@
 // components). The controller owns these in its array drive array.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "access/result_code.h"
@@ -27,6 +30,36 @@ struct ArrayDriveState {
     int32_t progress = -1;
 };
 
+// The progress record of a background operation: the mode in; the percent and the state
+// out. `Expand` takes the requested level in `percent` and the requested capacity in `word`
+// on a start.
+struct ProgressRecord {
+    int32_t mode = 0;
+    int32_t percent = 0;
+    int32_t state = 0;
+    int32_t word = 0;
+};
+
+// Progress modes.
+inline constexpr int32_t PROGRESS_START = 1;
+inline constexpr int32_t PROGRESS_POLL = 2;
+inline constexpr int32_t PROGRESS_ABORT = 3;
+inline constexpr int32_t PROGRESS_CHECK_ONLY = 0x80;  // Expand, PatchState: only check
+
+// A state patch: mode 1 (with PROGRESS_CHECK_ONLY to only check) and the state to write.
+struct PatchRequest {
+    int32_t mode = 1;
+    int32_t newState = 0;
+};
+
+// How the operations that start or stop a background operation wait for the firmware to
+// show the change: at most `attempts` polls, `delay` apart. Tests shorten the delay.
+struct ArrayPollPolicy {
+    int32_t attempts = 40;
+    std::chrono::milliseconds delay{250};
+};
+ArrayPollPolicy& ArrayPolling();
+
 // The texts of a record: access ("offline" only from firmware x.30), level and state.
 void DecodeArrayTexts(ArrayDriveState& s, uint8_t firmwareMinor);
 
@@ -45,6 +78,43 @@ public:
     void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
 
     int32_t SelectDrive(int32_t logicalIndex);
+
+    // ---- Array operations (array_drive_ops.cpp, array_drive_changes.cpp) ----
+    // Each sets `status` to the result of its last step and returns whether it succeeded.
+    bool SetName(std::string_view name);  // at most 8 characters
+    bool SetHotFixPoolAccess(bool on);
+    // Start (1), poll (2) or abort (3) a parity verify. Waits, bounded, for the firmware to
+    // show the change; `ABS_ALREADY_ACTIVE` when the array is in the wrong state for it or
+    // the change does not show in time.
+    bool ParityVerify(ProgressRecord& progressRecord);
+    bool RecalculateParity(ProgressRecord& progressRecord);  // mode 1
+    bool BuildProgress(ProgressRecord& progressRecord);      // mode 2
+    bool RebuildProgress(ProgressRecord& progressRecord);    // mode 2
+    // Online capacity growth and level migration: mode 1 start, 2 poll, with
+    // PROGRESS_CHECK_ONLY only whether a start would change anything.
+    bool Expand(ProgressRecord& progressRecord);
+    bool PatchState(const PatchRequest& request);
+    // Removes the selection entry at `position` and returns its logical index (-1 when none).
+    int32_t UnselectDrive(int32_t position);
+    // The selected drives become pool or private hot fix drives of the array.
+    bool AddHotFix(bool pool, bool rescan);
+    bool RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan);
+    // The component at `position` of the record is replaced by logical drive `logicalIndex`.
+    bool ReplaceComponent(int32_t position, int32_t logicalIndex, bool rescan);
+    bool Remove(bool removeComponents, bool rescan);
+    bool CreateHostDrive(int32_t hostNumber);
+    // The error information record: a 24-byte head (entry count at byte 22), 12 bytes an
+    // entry. The count is cut to the entries `record` holds.
+    bool ReadErrorInfo(std::span<uint8_t> record);
+    bool Identify();
+
+    // The record's component entry for the component at `position` of `logicalIndices`, or -1.
+    int32_t FindComponent(int32_t position) const;
+    bool IsConfigAllowed() const;
+    bool IsForeignUnmounted() const;
+    bool IsClusterDrive() const;
+    bool HasOldDiskFormat() const;
+    // ---- end of the array operations ----
 
     uint16_t number = 0;
     std::vector<int32_t> selected;

@@ -1,5 +1,6 @@
 // Which function finishes each kind of background job. The finishers live beside the
 // requests that start their jobs.
+#include "simulator/array_background.h"
 #include "simulator/background.h"
 #include "simulator/mirror_build.h"
 
@@ -9,15 +10,15 @@ JobFinisher FinisherOf(JobKind kind) {
     switch (kind) {
         case JobKind::MirrorBuild: return FinishMirrorBuild;
 
-        case JobKind::ArrayBuild: return nullptr;
+        case JobKind::ArrayBuild: return FinishArrayBuild;
 
-        case JobKind::ArrayRebuild: return nullptr;
+        case JobKind::ArrayRebuild: return FinishArrayRebuild;
 
-        case JobKind::ParityVerify: return nullptr;
+        case JobKind::ParityVerify: return FinishParityVerify;
 
-        case JobKind::ParityRecalculate: return nullptr;
+        case JobKind::ParityRecalculate: return FinishParityRecalculate;
 
-        case JobKind::ArrayExpand: return nullptr;
+        case JobKind::ArrayExpand: return FinishArrayExpand;
 
         case JobKind::SurfaceCheck: return nullptr;
     }

@@ -9,6 +9,7 @@
 
 #include "platform/machine/machine_root.h"
 #include "simulator/event_command.h"
+#include "simulator/io_command.h"
 #include "simulator/machine_file.h"
 #include "simulator/machine_store.h"
 #include "simulator/sim_api.h"
@@ -35,6 +36,7 @@ The machine directory is $RAIDSUITE_ROOT (else the user's state directory).
   fault ...           inject faults; "ctrlsim fault --help" lists them
   event ...           put events into the driver's event buffer; "ctrlsim event --help"
   advance SECONDS     move the machine clock forward
+  io HOST read|write BLOCKS [REQUESTS]   count I/O on a host drive; "ctrlsim io --help"
   clock [real | virtual [TIME]]
                       show the clock, or switch it (virtual: frozen at TIME, default now)
 )";
@@ -446,6 +448,7 @@ int main(int argc, char** argv) {
     if (cmd == "fault") return Fault(a);
     if (cmd == "event") return sim::EventCommand(a);
     if (cmd == "advance") return Advance(a);
+    if (cmd == "io") return sim::IoCommand(a);
     if (cmd == "clock") return ClockCommand(a);
     std::cerr << "ctrlsim: unknown command '" << cmd << "'\n";
     return Usage(kUsage, 2);

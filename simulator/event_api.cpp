@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "simulator/array_background.h"
 #include "simulator/event_buffer.h"
 #include "simulator/event_sources.h"
 #include "simulator/machine_store.h"
@@ -54,6 +55,7 @@ std::optional<std::vector<uint32_t>> InjectDiskFailure(int controller, int chann
     DiskFailure failure;
     if (!OnController(controller, error, [&](Machine& m, Controller& c) {
             failure = FailDisk(m, c, DiskRef{static_cast<uint8_t>(channel), static_cast<uint8_t>(position)});
+            if (failure.ok) AfterDiskFailure(m, c);  // aborted work, hot fix take-overs (array_background.h)
             return failure.ok;
         }))
         return std::nullopt;

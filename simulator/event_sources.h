@@ -49,6 +49,8 @@ inline constexpr uint16_t HOST_DRIVE_CREATED = 56;         // d6 host drive
 inline constexpr uint16_t PARITY_VERIFY_STARTED = 62;      // w6 array
 inline constexpr uint16_t PARITY_VERIFY_FINISHED = 63;     // w6 array
 inline constexpr uint16_t PARITY_VERIFY_FAILED = 64;       // w6 array
+inline constexpr uint16_t PARITY_ERROR_DETECTED = 65;      // w6 array
+inline constexpr uint16_t PARITY_VERIFY_ABORTED = 66;      // w6 array
 }  // namespace async9
 
 // Severities of an event with its own text.

@@ -91,5 +91,6 @@ std::span<const FirmwareHandler> DeviceHandlers();
 std::span<const FirmwareHandler> EnclosureHandlers();
 std::span<const FirmwareHandler> ReportHandlers();
 std::span<const FirmwareHandler> ConfigHandlers();
+std::span<const FirmwareHandler> ArrayHandlers();
 
 }  // namespace sim

@@ -46,14 +46,16 @@ void ReadBlocks(FirmwareCall& c) {
     Extent e;
     if (!Locate(c, e)) return;
     auto file = SectorFile(platform::machine::MachineRoot(), c.controller.number, e.base);
-    if (!ReadSectors(file, e.first, c.data)) c.Fail(FW_COMMON_ERROR, Get32(c.request, 12));
+    if (!ReadSectors(file, e.first, c.data)) return c.Fail(FW_COMMON_ERROR, Get32(c.request, 12));
+    c.changed = CountHostIo(c.controller, Get16(c.request, 10), false, Get32(c.request, 16));  // statistics (io_statistics.h)
 }
 
 void WriteBlocks(FirmwareCall& c) {
     Extent e;
     if (!Locate(c, e)) return;
     auto file = SectorFile(platform::machine::MachineRoot(), c.controller.number, e.base);
-    if (!WriteSectors(file, e.first, c.data)) c.Fail(FW_COMMON_ERROR, Get32(c.request, 12));
+    if (!WriteSectors(file, e.first, c.data)) return c.Fail(FW_COMMON_ERROR, Get32(c.request, 12));
+    c.changed = CountHostIo(c.controller, Get16(c.request, 10), true, Get32(c.request, 16));  // statistics (io_statistics.h)
 }
 
 constexpr FirmwareHandler kHandlers[] = {

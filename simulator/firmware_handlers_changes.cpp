@@ -23,23 +23,10 @@ constexpr FirmwareHandler kHandlers[] = {
     Refused(0x20020, "write enclosure table", 8, kAnyLength),
     Refused(0x20024, "write enclosure slot table", 40, kAnyLength),
     Refused(0x20025, "remove enclosure configuration", 1, 1),
-    Refused(0x60, "add pool hot fix drive", 1, kAnyLength),
-    Refused(0x61, "remove pool hot fix drive", 1, kAnyLength),
     Refused(0x10000002, "hot plug: add disk", 5, kAnyLength),
     Refused(0x10000003, "hot plug: add disk to a drive", 5, kAnyLength),
     Refused(0x10000004, "hot plug: replace disk", 12, kAnyLength),
-    Refused(0x10000011, "remove array drive", 0, 0),
-    Refused(0x10000013, "write array drive name", 8, 8),
-    Refused(0x10000015, "add array hot fix drive", 1, kAnyLength),
-    Refused(0x10000016, "remove array hot fix drive", 1, kAnyLength),
-    Refused(0x10000018, "replace array component", 16, 16),
-    Refused(0x10000028, "write array drive record", 324, 324),
-    Refused(0x1000002A, "migrate array drive", 324, 324),
-    Refused(0x1000002D, "grow array drive", 4, 4),
-    Refused(0x1000002E, "migrate array drive from level 0", 324, 324),
-    Refused(0x1000002F, "migrate array drive to level 0", 0, 0),
     Refused(0x10000030, "migrate level 0 to level 10", 0, 0),
-    Refused(0x10000031, "migrate level 10 to level 0", 0, 0),
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // address word; array and RAID-1 requests in the parameter word.
 #include <algorithm>
 
+#include "simulator/array_background.h"
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
 
@@ -166,6 +167,7 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
         }
     }
     Put16(r, 316, static_cast<uint16_t>(n));
+    PutArrayBackgroundBytes(k, static_cast<int>(c.parameter), *a, r);  // verify state, flags, expansion phase
 }
 
 // Host drive list: head in {room, 16}; out entry count, 16, heads, sectors, cluster byte,

@@ -1,9 +1,10 @@
-// Progress of background operations and the other small drive reads. Background
-// operations do not run yet: a drive whose state says an operation runs reports 0 percent,
-// any other drive 100 percent (nothing left to do). Array and RAID-1 requests name the
-// drive in the parameter word, logical drive requests in the address word.
+// Progress of background operations and the other small drive reads. Percents come from
+// the running jobs (background.h): 0 to 99 while one runs, 100 when none does (nothing
+// left to do). Array and RAID-1 requests name the drive in the parameter word, logical
+// drive requests in the address word.
 #include <algorithm>
 
+#include "simulator/array_background.h"
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
 
@@ -27,46 +28,80 @@ const LogicalDrive* Mirror(const Controller& k, uint32_t number) {
     return &k.logicalDrives.at(static_cast<int>(number));
 }
 
-bool MirrorBuilding(const Controller& k, const LogicalDrive& master) {
+// Percent of the member build of a RAID-1 chain: its running job, 0 for a member marked
+// building without one; nullopt when no member builds.
+std::optional<uint32_t> MirrorBuildPercent(const FirmwareCall& c, const LogicalDrive& master) {
+    const Controller& k = c.controller;
     const LogicalDrive* d = &master;
+    int number = static_cast<int>(c.parameter);
     for (size_t steps = 0; d && steps <= k.logicalDrives.size(); ++steps) {  // bounded: a chain visits each drive once
-        if (d->state & 2) return true;
+        if (const BackgroundJob* j = FindJob(k, JobKind::MirrorBuild, static_cast<uint16_t>(number)))
+            return std::min<uint32_t>(JobProgress(*j, c.now), 99);
+        if (d->state & 2) return 0;
         auto it = k.logicalDrives.find(d->next);
+        number = d->next;
         d = d->next == 0xFFFF || it == k.logicalDrives.end() ? nullptr : &it->second;
     }
-    return false;
+    return std::nullopt;
 }
 
-void Percent(FirmwareCall& c, bool running) { Put32(c.data, 0, running ? 0 : kDone); }
+void Percent(FirmwareCall& c, std::optional<uint32_t> running) { Put32(c.data, 0, running.value_or(kDone)); }
+
+std::optional<uint32_t> BuildPercent(const FirmwareCall& c, const ArrayDrive& a) {
+    const int n = static_cast<int>(c.parameter);
+    if (auto p = ArrayJobPercent(c.controller, JobKind::ArrayBuild, n, c.now)) return p;
+    if (auto p = ArrayJobPercent(c.controller, JobKind::ParityRecalculate, n, c.now)) return p;
+    return a.state == ArrayBuild ? std::optional<uint32_t>(0) : std::nullopt;
+}
 
 void BuildProgress(FirmwareCall& c) {
-    if (ArrayDrive* a = Array(c, c.parameter)) Percent(c, a->state == 2);
+    if (ArrayDrive* a = Array(c, c.parameter)) Percent(c, BuildPercent(c, *a));
 }
 void RebuildProgress(FirmwareCall& c) {
-    if (ArrayDrive* a = Array(c, c.parameter)) Percent(c, a->state == 8 || a->state == 10);
+    ArrayDrive* a = Array(c, c.parameter);
+    if (!a) return;
+    auto p = ArrayJobPercent(c.controller, JobKind::ArrayRebuild, static_cast<int>(c.parameter), c.now);
+    if (!p && (a->state == ArrayRebuild || a->state == ArrayRebuildMirror)) p = 0;
+    Percent(c, p);
 }
 // RAID-10 builds and RAID-1 member builds (the caller sends 3).
 void PairBuildProgress(FirmwareCall& c) {
-    if (const LogicalDrive* m = Mirror(c.controller, c.parameter)) return Percent(c, MirrorBuilding(c.controller, *m));
-    if (ArrayDrive* a = Array(c, c.parameter)) Percent(c, a->level == 10 && a->state == 2);
+    if (const LogicalDrive* m = Mirror(c.controller, c.parameter)) return Percent(c, MirrorBuildPercent(c, *m));
+    if (ArrayDrive* a = Array(c, c.parameter)) Percent(c, a->level == 10 ? BuildPercent(c, *a) : std::nullopt);
 }
+// Over the three phases of an expansion.
 void MigrationProgress(FirmwareCall& c) {
-    if (Array(c, c.parameter)) Percent(c, false);
+    if (Array(c, c.parameter)) Percent(c, ExpandPercent(c.controller, static_cast<int>(c.parameter), c.now));
 }
-// The capacity an array can grow to: what it has (no disk offers more room).
+// The capacity an array can grow to: what its components give.
 void GrowableCapacity(FirmwareCall& c) {
-    if (ArrayDrive* a = Array(c, c.parameter)) Put32(c.data, 0, ArrayCapacity(c.controller, *a));
+    if (ArrayDrive* a = Array(c, c.parameter)) Put32(c.data, 0, FullArrayCapacity(c.controller, *a));
 }
 
-// Parity verify: 3 polls (answer byte 2 the percent, byte 3 the verify state, 0 idle);
-// 0 starts and 2 aborts a verify, which the firmware does not carry out yet.
+// Parity verify, by the command word: 0 starts a verify of a ready parity array with no
+// other work on it, 2 aborts the running one, 3 polls. Every answer: u16 at 0 the parity
+// errors found (so far), byte 2 the percent (100 when none runs), byte 3 the verify state
+// (0 none or aborted, 2 running, 3 finished).
 void ParityVerify(FirmwareCall& c) {
-    if (!Array(c, c.parameter)) return;
-    uint32_t command = Get32(c.data, 0);
-    if (command == 0 || command == 2) return c.Fail(FW_LOGICAL_FAILURE, c.subOpcode);
-    if (command != 3) return c.Fail(FW_COMMON_ERROR, command);
-    Put8(c.data, 2, static_cast<uint8_t>(kDone));
-    Put8(c.data, 3, 0);
+    ArrayDrive* a = Array(c, c.parameter);
+    if (!a) return;
+    const int n = static_cast<int>(c.parameter);
+    const uint32_t command = Get32(c.data, 0);
+    if (command != 0 && command != 2 && command != 3) return c.Fail(FW_COMMON_ERROR, command);
+    if (command == 0) {
+        if (!HasParity(*a) || a->state != ArrayReady || ArrayBusy(c.controller, n))
+            return c.Fail(FW_LOGICAL_FAILURE, c.subOpcode);
+        StartParityVerify(c.machine, c.controller, n, c.now);
+        c.changed = true;
+    } else if (command == 2) {
+        if (!AbortParityVerify(c.machine, c.controller, n)) return c.Fail(FW_LOGICAL_FAILURE, c.subOpcode);
+        c.changed = true;
+    }
+    auto percent = ArrayJobPercent(c.controller, JobKind::ParityVerify, n, c.now);
+    Zero(c.data);
+    Put16(c.data, 0, static_cast<uint16_t>(std::min<uint32_t>(ParityErrorsFound(c.controller, n, c.now), 0xFFFF)));
+    Put8(c.data, 2, static_cast<uint8_t>(percent.value_or(kDone)));
+    Put8(c.data, 3, a->background.verifyState);
 }
 
 // Error information of a RAID-1 drive (0x6F) or an array drive (0x10000032), named in the
@@ -79,8 +114,16 @@ void MirrorErrors(FirmwareCall& c) {
     if (!Mirror(c.controller, c.address)) return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
     PutNoErrors(c);
 }
+// The parity errors the last verify found, one 12-byte entry each (as many as fit, at
+// most 255): u32 at 0 the stripe, then zeros.
 void ArrayErrors(FirmwareCall& c) {
-    if (Array(c, c.address)) PutNoErrors(c);
+    if (!Array(c, c.address)) return;
+    PutNoErrors(c);
+    const uint32_t found = ParityErrorsFound(c.controller, static_cast<int>(c.address), c.now);
+    const size_t room = (c.data.size() - 24) / 12;
+    const size_t n = std::min<size_t>({found, room, 255});
+    Put8(c.data, 22, static_cast<uint8_t>(n));
+    for (size_t i = 0; i < n; ++i) Put32(c.data, 24 + 12 * i, static_cast<uint32_t>(1000 * (i + 1)));
 }
 
 // The 4-byte capacity of a drive number: a logical drive's, 0 for a free number.

@@ -12,16 +12,24 @@
 namespace sim {
 namespace {
 
-uint32_t TimeStamp(const FirmwareCall& c) { return static_cast<uint32_t>(static_cast<uint64_t>(c.now) * 1000); }
+uint32_t TimeStamp(const FirmwareCall& c) { return StatisticsStamp(c.controller, c.now); }
 
-// Counter `k` of the object `seed` (a distinct number per object): grows by (k + 1) x
-// (seed % 7 + 1) a second.
-uint32_t Counter(const FirmwareCall& c, uint32_t seed, uint32_t k) {
-    return static_cast<uint32_t>(static_cast<uint64_t>(c.now) * (k + 1) * (seed % 7 + 1) + seed * 1000 + k);
+// Counter `k` of the object `seed` (a distinct number per object): a background load that
+// grows by (k + 1) x (seed % 7 + 1) a second, plus the I/O counted for the object (its
+// first four counters: requests read and written, blocks read and written).
+uint32_t Counter(const FirmwareCall& c, uint32_t seed, uint32_t k, const IoCounts* io) {
+    uint64_t load = static_cast<uint64_t>(c.now) * (k + 1) * (seed % 7 + 1) + seed * 1000 + k;
+    return static_cast<uint32_t>(load + (io ? io->Counter(k) : 0));
 }
 
-void PutCounters(FirmwareCall& c, size_t at, uint32_t seed, uint32_t first, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) Put32(c.data, at + 4 * i, Counter(c, seed, first + i));
+template <typename Map, typename Key>
+const IoCounts* IoOf(const Map& map, Key key) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+void PutCounters(FirmwareCall& c, size_t at, uint32_t seed, uint32_t first, uint32_t count, const IoCounts* io = nullptr) {
+    for (uint32_t i = 0; i < count; ++i) Put32(c.data, at + 4 * i, Counter(c, seed, first + i, io));
 }
 
 void PutDevice(FirmwareCall& c, size_t at, size_t channel, const PhysicalDevice& d) {
@@ -29,7 +37,9 @@ void PutDevice(FirmwareCall& c, size_t at, size_t channel, const PhysicalDevice&
     Put8(c.data, at + 1, static_cast<uint8_t>(channel));
     Put8(c.data, at + 2, d.targetId);
     Put8(c.data, at + 3, d.lun);
-    PutCounters(c, at + 4, 0x100 + static_cast<uint32_t>(channel) * 64 + d.targetId * 8 + d.lun, 0, 7);
+    const auto position = static_cast<uint16_t>(&d - c.controller.channels[channel].devices.data());
+    PutCounters(c, at + 4, 0x100 + static_cast<uint32_t>(channel) * 64 + d.targetId * 8 + d.lun, 0, 7,
+                IoOf(c.controller.io.devices, static_cast<uint16_t>(channel << 8 | position)));
 }
 
 bool Fits(FirmwareCall& c, size_t needed) {
@@ -42,12 +52,12 @@ bool Fits(FirmwareCall& c, size_t needed) {
 void ReadControllerStatistics(FirmwareCall& c) {
     Zero(c.data);
     Put32(c.data, 0, TimeStamp(c));
-    PutCounters(c, 4, 1, 0, 45);
+    PutCounters(c, 4, 1, 0, 45, &c.controller.io.controller);
 }
 
 // Drive statistics: a 16-byte head (u32 entry count, u32 time stamp), 20 bytes an entry.
 template <typename List>
-void ReadDriveStatistics(FirmwareCall& c, const List& numbers, uint32_t seedBase) {
+void ReadDriveStatistics(FirmwareCall& c, const List& numbers, uint32_t seedBase, const std::map<int, IoCounts>& io) {
     if (!Fits(c, 16 + 20 * numbers.size())) return;
     Zero(c.data);
     Put32(c.data, 0, static_cast<uint32_t>(numbers.size()));
@@ -55,7 +65,7 @@ void ReadDriveStatistics(FirmwareCall& c, const List& numbers, uint32_t seedBase
     size_t at = 16;
     for (int n : numbers) {
         Put32(c.data, at, static_cast<uint32_t>(n));
-        PutCounters(c, at + 4, seedBase + static_cast<uint32_t>(n), 0, 4);
+        PutCounters(c, at + 4, seedBase + static_cast<uint32_t>(n), 0, 4, IoOf(io, n));
         at += 20;
     }
 }
@@ -73,8 +83,8 @@ std::vector<int> HostNumbers(const Controller& k) {
     return out;
 }
 
-void ReadLogicalStatistics(FirmwareCall& c) { ReadDriveStatistics(c, LogicalNumbers(c.controller), 0x1000); }
-void ReadHostStatistics(FirmwareCall& c) { ReadDriveStatistics(c, HostNumbers(c.controller), 0x2000); }
+void ReadLogicalStatistics(FirmwareCall& c) { ReadDriveStatistics(c, LogicalNumbers(c.controller), 0x1000, c.controller.io.logicalDrives); }
+void ReadHostStatistics(FirmwareCall& c) { ReadDriveStatistics(c, HostNumbers(c.controller), 0x2000, c.controller.io.hostDrives); }
 
 // At a channel address: a 20-byte head (u32 at 8 the device count, u32 at 12 the time
 // stamp), then 32 bytes a device in list order.
@@ -97,7 +107,7 @@ void ReadCombinedStatistics(FirmwareCall& c) {
     if (!Fits(c, 1584 + 256 * k.channels.size())) return;
     Zero(c.data);
     Put32(c.data, 0, TimeStamp(c));
-    PutCounters(c, 4, 1, 0, 23);
+    PutCounters(c, 4, 1, 0, 23, &c.controller.io.controller);
     PutCounters(c, 1496, 1, 23, 22);
     for (int n = 0; n < 35; ++n) {
         size_t ld = 96 + 20 * static_cast<size_t>(n), hd = 796 + 20 * static_cast<size_t>(n);
@@ -105,9 +115,9 @@ void ReadCombinedStatistics(FirmwareCall& c) {
         auto h = k.hostDrives.find(n);
         bool isHost = h != k.hostDrives.end() && !h->second.foreign;
         Put32(c.data, ld, isLogical ? static_cast<uint32_t>(n) : 0xFFFFFFFF);
-        if (isLogical) PutCounters(c, ld + 4, 0x1000 + static_cast<uint32_t>(n), 0, 4);
+        if (isLogical) PutCounters(c, ld + 4, 0x1000 + static_cast<uint32_t>(n), 0, 4, IoOf(k.io.logicalDrives, n));
         Put32(c.data, hd, isHost ? static_cast<uint32_t>(n) : 0xFFFFFFFF);
-        if (isHost) PutCounters(c, hd + 4, 0x2000 + static_cast<uint32_t>(n), 0, 4);
+        if (isHost) PutCounters(c, hd + 4, 0x2000 + static_cast<uint32_t>(n), 0, 4, IoOf(k.io.hostDrives, n));
     }
     for (size_t i = 0; i < k.channels.size(); ++i)
         for (const PhysicalDevice& d : k.channels[i].devices)

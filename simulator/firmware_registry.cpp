@@ -23,6 +23,7 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     EnclosureHandlers,
     ReportHandlers,
     ConfigHandlers,
+    ArrayHandlers,
 };
 
 const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {

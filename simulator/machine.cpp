@@ -59,7 +59,8 @@ uint32_t ArrayCapacity(const Controller& c, const ArrayDrive& a) {
     }
     if (a.components.empty()) return 0;
     uint64_t data = a.components.size() - ((a.level == 4 || a.level == 5) ? 1 : 0);
-    return static_cast<uint32_t>(std::min<uint64_t>(smallest * data, UINT32_MAX));
+    uint64_t room = std::min<uint64_t>(smallest * data, UINT32_MAX);
+    return static_cast<uint32_t>(a.background.sizeLimit ? std::min<uint64_t>(room, a.background.sizeLimit) : room);
 }
 
 uint32_t BaseCapacity(const Controller& c, int drive) {

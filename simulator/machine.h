@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "simulator/array_state.h"
 #include "simulator/background.h"
 #include "simulator/config_holds.h"
 #include "simulator/enclosure.h"
 #include "simulator/event_ring.h"
 #include "simulator/message_log.h"
+#include "simulator/io_statistics.h"
 #include "simulator/sim_api.h"
 
 namespace sim {
@@ -114,6 +116,7 @@ struct ArrayDrive {
     std::string name;
     uint8_t hotFixAccess = 1;
     std::vector<uint8_t> missing;     // components the record names but the firmware lost
+    ArrayState background;            // verify state, record flags, parity errors, size in use (array_state.h)
 };
 
 struct HostDrive {
@@ -161,6 +164,7 @@ struct Controller {
     MessageLog messageLog;  // screen service messages and events the report reads (message_log.h)
     std::vector<DriverLock> locks;              // driver locks held (config_holds.h)
     std::vector<MaintenanceHold> maintenance;   // maintenance mode held (config_holds.h)
+    IoStatistics io;                // I/O counted into the statistics (io_statistics.h)
 };
 
 // Sizes the firmware derives from the configuration.

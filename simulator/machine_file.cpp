@@ -3,11 +3,13 @@
 #include <functional>
 #include <set>
 
+#include "simulator/array_state_file.h"
 #include "simulator/background_file.h"
 #include "simulator/config_holds_file.h"
 #include "simulator/enclosure_file.h"
 #include "simulator/event_file.h"
 #include "simulator/message_log_file.h"
+#include "simulator/io_statistics.h"
 #include "simulator/text_fields.h"
 
 namespace sim {
@@ -518,6 +520,10 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             if (!ReadMessageLogSection(s, m, error)) return false;
         } else if (IsHoldSection(s.name)) {
             if (!ReadHoldSection(s, m, error)) return false;
+        } else if (s.name == "array_state") {
+            if (!ReadArrayStateSection(s, m, error)) return false;
+        } else if (s.name == "io") {
+            if (!ReadIoSection(s, m, error)) return false;
         } else if (IsEventSection(s.name)) {
             if (!ReadEventSection(s, m, error)) return false;
         } else {
@@ -675,6 +681,8 @@ std::string WriteMachine(const Machine& m) {
             if (h.attributes) kv("attributes", Hex(h.attributes, 2));
             if (h.foreign) kv("foreign", "yes");
         }
+        t += WriteArrayStates(number, c);
+        t += WriteIoStatistics(number, c.io);
         t += WriteEnclosures(number, c.enclosures);
         t += WriteJobs(number, c.jobs);
         t += WriteMessageLog(number, c.messageLog);

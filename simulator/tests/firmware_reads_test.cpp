@@ -181,7 +181,7 @@ TEST_F(FirmwareReads, ChecksBeforeAnswering) {
         {"info, device address", 0x28, 0x00110100, 84, {}, sim::FW_UNKNOWN_DEVICE, 0x00110100},
         {"settings, wrong length", 0x29, 0xFFFF, 379, {}, sim::FW_ILLEGAL_OPERATION, 379},
         {"option, bad mode", 0x6E, 0xFFFF, 10, {{6, 0x00070000}}, sim::FW_COMMON_ERROR, 7},
-        {"migrate array refused", 0x1000002A, 0xFFFF, 324, {}, sim::FW_LOGICAL_FAILURE, 0x1000002A},
+        {"build array of level 1 refused", 0x10000010, 0xFFFF, 324, {{0, 1}}, sim::FW_COMMON_ERROR, 1},
         {"unload host drive refused", 0xA, 0xFFFF, 0, {}, sim::FW_LOGICAL_FAILURE, 0xA},
         {"set drive capacity refused", 0x1F, 0xFFFF, 4, {}, sim::FW_LOGICAL_FAILURE, 0x1F},
         {"refused change still checks its length", 0x1000002A, 0xFFFF, 100, {}, sim::FW_ILLEGAL_OPERATION, 100},

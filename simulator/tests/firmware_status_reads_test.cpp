@@ -52,7 +52,7 @@ TEST_F(StatusReads, ChecksOfEachNewRead) {
         {"pair build progress of a single drive", "default", 0x10000009, 0xFFFF, 4, 7, {}, sim::FW_DRIVE_NOT_EXIST, 7},
         {"pair build progress of a later member", "default", 0x10000009, 0xFFFF, 4, 6, {}, sim::FW_DRIVE_NOT_EXIST, 6},
         {"migration progress below x.19", "oldfw", 0x1000002B, 0xFFFF, 4, 1, {}, sim::FW_NOT_INSTALLED, 0x106},
-        {"parity verify start not simulated", "default", 0x1000001C, 0xFFFF, 4, 1, {{0, 0}}, sim::FW_LOGICAL_FAILURE, 0x1000001C},
+        {"parity verify start on a failed array", "scanfixture", 0x1000001C, 0xFFFF, 4, 1, {{0, 0}}, sim::FW_LOGICAL_FAILURE, 0x1000001C},
         {"parity verify, unknown command", "default", 0x1000001C, 0xFFFF, 4, 1, {{0, 9}}, sim::FW_COMMON_ERROR, 9},
         {"RAID-1 errors of a single drive", "default", 0x6F, 7, 24, 0, {}, sim::FW_DRIVE_NOT_EXIST, 7},
         {"array errors, short", "default", 0x10000032, 1, 20, 0, {}, sim::FW_ILLEGAL_OPERATION, 20},

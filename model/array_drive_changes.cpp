@@ -1,0 +1,587 @@
+// Array drive operations that change the configuration: online expansion and level
+// migration, the state patch, hot fix drives, component replacement, removal, the host drive
+// over the array and the enclosure slots of its disks.
+//
+// Where a step belongs to another drive object (a logical drive's host drive or removal, its
+// devices' patch), the few requests it sends are written out here.
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "access/byte_order.h"
+#include "access/composite_requests.h"
+#include "access/firmware_request.h"
+#include "access/firmware_requests.h"
+#include "model/abs_codes.h"
+#include "model/array_drive.h"
+#include "model/config_change.h"
+#include "model/controller.h"
+
+namespace model {
+
+namespace {
+
+using ctrlaccess::ADDRESS_CONTROLLER;
+using ctrlaccess::RESULT_OK;
+
+constexpr uint8_t kFirmwareMinorExpandPoll = 18;  // expansion progress above this
+constexpr uint8_t kFirmwareMinorCluster = 30;
+constexpr uint32_t kFirmwareBuildReserve = 0x1F0000;
+constexpr uint32_t kFirmwareBuildOldFormat = 0x210000;
+constexpr size_t kBoardReserveAt = 212;
+constexpr uint32_t kExpandUnit = 2048;  // sectors; growth below a whole unit is none
+constexpr size_t kHotFixListEntries = 35;
+constexpr size_t kPrivateHotFixMax = kHotFixListEntries - 1;  // room for the end entry
+constexpr size_t kPatchRequestSize = 539;
+constexpr uint32_t kOwnHostDriveListSize = HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE;
+constexpr uint32_t kClusterFeatureBits = 0x0D;  // bits 0, 2 and 3
+// Where the level migration record carries the new host drive number (0xFFFF: none).
+constexpr size_t kMigrationHostNumberAt = 36;
+
+uint16_t Wire(int32_t v) { return static_cast<uint16_t>(v); }
+
+bool Redundant(uint8_t level) { return level == 4 || level == 5 || level == 10; }
+
+// One 8-byte entry of a hot fix, replace or migration list: u32 array word, drive number,
+// state byte.
+void PutEntry(std::span<uint8_t> list, size_t entry, uint32_t arrayWord, uint8_t drive, uint8_t state) {
+    const size_t at = entry * ARRAY_COMPONENT_SIZE;
+    ctrlaccess::PutU32(list, at, arrayWord);
+    list[at + 4] = drive;
+    list[at + 5] = state;
+}
+
+// A private hot fix list: the entries, then end entries {0, 0xFF, 0xFF} to its end.
+std::vector<uint8_t> PrivateList(uint32_t arrayWord, const std::vector<uint8_t>& drives) {
+    std::vector<uint8_t> list(kHotFixListEntries * ARRAY_COMPONENT_SIZE, 0);
+    for (size_t i = 0; i < kHotFixListEntries; ++i) {
+        if (i < drives.size()) {
+            PutEntry(list, i, arrayWord, drives[i], 0);
+        } else {
+            PutEntry(list, i, 0, ARRAY_END_ENTRY, ARRAY_END_ENTRY);
+        }
+    }
+    return list;
+}
+
+// Removes a logical drive's configuration: its host drive first where the firmware has them
+// (a drive without one is no failure), then the drive, then the save.
+ResultCode RemoveLogicalConfiguration(uint16_t c, uint16_t drive, uint8_t minor) {
+    if (minor >= FIRMWARE_MINOR_HOST_DRIVES) (void)ctrlaccess::RemoveHostDrive(c, drive, ADDRESS_CONTROLLER);
+    const ResultCode rc = ctrlaccess::RemoveLogicalDrive(c, drive, ADDRESS_CONTROLLER);
+    if (rc != RESULT_OK) return rc;
+    return ctrlaccess::SaveConfiguration(c, 0, ADDRESS_CONTROLLER);
+}
+
+// A host drive list of one entry covering `sectors` of drive `base` from `start`.
+std::vector<uint8_t> OwnHostDriveList(std::string_view name, uint32_t sectors, uint8_t hostNumber, uint32_t start,
+                                      uint8_t cluster) {
+    std::vector<uint8_t> list(kOwnHostDriveListSize, 0);
+    const DriveGeometry g = ComputeGeometry(sectors);
+    ctrlaccess::PutU32(list, 0, 1);
+    ctrlaccess::PutU32(list, 4, HOST_LIST_ENTRY_WORD);
+    list[8] = g.heads;
+    list[9] = g.sectors;
+    list[11] = cluster;
+    HostDriveEntry entry;
+    entry.setName(name);
+    entry.setSize(sectors);
+    entry.setHostNumber(hostNumber);
+    entry.setStart(start);
+    std::copy(entry.bytes.begin(), entry.bytes.end(), list.begin() + HOST_LIST_HEAD_SIZE);
+    return list;
+}
+
+// A logical drive's host drive of its own number, over the whole drive.
+ResultCode CreateLogicalHostDrive(uint16_t c, const CLogicalDrive& d, uint8_t hostNumber) {
+    std::vector<uint8_t> list = OwnHostDriveList(d.record.name(), d.record.capacity(), hostNumber, 0, 0);
+    return ctrlaccess::WriteHostDriveList(c, d.number, ADDRESS_CONTROLLER, list);
+}
+
+// The devices of a logical drive marked for a state patch; false when one cannot be.
+bool PatchLogicalDevices(const CController& controller, const CLogicalDrive& d) {
+    for (const int32_t di : d.members) {
+        if (di < 0 || static_cast<size_t>(di) >= controller.devices.size()) return false;
+        const CDevice& dev = controller.devices[static_cast<size_t>(di)];
+        std::vector<uint8_t> request(kPatchRequestSize, 0);
+        ctrlaccess::PutU16(request, 0, Wire(controller.number));
+        ctrlaccess::PutU16(request, 4, Wire(dev.channel));
+        ctrlaccess::PutU16(request, 6, Wire(dev.index));
+        ctrlaccess::PutU16(request, 8, kPatchRequestSize - 10);
+        ctrlaccess::PutU32(request, 10, controller.driverWord);
+        ctrlaccess::PutU32(request, 18, 1);
+        request[22] = FirmwareMinor(controller) >= kFirmwareMinorCluster ? 14 : 1;
+        const ctrlaccess::DeviceLocation where{Wire(controller.number), 0, static_cast<uint8_t>(dev.channel),
+                                                Wire(dev.index)};
+        if (ctrlaccess::WriteDeviceOp27(where, request) != RESULT_OK) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- expansion and level migration ----
+
+bool CArrayDrive::Expand(ProgressRecord& p) {
+    const auto c = Wire(controllerNumber);
+    const bool checkOnly = (p.mode & PROGRESS_CHECK_ONLY) != 0;
+    const int32_t action = p.mode & 0x7F;
+    const uint8_t minor = controller != nullptr ? FirmwareMinor(*controller) : 0;
+
+    if (action == PROGRESS_POLL && !checkOnly) {
+        if (minor <= kFirmwareMinorExpandPoll || (record.arrayFlags() & ARRAY_FLAG_EXPANDING) == 0) {
+            status = AbsResult(ABS_ALREADY_ACTIVE);
+            return false;
+        }
+        if (record.expandPhase() < 1 || record.expandPhase() > 3) {
+            status = AbsResult(ABS_EXPANSION_ABORTED);
+            return false;
+        }
+        std::array<uint8_t, 4> answer{};
+        const ResultCode rc = ctrlaccess::ReadArrayOp2B(c, number, ADDRESS_CONTROLLER, answer);
+        p.percent = rc == RESULT_OK ? answer[0] : 100;
+        const bool ok = Refresh();
+        p.state = record.state();
+        return ok;
+    }
+    if (action != PROGRESS_START) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+
+    const uint8_t level = record.level();
+    const int32_t target = p.percent;
+    if (target != 0 && target != 4 && target != 5 && target != 10) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    if (checkOnly) {
+        status = RESULT_OK;
+        if (target != level || !selected.empty()) return true;
+        std::array<uint8_t, 4> reachable{};
+        status = ctrlaccess::ReadArrayOp2C(c, number, ADDRESS_CONTROLLER, reachable);
+        if (status != RESULT_OK) return false;
+        return ctrlaccess::GetU32(reachable, 0) / kExpandUnit > record.capacity() / kExpandUnit;
+    }
+    if (controller == nullptr) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    CController& ctl = *controller;
+    auto logicalAt = [&](int32_t li) -> CLogicalDrive* {
+        return li >= 0 && static_cast<size_t>(li) < ctl.logicalDrives.size() ? &ctl.logicalDrives[static_cast<size_t>(li)]
+                                                                             : nullptr;
+    };
+    for (const int32_t li : selected)
+        if (logicalAt(li) == nullptr) {
+            status = AbsResult(ABS_INVALID_PARAMETER);
+            return false;
+        }
+    const bool hostDrivesExist = minor >= FIRMWARE_MINOR_HOST_DRIVES;
+
+    if (level == 0 && target == 10) {
+        status = ctrlaccess::RunArrayOp30(c, number);
+        if (status != RESULT_OK) return false;
+        p.percent = 0;
+    } else if (level == 0 && target != 0) {
+        // The new component is the first selected drive; without one there is nothing to
+        // migrate onto. Its host drive goes first: the firmware takes no drive that still
+        // carries one into an array.
+        if (selected.empty()) {
+            status = AbsResult(ABS_INVALID_PARAMETER);
+            return false;
+        }
+        const CLogicalDrive& added = *logicalAt(selected.front());
+        if (hostDrivesExist && !added.hostDriveIndices.empty()) {
+            status = ctrlaccess::RemoveHostDrive(c, added.number, ADDRESS_CONTROLLER);
+            if (status != RESULT_OK) return false;
+        }
+        ArrayRecord migrated = record;
+        migrated.SetU8(0, static_cast<uint8_t>(target));
+        const size_t n = record.Components();
+        if (n >= ARRAY_MAX_COMPONENTS) {
+            status = AbsResult(ABS_NO_FREE_SPACE);
+            return false;
+        }
+        migrated.SetU8(ArrayRecord::ComponentAt(n), static_cast<uint8_t>(added.number));
+        migrated.SetU8(ArrayRecord::ComponentAt(n) + 1, 0);
+        migrated.SetU32(ArrayRecord::ComponentAt(n) + 4, record.arrayWord());
+        if (n + 1 < ARRAY_MAX_COMPONENTS) {
+            migrated.SetU8(ArrayRecord::ComponentAt(n + 1), ARRAY_END_ENTRY);
+            migrated.SetU8(ArrayRecord::ComponentAt(n + 1) + 1, ARRAY_END_ENTRY);
+        }
+        migrated.SetU16(316, static_cast<uint16_t>(n + 1));
+        status = ctrlaccess::WriteArrayOp2E(c, number, ADDRESS_CONTROLLER, migrated.Span());
+        if (status != RESULT_OK) return false;
+        p.percent = 0;
+    } else if (target == 0 && level != 0) {
+        // The drives the migration frees are the components the array no longer lists
+        // afterwards; they are removed, as they held only parity or spare data.
+        std::vector<uint8_t> before;
+        for (size_t i = 0; i < record.Components(); ++i) before.push_back(record.ComponentNumber(i));
+        status = level == 10 ? ctrlaccess::RunArrayOp31(c, number) : ctrlaccess::RunArrayOp2F(c, number, ADDRESS_CONTROLLER);
+        if (status != RESULT_OK) return false;
+        if (level != 10) {
+            if (!Refresh()) return false;
+            for (const uint8_t drive : before) {
+                bool kept = false;
+                for (size_t i = 0; i < record.Components(); ++i) kept = kept || record.ComponentNumber(i) == drive;
+                if (kept) continue;
+                status = RemoveLogicalConfiguration(c, drive, minor);
+                if (status != RESULT_OK) return false;
+            }
+        }
+        if (ctl.mirrorDrives.empty() && ctl.arrayDrives.size() == 1 && !ctl.ReleasePoolHotFixDrives(false)) {
+            status = ctl.status;
+            return false;
+        }
+        p.percent = 100;
+    } else if (!selected.empty() || target != level) {
+        ArrayRecord migration;
+        migration.SetU8(0, static_cast<uint8_t>(target));
+        migration.SetU32(4, record.arrayWord());
+        for (size_t i = 0; i < 8; ++i) migration.SetU8(24 + i, record.U8(24 + i));
+        if (selected.size() > ARRAY_MAX_COMPONENTS) {
+            status = AbsResult(ABS_NO_FREE_SPACE);
+            return false;
+        }
+        uint16_t hostNumber = NO_DRIVE_NUMBER;
+        if (!selected.empty()) {
+            hostNumber = ctl.PickDriveGroup(NO_DRIVE_NUMBER);
+            if (hostNumber == NO_DRIVE_NUMBER) {
+                status = AbsResult(ABS_NO_FREE_SPACE);
+                return false;
+            }
+        }
+        for (size_t i = 0; i < selected.size(); ++i) {
+            const CLogicalDrive& d = *logicalAt(selected[i]);
+            if (hostDrivesExist && !d.hostDriveIndices.empty()) {
+                status = ctrlaccess::RemoveHostDrive(c, d.number, ADDRESS_CONTROLLER);
+                if (status != RESULT_OK) return false;
+            }
+            PutEntry(migration.Span().subspan(ARRAY_COMPONENTS_AT), i, record.arrayWord(), static_cast<uint8_t>(d.number), 0);
+        }
+        migration.SetU16(kMigrationHostNumberAt, hostNumber);
+        migration.SetU16(316, static_cast<uint16_t>(selected.size()));
+        status = ctrlaccess::WriteArrayOp2A(c, number, ADDRESS_CONTROLLER, migration.Span());
+        if (status != RESULT_OK) return false;
+        p.percent = 0;
+    } else {
+        const auto capacity = static_cast<uint32_t>(p.word);
+        if (capacity <= record.capacity()) {
+            status = AbsResult(ABS_INVALID_PARAMETER);
+            return false;
+        }
+        std::array<uint8_t, 4> value{};
+        ctrlaccess::PutU32(value, 0, capacity);
+        status = ctrlaccess::WriteArrayOp2D(c, number, ADDRESS_CONTROLLER, value);
+        if (status != RESULT_OK) return false;
+        if (!ctl.builders.empty()) {
+            // The host drive list of the array again, with one more entry over the growth.
+            const uint16_t hostNumber = ctl.PickDriveGroup(NO_DRIVE_NUMBER);
+            if (hostNumber == NO_DRIVE_NUMBER) {
+                status = AbsResult(ABS_NO_FREE_SPACE);
+                return false;
+            }
+            std::vector<const CHostDrive*> on;
+            for (const int32_t hi : hostDrives)
+                if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size())
+                    on.push_back(&ctl.hostDrives[static_cast<size_t>(hi)]);
+            std::vector<uint8_t> list(HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE * (on.size() + 1), 0);
+            const DriveGeometry g = ComputeGeometry(capacity);
+            ctrlaccess::PutU32(list, 0, static_cast<uint32_t>(on.size() + 1));
+            ctrlaccess::PutU32(list, 4, HOST_LIST_ENTRY_WORD);
+            list[8] = g.heads;
+            list[9] = g.sectors;
+            if (!on.empty()) {
+                list[11] = on.front()->clusterType;
+                ctrlaccess::PutU32(list, 12, static_cast<uint32_t>(on.front()->ownerWord));
+            }
+            size_t at = HOST_LIST_HEAD_SIZE;
+            for (const CHostDrive* h : on) {
+                std::copy(h->entry.bytes.begin(), h->entry.bytes.end(), list.begin() + static_cast<ptrdiff_t>(at));
+                at += HOST_LIST_ENTRY_SIZE;
+            }
+            HostDriveEntry grown;
+            grown.setName(record.name());
+            grown.setSize(capacity - record.capacity());
+            grown.setHostNumber(static_cast<uint8_t>(hostNumber));
+            grown.setBaseNumber(static_cast<uint8_t>(number));
+            grown.setStart(record.capacity());
+            std::copy(grown.bytes.begin(), grown.bytes.end(), list.begin() + static_cast<ptrdiff_t>(at));
+            status = ctrlaccess::WriteHostDriveList(c, number, ADDRESS_CONTROLLER, list);
+            if (status != RESULT_OK) return false;
+        }
+        p.percent = 100;
+    }
+    const bool ok = Refresh();
+    p.state = record.state();
+    return ok;
+}
+
+// ---- state patch ----
+
+bool CArrayDrive::PatchState(const PatchRequest& request) {
+    if ((request.mode & 0x7F) != 1 || request.newState < 0 || request.newState > 0xFF) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    const bool checkOnly = (request.mode & PROGRESS_CHECK_ONLY) != 0;
+    int32_t unpatched = 0;
+    for (const int32_t li : logicalIndices) {
+        const bool exists = controller != nullptr && li >= 0 && static_cast<size_t>(li) < controller->logicalDrives.size();
+        if (!exists || controller->logicalDrives[static_cast<size_t>(li)].IsMissing() ||
+            !PatchLogicalDevices(*controller, controller->logicalDrives[static_cast<size_t>(li)]))
+            ++unpatched;
+    }
+    bool componentStateSet = false;
+    for (size_t i = 0; i < record.Components(); ++i) componentStateSet = componentStateSet || record.ComponentState(i) != 0;
+
+    const uint8_t from = record.state();
+    const auto to = static_cast<uint8_t>(request.newState);
+    const bool redundant = Redundant(record.level());
+    bool allowed = false;
+    if (unpatched == 1) {
+        allowed = redundant && from == ARRAY_STATE_PATCH && to == ARRAY_STATE_FAIL;
+    } else if (unpatched == 0 && redundant) {
+        allowed = (from == ARRAY_STATE_FAIL && to == ARRAY_STATE_REBUILD) ||
+                  (from == ARRAY_STATE_PATCH && to == ARRAY_STATE_IDLE) ||
+                  (from == ARRAY_STATE_IDLE && to == ARRAY_STATE_IDLE && componentStateSet);
+    } else if (unpatched == 0) {
+        allowed = from == ARRAY_STATE_PATCH && to == ARRAY_STATE_READY;
+    }
+    if (!allowed) {
+        status = AbsResult(ABS_NOT_SUPPORTED);
+        return false;
+    }
+    status = RESULT_OK;
+    if (checkOnly) return true;
+    ArrayRecord patched = record;
+    patched.SetU8(2, to);
+    status = ctrlaccess::WriteArrayDriveInfo(Wire(controllerNumber), number, ADDRESS_CONTROLLER, patched.Span());
+    if (status != RESULT_OK) return false;
+    return Refresh();
+}
+
+// ---- hot fix drives ----
+
+bool CArrayDrive::AddHotFix(bool pool, bool rescan) {
+    if (controller == nullptr || selected.empty()) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    CController& ctl = *controller;
+    const auto c = Wire(controllerNumber);
+    std::vector<const CLogicalDrive*> chosen;
+    for (const int32_t li : selected) {
+        if (li < 0 || static_cast<size_t>(li) >= ctl.logicalDrives.size()) {
+            status = AbsResult(ABS_INVALID_PARAMETER);
+            return false;
+        }
+        chosen.push_back(&ctl.logicalDrives[static_cast<size_t>(li)]);
+    }
+    // A list of more drives than a private list holds goes out as a pool list.
+    const bool asPool = pool || chosen.size() > kPrivateHotFixMax;
+    if (!pool && asPool) {
+        // Asked for private drives, the caller would silently get pool drives: refuse.
+        status = AbsResult(ABS_NO_FREE_SPACE);
+        return false;
+    }
+    if (!asPool) {
+        // A private hot fix drive must be able to stand in for any one component.
+        uint32_t divisor = record.dataCount();
+        if (record.level() == 5 && divisor > 1) --divisor;
+        if (divisor == 0) {
+            status = AbsResult(ABS_INVALID_PARAMETER);
+            return false;
+        }
+        const uint32_t perComponent = record.capacity() / divisor;
+        for (const CLogicalDrive* d : chosen)
+            if (d->record.capacity() < perComponent) {
+                status = AbsResult(ABS_CAPACITY_TOO_LOW);
+                return false;
+            }
+    }
+    if (FirmwareMinor(ctl) >= FIRMWARE_MINOR_HOST_DRIVES) {
+        for (const CLogicalDrive* d : chosen) {
+            if (d->hostDriveIndices.empty()) continue;
+            status = ctrlaccess::RemoveHostDrive(c, d->number, ADDRESS_CONTROLLER);
+            if (status != RESULT_OK) return false;
+        }
+    }
+    if (asPool) {
+        std::vector<uint8_t> list((chosen.size() + 1) * POOL_ENTRY_SIZE, 0);
+        for (size_t i = 0; i < chosen.size(); ++i) ctrlaccess::PutU32(list, i * POOL_ENTRY_SIZE + 4, chosen[i]->number);
+        ctrlaccess::PutU32(list, chosen.size() * POOL_ENTRY_SIZE + 4, POOL_LIST_END);
+        status = ctrlaccess::AddPoolHotFix(c, list);
+        if (status != RESULT_OK) return false;
+        status = ctrlaccess::EnableArrayHotFixAccess(c, number, ADDRESS_CONTROLLER);
+        if (status != RESULT_OK) return false;
+    } else {
+        std::vector<uint8_t> drives;
+        for (const CLogicalDrive* d : chosen) drives.push_back(static_cast<uint8_t>(d->number));
+        std::vector<uint8_t> list = PrivateList(record.arrayWord(), drives);
+        status = ctrlaccess::AddArrayHotFix(c, number, list);
+        if (status != RESULT_OK) return false;
+    }
+    if (rescan && !ctl.Rescan()) {
+        status = ctl.status;
+        return false;
+    }
+    return true;
+}
+
+bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
+    if (controller == nullptr || logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    CController& ctl = *controller;
+    const auto c = Wire(controllerNumber);
+    const CLogicalDrive& d = ctl.logicalDrives[static_cast<size_t>(logicalIndex)];
+    const uint16_t drive = d.number;
+    const uint8_t minor = FirmwareMinor(ctl);
+    if (d.IsPoolHotFix()) {
+        std::array<uint8_t, 16> list{};
+        ctrlaccess::PutU32(list, 4, drive);
+        ctrlaccess::PutU32(list, 12, POOL_LIST_END);
+        status = ctrlaccess::RemovePoolHotFix(c, list);
+    } else {
+        std::vector<uint8_t> list = PrivateList(record.arrayWord(), {static_cast<uint8_t>(drive)});
+        status = ctrlaccess::RemoveArrayHotFix(c, number, list);
+    }
+    if (status != RESULT_OK) return false;
+    if (remove) {
+        status = RemoveLogicalConfiguration(c, drive, minor);
+    } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES && !ctl.builders.empty()) {
+        const uint16_t hostNumber = ctl.PickDriveGroup(drive);
+        status = hostNumber == NO_DRIVE_NUMBER ? AbsResult(ABS_NO_FREE_SPACE)
+                                               : CreateLogicalHostDrive(c, d, static_cast<uint8_t>(hostNumber));
+    }
+    if (status != RESULT_OK) return false;
+    if (rescan && !ctl.Rescan()) {
+        status = ctl.status;
+        return false;
+    }
+    return true;
+}
+
+// ---- component replacement and removal ----
+
+bool CArrayDrive::ReplaceComponent(int32_t position, int32_t logicalIndex, bool rescan) {
+    if (controller == nullptr || position < 0 || static_cast<size_t>(position) >= record.Components() ||
+        logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    CController& ctl = *controller;
+    const auto c = Wire(controllerNumber);
+    const CLogicalDrive& fresh = ctl.logicalDrives[static_cast<size_t>(logicalIndex)];
+    // The new drive's own host drive goes before it joins the array, not after.
+    const bool isComponent = std::find(logicalIndices.begin(), logicalIndices.end(), logicalIndex) != logicalIndices.end();
+    if (FirmwareMinor(ctl) >= FIRMWARE_MINOR_HOST_DRIVES && !fresh.IsPoolHotFix() && !isComponent &&
+        !fresh.hostDriveIndices.empty()) {
+        status = ctrlaccess::RemoveHostDrive(c, fresh.number, ADDRESS_CONTROLLER);
+        if (status != RESULT_OK) return false;
+    }
+    std::array<uint8_t, 16> request{};
+    const auto at = static_cast<size_t>(position);
+    PutEntry(request, 0, record.arrayWord(), record.ComponentNumber(at), record.ComponentState(at));
+    PutEntry(request, 1, record.arrayWord(), static_cast<uint8_t>(fresh.number), 0);
+    status = ctrlaccess::ReplaceArrayComponent(c, number, ADDRESS_CONTROLLER, request);
+    if (status != RESULT_OK) return false;
+    if (rescan && !ctl.Rescan()) {
+        status = ctl.status;
+        return false;
+    }
+    return true;
+}
+
+bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
+    if (controller == nullptr) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    CController& ctl = *controller;
+    const auto c = Wire(controllerNumber);
+    const uint8_t minor = FirmwareMinor(ctl);
+    std::vector<const CLogicalDrive*> components;
+    for (const int32_t li : logicalIndices) {
+        if (li < 0 || static_cast<size_t>(li) >= ctl.logicalDrives.size()) continue;
+        const CLogicalDrive& d = ctl.logicalDrives[static_cast<size_t>(li)];
+        if (d.IsMissing()) continue;
+        // Removing a RAID-1 component takes the RAID-1 drive's own removal; that is refused
+        // here before anything is changed rather than reported as done.
+        if (removeComponents && d.mirrorIndex >= 0) {
+            status = AbsResult(ABS_NOT_SUPPORTED);
+            return false;
+        }
+        components.push_back(&d);
+    }
+    const bool lastRedundancy =
+        ctl.arrayDrives.size() == 1 &&
+        std::all_of(ctl.mirrorDrives.begin(), ctl.mirrorDrives.end(),
+                    [&](const CMirrorDrive& m) { return m.arrayIndex >= 0 && &ctl.arrayDrives[static_cast<size_t>(m.arrayIndex)] == this; });
+
+    if (minor >= FIRMWARE_MINOR_HOST_DRIVES) (void)ctrlaccess::RemoveHostDrive(c, number, ADDRESS_CONTROLLER);
+    status = ctrlaccess::RemoveArrayDrive(c, number, ADDRESS_CONTROLLER);
+    if (status != RESULT_OK) return false;
+    for (const CLogicalDrive* d : components) {
+        if (removeComponents) {
+            status = RemoveLogicalConfiguration(c, d->number, minor);
+        } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES) {
+            status = CreateLogicalHostDrive(c, *d, static_cast<uint8_t>(d->number));
+        }
+        if (status != RESULT_OK) return false;
+    }
+    if (lastRedundancy && !ctl.ReleasePoolHotFixDrives(false)) {
+        status = ctl.status;
+        return false;
+    }
+    if (rescan && !ctl.ScanConfiguration()) {
+        status = ctl.status;
+        return false;
+    }
+    status = RESULT_OK;
+    return true;
+}
+
+// ---- host drive and enclosure slots ----
+
+bool CArrayDrive::CreateHostDrive(int32_t hostNumber) {
+    if (controller == nullptr || hostNumber < 0 || hostNumber > 0xFF) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    CController& ctl = *controller;
+    const uint32_t build = FirmwareBuild(ctl);
+    uint32_t reserve = 0;
+    if (build >= kFirmwareBuildReserve) reserve = ctl.board.U32(kBoardReserveAt) >> 9;
+    if (build >= kFirmwareBuildOldFormat && HasOldDiskFormat()) reserve = 0;
+    if (reserve >= record.capacity()) {
+        status = AbsResult(ABS_NO_FREE_SPACE);
+        return false;
+    }
+    const bool cluster = FirmwareMinor(ctl) >= kFirmwareMinorCluster &&
+                         (ctl.board.features() & kClusterFeatureBits) == kClusterFeatureBits;
+    const uint32_t size = record.capacity() - reserve;
+    std::vector<uint8_t> list =
+        OwnHostDriveList(record.name(), size, static_cast<uint8_t>(hostNumber), reserve, cluster ? CLUSTER_PRIVATE : 0);
+    status = ctrlaccess::WriteHostDriveList(Wire(controllerNumber), number, ADDRESS_CONTROLLER, list);
+    if (status != RESULT_OK) return false;
+
+    HostDriveSetup setup;
+    std::copy(list.begin() + HOST_LIST_HEAD_SIZE, list.end(), setup.entry.bytes.begin());
+    setup.entry.setBaseNumber(static_cast<uint8_t>(number));
+    const DriveGeometry g = ComputeGeometry(size);
+    setup.heads = g.heads;
+    setup.sectors = g.sectors;
+    setup.cylinders = g.cylinders;
+    setup.clusterType = cluster ? CLUSTER_PRIVATE : CLUSTER_NONE;
+    setup.baseKind = HOST_BASE_ARRAY;
+    ctl.hostDrives.emplace_back(controllerNumber, setup, &ctl);
+    hostDrives.push_back(static_cast<int32_t>(ctl.hostDrives.size()) - 1);
+    return true;
+}
+
+}  // namespace model

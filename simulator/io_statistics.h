@@ -1,0 +1,53 @@
+#pragma once
+// The I/O a controller has done, as its statistics counters show it: requests and blocks
+// read and written by the controller, each host drive, each logical drive and each device.
+// Host drive block reads and writes count (firmware_handlers_blocks.cpp), as does the load
+// `ctrlsim io` puts on a host drive. A host drive's I/O reaches the drives below it:
+//
+//   - an array spreads the blocks evenly over its components (levels 4 and 5 write every
+//     component, its parity included); RAID-10 components are RAID-1 drives;
+//   - a RAID-1 drive reads from its master and writes every member;
+//   - a logical drive spreads its blocks evenly over its disks.
+//
+// In the machine file after the controller's drives:
+//
+//   [io N]   stamp_period (ticks at which the statistics time stamp wraps, 0: 2^32);
+//            controller, host_H, logical_L, device_C_P = reads writes blocks_read blocks_written
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace sim {
+
+struct Machine;
+struct Controller;
+struct TextSection;
+
+struct IoCounts {
+    uint64_t reads = 0, writes = 0, blocksRead = 0, blocksWritten = 0;
+    bool operator==(const IoCounts&) const = default;
+    // Counter k of a statistics entry: 0 reads, 1 writes, 2 blocks read, 3 blocks written.
+    uint64_t Counter(uint32_t k) const;
+};
+
+struct IoStatistics {
+    uint32_t stampPeriod = 0;
+    IoCounts controller;
+    std::map<int, IoCounts> hostDrives, logicalDrives;
+    std::map<uint16_t, IoCounts> devices;  // channel index << 8 | list position
+    bool operator==(const IoStatistics&) const = default;
+};
+
+// Counts `requests` host drive requests of `blocks` blocks each (a read, or a write).
+// False when the controller has no such host drive of its own.
+bool CountHostIo(Controller& c, int host, bool write, uint32_t blocks, uint32_t requests = 1);
+
+// The statistics time stamp at `now` (machine seconds): milliseconds, wrapping at the
+// controller's stamp period.
+uint32_t StatisticsStamp(const Controller& c, int64_t now);
+
+bool ReadIoSection(const TextSection& s, Machine& m, std::string& error);
+std::string WriteIoStatistics(int controller, const IoStatistics& io);
+
+}  // namespace sim

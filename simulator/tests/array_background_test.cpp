@@ -1,0 +1,173 @@
+// Array drive work on the machine clock through the driver stand-in: a parity build to
+// ready, a failed disk with the pool hot fix drive taking over and the rebuild, parity
+// verifies with found errors and aborts, and the states that refuse each request.
+#include "platform/driver/tests/driver_calls.h"
+#include "simulator/event_api.h"
+#include "simulator/io_command.h"
+
+namespace {
+
+using namespace drvtest;
+using Words = std::vector<std::pair<size_t, uint32_t>>;
+
+class ArrayWork : public DriverFixture {
+protected:
+    void Use(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
+        ASSERT_TRUE(sim::SetVirtualClock(1000000));
+        h_ = Open("\\\\.\\Scsi0:");
+        ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
+    }
+    std::vector<uint8_t> Ask(uint32_t sub, uint32_t length, const Words& words = {}, uint32_t parameter = 1,
+                             uint32_t address = 0xFFFF) {
+        auto buf = Firmware(0, sub, address, length, parameter);
+        for (auto [off, v] : words) Put32(buf, 28 + 76 + off, v);
+        EXPECT_TRUE(Call(h_, buf));
+        return buf;
+    }
+    static uint32_t D32(const std::vector<uint8_t>& b, size_t off) { return Get32(b, 28 + 76 + off); }
+    static uint8_t D8(const std::vector<uint8_t>& b, size_t off) { return b.at(28 + 76 + off); }
+    uint8_t State() { return D8(Ask(0x10000012, 324, {}, array_), 2); }
+    // Status indexes of the events raised since the last call.
+    std::vector<uint16_t> NewEvents() {
+        auto all = sim::ListEvents(0);
+        std::vector<uint16_t> out;
+        for (size_t i = seen_; all && i < all->size(); ++i) {
+            const auto& r = (*all)[i].record;
+            out.push_back(static_cast<uint16_t>(r[sim::EventDataOffset + 4] | r[sim::EventDataOffset + 5] << 8));
+        }
+        seen_ = all ? all->size() : 0;
+        return out;
+    }
+    platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
+    size_t seen_ = 0;
+    uint32_t array_ = 1;
+};
+
+std::string Default() { return *sim::SampleText("default"); }
+
+// The empty sample's disks with three free single-disk drives.
+std::string ThreeFreeDrives() {
+    std::string t = *sim::SampleText("empty");
+    const char* disks[] = {"0:0", "1:0", "0:1"};
+    for (int n = 1; n <= 3; ++n)
+        t += "\n[logical 0 " + std::to_string(n) + "]\nkind = disk\ndisks = " + disks[n - 1] + "\nname = \"LD\"\n";
+    return t;
+}
+
+TEST_F(ArrayWork, Raid5BuildRunsToReadyWithItsProgressAndEvents) {
+    Use(ThreeFreeDrives());
+    Words build = {{0, 5}, {40, 1}, {48, 2}, {56, 3}, {316, 3}};
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000010, 324, build, 0)), sim::FW_SUCCESS);
+    EXPECT_EQ(State(), 2);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{42}));
+    EXPECT_EQ(D32(Ask(0x1000001A, 4), 0), 0u);
+    uint32_t last = 0;
+    for (int step = 0; step < 1000 && State() == 2; ++step) {  // bounded: a pass is far shorter
+        uint32_t p = D32(Ask(0x1000001A, 4), 0);
+        EXPECT_GE(p, last);
+        EXPECT_LT(p, 100u);
+        last = p;
+        ASSERT_TRUE(sim::AdvanceClock(7));
+    }
+    EXPECT_GT(last, 0u);
+    EXPECT_EQ(State(), 4);
+    EXPECT_EQ(D32(Ask(0x1000001A, 4), 0), 100u);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{20}));
+    // The components are taken now.
+    EXPECT_EQ(FirmwareStatus(Ask(0x10000010, 324, build, 0)), sim::FW_COMMON_ERROR);
+}
+
+TEST_F(ArrayWork, PoolHotFixTakesOverAFailedComponentAndTheRebuildRunsToReady) {
+    Use(Default());
+    ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 0));  // drive 1, a component of array 1
+    EXPECT_EQ(State(), 6);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{13, 14}));
+    std::string error;
+    ASSERT_TRUE(sim::AdvanceClock(5, &error)) << error;
+    // The pool drive took the failed master's place, and the array its number.
+    array_ = 8;
+    EXPECT_EQ(State(), 8);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{22, 26}));
+    auto record = Ask(0x10000012, 324, {}, array_);
+    EXPECT_EQ(D8(record, 40), 8);
+    EXPECT_LT(D32(Ask(0x1000001B, 4, {}, array_), 0), 100u);
+    ASSERT_TRUE(sim::AdvanceClock(100000));
+    EXPECT_EQ(State(), 4);
+    EXPECT_EQ(D32(Ask(0x1000001B, 4, {}, array_), 0), 100u);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{21}));
+}
+
+TEST_F(ArrayWork, WithoutPoolAccessNoHotFixTakesOver) {
+    Use(Default());
+    ASSERT_EQ(FirmwareStatus(Ask(0x1000000A, 4, {{0, 0}})), sim::FW_SUCCESS);
+    ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 0));
+    ASSERT_TRUE(sim::AdvanceClock(100000));
+    EXPECT_EQ(State(), 6);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{13, 14, 46}));
+}
+
+TEST_F(ArrayWork, ParityVerifyFindsTheErrorsOrIsAborted) {
+    Use(Default() + "\n[array_state 0 1]\nparity_faults = 3\n");
+    auto start = Ask(0x1000001C, 4, {{0, 0}});
+    ASSERT_EQ(FirmwareStatus(start), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(start, 3), 2);
+    EXPECT_EQ(D8(Ask(0x10000012, 324), 318), 2);
+    EXPECT_EQ(FirmwareStatus(Ask(0x1000001C, 4, {{0, 0}})), sim::FW_LOGICAL_FAILURE) << "one runs";
+    ASSERT_TRUE(sim::AdvanceClock(100000));
+    auto done = Ask(0x1000001C, 4, {{0, 3}});
+    EXPECT_EQ(D8(done, 2), 100);
+    EXPECT_EQ(D8(done, 3), 3);
+    EXPECT_EQ(Get16(done, 28 + 76), 3u);
+    EXPECT_EQ(D8(Ask(0x10000012, 324), 319) & 0x08, 0x08);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{62, 65, 64}));
+    EXPECT_EQ(FirmwareStatus(Ask(0x1000001C, 4, {{0, 2}})), sim::FW_LOGICAL_FAILURE) << "none runs";
+
+    ASSERT_EQ(FirmwareStatus(Ask(0x1000001C, 4, {{0, 0}})), sim::FW_SUCCESS);
+    auto aborted = Ask(0x1000001C, 4, {{0, 2}});
+    EXPECT_EQ(FirmwareStatus(aborted), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(aborted, 3), 0);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{62, 66}));
+}
+
+TEST_F(ArrayWork, RequestsRefusedInTheStatesAControllerRefusesThem) {
+    struct Case {
+        const char* what;
+        std::string machine;
+        uint32_t sub, length, parameter, address;
+        Words words;
+        uint16_t status;
+    };
+    const std::string failed = *sim::SampleText("scanfixture");
+    const Case cases[] = {
+        {"verify start on a failed array", failed, 0x1000001C, 4, 1, 0xFFFF, {{0, 0}}, sim::FW_LOGICAL_FAILURE},
+        {"verify of no array", Default(), 0x1000001C, 4, 9, 0xFFFF, {{0, 0}}, sim::FW_DRIVE_NOT_EXIST},
+        {"grow beyond the room", Default(), 0x1000002D, 4, 1, 0xFFFF, {{0, 0xFFFFFFF0}}, sim::FW_COMMON_ERROR},
+        {"replace a working component", Default(), 0x10000018, 16, 1, 0xFFFF, {{4, 2}, {12, 7}}, sim::FW_LOGICAL_FAILURE},
+        {"remove with a host drive on it", Default(), 0x10000011, 0, 1, 0xFFFF, {}, sim::FW_LOGICAL_FAILURE},
+        {"private hot fix with a host drive", Default(), 0x10000015, 16, 0, 1, {{4, 7}, {12, 0xFFFF}}, sim::FW_COMMON_ERROR},
+        {"patch ready to fail", Default(), 0x10000028, 324, 1, 0xFFFF, {{0, 0x00060005}}, sim::FW_LOGICAL_FAILURE},
+        {"to level 0 from level 0", Default() + "", 0x1000002E, 324, 1, 0xFFFF, {{0, 5}}, sim::FW_LOGICAL_FAILURE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(c.machine);
+        EXPECT_EQ(FirmwareStatus(Ask(c.sub, c.length, c.words, c.parameter, c.address)), c.status);
+    }
+}
+
+TEST_F(ArrayWork, HostDriveIoGrowsTheCountersAndTheStampWrapsAtItsPeriod) {
+    Use(Default() + "\n[io 0]\nstamp_period = 34352\n");
+    auto before = Ask(0x3F, 16 + 20 * 3, {}, 0);
+    ASSERT_TRUE(sim::GenerateHostIo(0, 0, true, 16, 5));
+    auto after = Ask(0x3F, 16 + 20 * 3, {}, 0);
+    // Host drive 0 lies first in disk order: counters writes and blocks written grew.
+    EXPECT_EQ(D32(after, 16), D32(before, 16));
+    EXPECT_EQ(D32(after, 16 + 8) - D32(before, 16 + 8), 5u);
+    EXPECT_EQ(D32(after, 16 + 16) - D32(before, 16 + 16), 80u);
+    EXPECT_EQ(D32(after, 4), (1000000ull * 1000) % 34352);
+    EXPECT_FALSE(sim::GenerateHostIo(0, 77, false, 1, 1));
+}
+
+}  // namespace
