@@ -1,6 +1,7 @@
 // Which function finishes each kind of background job. The finishers live beside the
 // requests that start their jobs.
 #include "simulator/background.h"
+#include "simulator/device_ops.h"
 
 namespace sim {
 
@@ -18,7 +19,7 @@ JobFinisher FinisherOf(JobKind kind) {
 
         case JobKind::ArrayExpand: return nullptr;
 
-        case JobKind::SurfaceCheck: return nullptr;
+        case JobKind::SurfaceCheck: return FinishSurfaceCheck;
     }
     return nullptr;
 }

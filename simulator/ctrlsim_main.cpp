@@ -9,6 +9,7 @@
 
 #include "platform/machine/machine_root.h"
 #include "simulator/event_command.h"
+#include "simulator/hot_plug_command.h"
 #include "simulator/machine_file.h"
 #include "simulator/machine_store.h"
 #include "simulator/sim_api.h"
@@ -34,6 +35,7 @@ The machine directory is $RAIDSUITE_ROOT (else the user's state directory).
                       print the request journal (--raw adds the input bytes), or clear it
   fault ...           inject faults; "ctrlsim fault --help" lists them
   event ...           put events into the driver's event buffer; "ctrlsim event --help"
+  disk ...            plug a disk onto a channel or pull one off; "ctrlsim disk --help"
   advance SECONDS     move the machine clock forward
   clock [real | virtual [TIME]]
                       show the clock, or switch it (virtual: frozen at TIME, default now)
@@ -445,6 +447,7 @@ int main(int argc, char** argv) {
     if (cmd == "journal") return Journal(a);
     if (cmd == "fault") return Fault(a);
     if (cmd == "event") return sim::EventCommand(a);
+    if (cmd == "disk") return sim::DiskCommand(a);
     if (cmd == "advance") return Advance(a);
     if (cmd == "clock") return ClockCommand(a);
     std::cerr << "ctrlsim: unknown command '" << cmd << "'\n";

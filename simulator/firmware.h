@@ -89,5 +89,8 @@ std::span<const FirmwareHandler> StatisticsHandlers();
 std::span<const FirmwareHandler> ProgressHandlers();
 std::span<const FirmwareHandler> DeviceHandlers();
 std::span<const FirmwareHandler> EnclosureHandlers();
+std::span<const FirmwareHandler> HotPlugHandlers();
+std::span<const FirmwareHandler> DeviceOperationHandlers();
+std::span<const FirmwareHandler> SettingsHandlers();
 
 }  // namespace sim

@@ -21,6 +21,9 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     ProgressHandlers,
     DeviceHandlers,
     EnclosureHandlers,
+    HotPlugHandlers,
+    DeviceOperationHandlers,
+    SettingsHandlers,
 };
 
 const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {

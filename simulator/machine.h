@@ -11,6 +11,7 @@
 #include "simulator/background.h"
 #include "simulator/enclosure.h"
 #include "simulator/event_ring.h"
+#include "simulator/hot_plug.h"
 #include "simulator/sim_api.h"
 
 namespace sim {
@@ -58,6 +59,7 @@ struct PhysicalDevice {
     uint8_t transfer[5] = {0x11, 1, 1, 1, 0x28};  // SCSI level, sync, disconnect, tagged queues, cache flags
     uint32_t lastStatus = 0;
     uint32_t grownDefects = 0, primaryDefects = 0;  // entries of the two defect lists
+    DeviceState state;    // presence, lock, surface check (hot_plug.h)
 };
 
 struct Channel {
@@ -156,6 +158,8 @@ struct Controller {
     std::vector<Enclosure> enclosures;
     std::vector<uint32_t> lacks;    // sub-opcodes this firmware does not have (older series)
     std::vector<BackgroundJob> jobs;  // work running on the clock (background.h)
+    HotPlugState hotPlug;           // pause, suspended I/O, plugged disks (hot_plug.h)
+    SettingsStore settingsStore;    // flash preparation of a store, cache parameter sets (hot_plug.h)
 };
 
 // Sizes the firmware derives from the configuration.

@@ -5,6 +5,7 @@
 
 #include "simulator/background_file.h"
 #include "simulator/enclosure_file.h"
+#include "simulator/hot_plug_file.h"
 #include "simulator/event_file.h"
 #include "simulator/text_fields.h"
 
@@ -512,6 +513,8 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             if (!ReadEnclosureSection(s, m, error)) return false;
         } else if (s.name == "job") {
             if (!ReadJobSection(s, m, error)) return false;
+        } else if (IsHotPlugSection(s.name)) {
+            if (!ReadHotPlugSection(s, m, error)) return false;
         } else if (IsEventSection(s.name)) {
             if (!ReadEventSection(s, m, error)) return false;
         } else {
@@ -671,6 +674,7 @@ std::string WriteMachine(const Machine& m) {
         }
         t += WriteEnclosures(number, c.enclosures);
         t += WriteJobs(number, c.jobs);
+        t += WriteHotPlugState(number, c);
         t += WriteEventRing(number, c.events);
     }
     for (const DriverFault& f : m.driverFaults) {
