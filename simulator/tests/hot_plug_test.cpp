@@ -1,7 +1,10 @@
 // Hot plug through the driver stand-in: the pause and the driver's suspended I/O, disks
 // plugged and pulled while paused, the create and replace requests, rescans that find
 // plugged disks, Fibre Channel port bitmaps, and the refusals of each request.
+#include <cstdlib>
+
 #include "platform/driver/tests/driver_calls.h"
+#include "platform/machine/run_program.h"
 #include "simulator/hot_plug_api.h"
 
 namespace {
@@ -81,9 +84,11 @@ protected:
         return n;
     }
     static std::vector<uint8_t> Announce(uint8_t channel, uint8_t id, const std::vector<uint8_t>& hosts) {
-        std::vector<uint8_t> d = {channel, id, 0, static_cast<uint8_t>(hosts.size())};
-        d.insert(d.end(), hosts.begin(), hosts.end());
-        d.push_back(0);
+        std::vector<uint8_t> d(hosts.size() + 5, 0);
+        d[0] = channel;
+        d[1] = id;
+        d[3] = static_cast<uint8_t>(hosts.size());
+        for (size_t i = 0; i < hosts.size(); ++i) d[4 + i] = hosts[i];
         return d;
     }
     platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
@@ -309,6 +314,47 @@ TEST_F(HotPlug, PlugAndPullRefuseWhatCannotBe) {
     ASSERT_TRUE(pulled.has_value()) << error;
     EXPECT_TRUE(pulled->empty()) << "a plugged disk no drive uses goes quietly";
     EXPECT_TRUE(State().plugged.empty());
+}
+
+// ctrlsim disk: the user's side of a plug and a pull, while a console keeps the pause.
+TEST_F(HotPlug, CtrlsimPlugsAndPullsWhilePaused) {
+    Use("default");
+    const char* bin = std::getenv("RAIDSUITE_BIN");
+    std::string exe = bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH);
+    auto run = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return raidsuite::testing::RunProgram(argv);
+    };
+    ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+    auto plug = run({"disk", "plug", "0", "0", "4", "--capacity", "1000", "--block-size", "520"});
+    ASSERT_EQ(plug.exitCode, 0) << plug.err;
+    auto seen = Ask(0x23, kCtl, 172, 0, {0, 4});
+    EXPECT_EQ(seen[kData + 4], 1);
+    EXPECT_EQ(Get32(seen, kData + 8), 1000u);
+    EXPECT_EQ(Get16(seen, kData + 12), 520u) << "a console refuses such a disk from this";
+    auto state = run({"disk", "state", "0"});
+    EXPECT_NE(state.out.find("paused channel: 0"), std::string::npos) << state.out;
+    EXPECT_NE(state.out.find("plugged: channel 0 id 4 lun 0, 1000 blocks of 520"), std::string::npos) << state.out;
+
+    auto pull = run({"disk", "pull", "0", "0", "4"});
+    ASSERT_EQ(pull.exitCode, 0) << pull.err;
+    EXPECT_EQ(Ask(0x23, kCtl, 172, 0, {0, 4})[kData + 4], 0) << "pulled again before detection";
+    auto component = run({"disk", "pull", "0", "0", "0"});
+    ASSERT_EQ(component.exitCode, 0) << component.err;
+    EXPECT_FALSE(component.out.empty()) << "the handles of the events the array's loss raised";
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"disk", "plug", "0", "0", "7"},
+                                                 std::vector<std::string>{"disk", "plug", "0", "0"},
+                                                 std::vector<std::string>{"disk", "plug", "0", "0", "4", "--vendor", "NINECHARS"},
+                                                 std::vector<std::string>{"disk", "pull", "0", "0", "4"},
+                                                 std::vector<std::string>{"disk", "eject"}}) {
+        auto r = run(bad);
+        EXPECT_NE(r.exitCode, 0) << bad.back();
+        EXPECT_FALSE(r.err.empty()) << bad.back();
+    }
+    ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+    EXPECT_TRUE(State().Idle());
 }
 
 }  // namespace
