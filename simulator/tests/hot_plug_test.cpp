@@ -179,6 +179,39 @@ TEST_F(HotPlug, PulledComponentIsReplacedByThePluggedDisk) {
     EXPECT_TRUE(State().Idle());
 }
 
+// The section of the dump that starts with `head`, up to the next section.
+std::string Section(const std::string& dump, const std::string& head) {
+    size_t at = dump.find(head);
+    if (at == std::string::npos) return {};
+    size_t end = dump.find("\n[", at + 1);
+    return dump.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST_F(HotPlug, ReplaceKeepsAnOldDiskThatIsStillThereAndRebuildsAMirror) {
+    Use("default");
+    ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+    // Logical drive 7 (disk 0:3) takes the free disk at id 5 (0:4); its old disk stays.
+    ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 7, {9, 0, 5, 1, 0, 0, 1}), sim::FW_SUCCESS);
+    std::string dump = Dump();
+    EXPECT_NE(Section(dump, "[logical 0 7]").find("disks = 0:4\n"), std::string::npos) << dump;
+    std::string left = Section(dump, "[logical 0 9]");
+    EXPECT_NE(left.find("disks = 0:3\n"), std::string::npos) << dump;
+    EXPECT_NE(left.find("state = 0x01\n"), std::string::npos) << "the old disk's drive is faulted";
+    ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+
+    // The second RAID-1 member (logical 6, disk 1:2) gets a plugged disk and is rebuilt.
+    ASSERT_EQ(Status(0x20, kCtl, 0, 1), sim::FW_SUCCESS);
+    Plug(1, 5);
+    ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 6, {10, 1, 5, 1, 0, 0, 2}), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x21, kCtl, 0, 1), sim::FW_SUCCESS);
+    dump = Dump();
+    std::string member = Section(dump, "[logical 0 6]");
+    EXPECT_NE(member.find("disks = 1:4\n"), std::string::npos) << dump;
+    EXPECT_NE(member.find("state = 0x02\n"), std::string::npos) << "being built as a RAID-1 member";
+    EXPECT_NE(dump.find("kind = mirror_build\ntarget = 6\n"), std::string::npos) << dump;
+    EXPECT_TRUE(State().Idle());
+}
+
 TEST_F(HotPlug, RequestsAreRefusedWithTheirReason) {
     struct Case {
         const char* what;
