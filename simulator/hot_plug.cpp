@@ -125,7 +125,8 @@ uint32_t SuspendChannel(Controller& c, const uint8_t* data, size_t size, bool& c
     std::span<const uint8_t> b(data, size);
     if (size < 4) return RC_BAD_LENGTH;
     uint8_t flag = Get8(b, 2), channel = Get8(b, 3);
-    if (flag > 1 || channel >= c.channels.size()) return RC_BAD_SUSPEND;
+    // The driver holds I/O by bus number; it does not know how many the firmware has.
+    if (flag > 1 || channel >= MaxChannels) return RC_BAD_SUSPEND;
     std::vector<uint8_t>& held = c.hotPlug.suspendedChannels;
     auto it = std::find(held.begin(), held.end(), channel);
     if (flag == 1 && it == held.end()) {

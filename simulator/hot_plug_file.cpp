@@ -102,8 +102,10 @@ bool ReadHotPlug(Reader& r, Controller& c) {
                 if (!c.hostDrives.count(d)) return r.Fail(t, "names host drive " + std::to_string(d) + " that is not there");
         } else if (t.key == "suspended_channels" || t.key == "bypass_new") {
             std::vector<uint8_t> list;
-            if (channels == 0 || !Numbers(t.value, channels - 1, channels, list)) return r.Fail(t, "expects channel indexes");
-            if (t.key == "suspended_channels") {
+            bool held = t.key == "suspended_channels";  // the driver's: any bus number below 6
+            size_t limit = held ? MaxChannels : channels;
+            if (limit == 0 || !Numbers(t.value, limit - 1, limit, list)) return r.Fail(t, "expects channel indexes");
+            if (held) {
                 h.suspendedChannels = list;
             } else {
                 for (uint8_t ch : list) h.bypassNew = static_cast<uint8_t>(h.bypassNew | (1u << ch));

@@ -123,7 +123,7 @@ TEST_F(HotPlug, SuspendRefusesWhatTheControllerLacks) {
     Use("default");
     EXPECT_EQ(SuspendDrives(true, {0, 7}), sim::RC_BAD_SUSPEND) << "host drive 7 is not there";
     EXPECT_TRUE(State().suspendedDrives.empty()) << "a refused list suspends nothing";
-    EXPECT_EQ(SuspendChannel(true, 2), sim::RC_BAD_SUSPEND);
+    EXPECT_EQ(SuspendChannel(true, 6), sim::RC_BAD_SUSPEND);
     auto shortList = Srb(0x4C06, {0, 0, 1, 2, 0, 0, 0, 0});  // says 2 drives, carries 1
     ASSERT_TRUE(Call(h_, shortList));
     EXPECT_EQ(ReturnCode(shortList), sim::RC_BAD_LENGTH);
