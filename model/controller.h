@@ -198,6 +198,27 @@ public:
     bool RemoveEnclosureConfig(uint8_t enclosure);
     // ---- end of commands and settings ----
 
+    // ---- Hot plug (hot_plug.cpp) ----
+    // Every path that began the pause ends it, and with the lock option resumes I/O and
+    // releases the lock, also when it fails; `status` keeps the first failure.
+    bool HotPlugStart(int32_t channel, int32_t targetId, int32_t logicalIndex, bool noDrive, bool lockOption);
+    // After the plug: the new disk's id into `targetId` (Fibre Channel: from the port
+    // bitmaps; -1 when more than one disk is new); `minimumSectors` 0 takes any size.
+    bool HotPlugDetectDisk(int32_t channel, int32_t& targetId, uint32_t minimumSectors, uint32_t value);
+    bool HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t logicalIndex, bool rescan);
+    bool HotPlugAddDisk(HotPlugAddRecord& record);
+    bool HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t& driveNumber, bool maintenance, bool rescan,
+                            uint32_t value);
+    bool HotPlugPause(int32_t channel, int32_t logicalIndex, bool noDrive, bool lockOption);
+    // Ends the pause and, after the lock option, resumes I/O and releases the lock. Always
+    // true; `status` is left as it was.
+    bool HotPlugResume();
+    bool CollectHotPlugTargets(int32_t channel, int32_t logicalIndex, bool noDrive);
+    bool SuspendHotPlugIo(bool on);
+    // One Fibre Channel port request on `channel`; `bitmap` is sent and gets the answer's.
+    ctrlaccess::ResultCode SendFcPortRequest(int32_t channel, uint8_t mode, PortBitmap& bitmap);
+    // ---- end of hot plug ----
+
     int32_t number = -1;  // controller number on its host; -1 after a failed description read
     int32_t remote = 0;   // reached over the network
     std::atomic<uint32_t> flags{0};  // CONTROLLER_* bits

@@ -46,6 +46,5 @@ struct CacheSettingsRecord : ByteRecord<72> {
 };
 
 using SelectorRecord = ByteRecord<16>;
-using HotPlugArea = ByteRecord<632>;
 
 }  // namespace model

@@ -4,7 +4,9 @@
 // The controller owns these in its device array and points each at itself.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "access/result_code.h"
@@ -81,6 +83,40 @@ struct DeviceState {
 // stays.
 int32_t SettleSurfaceProgress(int32_t progress, const DeviceParameters& params);
 
+// ---- Device operations (device_ops.cpp) ----
+// Modes of CDevice::CheckSurface.
+inline constexpr int32_t SURFACE_START = 1;
+inline constexpr int32_t SURFACE_POLL = 2;
+inline constexpr int32_t SURFACE_STOP = 3;
+
+// CDevice::CheckSurface: the mode in, the check's state out.
+struct SurfaceCheckProgress {
+    int32_t mode = SURFACE_POLL;
+    int32_t percent = 0;
+    int32_t completion = 0;
+    uint32_t word = 0;
+};
+
+// CDevice::SetParameters: bytes 0 to 4 the SCSI level, synchronous transfer, disconnect,
+// tagged queues and cache flags; u32 at 8 the synchronous rate; u32 at 12 the transfer
+// flags; byte 16 the transfer mode (1 or 2).
+struct DeviceParameterInput : ByteRecord<17> {};
+
+// One slot of an enclosure processor.
+struct SepSlot {
+    int32_t inUse = 0;         // bit 0 of the slot status
+    int32_t deviceIndex = -1;  // the disk in the slot
+    uint8_t slotId = 0;        // the target id the enclosure reports for the slot
+};
+
+inline constexpr size_t SEP_LINK_RECORD_SIZE = 56;
+inline constexpr size_t DEVICE_USAGE_SIZE = 16;
+inline constexpr size_t DEVICE_IDENTIFY_SIZE = 32;
+inline constexpr uint8_t DEFECT_LIST_GROWN = 8;
+inline constexpr uint8_t DEFECT_LIST_PRIMARY = 16;
+inline constexpr uint8_t DEVICE_LOCKABLE = 0x04;  // bit of the removable byte
+// ---- end of device operation types ----
+
 class CDevice : public CThreadPool, public DeviceState {
 public:
     static constexpr int32_t kSlotCount = 1;
@@ -100,6 +136,26 @@ public:
 
     bool IsIoProcessor() const { return params.deviceType() == DEVICE_TYPE_IO_PROCESSOR; }
     bool IsDisk() const { return params.deviceType() == DEVICE_TYPE_DISK; }
+
+    // ---- Device operations (device_ops.cpp): each sets `status` ----
+    bool SetParameters(const DeviceParameterInput& input);
+    bool CheckSurface(SurfaceCheckProgress& progress);
+    // Defect counts; 0 for anything but a ready disk, and on failure.
+    int32_t GetGrownDefects();
+    int32_t GetPrimaryDefects();
+    bool IsPresent(bool& present);
+    bool Lock();
+    bool Unlock();
+    bool Deinitialize();
+    bool Identify();
+    bool ReadUsage();
+    // Enclosure processors only (ABS_NOT_SUPPORTED otherwise). Values and slots go into the
+    // caller's array up to its size; `count` becomes the number written.
+    bool ReadEnclosureStatus(std::span<int32_t> out, size_t& count);
+    bool SetEnclosureControl(int32_t selector, uint8_t value);
+    bool ReadSepSlots(std::span<SepSlot> slots, size_t& count);
+    bool WriteSepSlots(std::span<const SepSlot> slots);
+    // ---- end of device operations ----
 
     int32_t channel = 0;
     int32_t index = 0;  // position in the channel's device list (own id for an I/O processor)

@@ -3,6 +3,7 @@
 #include "simulator/array_background.h"
 #include "simulator/background.h"
 #include "simulator/mirror_build.h"
+#include "simulator/device_ops.h"
 
 namespace sim {
 
@@ -20,7 +21,7 @@ JobFinisher FinisherOf(JobKind kind) {
 
         case JobKind::ArrayExpand: return FinishArrayExpand;
 
-        case JobKind::SurfaceCheck: return nullptr;
+        case JobKind::SurfaceCheck: return FinishSurfaceCheck;
     }
     return nullptr;
 }

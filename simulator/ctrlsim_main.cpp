@@ -10,6 +10,7 @@
 #include "platform/machine/machine_root.h"
 #include "simulator/event_command.h"
 #include "simulator/io_command.h"
+#include "simulator/hot_plug_command.h"
 #include "simulator/machine_file.h"
 #include "simulator/machine_store.h"
 #include "simulator/sim_api.h"
@@ -35,6 +36,7 @@ The machine directory is $RAIDSUITE_ROOT (else the user's state directory).
                       print the request journal (--raw adds the input bytes), or clear it
   fault ...           inject faults; "ctrlsim fault --help" lists them
   event ...           put events into the driver's event buffer; "ctrlsim event --help"
+  disk ...            plug a disk onto a channel or pull one off; "ctrlsim disk --help"
   advance SECONDS     move the machine clock forward
   io HOST read|write BLOCKS [REQUESTS]   count I/O on a host drive; "ctrlsim io --help"
   clock [real | virtual [TIME]]
@@ -447,6 +449,7 @@ int main(int argc, char** argv) {
     if (cmd == "journal") return Journal(a);
     if (cmd == "fault") return Fault(a);
     if (cmd == "event") return sim::EventCommand(a);
+    if (cmd == "disk") return sim::DiskCommand(a);
     if (cmd == "advance") return Advance(a);
     if (cmd == "io") return sim::IoCommand(a);
     if (cmd == "clock") return ClockCommand(a);

@@ -87,11 +87,13 @@ public:
             case DRV_CONTROLLER_INFO: return ControllerInfo(data);
             case DRV_CONFIG_CHANGED: return RC_SUCCESS;
             case DRV_SUSPEND_DRIVES:
-                if (data.size() < 6 || data.size() != 6u + 2u * Get8(data, 3)) return RC_BAD_LENGTH;
-                return Hosted(Get16(data, 0)) ? RC_SUCCESS : RC_NO_SUCH_CONTROLLER;
-            case DRV_SUSPEND_CHANNEL:
+            case DRV_SUSPEND_CHANNEL: {
                 if (data.size() < 4) return RC_BAD_LENGTH;
-                return Hosted(Get16(data, 0)) ? RC_SUCCESS : RC_NO_SUCH_CONTROLLER;
+                Controller* c = Hosted(Get16(data, 0));
+                if (!c) return RC_NO_SUCH_CONTROLLER;
+                return controlCode == DRV_SUSPEND_DRIVES ? SuspendDrives(*c, data.data(), data.size(), changed)
+                                                         : SuspendChannel(*c, data.data(), data.size(), changed);
+            }
             case DRV_STATISTICS:
                 if (data.size() < 22) return RC_BAD_LENGTH;
                 std::fill(data.begin() + 6, data.begin() + 22, uint8_t{0});

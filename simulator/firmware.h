@@ -92,5 +92,8 @@ std::span<const FirmwareHandler> EnclosureHandlers();
 std::span<const FirmwareHandler> ReportHandlers();
 std::span<const FirmwareHandler> ConfigHandlers();
 std::span<const FirmwareHandler> ArrayHandlers();
+std::span<const FirmwareHandler> HotPlugHandlers();
+std::span<const FirmwareHandler> DeviceOperationHandlers();
+std::span<const FirmwareHandler> SettingsHandlers();
 
 }  // namespace sim

@@ -110,33 +110,6 @@ bool Quiet(FirmwareCall& c, const ArrayDrive& a) {
 
 // ---- build, name, record ----------------------------------------------------------------
 
-// The 324-byte record: level at 0, components as in the array record (drive number at byte
-// 0 of each entry) with the count at 316, the name at 24. The array takes the number of
-// its first component; parity levels and RAID-10 build their redundancy on the clock.
-void BuildArray(FirmwareCall& c) {
-    Controller& k = c.controller;
-    const uint8_t level = Get8(c.data, 0);
-    const uint16_t count = Get16(c.data, kCountAt);
-    if (level != 0 && level != 4 && level != 5 && level != 10) return c.Fail(FW_COMMON_ERROR, level);
-    const size_t least = level == 4 || level == 5 ? 3 : 2;
-    if (count < least || count > MaxArrayComponents) return c.Fail(FW_COMMON_ERROR, count);
-    ArrayDrive a;
-    a.level = level;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t n = Get8(c.data, kEntries + kEntryBytes * i);
-        const bool fits = level == 10 ? FreeMirror(k, n) : FreeDrive(k, n);
-        if (!fits || std::find(a.components.begin(), a.components.end(), n) != a.components.end())
-            return c.Fail(FW_COMMON_ERROR, n);
-        a.components.push_back(n);
-    }
-    a.name = TextAt(c.data, kNameAt, 8);
-    const int number = a.components.front();
-    a.state = level == 0 ? ArrayReady : ArrayIdle;
-    k.arrayDrives.emplace(number, std::move(a));
-    if (level != 0) StartArrayBuild(c.machine, k, number, JobKind::ArrayBuild, c.now);
-    c.changed = true;
-}
-
 void WriteName(FirmwareCall& c) {
     if (ArrayDrive* a = ArrayNamed(c, c.parameter)) {
         a->name = TextAt(c.data, 0, 8);
@@ -411,8 +384,6 @@ constexpr FirmwareHandler kHandlers[] = {
      .run = AddPoolHotFix},
     {.subOpcode = 0x61, .name = "remove pool hot fix drive", .minLength = 8, .maxLength = kAnyLength, .address = kAny,
      .run = RemovePoolHotFix},
-    {.subOpcode = 0x10000010, .name = "build array drive", .minLength = 324, .maxLength = 324, .address = kAny,
-     .run = BuildArray},
     {.subOpcode = 0x10000011, .name = "remove array drive", .minLength = 0, .maxLength = 0, .address = kAny,
      .run = RemoveArray},
     {.subOpcode = 0x10000013, .name = "write array drive name", .minLength = 8, .maxLength = 8, .address = kAny,

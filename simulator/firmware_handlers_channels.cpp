@@ -1,6 +1,7 @@
 // Channels and the devices on them, named by address words.
 #include <algorithm>
 
+#include "simulator/device_ops.h"
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
 
@@ -151,6 +152,9 @@ void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice
             Put32(r, 60, d.lastStatus);
             break;
     }
+    if (!d.state.present) Put8(r, 46, 0);  // a pulled disk: its data is not valid
+    PutSurfaceCheck(c.controller, static_cast<int>(&ch - c.controller.channels.data()),
+                    static_cast<int>(&d - ch.devices.data()), c.now, r);
 }
 
 void ReadDeviceParameters(FirmwareCall& c) {
@@ -171,9 +175,8 @@ void WriteDeviceParameters(FirmwareCall& c) {
 void ReadPresence(FirmwareCall& c) {
     Channel* ch = ChannelAt(c.controller, c.address);
     uint8_t id = Get8(c.data, 1), lun = Get8(c.data, 2);
-    bool present = false;
-    for (const PhysicalDevice& d : ch->devices) present = present || (d.targetId == id && d.lun == lun);
-    Put8(c.data, 3, present ? 1 : 0);
+    int channel = static_cast<int>(ch - c.controller.channels.data());
+    Put8(c.data, 3, DeviceAnswersAt(c.controller, channel, id, lun) ? 1 : 0);
 }
 
 constexpr FirmwareHandler kHandlers[] = {

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 
+
+#include "simulator/array_background.h"
 #include "simulator/config_holds.h"
 #include "simulator/event_sources.h"
 #include "simulator/firmware.h"
@@ -407,16 +409,11 @@ void BuildArrayDrive(FirmwareCall& c) {
     a.level = level;
     a.components = components;
     a.name = TextField(c.data, 24, 8);
-    a.state = level == 0 ? 4 : 2;  // redundancy is built over the clock
+    a.state = level == 0 ? 4 : 2;
     const int number = components[0];
     k.arrayDrives[number] = a;
-    if (level != 0) {
-        uint32_t smallest = UINT32_MAX;
-        for (uint8_t n : components) smallest = std::min(smallest, LogicalCapacity(k, k.logicalDrives.at(n)));
-        StartJob(k, {.kind = JobKind::ArrayBuild, .target = static_cast<uint16_t>(number), .start = c.now,
-                     .seconds = MirrorBuildSeconds(smallest)});
-        RaiseDriveEvent(c.machine, k, async9::ARRAY_BUILD_STARTED, static_cast<uint16_t>(number));
-    }
+    // Redundancy is built over the clock by the array's background work.
+    if (level != 0) StartArrayBuild(c.machine, k, number, JobKind::ArrayBuild, c.now);
     c.changed = true;
 }
 

@@ -97,17 +97,6 @@ void WriteBlob(FirmwareCall& c, std::vector<uint8_t>& blob) {
 void ReadSettings(FirmwareCall& c) { ReadBlob(c, c.controller.settings, 0x50001); }
 void ReadSavedSettings(FirmwareCall& c) { ReadBlob(c, c.controller.savedSettings, 0x50001); }
 void WriteSettings(FirmwareCall& c) { WriteBlob(c, c.controller.settings); }
-// Byte 4 names the parameter set: 0 to 15, or 50 to 65 on a RAID controller (the active
-// set is 0 or 50). Every set reads as the record last written, with its own number.
-void ReadCacheSettings(FirmwareCall& c) {
-    uint8_t set = Get8(c.data, 4);
-    uint8_t base = c.controller.raidFlags ? 50 : 0;
-    if (set < base || set > base + 15) return c.Fail(FW_COMMON_ERROR, set);
-    ReadBlob(c, c.controller.cacheSettings, 0);
-    Put8(c.data, 4, set);
-}
-void WriteCacheSettings(FirmwareCall& c) { WriteBlob(c, c.controller.cacheSettings); }
-
 // Requests whose answer carries nothing this controller has: zeros.
 void ReadZeros(FirmwareCall& c) { Zero(c.data); }
 void Accept(FirmwareCall&) {}
@@ -168,11 +157,6 @@ constexpr FirmwareHandler kHandlers[] = {
     {.subOpcode = 0x29, .name = "read settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = ReadSettings},
     {.subOpcode = 0x2A, .name = "read saved settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = ReadSavedSettings},
     {.subOpcode = 0x2B, .name = "write settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = WriteSettings},
-    // Storing and committing the settings written before: nothing more to keep here.
-    {.subOpcode = 0x2C, .name = "store settings", .minLength = 4, .maxLength = 4, .address = kCtl, .run = Accept},
-    {.subOpcode = 0x2D, .name = "commit settings", .minLength = 4, .maxLength = 4, .address = kCtl, .run = Accept},
-    {.subOpcode = 0x31, .name = "read cache settings", .minLength = 72, .maxLength = 72, .address = kCtl, .run = ReadCacheSettings},
-    {.subOpcode = 0x32, .name = "write cache settings", .minLength = 72, .maxLength = 72, .address = kCtl, .run = WriteCacheSettings},
     {.subOpcode = 0x34, .name = "read cache limits", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadZeros},
     {.subOpcode = 0x4E, .name = "read selector record", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadSelectorRecord},
     {.subOpcode = 0x5F, .name = "read board record", .minLength = 237, .maxLength = 237, .address = kCtl, .run = ReadBoard},

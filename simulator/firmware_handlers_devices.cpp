@@ -13,14 +13,16 @@ const PhysicalDevice* DeviceById(const Channel& ch, uint8_t id, uint8_t lun) {
     return nullptr;
 }
 
-// {channel, id (255: all), lun, out: devices found}; the machine's devices are all known,
-// so a rescan finds nothing new.
+// {channel, id (255: all), lun, out: devices found}: disks plugged since the last rescan
+// (ctrlsim disk plug) join the channel's device list.
 void RescanIds(FirmwareCall& c) {
     uint8_t channel = Get8(c.data, 0), id = Get8(c.data, 1), lun = Get8(c.data, 2);
     if (channel >= c.controller.channels.size()) return c.Fail(FW_COMMON_ERROR, channel);
     if (id > 127 && id != 255) return c.Fail(FW_COMMON_ERROR, id);
     if (lun > 7) return c.Fail(FW_COMMON_ERROR, lun);
-    Put8(c.data, 3, 0);
+    int found = AdoptPluggedDisks(c.controller, channel, id, lun);
+    c.changed = c.changed || found > 0;
+    Put8(c.data, 3, static_cast<uint8_t>(found));
 }
 
 // At a channel address: {channel, id, lun, out: 1 when a device answers there}.
@@ -29,11 +31,15 @@ void RescanOneId(FirmwareCall& c) {
     uint8_t id = Get8(c.data, 1), lun = Get8(c.data, 2);
     if (id > 127) return c.Fail(FW_COMMON_ERROR, id);
     if (lun > 7) return c.Fail(FW_COMMON_ERROR, lun);
-    Put8(c.data, 3, DeviceById(*ch, id, lun) ? 1 : 0);
+    int channel = static_cast<int>(ch - c.controller.channels.data());
+    c.changed = AdoptPluggedDisks(c.controller, channel, id, lun) > 0 || c.changed;
+    const PhysicalDevice* d = DeviceById(*ch, id, lun);
+    Put8(c.data, 3, d && d->state.present ? 1 : 0);
 }
 
 // 20 bytes: byte 0 channel (in), byte 1 ids on the bus (16 SCSI, 126 Fibre Channel), from
-// byte 4 a bitmap of 128 ids, a set bit for a free id (no device there, not the own id).
+// byte 4 a bitmap of 128 ids, a set bit for a free id (no device known there, not the own
+// id; a pulled disk's id is free, a plugged disk the firmware has not found is not known).
 void ReadIdMap(FirmwareCall& c) {
     uint8_t channel = Get8(c.data, 0);
     if (channel >= c.controller.channels.size()) return c.Fail(FW_COMMON_ERROR, channel);
@@ -43,7 +49,7 @@ void ReadIdMap(FirmwareCall& c) {
     Put8(c.data, 1, ids);
     for (uint8_t id = 0; id < ids; ++id) {
         bool used = id == ch.ownId;
-        for (const PhysicalDevice& d : ch.devices) used = used || d.targetId == id;
+        for (const PhysicalDevice& d : ch.devices) used = used || (d.targetId == id && d.state.present);
         if (!used) c.data[4 + id / 8] |= static_cast<uint8_t>(1u << (id % 8));
     }
 }

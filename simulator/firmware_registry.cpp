@@ -24,6 +24,9 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     ReportHandlers,
     ConfigHandlers,
     ArrayHandlers,
+    HotPlugHandlers,
+    DeviceOperationHandlers,
+    SettingsHandlers,
 };
 
 const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {

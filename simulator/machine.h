@@ -15,6 +15,7 @@
 #include "simulator/event_ring.h"
 #include "simulator/message_log.h"
 #include "simulator/io_statistics.h"
+#include "simulator/hot_plug.h"
 #include "simulator/sim_api.h"
 
 namespace sim {
@@ -62,6 +63,7 @@ struct PhysicalDevice {
     uint8_t transfer[5] = {0x11, 1, 1, 1, 0x28};  // SCSI level, sync, disconnect, tagged queues, cache flags
     uint32_t lastStatus = 0;
     uint32_t grownDefects = 0, primaryDefects = 0;  // entries of the two defect lists
+    DeviceState state;    // presence, lock, surface check (hot_plug.h)
 };
 
 struct Channel {
@@ -165,6 +167,8 @@ struct Controller {
     std::vector<DriverLock> locks;              // driver locks held (config_holds.h)
     std::vector<MaintenanceHold> maintenance;   // maintenance mode held (config_holds.h)
     IoStatistics io;                // I/O counted into the statistics (io_statistics.h)
+    HotPlugState hotPlug;           // pause, suspended I/O, plugged disks (hot_plug.h)
+    SettingsStore settingsStore;    // flash preparation of a store, cache parameter sets (hot_plug.h)
 };
 
 // Sizes the firmware derives from the configuration.

@@ -7,6 +7,7 @@
 #include "simulator/background_file.h"
 #include "simulator/config_holds_file.h"
 #include "simulator/enclosure_file.h"
+#include "simulator/hot_plug_file.h"
 #include "simulator/event_file.h"
 #include "simulator/message_log_file.h"
 #include "simulator/io_statistics.h"
@@ -524,6 +525,8 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             if (!ReadArrayStateSection(s, m, error)) return false;
         } else if (s.name == "io") {
             if (!ReadIoSection(s, m, error)) return false;
+        } else if (IsHotPlugSection(s.name)) {
+            if (!ReadHotPlugSection(s, m, error)) return false;
         } else if (IsEventSection(s.name)) {
             if (!ReadEventSection(s, m, error)) return false;
         } else {
@@ -687,6 +690,7 @@ std::string WriteMachine(const Machine& m) {
         t += WriteJobs(number, c.jobs);
         t += WriteMessageLog(number, c.messageLog);
         t += WriteHolds(c);
+        t += WriteHotPlugState(number, c);
         t += WriteEventRing(number, c.events);
     }
     for (const DriverFault& f : m.driverFaults) {

@@ -211,15 +211,16 @@ TEST_F(LocalTransportTest, LockMapsTheReturnCodeAndKindZeroSendsNothing) {
     EXPECT_EQ(LocalRequest(h, 0, lock0), RESULT_OK);
     EXPECT_TRUE(Controls().empty());
 
+    // The address word travels as it is: seconds in its low half, the drive in its high half.
     struct Case { uint8_t cls; std::array<uint8_t, 6> sent; };
     const Case cases[] = {
-        {0x03, {0x03, 1, 0x78, 0x56, 0x34, 0x12}},
-        {0x83, {0x03, 0, 0x78, 0x56, 0x34, 0x12}},
-        {0x7F, {0x7F, 1, 0x78, 0x56, 0x34, 0x12}},
+        {0x03, {0x03, 1, 0x78, 0x56, 0x05, 0x00}},
+        {0x83, {0x03, 0, 0x78, 0x56, 0x05, 0x00}},
+        {0x02, {0x02, 1, 0x78, 0x56, 0x05, 0x00}},
     };
     for (const Case& c : cases) {
         ClearJournal();
-        RequestRecord r = Direct(REQ_LOCK, c.cls, 0x12345678, std::span<uint8_t>(&none, 0));
+        RequestRecord r = Direct(REQ_LOCK, c.cls, 0x00055678, std::span<uint8_t>(&none, 0));
         EXPECT_EQ(LocalRequest(h, 0, r), RESULT_OK);
         const auto calls = Controls(DRV_LOCK);
         ASSERT_EQ(calls.size(), 1u);

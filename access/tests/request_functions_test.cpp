@@ -340,7 +340,7 @@ TEST_F(RequestFunctionsTest, DirectRequestFunctions) {
         {"ReadDriverStatistics 2", [&] { return ReadDriverStatistics(0, stats2); }, REQ_DRIVER_STATISTICS, 2, 0xABCDEF, 16, 1, 0},
         {"ReadDriverStatistics 3", [&] { return ReadDriverStatistics(0, stats3); }, REQ_DRIVER_STATISTICS, 3, 0, 16, 1, 0},
         {"NotifyDriverConfigChange", [&] { return NotifyDriverConfigChange(0, 0x1234, 0x56); }, REQ_CONFIG_CHANGED, 9, 0x123456, 0, 1, 0},
-        {"SetControllerLock", [&] { return SetControllerLock(0, 0x83, 0x1111, 0x2222); }, REQ_LOCK, 0x83, 0x22221111, 0, 0, 0},
+        {"SetControllerLock", [&] { return SetControllerLock(0, 0x83, 0x1111, 0x0004); }, REQ_LOCK, 0x83, 0x00041111, 0, 0, 0},
         {"ReadHostDriveBlocks", [&] { return ReadHostDriveBlocks(blocks); }, REQ_FIRMWARE, 9, 0, 64, 1, 0},
         {"WriteHostDriveBlocks", [&] { return WriteHostDriveBlocks(blocks); }, REQ_FIRMWARE, 9, 0, 64, 0, 0},
     };

@@ -58,7 +58,7 @@ std::string ThreeFreeDrives() {
 
 TEST_F(ArrayWork, Raid5BuildRunsToReadyWithItsProgressAndEvents) {
     Use(ThreeFreeDrives());
-    Words build = {{0, 5}, {40, 1}, {48, 2}, {56, 3}, {316, 3}};
+    Words build = {{0, 0x01000005}, {40, 1}, {48, 2}, {56, 3}, {316, 3}};  // level 5, master 1
     ASSERT_EQ(FirmwareStatus(Ask(0x10000010, 324, build, 0)), sim::FW_SUCCESS);
     EXPECT_EQ(State(), 2);
     EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{42}));
@@ -76,7 +76,7 @@ TEST_F(ArrayWork, Raid5BuildRunsToReadyWithItsProgressAndEvents) {
     EXPECT_EQ(D32(Ask(0x1000001A, 4), 0), 100u);
     EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{20}));
     // The components are taken now.
-    EXPECT_EQ(FirmwareStatus(Ask(0x10000010, 324, build, 0)), sim::FW_COMMON_ERROR);
+    EXPECT_EQ(FirmwareStatus(Ask(0x10000010, 324, build, 0)), sim::FW_DRIVE_IN_USE);
 }
 
 TEST_F(ArrayWork, PoolHotFixTakesOverAFailedComponentAndTheRebuildRunsToReady) {

@@ -1,0 +1,286 @@
+// Device operations and the settings store through the driver stand-in: the surface check
+// over the machine clock, lock, unlock, deinitialisation, the usage record, the store that
+// asks for flash preparation, cache parameter sets, and their machine-file sections.
+#include "platform/driver/tests/driver_calls.h"
+
+namespace {
+
+using namespace drvtest;
+
+constexpr uint32_t kCtl = 0xFFFF;
+constexpr size_t kData = 28 + 76;
+// Default sample, channel 0 (address 0x0011xxxx): position 4 (entry 0x150) is a free disk
+// of 17783240 blocks; position 0 (entry 0x100) is logical drive 1, a component of array 1.
+constexpr uint32_t kFreeDisk = 0x00110150;
+constexpr uint32_t kArrayDisk = 0x00110100;
+constexpr uint32_t kFreeBlocks = 17783240;
+
+class DeviceOps : public DriverFixture {
+protected:
+    void Use(const char* sample) {
+        Seed(sample);
+        Start();
+    }
+    void Start() {
+        h_ = Open("\\\\.\\Scsi0:");
+        ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
+    }
+    // The default machine with extra machine-file text after it.
+    void UseWith(const std::string& extra) {
+        auto text = sim::SampleText("default");
+        ASSERT_TRUE(text.has_value());
+        std::string error;
+        ASSERT_TRUE(sim::SeedMachineText(*text + extra, &error)) << error;
+        Start();
+    }
+    std::vector<uint8_t> Ask(uint32_t sub, uint32_t address, uint32_t length, uint32_t parameter = 0,
+                             const std::vector<uint8_t>& bytes = {}) {
+        auto buf = Firmware(0, sub, address, length, parameter);
+        for (size_t i = 0; i < bytes.size() && i < length; ++i) buf[kData + i] = bytes[i];
+        EXPECT_TRUE(Call(h_, buf));
+        EXPECT_EQ(ReturnCode(buf), 1u);
+        return buf;
+    }
+    uint16_t Status(uint32_t sub, uint32_t address, uint32_t length = 0, uint32_t parameter = 0,
+                    const std::vector<uint8_t>& bytes = {}) {
+        return FirmwareStatus(Ask(sub, address, length, parameter, bytes));
+    }
+    std::vector<uint8_t> Record(uint32_t address) {
+        auto buf = Ask(0x20000000, address, 112);
+        EXPECT_EQ(FirmwareStatus(buf), sim::FW_SUCCESS);
+        return std::vector<uint8_t>(buf.begin() + kData, buf.end());
+    }
+    void Advance(int64_t seconds) {
+        std::string error;
+        ASSERT_TRUE(sim::AdvanceClock(seconds, &error)) << error;
+    }
+    std::string Dump() {
+        std::string error;
+        auto text = sim::DumpMachine(&error);
+        EXPECT_TRUE(text.has_value()) << error;
+        return text.value_or("");
+    }
+    platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
+};
+
+uint32_t U32(const std::vector<uint8_t>& r, size_t off) { return Get32(r, off); }
+
+TEST_F(DeviceOps, SurfaceCheckRunsOverTheClock) {
+    Use("default");
+    std::string error;
+    ASSERT_TRUE(sim::SetVirtualClock(1'000'000, &error)) << error;
+    auto idle = Record(kFreeDisk);
+    EXPECT_EQ(idle[73], 0);
+    EXPECT_EQ(idle[72], 0) << "never checked";
+
+    ASSERT_EQ(Status(0x20000013, kFreeDisk), sim::FW_SUCCESS);
+    auto started = Record(kFreeDisk);
+    EXPECT_EQ(started[73], 1);
+    EXPECT_EQ(started[72], 0);
+    auto twice = Ask(0x20000013, kFreeDisk, 0);
+    EXPECT_EQ(FirmwareStatus(twice), sim::FW_BUSY) << "a start while one runs is refused";
+    EXPECT_EQ(FirmwareInfo(twice), kFreeDisk);
+
+    // 17783240 blocks: a second per 2^20 blocks, 16 seconds.
+    Advance(8);
+    auto half = Record(kFreeDisk);
+    EXPECT_EQ(half[73], 1);
+    EXPECT_EQ(half[72], 50);
+    Advance(8);
+    auto done = Record(kFreeDisk);
+    EXPECT_EQ(done[73], 0);
+    EXPECT_EQ(done[72], 100);
+    EXPECT_EQ(done[64], 0) << "finished";
+    EXPECT_EQ(U32(done, 68), kFreeBlocks);
+
+    // Stopped at a quarter.
+    ASSERT_EQ(Status(0x20000013, kFreeDisk), sim::FW_SUCCESS);
+    Advance(4);
+    ASSERT_EQ(Status(0x20000018, kFreeDisk), sim::FW_SUCCESS);
+    auto stopped = Record(kFreeDisk);
+    EXPECT_EQ(stopped[73], 0);
+    EXPECT_EQ(stopped[72], 100);
+    EXPECT_EQ(stopped[64], 2);
+    EXPECT_EQ(U32(stopped, 68), kFreeBlocks / 4);
+    EXPECT_EQ(Status(0x20000018, kFreeDisk), sim::FW_COMMON_ERROR) << "nothing left to stop";
+    Advance(60);
+    EXPECT_EQ(Record(kFreeDisk)[64], 2) << "a stopped check never finishes";
+}
+
+TEST_F(DeviceOps, SurfaceCheckIsKeptInTheMachineFile) {
+    Use("default");
+    std::string error;
+    ASSERT_TRUE(sim::SetVirtualClock(2'000'000, &error)) << error;
+    ASSERT_EQ(Status(0x20000013, kFreeDisk), sim::FW_SUCCESS);
+    Advance(4);
+    std::string dump = Dump();
+    ASSERT_TRUE(sim::SeedMachineText(dump, &error)) << error;
+    EXPECT_EQ(Dump(), dump);
+    EXPECT_EQ(Record(kFreeDisk)[72], 25);
+}
+
+TEST_F(DeviceOps, LockNeedsALockableMedium) {
+    Use("default");
+    EXPECT_EQ(Status(0x2000000E, kFreeDisk), sim::FW_COMMON_ERROR);
+    UseWith("\n[device_state 0 0 4]\nremovable = 0x05\n");
+    EXPECT_EQ(Record(kFreeDisk)[49], 5);
+    ASSERT_EQ(Status(0x2000000E, kFreeDisk), sim::FW_SUCCESS);
+    EXPECT_NE(Dump().find("[device_state 0 0 4]\nlocked = yes\n"), std::string::npos);
+    ASSERT_EQ(Status(0x2000000D, kFreeDisk), sim::FW_SUCCESS);
+    EXPECT_EQ(Dump().find("locked = yes"), std::string::npos);
+}
+
+TEST_F(DeviceOps, DeinitializeTakesOnlyAFreeDisk) {
+    Use("default");
+    ASSERT_EQ(Record(kFreeDisk)[47], 1);
+    ASSERT_EQ(Status(0x20000008, kFreeDisk), sim::FW_SUCCESS);
+    EXPECT_EQ(Record(kFreeDisk)[47], 0);
+    auto used = Ask(0x20000008, kArrayDisk, 0);
+    EXPECT_EQ(FirmwareStatus(used), sim::FW_COMMON_ERROR);
+    EXPECT_EQ(FirmwareInfo(used), 1u) << "names the logical drive on the disk";
+    EXPECT_EQ(Record(kArrayDisk)[47], 1);
+    EXPECT_EQ(Status(0x20000008, 0x00110160), sim::FW_COMMON_ERROR) << "the processor device is no disk";
+}
+
+TEST_F(DeviceOps, UsageNamesWhatUsesEachDisk) {
+    Use("default");
+    struct Case {
+        const char* what;
+        uint32_t address;
+        uint32_t logical, hosts, kind;
+    };
+    const Case cases[] = {
+        {"free disk", kFreeDisk, 0xFFFF, 0, 0},
+        {"array component", kArrayDisk, 1, 1, 2},
+        {"RAID-1 master", 0x00110120, 5, 1, 3},
+        {"RAID-1 second member", 0x00120120, 6, 1, 3},
+        {"single-disk drive", 0x00110130, 7, 1, 1},
+        {"pool hot fix drive", 0x00120130, 8, 0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> in(4);
+        for (int i = 0; i < 4; ++i) in[i] = static_cast<uint8_t>(c.address >> (8 * i));
+        auto buf = Ask(0x10010007, 0xFFFFFFFF, 16, 0, in);
+        ASSERT_EQ(FirmwareStatus(buf), sim::FW_SUCCESS);
+        EXPECT_EQ(Get32(buf, kData + 4), c.logical);
+        EXPECT_EQ(Get32(buf, kData + 8), c.hosts);
+        EXPECT_EQ(Get32(buf, kData + 12), c.kind);
+    }
+    EXPECT_EQ(Status(0x10010007, 0xFFFFFFFF, 16, 0, {0x70, 0x01, 0x11, 0}), sim::FW_UNKNOWN_DEVICE);
+    EXPECT_EQ(Status(0x10010007, 0xFFFF, 16, 0, {0x50, 0x01, 0x11, 0}), sim::FW_UNKNOWN_DEVICE);
+}
+
+std::vector<uint8_t> PreparationRecord() {
+    std::vector<uint8_t> r(44, 0);
+    r[0] = 44;
+    r[4] = 1;
+    return r;
+}
+
+TEST_F(DeviceOps, StoreCopiesTheWrittenSettings) {
+    Use("default");
+    std::vector<uint8_t> settings(380);
+    for (size_t i = 0; i < settings.size(); ++i) settings[i] = static_cast<uint8_t>(i * 3 + 1);
+    ASSERT_EQ(Status(0x2B, kCtl, 380, 0, settings), sim::FW_SUCCESS);
+    auto saved = Ask(0x2A, kCtl, 380);
+    EXPECT_NE(std::vector<uint8_t>(saved.begin() + kData, saved.end()), settings) << "not stored yet";
+    ASSERT_EQ(Status(0x2C, kCtl, 4), sim::FW_SUCCESS);
+    saved = Ask(0x2A, kCtl, 380);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin() + kData, saved.end()), settings);
+    EXPECT_EQ(Status(0x2D, kCtl, 4), sim::FW_SUCCESS);
+    EXPECT_EQ(Status(0x2C, kCtl, 4, 0, {1}), sim::FW_COMMON_ERROR);
+    EXPECT_EQ(Status(0x2D, kCtl, 4, 0, {1}), sim::FW_COMMON_ERROR);
+}
+
+TEST_F(DeviceOps, StoreAsksForFlashPreparationEveryTime) {
+    UseWith("\n[settings_store 0]\nneeds_preparation = yes\n");
+    auto first = Ask(0x2C, kCtl, 4);
+    EXPECT_EQ(FirmwareStatus(first), sim::FW_NEEDS_PREPARATION);
+    std::vector<uint8_t> bad = PreparationRecord();
+    bad[0] = 40;
+    EXPECT_EQ(Status(0x2E, kCtl, 44, 0, bad), sim::FW_COMMON_ERROR);
+    EXPECT_EQ(Status(0x2C, kCtl, 4), sim::FW_NEEDS_PREPARATION) << "a refused preparation prepares nothing";
+    ASSERT_EQ(Status(0x2E, kCtl, 44, 0, PreparationRecord()), sim::FW_SUCCESS);
+    EXPECT_EQ(Status(0x2C, kCtl, 4), sim::FW_SUCCESS) << "the retry after preparing succeeds";
+    EXPECT_EQ(Status(0x2C, kCtl, 4), sim::FW_NEEDS_PREPARATION) << "each store needs its own preparation";
+}
+
+TEST_F(DeviceOps, CacheParameterSetsAreKeptApart) {
+    Use("default");  // a RAID controller: sets 50 (active) to 65
+    auto record = [](uint8_t set, uint8_t fill) {
+        std::vector<uint8_t> r(72, fill);
+        r[4] = set;
+        return r;
+    };
+    auto read = [&](uint8_t set) {
+        auto buf = Ask(0x31, kCtl, 72, 0, {0, 0, 0, 0, set});
+        EXPECT_EQ(FirmwareStatus(buf), sim::FW_SUCCESS);
+        return std::vector<uint8_t>(buf.begin() + kData, buf.end());
+    };
+    ASSERT_EQ(Status(0x32, kCtl, 72, 0, record(50, 0xA0)), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x32, kCtl, 72, 0, record(53, 0xB3)), sim::FW_SUCCESS);
+    EXPECT_EQ(read(53), record(53, 0xB3));
+    EXPECT_EQ(read(50), record(50, 0xA0));
+    EXPECT_EQ(read(54), record(54, 0xA0)) << "a set never written reads as the active set";
+
+    std::string dump = Dump(), error;
+    EXPECT_NE(dump.find("[cache_set 0 53]\n"), std::string::npos);
+    ASSERT_TRUE(sim::SeedMachineText(dump, &error)) << error;
+    EXPECT_EQ(read(53), record(53, 0xB3)) << "kept in the machine file";
+
+    ASSERT_EQ(Status(0x33, kCtl, 72, 0, record(53, 0)), sim::FW_SUCCESS);
+    EXPECT_EQ(read(53), record(53, 0xA0));
+    EXPECT_EQ(Status(0x32, kCtl, 72, 0, record(66, 0)), sim::FW_COMMON_ERROR);
+    EXPECT_EQ(Status(0x33, kCtl, 72, 0, record(3, 0)), sim::FW_COMMON_ERROR);
+}
+
+TEST_F(DeviceOps, MalformedSectionsAreRefused) {
+    const char* cases[] = {
+        "[hot_plug 0]\npaused = 2\n",
+        "[hot_plug 0]\nsuspended_drives = 9\n",
+        "[hot_plug 0]\nexpected = 0\n",
+        "[hot_plug 0]\nbypassed = 0:200\n",
+        "[hot_plug 0]\nmystery = 1\n",
+        "[hot_plug 0 1]\n",
+        "[hot_plug 3]\n",
+        "[plugged 0 1]\nchannel = 0\ntarget = 4\n",
+        "[plugged 0 0]\ntarget = 4\n",
+        "[plugged 0 0]\nchannel = 0\ntarget = 128\n",
+        "[plugged 0 0]\nchannel = 0\ntarget = 4\nvendor = \"NINECHARS\"\n",
+        "[device_state 0 0 9]\nlocked = yes\n",
+        "[device_state 0 0 0]\nlocked = maybe\n",
+        "[device_state 0 0 0]\nlocked = yes\nlocked = no\n",
+        "[settings_store 0]\nneeds_preparation = 2\n",
+        "[cache_set 0 50]\nrecord = 00\n",
+        "[cache_set 0 53]\nrecord = 00\n",
+        "[cache_set 0 53]\n",
+    };
+    auto base = sim::SampleText("default");
+    ASSERT_TRUE(base.has_value());
+    for (const char* extra : cases) {
+        SCOPED_TRACE(extra);
+        std::string error;
+        EXPECT_FALSE(sim::SeedMachineText(*base + "\n" + extra, &error));
+        EXPECT_NE(error.find("line "), std::string::npos) << error;
+    }
+}
+
+TEST_F(DeviceOps, HotPlugStateRoundTripsThroughTheMachineFile) {
+    UseWith("\n[hot_plug 0]\npaused = 1\nexpected = 1:5\nexpected_drive = 7\nsuspended_drives = 0 2\n"
+            "suspended_channels = 1\nbypass_new = 0\nbypassed = 0:3 1:9\n"
+            "\n[plugged 0 0]\nchannel = 1\ntarget = 5\nlun = 2\nvendor = \"V\"\nproduct = \"P\"\nrevision = \"R\"\n"
+            "serial = \"S1\"\ncapacity = 1000\nblock_size = 520\n"
+            "\n[device_state 0 1 0]\npresent = no\nremovable = 0x04\nsurface_ran = yes\nsurface_completion = 2\n"
+            "surface_word = 77\n"
+            "\n[settings_store 0]\nneeds_preparation = yes\nprepared = yes\n");
+    std::string dump = Dump(), error;
+    for (const char* key : {"paused = 1", "expected = 1:5", "expected_drive = 7", "suspended_drives = 0 2",
+                            "suspended_channels = 1", "bypass_new = 0", "bypassed = 0:3 1:9", "lun = 2",
+                            "block_size = 520", "present = no", "surface_word = 77", "prepared = yes"})
+        EXPECT_NE(dump.find(key), std::string::npos) << key;
+    ASSERT_TRUE(sim::SeedMachineText(dump, &error)) << error;
+    EXPECT_EQ(Dump(), dump);
+}
+
+}  // namespace

@@ -1,0 +1,393 @@
+// Hot plug through the driver stand-in: the pause and the driver's suspended I/O, disks
+// plugged and pulled while paused, the create and replace requests, rescans that find
+// plugged disks, Fibre Channel port bitmaps, and the refusals of each request.
+#include <cstdlib>
+
+#include "platform/driver/tests/driver_calls.h"
+#include "platform/machine/run_program.h"
+#include "simulator/hot_plug_api.h"
+
+namespace {
+
+using namespace drvtest;
+
+constexpr uint32_t kCtl = 0xFFFF;
+constexpr uint32_t kChannel0 = 0x0011FFFF;  // default sample: channel 0's address
+constexpr size_t kData = 28 + 76;
+
+class HotPlug : public DriverFixture {
+protected:
+    void Use(const char* sample) {
+        Seed(sample);
+        h_ = Open("\\\\.\\Scsi0:");
+        ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
+    }
+    // A firmware request with the data bytes given; returns the whole buffer.
+    std::vector<uint8_t> Ask(uint32_t sub, uint32_t address, uint32_t length, uint32_t parameter = 0,
+                             const std::vector<uint8_t>& bytes = {}) {
+        auto buf = Firmware(0, sub, address, length, parameter);
+        for (size_t i = 0; i < bytes.size() && i < length; ++i) buf[kData + i] = bytes[i];
+        EXPECT_TRUE(Call(h_, buf));
+        EXPECT_EQ(ReturnCode(buf), 1u);
+        return buf;
+    }
+    uint16_t Status(uint32_t sub, uint32_t address, uint32_t length, uint32_t parameter = 0,
+                    const std::vector<uint8_t>& bytes = {}) {
+        return FirmwareStatus(Ask(sub, address, length, parameter, bytes));
+    }
+    // The driver's suspend requests; returns the ReturnCode.
+    uint32_t SuspendDrives(bool on, const std::vector<uint16_t>& drives) {
+        std::vector<uint8_t> d(6 + 2 * drives.size(), 0);
+        d[2] = on ? 1 : 0;
+        d[3] = static_cast<uint8_t>(drives.size());
+        for (size_t i = 0; i < drives.size(); ++i) Put16(d, 4 + 2 * i, drives[i]);
+        auto srb = Srb(0x4C06, d);
+        EXPECT_TRUE(Call(h_, srb));
+        return ReturnCode(srb);
+    }
+    uint32_t SuspendChannel(bool on, uint8_t channel) {
+        auto srb = Srb(0x4C07, {0, 0, static_cast<uint8_t>(on ? 1 : 0), channel});
+        EXPECT_TRUE(Call(h_, srb));
+        return ReturnCode(srb);
+    }
+    sim::HotPlugState State() {
+        std::string error;
+        auto s = sim::ReadHotPlugState(0, &error);
+        EXPECT_TRUE(s.has_value()) << error;
+        return s.value_or(sim::HotPlugState{});
+    }
+    void Plug(uint8_t channel, uint8_t id, uint32_t blocks = 1u << 23, uint16_t blockSize = 512) {
+        sim::PlugSpec spec;
+        spec.disk.channel = channel;
+        spec.disk.targetId = id;
+        spec.disk.capacityBlocks = blocks;
+        spec.disk.blockSize = blockSize;
+        std::string error;
+        ASSERT_TRUE(sim::PlugDisk(spec, &error)) << error;
+    }
+    uint32_t Positions(uint32_t channelAddress, uint8_t firmwareChannel) {
+        auto head = Ask(0x20000005, channelAddress, 10, 0, {firmwareChannel});
+        EXPECT_EQ(FirmwareStatus(head), sim::FW_SUCCESS);
+        return Get32(head, kData + 4);
+    }
+    std::string Dump() {
+        std::string error;
+        auto text = sim::DumpMachine(&error);
+        EXPECT_TRUE(text.has_value()) << error;
+        return text.value_or("");
+    }
+    // Devices the machine lists on a channel of controller 0.
+    size_t Listed(int channel) {
+        std::string dump = Dump(), key = "[device 0 " + std::to_string(channel) + " ";
+        size_t n = 0;
+        for (size_t at = dump.find(key); at != std::string::npos; at = dump.find(key, at + 1)) ++n;
+        return n;
+    }
+    static std::vector<uint8_t> Announce(uint8_t channel, uint8_t id, const std::vector<uint8_t>& hosts) {
+        std::vector<uint8_t> d(hosts.size() + 5, 0);
+        d[0] = channel;
+        d[1] = id;
+        d[3] = static_cast<uint8_t>(hosts.size());
+        for (size_t i = 0; i < hosts.size(); ++i) d[4 + i] = hosts[i];
+        return d;
+    }
+    platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
+};
+
+TEST_F(HotPlug, PauseAndSuspendedIoAreHeldUntilResumed) {
+    Use("default");
+    EXPECT_EQ(SuspendDrives(true, {0, 1}), 1u);
+    EXPECT_EQ(SuspendChannel(true, 0), 1u);
+    EXPECT_EQ(SuspendChannel(true, 1), 1u);
+    EXPECT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+    sim::HotPlugState held = State();
+    EXPECT_EQ(held.pausedChannel, 0);
+    EXPECT_EQ(held.suspendedDrives, (std::vector<uint16_t>{0, 1}));
+    EXPECT_EQ(held.suspendedChannels, (std::vector<uint8_t>{0, 1}));
+    // A second pause is refused and names the paused channel.
+    auto again = Ask(0x20, kCtl, 0, 1);
+    EXPECT_EQ(FirmwareStatus(again), sim::FW_BUSY);
+    EXPECT_EQ(FirmwareInfo(again), 0u);
+
+    EXPECT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+    EXPECT_EQ(SuspendDrives(false, {0, 1}), 1u);
+    EXPECT_EQ(SuspendChannel(false, 0), 1u);
+    EXPECT_EQ(SuspendChannel(false, 1), 1u);
+    EXPECT_TRUE(State().Idle());
+    EXPECT_EQ(Dump().find("[hot_plug"), std::string::npos) << "nothing of a finished hot plug is kept";
+    // Ending a pause that is not there is harmless (the resume path always ends it).
+    EXPECT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+}
+
+TEST_F(HotPlug, SuspendRefusesWhatTheControllerLacks) {
+    Use("default");
+    EXPECT_EQ(SuspendDrives(true, {0, 7}), sim::RC_BAD_SUSPEND) << "host drive 7 is not there";
+    EXPECT_TRUE(State().suspendedDrives.empty()) << "a refused list suspends nothing";
+    EXPECT_EQ(SuspendChannel(true, 6), sim::RC_BAD_SUSPEND);
+    auto shortList = Srb(0x4C06, {0, 0, 1, 2, 0, 0, 0, 0});  // says 2 drives, carries 1
+    ASSERT_TRUE(Call(h_, shortList));
+    EXPECT_EQ(ReturnCode(shortList), sim::RC_BAD_LENGTH);
+}
+
+TEST_F(HotPlug, DiskPluggedWhilePausedBecomesANewDrive) {
+    Use("default");
+    ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x10000002, 0xFFFF, 6, 0, Announce(0, 4, {0})), sim::FW_SUCCESS);
+    // Nothing is there yet.
+    auto none = Ask(0x23, kCtl, 172, 0, {0, 4});
+    ASSERT_EQ(FirmwareStatus(none), sim::FW_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(none.begin() + kData + 4, none.begin() + kData + 16), std::vector<uint8_t>(12, 0));
+
+    Plug(0, 4, 4000000);
+    auto seen = Ask(0x23, kCtl, 172, 0, {0, 4});
+    EXPECT_EQ(std::vector<uint8_t>(seen.begin() + kData + 4, seen.begin() + kData + 8), (std::vector<uint8_t>{1, 1, 1, 1}));
+    EXPECT_EQ(Get32(seen, kData + 8), 4000000u);
+    EXPECT_EQ(Get16(seen, kData + 12), 512u);
+    EXPECT_EQ(Positions(kChannel0, 1), 6u) << "the firmware lists the disk only once it takes it in";
+
+    ASSERT_EQ(Status(0x24, kCtl, 12 * 4, 0, {1, 0, 0, 4, 9, 0}), sim::FW_SUCCESS);
+    EXPECT_EQ(Positions(kChannel0, 1), 7u);
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("[logical 0 9]\nkind = disk\ndisks = 0:6\n"), std::string::npos) << dump;
+    ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+    EXPECT_TRUE(State().Idle());
+    EXPECT_TRUE(State().plugged.empty());
+}
+
+TEST_F(HotPlug, PulledComponentIsReplacedByThePluggedDisk) {
+    Use("default");
+    // Disk 1:1 (id 1 on channel 1) is logical drive 4, a component of the RAID-5 array 1.
+    std::string error;
+    auto events = sim::PullDisk(0, 1, 1, 0, &error);
+    ASSERT_TRUE(events.has_value()) << error;
+    EXPECT_FALSE(events->empty()) << "losing an array component raises its events";
+    EXPECT_NE(Dump().find("[array 0 1]\nlevel = 5\nstate = 6\n"), std::string::npos);
+    auto gone = Ask(0x20000025, 0x0012FFFF, 4, 0, {1, 1, 0});
+    EXPECT_EQ(gone[kData + 3], 0) << "a pulled disk does not answer";
+
+    ASSERT_EQ(Status(0x20, kCtl, 0, 1), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x10000003, 0xFFFF, 6, 4, Announce(1, 1, {0})), sim::FW_SUCCESS);
+    Plug(1, 1);
+    ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 4, {9, 1, 1, 1, 0, 0, 2}), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x21, kCtl, 0, 1), sim::FW_SUCCESS);
+
+    std::string dump = Dump();
+    EXPECT_NE(dump.find("[logical 0 4]\nkind = disk\ndisks = 1:1\n"), std::string::npos) << "the pulled entry is reused";
+    EXPECT_EQ(dump.find("[logical 0 9]"), std::string::npos) << "the old disk is gone: no drive keeps it";
+    EXPECT_NE(dump.find("[array 0 1]\nlevel = 5\nstate = 8\n"), std::string::npos) << "the array rebuilds";
+    EXPECT_EQ(Positions(0x0012FFFF, 0), 4u);
+    EXPECT_TRUE(State().Idle());
+}
+
+// The section of the dump that starts with `head`, up to the next section.
+std::string Section(const std::string& dump, const std::string& head) {
+    size_t at = dump.find(head);
+    if (at == std::string::npos) return {};
+    size_t end = dump.find("\n[", at + 1);
+    return dump.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+TEST_F(HotPlug, ReplaceKeepsAnOldDiskThatIsStillThereAndRebuildsAMirror) {
+    Use("default");
+    ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+    // Logical drive 7 (disk 0:3) takes the free disk at id 5 (0:4); its old disk stays.
+    ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 7, {9, 0, 5, 1, 0, 0, 1}), sim::FW_SUCCESS);
+    std::string dump = Dump();
+    EXPECT_NE(Section(dump, "[logical 0 7]").find("disks = 0:4\n"), std::string::npos) << dump;
+    std::string left = Section(dump, "[logical 0 9]");
+    EXPECT_NE(left.find("disks = 0:3\n"), std::string::npos) << dump;
+    EXPECT_NE(left.find("state = 0x01\n"), std::string::npos) << "the old disk's drive is faulted";
+    ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+
+    // The second RAID-1 member (logical 6, disk 1:2) gets a plugged disk and is rebuilt.
+    ASSERT_EQ(Status(0x20, kCtl, 0, 1), sim::FW_SUCCESS);
+    Plug(1, 5);
+    ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 6, {10, 1, 5, 1, 0, 0, 2}), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x21, kCtl, 0, 1), sim::FW_SUCCESS);
+    dump = Dump();
+    std::string member = Section(dump, "[logical 0 6]");
+    EXPECT_NE(member.find("disks = 1:4\n"), std::string::npos) << dump;
+    EXPECT_NE(member.find("state = 0x02\n"), std::string::npos) << "being built as a RAID-1 member";
+    EXPECT_NE(dump.find("kind = mirror_build\ntarget = 6\n"), std::string::npos) << dump;
+    EXPECT_TRUE(State().Idle());
+}
+
+TEST_F(HotPlug, RequestsAreRefusedWithTheirReason) {
+    struct Case {
+        const char* what;
+        bool paused;   // on channel 0
+        bool plugged;  // a disk at channel 0 id 4
+        uint32_t sub, address, length, parameter;
+        std::vector<uint8_t> data;
+        uint16_t status;
+        uint32_t info;
+    };
+    const Case cases[] = {
+        {"add without the pause", false, false, 0x10000002, kCtl, 6, 0, Announce(0, 4, {0}), sim::FW_COMMON_ERROR, 0},
+        {"add on the own id", true, false, 0x10000002, kCtl, 6, 0, Announce(0, 7, {0}), sim::FW_COMMON_ERROR, 7},
+        {"add naming a missing host drive", true, false, 0x10000002, kCtl, 6, 0, Announce(0, 4, {5}), sim::FW_DRIVE_NOT_EXIST, 5},
+        {"add with a count the length does not carry", true, false, 0x10000002, kCtl, 7, 0, Announce(0, 4, {0}),
+         sim::FW_ILLEGAL_OPERATION, 7},
+        {"add to a missing drive", true, false, 0x10000003, kCtl, 6, 20, Announce(0, 4, {0}), sim::FW_DRIVE_NOT_EXIST, 20},
+        {"create without a disk there", true, false, 0x24, kCtl, 48, 0, {1, 0, 0, 4, 9, 0}, sim::FW_UNKNOWN_DEVICE, 0x0004},
+        {"create with a used number", true, true, 0x24, kCtl, 32, 0, {1, 0, 0, 4, 5, 0}, sim::FW_COMMON_ERROR, 5},
+        {"create without the pause", false, true, 0x24, kCtl, 48, 0, {1, 0, 0, 4, 9, 0}, sim::FW_COMMON_ERROR, 0},
+        {"create on a disk a drive uses", true, false, 0x24, kCtl, 48, 0, {1, 0, 0, 0, 9, 0}, sim::FW_COMMON_ERROR, 0x0000},
+        {"create with a length not from its count", true, true, 0x24, kCtl, 44, 0, {1, 0, 0, 4, 9, 0},
+         sim::FW_ILLEGAL_OPERATION, 44},
+        {"replace of a missing drive", true, true, 0x10000004, kCtl, 12, 30, {9, 0, 4, 1, 0, 0, 2}, sim::FW_DRIVE_NOT_EXIST, 30},
+        {"replace with a bad disk format", true, true, 0x10000004, kCtl, 12, 7, {9, 0, 4, 1, 0, 0, 3}, sim::FW_COMMON_ERROR, 3},
+        {"replace onto a used number", true, true, 0x10000004, kCtl, 12, 7, {8, 0, 4, 1, 0, 0, 2}, sim::FW_COMMON_ERROR, 8},
+        {"Fibre Channel request on a SCSI channel", false, false, 0x20000082, kChannel0, 32, 0, {2, 32}, sim::FW_UNKNOWN_OPERATION,
+         0x20000082},
+        {"begin pause on a channel that is not there", false, false, 0x20, kCtl, 0, 2, {}, sim::FW_COMMON_ERROR, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use("default");
+        if (c.paused) {
+            ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+        }
+        if (c.plugged) Plug(0, 4);
+        std::string before = Dump();
+        auto buf = Ask(c.sub, c.address, c.length, c.parameter, c.data);
+        EXPECT_EQ(FirmwareStatus(buf), c.status);
+        EXPECT_EQ(FirmwareInfo(buf), c.info);
+        EXPECT_EQ(Dump(), before) << "a refused request changes nothing";
+    }
+}
+
+TEST_F(HotPlug, RescanFindsPluggedDisksAndTheIdMapFollows) {
+    Use("default");
+    Plug(0, 4);
+    Plug(1, 5);
+    auto map = Ask(0x75, 0, 20, 0, {0});
+    EXPECT_TRUE(map[kData + 4] & (1u << 4)) << "the firmware does not know the plugged disk yet";
+    auto presence = Ask(0x20000025, kChannel0, 4, 0, {0, 4, 0});
+    EXPECT_EQ(presence[kData + 3], 1) << "but the disk answers on the bus";
+
+    auto one = Ask(0x74, 0, 4, 0, {0, 255, 0});
+    ASSERT_EQ(FirmwareStatus(one), sim::FW_SUCCESS);
+    EXPECT_EQ(one[kData + 3], 1) << "only channel 0's disk";
+    EXPECT_EQ(Positions(kChannel0, 1), 7u);
+    map = Ask(0x75, 0, 20, 0, {0});
+    EXPECT_FALSE(map[kData + 4] & (1u << 4));
+    EXPECT_EQ(Positions(0x0012FFFF, 0), 4u);
+    auto other = Ask(0x74, 0, 4, 0, {1, 5, 0});
+    EXPECT_EQ(other[kData + 3], 1);
+    EXPECT_EQ(Positions(0x0012FFFF, 0), 5u);
+    EXPECT_TRUE(State().plugged.empty());
+    auto nothing = Ask(0x74, 0, 4, 0, {1, 255, 0});
+    EXPECT_EQ(nothing[kData + 3], 0) << "a second rescan finds nothing new";
+}
+
+TEST_F(HotPlug, OlderFirmwareFindsAPluggedDiskByProbingItsId) {
+    Use("midfw");
+    Plug(0, 4);
+    size_t before = Listed(0);
+    auto probe = Ask(0x20000014, kChannel0, 4, 0, {0, 4, 0});
+    ASSERT_EQ(FirmwareStatus(probe), sim::FW_SUCCESS);
+    EXPECT_EQ(probe[kData + 3], 1);
+    EXPECT_EQ(Listed(0), before + 1);
+}
+
+TEST_F(HotPlug, FibreChannelPortsAreHeldOutAndLetIn) {
+    Use("fc");
+    std::string dump = Dump();
+    size_t at = dump.find("[channel 0 0]");
+    ASSERT_NE(at, std::string::npos);
+    size_t addr = dump.find("address = ", at);
+    uint32_t address = static_cast<uint32_t>(std::stoul(dump.substr(addr + 10, 10), nullptr, 16)) | 0xFFFF;
+    auto ports = [&](uint8_t mode, const std::vector<uint8_t>& ids = {}) {
+        std::vector<uint8_t> d(32, 0);
+        d[0] = mode;
+        d[1] = 32;
+        for (uint8_t id : ids) d[3 + id / 8] |= static_cast<uint8_t>(1u << (id % 8));
+        auto buf = Ask(0x20000082, address, 32, 0, d);
+        EXPECT_EQ(FirmwareStatus(buf), sim::FW_SUCCESS) << int{mode};
+        std::vector<int> out;
+        for (int id = 0; id < 128; ++id)
+            if (buf[kData + 3 + id / 8] & (1u << (id % 8))) out.push_back(id);
+        return out;
+    };
+    EXPECT_EQ(ports(2), (std::vector<int>{16, 17, 18, 19}));
+    ports(4);  // after the plug announcement: new ports stay out
+    Plug(0, 20);
+    EXPECT_EQ(ports(2), (std::vector<int>{16, 17, 18, 19}));
+    EXPECT_EQ(ports(1), (std::vector<int>{16, 17, 18, 19, 20})) << "the loop has it";
+    ports(5);
+    EXPECT_EQ(ports(2), (std::vector<int>{16, 17, 18, 19, 20}));
+    ports(3, {17});
+    EXPECT_EQ(ports(2), (std::vector<int>{16, 18, 19, 20}));
+    auto bad = Ask(0x20000082, address, 32, 0, {2, 31});
+    EXPECT_EQ(FirmwareStatus(bad), sim::FW_COMMON_ERROR);
+    ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+}
+
+TEST_F(HotPlug, PlugAndPullRefuseWhatCannotBe) {
+    Use("default");
+    struct Case {
+        const char* what;
+        int channel, id;
+    };
+    for (const Case& c : {Case{"a device answers there", 0, 0}, Case{"the controller's own id", 0, 7},
+                          Case{"beyond a SCSI bus", 0, 16}, Case{"no such channel", 2, 4}}) {
+        SCOPED_TRACE(c.what);
+        sim::PlugSpec spec;
+        spec.disk.channel = static_cast<uint8_t>(c.channel);
+        spec.disk.targetId = static_cast<uint8_t>(c.id);
+        std::string error;
+        EXPECT_FALSE(sim::PlugDisk(spec, &error));
+        EXPECT_FALSE(error.empty());
+    }
+    std::string error;
+    EXPECT_FALSE(sim::PullDisk(0, 0, 4, 0, &error).has_value()) << "nothing at id 4";
+    Plug(0, 4);
+    auto pulled = sim::PullDisk(0, 0, 4, 0, &error);
+    ASSERT_TRUE(pulled.has_value()) << error;
+    EXPECT_TRUE(pulled->empty()) << "a plugged disk no drive uses goes quietly";
+    EXPECT_TRUE(State().plugged.empty());
+}
+
+// ctrlsim disk: the user's side of a plug and a pull, while a console keeps the pause.
+TEST_F(HotPlug, CtrlsimPlugsAndPullsWhilePaused) {
+    Use("default");
+    const char* bin = std::getenv("RAIDSUITE_BIN");
+    std::string exe = bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH);
+    auto run = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {exe};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return raidsuite::testing::RunProgram(argv);
+    };
+    ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+    auto plug = run({"disk", "plug", "0", "0", "4", "--capacity", "1000", "--block-size", "520"});
+    ASSERT_EQ(plug.exitCode, 0) << plug.err;
+    auto seen = Ask(0x23, kCtl, 172, 0, {0, 4});
+    EXPECT_EQ(seen[kData + 4], 1);
+    EXPECT_EQ(Get32(seen, kData + 8), 1000u);
+    EXPECT_EQ(Get16(seen, kData + 12), 520u) << "a console refuses such a disk from this";
+    auto state = run({"disk", "state", "0"});
+    EXPECT_NE(state.out.find("paused channel: 0"), std::string::npos) << state.out;
+    EXPECT_NE(state.out.find("plugged: channel 0 id 4 lun 0, 1000 blocks of 520"), std::string::npos) << state.out;
+
+    auto pull = run({"disk", "pull", "0", "0", "4"});
+    ASSERT_EQ(pull.exitCode, 0) << pull.err;
+    EXPECT_EQ(Ask(0x23, kCtl, 172, 0, {0, 4})[kData + 4], 0) << "pulled again before detection";
+    auto component = run({"disk", "pull", "0", "0", "0"});
+    ASSERT_EQ(component.exitCode, 0) << component.err;
+    EXPECT_FALSE(component.out.empty()) << "the handles of the events the array's loss raised";
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"disk", "plug", "0", "0", "7"},
+                                                 std::vector<std::string>{"disk", "plug", "0", "0"},
+                                                 std::vector<std::string>{"disk", "plug", "0", "0", "4", "--vendor", "NINECHARS"},
+                                                 std::vector<std::string>{"disk", "pull", "0", "0", "4"},
+                                                 std::vector<std::string>{"disk", "eject"}}) {
+        auto r = run(bad);
+        EXPECT_NE(r.exitCode, 0) << bad.back();
+        EXPECT_FALSE(r.err.empty()) << bad.back();
+    }
+    ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+    EXPECT_TRUE(State().Idle());
+}
+
+}  // namespace
