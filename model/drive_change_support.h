@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "access/result_code.h"
+#include "model/firmware_builds.h"
 
 namespace model {
 
@@ -23,7 +24,6 @@ inline constexpr uint8_t FIRMWARE_MINOR_NEW_DISK_FORMAT = 30;
 // Firmware builds from which a host drive leaves room at its start, and from which that room
 // depends on the disk format.
 inline constexpr uint32_t FIRMWARE_BUILD_HOST_RESERVE = 0x1F0000;
-inline constexpr uint32_t FIRMWARE_BUILD_DISK_FORMAT = 0x210000;
 
 inline uint16_t WireNumber(int32_t value) { return static_cast<uint16_t>(value); }
 

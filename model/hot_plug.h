@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "model/firmware_builds.h"
+
 namespace model {
 
 inline constexpr size_t HOT_PLUG_MAX_DRIVES = 255;
@@ -18,7 +20,6 @@ inline constexpr size_t FC_PORT_REQUEST_SIZE = 32;
 inline constexpr size_t FC_PORT_BITMAP_AT = 3;
 inline constexpr size_t HOT_PLUG_DISK_RECORD_SIZE = 172;
 inline constexpr uint16_t HOT_PLUG_BLOCK_SIZE = 512;
-inline constexpr uint32_t FIRMWARE_BUILD_DISK_FORMAT = 0x210000;  // from it the disk format is chosen
 inline constexpr uint8_t DISK_FORMAT_OLD = 1;
 inline constexpr uint8_t DISK_FORMAT_NEW = 2;
 inline constexpr int FC_PORT_TRIES = 20;

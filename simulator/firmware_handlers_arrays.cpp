@@ -67,13 +67,6 @@ bool FreeDrive(const Controller& k, int n, bool poolAllowed = false) {
     return !InAnyArray(k, n) && !InChain(k, n) && !CarriesHostDrive(k, n) && !k.arrayDrives.count(n);
 }
 
-// A RAID-1 master over two or more members, none of them part of anything else.
-bool FreeMirror(const Controller& k, int n) {
-    auto it = k.logicalDrives.find(n);
-    if (it == k.logicalDrives.end() || !IsMirrorMaster(k, n) || it->second.next == 0xFFFF) return false;
-    return !InAnyArray(k, n) && !CarriesHostDrive(k, n) && !k.arrayDrives.count(n);
-}
-
 uint32_t SizeOf(const Controller& k, int n) { return LogicalCapacity(k, k.logicalDrives.at(n)); }
 
 // The room each component gives the array's data.

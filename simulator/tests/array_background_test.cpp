@@ -2,6 +2,7 @@
 // ready, a failed disk with the pool hot fix drive taking over and the rebuild, parity
 // verifies with found errors and aborts, and the states that refuse each request.
 #include "platform/driver/tests/driver_calls.h"
+#include "simulator/config_holds.h"
 #include "simulator/event_api.h"
 #include "simulator/io_command.h"
 
