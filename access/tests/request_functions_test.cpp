@@ -303,7 +303,7 @@ TEST_F(RequestFunctionsTest, DirectRequestFunctions) {
     stats3[0] = 3;
     stats3[4] = 0x77;
     std::array<uint8_t, 24> text{};
-    const std::array<uint16_t, 2> drives = {5, 6};
+    const std::array<uint16_t, 2> drives = {1, 2};  // host drives of the default machine
     std::vector<uint8_t> blocks(12 + 1024, 0x42);
     PutU16(blocks, 0, 0);
     PutU16(blocks, 2, 3);
@@ -374,7 +374,7 @@ TEST_F(RequestFunctionsTest, DirectRequestFunctions) {
     // Drive numbers go as 16-bit words; the block reads carry the record's fields.
     RecordingTransport::Requests().clear();
     SuspendDriverDrives(0, 0, drives);
-    EXPECT_EQ(RecordingTransport::Requests()[0].data, (std::vector<uint8_t>{5, 0, 6, 0}));
+    EXPECT_EQ(RecordingTransport::Requests()[0].data, (std::vector<uint8_t>{1, 0, 2, 0}));
     RecordingTransport::Requests().clear();
     ReadHostDriveBlocks(blocks);
     const auto& b = RecordingTransport::Requests()[0];

@@ -63,7 +63,8 @@ TEST_F(MaintenanceJournalTest, PoolReleaseListsThePoolDrivesOfTheScan) {
         Open(k.sample);
         ASSERT_TRUE(controller_->Rescan()) << std::hex << controller_->status;
         ASSERT_TRUE(sim::ClearJournal());
-        EXPECT_FALSE(controller_->ReleasePoolHotFixDrives(true)) << "the simulated firmware refuses the release";
+        ASSERT_TRUE(sim::SetNextFirmwareStatus(0x61, sim::FW_LOGICAL_FAILURE, 0x61));
+        EXPECT_FALSE(controller_->ReleasePoolHotFixDrives(true)) << "the firmware refuses the release";
         const auto calls = Controls();
         ASSERT_EQ(calls.size(), 1u) << "a refused release removes nothing";
         EXPECT_EQ(calls[0].subOpcode, 0x61u);
