@@ -50,7 +50,18 @@ ResultCode SaveControllerConfiguration(const CController& c) {
 }
 
 void DropHostDriveOf(const CController& c, uint16_t drive) {
-    if (HasHostDriveLists(c)) (void)ctrlaccess::RemoveHostDrive(WireNumber(c.number), drive, ADDRESS_CONTROLLER);
+    if (!HasHostDriveLists(c)) return;
+    // The host drives the scan found on the drive, by their own numbers; without any, the one
+    // the firmware gives a new drive's number (a drive built since the scan).
+    std::vector<int32_t> numbers;
+    for (const CHostDrive& h : c.hostDrives) {
+        const bool onDrive = h.logicalIndex >= 0 && static_cast<size_t>(h.logicalIndex) < c.logicalDrives.size() &&
+                             c.logicalDrives[static_cast<size_t>(h.logicalIndex)].number == drive;
+        if (onDrive) numbers.push_back(h.number);
+    }
+    if (numbers.empty()) numbers.push_back(drive);
+    for (const int32_t n : numbers)
+        (void)ctrlaccess::RemoveHostDrive(WireNumber(c.number), static_cast<uint32_t>(n), ADDRESS_CONTROLLER);
 }
 
 ResultCode RescanAfterChange(CController& c, bool configurationOnly) {

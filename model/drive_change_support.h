@@ -43,7 +43,7 @@ bool HasHostDriveLists(const CController& c);
 // `SaveConfiguration` for the controller.
 ctrlaccess::ResultCode SaveControllerConfiguration(const CController& c);
 
-// Removes the host drive of `drive` where the firmware has host drives. A drive without one
+// Removes the host drives on `drive` where the firmware has host drive lists. A drive without one
 // is no failure, so the answer is not kept.
 void DropHostDriveOf(const CController& c, uint16_t drive);
 

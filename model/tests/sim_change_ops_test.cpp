@@ -53,7 +53,8 @@ TEST_F(SimRoundTripTest, RemovingAllRaid1MembersWithAndWithoutRemoval) {
         OpenScanned("default");
         const size_t logicalBefore = controller_->logicalDrives.size();
         ASSERT_EQ(controller_->mirrorDrives.size(), 1u);
-        ASSERT_TRUE(controller_->mirrorDrives[0].RemoveComponent(remove, true, -1)) << std::hex << controller_->status;
+        ASSERT_TRUE(controller_->mirrorDrives[0].RemoveComponent(remove, true, -1))
+            << std::hex << controller_->mirrorDrives[0].status << " " << controller_->status << Trail();
         EXPECT_TRUE(controller_->mirrorDrives.empty());
         if (remove) {
             EXPECT_EQ(Logical(5), nullptr);
