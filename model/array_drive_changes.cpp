@@ -16,6 +16,7 @@
 #include "model/array_drive.h"
 #include "model/config_change.h"
 #include "model/controller.h"
+#include "model/drive_change_support.h"
 
 namespace model {
 
@@ -523,7 +524,8 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
         std::all_of(ctl.mirrorDrives.begin(), ctl.mirrorDrives.end(),
                     [&](const CMirrorDrive& m) { return m.arrayIndex >= 0 && &ctl.arrayDrives[static_cast<size_t>(m.arrayIndex)] == this; });
 
-    if (minor >= FIRMWARE_MINOR_HOST_DRIVES) (void)ctrlaccess::RemoveHostDrive(c, number, ADDRESS_CONTROLLER);
+    // The host drives on the array go first (from x.19), by the numbers the scan found.
+    DropHostDriveOf(ctl, number);
     status = ctrlaccess::RemoveArrayDrive(c, number, ADDRESS_CONTROLLER);
     if (status != RESULT_OK) return false;
     for (const CLogicalDrive* d : components) {
