@@ -46,6 +46,10 @@ struct FirmwareCall {
     }
 };
 
+// The logical drive a request names; null, with the call failed as "no such drive", when
+// there is none.
+LogicalDrive* Logical(FirmwareCall& c, uint32_t number);
+
 struct FirmwareHandler {
     uint16_t fwClass = CLASS_FIRMWARE;
     uint16_t service = SVC_FIRMWARE_REQUEST;

@@ -38,23 +38,10 @@ std::string TextAt(std::span<const uint8_t> b, size_t at, size_t width) {
     return s;
 }
 
-bool InAnyArray(const Controller& k, int n) {
-    for (const auto& [number, a] : k.arrayDrives) {
-        if (std::find(a.components.begin(), a.components.end(), n) != a.components.end()) return true;
-        if (std::find(a.hotFix.begin(), a.hotFix.end(), n) != a.hotFix.end()) return true;
-    }
-    return false;
-}
-
 bool InChain(const Controller& k, int n) {
     const LogicalDrive& d = k.logicalDrives.at(n);
     if (d.next != 0xFFFF) return true;
     return std::any_of(k.logicalDrives.begin(), k.logicalDrives.end(), [&](const auto& kv) { return kv.second.next == n; });
-}
-
-bool CarriesHostDrive(const Controller& k, int n) {
-    return std::any_of(k.hostDrives.begin(), k.hostDrives.end(),
-                       [&](const auto& kv) { return kv.second.base == n && !kv.second.foreign; });
 }
 
 // A logical drive that may join an array or the pool: working, on its own (no array, no

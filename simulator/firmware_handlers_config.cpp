@@ -42,28 +42,6 @@ bool MayChange(FirmwareCall& c, uint16_t drive) {
     return false;
 }
 
-LogicalDrive* Logical(FirmwareCall& c, uint32_t number) {
-    auto it = c.controller.logicalDrives.find(static_cast<int>(number));
-    if (number > 254 || it == c.controller.logicalDrives.end()) {
-        c.Fail(FW_DRIVE_NOT_EXIST, number);
-        return nullptr;
-    }
-    return &it->second;
-}
-
-bool InArray(const Controller& k, int drive) {
-    for (const auto& [n, a] : k.arrayDrives) {
-        if (std::find(a.components.begin(), a.components.end(), drive) != a.components.end()) return true;
-        if (std::find(a.hotFix.begin(), a.hotFix.end(), drive) != a.hotFix.end()) return true;
-    }
-    return false;
-}
-
-bool CarriesHostDrives(const Controller& k, int drive) {
-    return std::any_of(k.hostDrives.begin(), k.hostDrives.end(),
-                       [&](const auto& e) { return !e.second.foreign && e.second.base == drive; });
-}
-
 // Below x.19 the firmware keeps no host drive lists: a drive's host drives go with it.
 void DropImplicitHostDrives(FirmwareCall& c, int drive) {
     if (Minor(c.controller) >= 19) return;
@@ -177,9 +155,9 @@ void RemoveLogicalDrive(FirmwareCall& c) {
     const int n = static_cast<int>(c.parameter);
     LogicalDrive* d = Logical(c, c.parameter);
     if (!d || !MayChange(c, static_cast<uint16_t>(n))) return;
-    if (d->next != kNone || MirrorMasterOf(k, n) >= 0 || InArray(k, n)) return c.Fail(FW_DRIVE_IN_USE, c.parameter);
+    if (d->next != kNone || MirrorMasterOf(k, n) >= 0 || InAnyArray(k, n)) return c.Fail(FW_DRIVE_IN_USE, c.parameter);
     DropImplicitHostDrives(c, n);
-    if (CarriesHostDrives(k, n)) return c.Fail(FW_DRIVE_IN_USE, c.parameter);
+    if (CarriesHostDrive(k, n)) return c.Fail(FW_DRIVE_IN_USE, c.parameter);
     StopJob(k, JobKind::MirrorBuild, static_cast<uint16_t>(n));
     k.logicalDrives.erase(n);
     c.changed = true;
@@ -200,8 +178,8 @@ void AddMirrorComponent(FirmwareCall& c) {
     if (m == member) return c.Fail(FW_COMMON_ERROR, masterNumber);
     if (MirrorMasterOf(k, m) >= 0 && MirrorMasterOf(k, m) != m) return c.Fail(FW_COMMON_ERROR, masterNumber);
     if (!MayChange(c, static_cast<uint16_t>(m)) || !MayChange(c, static_cast<uint16_t>(member))) return;
-    if (d->next != kNone || MirrorMasterOf(k, member) >= 0 || InArray(k, member) || d->poolHotFix ||
-        (Minor(k) >= 19 && CarriesHostDrives(k, member)))
+    if (d->next != kNone || MirrorMasterOf(k, member) >= 0 || InAnyArray(k, member) || d->poolHotFix ||
+        (Minor(k) >= 19 && CarriesHostDrive(k, member)))
         return c.Fail(FW_DRIVE_IN_USE, c.parameter);
     if (master->poolHotFix) return c.Fail(FW_DRIVE_IN_USE, masterNumber);
     const uint32_t need = LogicalCapacity(k, *master), have = LogicalCapacity(k, *d);
@@ -353,7 +331,7 @@ void SwapDriveNumbers(FirmwareCall& c) {
     if (a == b) return;
     for (int n : {a, b}) {
         if (!k.logicalDrives.count(n)) continue;
-        if (k.logicalDrives.at(n).next != kNone || MirrorMasterOf(k, n) >= 0 || InArray(k, n))
+        if (k.logicalDrives.at(n).next != kNone || MirrorMasterOf(k, n) >= 0 || InAnyArray(k, n))
             return c.Fail(FW_DRIVE_IN_USE, static_cast<uint32_t>(n));
     }
     if (!MayChange(c, static_cast<uint16_t>(a)) || !MayChange(c, static_cast<uint16_t>(b))) return;
@@ -401,7 +379,7 @@ void BuildArrayDrive(FirmwareCall& c) {
         if (!MayChange(c, n)) return;
         const bool mirror = MirrorMasterOf(k, n) >= 0;
         if (level == 10 && !(mirror && IsMirrorMaster(k, n))) return c.Fail(FW_COMMON_ERROR, n);
-        if ((level != 10 && mirror) || InArray(k, n) || d->poolHotFix || (Minor(k) >= 19 && CarriesHostDrives(k, n)))
+        if ((level != 10 && mirror) || InAnyArray(k, n) || d->poolHotFix || (Minor(k) >= 19 && CarriesHostDrive(k, n)))
             return c.Fail(FW_DRIVE_IN_USE, n);
     }
     for (uint8_t n : components) DropImplicitHostDrives(c, n);

@@ -25,15 +25,6 @@ std::vector<int> ListedDrives(const Controller& c) {
     return out;
 }
 
-LogicalDrive* Logical(FirmwareCall& c, uint32_t number) {
-    auto it = c.controller.logicalDrives.find(static_cast<int>(number));
-    if (number > 254 || it == c.controller.logicalDrives.end()) {
-        c.Fail(FW_DRIVE_NOT_EXIST, number);
-        return nullptr;
-    }
-    return &it->second;
-}
-
 void ReadDriveCount(FirmwareCall& c) { Put32(c.data, 0, static_cast<uint32_t>(ListedDrives(c.controller).size())); }
 
 void ReadDriveNumberList(FirmwareCall& c) {
@@ -274,5 +265,14 @@ constexpr FirmwareHandler kHandlers[] = {
 }  // namespace
 
 std::span<const FirmwareHandler> DriveHandlers() { return kHandlers; }
+
+LogicalDrive* Logical(FirmwareCall& c, uint32_t number) {
+    auto it = c.controller.logicalDrives.find(static_cast<int>(number));
+    if (number > 254 || it == c.controller.logicalDrives.end()) {
+        c.Fail(FW_DRIVE_NOT_EXIST, number);
+        return nullptr;
+    }
+    return &it->second;
+}
 
 }  // namespace sim

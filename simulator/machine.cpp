@@ -37,6 +37,19 @@ bool IsMirrorMaster(const Controller& c, int drive) {
     return true;
 }
 
+bool InAnyArray(const Controller& c, int drive) {
+    for (const auto& [number, a] : c.arrayDrives) {
+        if (std::find(a.components.begin(), a.components.end(), drive) != a.components.end()) return true;
+        if (std::find(a.hotFix.begin(), a.hotFix.end(), drive) != a.hotFix.end()) return true;
+    }
+    return false;
+}
+
+bool CarriesHostDrive(const Controller& c, int drive) {
+    return std::any_of(c.hostDrives.begin(), c.hostDrives.end(),
+                       [&](const auto& e) { return !e.second.foreign && e.second.base == drive; });
+}
+
 uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d) {
     uint64_t sum = 0, smallest = UINT32_MAX;
     for (DiskRef r : d.disks) {

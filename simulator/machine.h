@@ -178,6 +178,10 @@ uint32_t BaseCapacity(const Controller& c, int drive);  // a host drive's base d
 const PhysicalDevice* DiskAt(const Controller& c, DiskRef r);
 // A logical drive that heads a RAID-1 chain (no other drive names it as its next member).
 bool IsMirrorMaster(const Controller& c, int drive);
+// A component or private hot fix drive of some array drive.
+bool InAnyArray(const Controller& c, int drive);
+// The base of one of this controller's own host drives.
+bool CarriesHostDrive(const Controller& c, int drive);
 
 struct Clock {
     bool isVirtual = false;
