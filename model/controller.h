@@ -252,6 +252,8 @@ private:
     bool ScanConfigurationInPlace();
     std::unique_ptr<CController> ScanScratch() const;
     void PublishScan(CController& scratch, bool withDevices, bool withDrives);
+    // Runs `scan` on a scratch copy and publishes it (its drives too with `withDrives`).
+    bool ScanThroughScratch(bool (CController::*scan)(), bool withDrives);
 
     void AssignChildren(const CController& source);
     void PointChildrenHere();

@@ -131,11 +131,11 @@ void CController::PublishScan(CController& scratch, bool withDevices, bool withD
     // The old arrays, now the scratch's, are freed by the caller after the lock is let go.
 }
 
-bool CController::Rescan() {
+bool CController::ScanThroughScratch(bool (CController::*scan)(), bool withDrives) {
     try {
         const std::unique_ptr<CController> scratch = ScanScratch();
-        const bool ok = scratch->RescanInPlace();
-        PublishScan(*scratch, true, true);
+        const bool ok = ((*scratch).*scan)();
+        PublishScan(*scratch, true, withDrives);
         return ok;
     } catch (const std::bad_alloc&) {
         auto lock = WriteLock();
@@ -144,32 +144,12 @@ bool CController::Rescan() {
     }
 }
 
-bool CController::ScanDevices() {
-    try {
-        const std::unique_ptr<CController> scratch = ScanScratch();
-        const bool ok = scratch->ScanDevicesInPlace();
-        PublishScan(*scratch, true, false);
-        return ok;
-    } catch (const std::bad_alloc&) {
-        auto lock = WriteLock();
-        status = AbsResult(ABS_NO_MEMORY);
-        return false;
-    }
-}
+bool CController::Rescan() { return ScanThroughScratch(&CController::RescanInPlace, true); }
 
-bool CController::ScanConfiguration() {
-    try {
-        const std::unique_ptr<CController> scratch = ScanScratch();
-        const bool ok = scratch->ScanConfigurationInPlace();
-        // The devices carry their links to the new logical drives.
-        PublishScan(*scratch, true, true);
-        return ok;
-    } catch (const std::bad_alloc&) {
-        auto lock = WriteLock();
-        status = AbsResult(ABS_NO_MEMORY);
-        return false;
-    }
-}
+bool CController::ScanDevices() { return ScanThroughScratch(&CController::ScanDevicesInPlace, false); }
+
+// The devices carry their links to the new logical drives, so they are published too.
+bool CController::ScanConfiguration() { return ScanThroughScratch(&CController::ScanConfigurationInPlace, true); }
 
 bool CController::RescanInPlace() {
     if (ScanDevicesInPlace() && ScanConfigurationInPlace()) return true;
