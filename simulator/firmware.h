@@ -99,5 +99,6 @@ std::span<const FirmwareHandler> ArrayHandlers();
 std::span<const FirmwareHandler> HotPlugHandlers();
 std::span<const FirmwareHandler> DeviceOperationHandlers();
 std::span<const FirmwareHandler> SettingsHandlers();
+std::span<const FirmwareHandler> FlashHandlers();
 
 }  // namespace sim

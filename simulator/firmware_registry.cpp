@@ -27,6 +27,7 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     HotPlugHandlers,
     DeviceOperationHandlers,
     SettingsHandlers,
+    FlashHandlers,
 };
 
 const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {

@@ -15,6 +15,7 @@
 #include "simulator/event_ring.h"
 #include "simulator/message_log.h"
 #include "simulator/io_statistics.h"
+#include "simulator/flash_store.h"
 #include "simulator/hot_plug.h"
 #include "simulator/sim_api.h"
 
@@ -169,6 +170,7 @@ struct Controller {
     IoStatistics io;                // I/O counted into the statistics (io_statistics.h)
     HotPlugState hotPlug;           // pause, suspended I/O, plugged disks (hot_plug.h)
     SettingsStore settingsStore;    // flash preparation of a store, cache parameter sets (hot_plug.h)
+    FlashStore flash;               // flash areas, held sections and flash access of an update (flash_store.h); not kept in the machine file
 };
 
 // Sizes the firmware derives from the configuration.

@@ -1,0 +1,135 @@
+// Flash requests of a firmware update: the flash access handle (state read, program,
+// close), area opening, and the transfer blocks that read and write the flash.
+//
+// Transfer block: u32 0 total length = data length + 44 | u32 4 = 1 | u32 12 = 43 (data
+// offset) | u32 16 section id | u32 24 area or flash handle | u32 28 flash offset | u32 32
+// data length | u32 36 byte sum of the data | byte 40 = 1 | data from byte 43.
+#include <algorithm>
+
+#include "simulator/firmware.h"
+#include "simulator/flash_store.h"
+#include "simulator/le_bytes.h"
+
+namespace sim {
+namespace {
+
+constexpr size_t kHead = 43;
+constexpr uint32_t kRecord = 44;
+constexpr uint32_t kMaxData = 2048;
+
+// The block's own length words must agree with the buffer; false (and the call failed)
+// otherwise. `length` gets the data length.
+bool BlockConsistent(FirmwareCall& c, uint32_t& length) {
+    std::span<const uint8_t> b = c.data;
+    length = b.size() >= kRecord ? Get32(b, 32) : 0;
+    if (b.size() < kRecord || Get32(b, 0) != b.size() || length + kRecord != b.size() || Get32(b, 4) != 1 ||
+        Get32(b, 12) != kHead || b[40] != 1) {
+        c.Fail(FW_FLASH_BAD_BLOCK, static_cast<uint32_t>(b.size()));
+        return false;
+    }
+    return true;
+}
+
+// The handle in a 44-byte record must be the open one.
+bool HandleMatches(FirmwareCall& c, uint32_t given) {
+    const auto& h = c.controller.flash.handle;
+    if (!h || static_cast<uint32_t>(*h) != given) {
+        c.Fail(FW_FLASH_BAD_HANDLE, given);
+        return false;
+    }
+    return true;
+}
+
+void ReadFlashState(FirmwareCall& c) {
+    FlashStore& f = c.controller.flash;
+    if (!f.handle) {
+        f.handle = f.nextHandle++;
+        c.changed = true;
+    }
+    Put32(c.data, 0, static_cast<uint32_t>(*f.handle));
+}
+
+void Program(FirmwareCall& c) {
+    if (!HandleMatches(c, Get32(c.data, 24))) return;
+    ++c.controller.flash.programmed;
+    c.changed = true;
+}
+
+void CloseAccess(FirmwareCall& c) {
+    if (!HandleMatches(c, Get32(c.data, 24))) return;
+    FlashStore& f = c.controller.flash;
+    f.handle.reset();
+    f.areaOpen[1] = f.areaOpen[2] = false;
+    c.changed = true;
+}
+
+void OpenArea(FirmwareCall& c) {
+    const uint32_t area = Get32(c.data, 24);
+    if (area != 1 && area != 2) return c.Fail(FW_FLASH_BAD_ADDRESS, area);
+    c.controller.flash.areaOpen[area] = true;
+    c.changed = true;
+}
+
+void ReadBlock(FirmwareCall& c) {
+    uint32_t length = 0;
+    if (!BlockConsistent(c, length)) return;
+    const uint32_t offset = Get32(c.data, 28);
+    std::span<uint8_t> out = c.data.subspan(kHead, length);
+    const FlashStore& f = c.controller.flash;
+    if (c.subOpcode == 0x40) {
+        if (static_cast<uint64_t>(offset) + length > FlashStore::kFlashLimit)
+            return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
+        const std::vector<uint8_t> got = f.Read(offset, length);
+        std::copy(got.begin(), got.end(), out.begin());
+    } else {
+        auto it = f.held.find(Get32(c.data, 16));
+        if (it == f.held.end()) return c.Fail(FW_FLASH_NO_SECTION, Get32(c.data, 16));
+        if (static_cast<uint64_t>(offset) + length > it->second.size()) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
+        std::copy_n(it->second.begin() + offset, length, out.begin());
+    }
+    Put32(c.data, 36, FlashByteSum(out));
+}
+
+void WriteBlock(FirmwareCall& c) {
+    uint32_t length = 0;
+    if (!BlockConsistent(c, length)) return;
+    const uint32_t offset = Get32(c.data, 28);
+    const uint32_t selector = Get32(c.data, 24);
+    std::span<const uint8_t> in = std::span<const uint8_t>(c.data).subspan(kHead, length);
+    if (FlashByteSum(in) != Get32(c.data, 36)) return c.Fail(FW_FLASH_BAD_BLOCK, Get32(c.data, 36));
+    if (static_cast<uint64_t>(offset) + length > FlashStore::kFlashLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
+    FlashStore& f = c.controller.flash;
+    if (c.subOpcode == 0x41) {
+        if (selector != 1 && selector != 2) return c.Fail(FW_FLASH_BAD_ADDRESS, selector);
+        if (!f.areaOpen[selector]) return c.Fail(FW_FLASH_NOT_OPENED, selector);
+        f.Write(offset, in);
+    } else {
+        if (!HandleMatches(c, selector)) return;
+        if (f.secondStore.size() < offset + length) f.secondStore.resize(offset + length, 0xFF);
+        std::copy(in.begin(), in.end(), f.secondStore.begin() + offset);
+    }
+    c.changed = true;
+}
+
+void EndSecondStore(FirmwareCall&) {}
+
+constexpr AddressKind kCtl = AddressKind::Controller;
+
+constexpr FirmwareHandler kHandlers[] = {
+    {.subOpcode = 0x40, .name = "read flash", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = ReadBlock},
+    {.subOpcode = 0x41, .name = "write flash area", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = WriteBlock},
+    {.subOpcode = 0x42, .name = "read held section", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = ReadBlock},
+    {.subOpcode = 0x44, .name = "read flash state", .minLength = 4, .maxLength = 4, .address = kCtl, .run = ReadFlashState},
+    {.subOpcode = 0x46, .name = "write through flash handle", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = WriteBlock},
+    {.subOpcode = 0x47, .name = "program flash", .minLength = kRecord, .maxLength = kRecord, .address = kCtl, .run = Program},
+    {.subOpcode = 0x48, .name = "close flash access", .minLength = kRecord, .maxLength = kRecord, .address = kCtl, .run = CloseAccess},
+    {.subOpcode = 0x4C, .name = "open flash area", .minLength = kRecord, .maxLength = kRecord, .address = kCtl, .run = OpenArea},
+    {.subOpcode = 0x4D, .name = "end second store", .minLength = 4, .maxLength = 4, .address = kCtl, .run = EndSecondStore},
+    {.subOpcode = 0x4F, .name = "program flash from record", .minLength = kRecord, .maxLength = kRecord, .address = kCtl, .run = Program},
+};
+
+}  // namespace
+
+std::span<const FirmwareHandler> FlashHandlers() { return kHandlers; }
+
+}  // namespace sim

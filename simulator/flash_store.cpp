@@ -1,0 +1,26 @@
+#include "simulator/flash_store.h"
+
+namespace sim {
+
+uint8_t FlashStore::At(uint32_t address) const {
+    auto it = bytes.find(address);
+    return it == bytes.end() ? 0xFF : it->second;
+}
+
+void FlashStore::Write(uint32_t address, std::span<const uint8_t> data) {
+    for (size_t i = 0; i < data.size(); ++i) bytes[address + static_cast<uint32_t>(i)] = data[i];
+}
+
+std::vector<uint8_t> FlashStore::Read(uint32_t address, size_t n) const {
+    std::vector<uint8_t> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = At(address + static_cast<uint32_t>(i));
+    return out;
+}
+
+uint32_t FlashByteSum(std::span<const uint8_t> data) {
+    uint32_t s = 0;
+    for (uint8_t b : data) s += b;
+    return s;
+}
+
+}  // namespace sim

@@ -1,0 +1,41 @@
+#pragma once
+// A controller's flash as its firmware sees it during an update: a sparse byte store by
+// flash address (erased bytes read 0xFF), the areas opened for writing, the sections the
+// controller holds for read-back by id, the second store written through the flash handle,
+// and the flash access handle while access is open.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace sim {
+
+// Firmware statuses of the flash requests (info = the offending word).
+inline constexpr uint16_t FW_FLASH_BAD_BLOCK = 0x0F03;    // block length words, flag or byte sum wrong
+inline constexpr uint16_t FW_FLASH_NOT_OPENED = 0x0F04;   // write to an area not opened
+inline constexpr uint16_t FW_FLASH_BAD_HANDLE = 0x0F05;   // no flash access open, or another handle
+inline constexpr uint16_t FW_FLASH_NO_SECTION = 0x0F02;   // read-back of a section not held
+inline constexpr uint16_t FW_FLASH_BAD_ADDRESS = 0x0F01;  // outside the flash
+
+struct FlashStore {
+    // Largest flash address + 1 the store accepts; keeps a bad offset from growing it.
+    static constexpr uint64_t kFlashLimit = 64ull << 20;
+
+    std::map<uint32_t, uint8_t> bytes;                 // written bytes by flash address
+    std::map<uint32_t, std::vector<uint8_t>> held;     // section id -> head and data
+    std::vector<uint8_t> secondStore;                  // written through the flash handle
+    bool areaOpen[3] = {false, false, false};          // areas 1 and 2
+    std::optional<int32_t> handle;                     // open flash access
+    int32_t nextHandle = 1;
+    uint32_t programmed = 0;                           // successful program requests
+
+    uint8_t At(uint32_t address) const;
+    void Write(uint32_t address, std::span<const uint8_t> data);
+    std::vector<uint8_t> Read(uint32_t address, size_t n) const;
+};
+
+uint32_t FlashByteSum(std::span<const uint8_t> data);
+
+}  // namespace sim
