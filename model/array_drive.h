@@ -103,6 +103,10 @@ public:
     bool ReplaceComponent(int32_t position, int32_t logicalIndex, bool rescan);
     bool Remove(bool removeComponents, bool rescan);
     bool CreateHostDrive(int32_t hostNumber);
+    // Frees the enclosure slots of the components' disks (RAID-1 components: of all their
+    // members): first the enclosure processors' slots, then the controller's slot tables.
+    // Stops at the first failing request (enclosure_slot_clearing.cpp).
+    bool ClearEnclosureSlots();
     // The error information record: a 24-byte head (entry count at byte 22), 12 bytes an
     // entry. The count is cut to the entries `record` holds.
     bool ReadErrorInfo(std::span<uint8_t> record);

@@ -63,6 +63,9 @@ public:
     bool Identify();
     // The error record: a 24-byte head with the entry count at byte 22, 12 bytes an entry.
     bool ReadErrorInfo(std::span<uint8_t> record);
+    // Frees the enclosure slots of the members' disks, as the array drive does
+    // (enclosure_slot_clearing.cpp).
+    bool ClearEnclosureSlots();
     // ---- end of operations ----
 
     uint16_t number = 0;  // drive number of the master logical drive

@@ -18,10 +18,6 @@ constexpr FirmwareHandler kHandlers[] = {
     Refused(0x1F, "set drive capacity", 4, 4),
     Refused(0x51, "fault bus test", 1, kAnyLength),
     Refused(0x10000019, "swap array drive numbers", 4, 4),
-    Refused(0x20010, "write enclosure slot link", 56, 56),
-    Refused(0x20012, "clear enclosure slot link", 56, 56),
-    Refused(0x20020, "write enclosure table", 8, kAnyLength),
-    Refused(0x20024, "write enclosure slot table", 40, kAnyLength),
     Refused(0x20025, "remove enclosure configuration", 1, 1),
     Refused(0x10000030, "migrate level 0 to level 10", 0, 0),
 };

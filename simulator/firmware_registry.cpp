@@ -21,6 +21,7 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     ProgressHandlers,
     DeviceHandlers,
     EnclosureHandlers,
+    EnclosureWriteHandlers,
     ReportHandlers,
     ConfigHandlers,
     ArrayHandlers,

@@ -176,6 +176,29 @@ std::string EnclosureSample() {
            "power_supplies = 1 1\nfans = 1 1 2\ntemperatures = 25 26 31\n";
 }
 
+// Two enclosures whose slots hold the disks of a RAID-10 array drive (RAID-1 drives 1 -> 2
+// and 3 -> 4), of a RAID-1 drive 5 -> 6 and of single drives 7 and 8, and a free disk: the
+// processor on channel 0 holds the channel's five disks and an empty slot, a second
+// processor on channel 1 the channel's four disks.
+std::string EnclosureDrivesSample() {
+    auto logical = [](int number, const char* disk, const char* extra = "") {
+        return "\n[logical 0 " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"LD_00" +
+               std::to_string(number) + "\"\n" + extra;
+    };
+    std::string t = MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + DeviceText(0, 1, 4, 6, true);
+    t += logical(1, "0:0", "next = 2\nchain_count = 2\nchain_name = \"PAIR_A\"\n") + logical(2, "1:0");
+    t += logical(3, "0:1", "next = 4\nchain_count = 2\nchain_name = \"PAIR_B\"\n") + logical(4, "1:1");
+    t += logical(5, "0:2", "next = 6\nchain_count = 2\nchain_name = \"MIRROR1\"\n") + logical(6, "1:2");
+    t += logical(7, "0:3") + logical(8, "1:3");
+    t += "\n[array 0 1]\nlevel = 10\nstate = 4\ncomponents = 1 3\nname = \"RAID10\"\n";
+    t += "\n[host 0 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\n";
+    t += "\n[host 0 1]\nbase = 5\nname = \"HD1\"\nsize = 0\nstart = 0\n";
+    t += "\n[host 0 2]\nbase = 7\nname = \"HD2\"\nsize = 0\nstart = 0\n";
+    t += "\n[enclosure 0 0]\ndevice = 0:5\nidentity = 0x5AFE0001\nslots = 0:0 0:1 0:2 0:3 0:4 -\n";
+    t += "\n[enclosure 0 1]\ndevice = 1:4\nidentity = 0x5AFE0002\nslots = 1:0 1:1 1:2 1:3\n";
+    return t;
+}
+
 // One controller of each family the description read tells apart, all passing it: the
 // two older series (type codes 6 and 102), type 253 by processor code, type 254 of the
 // 0x61 subtypes, and type 254 of the 0x62 subtypes (Fibre Channel, from firmware x.21).
@@ -224,7 +247,7 @@ struct Sample {
     std::string (*text)();
 };
 
-const std::array<Sample, 17> kSamples{{
+const std::array<Sample, 18> kSamples{{
     // A server: one controller with two SCSI channels, nine disks, a processor device and
     // array, RAID-1, single-disk and hot fix drives.
     {"default", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0); }},
@@ -270,6 +293,7 @@ const std::array<Sample, 17> kSamples{{
     {"scan_fw19", [] { return ScanFixture(0x0113); }},
     {"scan_fw25", [] { return ScanFixture(0x0119); }},
     {"scan_fw30", [] { return ScanFixture(0x011E); }},
+    {"enclosure_drives", EnclosureDrivesSample},
 }};
 
 }  // namespace

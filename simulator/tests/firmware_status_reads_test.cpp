@@ -83,7 +83,7 @@ TEST_F(StatusReads, ChecksOfEachNewRead) {
         {"slot link of a disk in no slot", "enclosure", 0x20011, 0xFFFF, 56, 0, {{4, 0x00120100}, {44, 0x00300100}}, sim::FW_UNKNOWN_DEVICE, 0x00120100},
         {"slot link without its markers", "enclosure", 0x20011, 0xFFFF, 56, 0, {{4, 0x00110100}}, sim::FW_COMMON_ERROR, 0},
         {"slot table, room for fewer slots", "enclosure", 0x20021, 0xFFFF, 40 + 8 * 6, 0, {{0, 0x30000}, {28, 5}}, sim::FW_COMMON_ERROR, 5},
-        {"slot table write refused", "enclosure", 0x20024, 0xFFFF, 88, 0, {}, sim::FW_LOGICAL_FAILURE, 0x20024},
+        {"slot table write naming no enclosure", "enclosure", 0x20024, 0xFFFF, 88, 0, {{0, 0x30001}}, sim::FW_UNKNOWN_DEVICE, 0x30001},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

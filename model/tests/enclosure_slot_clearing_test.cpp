@@ -1,0 +1,223 @@
+// Freeing the enclosure slots of array and RAID-1 drives on the simulated controller:
+// exactly the drive's disks leave their slots (RAID-1 components of an array with all
+// their members), the enclosure processors first, then the controller's slot tables, and
+// the first refused request ends it with its status.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "access/byte_order.h"
+#include "access/result_code.h"
+#include "model/array_drive.h"
+#include "model/mirror_drive.h"
+#include "model/tests/config_sim_fixture.h"
+
+namespace model::testing {
+namespace {
+
+constexpr size_t kData = 28 + 76;  // the data block in a firmware command's driver buffer
+constexpr uint16_t kRefused = 0xFFF1;
+
+class SlotClearing : public ConfigSimFixture {
+protected:
+    // `linksReadable` false: the scan cannot read the disks' slot links, so only the
+    // controller's slot tables know the disks.
+    void Scan(std::string_view sample, bool linksReadable = true) {
+        Open(sample);
+        if (!linksReadable) {
+            ASSERT_TRUE(sim::SetNextFirmwareStatus(0x20011, 0xFFFE, 0, 64));
+        }
+        ASSERT_TRUE(controller_->Rescan()) << std::hex << controller_->status;
+        ASSERT_TRUE(sim::ClearFaults());
+        ASSERT_TRUE(sim::ClearJournal());
+    }
+    CMirrorDrive& Mirror(uint16_t master) {
+        const int32_t i = controller_->FindMirrorDrive(master);
+        EXPECT_GE(i, 0) << master;
+        return controller_->mirrorDrives.at(static_cast<size_t>(std::max(i, 0)));
+    }
+    CArrayDrive& Array() {
+        EXPECT_FALSE(controller_->arrayDrives.empty());
+        return controller_->arrayDrives.front();
+    }
+    // The `slots = ` line of each enclosure in the machine file.
+    static std::vector<std::string> SlotLines() {
+        auto text = sim::DumpMachine();
+        EXPECT_TRUE(text.has_value());
+        std::vector<std::string> out;
+        const std::string& t = text.value_or("");
+        for (size_t at = t.find("\nslots = "); at != std::string::npos; at = t.find("\nslots = ", at + 1))
+            out.push_back(t.substr(at + 9, t.find('\n', at + 1) - at - 9));
+        return out;
+    }
+    // "channel:target" of the disks the model links to an enclosure slot (processor link or
+    // slot table entry).
+    std::set<std::string> LinkedDisks() const {
+        std::set<std::string> out;
+        for (const CDevice& d : controller_->devices)
+            if (d.IsDisk() && !d.IsIoProcessor() && (d.enclosureIndex >= 0 || d.slotWord != -1))
+                out.insert(std::to_string(d.channel) + ":" + std::to_string(d.targetId));
+        return out;
+    }
+    static std::vector<sim::JournalEntry> Firmware(uint32_t sub) {
+        std::vector<sim::JournalEntry> out;
+        for (auto& e : Controls())
+            if (e.controlCode == sim::DRV_FIRMWARE_COMMAND && e.subOpcode == sub) out.push_back(e);
+        return out;
+    }
+    static std::vector<uint8_t> DataOf(const sim::JournalEntry& e) {
+        if (e.input.size() < kData) return {};
+        return std::vector<uint8_t>(e.input.begin() + kData, e.input.begin() + kData + std::min<size_t>(e.dataLength, e.input.size() - kData));
+    }
+};
+
+// In both samples the processor of channel 0 holds 0:0 0:1 0:2 0:3 0:4 (by list position)
+// and an empty slot; "enclosure_drives" adds one on channel 1 holding 1:0 1:1 1:2 1:3.
+TEST_F(SlotClearing, ExactlyTheDrivesDisksLeaveTheirSlots) {
+    struct Case {
+        const char* what;
+        const char* sample;
+        bool array;     // else the RAID-1 drive 5
+        bool linksReadable;
+        std::vector<std::string> slots;  // afterwards
+        std::set<std::string> linked;    // after a rescan, "channel:target id"
+    };
+    const Case cases[] = {
+        {"RAID-5 array of single disks", "enclosure", true, true,
+         {"- - 0:2 0:3 0:4 -"}, {"0:2", "0:3", "0:5"}},
+        {"RAID-1 drive", "enclosure", false, true,
+         {"0:0 0:1 - 0:3 0:4 -"}, {"0:0", "0:1", "0:3", "0:5"}},
+        {"RAID-10 array: every member of each RAID-1 component", "enclosure_drives", true, true,
+         {"- - 0:2 0:3 0:4 -", "- - 1:2 1:3"}, {"0:2", "0:3", "0:5", "1:2", "1:3"}},
+        {"RAID-1 drive over two enclosures", "enclosure_drives", false, true,
+         {"0:0 0:1 - 0:3 0:4 -", "1:0 1:1 - 1:3"}, {"0:0", "0:1", "0:3", "0:5", "1:0", "1:1", "1:3"}},
+        {"RAID-10 array known to the slot tables only", "enclosure_drives", true, false,
+         {"- - 0:2 0:3 0:4 -", "- - 1:2 1:3"}, {"0:2", "0:3", "0:5", "1:2", "1:3"}},
+        {"RAID-1 drive known to the slot tables only", "enclosure", false, false,
+         {"0:0 0:1 - 0:3 0:4 -"}, {"0:0", "0:1", "0:3", "0:5"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scan(c.sample, c.linksReadable);
+        const bool ok = c.array ? Array().ClearEnclosureSlots() : Mirror(5).ClearEnclosureSlots();
+        ASSERT_TRUE(ok) << std::hex << (c.array ? Array().status : Mirror(5).status);
+        EXPECT_EQ(c.array ? Array().status : Mirror(5).status, 0u);
+        EXPECT_EQ(SlotLines(), c.slots);
+        EXPECT_EQ(LinkedDisks(), c.linked) << "the model's links before a rescan";
+        ASSERT_TRUE(controller_->Rescan());
+        EXPECT_EQ(LinkedDisks(), c.linked) << "after a rescan";
+    }
+}
+
+TEST_F(SlotClearing, ProcessorSlotsGoOneEnclosureAtATimeAndOnlyWhereTheDisksAre) {
+    Scan("enclosure_drives");
+    ASSERT_TRUE(Mirror(5).ClearEnclosureSlots());
+    // Each enclosure: its two pages, then a link record for each of its slots.
+    std::vector<std::pair<uint32_t, uint8_t>> sequence;  // sub-opcode, slot or page
+    for (const auto& e : Controls()) {
+        if (e.controlCode != sim::DRV_FIRMWARE_COMMAND) continue;
+        const auto data = DataOf(e);
+        if (e.subOpcode == 0x20002 && data.size() > 8) sequence.emplace_back(e.subOpcode, data[8]);
+        if ((e.subOpcode == 0x20010 || e.subOpcode == 0x20012) && data.size() > 40) sequence.emplace_back(e.subOpcode, data[40]);
+    }
+    const std::vector<std::pair<uint32_t, uint8_t>> expected = {
+        {0x20002, 2}, {0x20002, 3}, {0x20010, 0}, {0x20010, 1}, {0x20012, 2}, {0x20010, 3}, {0x20010, 4}, {0x20012, 5},
+        {0x20002, 2}, {0x20002, 3}, {0x20010, 0}, {0x20010, 1}, {0x20012, 2}, {0x20010, 3},
+    };
+    EXPECT_EQ(sequence, expected);
+    // The tables no longer name the disks: nothing more is written.
+    EXPECT_EQ(Firmware(0x20022).size(), 2u);
+    EXPECT_TRUE(Firmware(0x20024).empty());
+    EXPECT_TRUE(Firmware(0x20020).empty());
+
+    // Once the array's disks are out of their slots a second clearing writes nothing.
+    ASSERT_TRUE(controller_->Rescan());
+    ASSERT_TRUE(Array().ClearEnclosureSlots());
+    ASSERT_TRUE(controller_->Rescan());
+    ASSERT_TRUE(sim::ClearJournal());
+    ASSERT_TRUE(Array().ClearEnclosureSlots());
+    EXPECT_TRUE(Firmware(0x20002).empty()) << "no processor holds the array's disks";
+    EXPECT_TRUE(Firmware(0x20010).empty());
+    EXPECT_TRUE(Firmware(0x20012).empty());
+    EXPECT_TRUE(Firmware(0x20024).empty());
+    EXPECT_TRUE(Firmware(0x20020).empty());
+}
+
+TEST_F(SlotClearing, TheSlotTableGoesBackAsReadThenWithoutTheDisksAndTheNewCount) {
+    Scan("enclosure_drives", false);
+    ASSERT_TRUE(Mirror(5).ClearEnclosureSlots()) << std::hex << Mirror(5).status;
+    EXPECT_TRUE(Firmware(0x20002).empty()) << "no processor link names the disks";
+    const auto released = Firmware(0x20024);
+    const auto written = Firmware(0x20020);
+    ASSERT_EQ(released.size(), 2u);
+    ASSERT_EQ(written.size(), 2u);
+    struct Expect {
+        uint32_t selector, count, newCount;
+        std::vector<uint8_t> keptSlots;
+    };
+    const Expect expect[] = {{0x30000, 6, 5, {0, 1, 3, 4, 5}}, {0x30001, 4, 3, {0, 1, 3}}};
+    for (size_t n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        const auto old = DataOf(released[n]);
+        const auto now = DataOf(written[n]);
+        ASSERT_EQ(old.size(), 40 + 8 * expect[n].count);
+        ASSERT_EQ(now.size(), 40 + 8 * expect[n].newCount);
+        EXPECT_EQ(ctrlaccess::GetU32(old, 0), expect[n].selector);
+        EXPECT_EQ(ctrlaccess::GetU32(old, 28), expect[n].count);
+        EXPECT_EQ(ctrlaccess::GetU32(now, 0), expect[n].selector);
+        EXPECT_EQ(ctrlaccess::GetU32(now, 28), expect[n].newCount);
+        std::vector<uint8_t> slots;
+        for (uint32_t k = 0; k < expect[n].newCount; ++k) slots.push_back(now[40 + 8 * k + 3]);
+        EXPECT_EQ(slots, expect[n].keptSlots);
+        EXPECT_GT(written[n].sequence, released[n].sequence);
+    }
+    EXPECT_LT(written[0].sequence, released[1].sequence) << "one enclosure at a time";
+}
+
+TEST_F(SlotClearing, ARefusedRequestStopsAndItsStatusIsTheResult) {
+    struct Case {
+        const char* what;
+        bool linksReadable;
+        uint32_t refused;
+        std::vector<uint32_t> notSent;  // requests that must not follow
+        size_t sent = 1;                // times the refused request goes out
+    };
+    const Case cases[] = {
+        {"slot page read", true, 0x20002, {0x20010, 0x20012, 0x20022}},
+        {"slot link write", true, 0x20012, {0x20010, 0x20022}},
+        {"table head read", false, 0x20022, {0x20021, 0x20024, 0x20020}},
+        {"table read", false, 0x20021, {0x20024, 0x20020}},
+        {"old table write", false, 0x20024, {0x20020}},
+        // The old table has released its slots: it is written again.
+        {"new table write", false, 0x20020, {}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scan("enclosure_drives", c.linksReadable);
+        const auto before = SlotLines();
+        ASSERT_TRUE(sim::SetNextFirmwareStatus(c.refused, kRefused, 0x77));
+        CArrayDrive& array = Array();
+        EXPECT_FALSE(array.ClearEnclosureSlots());
+        EXPECT_EQ(array.status, ctrlaccess::ControllerResult(kRefused));
+        EXPECT_EQ(Firmware(c.refused).size(), c.sent);
+        for (const uint32_t sub : c.notSent) EXPECT_TRUE(Firmware(sub).empty()) << std::hex << sub;
+        EXPECT_EQ(Firmware(0x20022).size(), c.refused == 0x20002 || c.refused == 0x20012 ? 0u : 1u)
+            << "the next enclosure is not tried";
+        EXPECT_EQ(SlotLines(), before) << "no slot is lost";
+        ASSERT_TRUE(sim::ClearFaults());
+    }
+}
+
+TEST(SlotClearingWithoutController, IsRefused) {
+    CArrayDrive array;
+    EXPECT_FALSE(array.ClearEnclosureSlots());
+    EXPECT_NE(array.status, 0u);
+    CMirrorDrive mirror;
+    EXPECT_FALSE(mirror.ClearEnclosureSlots());
+    EXPECT_NE(mirror.status, 0u);
+}
+
+}  // namespace
+}  // namespace model::testing
