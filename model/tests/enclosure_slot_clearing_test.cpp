@@ -3,6 +3,7 @@
 // their members), the enclosure processors first, then the controller's slot tables, and
 // the first refused request ends it with its status.
 #include <algorithm>
+#include <cstddef>
 #include <set>
 #include <string>
 #include <utility>
@@ -69,7 +70,8 @@ protected:
     }
     static std::vector<uint8_t> DataOf(const sim::JournalEntry& e) {
         if (e.input.size() < kData) return {};
-        return std::vector<uint8_t>(e.input.begin() + kData, e.input.begin() + kData + std::min<size_t>(e.dataLength, e.input.size() - kData));
+        const size_t n = std::min<size_t>(e.dataLength, e.input.size() - kData);
+        return std::vector<uint8_t>(e.input.begin() + kData, e.input.begin() + static_cast<ptrdiff_t>(kData + n));
     }
 };
 
@@ -120,7 +122,8 @@ TEST_F(SlotClearing, ProcessorSlotsGoOneEnclosureAtATimeAndOnlyWhereTheDisksAre)
         if (e.controlCode != sim::DRV_FIRMWARE_COMMAND) continue;
         const auto data = DataOf(e);
         if (e.subOpcode == 0x20002 && data.size() > 8) sequence.emplace_back(e.subOpcode, data[8]);
-        if ((e.subOpcode == 0x20010 || e.subOpcode == 0x20012) && data.size() > 40) sequence.emplace_back(e.subOpcode, data[40]);
+        if ((e.subOpcode == 0x20010 || e.subOpcode == 0x20012) && data.size() > 40)
+            sequence.emplace_back(e.subOpcode, data[40]);
     }
     const std::vector<std::pair<uint32_t, uint8_t>> expected = {
         {0x20002, 2}, {0x20002, 3}, {0x20010, 0}, {0x20010, 1}, {0x20012, 2}, {0x20010, 3}, {0x20010, 4}, {0x20012, 5},

@@ -90,8 +90,8 @@ protected:
         return a;
     }
     // A table of `entries` {channel, target id, slot}.
-    static std::vector<uint8_t> Table(const std::vector<std::array<uint8_t, 3>>& entries, uint32_t selector = kEnclosure0,
-                                      int count = -1, size_t extra = 0) {
+    static std::vector<uint8_t> Table(const std::vector<std::array<uint8_t, 3>>& entries,
+                                      uint32_t selector = kEnclosure0, int count = -1, size_t extra = 0) {
         std::vector<uint8_t> d(40 + 8 * entries.size() + extra, 0);
         Put32(d, 0, selector);
         Put32(d, 28, count < 0 ? static_cast<uint32_t>(entries.size()) : static_cast<uint32_t>(count));
