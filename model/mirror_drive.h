@@ -63,6 +63,11 @@ public:
     bool Identify();
     // The error record: a 24-byte head with the entry count at byte 22, 12 bytes an entry.
     bool ReadErrorInfo(std::span<uint8_t> record);
+    // The array drive's cluster and disk format queries, on this drive's first host drive
+    // and its members.
+    bool IsConfigAllowed() const;
+    bool IsForeignUnmounted() const;
+    bool HasOldDiskFormat() const;
     // ---- end of operations ----
 
     uint16_t number = 0;  // drive number of the master logical drive
