@@ -28,6 +28,7 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     DeviceOperationHandlers,
     SettingsHandlers,
     FlashHandlers,
+    DriveAdminHandlers,
 };
 
 const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {
