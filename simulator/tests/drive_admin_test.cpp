@@ -322,9 +322,9 @@ TEST_F(DriveAdmin, SwapsFollowEveryDriveThatHadEitherNumber) {
         uint32_t drive, to;
         std::vector<std::string> present, absent;
     } rows[] = {
-        {"the array's master with a plain drive", 0x0221, kDrives, "", 1, 4,
+        {"the array's master with a plain drive", 0x0221, kDrives, "\n[io 0]\nlogical_1 = 5 6 7 8\n", 1, 4,
          {"[array 0 4]\nlevel = 5\nstate = 4\ncomponents = 4 2 3\n", "[logical 0 4]\nkind = disk\ndisks = 0:0\n",
-          "[logical 0 1]\nkind = disk\ndisks = 1:1\n", "[host 0 1]\nbase = 4\n"},
+          "[logical 0 1]\nkind = disk\ndisks = 1:1\n", "[host 0 1]\nbase = 4\n", "logical_4 = 5 6 7 8\n"},
          {"[array 0 1]"}},
         {"a plain drive with the array's master", 0x0221, kDrives, "", 4, 1,
          {"[array 0 4]\nlevel = 5\nstate = 4\ncomponents = 4 2 3\n", "[logical 0 1]\nkind = disk\ndisks = 1:1\n"},
