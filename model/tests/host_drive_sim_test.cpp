@@ -1,16 +1,22 @@
 // Host drive operations against the simulated controller, read back through a rescan and
-// from the journal: removal and identification through an array drive.
+// from the journal: removal and identification through an array drive, and number changes
+// with the host drive lists moving with the drives.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <span>
+#include <tuple>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
 #include "model/host_drive.h"
 #include "model/tests/sim_round_trip_fixture.h"
+#include "simulator/driver_engine.h"
 
 namespace model::testing {
 namespace {
@@ -20,6 +26,43 @@ using HostDriveSimTest = SimRoundTripTest;
 constexpr uint32_t kRemoveHostDrive = 0x10010004;
 constexpr uint32_t kRemoveArray = 0x10000011;
 constexpr uint32_t kIdentifyDisk = 0x20000054;
+
+constexpr uint32_t kSwap = 0x6;
+constexpr uint32_t kSave = 0x3;
+constexpr uint32_t kArraySwap = 0x10000019;
+constexpr uint32_t kReadList = 0x10010001;
+constexpr uint32_t kWriteList = 0x10010003;
+
+// Drive 8 as a plain drive with host drive 8 of its own, next to drive 7 with host drive 2.
+const std::vector<std::pair<std::string, std::string>> kDrive8WithHostDrive = {
+    {"pool_hot_fix = yes\n", ""},
+    {"name = \"HD2\"\nsize = 0\nstart = 0\n",
+     "name = \"HD2\"\nsize = 0\nstart = 0\n\n[host 0 8]\nbase = 8\nname = \"HD8\"\nsize = 0\nstart = 0\n"},
+};
+
+// A host drive list write of the journal: the base drive and {host drive, base byte} of
+// each entry.
+struct ListWrite {
+    uint32_t base = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> entries;
+    bool operator<(const ListWrite& o) const { return std::tie(base, entries) < std::tie(o.base, o.entries); }
+    bool operator==(const ListWrite&) const = default;
+};
+
+std::set<ListWrite> ListWrites(const std::vector<sim::JournalEntry>& journal) {
+    std::set<ListWrite> out;
+    constexpr size_t kDataAt = sim::SrbHeaderLength + sim::FirmwareBlockLength;
+    for (const auto& e : journal) {
+        if (e.subOpcode != kWriteList || e.input.size() < kDataAt + 16) continue;
+        const auto data = std::span(e.input).subspan(kDataAt);
+        ListWrite w{e.parameter, {}};
+        const size_t count = ctrlaccess::GetU32(data, 0);
+        for (size_t i = 0; i < count && 16 + 20 * (i + 1) <= data.size(); ++i)
+            w.entries.emplace_back(data[16 + 20 * i + 12], data[16 + 20 * i + 13]);
+        out.insert(w);
+    }
+    return out;
+}
 
 std::vector<uint32_t> SubOpcodes(const std::vector<sim::JournalEntry>& entries) {
     std::vector<uint32_t> out;
@@ -83,6 +126,107 @@ TEST_F(HostDriveSimTest, IdentifyingTheHostDriveOfAnArrayLightsEveryComponentDis
     EXPECT_EQ(channels[0], channels[1]);
     EXPECT_EQ(channels[2], channels[3]);
     EXPECT_NE(channels[1], channels[2]);
+}
+
+TEST_F(HostDriveSimTest, NumberChangesReadBackThroughARescan) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> edits;
+        uint16_t host;
+        int32_t newNumber;
+        uint32_t swap;                                    // the request that exchanges the numbers
+        std::vector<std::pair<uint16_t, uint16_t>> after;  // host drive, its base drive; the changed one first
+        std::vector<uint16_t> hostsGone;
+        std::set<ListWrite> writes;                        // none below x.19
+    };
+    const std::vector<Case> cases = {
+        {"to a free number", {}, 2, 9, kSwap, {{2, 9}, {0, 1}, {1, 5}}, {}, {{9, {{2, 9}}}}},
+        {"with a drive of its own host drive",
+         kDrive8WithHostDrive, 2, 8, kSwap, {{2, 8}, {7, 7}}, {8}, {{8, {{2, 8}}}, {7, {{7, 7}}}}},
+        {"to the number of a host drive on another drive: that one takes the old number",
+         {}, 2, 0, kSwap, {{2, 0}, {7, 1}}, {0}, {{0, {{2, 0}}}, {1, {{7, 1}}}}},
+        {"of an array drive", {}, 0, 9, kArraySwap, {{0, 9}, {2, 7}}, {}, {{9, {{0, 9}}}}},
+        // There a host drive is its logical drive, and has its number.
+        {"below x.19, without lists",
+         {{"firmware_version = 0x0221", "firmware_version = 0x0212"}}, 7, 9, kSwap, {{9, 9}, {1, 1}}, {7}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open("default", k.edits);
+        ASSERT_TRUE(controller_->Rescan()) << std::hex << controller_->status;
+        CHostDrive* h = Host(k.host);
+        ASSERT_NE(h, nullptr);
+        const uint16_t oldBase = h->entry.baseNumber();
+        const std::string name(h->entry.name());
+        ASSERT_TRUE(sim::ClearJournal());
+        ASSERT_TRUE(h->ChangeNumber(k.newNumber, true)) << std::hex << h->status << Trail();
+
+        const auto journal = Controls();
+        const auto ops = SubOpcodes(journal);
+        EXPECT_EQ(std::count(ops.begin(), ops.end(), k.swap), 1);
+        EXPECT_EQ(std::count(ops.begin(), ops.end(), k.swap == kSwap ? kArraySwap : kSwap), 0);
+        EXPECT_EQ(ListWrites(journal), k.writes);
+        if (k.writes.empty()) {
+            EXPECT_EQ(std::count(ops.begin(), ops.end(), kReadList) + std::count(ops.begin(), ops.end(), kRemoveHostDrive), 0);
+        }
+        for (const auto& e : journal) {
+            if (e.subOpcode == kRemoveHostDrive || e.subOpcode == kWriteList || e.subOpcode == k.swap) {
+                EXPECT_EQ(e.firmwareStatus, 1) << std::hex << e.subOpcode << " " << e.parameter;
+            }
+        }
+
+        for (const auto& [host, base] : k.after) {
+            const CHostDrive* now = Host(host);
+            ASSERT_NE(now, nullptr) << host;
+            EXPECT_EQ(now->entry.baseNumber(), base) << host;
+        }
+        for (const uint16_t gone : k.hostsGone) EXPECT_EQ(Host(gone), nullptr) << gone;
+        EXPECT_EQ(Host(k.after.front().first)->entry.name(), name);
+        // The drive itself has the new number now.
+        if (k.swap == kArraySwap) {
+            EXPECT_GE(controller_->FindArrayDrive(static_cast<uint16_t>(k.newNumber)), 0);
+            EXPECT_LT(controller_->FindArrayDrive(oldBase), 0);
+        } else {
+            const CLogicalDrive* moved = Logical(static_cast<uint16_t>(k.newNumber));
+            ASSERT_NE(moved, nullptr);
+            ASSERT_EQ(moved->members.size(), 1u);
+            EXPECT_EQ(controller_->devices[static_cast<size_t>(moved->members[0])].channel, 0) << "drive 7 lies on 0:3";
+            EXPECT_EQ(controller_->devices[static_cast<size_t>(moved->members[0])].index, 3);
+        }
+        TearDown();
+    }
+}
+
+TEST_F(HostDriveSimTest, NumberChangeThatFailsLosesNoHostDrive) {
+    struct Case {
+        const char* what;
+        uint32_t refused;
+        std::vector<std::pair<uint16_t, uint16_t>> after;  // host drive, its base drive
+    };
+    // A refused exchange leaves everything where it was; a refused save comes after the
+    // exchange, so the lists follow the drives.
+    const Case cases[] = {
+        {"the exchange refused", kSwap, {{2, 7}, {8, 8}}},
+        {"the save refused", kSave, {{2, 8}, {7, 7}}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open("default", kDrive8WithHostDrive);
+        ASSERT_TRUE(controller_->Rescan()) << std::hex << controller_->status;
+        ASSERT_TRUE(sim::SetNextFirmwareStatus(k.refused, 6, 7));
+        CHostDrive* h = Host(2);
+        ASSERT_NE(h, nullptr);
+        EXPECT_FALSE(h->ChangeNumber(8, false));
+        EXPECT_EQ(h->status & 0xFFFF, 6u) << std::hex << h->status;
+        ASSERT_TRUE(controller_->Rescan()) << std::hex << controller_->status;
+        for (const auto& [host, base] : k.after) {
+            const CHostDrive* now = Host(host);
+            ASSERT_NE(now, nullptr) << host;
+            EXPECT_EQ(now->entry.baseNumber(), base) << host;
+        }
+        EXPECT_EQ(controller_->hostDrives.size(), 4u);
+        TearDown();
+    }
 }
 
 }  // namespace
