@@ -1,6 +1,8 @@
 // Drive administration through the driver stand-in: host drives unloaded and loaded again,
 // a logical drive's used capacity, array drive numbers exchanged; each kept in the machine
 // file and refused, with the machine unchanged, where a controller refuses it.
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,7 +91,7 @@ protected:
         if (h_ == platform::driver::INVALID_DEVICE_HANDLE) h_ = Open("\\\\.\\Scsi0:");
         ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
     }
-    // Another process reads the machine file again: only what it keeps survives.
+    // The machine rebuilt from its own file text: only what the machine file keeps survives.
     void Reload() { Use(*sim::DumpMachine()); }
     Answer Fw(uint32_t sub, uint32_t parameter, const std::vector<uint8_t>& data = {}, uint32_t address = 0xFFFF) {
         auto buf = Firmware(0, sub, address, static_cast<uint32_t>(data.size()), parameter);
