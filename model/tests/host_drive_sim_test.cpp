@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <span>
 #include <tuple>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "access/byte_order.h"
+#include "access/direct_requests.h"
 #include "model/abs_codes.h"
 #include "model/host_drive.h"
 #include "model/tests/sim_round_trip_fixture.h"
@@ -27,6 +29,7 @@ constexpr uint32_t kRemoveHostDrive = 0x10010004;
 constexpr uint32_t kRemoveArray = 0x10000011;
 constexpr uint32_t kIdentifyDisk = 0x20000054;
 
+constexpr uint32_t kUnload = 0xA;
 constexpr uint32_t kSwap = 0x6;
 constexpr uint32_t kSave = 0x3;
 constexpr uint32_t kArraySwap = 0x10000019;
@@ -62,6 +65,14 @@ std::set<ListWrite> ListWrites(const std::vector<sim::JournalEntry>& journal) {
         out.insert(w);
     }
     return out;
+}
+
+// Reads block 0 of host drive `host`: the firmware's answer.
+ctrlaccess::ResultCode ReadFirstBlock(uint16_t host) {
+    std::array<uint8_t, ctrlaccess::BLOCK_RECORD_HEAD_SIZE + 512> record{};
+    ctrlaccess::PutU16(record, 2, host);
+    ctrlaccess::PutU32(record, 8, 1);
+    return ctrlaccess::ReadHostDriveBlocks(record);
 }
 
 std::vector<uint32_t> SubOpcodes(const std::vector<sim::JournalEntry>& entries) {
@@ -126,6 +137,37 @@ TEST_F(HostDriveSimTest, IdentifyingTheHostDriveOfAnArrayLightsEveryComponentDis
     EXPECT_EQ(channels[0], channels[1]);
     EXPECT_EQ(channels[2], channels[3]);
     EXPECT_NE(channels[1], channels[2]);
+}
+
+TEST_F(HostDriveSimTest, UnloadTakesTheDriveOffLineUntilAllDrivesAreLoaded) {
+    OpenScanned("default");
+    ASSERT_EQ(ReadFirstBlock(2), 0u);
+    CHostDrive* h = Host(2);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(sim::ClearJournal());
+    ASSERT_TRUE(h->Unload(true)) << std::hex << h->status << Trail();
+    const auto ops = SubOpcodes(Controls());
+    ASSERT_GE(ops.size(), 2u);
+    EXPECT_EQ(ops[0], kUnload);
+    EXPECT_EQ(ops[1], kSave);
+    EXPECT_EQ(Controls()[0].parameter, 2u);
+    // Still listed, but the server reads nothing from it; the other drives are on line.
+    ASSERT_NE(Host(2), nullptr);
+    EXPECT_EQ(ReadFirstBlock(2) & 0xFFFF, 6u);
+    EXPECT_EQ(ReadFirstBlock(0), 0u);
+    ASSERT_TRUE(controller_->LoadAllDrives(false)) << std::hex << controller_->status;
+    EXPECT_EQ(ReadFirstBlock(2), 0u);
+}
+
+TEST_F(HostDriveSimTest, RefusedUnloadSavesNothing) {
+    OpenScanned("default");
+    CHostDrive* h = Host(2);
+    ASSERT_NE(h, nullptr);
+    h->number = 99;  // no such host drive on the controller
+    ASSERT_TRUE(sim::ClearJournal());
+    EXPECT_FALSE(h->Unload(true));
+    EXPECT_EQ(h->status & 0xFFFF, 9u) << std::hex << h->status;
+    EXPECT_EQ(SubOpcodes(Controls()), std::vector<uint32_t>{kUnload});
 }
 
 TEST_F(HostDriveSimTest, NumberChangesReadBackThroughARescan) {
