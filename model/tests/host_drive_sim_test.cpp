@@ -27,6 +27,7 @@ using HostDriveSimTest = SimRoundTripTest;
 
 constexpr uint32_t kRemoveHostDrive = 0x10010004;
 constexpr uint32_t kRemoveArray = 0x10000011;
+constexpr uint32_t kRemoveLogical = 0xF;
 constexpr uint32_t kIdentifyDisk = 0x20000054;
 
 constexpr uint32_t kUnload = 0xA;
@@ -82,41 +83,60 @@ std::vector<uint32_t> SubOpcodes(const std::vector<sim::JournalEntry>& entries) 
     return out;
 }
 
-TEST_F(HostDriveSimTest, RemovingTheHostDriveOfAnArrayRemovesTheArrayDownToFreeDisks) {
-    OpenScanned("default");
-    CHostDrive* h = Host(0);
-    ASSERT_NE(h, nullptr);
-    ASSERT_EQ(h->entry.baseNumber(), 1);
-    ASSERT_EQ(controller_->arrayDrives.size(), 1u);
-    ASSERT_TRUE(sim::ClearJournal());
-    ASSERT_TRUE(h->Remove(true, false)) << std::hex << h->status << Trail();
+TEST_F(HostDriveSimTest, RemovingAHostDriveRemovesItsBaseDriveDownToFreeDisks) {
+    struct Case {
+        const char* what;
+        uint16_t host;
+        uint32_t baseRemoval;           // the request that removes the base drive, naming it
+        std::vector<uint16_t> drivesGone;
+        std::vector<uint16_t> hostsKept;
+    };
+    const Case cases[] = {
+        {"an array drive", 0, kRemoveArray, {1, 2, 3, 4}, {1, 2}},
+        {"a RAID-1 drive", 1, kRemoveLogical, {5, 6}, {0, 2}},
+        {"a single drive", 2, kRemoveLogical, {7}, {0, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        OpenScanned("default");
+        CHostDrive* h = Host(k.host);
+        ASSERT_NE(h, nullptr);
+        const uint32_t base = h->entry.baseNumber();
+        const size_t arrays = controller_->arrayDrives.size();
+        const size_t mirrors = controller_->mirrorDrives.size();
+        ASSERT_TRUE(sim::ClearJournal());
+        ASSERT_TRUE(h->Remove(true, false)) << std::hex << h->status << Trail();
 
-    EXPECT_TRUE(controller_->arrayDrives.empty());
-    EXPECT_EQ(Host(0), nullptr);
-    for (const uint16_t component : {1, 2, 3, 4}) EXPECT_EQ(Logical(component), nullptr) << component;
-    // Host drives 1 and 2 lie on drives 5 and 7: component 2's removal leaves host drive 2.
-    ASSERT_NE(Host(1), nullptr);
-    ASSERT_NE(Host(2), nullptr);
-    EXPECT_EQ(Host(2)->entry.baseNumber(), 7);
+        EXPECT_EQ(Host(k.host), nullptr);
+        for (const uint16_t drive : k.drivesGone) EXPECT_EQ(Logical(drive), nullptr) << drive;
+        EXPECT_EQ(controller_->arrayDrives.size(), arrays - (k.baseRemoval == kRemoveArray ? 1 : 0));
+        EXPECT_EQ(controller_->mirrorDrives.size(), mirrors - (k.host == 1 ? 1 : 0));
+        // The other drives keep their host drives: a component numbered like one of them
+        // (array component 2, host drive 2 on drive 7) takes none of them along.
+        for (const uint16_t kept : k.hostsKept) EXPECT_NE(Host(kept), nullptr) << kept;
 
-    // The array's host drive goes before the array (else the firmware refuses the removal),
-    // and no other drive's host drive is named.
-    const auto journal = Controls();
-    const auto ops = SubOpcodes(journal);
-    const auto host = std::find(ops.begin(), ops.end(), kRemoveHostDrive);
-    const auto array = std::find(ops.begin(), ops.end(), kRemoveArray);
-    ASSERT_NE(host, ops.end());
-    ASSERT_NE(array, ops.end());
-    EXPECT_LT(host, array);
-    for (const auto& e : journal) {
-        if (e.subOpcode == kRemoveArray) {
-            EXPECT_EQ(e.firmwareStatus, 1);
+        // The host drive goes first (else the firmware refuses to remove an array drive that
+        // carries one), and only host drives of the base drive are named.
+        const auto journal = Controls();
+        int64_t hostAt = -1;
+        int64_t baseAt = -1;
+        for (size_t i = 0; i < journal.size(); ++i) {
+            const auto& e = journal[i];
+            if (e.subOpcode == kRemoveHostDrive) {
+                EXPECT_TRUE(std::find(k.hostsKept.begin(), k.hostsKept.end(), e.parameter) == k.hostsKept.end())
+                    << e.parameter;
+                if (e.parameter == k.host && hostAt < 0) hostAt = static_cast<int64_t>(i);
+            }
+            if (e.subOpcode == k.baseRemoval && e.parameter == base && baseAt < 0) {
+                baseAt = static_cast<int64_t>(i);
+                EXPECT_EQ(e.firmwareStatus, 1);
+            }
         }
-        if (e.subOpcode == kRemoveHostDrive) {
-            EXPECT_TRUE(e.parameter != 1 && e.parameter != 2) << e.parameter;
-        }
+        ASSERT_GE(hostAt, 0);
+        ASSERT_GE(baseAt, 0);
+        EXPECT_LT(hostAt, baseAt);
+        TearDown();
     }
-    EXPECT_EQ(journal[static_cast<size_t>(host - ops.begin())].parameter, 0u);
 }
 
 TEST_F(HostDriveSimTest, IdentifyingTheHostDriveOfAnArrayLightsEveryComponentDisk) {
