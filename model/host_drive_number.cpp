@@ -53,7 +53,8 @@ ResultCode WriteBack(uint16_t controller, std::vector<SavedList>& saved, bool ex
 }  // namespace
 
 bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
-    if (controller == nullptr || logicalIndex < 0) {
+    if (controller == nullptr || logicalIndex < 0 ||
+        static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
