@@ -84,7 +84,12 @@ bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
     };
     if (other >= 0) concern(newDrive);
     const int32_t holder = c.FindHostDrive(newDrive);
-    if (holder >= 0) concern(c.hostDrives[static_cast<size_t>(holder)].entry.baseNumber());
+    if (holder >= 0) {
+        // Another controller's host drive names a base of that controller: no list of ours.
+        const CHostDrive& h = c.hostDrives[static_cast<size_t>(holder)];
+        const bool foreign = h.ownerWord == -1 && h.clusterType == CLUSTER_SHARED;
+        if (!foreign) concern(h.entry.baseNumber());
+    }
 
     std::vector<SavedList> saved;
     if (HasHostDriveLists(c)) {
