@@ -65,10 +65,11 @@ std::vector<uint8_t> PrivateList(uint32_t arrayWord, const std::vector<uint8_t>&
     return list;
 }
 
-// Removes a logical drive's configuration: its host drive first where the firmware has them
-// (a drive without one is no failure), then the drive, then the save.
-ResultCode RemoveLogicalConfiguration(uint16_t c, uint16_t drive, uint8_t minor) {
-    if (minor >= FIRMWARE_MINOR_HOST_DRIVES) (void)ctrlaccess::RemoveHostDrive(c, drive, ADDRESS_CONTROLLER);
+// Removes a logical drive's configuration: its host drives first where the firmware has them
+// (by the numbers the scan found on it: the drive's own number may be another drive's host
+// drive), then the drive, then the save.
+ResultCode RemoveLogicalConfiguration(const CController& ctl, uint16_t c, uint16_t drive) {
+    DropHostDriveOf(ctl, drive);
     const ResultCode rc = ctrlaccess::RemoveLogicalDrive(c, drive, ADDRESS_CONTROLLER);
     if (rc != RESULT_OK) return rc;
     return ctrlaccess::SaveConfiguration(c, 0, ADDRESS_CONTROLLER);
@@ -228,7 +229,7 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
                 bool kept = false;
                 for (size_t i = 0; i < record.Components(); ++i) kept = kept || record.ComponentNumber(i) == drive;
                 if (kept) continue;
-                status = RemoveLogicalConfiguration(c, drive, minor);
+                status = RemoveLogicalConfiguration(ctl, c, drive);
                 if (status != RESULT_OK) return false;
             }
         }
@@ -453,7 +454,7 @@ bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
     }
     if (status != RESULT_OK) return false;
     if (remove) {
-        status = RemoveLogicalConfiguration(c, drive, minor);
+        status = RemoveLogicalConfiguration(ctl, c, drive);
     } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES && !ctl.builders.empty()) {
         const uint16_t hostNumber = ctl.PickDriveGroup(drive);
         status = hostNumber == NO_DRIVE_NUMBER ? AbsResult(ABS_NO_FREE_SPACE)
@@ -530,7 +531,7 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
     if (status != RESULT_OK) return false;
     for (const CLogicalDrive* d : components) {
         if (removeComponents) {
-            status = RemoveLogicalConfiguration(c, d->number, minor);
+            status = RemoveLogicalConfiguration(ctl, c, d->number);
         } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES) {
             status = CreateLogicalHostDrive(c, *d, static_cast<uint8_t>(d->number));
         }

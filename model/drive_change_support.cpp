@@ -59,7 +59,8 @@ void DropHostDriveOf(const CController& c, uint16_t drive) {
                              c.logicalDrives[static_cast<size_t>(h.logicalIndex)].number == drive;
         if (onDrive) numbers.push_back(h.number);
     }
-    if (numbers.empty()) numbers.push_back(drive);
+    // That number may be a host drive the scan found on another drive: that one stays.
+    if (numbers.empty() && c.FindHostDrive(drive) < 0) numbers.push_back(drive);
     for (const int32_t n : numbers)
         (void)ctrlaccess::RemoveHostDrive(WireNumber(c.number), static_cast<uint32_t>(n), ADDRESS_CONTROLLER);
 }

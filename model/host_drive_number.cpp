@@ -1,7 +1,9 @@
 // Changing a host drive's number: the drive numbers of its base drive and the drive that
 // has the new number are exchanged, and from x.19 the host drive lists of both move with
-// them. The lists are taken off before the exchange; whatever fails on the way, the lists
-// taken off are written back, so no host drive is lost.
+// them, host drives of the two numbers exchanging their numbers too. The lists are taken off
+// before the exchange; whatever fails on the way, the lists taken off are written back, so
+// no host drive is lost.
+#include <algorithm>
 #include <vector>
 
 #include "access/firmware_request.h"
@@ -51,7 +53,8 @@ ResultCode WriteBack(uint16_t controller, std::vector<SavedList>& saved, bool ex
 }  // namespace
 
 bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
-    if (controller == nullptr || logicalIndex < 0) {
+    if (controller == nullptr || logicalIndex < 0 ||
+        static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
@@ -73,9 +76,20 @@ bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
     bool array = baseKind == HOST_BASE_ARRAY || c.logicalDrives[static_cast<size_t>(logicalIndex)].arrayIndex >= 0;
     if (other >= 0 && c.logicalDrives[static_cast<size_t>(other)].arrayIndex >= 0) array = true;
     if (c.FindArrayDrive(newDrive) >= 0) array = true;
+    // The lists that move: this drive's, the other drive's, and the list of the drive that
+    // carries a host drive of the new number (that host drive takes the old number).
     std::vector<uint16_t> concerned = {oldDrive};
+    auto concern = [&](uint16_t drive) {
+        if (std::find(concerned.begin(), concerned.end(), drive) == concerned.end()) concerned.push_back(drive);
+    };
+    if (other >= 0) concern(newDrive);
     const int32_t holder = c.FindHostDrive(newDrive);
-    if (other >= 0 || holder >= 0) concerned.push_back(newDrive);
+    if (holder >= 0) {
+        // Another controller's host drive names a base of that controller: no list of ours.
+        const CHostDrive& h = c.hostDrives[static_cast<size_t>(holder)];
+        const bool foreign = h.ownerWord == -1 && h.clusterType == CLUSTER_SHARED;
+        if (!foreign) concern(h.entry.baseNumber());
+    }
 
     std::vector<SavedList> saved;
     if (HasHostDriveLists(c)) {
@@ -83,25 +97,31 @@ bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
             SavedList s{drive, {}};
             // A drive without host drives has no list to move.
             if (ReadRawHostDriveList(controllerNo, drive, s.list) != RESULT_OK || s.list.Count() == 0) continue;
-            status = ctrlaccess::RemoveHostDrive(controllerNo, drive, ADDRESS_CONTROLLER);
-            if (status != RESULT_OK) {
-                (void)WriteBack(controllerNo, saved, false, oldDrive, newDrive);
-                return false;
+            // Kept before anything of it is taken off: a list half removed is written back whole.
+            saved.push_back(s);
+            for (size_t i = 0; i < s.list.Count(); ++i) {
+                status = ctrlaccess::RemoveHostDrive(controllerNo, s.list.Entry(i).hostNumber(), ADDRESS_CONTROLLER);
+                if (status != RESULT_OK) {
+                    (void)WriteBack(controllerNo, saved, false, oldDrive, newDrive);
+                    return false;
+                }
             }
-            saved.push_back(std::move(s));
         }
     }
 
     auto value = ValueBlock(newDrive);
     status = array ? ctrlaccess::WriteArrayOp19(controllerNo, oldDrive, ADDRESS_CONTROLLER, value)
                    : ctrlaccess::WriteDriveOp06(controllerNo, oldDrive, ADDRESS_CONTROLLER, value);
-    if (status == RESULT_OK && !array) status = SaveControllerConfiguration(c);
     if (status != RESULT_OK) {
         // The numbers stay as they were: so do the lists.
         (void)WriteBack(controllerNo, saved, false, oldDrive, newDrive);
         return false;
     }
-    status = WriteBack(controllerNo, saved, true, oldDrive, newDrive);
+    // The exchange has taken effect even when the save fails: the lists follow it, and the
+    // save's refusal is the result.
+    const ResultCode save = array ? RESULT_OK : SaveControllerConfiguration(c);
+    const ResultCode back = WriteBack(controllerNo, saved, true, oldDrive, newDrive);
+    status = save != RESULT_OK ? save : back;
     if (status != RESULT_OK) return false;
     if (rescan) return RescanAfterChange(c, false) == RESULT_OK;
     return true;

@@ -170,20 +170,49 @@ bool CHostDrive::SplitMerge(bool rescan) {
     });
 }
 
+// The array drive the host drive lies on: the array of its base number, else the array
+// its base logical drive is a component of; null when it lies on none.
+static CArrayDrive* BaseArray(CController& c, const CHostDrive& h, const CLogicalDrive& logical) {
+    const int32_t byNumber = c.FindArrayDrive(h.entry.baseNumber());
+    if (byNumber >= 0) return &c.arrayDrives[static_cast<size_t>(byNumber)];
+    if (logical.arrayIndex >= 0 && static_cast<size_t>(logical.arrayIndex) < c.arrayDrives.size())
+        return &c.arrayDrives[static_cast<size_t>(logical.arrayIndex)];
+    return nullptr;
+}
+
 bool CHostDrive::Remove(bool rescan, bool clearEnclosure) {
-    (void)clearEnclosure;
     if (controller == nullptr || logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    CLogicalDrive& logical = controller->logicalDrives[static_cast<size_t>(logicalIndex)];
+    CController& c = *controller;
+    CLogicalDrive& logical = c.logicalDrives[static_cast<size_t>(logicalIndex)];
+    // The base drive goes down to its disks, whatever kind it is. Each removal rescans
+    // itself when asked, after which this object is no longer the controller's: nothing of
+    // it is touched then.
     if (logical.arrayIndex >= 0 || baseKind == HOST_BASE_ARRAY) {
-        // Array drives are removed by their own object.
-        status = AbsResult(ABS_NOT_SUPPORTED);
-        return false;
-    }
-    if (logical.mirrorIndex >= 0 && static_cast<size_t>(logical.mirrorIndex) < controller->mirrorDrives.size()) {
-        CMirrorDrive& mirror = controller->mirrorDrives[static_cast<size_t>(logical.mirrorIndex)];
+        CArrayDrive* array = BaseArray(c, *this, logical);
+        if (array == nullptr) {
+            status = AbsResult(ABS_INVALID_PARAMETER);
+            return false;
+        }
+        // Slots are freed while the disks still belong to the drive; a refusal stops here,
+        // before anything is removed.
+        if (clearEnclosure && !array->ClearEnclosureSlots()) {
+            status = array->status;
+            return false;
+        }
+        if (!array->Remove(true, false)) {
+            status = array->status;
+            return false;
+        }
+        status = array->status;
+    } else if (logical.mirrorIndex >= 0 && static_cast<size_t>(logical.mirrorIndex) < c.mirrorDrives.size()) {
+        CMirrorDrive& mirror = c.mirrorDrives[static_cast<size_t>(logical.mirrorIndex)];
+        if (clearEnclosure && !mirror.ClearEnclosureSlots()) {
+            status = mirror.status;
+            return false;
+        }
         const bool ok = mirror.RemoveComponent(true, false, -1);
         status = mirror.status;
         if (!ok) return false;
@@ -192,7 +221,7 @@ bool CHostDrive::Remove(bool rescan, bool clearEnclosure) {
         status = logical.status;
         if (!ok) return false;
     }
-    if (rescan) return RescanAfterChange(*controller, false) == RESULT_OK;
+    if (rescan) return RescanAfterChange(c, false) == RESULT_OK;
     return true;
 }
 
@@ -232,17 +261,21 @@ bool CHostDrive::Identify() {
         return false;
     }
     CLogicalDrive& logical = controller->logicalDrives[static_cast<size_t>(logicalIndex)];
-    if (logical.arrayIndex < 0 && logical.mirrorIndex >= 0 &&
-        static_cast<size_t>(logical.mirrorIndex) < controller->mirrorDrives.size()) {
+    if (logical.arrayIndex >= 0 || baseKind == HOST_BASE_ARRAY) {
+        CArrayDrive* array = BaseArray(*controller, *this, logical);
+        if (array == nullptr) {
+            status = AbsResult(ABS_INVALID_PARAMETER);
+            return false;
+        }
+        const bool ok = array->Identify();
+        status = array->status;
+        return ok;
+    }
+    if (logical.mirrorIndex >= 0 && static_cast<size_t>(logical.mirrorIndex) < controller->mirrorDrives.size()) {
         CMirrorDrive& mirror = controller->mirrorDrives[static_cast<size_t>(logical.mirrorIndex)];
         const bool ok = mirror.Identify();
         status = mirror.status;
         return ok;
-    }
-    if (logical.arrayIndex >= 0) {
-        // Array drives identify through their own object.
-        status = AbsResult(ABS_NOT_SUPPORTED);
-        return false;
     }
     const bool ok = logical.Identify();
     status = logical.status;

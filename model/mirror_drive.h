@@ -66,6 +66,11 @@ public:
     // Frees the enclosure slots of the members' disks, as the array drive does
     // (enclosure_slot_clearing.cpp).
     bool ClearEnclosureSlots();
+    // The array drive's cluster and disk format queries, on this drive's first host drive
+    // and its members.
+    bool IsConfigAllowed() const;
+    bool IsForeignUnmounted() const;
+    bool HasOldDiskFormat() const;
     // ---- end of operations ----
 
     uint16_t number = 0;  // drive number of the master logical drive

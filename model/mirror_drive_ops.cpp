@@ -12,6 +12,8 @@
 #include "model/controller.h"
 #include "model/drive_change_support.h"
 #include "model/drive_geometry.h"
+#include "model/firmware_builds.h"
+#include "model/host_drive.h"
 #include "model/mirror_drive.h"
 
 namespace model {
@@ -25,6 +27,8 @@ namespace {
 constexpr int32_t kProgressMode = 2;
 constexpr uint32_t kProgressQuery = 3;
 constexpr size_t kErrorHeadSize = 24;
+// From x.30 the host drives carry cluster mount bits and disks may have the new format.
+constexpr uint8_t kFirmwareMinorCluster = 30;
 
 // A free drive number not yet handed out in this operation: the builders' numbers less
 // those already given, picked by the controller's rule.
@@ -312,6 +316,39 @@ bool CMirrorDrive::ReadErrorInfo(std::span<uint8_t> record) {
     }
     status = ctrlaccess::ReadControllerOp6F(WireNumber(controllerNumber), number, record);
     return status == RESULT_OK;
+}
+
+// The first host drive on the RAID-1 drive, or null.
+static const CHostDrive* FirstHostDrive(const CMirrorDrive& m) {
+    if (m.controller == nullptr || m.hostDrives.empty()) return nullptr;
+    const int32_t hi = m.hostDrives.front();
+    if (hi < 0 || static_cast<size_t>(hi) >= m.controller->hostDrives.size()) return nullptr;
+    return &m.controller->hostDrives[static_cast<size_t>(hi)];
+}
+
+static uint8_t MinorOf(const CController* c) { return c != nullptr ? ControllerMinor(*c) : 0; }
+
+bool CMirrorDrive::IsConfigAllowed() const {
+    if (MinorOf(controller) < kFirmwareMinorCluster) return true;
+    // A shared cluster drive may only be changed from the node that has it mounted.
+    const CHostDrive* h = FirstHostDrive(*this);
+    return !(h != nullptr && h->clusterType == CLUSTER_SHARED && h->mountedHere == 0);
+}
+
+bool CMirrorDrive::IsForeignUnmounted() const {
+    if (MinorOf(controller) < kFirmwareMinorCluster) return false;
+    const CHostDrive* h = FirstHostDrive(*this);
+    return h != nullptr && h->clusterType == CLUSTER_SHARED && h->mountedByOwner == 0;
+}
+
+bool CMirrorDrive::HasOldDiskFormat() const {
+    // Older firmware knows only the old format; builds before the new format never wrote it.
+    if (MinorOf(controller) < kFirmwareMinorCluster) return true;
+    if (ControllerBuild(*controller) < FIRMWARE_BUILD_DISK_FORMAT) return false;
+    return std::any_of(logicalIndices.begin(), logicalIndices.end(), [&](int32_t index) {
+        const CLogicalDrive* member = Member(index);
+        return member != nullptr && member->HasOldDiskFormat();
+    });
 }
 
 }  // namespace model

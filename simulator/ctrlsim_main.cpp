@@ -178,7 +178,8 @@ void ShowDrives(const sim::Controller& c) {
     for (const auto& [n, h] : c.hostDrives) {
         uint32_t size = h.size ? h.size : sim::BaseCapacity(c, h.base) - h.start;
         std::cout << "          host " << n << "  on drive " << int(h.base) << "  \"" << h.name << "\"  " << size
-                  << " sectors from " << h.start << (h.foreign ? "  of another controller" : "") << "\n";
+                  << " sectors from " << h.start << (h.foreign ? "  of another controller" : "")
+                  << (h.unloaded ? "  unloaded" : "") << "\n";
     }
     for (size_t e = 0; e < c.enclosures.size(); ++e) {
         const sim::Enclosure& enc = c.enclosures[e];

@@ -101,5 +101,6 @@ std::span<const FirmwareHandler> HotPlugHandlers();
 std::span<const FirmwareHandler> DeviceOperationHandlers();
 std::span<const FirmwareHandler> SettingsHandlers();
 std::span<const FirmwareHandler> FlashHandlers();
+std::span<const FirmwareHandler> DriveAdminHandlers();
 
 }  // namespace sim

@@ -3,6 +3,7 @@
 // 16); the blocks travel in the data block. Sectors live in the base drive's sparse file at
 // the host drive's start offset (sector_store.h).
 #include "platform/machine/machine_root.h"
+#include "simulator/drive_admin.h"
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
 #include "simulator/sector_store.h"
@@ -27,6 +28,10 @@ bool Locate(FirmwareCall& c, Extent& out) {
         return false;
     }
     const HostDrive& h = it->second;
+    if (h.unloaded) {  // off line for the server (drive_admin.h)
+        c.Fail(FW_DRIVE_OFF_LINE, number);
+        return false;
+    }
     if (count == 0 || count > kMaxBlocks) {
         c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
         return false;

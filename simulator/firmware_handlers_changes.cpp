@@ -14,10 +14,7 @@ constexpr FirmwareHandler Refused(uint32_t sub, const char* name, uint32_t minLe
 }
 
 constexpr FirmwareHandler kHandlers[] = {
-    Refused(0xA, "unload host drive", 0, 0),
-    Refused(0x1F, "set drive capacity", 4, 4),
     Refused(0x51, "fault bus test", 1, kAnyLength),
-    Refused(0x10000019, "swap array drive numbers", 4, 4),
     Refused(0x20025, "remove enclosure configuration", 1, 1),
     Refused(0x10000030, "migrate level 0 to level 10", 0, 0),
 };

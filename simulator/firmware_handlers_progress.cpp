@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "simulator/array_background.h"
+#include "simulator/drive_admin.h"
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
 
@@ -126,15 +127,18 @@ void ArrayErrors(FirmwareCall& c) {
     for (size_t i = 0; i < n; ++i) Put32(c.data, 24 + 12 * i, static_cast<uint32_t>(1000 * (i + 1)));
 }
 
-// The 4-byte capacity of a drive number: a logical drive's, 0 for a free number.
+// The 4-byte capacity of a drive number: a logical drive's, 0 for a free number. The drive
+// is in the address word, or in the parameter word at the controller address (the builder).
 void DriveCapacity(FirmwareCall& c) {
-    if (c.address > 254) return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
-    auto it = c.controller.logicalDrives.find(static_cast<int>(c.address));
+    const uint32_t drive = c.address == 0xFFFF ? c.parameter : c.address;
+    if (drive > 254) return c.Fail(FW_DRIVE_NOT_EXIST, drive);
+    auto it = c.controller.logicalDrives.find(static_cast<int>(drive));
     Put32(c.data, 0, it == c.controller.logicalDrives.end() ? 0 : LogicalCapacity(c.controller, it->second));
 }
 
-// One byte of a logical drive: its state.
+// One byte of a logical drive: its state. At the controller address: load all drives.
 void DriveByte(FirmwareCall& c) {
+    if (c.address == 0xFFFF) return LoadAllHostDrives(c);  // drive_admin.h
     auto it = c.controller.logicalDrives.find(static_cast<int>(c.address));
     if (c.address > 254 || it == c.controller.logicalDrives.end()) return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
     Put8(c.data, 0, it->second.state);

@@ -29,6 +29,7 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     DeviceOperationHandlers,
     SettingsHandlers,
     FlashHandlers,
+    DriveAdminHandlers,
 };
 
 const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {

@@ -50,7 +50,7 @@ bool CarriesHostDrive(const Controller& c, int drive) {
                        [&](const auto& e) { return !e.second.foreign && e.second.base == drive; });
 }
 
-uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d) {
+uint32_t DisksCapacity(const Controller& c, const LogicalDrive& d) {
     uint64_t sum = 0, smallest = UINT32_MAX;
     for (DiskRef r : d.disks) {
         const PhysicalDevice* p = DiskAt(c, r);
@@ -61,6 +61,11 @@ uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d) {
     if (d.disks.empty()) return 0;
     uint64_t v = d.kind == LogicalKind::Stripe ? smallest * d.disks.size() : d.kind == LogicalKind::Chain ? sum : smallest;
     return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX));
+}
+
+uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d) {
+    const uint32_t full = DisksCapacity(c, d);
+    return d.usedCapacity ? std::min(full, d.usedCapacity) : full;
 }
 
 uint32_t ArrayCapacity(const Controller& c, const ArrayDrive& a) {

@@ -103,6 +103,7 @@ struct LogicalDrive {
     uint32_t lastStatus = 0;
     uint32_t componentStatus = 0;
     uint8_t hotFixAccess = 1;   // RAID-1 masters: the hot fix pool may serve it
+    uint32_t usedCapacity = 0;  // sectors the drive uses, set by 0x1F (0: all its disks give; drive_admin.h)
 };
 
 // Component entries of the 324-byte array record run from byte 40 up to the count at byte
@@ -129,6 +130,7 @@ struct HostDrive {
     uint32_t start = 0;
     uint8_t attributes = 0;
     bool foreign = false;    // owned by another controller: listed whole-controller only
+    bool unloaded = false;   // taken off line for the server by 0xA until a load-all (drive_admin.h)
 };
 
 struct Controller {
@@ -174,7 +176,8 @@ struct Controller {
 };
 
 // Sizes the firmware derives from the configuration.
-uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d);
+uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d);  // what it uses
+uint32_t DisksCapacity(const Controller& c, const LogicalDrive& d);    // what its disks give
 uint32_t ArrayCapacity(const Controller& c, const ArrayDrive& a);
 uint32_t BaseCapacity(const Controller& c, int drive);  // a host drive's base drive
 const PhysicalDevice* DiskAt(const Controller& c, DiskRef r);

@@ -6,6 +6,7 @@
 #include "simulator/array_state_file.h"
 #include "simulator/background_file.h"
 #include "simulator/config_holds_file.h"
+#include "simulator/drive_admin_file.h"
 #include "simulator/enclosure_file.h"
 #include "simulator/hot_plug_file.h"
 #include "simulator/event_file.h"
@@ -523,6 +524,8 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             if (!ReadHoldSection(s, m, error)) return false;
         } else if (s.name == "array_state") {
             if (!ReadArrayStateSection(s, m, error)) return false;
+        } else if (IsDriveAdminSection(s.name)) {
+            if (!ReadDriveAdminSection(s, m, error)) return false;
         } else if (s.name == "io") {
             if (!ReadIoSection(s, m, error)) return false;
         } else if (IsHotPlugSection(s.name)) {
@@ -685,6 +688,7 @@ std::string WriteMachine(const Machine& m) {
             if (h.foreign) kv("foreign", "yes");
         }
         t += WriteArrayStates(number, c);
+        t += WriteDriveAdmin(number, c);
         t += WriteIoStatistics(number, c.io);
         t += WriteEnclosures(number, c.enclosures);
         t += WriteJobs(number, c.jobs);

@@ -12,6 +12,7 @@
 #include "access/byte_order.h"
 #include "access/result_code.h"
 #include "model/array_drive.h"
+#include "model/host_drive.h"
 #include "model/mirror_drive.h"
 #include "model/tests/config_sim_fixture.h"
 
@@ -209,6 +210,52 @@ TEST_F(SlotClearing, ARefusedRequestStopsAndItsStatusIsTheResult) {
         EXPECT_EQ(Firmware(0x20022).size(), c.refused == 0x20002 || c.refused == 0x20012 ? 0u : 1u)
             << "the next enclosure is not tried";
         EXPECT_EQ(SlotLines(), before) << "no slot is lost";
+        ASSERT_TRUE(sim::ClearFaults());
+    }
+}
+
+// A host drive removed with the clear-enclosure flag frees its base drive's slots before the
+// base drive goes; a refused slot write leaves the drive where it was.
+TEST_F(SlotClearing, HostDriveRemovalFreesTheSlotsFirstAndStopsWhenThatIsRefused) {
+    struct Case {
+        const char* what;
+        bool array;  // else the RAID-1 drive 5
+        bool refuse;
+        std::vector<std::string> slots;  // afterwards
+    };
+    const Case cases[] = {
+        {"array", true, false, {"- - 0:2 0:3 0:4 -"}},
+        {"RAID-1 drive", false, false, {"0:0 0:1 - 0:3 0:4 -"}},
+        {"array, slot write refused", true, true, {}},
+        {"RAID-1 drive, slot write refused", false, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scan("enclosure");
+        const auto before = SlotLines();
+        const size_t hostDrives = controller_->hostDrives.size();
+        CHostDrive* host = nullptr;
+        for (CHostDrive& h : controller_->hostDrives) {
+            if (c.array ? h.baseKind == HOST_BASE_ARRAY : (h.baseKind != HOST_BASE_ARRAY && h.baseNumber() == 5))
+                host = &h;
+        }
+        ASSERT_NE(host, nullptr);
+        if (c.refuse) {
+            ASSERT_TRUE(sim::SetNextFirmwareStatus(0x20012, kRefused, 0x77));
+        }
+        const bool ok = host->Remove(true, true);
+        // Once removed and rescanned, `host` is no longer the controller's: only its result is read.
+        if (c.refuse) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(host->status, ctrlaccess::ControllerResult(kRefused));
+            EXPECT_EQ(SlotLines(), before);
+            ASSERT_TRUE(controller_->Rescan());
+            EXPECT_EQ(controller_->hostDrives.size(), hostDrives) << "nothing is removed";
+        } else {
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(SlotLines(), c.slots);
+            EXPECT_LT(controller_->hostDrives.size(), hostDrives);
+        }
         ASSERT_TRUE(sim::ClearFaults());
     }
 }

@@ -182,8 +182,8 @@ TEST_F(FirmwareReads, ChecksBeforeAnswering) {
         {"settings, wrong length", 0x29, 0xFFFF, 379, {}, sim::FW_ILLEGAL_OPERATION, 379},
         {"option, bad mode", 0x6E, 0xFFFF, 10, {{6, 0x00070000}}, sim::FW_COMMON_ERROR, 7},
         {"build array of level 1 refused", 0x10000010, 0xFFFF, 324, {{0, 1}}, sim::FW_COMMON_ERROR, 1},
-        {"unload host drive refused", 0xA, 0xFFFF, 0, {}, sim::FW_LOGICAL_FAILURE, 0xA},
-        {"set drive capacity refused", 0x1F, 0xFFFF, 4, {}, sim::FW_LOGICAL_FAILURE, 0x1F},
+        {"unload host drive with data", 0xA, 0xFFFF, 4, {}, sim::FW_ILLEGAL_OPERATION, 4},
+        {"set capacity of no drive", 0x1F, 0xFFFF, 4, {}, sim::FW_DRIVE_NOT_EXIST, 0},
         {"refused change still checks its length", 0x1000002A, 0xFFFF, 100, {}, sim::FW_ILLEGAL_OPERATION, 100},
     };
     for (const Case& c : cases) {

@@ -74,7 +74,7 @@ TEST_F(StatusReads, ChecksOfEachNewRead) {
         {"enclosure count, wrong selector", "default", 0x20023, 0xFFFF, 12, 0, {{0, 0x30001}}, sim::FW_COMMON_ERROR, 0x30001},
         {"cache settings, set 0 of a RAID controller", "default", 0x31, 0xFFFF, 72, 0, {}, sim::FW_COMMON_ERROR, 0},
         {"host drive cluster data of a free number", "default", 0x10010006, 30, 8, 0, {}, sim::FW_DRIVE_NOT_EXIST, 30},
-        {"unload host drive refused", "default", 0xA, 0, 0, 0, {}, sim::FW_LOGICAL_FAILURE, 0xA},
+        {"unload of no host drive", "default", 0xA, 0, 0, 9, {}, sim::FW_DRIVE_NOT_EXIST, 9},
         {"enclosure device record, no device", "enclosure", 0x20000, 0xFFFF, 51, 0, {{0, 0x00004000}}, sim::FW_UNKNOWN_DEVICE, 0x4000},
         {"enclosure configuration, unknown enclosure", "enclosure", 0x20001, 0xFFFF, 10, 0, {{0, 0x30001}}, sim::FW_UNKNOWN_DEVICE, 0x30001},
         {"enclosure page, unknown page", "enclosure", 0x20002, 0xFFFF, 32, 0, {{0, 0x30000}, {8, 0x0C07}}, sim::FW_COMMON_ERROR, 7},
