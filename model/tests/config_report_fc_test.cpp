@@ -1,0 +1,236 @@
+// The configuration report of a Fibre Channel controller: the whole report of the `fc`
+// sample against a golden file, the loop channel block decoded from the records the
+// simulated firmware answers, and the port lines of the devices on the loop.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "access/transport_table.h"
+#include "model/config_report.h"
+#include "model/controller.h"
+#include "platform/machine/test_root.h"
+#include "simulator/sim_api.h"
+
+namespace model {
+namespace {
+
+// Tue Dec 15 09:30:00 2026 UTC.
+constexpr std::time_t kFixedTime = 1797327000;
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The lines of the report from the first that holds `first` up to the next that holds
+// `end`, or to the end.
+std::vector<std::string> Section(const std::vector<std::string>& lines, std::string_view first, std::string_view end) {
+    std::vector<std::string> out;
+    bool in = false;
+    for (const auto& l : lines) {
+        if (!in && l.find(first) != std::string::npos) in = true;
+        else if (in && l.find(end) != std::string::npos) break;
+        if (in) out.push_back(l);
+    }
+    return out;
+}
+
+// The value of each pair line labelled `label` (column 18 on).
+std::vector<std::string> Values(const std::vector<std::string>& lines, std::string_view label) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+        if (l.starts_with(label) && l.size() >= 18) out.push_back(l.substr(18));
+    return out;
+}
+
+class FcReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* tz = std::getenv("TZ");
+        hadTz_ = tz != nullptr;
+        if (tz) savedTz_ = tz;
+        setenv("TZ", "UTC", 1);
+        tzset();
+        SetReportClock([] { return kFixedTime; });
+    }
+    void TearDown() override {
+        controller_.reset();
+        ctrlaccess::ResetTransportTable();
+        SetReportClock({});
+        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
+        else unsetenv("TZ");
+        tzset();
+    }
+
+    void Open(std::string_view sample) {
+        auto text = sim::SampleText(sample);
+        ASSERT_TRUE(text.has_value());
+        std::string error;
+        ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+        ASSERT_EQ(ctrlaccess::AccessInit(0), 0);
+        HostInfoBlock h;  // fixed, so the report does not depend on the machine it runs on
+        h.answered = 1;
+        h.os.osFlags = 4;
+        h.os.osMajor = 4;
+        h.os.osBuild = 1381;
+        SetFixedText(h.os.osText, "Windows NT");
+        h.system.memoryKB = 131072;
+        h.system.processorCount = 1;
+        h.system.processors[0] = {1, 6, 5, 2};
+        controller_ = std::make_unique<CController>(0, 0, h);
+        ASSERT_EQ(controller_->status, 0u);
+        ASSERT_TRUE(controller_->Rescan());
+    }
+
+    std::vector<std::string> Lines() {
+        std::vector<std::string> lines;
+        EXPECT_TRUE(controller_->WriteReport({}, "Configuration Report",
+                                             [&](std::string_view l) { lines.emplace_back(l); }));
+        return lines;
+    }
+
+    platform::machine::ScopedMachineRoot root_;
+    std::unique_ptr<CController> controller_;
+    std::string savedTz_;
+    bool hadTz_ = false;
+};
+
+TEST_F(FcReportTest, FcSampleEqualsGoldenFile) {
+    Open("fc");
+    std::string report;
+    for (const auto& l : Lines()) report += l + "\n";
+    const std::filesystem::path golden = std::filesystem::path(REPORT_GOLDEN_DIR) / "config_report_fc.txt";
+    if (std::getenv("REPORT_GOLDEN_UPDATE")) std::ofstream(golden, std::ios::binary) << report;
+    EXPECT_EQ(report, ReadFile(golden));
+}
+
+// Every value of the loop channel block is one the report knows: the simulated firmware
+// puts each field where the report reads it, so no lookup falls back to "???" and no
+// list runs into neighbouring fields.
+TEST_F(FcReportTest, LoopChannelBlockDecodesEveryField) {
+    Open("fc");
+    const auto block = Section(Lines(), "Channel:", "Clustering:");
+    ASSERT_FALSE(block.empty());
+    for (const auto& l : block) EXPECT_EQ(l.find("???"), std::string::npos) << l;
+    struct Case {
+        const char* label;
+        std::regex value;
+    } cases[] = {
+        {"Link Speed[MBaud]:", std::regex("[0-9]+(, [0-9]+){0,7}")},
+        {"Media Types:", std::regex("Shielded Twisted Pair|Multimode Optical Fiber")},
+        {"GLM Chip:", std::regex("[ -~]+ Rev\\. [0-9]+\\.[0-9]")},
+        {"IOP Type:", std::regex("[ -~]+ Rev\\. [0-9]+\\.[0-9]")},
+        {"World Wide Name:", std::regex("[0-9A-F]{16} \\(hex\\.\\)")},
+        {"Topologies:", std::regex("FC-AL(, FC-AL){0,3}")},
+        {"Upper Level Prot:", std::regex("SCSI-FCP(, SCSI-FCP){0,7}")},
+        {"Service Classes:", std::regex("[1-4](, [1-4]){0,7}")},
+    };
+    for (const auto& k : cases) {
+        const auto v = Values(block, k.label);
+        ASSERT_EQ(v.size(), 1u) << k.label;
+        EXPECT_TRUE(std::regex_match(v[0], k.value)) << k.label << " " << v[0];
+    }
+    // Columns lines: the lowest version and the smallest frame first.
+    std::smatch m;
+    const auto ansi = Values(block, "ANSI Version:");
+    ASSERT_EQ(ansi.size(), 1u);
+    const std::regex pair("([0-9]+)\\.([0-9]) \\.\\.\\. ([0-9]+)\\.([0-9]) +Frame size\\[Byte\\]: ([0-9]+) \\.\\.\\. ([0-9]+)");
+    ASSERT_TRUE(std::regex_match(ansi[0], m, pair)) << ansi[0];
+    EXPECT_LE(std::stoi(m[1]) * 10 + std::stoi(m[2]), std::stoi(m[3]) * 10 + std::stoi(m[4]));
+    EXPECT_LT(std::stoi(m[5]), std::stoi(m[6]));
+    const auto link = Values(block, "Curr. Link Speed:");
+    ASSERT_EQ(link.size(), 1u);
+    EXPECT_TRUE(std::regex_match(link[0], std::regex("1062 +Channel Status:   Ready"))) << link[0];
+}
+
+// The devices of the loop: each disk's world wide name and frame size, no port lines for
+// the controller's own entry, and the frame size within what the loop carries.
+TEST_F(FcReportTest, LoopDisksShowTheirPortLines) {
+    Open("fc");
+    const auto lines = Lines();
+    const auto devices = Section(lines, "SCSI Device Information", "Logical Drive Information");
+    std::vector<std::vector<std::string>> blocks;
+    for (const auto& l : devices) {
+        if (l.starts_with("SCSI Drive Name:")) blocks.emplace_back();
+        if (!blocks.empty()) blocks.back().push_back(l);
+    }
+    std::set<std::string> names;
+    int disks = 0;
+    for (const auto& b : blocks) {
+        const bool own = Values(b, "SCSI Drive Name:").at(0) == "FC I/O Processor";
+        const auto wwn = Values(b, "World Wide Name:");
+        const auto frame = Values(b, "Frame size[Byte]:");
+        if (own) {
+            EXPECT_TRUE(wwn.empty() && frame.empty()) << "the controller's entry has no port data";
+            continue;
+        }
+        ++disks;
+        ASSERT_EQ(wwn.size(), 1u);
+        ASSERT_EQ(frame.size(), 1u);
+        EXPECT_TRUE(std::regex_match(wwn[0], std::regex("[0-9A-F]{16} \\(hex\\.\\)"))) << wwn[0];
+        names.insert(wwn[0]);
+        const int size = std::stoi(frame[0]);
+        EXPECT_GE(size, 256);
+        EXPECT_LE(size, 2048);
+        // The two pair lines follow the drive and defect line.
+        size_t at = 0;
+        while (at < b.size() && !b[at].starts_with("Logical Drive:")) ++at;
+        ASSERT_LT(at + 2, b.size());
+        EXPECT_TRUE(b[at + 1].starts_with("World Wide Name:"));
+        EXPECT_TRUE(b[at + 2].starts_with("Frame size[Byte]:"));
+    }
+    EXPECT_EQ(disks, 4);
+    EXPECT_EQ(names.size(), 4u) << "every disk has a name of its own";
+}
+
+TEST_F(FcReportTest, ScsiDevicesHaveNoPortLines) {
+    Open("default");
+    for (const auto& l : Lines()) {
+        EXPECT_FALSE(l.starts_with("World Wide Name:")) << l;
+        EXPECT_FALSE(l.starts_with("Frame size[Byte]:")) << l;
+    }
+}
+
+// A device on a loop whose record says its WWN information is not valid shows "NA" for
+// both values; a valid one keeps the leading zeros of each word.
+TEST(FcDeviceLines, FollowTheWwnInformationByte) {
+    platform::machine::ScopedMachineRoot root;
+    struct Case {
+        uint8_t wwnValid;
+        const char* wwn;
+        const char* frame;
+    } cases[] = {{1, "World Wide Name:  0000002000000ABC (hex.)", "Frame size[Byte]: 1024"},
+                 {0, "World Wide Name:  NA", "Frame size[Byte]: NA"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.wwnValid));
+        CController c;  // never read: the message log request fails at once
+        c.channelCount = 1;
+        c.channels[0].kind = CHANNEL_KIND_FIBRE;
+        CDevice& d = c.devices.emplace_back();
+        d.channel = 0;
+        d.params.SetU8(81, 1);
+        d.params.SetU8(85, k.wwnValid);
+        d.params.SetU16(86, 1024);
+        d.params.SetU32(92, 0x20);
+        d.params.SetU32(96, 0xABC);
+        std::vector<std::string> lines;
+        ASSERT_TRUE(c.WriteReport({}, "Report", [&](std::string_view l) { lines.emplace_back(l); }));
+        int found = 0;
+        for (const auto& l : lines) found += (l == k.wwn) + (l == k.frame);
+        EXPECT_EQ(found, 2);
+    }
+}
+
+}  // namespace
+}  // namespace model
