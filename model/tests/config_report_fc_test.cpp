@@ -73,11 +73,16 @@ protected:
         tzset();
     }
 
-    void Open(std::string_view sample) {
+    // The sample read and scanned; a nonzero `failing` sub-opcode fails every time the
+    // controller asks for it.
+    void Open(std::string_view sample, uint32_t failing = 0) {
         auto text = sim::SampleText(sample);
         ASSERT_TRUE(text.has_value());
         std::string error;
         ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+        if (failing != 0) {
+            ASSERT_TRUE(sim::SetNextFirmwareStatus(failing, 0xFFFA, 0, 1000));
+        }
         ASSERT_EQ(ctrlaccess::AccessInit(0), 0);
         HostInfoBlock h;  // fixed, so the report does not depend on the machine it runs on
         h.answered = 1;
@@ -192,6 +197,42 @@ TEST_F(FcReportTest, LoopDisksShowTheirPortLines) {
     }
     EXPECT_EQ(disks, 4);
     EXPECT_EQ(names.size(), 4u) << "every disk has a name of its own";
+}
+
+// A loop record the controller could not read gives "NA" values, never its filler decoded;
+// the other record's lines stay as read.
+TEST_F(FcReportTest, UnreadLoopRecordSaysNotAvailable) {
+    struct Case {
+        uint32_t failing;
+        std::vector<const char*> na;    // labels whose value is "NA"
+        std::vector<const char*> read;  // labels with a read value
+    } cases[] = {
+        {0x20000080,
+         {"Link Speed[MBaud]:", "Media Types:", "GLM Chip:", "IOP Type:", "World Wide Name:", "Topologies:",
+          "Upper Level Prot:", "Service Classes:"},
+         {"Current Topology:", "Curr. Link Speed:"}},
+        {0x20000081, {"Current Topology:", "Curr. Link Speed:"}, {"Link Speed[MBaud]:", "World Wide Name:"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.failing);
+        Open("fc", k.failing);
+        const auto block = Section(Lines(), "Channel:", "Clustering:");
+        for (const char* label : k.na) {
+            const auto v = Values(block, label);
+            ASSERT_EQ(v.size(), 1u) << label;
+            EXPECT_TRUE(v[0].starts_with("NA")) << label << " " << v[0];
+        }
+        for (const char* label : k.read) {
+            const auto v = Values(block, label);
+            ASSERT_EQ(v.size(), 1u) << label;
+            EXPECT_FALSE(v[0].starts_with("NA")) << label << " " << v[0];
+        }
+        for (const auto& l : block)
+            for (char ch : l) EXPECT_TRUE(ch >= ' ' && ch <= '~') << "unprintable byte in: " << l;
+        controller_.reset();
+        ctrlaccess::ResetTransportTable();
+        ASSERT_TRUE(sim::ClearFaults());
+    }
 }
 
 TEST_F(FcReportTest, ScsiDevicesHaveNoPortLines) {
