@@ -141,7 +141,7 @@ constexpr size_t kPortWwnAt = 92;
 }  // namespace fc
 
 uint32_t ChannelWwnHigh(const Channel& ch) { return 0x20000000u | ch.firmwareNumber; }
-// The low word keeps its leading zeros, as every name of this range does.
+// The low word stays below 0x01000000: its leading zeros must survive the report.
 uint32_t ChannelWwnLow(const Controller& k) { return 0x00C00000u | (k.serialNumber & 0xFFFFF); }
 
 void ReadFcInfo(FirmwareCall& c) {
