@@ -154,9 +154,12 @@ TEST_F(FcReportTest, LoopChannelBlockDecodesEveryField) {
     ASSERT_TRUE(std::regex_match(ansi[0], m, pair)) << ansi[0];
     EXPECT_LE(std::stoi(m[1]) * 10 + std::stoi(m[2]), std::stoi(m[3]) * 10 + std::stoi(m[4]));
     EXPECT_LT(std::stoi(m[5]), std::stoi(m[6]));
+    // The loop runs at one of the speeds it supports, and is up.
     const auto link = Values(block, "Curr. Link Speed:");
     ASSERT_EQ(link.size(), 1u);
-    EXPECT_TRUE(std::regex_match(link[0], std::regex("1062 +Channel Status:   Ready"))) << link[0];
+    ASSERT_TRUE(std::regex_match(link[0], m, std::regex("([0-9]+) +Channel Status:   Ready"))) << link[0];
+    const std::string speeds = ", " + Values(block, "Link Speed[MBaud]:").at(0) + ",";
+    EXPECT_NE(speeds.find(", " + m[1].str() + ","), std::string::npos) << m[1] << " not in" << speeds;
 }
 
 // The devices of the loop: each disk's world wide name and frame size, no port lines for
