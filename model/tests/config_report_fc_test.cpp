@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
+#include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -52,6 +54,57 @@ std::vector<std::string> Values(const std::vector<std::string>& lines, std::stri
     for (const auto& l : lines)
         if (l.starts_with(label) && l.size() >= 18) out.push_back(l.substr(18));
     return out;
+}
+
+// "a, b, c" as its items.
+std::vector<std::string> Items(const std::string& list) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at <= list.size();) {
+        const size_t end = std::min(list.find(", ", at), list.size());
+        out.push_back(list.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
+bool Digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "d.d" with a one-digit fraction, as tenths.
+std::optional<int> Tenths(std::string_view s) {
+    const size_t dot = s.find('.');
+    if (dot == std::string_view::npos || dot + 2 != s.size() || !Digits(s.substr(0, dot)) || !Digits(s.substr(dot + 1)))
+        return std::nullopt;
+    return std::stoi(std::string(s.substr(0, dot))) * 10 + (s[dot + 1] - '0');
+}
+
+// Sixteen upper-case hex digits and " (hex.)".
+bool IsWorldWideName(std::string_view s) {
+    return s.size() == 23 && s.substr(16) == " (hex.)" &&
+           std::all_of(s.begin(), s.begin() + 16, [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+// A printable name followed by " Rev. d.d".
+bool IsNameWithRevision(std::string_view s) {
+    const size_t rev = s.rfind(" Rev. ");
+    return rev != std::string_view::npos && rev > 0 && Tenths(s.substr(rev + 6)).has_value() &&
+           std::all_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(rev), [](char c) { return c >= ' ' && c <= '~'; });
+}
+
+// A columns line from its first value (column 18) on: that value, and the second label
+// with its value (column 34 on).
+std::pair<std::string, std::string> ColumnValues(const std::string& value) {
+    std::string first = value.substr(0, std::min<size_t>(16, value.size()));
+    while (!first.empty() && first.back() == ' ') first.pop_back();
+    return {first, value.size() > 16 ? value.substr(16) : std::string()};
+}
+
+// "low ... high" as its two parts.
+std::pair<std::string, std::string> Range(const std::string& v) {
+    const size_t dots = v.find(" ... ");
+    if (dots == std::string::npos) return {};
+    return {v.substr(0, dots), v.substr(dots + 5)};
 }
 
 class FcReportTest : public ::testing::Test {
@@ -128,38 +181,50 @@ TEST_F(FcReportTest, LoopChannelBlockDecodesEveryField) {
     const auto block = Section(Lines(), "Channel:", "Clustering:");
     ASSERT_FALSE(block.empty());
     for (const auto& l : block) EXPECT_EQ(l.find("???"), std::string::npos) << l;
+    const std::set<std::string> media = {"Shielded Twisted Pair", "Multimode Optical Fiber"};
+    auto all = [](const std::string& v, auto ok) {
+        const auto items = Items(v);
+        return std::all_of(items.begin(), items.end(), ok);
+    };
     struct Case {
         const char* label;
-        std::regex value;
+        std::function<bool(const std::string&)> ok;
     } cases[] = {
-        {"Link Speed[MBaud]:", std::regex("[0-9]+(, [0-9]+){0,7}")},
-        {"Media Types:", std::regex("Shielded Twisted Pair|Multimode Optical Fiber")},
-        {"GLM Chip:", std::regex("[ -~]+ Rev\\. [0-9]+\\.[0-9]")},
-        {"IOP Type:", std::regex("[ -~]+ Rev\\. [0-9]+\\.[0-9]")},
-        {"World Wide Name:", std::regex("[0-9A-F]{16} \\(hex\\.\\)")},
-        {"Topologies:", std::regex("FC-AL(, FC-AL){0,3}")},
-        {"Upper Level Prot:", std::regex("SCSI-FCP(, SCSI-FCP){0,7}")},
-        {"Service Classes:", std::regex("[1-4](, [1-4]){0,7}")},
+        {"Link Speed[MBaud]:", [&](const std::string& v) { return Items(v).size() <= 8 && all(v, Digits); }},
+        {"Media Types:", [&](const std::string& v) { return media.count(v) == 1; }},
+        {"GLM Chip:", IsNameWithRevision},
+        {"IOP Type:", IsNameWithRevision},
+        {"World Wide Name:", IsWorldWideName},
+        {"Topologies:", [&](const std::string& v) { return all(v, [](const std::string& i) { return i == "FC-AL"; }); }},
+        {"Upper Level Prot:",
+         [&](const std::string& v) { return all(v, [](const std::string& i) { return i == "SCSI-FCP"; }); }},
+        {"Service Classes:", [&](const std::string& v) {
+             return all(v, [](const std::string& i) { return i.size() == 1 && i[0] >= '1' && i[0] <= '4'; });
+         }},
     };
     for (const auto& k : cases) {
         const auto v = Values(block, k.label);
         ASSERT_EQ(v.size(), 1u) << k.label;
-        EXPECT_TRUE(std::regex_match(v[0], k.value)) << k.label << " " << v[0];
+        EXPECT_TRUE(k.ok(v[0])) << k.label << " " << v[0];
     }
     // Columns lines: the lowest version and the smallest frame first.
-    std::smatch m;
     const auto ansi = Values(block, "ANSI Version:");
     ASSERT_EQ(ansi.size(), 1u);
-    const std::regex pair("([0-9]+)\\.([0-9]) \\.\\.\\. ([0-9]+)\\.([0-9]) +Frame size\\[Byte\\]: ([0-9]+) \\.\\.\\. ([0-9]+)");
-    ASSERT_TRUE(std::regex_match(ansi[0], m, pair)) << ansi[0];
-    EXPECT_LE(std::stoi(m[1]) * 10 + std::stoi(m[2]), std::stoi(m[3]) * 10 + std::stoi(m[4]));
-    EXPECT_LT(std::stoi(m[5]), std::stoi(m[6]));
+    const auto [versions, frameColumns] = ColumnValues(ansi[0]);
+    const auto [lowest, highest] = Range(versions);
+    ASSERT_TRUE(Tenths(lowest) && Tenths(highest)) << versions;
+    EXPECT_LE(*Tenths(lowest), *Tenths(highest));
+    ASSERT_TRUE(frameColumns.starts_with("Frame size[Byte]: ")) << ansi[0];
+    const auto [smallest, largest] = Range(frameColumns.substr(18));
+    ASSERT_TRUE(Digits(smallest) && Digits(largest)) << frameColumns;
+    EXPECT_LT(std::stoi(smallest), std::stoi(largest));
     // The loop runs at one of the speeds it supports, and is up.
     const auto link = Values(block, "Curr. Link Speed:");
     ASSERT_EQ(link.size(), 1u);
-    ASSERT_TRUE(std::regex_match(link[0], m, std::regex("([0-9]+) +Channel Status:   Ready"))) << link[0];
-    const std::string speeds = ", " + Values(block, "Link Speed[MBaud]:").at(0) + ",";
-    EXPECT_NE(speeds.find(", " + m[1].str() + ","), std::string::npos) << m[1] << " not in" << speeds;
+    const auto [speed, state] = ColumnValues(link[0]);
+    EXPECT_EQ(state, "Channel Status:   Ready");
+    const auto speeds = Items(Values(block, "Link Speed[MBaud]:").at(0));
+    EXPECT_NE(std::find(speeds.begin(), speeds.end(), speed), speeds.end()) << speed;
 }
 
 // The devices of the loop: each disk's world wide name and frame size, no port lines for
@@ -186,7 +251,7 @@ TEST_F(FcReportTest, LoopDisksShowTheirPortLines) {
         ++disks;
         ASSERT_EQ(wwn.size(), 1u);
         ASSERT_EQ(frame.size(), 1u);
-        EXPECT_TRUE(std::regex_match(wwn[0], std::regex("[0-9A-F]{16} \\(hex\\.\\)"))) << wwn[0];
+        EXPECT_TRUE(IsWorldWideName(wwn[0])) << wwn[0];
         names.insert(wwn[0]);
         const int size = std::stoi(frame[0]);
         EXPECT_GE(size, 256);
