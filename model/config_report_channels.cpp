@@ -1,5 +1,6 @@
 // The report's "IO Processor Information": one block a channel, SCSI or Fibre Channel.
 
+#include <algorithm>
 #include <array>
 
 #include "access/byte_order.h"
@@ -77,9 +78,13 @@ std::string NameWithRevision(std::span<const uint8_t> info, size_t nameAt, size_
     return text;
 }
 
-void WriteFibreChannel(const ChannelRecord& ch, CReportWriter& w) {
-    const std::span<const uint8_t> info = ch.fcInfo;
-    const std::span<const uint8_t> link = ch.fcLink;
+// A loop record the refresh could not read is kept as all ones: its lines then say "NA"
+// rather than decode the filler as speeds, names and states.
+bool WasRead(std::span<const uint8_t> record) {
+    return !std::all_of(record.begin(), record.end(), [](uint8_t b) { return b == 0xFF; });
+}
+
+void WriteFibreChannelInfo(std::span<const uint8_t> info, CReportWriter& w) {
     std::string speeds;
     for (size_t k = 0; k < 8; ++k) {
         const uint16_t s = ctrlaccess::GetU16(info, 4 + 2 * k);
@@ -109,6 +114,24 @@ void WriteFibreChannel(const ChannelRecord& ch, CReportWriter& w) {
     w.Columns("ANSI Version:", Fmt("{}.{} ... {}.{}", info[113] / 10, info[113] % 10, info[112] / 10, info[112] % 10),
               "Frame size[Byte]:",
               Fmt("{} ... {}", ctrlaccess::GetU16(info, 126), ctrlaccess::GetU16(info, 128)));
+}
+
+void WriteFibreChannel(const ChannelRecord& ch, CReportWriter& w) {
+    const std::span<const uint8_t> info = ch.fcInfo;
+    const std::span<const uint8_t> link = ch.fcLink;
+    if (WasRead(info)) {
+        WriteFibreChannelInfo(info, w);
+    } else {
+        for (std::string_view label : {"Link Speed[MBaud]:", "Media Types:", "GLM Chip:", "IOP Type:",
+                                       "World Wide Name:", "Topologies:", "Upper Level Prot:", "Service Classes:"})
+            w.Pair(label, "NA");
+        w.Columns("ANSI Version:", "NA", "Frame size[Byte]:", "NA");
+    }
+    if (!WasRead(link)) {
+        w.Columns("Current Topology:", "NA", "FC-AL address:", "NA");
+        w.Columns("Curr. Link Speed:", "NA", "Channel Status:", "NA");
+        return;
+    }
     w.Columns("Current Topology:", TopologyText(ctrlaccess::GetU32(link, 4)), "FC-AL address:",
               Fmt("{}", static_cast<int32_t>(ctrlaccess::GetU32(link, 8))));
     const uint32_t state = ctrlaccess::GetU32(link, 16);

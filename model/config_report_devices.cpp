@@ -41,14 +41,17 @@ std::string CapacityMB(uint64_t blocks, uint32_t blockSize) {
     return Fmt("{} MB", (blocks * blockSize) >> 20);
 }
 
+bool OnFibreChannel(const CController& c, const CDevice& d) {
+    return d.channel >= 0 && static_cast<size_t>(d.channel) < CONTROLLER_CHANNELS &&
+           c.channels[static_cast<size_t>(d.channel)].kind == CHANNEL_KIND_FIBRE;
+}
+
 void WriteDevice(const CController& c, const CDevice& d, CReportWriter& w) {
     const DeviceParameters& p = d.params;
     const bool fromX19 = (c.firmwareVersion & 0xFF) >= 19;
     std::string name;
     if (d.IsIoProcessor()) {
-        const bool fibre = d.channel >= 0 && static_cast<size_t>(d.channel) < CONTROLLER_CHANNELS &&
-                           c.channels[static_cast<size_t>(d.channel)].kind == CHANNEL_KIND_FIBRE;
-        name = fibre ? "FC I/O Processor" : "SCSI I/O Processor";
+        name = OnFibreChannel(c, d) ? "FC I/O Processor" : "SCSI I/O Processor";
     } else if (!p.vendor().empty() || !p.product().empty()) {
         name = Fmt("{} {}", p.vendor(), p.product());
     } else {
@@ -86,6 +89,12 @@ void WriteDevice(const CController& c, const CDevice& d, CReportWriter& w) {
     const uint32_t user = p.logicalDrive();
     w.Columns("Logical Drive:", user == 0xFFFF || d.IsIoProcessor() ? std::string("--") : Fmt("{}", user),
               "Grown Defects:", Fmt("{}", GrownDefects(c, d)));
+    if (OnFibreChannel(c, d) && !d.IsIoProcessor()) {
+        // A device that reports no WWN information has neither value.
+        const bool wwn = p.fcWwnValid() != 0;
+        w.Pair("World Wide Name:", wwn ? WorldWideNameText(p.fcWwnHigh(), p.fcWwnLow()) : std::string("NA"));
+        w.Pair("Frame size[Byte]:", wwn ? Fmt("{}", p.fcFrameSize()) : std::string("NA"));
+    }
     w.EmptyLines(1);
 }
 

@@ -45,6 +45,20 @@ struct DeviceParameters : ByteRecord<112> {
     uint8_t surfacePercent() const { return U8(72); }
     uint8_t surfaceRunning() const { return U8(73); }
     uint8_t oldDiskFormat() const { return U8(103); }
+
+    // Port data of a device on a Fibre Channel loop, in bytes the SCSI fields leave to the
+    // firmware (zero elsewhere): port information valid, the states of ports A and B (1
+    // available), the partner port (counted from the first loop channel), WWN information
+    // valid, the frame size, a 4-character revision and the world wide name.
+    uint8_t fcPortValid() const { return U8(81); }
+    uint8_t fcPortA() const { return U8(82); }
+    uint8_t fcPortB() const { return U8(83); }
+    uint8_t fcPartnerPort() const { return U8(84); }
+    uint8_t fcWwnValid() const { return U8(85); }
+    uint16_t fcFrameSize() const { return U16(86); }
+    std::string_view fcRevision() const { return Text(88, 4); }
+    uint32_t fcWwnHigh() const { return U32(92); }
+    uint32_t fcWwnLow() const { return U32(96); }
 };
 
 // The enclosure record of a device (`ReadEnclosureDeviceInfo`).

@@ -92,25 +92,111 @@ Channel* FibreChannelAt(FirmwareCall& c) {
     return ch;
 }
 
-// 138-byte port record of a Fibre Channel channel: port information valid, the two port
-// states, WWN information valid, frame size, WWN.
+// The Fibre Channel information record (138 bytes) of a loop channel. What the machine
+// file says of the channel (its firmware number, own id and the controller's serial) makes
+// the world wide name and the loop address; a 1 Gbit optical loop supplies the rest.
+namespace fc {
+constexpr size_t kSpeedsAt = 4;      // u16 MBaud each, up to 8, ended by 0
+constexpr size_t kMediaAt = 20;      // two u16 media codes
+constexpr size_t kGlmNameAt = 36;    // 32 characters
+constexpr size_t kGlmRevisionAt = 68;
+constexpr size_t kIopNameAt = 70;    // 32 characters
+constexpr size_t kIopRevisionAt = 102;
+constexpr size_t kWwnAt = 104;       // two u32, high word first
+constexpr size_t kAnsiHighestAt = 112;
+constexpr size_t kAnsiLowestAt = 113;
+constexpr size_t kTopologiesAt = 114;  // up to 4 bytes
+constexpr size_t kProtocolsAt = 118;   // up to 8 bytes
+constexpr size_t kFrameSizesAt = 126;  // u16 smallest, u16 largest
+constexpr size_t kClassesAt = 130;     // up to 8 bytes
+constexpr size_t kNameWidth = 32;
+
+constexpr uint16_t kSpeed1Gbit = 1062;
+constexpr uint16_t kMediumOptical = 100;
+constexpr uint16_t kMediumCopper = 1;
+constexpr uint8_t kTopologyLoop = 3;
+constexpr uint8_t kProtocolScsiFcp = 8;
+constexpr uint16_t kSmallestFrame = 256;
+constexpr uint16_t kLargestFrame = 2048;
+
+// Link record (40 bytes): u32 link up, topology, loop address, speed, state (0 ready).
+constexpr size_t kLinkUpAt = 0;
+constexpr size_t kLinkTopologyAt = 4;
+constexpr size_t kLinkAddressAt = 8;
+constexpr size_t kLinkSpeedAt = 12;
+constexpr size_t kLinkStateAt = 16;
+
+// Port data of a device on a loop, in parameter record bytes the SCSI layout leaves to the
+// firmware: port information valid, port A and port B states (1 available), the partner
+// port (added to the first loop channel), WWN information valid, u16 frame size, the
+// 4-character revision, the two WWN words.
+constexpr size_t kPortValidAt = 81;
+constexpr size_t kPortAAt = 82;
+constexpr size_t kPortBAt = 83;
+constexpr size_t kPartnerPortAt = 84;
+constexpr size_t kWwnValidAt = 85;
+constexpr size_t kPortFrameSizeAt = 86;
+constexpr size_t kPortRevisionAt = 88;
+constexpr size_t kPortWwnAt = 92;
+}  // namespace fc
+
+uint32_t ChannelWwnHigh(const Channel& ch) { return 0x20000000u | ch.firmwareNumber; }
+// The low word stays below 0x01000000: its leading zeros must survive the report.
+uint32_t ChannelWwnLow(const Controller& k) { return 0x00C00000u | (k.serialNumber & 0xFFFFF); }
+
 void ReadFcInfo(FirmwareCall& c) {
     Channel* ch = FibreChannelAt(c);
     if (!ch) return;
-    Zero(c.data);
-    Put8(c.data, 0, 1);
-    Put8(c.data, 1, 1);
-    Put8(c.data, 2, 1);
-    Put8(c.data, 4, 1);
-    Put16(c.data, 8, 2048);
-    Put32(c.data, 12, 0x20000000u | ch->firmwareNumber);
-    Put32(c.data, 16, 0x00C0FFEEu + c.controller.serialNumber);
+    std::span<uint8_t> r = c.data;
+    Zero(r);
+    Put16(r, fc::kSpeedsAt, fc::kSpeed1Gbit);
+    Put16(r, fc::kMediaAt, fc::kMediumOptical);
+    Put16(r, fc::kMediaAt + 2, fc::kMediumCopper);
+    PutText(r, fc::kGlmNameAt, fc::kNameWidth, "GLM 1062 OPTICAL");
+    Put16(r, fc::kGlmRevisionAt, 12);
+    PutText(r, fc::kIopNameAt, fc::kNameWidth, "HPFC5200C");
+    Put16(r, fc::kIopRevisionAt, 20);
+    Put32(r, fc::kWwnAt, ChannelWwnHigh(*ch));
+    Put32(r, fc::kWwnAt + 4, ChannelWwnLow(c.controller));
+    Put8(r, fc::kAnsiHighestAt, 43);
+    Put8(r, fc::kAnsiLowestAt, 40);
+    Put8(r, fc::kTopologiesAt, fc::kTopologyLoop);
+    Put8(r, fc::kProtocolsAt, fc::kProtocolScsiFcp);
+    Put16(r, fc::kFrameSizesAt, fc::kSmallestFrame);
+    Put16(r, fc::kFrameSizesAt + 2, fc::kLargestFrame);
+    Put8(r, fc::kClassesAt, 2);
+    Put8(r, fc::kClassesAt + 1, 3);
 }
 
 void ReadFcLink(FirmwareCall& c) {
-    if (!FibreChannelAt(c)) return;
+    Channel* ch = FibreChannelAt(c);
+    if (!ch) return;
     Zero(c.data);
-    Put32(c.data, 0, 1);  // link up
+    Put32(c.data, fc::kLinkUpAt, 1);
+    Put32(c.data, fc::kLinkTopologyAt, fc::kTopologyLoop);
+    Put32(c.data, fc::kLinkAddressAt, ch->ownId);
+    Put32(c.data, fc::kLinkSpeedAt, fc::kSpeed1Gbit);
+    Put32(c.data, fc::kLinkStateAt, 0);
+}
+
+// A disk's node name: its target id in the high word, a hash of its serial number (24 bits,
+// so the low word shows leading zeros) in the low word.
+uint32_t DiskWwnLow(const PhysicalDevice& d) {
+    uint32_t h = 2166136261u;
+    for (char ch : d.serial) h = (h ^ static_cast<uint8_t>(ch)) * 16777619u;
+    return h & 0x00FFFFFFu;
+}
+
+void PutFcPortData(std::span<uint8_t> r, const PhysicalDevice& d) {
+    Put8(r, fc::kPortValidAt, 1);
+    Put8(r, fc::kPortAAt, d.state.present ? 1 : 0);
+    Put8(r, fc::kPortBAt, 0);
+    Put8(r, fc::kPartnerPortAt, 1);
+    Put8(r, fc::kWwnValidAt, 1);
+    Put16(r, fc::kPortFrameSizeAt, fc::kLargestFrame);
+    PutText(r, fc::kPortRevisionAt, 4, d.revision);
+    Put32(r, fc::kPortWwnAt, 0x20000000u | d.targetId);
+    Put32(r, fc::kPortWwnAt + 4, DiskWwnLow(d));
 }
 
 // The logical drive that uses a disk, 0xFFFF for none.
@@ -150,6 +236,8 @@ void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice
         case Generation::Newest:
             for (int i = 0; i < 5; ++i) Put8(r, 52 + i, d.transfer[i]);
             Put32(r, 60, d.lastStatus);
+            // Only this layout has room for the port data of a disk on a loop.
+            if (ch.kind == ChannelKind::FibreChannel && d.type == DeviceType::Disk) PutFcPortData(r, d);
             break;
     }
     if (!d.state.present) Put8(r, 46, 0);  // a pulled disk: its data is not valid

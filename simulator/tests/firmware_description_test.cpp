@@ -165,9 +165,66 @@ TEST_F(FirmwareDescription, FibreChannelControllerAnswersItsChannelRecords) {
     auto h = Port(5);
     auto fc = Ask(h, 5, 0x20000080, 0x0021FFFF, 138);
     ASSERT_EQ(FirmwareStatus(fc), sim::FW_SUCCESS);
-    EXPECT_EQ(Get16(fc, 28 + 76 + 8), 2048);
+    auto D16 = [&](size_t off) { return Get16(fc, 28 + 76 + off); };
+    auto Text = [&](size_t off) { return std::string(reinterpret_cast<const char*>(&fc[28 + 76 + off])); };
+    EXPECT_EQ(D16(4), 1062);  // the one speed, the list ended by 0
+    EXPECT_EQ(D16(6), 0);
+    EXPECT_EQ(D16(20), 100);
+    EXPECT_EQ(D16(22), 1);
+    EXPECT_FALSE(Text(36).empty());
+    EXPECT_LT(Text(36).size(), 32u) << "the GLM name ends before its revision";
+    EXPECT_NE(D16(68), 0);
+    EXPECT_FALSE(Text(70).empty());
+    EXPECT_NE(D16(102), 0);
+    // The world wide name: the high word by the channel, the low one by the serial.
+    EXPECT_EQ(D32(fc, 104) >> 28, 2u);
+    EXPECT_NE(D32(fc, 108), 0u);
+    EXPECT_LE(D8(fc, 113), D8(fc, 112)) << "lowest ANSI version at 113, highest at 112";
+    EXPECT_EQ(D8(fc, 114), 3);
+    EXPECT_EQ(D8(fc, 118), 8);
+    EXPECT_LT(D16(126), D16(128));
+    EXPECT_EQ(D16(128), 2048);
+    EXPECT_NE(D8(fc, 130), 0);
     auto link = Ask(h, 5, 0x20000081, 0x0021FFFF, 40);
     EXPECT_EQ(D32(link, 0), 1u);
+    EXPECT_EQ(D32(link, 4), 3u);   // loop
+    EXPECT_EQ(D32(link, 8), 7u);   // the own id of the machine file
+    EXPECT_EQ(D32(link, 12), 1062u);
+    EXPECT_EQ(D32(link, 16), 0u);  // ready
+}
+
+// Disks on a loop carry their port data in the parameter record; SCSI disks of the same
+// layout leave those bytes zero.
+TEST_F(FirmwareDescription, LoopDisksCarryPortDataInTheirParameterRecord) {
+    Seed("families");
+    struct Case {
+        int controller;
+        uint32_t address;  // channel address | device entry
+        bool loop;
+    } cases[] = {{5, 0x00210100, true}, {5, 0x00210110, true}, {4, 0x00110100, false}};
+    std::vector<uint32_t> names;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.address);
+        auto h = Port(k.controller);
+        auto r = Ask(h, static_cast<uint16_t>(k.controller), 0x20000000, k.address, 112);
+        ASSERT_EQ(FirmwareStatus(r), sim::FW_SUCCESS);
+        if (!k.loop) {
+            for (size_t off = 81; off < 100; ++off) EXPECT_EQ(D8(r, off), 0) << off;
+            continue;
+        }
+        EXPECT_EQ(D8(r, 81), 1);  // port information valid
+        EXPECT_EQ(D8(r, 82), 1);  // port A available
+        EXPECT_EQ(D8(r, 85), 1);  // WWN information valid
+        EXPECT_EQ(Get16(r, 28 + 76 + 86), 2048);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[28 + 76 + 88]), 4),
+                  std::string(reinterpret_cast<const char*>(&r[28 + 76 + 24]), 4))
+            << "the port revision is the disk's";
+        EXPECT_EQ(D32(r, 92) & 0xFF, D8(r, 57)) << "the high word names the target id";
+        names.push_back(D32(r, 96));
+        EXPECT_EQ(D8(r, 103), 0) << "the disk format byte stays the disk's";
+    }
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], names[1]);
 }
 
 TEST_F(FirmwareDescription, SecondOfThreeControllersFailsItsDescription) {
