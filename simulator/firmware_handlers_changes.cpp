@@ -23,7 +23,6 @@ constexpr FirmwareHandler kHandlers[] = {
     Refused(0x20020, "write enclosure table", 8, kAnyLength),
     Refused(0x20024, "write enclosure slot table", 40, kAnyLength),
     Refused(0x20025, "remove enclosure configuration", 1, 1),
-    Refused(0x10000030, "migrate level 0 to level 10", 0, 0),
 };
 
 }  // namespace
