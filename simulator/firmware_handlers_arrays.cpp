@@ -270,14 +270,22 @@ void RemoveArray(FirmwareCall& c) {
 
 // ---- growth and migrations ------------------------------------------------------------
 
-// u32 the new capacity: more than the array has, at most what its components give.
+// u32 the capacity the array uses, at most what its components give; it holds at once, so
+// the host drive list written next may cover it. A new array (building, or level 0 with no
+// host drive yet) takes any size; one that carries host drives only grows, and a ready one
+// then runs an expansion over the added room.
 void Grow(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
-    if (!a || !Quiet(c, *a)) return;
-    const uint32_t want = Get32(c.data, 0);
-    if (want <= ArrayCapacity(c.controller, *a) || want > FullArrayCapacity(c.controller, *a))
-        return c.Fail(FW_COMMON_ERROR, want);
-    StartArrayExpand(c.machine, c.controller, static_cast<int>(c.parameter), want, c.now);
+    if (!a) return;
+    Controller& k = c.controller;
+    const int number = static_cast<int>(c.parameter);
+    const bool building = a->state == ArrayBuild && FindJob(k, JobKind::ArrayBuild, U16(number));
+    const bool quiet = a->state == ArrayReady && !ArrayBusy(k, number);
+    if (!building && !quiet) return (void)Refuse(c);
+    const uint32_t want = Get32(c.data, 0), before = ArrayCapacity(k, *a), full = FullArrayCapacity(k, *a);
+    if (want == 0 || want > full || (CarriesHostDrive(k, number) && want <= before)) return c.Fail(FW_COMMON_ERROR, want);
+    a->background.sizeLimit = want == full ? 0 : want;
+    if (quiet && want > before) StartArrayExpand(c.machine, k, number, a->background.sizeLimit, c.now);
     c.changed = true;
 }
 

@@ -1,6 +1,9 @@
 // Level migrations and capacity changes of array drives on the machine clock: RAID-0 over
-// RAID-1 drives turned into RAID-10 through its phases, and the states that refuse it.
+// RAID-1 drives turned into RAID-10 through its phases; a new capacity that holds at once,
+// so the host drive list written next covers it while the expansion still runs; and the
+// states that refuse each.
 #include <algorithm>
+#include <array>
 
 #include "simulator/tests/array_work_fixture.h"
 
@@ -10,6 +13,7 @@ using namespace drvtest;
 using namespace arraywork;
 
 constexpr uint32_t kToRaid10 = 0x10000030, kRecord = 0x10000012, kExpandPercent = 0x1000002B;
+constexpr uint32_t kReachable = 0x1000002C, kSetCapacity = 0x1000002D, kHostList = 0x10010003;
 
 // The empty sample's disks: RAID-0 array 1 over logical drives 1 and 3, each a RAID-1
 // drive with member 2 and 4 (`members` false: 2 and 4 are free single drives instead).
@@ -28,6 +32,19 @@ std::string Raid0Over(bool members, int state = 4) {
 class ArrayMigration : public ArrayWork {
 protected:
     std::vector<uint8_t> Record() { return Ask(kRecord, 324, {}, array_); }
+    uint32_t Capacity() { return D32(Record(), 8); }
+    uint32_t Reachable() { return D32(Ask(kReachable, 4, {}, array_), 0); }
+    uint16_t SetCapacity(uint32_t sectors) { return FirmwareStatus(Ask(kSetCapacity, 4, {{0, sectors}}, array_)); }
+    // The host drive list of the array: {number, start, size} an entry.
+    uint16_t WriteHostList(const std::vector<std::array<uint32_t, 3>>& entries) {
+        Words words = {{0, static_cast<uint32_t>(entries.size())}, {4, 16}};
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const size_t at = 16 + 20 * i;
+            words.insert(words.end(), {{at, 0x4448}, {at + 8, entries[i][2]}, {at + 12, entries[i][0] | array_ << 8},
+                                       {at + 16, entries[i][1]}});
+        }
+        return FirmwareStatus(Ask(kHostList, static_cast<uint32_t>(16 + 20 * entries.size()), words, array_));
+    }
     uint16_t ToRaid10(uint32_t address = 1, uint32_t parameter = 0) {
         return FirmwareStatus(Ask(kToRaid10, 0, {}, parameter, address));
     }
@@ -113,6 +130,76 @@ TEST_F(ArrayMigration, ToRaid10RefusedWhereAControllerRefusesIt) {
         EXPECT_EQ(ToRaid10(c.address, c.parameter), c.status);
         EXPECT_EQ(Record(), before) << "a refusal changes nothing";
         EXPECT_EQ(NewEvents(), std::vector<uint16_t>{});
+    }
+}
+
+// The object library grows the array, then at once writes its host drive list with a new
+// entry over the added room, without waiting for the expansion.
+TEST_F(ArrayMigration, AGrownCapacityHoldsAtOnceForTheHostDriveListWhileTheExpansionRuns) {
+    Use(Default() + "\n[array_state 0 1]\nsize_limit = 30000000\n");
+    const uint32_t full = Reachable();
+    ASSERT_GT(full, 30000000u + 2048);
+    ASSERT_EQ(SetCapacity(full - 2048), sim::FW_SUCCESS);
+    EXPECT_EQ(Capacity(), full - 2048);
+    EXPECT_EQ(D8(Record(), 319) & 0x10, 0x10);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{51}));
+    ASSERT_EQ(WriteHostList({{0, 0, 30000000}, {3, 30000000, full - 2048 - 30000000}}), sim::FW_SUCCESS);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{56}));
+    EXPECT_EQ(WriteHostList({{0, 0, 30000000}, {3, 30000000, full - 30000000}}), sim::FW_COMMON_ERROR)
+        << "still nothing beyond the new capacity";
+    ASSERT_TRUE(sim::AdvanceClock(100000));
+    EXPECT_EQ(D8(Record(), 319) & 0x10, 0);
+    EXPECT_EQ(Capacity(), full - 2048) << "the end of the expansion keeps the size";
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{52}));
+}
+
+// Right after the build the suite may hold a new array smaller than its components give,
+// then creates the host drive over what the record reports.
+TEST_F(ArrayMigration, ANewArrayTakesASmallerCapacityWhileItBuilds) {
+    Use(ThreeFreeDrives());
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000010, 324, {{0, 0x01000005}, {40, 1}, {48, 2}, {56, 3}, {316, 3}}, 0)),
+              sim::FW_SUCCESS);
+    const uint32_t full = Reachable();
+    ASSERT_EQ(SetCapacity(full / 2), sim::FW_SUCCESS);
+    EXPECT_EQ(Capacity(), full / 2);
+    EXPECT_EQ(D8(Record(), 319) & 0x10, 0) << "nothing to expand on a new array";
+    EXPECT_EQ(WriteHostList({{1, 0, full / 2 + 1}}), sim::FW_COMMON_ERROR);
+    EXPECT_EQ(WriteHostList({{1, 0, full / 2}}), sim::FW_SUCCESS);
+    ASSERT_TRUE(sim::AdvanceClock(100000));
+    EXPECT_EQ(D8(Record(), 2), 4);
+    EXPECT_EQ(Capacity(), full / 2);
+    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{42, 56, 20}));
+}
+
+TEST_F(ArrayMigration, CapacityChangesRefusedWhereAControllerRefusesThem) {
+    enum From { Full, Current, Zero };
+    struct Case {
+        const char* what;
+        std::string machine;
+        From from;
+        int64_t delta;  // sectors added to `from`
+        bool verifying;
+        uint16_t status;
+    };
+    const std::string held = Default() + "\n[array_state 0 1]\nsize_limit = 30000000\n";
+    const Case cases[] = {
+        {"beyond what the components give", held, Full, 1, false, sim::FW_COMMON_ERROR},
+        {"no capacity", held, Zero, 0, false, sim::FW_COMMON_ERROR},
+        {"the size it has, host drives on it", held, Current, 0, false, sim::FW_COMMON_ERROR},
+        {"smaller, host drives on it", held, Current, -2048, false, sim::FW_COMMON_ERROR},
+        {"a failed array", *sim::SampleText("scanfixture"), Full, 0, false, sim::FW_LOGICAL_FAILURE},
+        {"while a verify runs", held, Full, 0, true, sim::FW_LOGICAL_FAILURE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(c.machine);
+        if (c.verifying) {
+            ASSERT_EQ(FirmwareStatus(Ask(0x1000001C, 4, {{0, 0}})), sim::FW_SUCCESS);
+        }
+        const int64_t base = c.from == Full ? Reachable() : c.from == Current ? Capacity() : 0;
+        const auto before = Record();
+        EXPECT_EQ(SetCapacity(static_cast<uint32_t>(base + c.delta)), c.status);
+        EXPECT_EQ(Record(), before) << "a refusal changes nothing";
     }
 }
 
