@@ -14,6 +14,7 @@
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
 #include "model/array_drive.h"
+#include "model/array_drive_host_drives.h"
 #include "model/config_change.h"
 #include "model/controller.h"
 #include "model/drive_change_support.h"
@@ -65,11 +66,13 @@ std::vector<uint8_t> PrivateList(uint32_t arrayWord, const std::vector<uint8_t>&
     return list;
 }
 
-// Removes a logical drive's configuration: its host drive first where the firmware has them
-// (a drive without one is no failure), then the drive, then the save.
-ResultCode RemoveLogicalConfiguration(uint16_t c, uint16_t drive, uint8_t minor) {
-    if (minor >= FIRMWARE_MINOR_HOST_DRIVES) (void)ctrlaccess::RemoveHostDrive(c, drive, ADDRESS_CONTROLLER);
-    const ResultCode rc = ctrlaccess::RemoveLogicalDrive(c, drive, ADDRESS_CONTROLLER);
+// Removes a logical drive's configuration: its host drives first where the firmware has them,
+// then the drive, then the save.
+ResultCode RemoveLogicalConfiguration(const CController& controller, uint16_t drive) {
+    const uint16_t c = Wire(controller.number);
+    ResultCode rc = RemoveHostDrivesOn(controller, drive);
+    if (rc != RESULT_OK) return rc;
+    rc = ctrlaccess::RemoveLogicalDrive(c, drive, ADDRESS_CONTROLLER);
     if (rc != RESULT_OK) return rc;
     return ctrlaccess::SaveConfiguration(c, 0, ADDRESS_CONTROLLER);
 }
@@ -178,7 +181,6 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
             status = AbsResult(ABS_INVALID_PARAMETER);
             return false;
         }
-    const bool hostDrivesExist = minor >= FIRMWARE_MINOR_HOST_DRIVES;
 
     if (level == 0 && target == 10) {
         status = ctrlaccess::RunArrayOp30(c, number);
@@ -193,10 +195,8 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
             return false;
         }
         const CLogicalDrive& added = *logicalAt(selected.front());
-        if (hostDrivesExist && !added.hostDriveIndices.empty()) {
-            status = ctrlaccess::RemoveHostDrive(c, added.number, ADDRESS_CONTROLLER);
-            if (status != RESULT_OK) return false;
-        }
+        status = RemoveHostDrivesOn(ctl, added.number, false);
+        if (status != RESULT_OK) return false;
         ArrayRecord migrated = record;
         migrated.SetU8(0, static_cast<uint8_t>(target));
         const size_t n = record.Components();
@@ -228,7 +228,7 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
                 bool kept = false;
                 for (size_t i = 0; i < record.Components(); ++i) kept = kept || record.ComponentNumber(i) == drive;
                 if (kept) continue;
-                status = RemoveLogicalConfiguration(c, drive, minor);
+                status = RemoveLogicalConfiguration(ctl, drive);
                 if (status != RESULT_OK) return false;
             }
         }
@@ -256,10 +256,8 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
         }
         for (size_t i = 0; i < selected.size(); ++i) {
             const CLogicalDrive& d = *logicalAt(selected[i]);
-            if (hostDrivesExist && !d.hostDriveIndices.empty()) {
-                status = ctrlaccess::RemoveHostDrive(c, d.number, ADDRESS_CONTROLLER);
-                if (status != RESULT_OK) return false;
-            }
+            status = RemoveHostDrivesOn(ctl, d.number, false);
+            if (status != RESULT_OK) return false;
             PutEntry(migration.Span().subspan(ARRAY_COMPONENTS_AT), i, record.arrayWord(), static_cast<uint8_t>(d.number), 0);
         }
         migration.SetU16(kMigrationHostNumberAt, hostNumber);
@@ -403,12 +401,9 @@ bool CArrayDrive::AddHotFix(bool pool, bool rescan) {
                 return false;
             }
     }
-    if (FirmwareMinor(ctl) >= FIRMWARE_MINOR_HOST_DRIVES) {
-        for (const CLogicalDrive* d : chosen) {
-            if (d->hostDriveIndices.empty()) continue;
-            status = ctrlaccess::RemoveHostDrive(c, d->number, ADDRESS_CONTROLLER);
-            if (status != RESULT_OK) return false;
-        }
+    for (const CLogicalDrive* d : chosen) {
+        status = RemoveHostDrivesOn(ctl, d->number, false);
+        if (status != RESULT_OK) return false;
     }
     if (asPool) {
         std::vector<uint8_t> list((chosen.size() + 1) * POOL_ENTRY_SIZE, 0);
@@ -453,7 +448,7 @@ bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
     }
     if (status != RESULT_OK) return false;
     if (remove) {
-        status = RemoveLogicalConfiguration(c, drive, minor);
+        status = RemoveLogicalConfiguration(ctl, drive);
     } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES && !ctl.builders.empty()) {
         const uint16_t hostNumber = ctl.PickDriveGroup(drive);
         status = hostNumber == NO_DRIVE_NUMBER ? AbsResult(ABS_NO_FREE_SPACE)
@@ -480,9 +475,8 @@ bool CArrayDrive::ReplaceComponent(int32_t position, int32_t logicalIndex, bool 
     const CLogicalDrive& fresh = ctl.logicalDrives[static_cast<size_t>(logicalIndex)];
     // The new drive's own host drive goes before it joins the array, not after.
     const bool isComponent = std::find(logicalIndices.begin(), logicalIndices.end(), logicalIndex) != logicalIndices.end();
-    if (FirmwareMinor(ctl) >= FIRMWARE_MINOR_HOST_DRIVES && !fresh.IsPoolHotFix() && !isComponent &&
-        !fresh.hostDriveIndices.empty()) {
-        status = ctrlaccess::RemoveHostDrive(c, fresh.number, ADDRESS_CONTROLLER);
+    if (!fresh.IsPoolHotFix() && !isComponent) {
+        status = RemoveHostDrivesOn(ctl, fresh.number, false);
         if (status != RESULT_OK) return false;
     }
     std::array<uint8_t, 16> request{};
@@ -525,12 +519,13 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
                     [&](const CMirrorDrive& m) { return m.arrayIndex >= 0 && &ctl.arrayDrives[static_cast<size_t>(m.arrayIndex)] == this; });
 
     // The host drives on the array go first (from x.19), by the numbers the scan found.
-    DropHostDriveOf(ctl, number);
+    status = RemoveHostDrivesOn(ctl, number);
+    if (status != RESULT_OK) return false;
     status = ctrlaccess::RemoveArrayDrive(c, number, ADDRESS_CONTROLLER);
     if (status != RESULT_OK) return false;
     for (const CLogicalDrive* d : components) {
         if (removeComponents) {
-            status = RemoveLogicalConfiguration(c, d->number, minor);
+            status = RemoveLogicalConfiguration(ctl, d->number);
         } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES) {
             status = CreateLogicalHostDrive(c, *d, static_cast<uint8_t>(d->number));
         }

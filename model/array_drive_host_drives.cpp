@@ -1,0 +1,71 @@
+#include "model/array_drive_host_drives.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "access/firmware_request.h"
+#include "access/firmware_requests.h"
+#include "model/controller.h"
+#include "model/drive_change_support.h"
+#include "model/drive_geometry.h"
+
+namespace model {
+
+using ctrlaccess::ADDRESS_CONTROLLER;
+using ctrlaccess::RESULT_OK;
+using ctrlaccess::ResultCode;
+
+namespace {
+
+constexpr uint16_t kNoSuchDrive = 9;  // firmware status: the drive is not there
+
+bool OnDrive(const CController& c, const CHostDrive& h, uint16_t drive) {
+    return h.logicalIndex >= 0 && static_cast<size_t>(h.logicalIndex) < c.logicalDrives.size() &&
+           c.logicalDrives[static_cast<size_t>(h.logicalIndex)].number == drive;
+}
+
+bool HostNumberKnown(const CController& c, int32_t number) {
+    return std::any_of(c.hostDrives.begin(), c.hostDrives.end(), [&](const CHostDrive& h) { return h.number == number; });
+}
+
+}  // namespace
+
+ResultCode RemoveHostDrivesOn(const CController& c, uint16_t drive, bool unscanned) {
+    if (!HasHostDriveLists(c)) return RESULT_OK;
+    const uint16_t controllerNo = WireNumber(c.number);
+    // The logical drive's own list of the host drives the scan linked to it; an entry the
+    // controller has no record of stands for the host drive of the drive's number.
+    std::vector<int32_t> found;
+    if (const int32_t l = c.FindLogicalDrive(drive); l >= 0)
+        for (const int32_t hi : c.logicalDrives[static_cast<size_t>(l)].hostDriveIndices) {
+            const bool known = hi >= 0 && static_cast<size_t>(hi) < c.hostDrives.size();
+            const int32_t n = known ? c.hostDrives[static_cast<size_t>(hi)].number : drive;
+            if (std::find(found.begin(), found.end(), n) == found.end()) found.push_back(n);
+        }
+    if (found.empty()) {
+        // Nothing to guess from when the number is a host drive the scan saw elsewhere.
+        if (unscanned && !HostNumberKnown(c, drive)) (void)ctrlaccess::RemoveHostDrive(controllerNo, drive, ADDRESS_CONTROLLER);
+        return RESULT_OK;
+    }
+    for (const int32_t n : found) {
+        const ResultCode rc = ctrlaccess::RemoveHostDrive(controllerNo, static_cast<uint32_t>(n), ADDRESS_CONTROLLER);
+        if (rc != RESULT_OK && rc != ctrlaccess::ControllerResult(kNoSuchDrive)) return rc;
+    }
+    return RESULT_OK;
+}
+
+uint16_t NewArrayHostNumber(const CController& c, uint16_t arrayNumber, std::span<const uint16_t> components) {
+    auto ofComponent = [&](const CHostDrive& h) {
+        return std::any_of(components.begin(), components.end(), [&](uint16_t d) { return OnDrive(c, h, d); });
+    };
+    const bool taken = std::any_of(c.hostDrives.begin(), c.hostDrives.end(),
+                                   [&](const CHostDrive& h) { return h.number == arrayNumber && !ofComponent(h); });
+    if (!taken) return arrayNumber;
+    int32_t lowest = -1;
+    for (const CHostDrive& h : c.hostDrives)
+        if (ofComponent(h) && (lowest < 0 || h.number < lowest)) lowest = h.number;
+    if (lowest >= 0) return static_cast<uint16_t>(lowest);
+    return c.PickDriveGroup(NO_DRIVE_NUMBER);
+}
+
+}  // namespace model

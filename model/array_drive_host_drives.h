@@ -1,0 +1,28 @@
+#pragma once
+// The host drives of drives that join or leave an array: the ones a change takes off first,
+// and the number of the host drive that covers a new array.
+
+#include <cstdint>
+#include <span>
+
+#include "access/result_code.h"
+
+namespace model {
+
+class CController;
+
+// Takes off the host drives the scan found on logical drive `drive`, by their own numbers,
+// where the firmware has host drive lists. With none found and `unscanned` set, the host
+// drive of the drive's own number goes, but only when the scan found that number on no drive
+// at all: it is then one the firmware gave a drive built since the scan, never another
+// drive's host drive. A found host drive the firmware no longer has is no failure; any other
+// refusal is the result.
+ctrlaccess::ResultCode RemoveHostDrivesOn(const CController& c, uint16_t drive, bool unscanned = true);
+
+// The number for the host drive over a new array whose components are `components` (their
+// host drives taken off): the array's own number unless a host drive of another drive has
+// it; else the lowest number a component's host drive had; else a free number of the
+// controller. NO_DRIVE_NUMBER when there is none.
+uint16_t NewArrayHostNumber(const CController& c, uint16_t arrayNumber, std::span<const uint16_t> components);
+
+}  // namespace model
