@@ -17,7 +17,7 @@ constexpr uint32_t kReachable = 0x1000002C, kSetCapacity = 0x1000002D, kHostList
 
 // The empty sample's disks: RAID-0 array 1 over logical drives 1 and 3, each a RAID-1
 // drive with member 2 and 4 (`members` false: 2 and 4 are free single drives instead).
-std::string Raid0Over(bool members, int state = 4) {
+std::string Raid0Over(bool members, int state = 4, int level = 0, const std::string& more = "") {
     std::string t = *sim::SampleText("empty");
     auto logical = [&](int n, const char* disk, const std::string& more) {
         t += "\n[logical 0 " + std::to_string(n) + "]\nkind = disk\ndisks = " + disk + "\nname = \"LD\"\n" + more;
@@ -26,7 +26,8 @@ std::string Raid0Over(bool members, int state = 4) {
     logical(2, "1:0", "");
     logical(3, "0:1", members ? "next = 4\nchain_count = 2\n" : "");
     logical(4, "1:1", "");
-    return t + "\n[array 0 1]\nlevel = 0\nstate = " + std::to_string(state) + "\ncomponents = 1 3\nname = \"RAID0\"\n";
+    return t + "\n[array 0 1]\nlevel = " + std::to_string(level) + "\nstate = " + std::to_string(state) +
+           "\ncomponents = 1 3\nname = \"RAID0\"\n" + more;
 }
 
 class ArrayMigration : public ArrayWork {
@@ -83,6 +84,28 @@ TEST_F(ArrayMigration, Raid0OverMirrorsBecomesRaid10ThroughThreePhases) {
     EXPECT_EQ(D32(record, 8), capacity) << "mirroring adds no room";
     EXPECT_EQ(D32(Ask(kExpandPercent, 4, {}, array_), 0), 100u);
     EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{52}));
+}
+
+// A migration between RAID-0 and RAID-10 changes no room: an array held smaller stays so.
+TEST_F(ArrayMigration, MigrationsBetweenRaid0AndRaid10KeepTheSizeTheArrayUses) {
+    struct Case {
+        const char* what;
+        int level;
+        uint32_t sub;
+        int after;
+    };
+    const Case cases[] = {{"to RAID-10", 0, kToRaid10, 10}, {"to RAID-0", 10, 0x10000031, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(Raid0Over(true, 4, c.level, "\n[array_state 0 1]\nsize_limit = 1000000\n"));
+        ASSERT_EQ(Capacity(), 1000000u);
+        ASSERT_EQ(FirmwareStatus(Ask(c.sub, 0, {}, 0, 1)), sim::FW_SUCCESS);
+        ASSERT_TRUE(sim::AdvanceClock(100000));
+        const auto record = Record();
+        EXPECT_EQ(D8(record, 319) & 0x10, 0);
+        EXPECT_EQ(D8(record, 0), c.after);
+        EXPECT_EQ(D32(record, 8), 1000000u);
+    }
 }
 
 // The suite mirrors each component first (0x10), then migrates: while a member still
