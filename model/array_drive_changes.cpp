@@ -6,6 +6,7 @@
 // devices' patch), the few requests it sends are written out here.
 #include <algorithm>
 #include <array>
+#include <set>
 #include <vector>
 
 #include "access/byte_order.h"
@@ -77,9 +78,10 @@ ResultCode RemoveLogicalConfiguration(const CController& controller, uint16_t dr
     return ctrlaccess::SaveConfiguration(c, 0, ADDRESS_CONTROLLER);
 }
 
-// A host drive list of one entry covering `sectors` of drive `base` from `start`.
-std::vector<uint8_t> OwnHostDriveList(std::string_view name, uint32_t sectors, uint8_t hostNumber, uint32_t start,
-                                      uint8_t cluster) {
+// A host drive list of one entry covering `sectors` of drive `base` from `start`. The entry
+// names its base drive too: the firmware takes no entry that names another.
+std::vector<uint8_t> OwnHostDriveList(std::string_view name, uint32_t sectors, uint8_t hostNumber, uint8_t base,
+                                      uint32_t start, uint8_t cluster) {
     std::vector<uint8_t> list(kOwnHostDriveListSize, 0);
     const DriveGeometry g = ComputeGeometry(sectors);
     ctrlaccess::PutU32(list, 0, 1);
@@ -91,6 +93,7 @@ std::vector<uint8_t> OwnHostDriveList(std::string_view name, uint32_t sectors, u
     entry.setName(name);
     entry.setSize(sectors);
     entry.setHostNumber(hostNumber);
+    entry.setBaseNumber(base);
     entry.setStart(start);
     std::copy(entry.bytes.begin(), entry.bytes.end(), list.begin() + HOST_LIST_HEAD_SIZE);
     return list;
@@ -98,7 +101,8 @@ std::vector<uint8_t> OwnHostDriveList(std::string_view name, uint32_t sectors, u
 
 // A logical drive's host drive of its own number, over the whole drive.
 ResultCode CreateLogicalHostDrive(uint16_t c, const CLogicalDrive& d, uint8_t hostNumber) {
-    std::vector<uint8_t> list = OwnHostDriveList(d.record.name(), d.record.capacity(), hostNumber, 0, 0);
+    std::vector<uint8_t> list =
+        OwnHostDriveList(d.record.name(), d.record.capacity(), hostNumber, static_cast<uint8_t>(d.number), 0, 0);
     return ctrlaccess::WriteHostDriveList(c, d.number, ADDRESS_CONTROLLER, list);
 }
 
@@ -523,11 +527,23 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
     if (status != RESULT_OK) return false;
     status = ctrlaccess::RemoveArrayDrive(c, number, ADDRESS_CONTROLLER);
     if (status != RESULT_OK) return false;
+    // Each component's new host drive has the component's number unless another drive's
+    // host drive has it; the array's own host drives are gone by now.
+    std::vector<int32_t> freed;
+    for (const int32_t hi : hostDrives)
+        if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size()) freed.push_back(ctl.hostDrives[static_cast<size_t>(hi)].number);
+    std::set<int32_t> given;
     for (const CLogicalDrive* d : components) {
         if (removeComponents) {
             status = RemoveLogicalConfiguration(ctl, d->number);
         } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES) {
-            status = CreateLogicalHostDrive(c, *d, static_cast<uint8_t>(d->number));
+            const uint16_t hostNumber = LeavingDriveHostNumber(ctl, d->number, freed, given);
+            if (hostNumber == NO_DRIVE_NUMBER) {
+                status = AbsResult(ABS_NO_FREE_SPACE);
+                return false;
+            }
+            given.insert(hostNumber);
+            status = CreateLogicalHostDrive(c, *d, static_cast<uint8_t>(hostNumber));
         }
         if (status != RESULT_OK) return false;
     }
@@ -563,7 +579,8 @@ bool CArrayDrive::CreateHostDrive(int32_t hostNumber) {
                          (ctl.board.features() & kClusterFeatureBits) == kClusterFeatureBits;
     const uint32_t size = record.capacity() - reserve;
     std::vector<uint8_t> list =
-        OwnHostDriveList(record.name(), size, static_cast<uint8_t>(hostNumber), reserve, cluster ? CLUSTER_PRIVATE : 0);
+        OwnHostDriveList(record.name(), size, static_cast<uint8_t>(hostNumber), static_cast<uint8_t>(number), reserve,
+                         cluster ? CLUSTER_PRIVATE : 0);
     status = ctrlaccess::WriteHostDriveList(Wire(controllerNumber), number, ADDRESS_CONTROLLER, list);
     if (status != RESULT_OK) return false;
 

@@ -68,4 +68,17 @@ uint16_t NewArrayHostNumber(const CController& c, uint16_t arrayNumber, std::spa
     return c.PickDriveGroup(NO_DRIVE_NUMBER);
 }
 
+uint16_t LeavingDriveHostNumber(const CController& c, uint16_t drive, std::span<const int32_t> freed,
+                                const std::set<int32_t>& given) {
+    const bool held = std::any_of(c.hostDrives.begin(), c.hostDrives.end(), [&](const CHostDrive& h) {
+        return h.number == drive && std::find(freed.begin(), freed.end(), h.number) == freed.end();
+    });
+    if (!held && given.count(drive) == 0) return drive;
+    std::vector<int32_t> free;
+    for (const CDriveBuilder& b : c.builders)
+        if (given.count(b.number) == 0) free.push_back(b.number);
+    if (free.empty()) return NO_DRIVE_NUMBER;
+    return static_cast<uint16_t>(*std::min_element(free.begin(), free.end()));
+}
+
 }  // namespace model

@@ -284,6 +284,24 @@ TEST_F(ArrayWorkSimTest, DrivesJoiningAnArrayLoseTheirOwnHostDrivesOnly) {
     }
 }
 
+// Removing array 1 gives each of its components 1 to 4 a host drive of its own. Host drives
+// 1 and 2 lie on drives 5 and 7, so components 1 and 2 get free numbers instead of theirs.
+TEST_F(ArrayWorkSimTest, ComponentsOfARemovedArrayGetHostDrivesNoOtherDriveHas) {
+    Start();
+    CArrayDrive* array = Array(1);
+    ASSERT_NE(array, nullptr);
+    ASSERT_TRUE(array->Remove(false, true)) << std::hex << array->status;
+    ASSERT_LT(controller_->FindArrayDrive(1), 0);
+    const std::map<int32_t, int32_t> hosts = HostDriveBases();
+    EXPECT_EQ(hosts.at(1), 5);
+    EXPECT_EQ(hosts.at(2), 7);
+    std::map<int32_t, int32_t> perDrive;
+    for (const auto& [host, base] : hosts) ++perDrive[base];
+    for (int32_t drive : {1, 2, 3, 4}) EXPECT_EQ(perDrive[drive], 1) << "drive " << drive;
+    EXPECT_EQ(hosts.at(3), 3) << "a component whose number is free keeps it";
+    EXPECT_EQ(hosts.at(4), 4);
+}
+
 TEST_F(ArrayWorkSimTest, CheckOnlyTellsWhetherAGrowthWouldChangeAnything) {
     struct Case {
         const char* name;
