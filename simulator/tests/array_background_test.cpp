@@ -58,6 +58,9 @@ TEST_F(ArrayWork, WithoutPoolAccessNoHotFixTakesOver) {
     ASSERT_TRUE(sim::AdvanceClock(100000));
     EXPECT_EQ(State(), 6);
     EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{13, 14, 46}));
+    // The record flags the failed component (drive 1, the master) and no other.
+    const auto record = Ask(0x10000012, 324, {}, array_);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(D8(record, 40 + 8 * i + 1), i == 0 ? 1 : 0) << "component " << i;
 }
 
 TEST_F(ArrayWork, ParityVerifyFindsTheErrorsOrIsAborted) {
