@@ -177,21 +177,32 @@ TEST_F(ArrayMigration, AGrownCapacityHoldsAtOnceForTheHostDriveListWhileTheExpan
 }
 
 // Right after the build the suite may hold a new array smaller than its components give,
-// then creates the host drive over what the record reports.
-TEST_F(ArrayMigration, ANewArrayTakesASmallerCapacityWhileItBuilds) {
-    Use(ThreeFreeDrives());
-    ASSERT_EQ(FirmwareStatus(Ask(0x10000010, 324, {{0, 0x01000005}, {40, 1}, {48, 2}, {56, 3}, {316, 3}}, 0)),
-              sim::FW_SUCCESS);
-    const uint32_t full = Reachable();
-    ASSERT_EQ(SetCapacity(full / 2), sim::FW_SUCCESS);
-    EXPECT_EQ(Capacity(), full / 2);
-    EXPECT_EQ(D8(Record(), 319) & 0x10, 0) << "nothing to expand on a new array";
-    EXPECT_EQ(WriteHostList({{1, 0, full / 2 + 1}}), sim::FW_COMMON_ERROR);
-    EXPECT_EQ(WriteHostList({{1, 0, full / 2}}), sim::FW_SUCCESS);
-    ASSERT_TRUE(sim::AdvanceClock(100000));
-    EXPECT_EQ(D8(Record(), 2), 4);
-    EXPECT_EQ(Capacity(), full / 2);
-    EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{42, 56, 20}));
+// then creates the host drive over what the record reports: a parity array while it still
+// builds, a level 0 one (ready at once) before it carries a host drive.
+TEST_F(ArrayMigration, ANewArrayTakesASmallerCapacityBeforeItCarriesAHostDrive) {
+    struct Case {
+        uint32_t level;
+        std::vector<uint16_t> events;  // from the build to its end
+    };
+    const Case cases[] = {{5, {42, 56, 20}}, {0, {56}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        Use(ThreeFreeDrives());
+        NewEvents();
+        ASSERT_EQ(FirmwareStatus(Ask(0x10000010, 324, {{0, 0x01000000 | c.level}, {40, 1}, {48, 2}, {56, 3}, {316, 3}}, 0)),
+                  sim::FW_SUCCESS);
+        const uint32_t full = Reachable();
+        ASSERT_EQ(SetCapacity(full / 2), sim::FW_SUCCESS);
+        EXPECT_EQ(Capacity(), full / 2);
+        EXPECT_EQ(D8(Record(), 319) & 0x10, 0) << "nothing to expand on a new array";
+        EXPECT_EQ(WriteHostList({{1, 0, full / 2 + 1}}), sim::FW_COMMON_ERROR);
+        EXPECT_EQ(WriteHostList({{1, 0, full / 2}}), sim::FW_SUCCESS);
+        ASSERT_TRUE(sim::AdvanceClock(100000));
+        EXPECT_EQ(D8(Record(), 2), 4);
+        EXPECT_EQ(Capacity(), full / 2);
+        EXPECT_EQ(NewEvents(), c.events);
+        EXPECT_EQ(SetCapacity(full / 2 - 2048), sim::FW_COMMON_ERROR) << "its host drive holds it now";
+    }
 }
 
 TEST_F(ArrayMigration, CapacityChangesRefusedWhereAControllerRefusesThem) {
