@@ -8,10 +8,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "access/event_record.h"
+#include "access/transport_table.h"
 #include "model/abs_codes.h"
 #include "model/array_drive.h"
 #include "model/event_class.h"
@@ -53,6 +55,17 @@ protected:
 
     void Start(std::vector<std::pair<std::string, std::string>> edits = {}) {
         Open("default", std::move(edits));
+        ASSERT_TRUE(sim::SetVirtualClock(1'000'000));
+        ASSERT_TRUE(controller_->Rescan());
+    }
+
+    // The machine `text` instead of a sample.
+    void StartText(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
+        ASSERT_EQ(ctrlaccess::AccessInit(0), 0);
+        controller_ = std::make_unique<CController>(0, 0, HostInfoBlock{});
+        ASSERT_EQ(controller_->status, 0u);
         ASSERT_TRUE(sim::SetVirtualClock(1'000'000));
         ASSERT_TRUE(controller_->Rescan());
     }
@@ -410,6 +423,47 @@ TEST_F(ArrayWorkSimTest, LevelChangeTakesTheSelectedDrive) {
     array = Array(1);
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(array->hostDrives.size(), 2u);
+}
+
+// RAID-0 array 1 over RAID-1 drives 1 -> 2 and 3 -> 4 becomes RAID-10 through the expansion
+// phases, with nothing selected; the capacity stays.
+TEST_F(ArrayWorkSimTest, Level0OverRaid1DrivesBecomesLevel10) {
+    std::string text = *sim::SampleText("empty");
+    auto logical = [&](int n, const char* disk, const char* more) {
+        text += "\n[logical 0 " + std::to_string(n) + "]\nkind = disk\ndisks = " + disk + "\nname = \"LD\"\n" + more;
+    };
+    logical(1, "0:0", "next = 2\nchain_count = 2\n");
+    logical(2, "1:0", "");
+    logical(3, "0:1", "next = 4\nchain_count = 2\n");
+    logical(4, "1:1", "");
+    text += "\n[array 0 1]\nlevel = 0\nstate = 4\ncomponents = 1 3\nname = \"RAID0\"\n";
+    StartText(text);
+    CArrayDrive* array = Array(1);
+    ASSERT_NE(array, nullptr);
+    const uint32_t capacity = array->record.capacity();
+    ASSERT_TRUE(sim::ClearEvents(0));
+
+    ProgressRecord migrate{PROGRESS_START, 10};
+    ASSERT_TRUE(array->Expand(migrate)) << std::hex << array->status;
+    EXPECT_EQ(array->record.level(), 10u);
+    std::vector<int32_t> percents;
+    for (int i = 0; i < 100 && (array->record.arrayFlags() & ARRAY_FLAG_EXPANDING) != 0; ++i) {
+        ProgressRecord poll{PROGRESS_POLL};
+        ASSERT_TRUE(array->Expand(poll)) << std::hex << array->status;
+        percents.push_back(poll.percent);
+        ASSERT_TRUE(sim::AdvanceClock(10));
+        array = Array(1);
+        ASSERT_NE(array, nullptr);
+    }
+    EXPECT_EQ(array->record.arrayFlags() & ARRAY_FLAG_EXPANDING, 0u);
+    EXPECT_EQ(array->record.state(), ARRAY_STATE_READY);
+    EXPECT_EQ(array->record.capacity(), capacity);
+    ASSERT_GE(percents.size(), 3u);
+    for (size_t i = 1; i < percents.size(); ++i) EXPECT_GE(percents[i], percents[i - 1]) << "reading " << i;
+    std::vector<uint16_t> expansion;
+    for (const SeenEvent& e : ReadEvents())
+        if (e.index == kExpandStarted || e.index == kExpandFinished) expansion.push_back(e.index);
+    EXPECT_EQ(expansion, (std::vector<uint16_t>{kExpandStarted, kExpandFinished}));
 }
 
 TEST_F(ArrayWorkSimTest, MigrationFromLevel0WithoutASelectedDriveIsRefusedUnsent) {
