@@ -424,10 +424,9 @@ bool CArrayDrive::AddHotFix(bool pool, bool rescan) {
         status = ctrlaccess::AddArrayHotFix(c, number, list);
         if (status != RESULT_OK) return false;
     }
-    if (rescan && !ctl.Rescan()) {
-        status = ctl.status;
-        return false;
-    }
+    // The rescan rebuilds the controller's arrays, this object among them: nothing of it is
+    // touched after it, and a failed rescan is found in the controller's status.
+    if (rescan) return RescanAfterChange(ctl, false) == RESULT_OK;
     return true;
 }
 
@@ -459,10 +458,9 @@ bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
                                                : CreateLogicalHostDrive(c, d, static_cast<uint8_t>(hostNumber));
     }
     if (status != RESULT_OK) return false;
-    if (rescan && !ctl.Rescan()) {
-        status = ctl.status;
-        return false;
-    }
+    // The rescan rebuilds the controller's arrays, this object among them: nothing of it is
+    // touched after it, and a failed rescan is found in the controller's status.
+    if (rescan) return RescanAfterChange(ctl, false) == RESULT_OK;
     return true;
 }
 
@@ -489,10 +487,9 @@ bool CArrayDrive::ReplaceComponent(int32_t position, int32_t logicalIndex, bool 
     PutEntry(request, 1, record.arrayWord(), static_cast<uint8_t>(fresh.number), 0);
     status = ctrlaccess::ReplaceArrayComponent(c, number, ADDRESS_CONTROLLER, request);
     if (status != RESULT_OK) return false;
-    if (rescan && !ctl.Rescan()) {
-        status = ctl.status;
-        return false;
-    }
+    // The rescan rebuilds the controller's arrays, this object among them: nothing of it is
+    // touched after it, and a failed rescan is found in the controller's status.
+    if (rescan) return RescanAfterChange(ctl, false) == RESULT_OK;
     return true;
 }
 
@@ -551,11 +548,9 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
         status = ctl.status;
         return false;
     }
-    if (rescan && !ctl.ScanConfiguration()) {
-        status = ctl.status;
-        return false;
-    }
     status = RESULT_OK;
+    // As above: this object does not outlive the scan.
+    if (rescan) return RescanAfterChange(ctl, true) == RESULT_OK;
     return true;
 }
 
