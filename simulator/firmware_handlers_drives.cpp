@@ -139,7 +139,7 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
     // entry only when there is room for it.
     size_t n = std::min<size_t>(a->components.size(), MaxArrayComponents);
     Put8(r, 0, a->level);
-    Put8(r, 1, static_cast<uint8_t>(a->level == 4 || a->level == 5 ? n - 1 : n));
+    Put8(r, 1, static_cast<uint8_t>(a->level == 4 ? n - 1 : n));  // data components: RAID-5 spreads its parity
     Put8(r, 2, a->state);
     Put8(r, 3, a->components[0]);
     Put32(r, 4, k.serialNumber);

@@ -205,6 +205,31 @@ TEST_F(ArrayMigration, ANewArrayTakesASmallerCapacityBeforeItCarriesAHostDrive) 
     }
 }
 
+// Byte 1 of the record counts the components that hold data, which the suite divides the
+// capacity by to size one component's room (less one for RAID-5, whose parity is spread).
+TEST_F(ArrayMigration, TheRecordCountsTheComponentsThatHoldData) {
+    std::string four = ThreeFreeDrives() + "\n[logical 0 4]\nkind = disk\ndisks = 1:1\nname = \"LD\"\n";
+    auto parity = [&](int level) {
+        return four + "\n[array 0 1]\nlevel = " + std::to_string(level) + "\nstate = 4\ncomponents = 1 2 3 4\n";
+    };
+    struct Case {
+        const char* what;
+        std::string machine;
+        uint8_t dataCount;
+    };
+    const Case cases[] = {
+        {"RAID-0 of two", Raid0Over(false), 2},
+        {"RAID-10 of two", Raid0Over(true, 4, 10), 2},
+        {"RAID-4 of four: one parity drive", parity(4), 3},
+        {"RAID-5 of four: parity on every one", parity(5), 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(c.machine);
+        EXPECT_EQ(D8(Record(), 1), c.dataCount);
+    }
+}
+
 TEST_F(ArrayMigration, CapacityChangesRefusedWhereAControllerRefusesThem) {
     enum From { Full, Current, Zero };
     struct Case {
