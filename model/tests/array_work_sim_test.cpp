@@ -259,22 +259,24 @@ TEST_F(ArrayWorkSimTest, PoolHotFixDriveTakesOverAFailedComponentAndIsRebuilt) {
 // its drive's number. A change takes off the host drives of the drives that join an array by
 // their own numbers, and leaves every other drive's host drives alone.
 TEST_F(ArrayWorkSimTest, DrivesJoiningAnArrayLoseTheirOwnHostDrivesOnly) {
+    enum class Change { Build, Expand, PrivateHotFix };  // the last two take drive 7
     struct Case {
         const char* name;
         std::string from, to;  // the sample's array section and what it becomes
-        bool build;            // CreateArray over drives 1 to 4, else array 1 expands onto drive 7
+        Change change;
         std::map<int32_t, int32_t> expected;  // host drive -> its drive after the change
     };
     const Case cases[] = {
-        {"array build over drives 1 to 4", kDefaultArray, "", true, {{0, 1}, {1, 5}, {2, 7}}},
-        {"level 0 to 5 onto drive 7", "level = 5\nstate = 4", "level = 0\nstate = 4", false, {{0, 1}, {1, 5}}},
+        {"array build over drives 1 to 4", kDefaultArray, "", Change::Build, {{0, 1}, {1, 5}, {2, 7}}},
+        {"level 0 to 5 onto drive 7", "level = 5\nstate = 4", "level = 0\nstate = 4", Change::Expand, {{0, 1}, {1, 5}}},
+        {"drive 7 a private hot fix drive", kDefaultArray, kDefaultArray, Change::PrivateHotFix, {{0, 1}, {1, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::machine::ScopedMachineRoot root;
         Start({{c.from, c.to}});
         ASSERT_EQ(HostDriveBases(), (std::map<int32_t, int32_t>{{0, 1}, {1, 5}, {2, 7}}));
-        if (c.build) {
+        if (c.change == Change::Build) {
             CLogicalDrive& drive = controller_->logicalDrives[static_cast<size_t>(Logical(1))];
             for (uint16_t n : {2, 3, 4}) drive.SelectDrive(Logical(n));
             bool redundant = false;
@@ -285,7 +287,8 @@ TEST_F(ArrayWorkSimTest, DrivesJoiningAnArrayLoseTheirOwnHostDrivesOnly) {
             ASSERT_NE(array, nullptr);
             array->selected.push_back(Logical(7));
             ProgressRecord migrate{PROGRESS_START, 5};
-            ASSERT_TRUE(array->Expand(migrate)) << std::hex << array->status;
+            const bool ok = c.change == Change::Expand ? array->Expand(migrate) : array->AddHotFix(false, false);
+            ASSERT_TRUE(ok) << std::hex << array->status;
         }
         ASSERT_TRUE(controller_->Rescan());
         EXPECT_EQ(HostDriveBases(), c.expected);
