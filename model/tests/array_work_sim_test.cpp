@@ -259,7 +259,7 @@ TEST_F(ArrayWorkSimTest, PoolHotFixDriveTakesOverAFailedComponentAndIsRebuilt) {
 // its drive's number. A change takes off the host drives of the drives that join an array by
 // their own numbers, and leaves every other drive's host drives alone.
 TEST_F(ArrayWorkSimTest, DrivesJoiningAnArrayLoseTheirOwnHostDrivesOnly) {
-    enum class Change { Build, Expand, PrivateHotFix };  // the last two take drive 7
+    enum class Change { Build, Expand, PrivateHotFix, Replace };  // all but the build take drive 7
     struct Case {
         const char* name;
         std::string from, to;  // the sample's array section and what it becomes
@@ -270,6 +270,7 @@ TEST_F(ArrayWorkSimTest, DrivesJoiningAnArrayLoseTheirOwnHostDrivesOnly) {
         {"array build over drives 1 to 4", kDefaultArray, "", Change::Build, {{0, 1}, {1, 5}, {2, 7}}},
         {"level 0 to 5 onto drive 7", "level = 5\nstate = 4", "level = 0\nstate = 4", Change::Expand, {{0, 1}, {1, 5}}},
         {"drive 7 a private hot fix drive", kDefaultArray, kDefaultArray, Change::PrivateHotFix, {{0, 1}, {1, 5}}},
+        {"drive 7 replaces failed component 2", kDefaultArray, kDefaultArray, Change::Replace, {{0, 1}, {1, 5}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,6 +283,18 @@ TEST_F(ArrayWorkSimTest, DrivesJoiningAnArrayLoseTheirOwnHostDrivesOnly) {
             bool redundant = false;
             uint16_t arrayNumber = 0;
             ASSERT_TRUE(drive.CreateArray(5, redundant, arrayNumber, 0, false)) << std::hex << drive.status;
+        } else if (c.change == Change::Replace) {
+            // Disk 1:0 carries drive 2, the second component; no pool drive takes over.
+            CArrayDrive* array = Array(1);
+            ASSERT_NE(array, nullptr);
+            ASSERT_TRUE(array->SetHotFixPoolAccess(false));
+            ASSERT_TRUE(sim::InjectDiskFailure(0, 1, 0).has_value());
+            ASSERT_TRUE(controller_->Rescan());
+            array = Array(1);
+            ASSERT_NE(array, nullptr);
+            ASSERT_EQ(array->record.state(), ARRAY_STATE_FAIL);
+            ASSERT_EQ(array->record.ComponentNumber(1), 2u);
+            ASSERT_TRUE(array->ReplaceComponent(1, Logical(7), false)) << std::hex << array->status;
         } else {
             CArrayDrive* array = Array(1);
             ASSERT_NE(array, nullptr);
