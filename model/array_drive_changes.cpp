@@ -99,7 +99,7 @@ std::vector<uint8_t> OwnHostDriveList(std::string_view name, uint32_t sectors, u
     return list;
 }
 
-// A logical drive's host drive of its own number, over the whole drive.
+// A host drive numbered `hostNumber` over the whole of logical drive `d`.
 ResultCode CreateLogicalHostDrive(uint16_t c, const CLogicalDrive& d, uint8_t hostNumber) {
     std::vector<uint8_t> list =
         OwnHostDriveList(d.record.name(), d.record.capacity(), hostNumber, static_cast<uint8_t>(d.number), 0, 0);
