@@ -6,6 +6,7 @@
 // devices' patch), the few requests it sends are written out here.
 #include <algorithm>
 #include <array>
+#include <set>
 #include <vector>
 
 #include "access/byte_order.h"
@@ -14,6 +15,7 @@
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
 #include "model/array_drive.h"
+#include "model/array_drive_host_drives.h"
 #include "model/config_change.h"
 #include "model/controller.h"
 #include "model/drive_change_support.h"
@@ -65,19 +67,21 @@ std::vector<uint8_t> PrivateList(uint32_t arrayWord, const std::vector<uint8_t>&
     return list;
 }
 
-// Removes a logical drive's configuration: its host drives first where the firmware has them
-// (by the numbers the scan found on it: the drive's own number may be another drive's host
-// drive), then the drive, then the save.
-ResultCode RemoveLogicalConfiguration(const CController& ctl, uint16_t c, uint16_t drive) {
-    DropHostDriveOf(ctl, drive);
-    const ResultCode rc = ctrlaccess::RemoveLogicalDrive(c, drive, ADDRESS_CONTROLLER);
+// Removes a logical drive's configuration: its host drives first where the firmware has them,
+// then the drive, then the save.
+ResultCode RemoveLogicalConfiguration(const CController& controller, uint16_t drive) {
+    const uint16_t c = Wire(controller.number);
+    ResultCode rc = RemoveHostDrivesOn(controller, drive);
+    if (rc != RESULT_OK) return rc;
+    rc = ctrlaccess::RemoveLogicalDrive(c, drive, ADDRESS_CONTROLLER);
     if (rc != RESULT_OK) return rc;
     return ctrlaccess::SaveConfiguration(c, 0, ADDRESS_CONTROLLER);
 }
 
-// A host drive list of one entry covering `sectors` of drive `base` from `start`.
-std::vector<uint8_t> OwnHostDriveList(std::string_view name, uint32_t sectors, uint8_t hostNumber, uint32_t start,
-                                      uint8_t cluster) {
+// A host drive list of one entry covering `sectors` of drive `base` from `start`. The entry
+// names its base drive too: the firmware takes no entry that names another.
+std::vector<uint8_t> OwnHostDriveList(std::string_view name, uint32_t sectors, uint8_t hostNumber, uint8_t base,
+                                      uint32_t start, uint8_t cluster) {
     std::vector<uint8_t> list(kOwnHostDriveListSize, 0);
     const DriveGeometry g = ComputeGeometry(sectors);
     ctrlaccess::PutU32(list, 0, 1);
@@ -89,14 +93,16 @@ std::vector<uint8_t> OwnHostDriveList(std::string_view name, uint32_t sectors, u
     entry.setName(name);
     entry.setSize(sectors);
     entry.setHostNumber(hostNumber);
+    entry.setBaseNumber(base);
     entry.setStart(start);
     std::copy(entry.bytes.begin(), entry.bytes.end(), list.begin() + HOST_LIST_HEAD_SIZE);
     return list;
 }
 
-// A logical drive's host drive of its own number, over the whole drive.
+// A host drive numbered `hostNumber` over the whole of logical drive `d`.
 ResultCode CreateLogicalHostDrive(uint16_t c, const CLogicalDrive& d, uint8_t hostNumber) {
-    std::vector<uint8_t> list = OwnHostDriveList(d.record.name(), d.record.capacity(), hostNumber, 0, 0);
+    std::vector<uint8_t> list =
+        OwnHostDriveList(d.record.name(), d.record.capacity(), hostNumber, static_cast<uint8_t>(d.number), 0, 0);
     return ctrlaccess::WriteHostDriveList(c, d.number, ADDRESS_CONTROLLER, list);
 }
 
@@ -179,7 +185,6 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
             status = AbsResult(ABS_INVALID_PARAMETER);
             return false;
         }
-    const bool hostDrivesExist = minor >= FIRMWARE_MINOR_HOST_DRIVES;
 
     if (level == 0 && target == 10) {
         status = ctrlaccess::RunArrayOp30(c, number);
@@ -194,10 +199,8 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
             return false;
         }
         const CLogicalDrive& added = *logicalAt(selected.front());
-        if (hostDrivesExist && !added.hostDriveIndices.empty()) {
-            status = ctrlaccess::RemoveHostDrive(c, added.number, ADDRESS_CONTROLLER);
-            if (status != RESULT_OK) return false;
-        }
+        status = RemoveHostDrivesOn(ctl, added.number, false);
+        if (status != RESULT_OK) return false;
         ArrayRecord migrated = record;
         migrated.SetU8(0, static_cast<uint8_t>(target));
         const size_t n = record.Components();
@@ -229,7 +232,7 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
                 bool kept = false;
                 for (size_t i = 0; i < record.Components(); ++i) kept = kept || record.ComponentNumber(i) == drive;
                 if (kept) continue;
-                status = RemoveLogicalConfiguration(ctl, c, drive);
+                status = RemoveLogicalConfiguration(ctl, drive);
                 if (status != RESULT_OK) return false;
             }
         }
@@ -257,10 +260,8 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
         }
         for (size_t i = 0; i < selected.size(); ++i) {
             const CLogicalDrive& d = *logicalAt(selected[i]);
-            if (hostDrivesExist && !d.hostDriveIndices.empty()) {
-                status = ctrlaccess::RemoveHostDrive(c, d.number, ADDRESS_CONTROLLER);
-                if (status != RESULT_OK) return false;
-            }
+            status = RemoveHostDrivesOn(ctl, d.number, false);
+            if (status != RESULT_OK) return false;
             PutEntry(migration.Span().subspan(ARRAY_COMPONENTS_AT), i, record.arrayWord(), static_cast<uint8_t>(d.number), 0);
         }
         migration.SetU16(kMigrationHostNumberAt, hostNumber);
@@ -404,12 +405,9 @@ bool CArrayDrive::AddHotFix(bool pool, bool rescan) {
                 return false;
             }
     }
-    if (FirmwareMinor(ctl) >= FIRMWARE_MINOR_HOST_DRIVES) {
-        for (const CLogicalDrive* d : chosen) {
-            if (d->hostDriveIndices.empty()) continue;
-            status = ctrlaccess::RemoveHostDrive(c, d->number, ADDRESS_CONTROLLER);
-            if (status != RESULT_OK) return false;
-        }
+    for (const CLogicalDrive* d : chosen) {
+        status = RemoveHostDrivesOn(ctl, d->number, false);
+        if (status != RESULT_OK) return false;
     }
     if (asPool) {
         std::vector<uint8_t> list((chosen.size() + 1) * POOL_ENTRY_SIZE, 0);
@@ -426,10 +424,9 @@ bool CArrayDrive::AddHotFix(bool pool, bool rescan) {
         status = ctrlaccess::AddArrayHotFix(c, number, list);
         if (status != RESULT_OK) return false;
     }
-    if (rescan && !ctl.Rescan()) {
-        status = ctl.status;
-        return false;
-    }
+    // The rescan rebuilds the controller's arrays, this object among them: nothing of it is
+    // touched after it, and a failed rescan is found in the controller's status.
+    if (rescan) return RescanAfterChange(ctl, false) == RESULT_OK;
     return true;
 }
 
@@ -454,17 +451,16 @@ bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
     }
     if (status != RESULT_OK) return false;
     if (remove) {
-        status = RemoveLogicalConfiguration(ctl, c, drive);
+        status = RemoveLogicalConfiguration(ctl, drive);
     } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES && !ctl.builders.empty()) {
         const uint16_t hostNumber = ctl.PickDriveGroup(drive);
         status = hostNumber == NO_DRIVE_NUMBER ? AbsResult(ABS_NO_FREE_SPACE)
                                                : CreateLogicalHostDrive(c, d, static_cast<uint8_t>(hostNumber));
     }
     if (status != RESULT_OK) return false;
-    if (rescan && !ctl.Rescan()) {
-        status = ctl.status;
-        return false;
-    }
+    // The rescan rebuilds the controller's arrays, this object among them: nothing of it is
+    // touched after it, and a failed rescan is found in the controller's status.
+    if (rescan) return RescanAfterChange(ctl, false) == RESULT_OK;
     return true;
 }
 
@@ -481,9 +477,8 @@ bool CArrayDrive::ReplaceComponent(int32_t position, int32_t logicalIndex, bool 
     const CLogicalDrive& fresh = ctl.logicalDrives[static_cast<size_t>(logicalIndex)];
     // The new drive's own host drive goes before it joins the array, not after.
     const bool isComponent = std::find(logicalIndices.begin(), logicalIndices.end(), logicalIndex) != logicalIndices.end();
-    if (FirmwareMinor(ctl) >= FIRMWARE_MINOR_HOST_DRIVES && !fresh.IsPoolHotFix() && !isComponent &&
-        !fresh.hostDriveIndices.empty()) {
-        status = ctrlaccess::RemoveHostDrive(c, fresh.number, ADDRESS_CONTROLLER);
+    if (!fresh.IsPoolHotFix() && !isComponent) {
+        status = RemoveHostDrivesOn(ctl, fresh.number, false);
         if (status != RESULT_OK) return false;
     }
     std::array<uint8_t, 16> request{};
@@ -492,10 +487,9 @@ bool CArrayDrive::ReplaceComponent(int32_t position, int32_t logicalIndex, bool 
     PutEntry(request, 1, record.arrayWord(), static_cast<uint8_t>(fresh.number), 0);
     status = ctrlaccess::ReplaceArrayComponent(c, number, ADDRESS_CONTROLLER, request);
     if (status != RESULT_OK) return false;
-    if (rescan && !ctl.Rescan()) {
-        status = ctl.status;
-        return false;
-    }
+    // The rescan rebuilds the controller's arrays, this object among them: nothing of it is
+    // touched after it, and a failed rescan is found in the controller's status.
+    if (rescan) return RescanAfterChange(ctl, false) == RESULT_OK;
     return true;
 }
 
@@ -526,14 +520,27 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
                     [&](const CMirrorDrive& m) { return m.arrayIndex >= 0 && &ctl.arrayDrives[static_cast<size_t>(m.arrayIndex)] == this; });
 
     // The host drives on the array go first (from x.19), by the numbers the scan found.
-    DropHostDriveOf(ctl, number);
+    status = RemoveHostDrivesOn(ctl, number);
+    if (status != RESULT_OK) return false;
     status = ctrlaccess::RemoveArrayDrive(c, number, ADDRESS_CONTROLLER);
     if (status != RESULT_OK) return false;
+    // Each component's new host drive has the component's number unless another drive's
+    // host drive has it; the array's own host drives are gone by now.
+    std::vector<int32_t> freed;
+    for (const int32_t hi : hostDrives)
+        if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size()) freed.push_back(ctl.hostDrives[static_cast<size_t>(hi)].number);
+    std::set<int32_t> given;
     for (const CLogicalDrive* d : components) {
         if (removeComponents) {
-            status = RemoveLogicalConfiguration(ctl, c, d->number);
+            status = RemoveLogicalConfiguration(ctl, d->number);
         } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES) {
-            status = CreateLogicalHostDrive(c, *d, static_cast<uint8_t>(d->number));
+            const uint16_t hostNumber = LeavingDriveHostNumber(ctl, d->number, freed, given);
+            if (hostNumber == NO_DRIVE_NUMBER) {
+                status = AbsResult(ABS_NO_FREE_SPACE);
+                return false;
+            }
+            given.insert(hostNumber);
+            status = CreateLogicalHostDrive(c, *d, static_cast<uint8_t>(hostNumber));
         }
         if (status != RESULT_OK) return false;
     }
@@ -541,11 +548,9 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
         status = ctl.status;
         return false;
     }
-    if (rescan && !ctl.ScanConfiguration()) {
-        status = ctl.status;
-        return false;
-    }
     status = RESULT_OK;
+    // As above: this object does not outlive the scan.
+    if (rescan) return RescanAfterChange(ctl, true) == RESULT_OK;
     return true;
 }
 
@@ -569,7 +574,8 @@ bool CArrayDrive::CreateHostDrive(int32_t hostNumber) {
                          (ctl.board.features() & kClusterFeatureBits) == kClusterFeatureBits;
     const uint32_t size = record.capacity() - reserve;
     std::vector<uint8_t> list =
-        OwnHostDriveList(record.name(), size, static_cast<uint8_t>(hostNumber), reserve, cluster ? CLUSTER_PRIVATE : 0);
+        OwnHostDriveList(record.name(), size, static_cast<uint8_t>(hostNumber), static_cast<uint8_t>(number), reserve,
+                         cluster ? CLUSTER_PRIVATE : 0);
     status = ctrlaccess::WriteHostDriveList(Wire(controllerNumber), number, ADDRESS_CONTROLLER, list);
     if (status != RESULT_OK) return false;
 

@@ -17,6 +17,8 @@ using ctrlaccess::ResultCode;
 
 namespace {
 
+constexpr uint16_t kNoSuchDrive = 9;  // firmware status: the drive is not there
+
 constexpr size_t kReserveAt = 212;  // board record: bytes a host drive leaves at its start
 constexpr uint32_t kClusterFeatures = 0x0D;  // features bits 0, 2 and 3
 constexpr size_t kNewListSize = HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE;
@@ -49,20 +51,28 @@ ResultCode SaveControllerConfiguration(const CController& c) {
     return ctrlaccess::SaveConfiguration(WireNumber(c.number), 0, ADDRESS_CONTROLLER);
 }
 
-void DropHostDriveOf(const CController& c, uint16_t drive) {
-    if (!HasHostDriveLists(c)) return;
-    // The host drives the scan found on the drive, by their own numbers; without any, the one
-    // the firmware gives a new drive's number (a drive built since the scan).
-    std::vector<int32_t> numbers;
-    for (const CHostDrive& h : c.hostDrives) {
-        const bool onDrive = h.logicalIndex >= 0 && static_cast<size_t>(h.logicalIndex) < c.logicalDrives.size() &&
-                             c.logicalDrives[static_cast<size_t>(h.logicalIndex)].number == drive;
-        if (onDrive) numbers.push_back(h.number);
+ResultCode RemoveHostDrivesOn(const CController& c, uint16_t drive, bool unscanned) {
+    if (!HasHostDriveLists(c)) return RESULT_OK;
+    const uint16_t controllerNo = WireNumber(c.number);
+    // The logical drive's own list of the host drives the scan linked to it; an entry the
+    // controller has no record of stands for the host drive of the drive's number.
+    std::vector<int32_t> found;
+    if (const int32_t l = c.FindLogicalDrive(drive); l >= 0)
+        for (const int32_t hi : c.logicalDrives[static_cast<size_t>(l)].hostDriveIndices) {
+            const bool known = hi >= 0 && static_cast<size_t>(hi) < c.hostDrives.size();
+            const int32_t n = known ? c.hostDrives[static_cast<size_t>(hi)].number : drive;
+            if (std::find(found.begin(), found.end(), n) == found.end()) found.push_back(n);
+        }
+    if (found.empty()) {
+        // Nothing to guess from when the number is a host drive the scan saw elsewhere.
+        if (unscanned && c.FindHostDrive(drive) < 0) (void)ctrlaccess::RemoveHostDrive(controllerNo, drive, ADDRESS_CONTROLLER);
+        return RESULT_OK;
     }
-    // That number may be a host drive the scan found on another drive: that one stays.
-    if (numbers.empty() && c.FindHostDrive(drive) < 0) numbers.push_back(drive);
-    for (const int32_t n : numbers)
-        (void)ctrlaccess::RemoveHostDrive(WireNumber(c.number), static_cast<uint32_t>(n), ADDRESS_CONTROLLER);
+    for (const int32_t n : found) {
+        const ResultCode rc = ctrlaccess::RemoveHostDrive(controllerNo, static_cast<uint32_t>(n), ADDRESS_CONTROLLER);
+        if (rc != RESULT_OK && rc != ctrlaccess::ControllerResult(kNoSuchDrive)) return rc;
+    }
+    return RESULT_OK;
 }
 
 ResultCode RescanAfterChange(CController& c, bool configurationOnly) {

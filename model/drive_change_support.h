@@ -43,9 +43,13 @@ bool HasHostDriveLists(const CController& c);
 // `SaveConfiguration` for the controller.
 ctrlaccess::ResultCode SaveControllerConfiguration(const CController& c);
 
-// Removes the host drives on `drive` where the firmware has host drive lists. A drive without one
-// is no failure, so the answer is not kept.
-void DropHostDriveOf(const CController& c, uint16_t drive);
+// Takes off the host drives the scan found on logical drive `drive`, by their own numbers,
+// where the firmware has host drive lists. With none found and `unscanned` set, the host
+// drive of the drive's own number goes, but only when the scan found that number on no drive
+// at all: it is then one the firmware gave a drive built since the scan, never another
+// drive's host drive. A found host drive the firmware no longer has is no failure; any other
+// refusal is the result.
+ctrlaccess::ResultCode RemoveHostDrivesOn(const CController& c, uint16_t drive, bool unscanned = true);
 
 // The rescan that ends a change: the whole rescan, or only the configuration part. The
 // controller's failure when it fails, else 0. The rescan rebuilds the controller's child

@@ -9,6 +9,7 @@
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
 #include "model/array_drive.h"
+#include "model/array_drive_host_drives.h"
 #include "model/controller.h"
 #include "model/drive_change_support.h"
 #include "model/logical_drive.h"
@@ -52,7 +53,8 @@ bool CLogicalDrive::Remove(bool rescan) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    DropHostDriveOf(*controller, number);
+    status = RemoveHostDrivesOn(*controller, number);
+    if (status != RESULT_OK) return false;
     status = ctrlaccess::RemoveLogicalDrive(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER);
     if (status != RESULT_OK) return false;
     status = SaveControllerConfiguration(*controller);
@@ -114,7 +116,8 @@ bool CLogicalDrive::AddMirrorComponents(bool rescan) {
             return false;
         }
         const uint16_t component = controller->logicalDrives[static_cast<size_t>(index)].number;
-        DropHostDriveOf(*controller, component);
+        status = RemoveHostDrivesOn(*controller, component);
+        if (status != RESULT_OK) return false;
         auto master = ValueBlock(number);
         status = ctrlaccess::AddMirrorComponent(controllerNo, component, ADDRESS_CONTROLLER, master);
         if (status != RESULT_OK) return false;
@@ -151,8 +154,16 @@ bool CLogicalDrive::CreateArrayHostDriveFor(uint16_t arrayNumber, bool rescan) {
             if (index >= 0 && static_cast<size_t>(index) < controller->logicalDrives.size())
                 oldFormat = oldFormat || controller->logicalDrives[static_cast<size_t>(index)].HasOldDiskFormat();
         const uint32_t reserve = HostDriveReserve(*controller, oldFormat);
+        // The array's own number, unless the scan found it on a drive outside the array.
+        std::vector<uint16_t> components;
+        for (size_t i = 0; i < array.record.Components(); ++i) components.push_back(array.record.ComponentNumber(i));
+        const uint16_t hostNumber = NewArrayHostNumber(*controller, arrayNumber, components);
+        if (hostNumber == NO_DRIVE_NUMBER) {
+            status = AbsResult(ABS_NO_FREE_SPACE);
+            return false;
+        }
         status = WriteNewHostDrive(*controller, array.record.name(), array.record.capacity(), reserve,
-                                   static_cast<uint8_t>(arrayNumber), arrayNumber);
+                                   static_cast<uint8_t>(hostNumber), arrayNumber);
         if (status != RESULT_OK) return false;
     }
     if (rescan) return RescanAfterChange(*controller, true) == RESULT_OK;

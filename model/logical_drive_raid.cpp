@@ -9,6 +9,7 @@
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
+#include "model/array_drive_host_drives.h"
 #include "model/array_record.h"
 #include "model/controller.h"
 #include "model/drive_change_support.h"
@@ -130,7 +131,8 @@ bool CLogicalDrive::Create(bool& channelRedundant) {
             std::swap(a, b);
         const uint16_t master = c.logicalDrives[static_cast<size_t>(a)].number;
         const uint16_t other = c.logicalDrives[static_cast<size_t>(b)].number;
-        DropHostDriveOf(c, other);
+        status = RemoveHostDrivesOn(c, other);
+        if (status != RESULT_OK) return false;
         auto data = ValueBlock(master);
         status = ctrlaccess::AddMirrorComponent(controllerNo, other, ADDRESS_CONTROLLER, data);
         if (status != RESULT_OK) return false;
@@ -205,7 +207,10 @@ bool CLogicalDrive::BuildArray(uint8_t level, bool& channelRedundant, uint16_t& 
     record.SetU16(kComponentCountAt, static_cast<uint16_t>(components.size()));
     if ((level & kLevelProgress33) != 0) record.SetU8(kArrayFlagsAt, ARRAY_FLAG_PROGRESS_33);
 
-    for (const uint16_t component : components) DropHostDriveOf(c, component);
+    for (const uint16_t component : components) {
+        status = RemoveHostDrivesOn(c, component);
+        if (status != RESULT_OK) return false;
+    }
     status = ctrlaccess::BuildArrayDrive(WireNumber(controllerNumber), master, record.Span());
     if (status != RESULT_OK) return false;
     arrayNumber = master;

@@ -104,7 +104,8 @@ bool CMirrorDrive::AddComponents(bool rescan) {
             status = AbsResult(ABS_INVALID_PARAMETER);
             return false;
         }
-        DropHostDriveOf(*controller, drive->number);
+        status = RemoveHostDrivesOn(*controller, drive->number);
+        if (status != RESULT_OK) return false;
         auto master = ValueBlock(number);
         status = ctrlaccess::AddMirrorComponent(controllerNo, drive->number, ADDRESS_CONTROLLER, master);
         if (status != RESULT_OK) return false;
@@ -225,7 +226,10 @@ bool CMirrorDrive::AddHotFix(bool rescan) {
         }
         pool.push_back(drive->number);
     }
-    for (const uint16_t drive : pool) DropHostDriveOf(*controller, drive);
+    for (const uint16_t drive : pool) {
+        status = RemoveHostDrivesOn(*controller, drive);
+        if (status != RESULT_OK) return false;
+    }
     std::vector<uint8_t> list = BuildPoolReleaseList(pool);
     const uint16_t controllerNo = WireNumber(controllerNumber);
     status = ctrlaccess::AddPoolHotFix(controllerNo, list);

@@ -15,6 +15,8 @@ namespace {
 
 constexpr uint32_t kAnyLength = 0xFFFF;
 constexpr size_t kEntries = 40, kEntryBytes = 8, kCountAt = 316, kNameAt = 24, kHostAt = 36;
+constexpr uint8_t kLogicalFaulted = 0x01, kLogicalBuilding = 0x02;  // logical drive state bits
+constexpr uint8_t kRaidFlag10 = 0x02;                                 // the controller does RAID-10
 
 uint16_t U16(int n) { return static_cast<uint16_t>(n); }
 
@@ -42,6 +44,18 @@ bool InChain(const Controller& k, int n) {
     const LogicalDrive& d = k.logicalDrives.at(n);
     if (d.next != 0xFFFF) return true;
     return std::any_of(k.logicalDrives.begin(), k.logicalDrives.end(), [&](const auto& kv) { return kv.second.next == n; });
+}
+
+// A RAID-1 drive every member of which holds a full copy: none failed, none still building.
+bool MirrorWorks(const Controller& k, int master) {
+    int at = master;
+    for (size_t steps = 0; steps <= k.logicalDrives.size(); ++steps) {
+        auto it = k.logicalDrives.find(at);
+        if (it == k.logicalDrives.end() || (it->second.state & (kLogicalFaulted | kLogicalBuilding))) return false;
+        if (it->second.next == 0xFFFF) return true;
+        at = it->second.next;
+    }
+    return false;  // a chain that loops
 }
 
 // A logical drive that may join an array or the pool: working, on its own (no array, no
@@ -256,14 +270,22 @@ void RemoveArray(FirmwareCall& c) {
 
 // ---- growth and migrations ------------------------------------------------------------
 
-// u32 the new capacity: more than the array has, at most what its components give.
+// u32 the capacity the array uses, at most what its components give; it holds at once, so
+// the host drive list written next may cover it. A new array (building, or level 0 with no
+// host drive yet) takes any size; one that carries host drives only grows, and a ready one
+// then runs an expansion over the added room.
 void Grow(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
-    if (!a || !Quiet(c, *a)) return;
-    const uint32_t want = Get32(c.data, 0);
-    if (want <= ArrayCapacity(c.controller, *a) || want > FullArrayCapacity(c.controller, *a))
-        return c.Fail(FW_COMMON_ERROR, want);
-    StartArrayExpand(c.machine, c.controller, static_cast<int>(c.parameter), want, c.now);
+    if (!a) return;
+    Controller& k = c.controller;
+    const int number = static_cast<int>(c.parameter);
+    const bool building = a->state == ArrayBuild && FindJob(k, JobKind::ArrayBuild, U16(number));
+    const bool quiet = a->state == ArrayReady && !ArrayBusy(k, number);
+    if (!building && !quiet) return (void)Refuse(c);
+    const uint32_t want = Get32(c.data, 0), before = ArrayCapacity(k, *a), full = FullArrayCapacity(k, *a);
+    if (want == 0 || want > full || (CarriesHostDrive(k, number) && want <= before)) return c.Fail(FW_COMMON_ERROR, want);
+    a->background.sizeLimit = want == full ? 0 : want;
+    if (quiet && want > before) StartArrayExpand(c.machine, k, number, a->background.sizeLimit, c.now);
     c.changed = true;
 }
 
@@ -351,9 +373,24 @@ void MigrateMirrorsToLevel0(FirmwareCall& c) {
         }
     }
     a->level = 0;
-    StartJob(k, {.kind = JobKind::ArrayExpand, .target = U16(number), .start = c.now,
-                 .seconds = std::max<uint32_t>(1, ArrayPassSeconds(k, *a) / ExpandPhases), .phase = 1});
-    RaiseDriveEvent(c.machine, k, async9::ARRAY_EXPAND_STARTED, U16(number));
+    StartArrayExpand(c.machine, k, number, a->background.sizeLimit, c.now);  // the size it uses stays
+    c.changed = true;
+}
+
+// Level 0 to RAID-10, the array in the address word: every component must already be a
+// working RAID-1 drive (the suite adds the mirrors first), so the data stays where it is
+// and only the array's layout changes over the expansion; the capacity does not change.
+void MigrateLevel0ToMirrors(FirmwareCall& c) {
+    ArrayDrive* a = ArrayNamed(c, c.address);
+    if (!a) return;
+    Controller& k = c.controller;
+    const int number = static_cast<int>(c.address);
+    if (!(k.raidFlags & kRaidFlag10) || a->level != 0 || a->state != ArrayReady || ArrayBusy(k, number))
+        return (void)Refuse(c);
+    for (uint8_t master : a->components)
+        if (!IsMirrorMaster(k, master) || !MirrorWorks(k, master)) return (void)Refuse(c);
+    a->level = 10;
+    StartArrayExpand(c.machine, k, number, a->background.sizeLimit, c.now);
     c.changed = true;
 }
 
@@ -386,6 +423,8 @@ constexpr FirmwareHandler kHandlers[] = {
      .address = kAny, .minFirmware = 19, .run = MigrateToLevel0},
     {.subOpcode = 0x10000031, .name = "migrate level 10 to level 0", .minLength = 0, .maxLength = 0,
      .address = kAny, .minFirmware = 19, .run = MigrateMirrorsToLevel0},
+    {.subOpcode = 0x10000030, .name = "migrate level 0 to level 10", .minLength = 0, .maxLength = 0,
+     .address = kAny, .minFirmware = 19, .run = MigrateLevel0ToMirrors},
 };
 
 }  // namespace

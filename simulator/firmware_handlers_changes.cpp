@@ -16,7 +16,6 @@ constexpr FirmwareHandler Refused(uint32_t sub, const char* name, uint32_t minLe
 constexpr FirmwareHandler kHandlers[] = {
     Refused(0x51, "fault bus test", 1, kAnyLength),
     Refused(0x20025, "remove enclosure configuration", 1, 1),
-    Refused(0x10000030, "migrate level 0 to level 10", 0, 0),
 };
 
 }  // namespace

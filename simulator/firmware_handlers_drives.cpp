@@ -139,7 +139,7 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
     // entry only when there is room for it.
     size_t n = std::min<size_t>(a->components.size(), MaxArrayComponents);
     Put8(r, 0, a->level);
-    Put8(r, 1, static_cast<uint8_t>(a->level == 4 || a->level == 5 ? n - 1 : n));
+    Put8(r, 1, static_cast<uint8_t>(a->level == 4 ? n - 1 : n));  // data components: RAID-5 spreads its parity
     Put8(r, 2, a->state);
     Put8(r, 3, a->components[0]);
     Put32(r, 4, k.serialNumber);
@@ -148,9 +148,12 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
     for (size_t i = 0; i < MaxArrayComponents; ++i) {
         size_t at = 40 + 8 * i;
         if (i < n) {
-            bool lost = std::find(a->missing.begin(), a->missing.end(), a->components[i]) != a->missing.end();
-            Put8(r, at, a->components[i]);
-            Put8(r, at + 1, lost ? 1 : 0);  // component state: 1 failed
+            const uint8_t n = a->components[i];
+            const bool lost = std::find(a->missing.begin(), a->missing.end(), n) != a->missing.end();
+            const auto d = k.logicalDrives.find(n);
+            const bool failed = lost || (d != k.logicalDrives.end() && (d->second.state & 1));
+            Put8(r, at, n);
+            Put8(r, at + 1, failed ? 1 : 0);  // component state: 1 failed (a missing one too)
             Put32(r, at + 4, k.serialNumber);
         } else if (i == n) {
             Put8(r, at, 0xFF);

@@ -84,7 +84,7 @@ TEST_F(FirmwareDrives, ArrayRecord) {
     auto rec = Ask(0x10000012, 0xFFFF, 324, 1);
     ASSERT_EQ(FirmwareStatus(rec), sim::FW_SUCCESS);
     EXPECT_EQ(data_[0], 5);
-    EXPECT_EQ(data_[1], 3);  // data components
+    EXPECT_EQ(data_[1], 4);  // data components: RAID-5 spreads its parity over all four
     EXPECT_EQ(data_[2], 4);  // ready
     EXPECT_EQ(data_[3], 1);  // master
     EXPECT_EQ(Get32(data_, 8), 3u * 17783240u);
