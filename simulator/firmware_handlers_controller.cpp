@@ -74,7 +74,7 @@ void ReadBoard(FirmwareCall& c) {
     Put32(c.data, 36, k.clockRate);
     PutText(c.data, 40, 32, k.boardText);
     PutText(c.data, 220, 16, k.firmwareStem);
-    Put8(c.data, 236, 0);  // filled: not the caller's 255
+    Put8(c.data, 236, k.flash.boardRow);  // filled (not the caller's 255): the flag table row
 }
 
 // Records kept as the suite writes them. Before the first write the firmware answers a

@@ -99,6 +99,10 @@ void WriteBlock(FirmwareCall& c) {
     if (FlashByteSum(in) != Get32(c.data, 36)) return c.Fail(FW_FLASH_BAD_BLOCK, Get32(c.data, 36));
     if (static_cast<uint64_t>(offset) + length > FlashStore::kFlashLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
     FlashStore& f = c.controller.flash;
+    if (f.failWriteIn > 0 && --f.failWriteIn == 0) {
+        c.changed = true;
+        return c.Fail(f.failStatus, offset);
+    }
     if (c.subOpcode == 0x41) {
         if (selector != 1 && selector != 2) return c.Fail(FW_FLASH_BAD_ADDRESS, selector);
         if (!f.areaOpen[selector]) return c.Fail(FW_FLASH_NOT_OPENED, selector);

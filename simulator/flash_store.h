@@ -30,6 +30,16 @@ struct FlashStore {
     std::optional<int32_t> handle;                     // open flash access
     int32_t nextHandle = 1;
     uint32_t programmed = 0;                           // successful program requests
+    // Row of the section flag tables the board record names (its last byte); 0 is the row
+    // of a board that keeps no section of its own.
+    uint8_t boardRow = 0;
+    // A write fault for tests: the write (0x41, 0x46) that brings the countdown to 0 is
+    // refused with `failStatus` and not carried out.
+    uint32_t failWriteIn = 0;
+    uint16_t failStatus = FW_FLASH_BAD_ADDRESS;
+
+    // True when nothing differs from a controller's flash as it comes (nothing to keep).
+    bool Fresh() const;
 
     uint8_t At(uint32_t address) const;
     void Write(uint32_t address, std::span<const uint8_t> data);
