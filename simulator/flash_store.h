@@ -40,6 +40,7 @@ struct FlashStore {
 
     // True when nothing differs from a controller's flash as it comes (nothing to keep).
     bool Fresh() const;
+    bool operator==(const FlashStore&) const = default;
 
     uint8_t At(uint32_t address) const;
     void Write(uint32_t address, std::span<const uint8_t> data);

@@ -18,7 +18,10 @@
 #include "model/controller_class.h"
 #include "model/firmware_update.h"
 #include "platform/machine/test_root.h"
+#include "platform/machine/machine_root.h"
 #include "simulator/flash_api.h"
+#include "simulator/machine_file.h"
+#include "simulator/text_fields.h"
 #include "simulator/sim_api.h"
 
 namespace model {
@@ -276,6 +279,15 @@ TEST_F(FirmwareDownloadSimTest, DownloadPutsHeaderSectionsAndKeptSectionInTheFla
     EXPECT_FALSE(closed.handle.has_value());
     EXPECT_FALSE(closed.areaOpen[1]);
     EXPECT_EQ(closed.bytes, expected);
+
+    // The next process loads the machine file and finds the download there.
+    std::string error;
+    const auto text = platform::machine::ReadWholeFile(root_.Path() / "controllers.txt", sim::MaxTextBytes, &error);
+    ASSERT_TRUE(text) << error;
+    sim::Machine next;
+    ASSERT_TRUE(sim::ParseMachine(*text, next, error)) << error;
+    ASSERT_NE(next.Find(0), nullptr);
+    EXPECT_TRUE(next.Find(0)->flash == closed);
 }
 
 // The write that fails, counted from the first: the first section's head, a data block of a
