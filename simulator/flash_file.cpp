@@ -82,6 +82,16 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
             ok = number(0, 0xFFFFFFFF, f.failWriteIn);
         } else if (t.key == "fail_status") {
             ok = number(0, 0xFFFF, f.failStatus);
+        } else if (t.key == "main_size") {
+            ok = number(0, FlashStore::kFlashLimit, f.mainSize);
+        } else if (t.key == "main_base") {
+            ok = number(0, FlashStore::kFlashLimit - 1, f.mainBase);
+        } else if (t.key == "second_store") {
+            ok = number(0, 0xFFFFFFFF, f.secondStoreWord);
+        } else if (t.key == "second_base") {
+            ok = number(0, FlashStore::kFlashLimit - 1, f.secondBase);
+        } else if (t.key == "extension_kb") {
+            ok = number(0, FlashStore::kFlashLimit >> 10, f.extensionKb);
         } else if (t.key == "second_size") {
             uint64_t size = 0;
             if (!number(0, FlashStore::kFlashLimit, size)) return false;
@@ -91,6 +101,12 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
             return false;
         }
         if (!ok) return false;
+    }
+    // The areas lie in the flash.
+    if (uint64_t{f.mainBase} + f.mainSize > FlashStore::kFlashLimit ||
+        uint64_t{f.secondBase} + (uint64_t{f.extensionKb} << 10) > FlashStore::kFlashLimit) {
+        error = At(s.line, "[flash] areas must lie within the flash (" + Hex(FlashStore::kFlashLimit) + " bytes)");
+        return false;
     }
     // A handle the next access would hand out again would let two accesses share one.
     if (handle && static_cast<uint64_t>(f.nextHandle) <= *handle) {
@@ -244,6 +260,12 @@ std::string WriteFlashStore(int controller, const FlashStore& f) {
         t += std::string("areas_open =") + (f.areaOpen[1] ? " 1" : "") + (f.areaOpen[2] ? " 2" : "") + "\n";
     if (f.programmed) t += "programmed = " + std::to_string(f.programmed) + "\n";
     if (f.boardRow) t += "board_row = " + std::to_string(f.boardRow) + "\n";
+    const FlashStore fresh;
+    if (f.mainSize != fresh.mainSize) t += "main_size = " + Hex(f.mainSize) + "\n";
+    if (f.mainBase != fresh.mainBase) t += "main_base = " + Hex(f.mainBase) + "\n";
+    if (f.secondStoreWord != fresh.secondStoreWord) t += "second_store = " + Hex(f.secondStoreWord) + "\n";
+    if (f.secondBase != fresh.secondBase) t += "second_base = " + Hex(f.secondBase) + "\n";
+    if (f.extensionKb != fresh.extensionKb) t += "extension_kb = " + std::to_string(f.extensionKb) + "\n";
     if (f.failWriteIn) t += "fail_write_in = " + std::to_string(f.failWriteIn) + "\n";
     if (f.failStatus != FW_FLASH_BAD_ADDRESS) t += "fail_status = " + Hex(f.failStatus, 4) + "\n";
     if (!f.secondStore.empty()) t += "second_size = " + std::to_string(f.secondStore.size()) + "\n";

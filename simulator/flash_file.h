@@ -4,7 +4,8 @@
 // differs from a fresh controller's:
 //
 //   [flash N]           handle (open flash access), next_handle, areas_open (1, 2),
-//                       programmed, board_row, fail_write_in, fail_status, second_size
+//                       programmed, board_row, main_size, main_base, second_store,
+//                       second_base, extension_kb, fail_write_in, fail_status, second_size
 //   [flash_bytes N]     ADDRESS = hex: the bytes written from that flash address (1 to 64 a
 //                       line, each address given once); repeated when there are more lines
 //                       than a section holds

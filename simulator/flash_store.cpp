@@ -17,11 +17,7 @@ std::vector<uint8_t> FlashStore::Read(uint32_t address, size_t n) const {
     return out;
 }
 
-bool FlashStore::Fresh() const {
-    return bytes.empty() && held.empty() && secondStore.empty() && !areaOpen[1] && !areaOpen[2] && !handle &&
-           nextHandle == 1 && programmed == 0 && boardRow == 0 && failWriteIn == 0 &&
-           failStatus == FW_FLASH_BAD_ADDRESS;
-}
+bool FlashStore::Fresh() const { return *this == FlashStore{}; }
 
 uint32_t FlashByteSum(std::span<const uint8_t> data) {
     uint32_t s = 0;

@@ -33,6 +33,15 @@ struct FlashStore {
     // Row of the section flag tables the board record names (its last byte); 0 is the row
     // of a board that keeps no section of its own.
     uint8_t boardRow = 0;
+    // The flash layout the update reads from the selector records (0x4E) and the board
+    // record: the main area's size and base (selector 1, bytes 4 and 8), a nonzero word when
+    // there is a second store (selector 1, byte 12), the second area's base (selector 2,
+    // byte 8) and its size in KB (board record, byte 108).
+    uint32_t mainSize = 0x80000;
+    uint32_t mainBase = 0;
+    uint32_t secondStoreWord = 0;
+    uint32_t secondBase = 0x100000;
+    uint32_t extensionKb = 0;
     // A write fault for tests: the write (0x41, 0x46) that brings the countdown to 0 is
     // refused with `failStatus` and not carried out.
     uint32_t failWriteIn = 0;

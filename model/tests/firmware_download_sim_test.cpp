@@ -36,9 +36,10 @@ using testing::SealChecksum;
 using testing::WriteImageFile;
 using testing::WriteU32;
 
-// A flash of 256 KB: small enough that the boot section's place at its top lies well inside
-// the store, and no second area (that needs a main area of at most 512 KB and a board word).
+// A main area of 256 KB above the start of the flash, so that every offset must have the base
+// added; no second area (that needs a board word naming its size).
 constexpr uint32_t kMainSize = 0x40000;
+constexpr uint32_t kMainBase = 0x10000;
 // The board's flag table row: sections 1, 4, 9, 15, 17, 19, 20 and 21 required, 13 kept by
 // the controller, 14 optional, the rest not downloaded.
 constexpr uint8_t kBoardRow = 6;
@@ -99,26 +100,29 @@ protected:
         ctrlaccess::ResetTransportTable();
     }
 
-    // The default machine with a small flash, the board row that keeps a section, the
-    // controller's current header in the flash and its kept section held.
-    void Seed() {
+    // The default machine with the flash layout above, the board row that keeps a section,
+    // the controller's current header in the flash and its kept section held.
+    void Seed(const std::function<void(sim::FlashStore&)>& layout = {}) {
         controller_.reset();
         ctrlaccess::ResetTransportTable();
-        std::string text = sim::SampleText("default").value();
-        const std::string memory = "memory_bytes = 67108864";
-        ASSERT_NE(text.find(memory), std::string::npos);
-        text.replace(text.find(memory), memory.size(), "memory_bytes = " + std::to_string(kMainSize));
         std::string error;
-        ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
-        ASSERT_TRUE(sim::EditFlashStore(0, [](sim::FlashStore& f) { f.boardRow = kBoardRow; }, &error)) << error;
+        ASSERT_TRUE(sim::SeedSample("default", &error)) << error;
+        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
+            f.boardRow = kBoardRow;
+            f.mainSize = kMainSize;
+            f.mainBase = kMainBase;
+            if (layout) layout(f);
+        }, &error)) << error;
         ASSERT_EQ(ctrlaccess::AccessInit(0), 0);
         controller_ = std::make_unique<CController>(0, 0, HostInfoBlock{});
         ASSERT_EQ(controller_->status, 0u);
         const FirmwareTarget t = controller_->MakeFirmwareTarget();
-        ASSERT_EQ(t.MainAreaSize(), kMainSize);
-        ASSERT_EQ(t.BoardByte(), kBoardRow);
+        const sim::FlashStore seeded = Store();
+        ASSERT_EQ(t.MainAreaSize(), seeded.mainSize);
+        ASSERT_EQ(t.BoardByte(), seeded.boardRow);
         ASSERT_GT(t.Build(), 0x130000u) << "the fixture writes through the flash areas";
         base_ = t.MainAreaBase();
+        ASSERT_EQ(base_, seeded.mainBase);
         lateSection21_ = t.firmwareFamily == 0 || t.firmwareFamily == 1;
         oldHeader_ = PatternData(52, 0xEE);
         ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
@@ -344,6 +348,59 @@ TEST_F(FirmwareDownloadSimTest, FailedWriteRestoresTheHeaderAndReturnsTheFirstEr
         ASSERT_TRUE(C().DownloadFirmware(again)) << std::hex << C().status;
         EXPECT_EQ(Store().bytes, ExpectedFlash(b, image));
         ASSERT_TRUE(C().CloseFirmwareFile(again));
+    }
+}
+
+// A board whose row lets sections 1 and 18 go to a second area of 8 KB: a section goes there
+// when it fits (else to the main area), and the second area gets a copy of the header.
+TEST_F(FirmwareDownloadSimTest, SecondAreaTakesTheSectionsThatFit) {
+    constexpr uint32_t kSecondBase = 0x200000;
+    constexpr uint32_t kSecondSize = 8 * 1024;
+    struct Case {
+        size_t section1;
+        bool section1InSecond;
+    };
+    for (const Case c : {Case{1000, true}, Case{9000, false}}) {
+        SCOPED_TRACE(c.section1);
+        ASSERT_NO_FATAL_FAILURE(Seed([&](sim::FlashStore& f) {
+            f.boardRow = 8;  // 1 and 18 required (may go to the second area), 4, 21, 23, 24 required
+            f.extensionKb = kSecondSize / 1024;
+            f.secondBase = kSecondBase;
+        }));
+        FirmwareImageBuilder b;
+        b.version = 0x02180000;
+        b.Add(1, PatternData(c.section1, 1));
+        b.Add(4, PartsData({{FittingKey(), PatternData(16, 3)}}), 0x02, 0x2000000);
+        b.Add(18, PatternData(40, 18));
+        for (uint8_t id : {21, 23, 24}) b.Add(id, PatternData(8, id));
+        const auto image = b.Build();
+        FirmwareFile f = FileOf(image);
+        ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
+        ASSERT_EQ(f.secondAreaSize, kSecondSize);
+        ASSERT_TRUE(C().DownloadFirmware(f)) << std::hex << C().status;
+        EXPECT_EQ(FlashRequests(0x4C).size(), 2u) << "both areas opened";
+
+        const sim::FlashStore store = Store();
+        const size_t extent1 = 36 + c.section1;
+        const auto section1 = Slice(image, b.SectionOffset(0), extent1);
+        const auto section18 = Slice(image, b.SectionOffset(2), 36 + 40);
+        if (c.section1InSecond) {
+            EXPECT_EQ(store.Read(kSecondBase + 52, extent1), section1);
+            EXPECT_EQ(store.Read(kSecondBase + 52 + static_cast<uint32_t>(extent1), section18.size()), section18);
+            EXPECT_EQ(store.At(base_ + 52 + 33), 4) << "section 4 first in the main area";
+        } else {
+            EXPECT_EQ(store.Read(base_ + 52, extent1), section1);
+            EXPECT_EQ(store.Read(kSecondBase + 52, section18.size()), section18) << "section 18 still fits";
+        }
+        const auto main = store.Read(base_, 52);
+        const auto copy = store.Read(kSecondBase, 52);
+        EXPECT_EQ(ReadU32(copy, 36), kSecondSize);
+        EXPECT_EQ(ReadU32(copy, 44), SECOND_AREA_MAGIC);
+        EXPECT_EQ(Slice(copy, 0, 36), Slice(main, 0, 36));
+        EXPECT_EQ(ReadU32(main, 28), b.version);
+        EXPECT_EQ(ReadU16(copy, 12) & 4, 0) << "completion bit cleared in both areas";
+        EXPECT_EQ(store.At(kSecondBase + kSecondSize), 0xFF) << "nothing past the second area";
+        ASSERT_TRUE(C().CloseFirmwareFile(f));
     }
 }
 

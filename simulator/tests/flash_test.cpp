@@ -151,6 +151,11 @@ sim::FlashStore FullStore() {
     f.nextHandle = 5;
     f.programmed = 2;
     f.boardRow = 6;
+    f.mainSize = 0x40000;
+    f.mainBase = 0x20000;
+    f.secondStoreWord = 1;
+    f.secondBase = 0x200000;
+    f.extensionKb = 64;
     f.failWriteIn = 3;
     f.failStatus = 0x0F06;
     return f;
@@ -195,6 +200,8 @@ TEST_F(FlashMachineFile, MalformedSectionsAreRefused) {
         {"area 3", "[flash 0]\nareas_open = 1 3\n", "expects areas 1 and 2"},
         {"board row out of range", "[flash 0]\nboard_row = 256\n", "'board_row' expects a number"},
         {"unknown key", "[flash 0]\nerased = yes\n", "unknown key 'erased'"},
+        {"main area beyond the flash", "[flash 0]\nmain_base = 0x3FF0000\nmain_size = 0x10001\n", "within the flash"},
+        {"second area beyond the flash", "[flash 0]\nsecond_base = 0x3FF0000\nextension_kb = 65\n", "within the flash"},
         {"second store beyond the flash", "[flash 0]\nsecond_size = 0x4000001\n", "'second_size' expects"},
         {"flash state after the bytes", "[flash_bytes 0]\n0x10 = 00\n[flash 0]\nprogrammed = 1\n", "must come once"},
         {"odd hex digits", "[flash_bytes 0]\n0x10 = abc\n", "in hexadecimal"},
