@@ -106,9 +106,11 @@ void WriteBlock(FirmwareCall& c) {
     if (c.subOpcode == 0x41) {
         if (selector != 1 && selector != 2) return c.Fail(FW_FLASH_BAD_ADDRESS, selector);
         if (!f.areaOpen[selector]) return c.Fail(FW_FLASH_NOT_OPENED, selector);
+        if (f.bytes.size() + length > FlashStore::kStoredLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
         f.Write(offset, in);
     } else {
         if (!HandleMatches(c, selector)) return;
+        if (static_cast<uint64_t>(offset) + length > FlashStore::kSecondStoreLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
         if (f.secondStore.size() < offset + length) f.secondStore.resize(offset + length, 0xFF);
         std::copy(in.begin(), in.end(), f.secondStore.begin() + offset);
     }

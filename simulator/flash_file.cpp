@@ -94,7 +94,7 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
             ok = number(0, FlashStore::kFlashLimit >> 10, f.extensionKb);
         } else if (t.key == "second_size") {
             uint64_t size = 0;
-            if (!number(0, FlashStore::kFlashLimit, size)) return false;
+            if (!number(0, FlashStore::kSecondStoreLimit, size)) return false;
             f.secondStore.assign(static_cast<size_t>(size), 0xFF);
         } else {
             error = At(t.line, "unknown key '" + t.key + "' in [flash]");
@@ -121,6 +121,10 @@ bool ReadBytes(const TextSection& s, FlashStore& f, std::string& error) {
         uint32_t at = 0;
         std::vector<uint8_t> b;
         if (!ByteLine(t, FlashStore::kFlashLimit, at, b, error)) return false;
+        if (f.bytes.size() + b.size() > FlashStore::kStoredLimit) {
+            error = At(t.line, "more than " + std::to_string(FlashStore::kStoredLimit) + " flash bytes");
+            return false;
+        }
         for (size_t i = 0; i < b.size(); ++i) {
             if (!f.bytes.emplace(at + static_cast<uint32_t>(i), b[i]).second) {
                 error = At(t.line, "flash byte " + Hex(at + i) + " is given twice");

@@ -22,6 +22,11 @@ inline constexpr uint16_t FW_FLASH_BAD_ADDRESS = 0x0F01;  // outside the flash
 struct FlashStore {
     // Largest flash address + 1 the store accepts; keeps a bad offset from growing it.
     static constexpr uint64_t kFlashLimit = 64ull << 20;
+    // Bytes written to the flash, and the second store's length, at most: the store is kept
+    // in the machine file, which must stay within what its reader takes (both full take
+    // about 3 MB of text).
+    static constexpr size_t kStoredLimit = 1u << 20;
+    static constexpr size_t kSecondStoreLimit = 256u << 10;
 
     std::map<uint32_t, uint8_t> bytes;                 // written bytes by flash address
     std::map<uint32_t, std::vector<uint8_t>> held;     // section id -> head and data

@@ -202,7 +202,7 @@ TEST_F(FlashMachineFile, MalformedSectionsAreRefused) {
         {"unknown key", "[flash 0]\nerased = yes\n", "unknown key 'erased'"},
         {"main area beyond the flash", "[flash 0]\nmain_base = 0x3FF0000\nmain_size = 0x10001\n", "within the flash"},
         {"second area beyond the flash", "[flash 0]\nsecond_base = 0x3FF0000\nextension_kb = 65\n", "within the flash"},
-        {"second store beyond the flash", "[flash 0]\nsecond_size = 0x4000001\n", "'second_size' expects"},
+        {"second store too long", "[flash 0]\nsecond_size = 0x40001\n", "'second_size' expects"},
         {"flash state after the bytes", "[flash_bytes 0]\n0x10 = 00\n[flash 0]\nprogrammed = 1\n", "must come once"},
         {"odd hex digits", "[flash_bytes 0]\n0x10 = abc\n", "in hexadecimal"},
         {"no bytes", "[flash_bytes 0]\n0x10 =\n", "in hexadecimal"},
@@ -231,3 +231,30 @@ TEST_F(FlashMachineFile, MalformedSectionsAreRefused) {
 }
 
 }  // namespace flashfile
+
+namespace {
+
+// A store filled to its limit still makes a machine file the reader takes; a write that
+// would take it further is refused.
+TEST_F(FlashRequests, FullStoreRefusesNewBytesAndStaysLoadable) {
+    std::string error;
+    ASSERT_TRUE(sim::EditFlashStore(0, [](sim::FlashStore& f) {
+        std::vector<uint8_t> fill(sim::FlashStore::kStoredLimit);
+        for (size_t i = 0; i < fill.size(); ++i) fill[i] = static_cast<uint8_t>(i ^ (i >> 8));
+        f.Write(0x10000, fill);
+    }, &error)) << error;
+    EXPECT_EQ(Record(0x4C, 1), 1);
+    auto more = Block(0x41, 1, 0x8, {1, 2, 3});
+    EXPECT_EQ(Send(0x41, more), sim::FW_FLASH_BAD_ADDRESS);
+    auto second = Block(0x46, OpenAccess(), static_cast<uint32_t>(sim::FlashStore::kSecondStoreLimit) - 2, {1, 2, 3});
+    EXPECT_EQ(Send(0x46, second), sim::FW_FLASH_BAD_ADDRESS);
+
+    const auto text = sim::DumpMachine(&error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_LT(text->size(), sim::MaxTextBytes);
+    sim::Machine m;
+    ASSERT_TRUE(sim::ParseMachine(*text, m, error)) << error;
+    EXPECT_EQ(m.Find(0)->flash.bytes.size(), sim::FlashStore::kStoredLimit);
+}
+
+}  // namespace
