@@ -1,6 +1,5 @@
 #include "simulator/flash_file.h"
 
-#include <algorithm>
 #include <type_traits>
 
 namespace sim {

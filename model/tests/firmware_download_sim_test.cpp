@@ -102,11 +102,16 @@ protected:
 
     // The default machine with the flash layout above, the board row that keeps a section,
     // the controller's current header in the flash and its kept section held.
-    void Seed(const std::function<void(sim::FlashStore&)>& layout = {}) {
+    // `build` replaces the controller's firmware build when given.
+    void Seed(const std::function<void(sim::FlashStore&)>& layout = {}, uint32_t build = 0) {
         controller_.reset();
         ctrlaccess::ResetTransportTable();
+        std::string text = sim::SampleText("default").value();
+        const std::string line = "firmware_build = 0x02210105";
+        ASSERT_NE(text.find(line), std::string::npos);
+        if (build != 0) text.replace(text.find(line), line.size(), "firmware_build = " + std::to_string(build));
         std::string error;
-        ASSERT_TRUE(sim::SeedSample("default", &error)) << error;
+        ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
         ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
             f.boardRow = kBoardRow;
             f.mainSize = kMainSize;
@@ -120,7 +125,7 @@ protected:
         const sim::FlashStore seeded = Store();
         ASSERT_EQ(t.MainAreaSize(), seeded.mainSize);
         ASSERT_EQ(t.BoardByte(), seeded.boardRow);
-        ASSERT_GT(t.Build(), 0x130000u) << "the fixture writes through the flash areas";
+        ASSERT_EQ(t.Build(), (build != 0 ? build : 0x02210105u) & 0xFFFFFF);
         base_ = t.MainAreaBase();
         ASSERT_EQ(base_, seeded.mainBase);
         lateSection21_ = t.firmwareFamily == 0 || t.firmwareFamily == 1;
@@ -402,6 +407,43 @@ TEST_F(FirmwareDownloadSimTest, SecondAreaTakesTheSectionsThatFit) {
         EXPECT_EQ(store.At(kSecondBase + kSecondSize), 0xFF) << "nothing past the second area";
         ASSERT_TRUE(C().CloseFirmwareFile(f));
     }
+}
+
+// Builds up to 0x130000 load the image through the flash handle while the file is opened and
+// have the controller program its flash from it at the download.
+TEST_F(FirmwareDownloadSimTest, OlderBuildLoadsTheImageThroughTheHandleAndProgramsIt) {
+    ASSERT_NO_FATAL_FAILURE(Seed({}, 0x02120000));
+    const FirmwareImageBuilder b = FullImage(FittingKey());
+    const auto image = b.Build();
+    FirmwareFile f = FileOf(image);
+    ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
+    EXPECT_TRUE(FlashRequests(0x41).empty()) << "no area writes below the area build";
+    EXPECT_TRUE(FlashRequests(0x4C).empty());
+    const auto loads = FlashRequests(0x46);
+    ASSERT_FALSE(loads.empty());
+    sim::FlashStore store = Store();
+    ASSERT_TRUE(store.handle.has_value());
+    for (const sim::JournalEntry& w : loads) {
+        EXPECT_EQ(w.firmwareStatus, 1);
+        EXPECT_EQ(ReadU32(w.input, 28 + 76 + 24), static_cast<uint32_t>(*store.handle)) << "the file's flash handle";
+    }
+    // The image the controller holds: the new header (no completion write on these builds),
+    // the first section after it; the flash itself is untouched until it is programmed.
+    const auto& loaded = store.secondStore;
+    ASSERT_GE(loaded.size(), 52u + 136u);
+    EXPECT_EQ(ReadU32(loaded, 28), b.version);
+    EXPECT_EQ(ReadU16(loaded, 12), image[12] & ~1);
+    EXPECT_EQ(Slice(loaded, 52, 136), Slice(image, b.SectionOffset(kS1), 136));
+    EXPECT_EQ(store.Read(base_, 52), oldHeader_);
+    EXPECT_EQ(store.programmed, 0u);
+
+    ASSERT_TRUE(sim::ClearJournal());
+    ASSERT_TRUE(C().DownloadFirmware(f)) << std::hex << C().status;
+    const auto requests = FlashRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].subOpcode, 0x47u);
+    EXPECT_EQ(Store().programmed, 1u);
+    ASSERT_TRUE(C().CloseFirmwareFile(f));
 }
 
 TEST_F(FirmwareDownloadSimTest, CorruptSectionChainEndsWithAnErrorBeforeAnyFlashRequest) {
