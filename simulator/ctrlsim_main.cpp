@@ -9,6 +9,7 @@
 
 #include "platform/machine/machine_root.h"
 #include "simulator/event_command.h"
+#include "simulator/flash_file.h"
 #include "simulator/io_command.h"
 #include "simulator/hot_plug_command.h"
 #include "simulator/machine_file.h"
@@ -190,6 +191,7 @@ void ShowDrives(const sim::Controller& c) {
         std::cout << "          enclosure " << e << "  processor " << int(enc.channel) << ":" << int(enc.position)
                   << "  slots " << slots << "\n";
     }
+    if (!c.flash.Fresh()) std::cout << "          " << sim::FlashSummary(c.flash) << "\n";
 }
 
 int Init(const Args& a) {

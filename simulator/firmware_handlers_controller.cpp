@@ -72,9 +72,10 @@ void ReadBoard(FirmwareCall& c) {
     Put8(c.data, 4, k.enclosures.empty() ? 0 : 1);
     Put32(c.data, 20, k.features);
     Put32(c.data, 36, k.clockRate);
+    Put32(c.data, 108, k.flash.extensionKb);
     PutText(c.data, 40, 32, k.boardText);
     PutText(c.data, 220, 16, k.firmwareStem);
-    Put8(c.data, 236, 0);  // filled: not the caller's 255
+    Put8(c.data, 236, k.flash.boardRow);  // filled (not the caller's 255): the flag table row
 }
 
 // Records kept as the suite writes them. Before the first write the firmware answers a
@@ -118,19 +119,20 @@ void ControllerOption(FirmwareCall& c) {
     Put8(c.data, 9, k.optionFlags);
 }
 
-// 16 bytes a selector (u32 at 0, kept): selector 1 the memory and channel counts,
-// selector 2 the serial number and the firmware build.
+// 16 bytes a selector (u32 at 0, kept): selector 1 the main flash area (size, base) and
+// whether there is a second store, selector 2 the serial number and the second area's base.
 void ReadSelectorRecord(FirmwareCall& c) {
     const Controller& k = c.controller;
     uint32_t selector = Get32(c.data, 0);
     if (selector != 1 && selector != 2) return c.Fail(FW_COMMON_ERROR, selector);
     Zero(c.data, 4);
     if (selector == 1) {
-        Put32(c.data, 4, k.memoryBytes);
-        Put32(c.data, 8, static_cast<uint32_t>(k.channels.size()));
+        Put32(c.data, 4, k.flash.mainSize);
+        Put32(c.data, 8, k.flash.mainBase);
+        Put32(c.data, 12, k.flash.secondStoreWord);
     } else {
         Put32(c.data, 4, k.serialNumber);
-        Put32(c.data, 8, k.firmwareBuild);
+        Put32(c.data, 8, k.flash.secondBase);
     }
 }
 

@@ -99,12 +99,18 @@ void WriteBlock(FirmwareCall& c) {
     if (FlashByteSum(in) != Get32(c.data, 36)) return c.Fail(FW_FLASH_BAD_BLOCK, Get32(c.data, 36));
     if (static_cast<uint64_t>(offset) + length > FlashStore::kFlashLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
     FlashStore& f = c.controller.flash;
+    if (f.failWriteIn > 0 && --f.failWriteIn == 0) {
+        c.changed = true;
+        return c.Fail(f.failStatus, offset);
+    }
     if (c.subOpcode == 0x41) {
         if (selector != 1 && selector != 2) return c.Fail(FW_FLASH_BAD_ADDRESS, selector);
         if (!f.areaOpen[selector]) return c.Fail(FW_FLASH_NOT_OPENED, selector);
+        if (f.bytes.size() + length > FlashStore::kStoredLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
         f.Write(offset, in);
     } else {
         if (!HandleMatches(c, selector)) return;
+        if (static_cast<uint64_t>(offset) + length > FlashStore::kSecondStoreLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
         if (f.secondStore.size() < offset + length) f.secondStore.resize(offset + length, 0xFF);
         std::copy(in.begin(), in.end(), f.secondStore.begin() + offset);
     }

@@ -17,6 +17,8 @@ std::vector<uint8_t> FlashStore::Read(uint32_t address, size_t n) const {
     return out;
 }
 
+bool FlashStore::Fresh() const { return *this == FlashStore{}; }
+
 uint32_t FlashByteSum(std::span<const uint8_t> data) {
     uint32_t s = 0;
     for (uint8_t b : data) s += b;

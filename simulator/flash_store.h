@@ -22,6 +22,11 @@ inline constexpr uint16_t FW_FLASH_BAD_ADDRESS = 0x0F01;  // outside the flash
 struct FlashStore {
     // Largest flash address + 1 the store accepts; keeps a bad offset from growing it.
     static constexpr uint64_t kFlashLimit = 64ull << 20;
+    // Bytes written to the flash, and the second store's length, at most: the store is kept
+    // in the machine file, which must stay within what its reader takes (both full take
+    // about 3 MB of text).
+    static constexpr size_t kStoredLimit = 1u << 20;
+    static constexpr size_t kSecondStoreLimit = 256u << 10;
 
     std::map<uint32_t, uint8_t> bytes;                 // written bytes by flash address
     std::map<uint32_t, std::vector<uint8_t>> held;     // section id -> head and data
@@ -30,6 +35,26 @@ struct FlashStore {
     std::optional<int32_t> handle;                     // open flash access
     int32_t nextHandle = 1;
     uint32_t programmed = 0;                           // successful program requests
+    // Row of the section flag tables the board record names (its last byte); 0 is the row
+    // of a board that keeps no section of its own.
+    uint8_t boardRow = 0;
+    // The flash layout the update reads from the selector records (0x4E) and the board
+    // record: the main area's size and base (selector 1, bytes 4 and 8), a nonzero word when
+    // there is a second store (selector 1, byte 12), the second area's base (selector 2,
+    // byte 8) and its size in KB (board record, byte 108).
+    uint32_t mainSize = 0x80000;
+    uint32_t mainBase = 0;
+    uint32_t secondStoreWord = 0;
+    uint32_t secondBase = 0x100000;
+    uint32_t extensionKb = 0;
+    // A write fault for tests: the write (0x41, 0x46) that brings the countdown to 0 is
+    // refused with `failStatus` and not carried out.
+    uint32_t failWriteIn = 0;
+    uint16_t failStatus = FW_FLASH_BAD_ADDRESS;
+
+    // True when nothing differs from a controller's flash as it comes (nothing to keep).
+    bool Fresh() const;
+    bool operator==(const FlashStore&) const = default;
 
     uint8_t At(uint32_t address) const;
     void Write(uint32_t address, std::span<const uint8_t> data);

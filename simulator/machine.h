@@ -172,7 +172,7 @@ struct Controller {
     IoStatistics io;                // I/O counted into the statistics (io_statistics.h)
     HotPlugState hotPlug;           // pause, suspended I/O, plugged disks (hot_plug.h)
     SettingsStore settingsStore;    // flash preparation of a store, cache parameter sets (hot_plug.h)
-    FlashStore flash;               // flash areas, held sections and flash access of an update (flash_store.h); not kept in the machine file
+    FlashStore flash;               // flash areas, held sections and flash access of an update (flash_store.h, flash_file.h)
 };
 
 // Sizes the firmware derives from the configuration.

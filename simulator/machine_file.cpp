@@ -8,6 +8,7 @@
 #include "simulator/config_holds_file.h"
 #include "simulator/drive_admin_file.h"
 #include "simulator/enclosure_file.h"
+#include "simulator/flash_file.h"
 #include "simulator/hot_plug_file.h"
 #include "simulator/event_file.h"
 #include "simulator/message_log_file.h"
@@ -532,6 +533,8 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             if (!ReadHotPlugSection(s, m, error)) return false;
         } else if (IsEventSection(s.name)) {
             if (!ReadEventSection(s, m, error)) return false;
+        } else if (IsFlashSection(s.name)) {
+            if (!ReadFlashSection(s, m, error)) return false;
         } else {
             error = At(s, "unknown section [" + s.name + "]");
             return false;
@@ -695,6 +698,7 @@ std::string WriteMachine(const Machine& m) {
         t += WriteMessageLog(number, c.messageLog);
         t += WriteHolds(c);
         t += WriteHotPlugState(number, c);
+        t += WriteFlashStore(number, c.flash);
         t += WriteEventRing(number, c.events);
     }
     for (const DriverFault& f : m.driverFaults) {

@@ -15,6 +15,7 @@
 #include "platform/driver/driver.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
+#include "simulator/flash_api.h"
 #include "simulator/sim_api.h"
 
 extern char** environ;
@@ -327,6 +328,28 @@ TEST_F(CtrlsimTest, ShowMarksLostComponentsForeignHostDrivesAndEnclosures) {
         for (const char* line : c.lines) EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
         for (const char* line : c.absent) EXPECT_EQ(show.out.find(line), std::string::npos) << line << "\n" << show.out;
     }
+}
+
+// A flash store written by this process is what ctrlsim, another process, shows and dumps.
+TEST_F(CtrlsimTest, ShowsTheFlashStoreAnotherProcessWrote) {
+    ASSERT_EQ(Ctrlsim({"init", "--sample", "default"}).code, 0);
+    Result fresh = Ctrlsim({"show"});
+    ASSERT_EQ(fresh.code, 0) << fresh.err;
+    EXPECT_EQ(fresh.out.find("flash  "), std::string::npos) << "nothing to show for a fresh store";
+    std::string error;
+    ASSERT_TRUE(sim::EditFlashStore(0, [](sim::FlashStore& f) {
+        f.Write(0x102, std::vector<uint8_t>{1, 2, 3, 250});
+        f.held[13] = std::vector<uint8_t>(40, 7);
+        f.handle = 1;
+        f.nextHandle = 2;
+    }, &error)) << error;
+    Result show = Ctrlsim({"show"});
+    ASSERT_EQ(show.code, 0) << show.err;
+    EXPECT_NE(show.out.find("flash  4 bytes written (byte sum 0x00000100), holds section 13, access open (handle 1)"),
+              std::string::npos) << show.out;
+    Result dump = Ctrlsim({"dump"});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    EXPECT_NE(dump.out.find("[flash_bytes 0]\n0x00000102 = 010203fa\n"), std::string::npos) << dump.out;
 }
 
 }  // namespace

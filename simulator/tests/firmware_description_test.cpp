@@ -249,10 +249,10 @@ TEST_F(FirmwareDescription, DescriptionRecordGoldens) {
     auto h = Port(0);
     auto sel1 = Ask(h, 0, 0x4E, 0xFFFF, 16, {{0, 1}});
     EXPECT_EQ(std::vector<uint8_t>(sel1.begin() + 28 + 76, sel1.end()),
-              (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 4, 2, 0, 0, 0, 0, 0, 0, 0}));
+              (std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     auto sel2 = Ask(h, 0, 0x4E, 0xFFFF, 16, {{0, 2}});
     EXPECT_EQ(std::vector<uint8_t>(sel2.begin() + 28 + 76, sel2.end()),
-              (std::vector<uint8_t>{2, 0, 0, 0, 0x00, 0x00, 0x01, 0x00, 0x05, 0x01, 0x21, 0x02, 0, 0, 0, 0}));
+              (std::vector<uint8_t>{2, 0, 0, 0, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x10, 0x00, 0, 0, 0, 0}));
     auto cache = Ask(h, 0, 0x31, 0xFFFF, 72, {{4, 52}});
     EXPECT_EQ(D32(cache, 0), 72u);
     EXPECT_EQ(D8(cache, 4), 52);

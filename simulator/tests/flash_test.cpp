@@ -1,7 +1,13 @@
 // The flash requests of a firmware update: flash access handle sequence, area opening,
-// transfer block checks and the write/read round trip with byte sums.
+// transfer block checks and the write/read round trip with byte sums; the flash store in the
+// machine file, its limits and the malformed sections its reader refuses.
 #include "platform/driver/tests/driver_calls.h"
+#include "platform/machine/test_root.h"
+#include "simulator/flash_api.h"
+#include "simulator/flash_file.h"
 #include "simulator/flash_store.h"
+#include "simulator/machine_file.h"
+#include "simulator/sim_api.h"
 
 namespace {
 
@@ -98,6 +104,158 @@ TEST_F(FlashRequests, ReadBackOfSectionNotHeld) {
     Put32(buf, kData + 16, 13);
     EXPECT_EQ(Send(0x42, buf), sim::FW_FLASH_NO_SECTION);
     EXPECT_EQ(FirmwareInfo(buf), 13u);
+}
+
+}  // namespace
+
+// ---- the flash store in the machine file ----------------------------------------------
+
+namespace flashfile {
+
+class FlashMachineFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(sim::SeedSample("default", &error)) << error;
+        base_ = sim::SampleText("default").value();
+    }
+    // The default machine with `extra` at its end: refused, and the machine left as it was.
+    void ExpectRefused(const std::string& extra, const std::string& why) {
+        const std::string before = sim::DumpMachine().value();
+        std::string error;
+        EXPECT_FALSE(sim::SeedMachineText(base_ + extra, &error)) << extra;
+        EXPECT_NE(error.find(why), std::string::npos) << extra << "\n  said: " << error;
+        EXPECT_NE(error.find("line "), std::string::npos) << error;
+        EXPECT_EQ(sim::DumpMachine().value(), before);
+    }
+    platform::machine::ScopedMachineRoot root_;
+    std::string base_;
+};
+
+// A store with every kind of content: more written lines than one section holds, a byte
+// written as 0xFF, runs that are not 64-byte aligned, two held sections, a second store with
+// erased gaps, open access and a pending write fault.
+sim::FlashStore FullStore() {
+    sim::FlashStore f;
+    std::vector<uint8_t> run(300 * 64 + 5);
+    for (size_t i = 0; i < run.size(); ++i) run[i] = static_cast<uint8_t>(i * 13 + 1);
+    f.Write(0x2, run);
+    f.Write(0x3FFFFF0, std::vector<uint8_t>(16, 0xA5));  // the last bytes of the store
+    f.Write(0x1000000, std::vector<uint8_t>{0xFF, 0x00, 0xFF});
+    f.held[13] = std::vector<uint8_t>(76, 0x3C);
+    f.held[13][5] = 0xFF;
+    f.held[2] = std::vector<uint8_t>(sim::MaxHeldSectionBytes, 0x11);
+    f.secondStore.assign(20000, 0xFF);
+    for (size_t i = 100; i < 17000; i += 3) f.secondStore[i] = static_cast<uint8_t>(i);
+    f.areaOpen[1] = true;
+    f.handle = 4;
+    f.nextHandle = 5;
+    f.programmed = 2;
+    f.boardRow = 6;
+    f.mainSize = 0x40000;
+    f.mainBase = 0x20000;
+    f.secondStoreWord = 1;
+    f.secondBase = 0x200000;
+    f.extensionKb = 64;
+    f.failWriteIn = 3;
+    f.failStatus = 0x0F06;
+    return f;
+}
+
+TEST_F(FlashMachineFile, StoreSurvivesAReloadFromTheFile) {
+    const sim::FlashStore written = FullStore();
+    std::string error;
+    ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) { f = written; }, &error)) << error;
+    const std::string text = sim::DumpMachine(&error).value_or("");
+    ASSERT_NE(text.find("[flash_bytes 0]"), std::string::npos);
+    for (size_t at = 0, end = 0; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        ASSERT_LE(end - at, sim::MaxLineBytes) << "a line the reader takes";
+    }
+
+    // What another process finds: the file parsed afresh.
+    sim::Machine m;
+    ASSERT_TRUE(sim::ParseMachine(text, m, error)) << error;
+    ASSERT_NE(m.Find(0), nullptr);
+    EXPECT_TRUE(m.Find(0)->flash == written);
+    EXPECT_EQ(sim::WriteMachine(m), text) << "written again unchanged";
+
+    // A fresh store writes nothing.
+    ASSERT_TRUE(sim::SeedSample("default", &error)) << error;
+    EXPECT_EQ(sim::DumpMachine().value().find("[flash"), std::string::npos);
+}
+
+TEST_F(FlashMachineFile, MalformedSectionsAreRefused) {
+    const std::string hex65(130, 'a');
+    struct Case {
+        const char* name;
+        std::string extra;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"no such controller", "[flash 7]\nprogrammed = 1\n", "names no controller"},
+        {"no controller number", "[flash]\nprogrammed = 1\n", "takes 1 number"},
+        {"handle 0", "[flash 0]\nhandle = 0\nnext_handle = 2\n", "'handle' expects a handle"},
+        {"next handle not above the open one", "[flash 0]\nhandle = 5\nnext_handle = 5\n", "must lie above"},
+        {"area 3", "[flash 0]\nareas_open = 1 3\n", "expects areas 1 and 2"},
+        {"board row out of range", "[flash 0]\nboard_row = 256\n", "'board_row' expects a number"},
+        {"unknown key", "[flash 0]\nerased = yes\n", "unknown key 'erased'"},
+        {"main area beyond the flash", "[flash 0]\nmain_base = 0x3FF0000\nmain_size = 0x10001\n", "within the flash"},
+        {"second area beyond the flash", "[flash 0]\nsecond_base = 0x3FF0000\nextension_kb = 65\n", "within the flash"},
+        {"second store too long", "[flash 0]\nsecond_size = 0x40001\n", "'second_size' expects"},
+        {"flash state after the bytes", "[flash_bytes 0]\n0x10 = 00\n[flash 0]\nprogrammed = 1\n", "must come once"},
+        {"odd hex digits", "[flash_bytes 0]\n0x10 = abc\n", "in hexadecimal"},
+        {"no bytes", "[flash_bytes 0]\n0x10 =\n", "in hexadecimal"},
+        {"not hex", "[flash_bytes 0]\n0x10 = zz\n", "in hexadecimal"},
+        {"more than a line holds", "[flash_bytes 0]\n0x10 = " + hex65 + "\n", "1 to 64 bytes"},
+        {"address not a number", "[flash_bytes 0]\naddress = 00\n", "is not an offset"},
+        {"address beyond the flash", "[flash_bytes 0]\n0x4000000 = 00\n", "is not an offset"},
+        {"run past the flash", "[flash_bytes 0]\n0x3FFFFFF = 0001\n", "runs past"},
+        {"byte given twice", "[flash_bytes 0]\n0x10 = 00112233\n[flash_bytes 0]\n0x12 = 44\n", "given twice"},
+        {"held section without a size", "[flash_held 0 13]\n0x0 = 00\n", "needs a size"},
+        {"held section of size 0", "[flash_held 0 13]\nsize = 0\n", "'size' expects"},
+        {"held section too long", "[flash_held 0 13]\nsize = 8193\n", "'size' expects"},
+        {"held line past its size", "[flash_held 0 13]\nsize = 4\n0x2 = 001122\n", "runs past"},
+        {"held byte given twice", "[flash_held 0 13]\nsize = 8\n0x0 = 0011\n0x1 = 22\n", "given twice"},
+        {"held id out of range", "[flash_held 0 256]\nsize = 4\n", "section id"},
+        {"held twice", "[flash_held 0 1]\nsize = 4\n[flash_held 0 1]\nsize = 4\n", "held twice"},
+        {"held without an id", "[flash_held 0]\nsize = 4\n", "takes 2 numbers"},
+        {"second store without a size", "[flash_second 0]\n0x0 = 00\n", "is not an offset below 0x0"},
+        {"second store line past its size", "[flash 0]\nsecond_size = 4\n[flash_second 0]\n0x3 = 0011\n", "runs past"},
+        {"second store key", "[flash 0]\nsecond_size = 4\n[flash_second 0]\nsize = 4\n", "unknown key 'size'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(c.extra, c.why);
+    }
+}
+
+}  // namespace flashfile
+
+namespace {
+
+// A store filled to its limit still makes a machine file the reader takes; a write that
+// would take it further is refused.
+TEST_F(FlashRequests, FullStoreRefusesNewBytesAndStaysLoadable) {
+    std::string error;
+    ASSERT_TRUE(sim::EditFlashStore(0, [](sim::FlashStore& f) {
+        std::vector<uint8_t> fill(sim::FlashStore::kStoredLimit);
+        for (size_t i = 0; i < fill.size(); ++i) fill[i] = static_cast<uint8_t>(i ^ (i >> 8));
+        f.Write(0x10000, fill);
+    }, &error)) << error;
+    EXPECT_EQ(Record(0x4C, 1), 1);
+    auto more = Block(0x41, 1, 0x8, {1, 2, 3});
+    EXPECT_EQ(Send(0x41, more), sim::FW_FLASH_BAD_ADDRESS);
+    auto second = Block(0x46, OpenAccess(), static_cast<uint32_t>(sim::FlashStore::kSecondStoreLimit) - 2, {1, 2, 3});
+    EXPECT_EQ(Send(0x46, second), sim::FW_FLASH_BAD_ADDRESS);
+
+    const auto text = sim::DumpMachine(&error);
+    ASSERT_TRUE(text) << error;
+    EXPECT_LT(text->size(), sim::MaxTextBytes);
+    sim::Machine m;
+    ASSERT_TRUE(sim::ParseMachine(*text, m, error)) << error;
+    EXPECT_EQ(m.Find(0)->flash.bytes.size(), sim::FlashStore::kStoredLimit);
 }
 
 }  // namespace

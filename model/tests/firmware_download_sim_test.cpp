@@ -1,0 +1,529 @@
+// A firmware download through CController into a simulated controller's flash store: where
+// the header, the sections and the kept section land, what a failed write leaves behind, a
+// corrupt section chain, and the flash access sequence errors the controller gives.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "access/result_code.h"
+#include "access/transport_table.h"
+#include "firmware_image_builder.h"
+#include "model/abs_codes.h"
+#include "model/controller.h"
+#include "model/controller_class.h"
+#include "model/firmware_update.h"
+#include "platform/machine/test_root.h"
+#include "platform/machine/machine_root.h"
+#include "simulator/flash_api.h"
+#include "simulator/machine_file.h"
+#include "simulator/text_fields.h"
+#include "simulator/sim_api.h"
+
+namespace model {
+namespace {
+
+using ctrlaccess::ControllerResult;
+using testing::FirmwareImageBuilder;
+using testing::PartsData;
+using testing::PatternData;
+using testing::ReadU32;
+using testing::SealChecksum;
+using testing::WriteImageFile;
+using testing::WriteU32;
+
+// A main area of 256 KB above the start of the flash, so that every offset must have the base
+// added; no second area (that needs a board word naming its size).
+constexpr uint32_t kMainSize = 0x40000;
+constexpr uint32_t kMainBase = 0x10000;
+// The board's flag table row: sections 1, 4, 9, 15, 17, 19, 20 and 21 required, 13 kept by
+// the controller, 14 optional, the rest not downloaded.
+constexpr uint8_t kBoardRow = 6;
+constexpr uint8_t kKeptId = 13;
+constexpr uint16_t kWriteFault = 0x0F06;
+
+using FlashBytes = std::map<uint32_t, uint8_t>;
+
+uint16_t ReadU16(const std::vector<uint8_t>& b, size_t at) {
+    return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8);
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& b, size_t at, size_t n) {
+    return std::vector<uint8_t>(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + n));
+}
+
+uint32_t ByteSum(const std::vector<uint8_t>& b) {
+    uint32_t s = 0;
+    for (uint8_t v : b) s += v;
+    return s;
+}
+
+// The section the controller holds: 36-byte head and 40 bytes of its own data.
+std::vector<uint8_t> HeldSection() {
+    std::vector<uint8_t> s = PatternData(36 + 40, 0xC0);
+    WriteU32(s, 0, 36 + 40);
+    s[33] = kKeptId;
+    s[34] = 36;
+    return s;
+}
+
+// Section indexes in the image below.
+enum : size_t { kS1, kS4, kS13, kS14, kS15, kS3, kS17, kS19, kS20, kS21, kS9 };
+
+FirmwareImageBuilder FullImage(uint32_t fittingKey) {
+    FirmwareImageBuilder b;
+    b.version = 0x021C0105;
+    b.Add(1, PatternData(100, 1));
+    b.Add(4, PartsData({{fittingKey ^ 0x00010000, PatternData(20, 2)}, {fittingKey, PatternData(10, 3)}}), 0x03,
+          0x2000000);
+    b.Add(13, PatternData(24, 4));  // the controller keeps its own copy
+    b.Add(14, PatternData(8, 5));
+    b.Add(15, PatternData(12, 6));
+    b.Add(3, PatternData(16, 7));  // not downloaded
+    b.Add(17, PatternData(4, 8));
+    b.Add(19, PatternData(4, 9));
+    b.Add(20, PatternData(2100, 10));  // more than one block
+    b.Add(21, PatternData(32, 11));
+    b.Add(9, PatternData(128, 12));
+    return b;
+}
+
+class FirmwareDownloadSimTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Seed()); }
+    void TearDown() override {
+        controller_.reset();
+        ctrlaccess::ResetTransportTable();
+    }
+
+    // The default machine with the flash layout above, the board row that keeps a section,
+    // the controller's current header in the flash and its kept section held.
+    // `build` replaces the controller's firmware build when given.
+    void Seed(const std::function<void(sim::FlashStore&)>& layout = {}, uint32_t build = 0) {
+        controller_.reset();
+        ctrlaccess::ResetTransportTable();
+        std::string text = sim::SampleText("default").value();
+        const std::string line = "firmware_build = 0x02210105";
+        ASSERT_NE(text.find(line), std::string::npos);
+        if (build != 0) text.replace(text.find(line), line.size(), "firmware_build = " + std::to_string(build));
+        std::string error;
+        ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
+        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
+            f.boardRow = kBoardRow;
+            f.mainSize = kMainSize;
+            f.mainBase = kMainBase;
+            if (layout) layout(f);
+        }, &error)) << error;
+        ASSERT_EQ(ctrlaccess::AccessInit(0), 0);
+        controller_ = std::make_unique<CController>(0, 0, HostInfoBlock{});
+        ASSERT_EQ(controller_->status, 0u);
+        const FirmwareTarget t = controller_->MakeFirmwareTarget();
+        const sim::FlashStore seeded = Store();
+        ASSERT_EQ(t.MainAreaSize(), seeded.mainSize);
+        ASSERT_EQ(t.BoardByte(), seeded.boardRow);
+        ASSERT_EQ(t.Build(), (build != 0 ? build : 0x02210105u) & 0xFFFFFF);
+        base_ = t.MainAreaBase();
+        ASSERT_EQ(base_, seeded.mainBase);
+        lateSection21_ = t.firmwareFamily == 0 || t.firmwareFamily == 1;
+        oldHeader_ = PatternData(52, 0xEE);
+        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
+            f.Write(base_, oldHeader_);
+            f.held[kKeptId] = HeldSection();
+        }, &error)) << error;
+        ASSERT_TRUE(sim::ClearJournal(&error)) << error;
+    }
+
+    CController& C() { return *controller_; }
+
+    // The key of a part that fits the controller: its identity word and subtype.
+    uint32_t FittingKey() const {
+        const FirmwareTarget t = controller_->MakeFirmwareTarget();
+        return static_cast<uint32_t>(t.subtype & 0xFF) << 24 | static_cast<uint32_t>(t.subtype >> 8) << 16 |
+               t.identityWord3;
+    }
+
+    FirmwareFile FileOf(const std::vector<uint8_t>& image) {
+        const auto path = root_.Path() / "fw.bin";
+        WriteImageFile(path, image);
+        FirmwareFile f;
+        EXPECT_TRUE(f.SetPath(path.string()));
+        return f;
+    }
+
+    sim::FlashStore Store() {
+        std::string error;
+        auto s = sim::ReadFlashStore(0, &error);
+        EXPECT_TRUE(s) << error;
+        return s.value_or(sim::FlashStore{});
+    }
+
+    // Firmware requests of the flash sub-opcodes since the journal was cleared.
+    std::vector<sim::JournalEntry> FlashRequests(uint32_t subOpcode = 0) {
+        std::vector<sim::JournalEntry> out;
+        for (const sim::JournalEntry& e : sim::ReadJournal().value_or(std::vector<sim::JournalEntry>{})) {
+            const bool flash = (e.subOpcode >= 0x40 && e.subOpcode <= 0x4F) || e.subOpcode == 0x2000002F;
+            if (e.fwClass == 9 && flash && (subOpcode == 0 || e.subOpcode == subOpcode)) out.push_back(e);
+        }
+        return out;
+    }
+
+    // Where the download must put everything, worked out from the image on its own: regular
+    // sections in file order from offset 52 (section 4 as its one fitting part), the kept
+    // section after them, the boot section at the top of the area with section 21 below it
+    // when it is a late section of this firmware family, and the new header at 0.
+    FlashBytes ExpectedFlash(const FirmwareImageBuilder& b, const std::vector<uint8_t>& image) const {
+        FlashBytes out;
+        const auto put = [&](uint32_t offset, const std::vector<uint8_t>& bytes) {
+            for (size_t i = 0; i < bytes.size(); ++i) out[base_ + offset + static_cast<uint32_t>(i)] = bytes[i];
+        };
+        const auto fileSection = [&](size_t i) {
+            return Slice(image, b.SectionOffset(i), 36 + b.sections[i].data.size());
+        };
+        std::vector<uint8_t> parts = Slice(image, b.SectionOffset(kS4), 36);
+        parts[32] = 0x01;                    // bit 1 of the flags cleared
+        WriteU32(parts, 0, 36 + 24 + 12);    // distance: head, two table entries, the part
+        WriteU32(parts, 24, 24 + 12);
+        std::vector<uint8_t> table(24 + 12, 0);
+        WriteU32(table, 0, FittingKey());
+        WriteU32(table, 4, 36 + 24);
+        WriteU32(table, 8, 10);
+        const auto part = PatternData(10, 3);
+        std::copy(part.begin(), part.end(), table.begin() + 24);
+        parts.insert(parts.end(), table.begin(), table.end());
+
+        uint32_t at = 52;
+        for (size_t i : {kS1, kS4, kS14, kS15, kS17, kS19, kS20, kS21}) {
+            if (i == kS21 && lateSection21_) continue;
+            const auto bytes = i == kS4 ? parts : fileSection(i);
+            put(at, bytes);
+            at += static_cast<uint32_t>(bytes.size());
+        }
+        put(at, HeldSection());
+
+        const FirmwareTarget t = controller_->MakeFirmwareTarget();
+        std::vector<uint8_t> header = oldHeader_;
+        header[12] = static_cast<uint8_t>(image[12] & ~0x05);  // bit 0, then bit 2 by the last write
+        header[13] = image[13];
+        header[18] = image[18];
+        header[21] = 255;
+        header[22] = image[22];
+        WriteU32(header, 28, b.version);
+        const uint32_t word4 = ReadU32(oldHeader_, 4);
+        WriteU32(header, 4, t.infoFlag ? word4 | 1u << 22 : word4 & ~(1u << 22));
+        put(0, header);
+
+        std::vector<uint8_t> boot = fileSection(kS9);
+        const uint32_t bootAt = kMainSize - static_cast<uint32_t>(boot.size());
+        uint32_t mainEnd = bootAt;
+        if (lateSection21_) {
+            const auto late = fileSection(kS21);
+            mainEnd -= static_cast<uint32_t>(late.size());
+            put(mainEnd, late);
+        }
+        const size_t tr = boot.size() - 28;
+        boot[tr + 0] = 2;
+        boot[tr + 1] = 1;
+        boot[tr + 2] = header[23];
+        boot[tr + 3] = header[20];
+        WriteU32(boot, tr + 4, 0x30000008);
+        WriteU32(boot, tr + 8, ReadU16(header, 0) | ReadU32(header, 4) << 16);
+        boot[tr + 12] = static_cast<uint8_t>(t.typeCode >> 4);
+        boot[tr + 13] = 0;
+        boot[tr + 14] = header[8];
+        boot[tr + 15] = header[9];
+        WriteU32(boot, tr + 20, kMainSize - mainEnd);
+        put(bootAt, boot);
+        return out;
+    }
+
+    platform::machine::ScopedMachineRoot root_;
+    std::unique_ptr<CController> controller_;
+    uint32_t base_ = 0;
+    bool lateSection21_ = false;
+    std::vector<uint8_t> oldHeader_;
+};
+
+TEST_F(FirmwareDownloadSimTest, DownloadPutsHeaderSectionsAndKeptSectionInTheFlash) {
+    const FirmwareImageBuilder b = FullImage(FittingKey());
+    const auto image = b.Build();
+    FirmwareFile f = FileOf(image);
+    ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
+    ASSERT_TRUE(C().DownloadFirmware(f)) << std::hex << C().status;
+
+    const sim::FlashStore store = Store();
+    const FlashBytes expected = ExpectedFlash(b, image);
+    // Region by region first, so that a misplaced section is named.
+    const auto region = [&](uint32_t from, size_t n) {
+        std::vector<uint8_t> got, want;
+        for (uint32_t a = base_ + from; a < base_ + from + n; ++a) {
+            got.push_back(store.At(a));
+            want.push_back(expected.count(a) ? expected.at(a) : 0xFF);
+        }
+        EXPECT_EQ(ByteSum(got), ByteSum(want)) << "byte sum at " << from;
+        return got == want;
+    };
+    EXPECT_TRUE(region(0, 52)) << "header";
+    EXPECT_TRUE(region(52, 136)) << "section 1";
+    EXPECT_TRUE(region(kMainSize - 164, 164)) << "boot section with its trailer";
+    // Then the whole store: every byte written is one the layout names, nothing else.
+    EXPECT_EQ(store.bytes, expected);
+    EXPECT_EQ(store.held.at(kKeptId), HeldSection()) << "the controller still holds its section";
+
+    // Every write carried a byte sum the controller checked, and no block was too long.
+    const auto writes = FlashRequests(0x41);
+    ASSERT_FALSE(writes.empty());
+    for (const sim::JournalEntry& w : writes) {
+        EXPECT_EQ(w.firmwareStatus, 1) << std::hex << w.firmwareStatus;
+        EXPECT_LE(w.dataLength, 44u + FIRMWARE_BLOCK_SIZE);
+    }
+    EXPECT_EQ(FlashRequests(0x4C).size(), 1u) << "area 1 only: no second area";
+    EXPECT_TRUE(store.handle.has_value()) << "access stays open until the file is closed";
+
+    ASSERT_TRUE(C().CloseFirmwareFile(f));
+    const sim::FlashStore closed = Store();
+    EXPECT_FALSE(closed.handle.has_value());
+    EXPECT_FALSE(closed.areaOpen[1]);
+    EXPECT_EQ(closed.bytes, expected);
+
+    // The next process loads the machine file and finds the download there.
+    std::string error;
+    const auto text = platform::machine::ReadWholeFile(root_.Path() / "controllers.txt", sim::MaxTextBytes, &error);
+    ASSERT_TRUE(text) << error;
+    sim::Machine next;
+    ASSERT_TRUE(sim::ParseMachine(*text, next, error)) << error;
+    ASSERT_NE(next.Find(0), nullptr);
+    EXPECT_TRUE(next.Find(0)->flash == closed);
+}
+
+// The write that fails, counted from the first: the first section's head, a data block of a
+// section in the middle, the last write (the completion word of the header).
+TEST_F(FirmwareDownloadSimTest, FailedWriteRestoresTheHeaderAndReturnsTheFirstError) {
+    const FirmwareImageBuilder b = FullImage(FittingKey());
+    const auto image = b.Build();
+    uint32_t total = 0, middle = 0;
+    {
+        FirmwareFile f = FileOf(image);
+        ASSERT_TRUE(C().OpenFirmwareFile(f));
+        ASSERT_TRUE(C().DownloadFirmware(f));
+        const auto writes = FlashRequests(0x41);
+        total = static_cast<uint32_t>(writes.size());
+        // Section 20 starts after sections 1, 4, 14, 15, 17 and 19; its second data block.
+        const uint32_t second20 = base_ + 52 + 136 + 72 + 44 + 48 + 40 + 40 + 36 + FIRMWARE_BLOCK_SIZE;
+        for (uint32_t i = 0; i < total; ++i)
+            if (ReadU32(writes[i].input, 28 + 76 + 28) == second20) middle = i + 1;
+        ASSERT_TRUE(C().CloseFirmwareFile(f));
+    }
+    ASSERT_GT(total, 10u);
+    ASSERT_GT(middle, 1u) << "a block of section 20";
+
+    struct Case {
+        const char* name;
+        uint32_t failAt;
+    };
+    for (const Case c : {Case{"first write", 1}, Case{"middle section", middle}, Case{"last write", total}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Seed());
+        std::string error;
+        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& s) {
+            s.failWriteIn = c.failAt;
+            s.failStatus = kWriteFault;
+        }, &error)) << error;
+        FirmwareFile f = FileOf(image);
+        ASSERT_TRUE(C().OpenFirmwareFile(f));
+        EXPECT_FALSE(C().DownloadFirmware(f));
+        EXPECT_EQ(C().status, ControllerResult(kWriteFault)) << std::hex << C().status;
+
+        const sim::FlashStore store = Store();
+        EXPECT_EQ(store.Read(base_, 52), oldHeader_) << "the old header is back";
+        const auto writes = FlashRequests(0x41);
+        ASSERT_EQ(writes.size(), c.failAt + 1) << "the restore is the only write after the failure";
+        EXPECT_EQ(writes[c.failAt - 1].firmwareStatus, kWriteFault);
+        EXPECT_EQ(writes.back().firmwareStatus, 1);
+        EXPECT_EQ(ReadU32(writes.back().input, 28 + 76 + 28), base_);
+
+        // The machine is left sound: access closes, and the same file downloads afterwards.
+        ASSERT_TRUE(C().CloseFirmwareFile(f));
+        EXPECT_FALSE(Store().handle.has_value());
+        FirmwareFile again = FileOf(image);
+        ASSERT_TRUE(C().OpenFirmwareFile(again)) << std::hex << C().status;
+        ASSERT_TRUE(C().DownloadFirmware(again)) << std::hex << C().status;
+        EXPECT_EQ(Store().bytes, ExpectedFlash(b, image));
+        ASSERT_TRUE(C().CloseFirmwareFile(again));
+    }
+}
+
+// A board whose row lets sections 1 and 18 go to a second area of 8 KB: a section goes there
+// when it fits (else to the main area), and the second area gets a copy of the header.
+TEST_F(FirmwareDownloadSimTest, SecondAreaTakesTheSectionsThatFit) {
+    constexpr uint32_t kSecondBase = 0x200000;
+    constexpr uint32_t kSecondSize = 8 * 1024;
+    struct Case {
+        size_t section1;
+        bool section1InSecond;
+    };
+    for (const Case c : {Case{1000, true}, Case{9000, false}}) {
+        SCOPED_TRACE(c.section1);
+        ASSERT_NO_FATAL_FAILURE(Seed([&](sim::FlashStore& f) {
+            f.boardRow = 8;  // 1 and 18 required (may go to the second area), 4, 21, 23, 24 required
+            f.extensionKb = kSecondSize / 1024;
+            f.secondBase = kSecondBase;
+        }));
+        FirmwareImageBuilder b;
+        b.version = 0x02180000;
+        b.Add(1, PatternData(c.section1, 1));
+        b.Add(4, PartsData({{FittingKey(), PatternData(16, 3)}}), 0x02, 0x2000000);
+        b.Add(18, PatternData(40, 18));
+        for (uint8_t id : {21, 23, 24}) b.Add(id, PatternData(8, id));
+        const auto image = b.Build();
+        FirmwareFile f = FileOf(image);
+        ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
+        ASSERT_EQ(f.secondAreaSize, kSecondSize);
+        ASSERT_TRUE(C().DownloadFirmware(f)) << std::hex << C().status;
+        EXPECT_EQ(FlashRequests(0x4C).size(), 2u) << "both areas opened";
+
+        const sim::FlashStore store = Store();
+        const size_t extent1 = 36 + c.section1;
+        const auto section1 = Slice(image, b.SectionOffset(0), extent1);
+        const auto section18 = Slice(image, b.SectionOffset(2), 36 + 40);
+        if (c.section1InSecond) {
+            EXPECT_EQ(store.Read(kSecondBase + 52, extent1), section1);
+            EXPECT_EQ(store.Read(kSecondBase + 52 + static_cast<uint32_t>(extent1), section18.size()), section18);
+            EXPECT_EQ(store.At(base_ + 52 + 33), 4) << "section 4 first in the main area";
+        } else {
+            EXPECT_EQ(store.Read(base_ + 52, extent1), section1);
+            EXPECT_EQ(store.Read(kSecondBase + 52, section18.size()), section18) << "section 18 still fits";
+        }
+        const auto main = store.Read(base_, 52);
+        const auto copy = store.Read(kSecondBase, 52);
+        EXPECT_EQ(ReadU32(copy, 36), kSecondSize);
+        EXPECT_EQ(ReadU32(copy, 44), SECOND_AREA_MAGIC);
+        EXPECT_EQ(Slice(copy, 0, 36), Slice(main, 0, 36));
+        EXPECT_EQ(ReadU32(main, 28), b.version);
+        EXPECT_EQ(ReadU16(copy, 12) & 4, 0) << "completion bit cleared in both areas";
+        EXPECT_EQ(store.At(kSecondBase + kSecondSize), 0xFF) << "nothing past the second area";
+        ASSERT_TRUE(C().CloseFirmwareFile(f));
+    }
+}
+
+// Builds up to 0x130000 load the image through the flash handle while the file is opened and
+// have the controller program its flash from it at the download.
+TEST_F(FirmwareDownloadSimTest, OlderBuildLoadsTheImageThroughTheHandleAndProgramsIt) {
+    ASSERT_NO_FATAL_FAILURE(Seed({}, 0x02120000));
+    const FirmwareImageBuilder b = FullImage(FittingKey());
+    const auto image = b.Build();
+    FirmwareFile f = FileOf(image);
+    ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
+    EXPECT_TRUE(FlashRequests(0x41).empty()) << "no area writes below the area build";
+    EXPECT_TRUE(FlashRequests(0x4C).empty());
+    const auto loads = FlashRequests(0x46);
+    ASSERT_FALSE(loads.empty());
+    sim::FlashStore store = Store();
+    ASSERT_TRUE(store.handle.has_value());
+    for (const sim::JournalEntry& w : loads) {
+        EXPECT_EQ(w.firmwareStatus, 1);
+        EXPECT_EQ(ReadU32(w.input, 28 + 76 + 24), static_cast<uint32_t>(*store.handle)) << "the file's flash handle";
+    }
+    // The image the controller holds: the new header (no completion write on these builds),
+    // the first section after it; the flash itself is untouched until it is programmed.
+    const auto& loaded = store.secondStore;
+    ASSERT_GE(loaded.size(), 52u + 136u);
+    EXPECT_EQ(ReadU32(loaded, 28), b.version);
+    EXPECT_EQ(ReadU16(loaded, 12), image[12] & ~1);
+    EXPECT_EQ(Slice(loaded, 52, 136), Slice(image, b.SectionOffset(kS1), 136));
+    EXPECT_EQ(store.Read(base_, 52), oldHeader_);
+    EXPECT_EQ(store.programmed, 0u);
+
+    ASSERT_TRUE(sim::ClearJournal());
+    ASSERT_TRUE(C().DownloadFirmware(f)) << std::hex << C().status;
+    const auto requests = FlashRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].subOpcode, 0x47u);
+    EXPECT_EQ(Store().programmed, 1u);
+    ASSERT_TRUE(C().CloseFirmwareFile(f));
+}
+
+TEST_F(FirmwareDownloadSimTest, CorruptSectionChainEndsWithAnErrorBeforeAnyFlashRequest) {
+    const FirmwareImageBuilder b = FullImage(FittingKey());
+    const size_t s14 = b.SectionOffset(kS14), s15 = b.SectionOffset(kS15);
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<uint8_t>&)> corrupt;
+    };
+    const Case cases[] = {
+        {"distance 0", [&](auto& i) { WriteU32(i, s14, 0); }},
+        {"distance back to the first section",
+         [&](auto& i) { WriteU32(i, s15, static_cast<uint32_t>(0x100000000ull - (s15 - 52))); }},
+        {"distance past the end of the file", [&](auto& i) { WriteU32(i, s14, static_cast<uint32_t>(i.size())); }},
+        {"last section longer than the file", [&](auto& i) { WriteU32(i, b.SectionOffset(kS9) + 24, 0x10000); }},
+    };
+    const FlashBytes before = Store().bytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = b.Build();
+        c.corrupt(image);
+        SealChecksum(image);
+        FirmwareFile f = FileOf(image);
+        EXPECT_FALSE(C().OpenFirmwareFile(f));
+        EXPECT_EQ(C().status, AbsResult(ABS_FILE_IO)) << std::hex << C().status;
+        EXPECT_FALSE(C().DownloadFirmware(f));
+        EXPECT_EQ(C().status, AbsResult(ABS_INVALID_PARAMETER));
+        EXPECT_TRUE(C().CloseFirmwareFile(f));
+        EXPECT_TRUE(FlashRequests().empty());
+        EXPECT_EQ(Store().bytes, before);
+    }
+}
+
+// The flash access handle through the object library: a second open gets the access already
+// open, a close ends it, and program or close without open access is refused.
+TEST_F(FirmwareDownloadSimTest, FlashAccessSequenceErrors) {
+    const ctrlaccess::ResultCode noAccess = ControllerResult(sim::FW_FLASH_BAD_HANDLE);
+    int32_t first = -1, second = -1;
+    ASSERT_TRUE(C().OpenFlashAccess(first));
+    ASSERT_TRUE(C().OpenFlashAccess(second)) << "a second open";
+    EXPECT_EQ(second, first) << "the open access, not a second one";
+    EXPECT_TRUE(C().ProgramFlash(first, nullptr));
+    EXPECT_FALSE(C().ProgramFlash(first + 1, nullptr)) << "another handle";
+    EXPECT_EQ(C().status, noAccess);
+    ASSERT_TRUE(C().CloseFlashAccess(first));
+
+    const FlashRecord record = MakeFlashRecord(C().driverWord, first);
+    struct Step {
+        const char* name;
+        std::function<bool()> run;
+        uint32_t requests;  // flash requests the step sends
+    };
+    const Step steps[] = {
+        {"close again", [&] { return C().CloseFlashAccess(first); }, 1},
+        {"program without open access", [&] { return C().ProgramFlash(first, nullptr); }, 1},
+        {"program without open access, with the record", [&] { return C().ProgramFlash(first, &record); }, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(sim::ClearJournal());
+        EXPECT_FALSE(s.run());
+        EXPECT_EQ(C().status, noAccess) << std::hex << C().status;
+        EXPECT_EQ(FlashRequests().size(), s.requests);
+    }
+    EXPECT_EQ(Store().programmed, 1u) << "only the program with open access counted";
+
+    int32_t third = -1;
+    ASSERT_TRUE(C().OpenFlashAccess(third));
+    EXPECT_NE(third, first) << "a new access gets a new handle";
+    EXPECT_FALSE(C().ProgramFlash(first, nullptr)) << "the handle of the access closed before";
+    EXPECT_TRUE(C().ProgramFlash(third, nullptr));
+    EXPECT_TRUE(C().CloseFlashAccess(third));
+
+    // A download without an opened file sends nothing.
+    ASSERT_TRUE(sim::ClearJournal());
+    FirmwareFile unopened = FileOf(FullImage(FittingKey()).Build());
+    EXPECT_FALSE(C().DownloadFirmware(unopened));
+    EXPECT_EQ(C().status, AbsResult(ABS_INVALID_PARAMETER));
+    EXPECT_TRUE(FlashRequests().empty());
+}
+
+}  // namespace
+}  // namespace model
