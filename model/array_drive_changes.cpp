@@ -506,18 +506,22 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
         if (li < 0 || static_cast<size_t>(li) >= ctl.logicalDrives.size()) continue;
         const CLogicalDrive& d = ctl.logicalDrives[static_cast<size_t>(li)];
         if (d.IsMissing()) continue;
-        // Removing a RAID-1 component takes the RAID-1 drive's own removal; that is refused
-        // here before anything is changed rather than reported as done.
-        if (removeComponents && d.mirrorIndex >= 0) {
-            status = AbsResult(ABS_NOT_SUPPORTED);
+        // A RAID-1 component is removed through its RAID-1 drive: it must be one this
+        // controller lists.
+        if (removeComponents && d.mirrorIndex >= 0 && static_cast<size_t>(d.mirrorIndex) >= ctl.mirrorDrives.size()) {
+            status = AbsResult(ABS_INVALID_PARAMETER);
             return false;
         }
         components.push_back(&d);
     }
+    // The pool hot fix drives go back when no RAID-1 drive is left and this was the only
+    // array: RAID-1 components left standing keep them.
     const bool lastRedundancy =
         ctl.arrayDrives.size() == 1 &&
-        std::all_of(ctl.mirrorDrives.begin(), ctl.mirrorDrives.end(),
-                    [&](const CMirrorDrive& m) { return m.arrayIndex >= 0 && &ctl.arrayDrives[static_cast<size_t>(m.arrayIndex)] == this; });
+        (ctl.mirrorDrives.empty() ||
+         (removeComponents && std::all_of(ctl.mirrorDrives.begin(), ctl.mirrorDrives.end(), [&](const CMirrorDrive& m) {
+              return m.arrayIndex >= 0 && &ctl.arrayDrives[static_cast<size_t>(m.arrayIndex)] == this;
+          })));
 
     // The host drives on the array go first (from x.19), by the numbers the scan found.
     status = RemoveHostDrivesOn(ctl, number);
@@ -531,7 +535,11 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
         if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size()) freed.push_back(ctl.hostDrives[static_cast<size_t>(hi)].number);
     std::set<int32_t> given;
     for (const CLogicalDrive* d : components) {
-        if (removeComponents) {
+        if (removeComponents && d->mirrorIndex >= 0) {
+            CMirrorDrive& mirror = ctl.mirrorDrives[static_cast<size_t>(d->mirrorIndex)];
+            const bool removed = mirror.RemoveComponent(true, false, -1);
+            status = removed ? RESULT_OK : mirror.status;
+        } else if (removeComponents) {
             status = RemoveLogicalConfiguration(ctl, d->number);
         } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES) {
             const uint16_t hostNumber = LeavingDriveHostNumber(ctl, d->number, freed, given);

@@ -10,6 +10,7 @@
 #include <span>
 #include <tuple>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -86,19 +87,22 @@ std::vector<uint32_t> SubOpcodes(const std::vector<sim::JournalEntry>& entries) 
 TEST_F(HostDriveSimTest, RemovingAHostDriveRemovesItsBaseDriveDownToFreeDisks) {
     struct Case {
         const char* what;
+        const char* sample;
         uint16_t host;
         uint32_t baseRemoval;           // the request that removes the base drive, naming it
         std::vector<uint16_t> drivesGone;
         std::vector<uint16_t> hostsKept;
     };
     const Case cases[] = {
-        {"an array drive", 0, kRemoveArray, {1, 2, 3, 4}, {1, 2}},
-        {"a RAID-1 drive", 1, kRemoveLogical, {5, 6}, {0, 2}},
-        {"a single drive", 2, kRemoveLogical, {7}, {0, 1}},
+        {"an array drive", "default", 0, kRemoveArray, {1, 2, 3, 4}, {1, 2}},
+        {"a RAID-1 drive", "default", 1, kRemoveLogical, {5, 6}, {0, 2}},
+        {"a single drive", "default", 2, kRemoveLogical, {7}, {0, 1}},
+        // Each RAID-1 component goes with all its members.
+        {"a RAID-10 array", "enclosure_drives", 0, kRemoveArray, {1, 2, 3, 4}, {1, 2}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        OpenScanned("default");
+        OpenScanned(k.sample);
         CHostDrive* h = Host(k.host);
         ASSERT_NE(h, nullptr);
         const uint32_t base = h->entry.baseNumber();
@@ -110,7 +114,8 @@ TEST_F(HostDriveSimTest, RemovingAHostDriveRemovesItsBaseDriveDownToFreeDisks) {
         EXPECT_EQ(Host(k.host), nullptr);
         for (const uint16_t drive : k.drivesGone) EXPECT_EQ(Logical(drive), nullptr) << drive;
         EXPECT_EQ(controller_->arrayDrives.size(), arrays - (k.baseRemoval == kRemoveArray ? 1 : 0));
-        EXPECT_EQ(controller_->mirrorDrives.size(), mirrors - (k.host == 1 ? 1 : 0));
+        const size_t mirrorsGone = k.host == 1 ? 1 : std::string_view(k.sample) == "enclosure_drives" ? 2 : 0;
+        EXPECT_EQ(controller_->mirrorDrives.size(), mirrors - mirrorsGone);
         // The other drives keep their host drives: a component numbered like one of them
         // (array component 2, host drive 2 on drive 7) takes none of them along.
         for (const uint16_t kept : k.hostsKept) EXPECT_NE(Host(kept), nullptr) << kept;
