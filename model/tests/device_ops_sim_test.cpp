@@ -100,8 +100,7 @@ protected:
         const size_t n = std::min<size_t>(e.dataLength, e.input.size() - kData);
         return std::vector<uint8_t>(e.input.begin() + kData, e.input.begin() + static_cast<ptrdiff_t>(kData + n));
     }
-    // Firmware requests with a sub-opcode of the device operations (0x2000xxxx at a device,
-    // the usage read, the enclosure requests): none may go out for a request refused here.
+    // How many of these firmware requests went out.
     static size_t DeviceRequests(std::initializer_list<uint32_t> subs) {
         size_t n = 0;
         for (const uint32_t s : subs) n += Firmware(s).size();
@@ -187,6 +186,32 @@ TEST_F(DeviceOpsSim, SetParametersRefusedChangesNothing) {
     EXPECT_FALSE(io.SetParameters(in));
     EXPECT_EQ(io.status, AbsResult(ABS_NOT_SUPPORTED));
     EXPECT_TRUE(Controls().empty()) << "the I/O processor entry is never sent to";
+}
+
+// A disk that takes the SCSI-III level only on a second write: the first write is answered
+// as done but not carried out, so the record read back still shows the old level.
+TEST_F(DeviceOpsSim, SetParametersWritesTheScsi3LevelAgainWhenTheDiskDidNotTakeIt) {
+    Scan("default", {{"serial = \"RS40005\"", "serial = \"RS40005\"\ntransfer = 0100000000"}});
+    CDevice& disk = At(0, 5);
+    ASSERT_EQ(disk.params.U8(52), 1) << "a SCSI-II disk";
+    DeviceParameterInput in;
+    in.SetU8(0, 17);
+    in.SetU8(1, 1);
+    in.SetU8(2, 1);
+    in.SetU32(8, 80000);
+    in.SetU8(16, 1);
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(0x20000002, 1, 0));
+    ASSERT_TRUE(disk.SetParameters(in)) << std::hex << disk.status;
+
+    const auto writes = Firmware(0x20000002);
+    ASSERT_EQ(writes.size(), 2u);
+    const auto second = DataOf(writes[1]);
+    ASSERT_EQ(second.size(), 112u);
+    EXPECT_EQ(second[52], 17);
+    EXPECT_EQ(second[53], 1);
+    EXPECT_EQ(second[54], 0) << "the rest as the disk reported it";
+    EXPECT_EQ(disk.params.U8(52), 17) << "the refreshed record";
+    EXPECT_EQ(Value(Dump(), "device 0 0 4", "transfer")->substr(0, 4), "1101");
 }
 
 // ---- defect counts ----------------------------------------------------------------------
@@ -386,7 +411,7 @@ TEST_F(DeviceOpsSim, ReadUsageTellsWhatUsesEachDisk) {
 TEST_F(DeviceOpsSim, EnclosureControlSetsTheAlarmOrTheDoorLock) {
     struct Case {
         const char* what;
-        const char* edit;  // replaces "alarm_on" defaults through the enclosure section, or nullptr
+        const char* edit;  // a key added to the enclosure section, or nullptr
         int32_t selector;
         uint8_t value;
         const char* key;   // what changes in the machine file
