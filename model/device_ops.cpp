@@ -323,18 +323,24 @@ bool CDevice::WriteSepSlots(std::span<const SepSlot> slots) {
     const auto now = static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     const size_t n = std::min<size_t>(slots.size(), enclosureConfig.slotCount());
+    // Every disk is named before the first link goes out, so a disk that cannot be named
+    // leaves all slots as they were instead of half the table written.
+    std::vector<uint32_t> addresses(n, 0xFFFFFFFF);
+    std::vector<bool> held(n, false);
     for (size_t i = 0; i < n; ++i) {
         const SepSlot& s = slots[i];
-        const CDevice* disk = nullptr;
-        if (controller != nullptr && s.deviceIndex >= 0 &&
-            static_cast<size_t>(s.deviceIndex) < controller->devices.size())
-            disk = &controller->devices[static_cast<size_t>(s.deviceIndex)];
-        uint32_t diskAddress = 0xFFFFFFFF;
-        if (disk != nullptr) {
-            ctrlaccess::ResolvedDevice resolved;
-            if ((status = ctrlaccess::ResolveDeviceAddress(LocationOf(*disk), resolved)) != RESULT_OK) return false;
-            diskAddress = resolved.Address();
-        }
+        if (controller == nullptr || s.deviceIndex < 0 ||
+            static_cast<size_t>(s.deviceIndex) >= controller->devices.size())
+            continue;
+        ctrlaccess::ResolvedDevice resolved;
+        if ((status = ctrlaccess::ResolveDeviceAddress(
+                 LocationOf(controller->devices[static_cast<size_t>(s.deviceIndex)]), resolved)) != RESULT_OK)
+            return false;
+        addresses[i] = resolved.Address();
+        held[i] = (s.inUse & 1) != 0;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t diskAddress = addresses[i];
         std::array<uint8_t, SEP_LINK_RECORD_SIZE> link{};
         ctrlaccess::PutU32(link, 0, now);
         ctrlaccess::PutU32(link, 4, diskAddress);
@@ -350,8 +356,8 @@ bool CDevice::WriteSepSlots(std::span<const SepSlot> slots) {
         ctrlaccess::PutU32(link, 48, enclosureInfo.U32(44));
         ctrlaccess::PutU16(link, 52, enclosureInfo.U16(48));
         link[54] = enclosureInfo.U8(50);
-        status = (s.inUse & 1) != 0 && disk != nullptr ? ctrlaccess::WriteDeviceEnclosureLink(controllerNo, link)
-                                                       : ctrlaccess::ClearDeviceEnclosureLink(controllerNo, link);
+        status = held[i] ? ctrlaccess::WriteDeviceEnclosureLink(controllerNo, link)
+                         : ctrlaccess::ClearDeviceEnclosureLink(controllerNo, link);
         if (status != RESULT_OK) return false;
     }
     status = RESULT_OK;

@@ -135,8 +135,9 @@ void EnclosureCommand(FirmwareCall& c) {
 
 // 56-byte slot link record of a disk: u32 at 4 the disk's address (in), bytes 45 and 46
 // 1 and 48 (in). Out: identity words of its enclosure at 8 and 12, byte 40 the slot,
-// bytes 41-43 the enclosure processor's channel, id and lun, byte 44 the enclosure number.
-// A disk in no slot has no link.
+// bytes 41-43 the enclosure processor's channel, id and lun, byte 44 the high word of the
+// enclosure address (the byte the suite writes there with 0x20010 and 0x20012). A disk in
+// no slot has no link.
 void ReadEnclosureLink(FirmwareCall& c) {
     const Controller& k = c.controller;
     uint32_t address = Get32(c.data, 4);
@@ -155,7 +156,7 @@ void ReadEnclosureLink(FirmwareCall& c) {
             Put8(c.data, 41, enc.channel);
             Put8(c.data, 42, p->targetId);
             Put8(c.data, 43, p->lun);
-            Put8(c.data, 44, static_cast<uint8_t>(e));
+            Put8(c.data, 44, static_cast<uint8_t>(EnclosureAddress(static_cast<int>(e)) >> 16));
             Put8(c.data, 45, 1);
             Put8(c.data, 46, 48);
             return;
