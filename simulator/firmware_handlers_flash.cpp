@@ -143,7 +143,11 @@ void WriteBlock(FirmwareCall& c) {
     c.changed = true;
 }
 
-void EndSecondStore(FirmwareCall&) {}
+// Ends the second store's writes of the open access; the 4 bytes (the driver word) come back
+// as they were sent.
+void EndSecondStore(FirmwareCall& c) {
+    if (!c.controller.flash.handle) return c.Fail(FW_FLASH_BAD_HANDLE, 0);
+}
 
 constexpr AddressKind kCtl = AddressKind::Controller;
 

@@ -104,14 +104,22 @@ protected:
 
     // The default machine with the flash layout above, the board row that keeps a section,
     // the controller's current header in the flash and its kept section held.
-    // `build` replaces the controller's firmware build when given.
-    void Seed(const std::function<void(sim::FlashStore&)>& layout = {}, uint32_t build = 0) {
+    // `build` replaces the controller's firmware build and `subtype` its subtype word (and
+    // with it the firmware family index) when given.
+    void Seed(const std::function<void(sim::FlashStore&)>& layout = {}, uint32_t build = 0, uint16_t subtype = 0) {
         controller_.reset();
         ctrlaccess::ResetTransportTable();
         std::string text = sim::SampleText("default").value();
-        const std::string line = "firmware_build = 0x02210105";
-        ASSERT_NE(text.find(line), std::string::npos);
-        if (build != 0) text.replace(text.find(line), line.size(), "firmware_build = " + std::to_string(build));
+        const auto replace = [&](const std::string& line, const std::string& by) {
+            ASSERT_NE(text.find(line), std::string::npos) << line;
+            text.replace(text.find(line), line.size(), by);
+        };
+        if (build != 0) {
+            ASSERT_NO_FATAL_FAILURE(replace("firmware_build = 0x02210105", "firmware_build = " + std::to_string(build)));
+        }
+        if (subtype != 0) {
+            ASSERT_NO_FATAL_FAILURE(replace("subtype = 0x6120", "subtype = " + std::to_string(subtype)));
+        }
         std::string error;
         ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
         ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
@@ -132,6 +140,7 @@ protected:
         base_ = t.MainAreaBase();
         ASSERT_EQ(base_, seeded.mainBase);
         lateSection21_ = t.firmwareFamily == 0 || t.firmwareFamily == 1;
+        secondStore_ = t.SecondStoreWord() != 0;
         oldHeader_ = PatternData(52, 0xEE);
         ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
             f.Write(base_, oldHeader_);
@@ -190,7 +199,8 @@ protected:
     // Where the download must put everything, worked out from the image on its own: regular
     // sections in file order from offset 52 (section 4 as its one fitting part), the kept
     // section after them, the boot section at the top of the area with section 21 below it
-    // when it is a late section of this firmware family, and the new header at 0 (its
+    // when it is a late section of this firmware family and there is no second store to take
+    // it, and the new header at 0 (its
     // completion bit cleared by a last write from build 0x130000).
     FlashBytes ExpectedFlash(const FirmwareImageBuilder& b, const std::vector<uint8_t>& image) const {
         FlashBytes out;
@@ -237,7 +247,7 @@ protected:
         std::vector<uint8_t> boot = fileSection(kS9);
         const uint32_t bootAt = kMainSize - static_cast<uint32_t>(boot.size());
         uint32_t mainEnd = bootAt;
-        if (lateSection21_) {
+        if (lateSection21_ && !secondStore_) {
             const auto late = fileSection(kS21);
             mainEnd -= static_cast<uint32_t>(late.size());
             put(mainEnd, late);
@@ -263,6 +273,7 @@ protected:
     uint32_t base_ = 0;
     uint32_t build_ = 0;
     bool lateSection21_ = false;
+    bool secondStore_ = false;
     std::vector<uint8_t> oldHeader_;
 };
 
@@ -506,6 +517,48 @@ TEST_F(FirmwareDownloadSimTest, OlderBuildFailedLoadProgramsNothing) {
         ASSERT_TRUE(C().CloseFirmwareFile(f));
         EXPECT_TRUE(Store().loaded.empty());
         EXPECT_EQ(Store().bytes, before);
+    }
+}
+
+// A controller with a second store and a firmware family whose section 21 comes late: the
+// section goes through the flash handle into the second store, head at 0 and data after its
+// header, the second part ends with 0x4D, and the main area holds everything else. On the
+// older builds the second part follows the program of the loaded image.
+TEST_F(FirmwareDownloadSimTest, LateSectionGoesThroughTheSecondStore) {
+    constexpr uint16_t kFamilyOneSubtype = 0x6110;  // firmware family index 1
+    const auto withSecondStore = [](sim::FlashStore& f) { f.secondStoreWord = 1; };
+    for (const uint32_t build : {0u, kOlderBuild}) {
+        SCOPED_TRACE(build);
+        ASSERT_NO_FATAL_FAILURE(Seed(withSecondStore, build, kFamilyOneSubtype));
+        ASSERT_TRUE(lateSection21_);
+        ASSERT_TRUE(secondStore_);
+        const FirmwareImageBuilder b = FullImage(FittingKey());
+        const auto image = b.Build();
+        FirmwareFile f = FileOf(image);
+        ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
+        ASSERT_TRUE(sim::ClearJournal());
+        ASSERT_TRUE(C().DownloadFirmware(f)) << std::hex << C().status;
+
+        const sim::FlashStore store = Store();
+        EXPECT_EQ(store.secondStore, Slice(image, b.SectionOffset(kS21), 36 + 32));
+        EXPECT_EQ(store.bytes, ExpectedFlash(b, image));
+        EXPECT_TRUE(store.loaded.empty());
+
+        // The second part's requests come last: its writes with the file's handle, then the end.
+        std::vector<sim::JournalEntry> part;
+        for (const sim::JournalEntry& e : FlashRequests())
+            if (e.subOpcode == 0x46 || e.subOpcode == 0x4D) part.push_back(e);
+        ASSERT_EQ(part.size(), 3u) << "the head, the data, the end";
+        for (const sim::JournalEntry& e : part) EXPECT_EQ(e.firmwareStatus, 1);
+        EXPECT_EQ(ReadU32(part[0].input, 28 + 76 + 24), static_cast<uint32_t>(f.flashHandle));
+        EXPECT_EQ(ReadU32(part[1].input, 28 + 76 + 28), 36u) << "data after the section's header";
+        EXPECT_EQ(part[2].subOpcode, 0x4Du);
+        EXPECT_EQ(FlashRequests().back().subOpcode, 0x4Du);
+        EXPECT_EQ(store.programmed, build == kOlderBuild ? 1u : 0u);
+
+        ASSERT_TRUE(C().CloseFirmwareFile(f));
+        EXPECT_TRUE(FromMachineFile() == Store());
+        EXPECT_EQ(Store().secondStore, store.secondStore);
     }
 }
 

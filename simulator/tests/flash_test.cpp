@@ -62,7 +62,13 @@ TEST_F(FlashRequests, HandleSequenceErrors) {
     // No access open yet: program and close are refused.
     EXPECT_EQ(Record(0x47, 1), sim::FW_FLASH_BAD_HANDLE);
     EXPECT_EQ(Record(0x48, 1), sim::FW_FLASH_BAD_HANDLE);
+    const auto endSecondStore = [&] {
+        auto buf = Firmware(0, 0x4D, 0xFFFF, 4);
+        return Send(0x4D, buf);
+    };
+    EXPECT_EQ(endSecondStore(), sim::FW_FLASH_BAD_HANDLE);
     const uint32_t handle = OpenAccess();
+    EXPECT_EQ(endSecondStore(), 1);
     EXPECT_EQ(OpenAccess(), handle) << "a second state read keeps the open handle";
     EXPECT_EQ(Record(0x47, handle + 1), sim::FW_FLASH_BAD_HANDLE);
     // The right handle, but this build writes its areas itself: nothing is ever loaded.
