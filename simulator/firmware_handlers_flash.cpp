@@ -4,6 +4,11 @@
 // Transfer block: u32 0 total length = data length + 44 | u32 4 = 1 | u32 12 = 43 (data
 // offset) | u32 16 section id | u32 24 area or flash handle | u32 28 flash offset | u32 32
 // data length | u32 36 byte sum of the data | byte 40 = 1 | data from byte 43.
+//
+// Builds up to 0x130000 have no area writes: the update loads the main area's image through
+// the flash handle (0x46, offsets in the main area) and the program request (0x47, or 0x4F
+// with the caller's record) has the controller write it into the main area. Handle writes
+// after the program, and every handle write of a later build, go to the second store.
 #include <algorithm>
 
 #include "simulator/firmware.h"
@@ -43,23 +48,43 @@ bool HandleMatches(FirmwareCall& c, uint32_t given) {
 void ReadFlashState(FirmwareCall& c) {
     FlashStore& f = c.controller.flash;
     if (!f.handle) {
+        f.loaded.clear();  // a new access starts with nothing loaded or programmed
+        f.accessProgrammed = false;
         f.handle = f.nextHandle++;
         c.changed = true;
     }
     Put32(c.data, 0, static_cast<uint32_t>(*f.handle));
 }
 
+// With no image loaded the only thing to program is a settings store prepared for it
+// (firmware_handlers_settings.cpp); anything else is a program out of sequence.
 void Program(FirmwareCall& c) {
-    if (!HandleMatches(c, Get32(c.data, 24))) return;
-    ++c.controller.flash.programmed;
+    const uint32_t given = Get32(c.data, 24);
+    if (!HandleMatches(c, given)) return;
+    FlashStore& f = c.controller.flash;
+    if (f.loaded.empty()) {
+        if (!c.controller.settingsStore.prepared) return c.Fail(FW_FLASH_NOT_LOADED, given);
+    } else if (!f.ProgramLoaded()) {
+        return c.Fail(FW_FLASH_BAD_ADDRESS, f.loaded.rbegin()->first);
+    }
+    ++f.programmed;
     c.changed = true;
 }
 
 void CloseAccess(FirmwareCall& c) {
     if (!HandleMatches(c, Get32(c.data, 24))) return;
+    c.controller.flash.EndAccess();
+    c.changed = true;
+}
+
+// A handle write of an older build before its program: part of the main area's image.
+void LoadImage(FirmwareCall& c, uint32_t offset, std::span<const uint8_t> in) {
     FlashStore& f = c.controller.flash;
-    f.handle.reset();
-    f.areaOpen[1] = f.areaOpen[2] = false;
+    if (static_cast<uint64_t>(offset) + in.size() > f.mainSize) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
+    size_t added = 0;
+    for (size_t i = 0; i < in.size(); ++i) added += f.loaded.count(offset + static_cast<uint32_t>(i)) ? 0 : 1;
+    if (!f.RoomFor(added)) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
+    for (size_t i = 0; i < in.size(); ++i) f.loaded[offset + static_cast<uint32_t>(i)] = in[i];
     c.changed = true;
 }
 
@@ -106,10 +131,11 @@ void WriteBlock(FirmwareCall& c) {
     if (c.subOpcode == 0x41) {
         if (selector != 1 && selector != 2) return c.Fail(FW_FLASH_BAD_ADDRESS, selector);
         if (!f.areaOpen[selector]) return c.Fail(FW_FLASH_NOT_OPENED, selector);
-        if (f.bytes.size() + length > FlashStore::kStoredLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
+        if (!f.RoomFor(length)) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
         f.Write(offset, in);
     } else {
         if (!HandleMatches(c, selector)) return;
+        if (LoadsThroughHandle(c.controller.firmwareBuild) && !f.accessProgrammed) return LoadImage(c, offset, in);
         if (static_cast<uint64_t>(offset) + length > FlashStore::kSecondStoreLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
         if (f.secondStore.size() < offset + length) f.secondStore.resize(offset + length, 0xFF);
         std::copy(in.begin(), in.end(), f.secondStore.begin() + offset);
@@ -117,7 +143,11 @@ void WriteBlock(FirmwareCall& c) {
     c.changed = true;
 }
 
-void EndSecondStore(FirmwareCall&) {}
+// Ends the second store's writes of the open access; the 4 bytes (the driver word) come back
+// as they were sent.
+void EndSecondStore(FirmwareCall& c) {
+    if (!c.controller.flash.handle) return c.Fail(FW_FLASH_BAD_HANDLE, 0);
+}
 
 constexpr AddressKind kCtl = AddressKind::Controller;
 

@@ -73,6 +73,8 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
                 if (!area || *area == 0) return Fail(t, "expects areas 1 and 2", error);
                 f.areaOpen[*area] = true;
             }
+        } else if (t.key == "access_programmed") {
+            ok = number(0, 1, f.accessProgrammed);
         } else if (t.key == "programmed") {
             ok = number(0, 0xFFFFFFFF, f.programmed);
         } else if (t.key == "board_row") {
@@ -115,18 +117,22 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
     return true;
 }
 
-bool ReadBytes(const TextSection& s, FlashStore& f, std::string& error) {
+// Lines of written flash bytes ([flash_bytes], offsets below the flash's end) or of the
+// loaded image ([flash_loaded], offsets below the main area's size); the two together hold
+// at most what the store does.
+bool ReadBytes(const TextSection& s, FlashStore& f, std::map<uint32_t, uint8_t>& out, uint64_t limit,
+               std::string& error) {
     for (const TextEntry& t : s.entries) {
         uint32_t at = 0;
         std::vector<uint8_t> b;
-        if (!ByteLine(t, FlashStore::kFlashLimit, at, b, error)) return false;
-        if (f.bytes.size() + b.size() > FlashStore::kStoredLimit) {
-            error = At(t.line, "more than " + std::to_string(FlashStore::kStoredLimit) + " flash bytes");
+        if (!ByteLine(t, limit, at, b, error)) return false;
+        if (!f.RoomFor(b.size())) {
+            error = At(t.line, "more than " + std::to_string(FlashStore::kStoredLimit) + " flash and loaded bytes");
             return false;
         }
         for (size_t i = 0; i < b.size(); ++i) {
-            if (!f.bytes.emplace(at + static_cast<uint32_t>(i), b[i]).second) {
-                error = At(t.line, "flash byte " + Hex(at + i) + " is given twice");
+            if (!out.emplace(at + static_cast<uint32_t>(i), b[i]).second) {
+                error = At(t.line, "byte " + Hex(at + i) + " is given twice");
                 return false;
             }
         }
@@ -234,7 +240,8 @@ std::vector<std::pair<uint64_t, uint8_t>> Indexed(const std::vector<uint8_t>& v)
 }  // namespace
 
 bool IsFlashSection(std::string_view name) {
-    return name == "flash" || name == "flash_bytes" || name == "flash_held" || name == "flash_second";
+    return name == "flash" || name == "flash_bytes" || name == "flash_loaded" || name == "flash_held" ||
+           name == "flash_second";
 }
 
 bool ReadFlashSection(const TextSection& s, Machine& m, std::string& error) {
@@ -248,7 +255,8 @@ bool ReadFlashSection(const TextSection& s, Machine& m, std::string& error) {
         }
         return ReadState(s, *c, error);
     }
-    if (s.name == "flash_bytes") return ReadBytes(s, c->flash, error);
+    if (s.name == "flash_bytes") return ReadBytes(s, c->flash, c->flash.bytes, FlashStore::kFlashLimit, error);
+    if (s.name == "flash_loaded") return ReadBytes(s, c->flash, c->flash.loaded, c->flash.mainSize, error);
     if (s.name == "flash_held") return ReadHeld(s, c->flash, error);
     return ReadSecond(s, c->flash, error);
 }
@@ -262,6 +270,7 @@ std::string WriteFlashStore(int controller, const FlashStore& f) {
     if (f.areaOpen[1] || f.areaOpen[2])
         t += std::string("areas_open =") + (f.areaOpen[1] ? " 1" : "") + (f.areaOpen[2] ? " 2" : "") + "\n";
     if (f.programmed) t += "programmed = " + std::to_string(f.programmed) + "\n";
+    if (f.accessProgrammed) t += "access_programmed = 1\n";
     if (f.boardRow) t += "board_row = " + std::to_string(f.boardRow) + "\n";
     const FlashStore fresh;
     if (f.mainSize != fresh.mainSize) t += "main_size = " + Hex(f.mainSize) + "\n";
@@ -274,6 +283,7 @@ std::string WriteFlashStore(int controller, const FlashStore& f) {
     if (!f.secondStore.empty()) t += "second_size = " + std::to_string(f.secondStore.size()) + "\n";
     // Written bytes keep their 0xFF too: a byte written as erased is still a written byte.
     WriteLines(t, "[flash_bytes " + n + "]", f.bytes, false);
+    WriteLines(t, "[flash_loaded " + n + "]", f.loaded, false);
     for (const auto& [id, bytes] : f.held) {
         t += "\n[flash_held " + n + " " + std::to_string(id) + "]\nsize = " + std::to_string(bytes.size()) + "\n";
         // One section holds a whole held section (MaxHeldSectionBytes / FlashLineBytes lines).
@@ -291,6 +301,7 @@ std::string FlashSummary(const FlashStore& f) {
     std::string s = "flash  " + std::to_string(f.bytes.size()) + " bytes written (byte sum " + Hex(sum, 8) + ")";
     if (!f.secondStore.empty()) s += ", second store " + std::to_string(f.secondStore.size()) + " bytes";
     if (!ids.empty()) s += ", holds section " + ids;
+    if (!f.loaded.empty()) s += ", image of " + std::to_string(f.loaded.size()) + " bytes loaded";
     if (f.programmed) s += ", programmed " + std::to_string(f.programmed) + " times";
     s += f.handle ? ", access open (handle " + std::to_string(*f.handle) + ")" : ", access closed";
     return s;

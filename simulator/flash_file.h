@@ -4,17 +4,19 @@
 // differs from a fresh controller's:
 //
 //   [flash N]           handle (open flash access), next_handle, areas_open (1, 2),
-//                       programmed, board_row, main_size, main_base, second_store,
+//                       programmed, access_programmed, board_row, main_size, main_base, second_store,
 //                       second_base, extension_kb, fail_write_in, fail_status, second_size
 //   [flash_bytes N]     ADDRESS = hex: the bytes written from that flash address (1 to 64 a
 //                       line, each address given once); repeated when there are more lines
 //                       than a section holds
+//   [flash_loaded N]    OFFSET = hex: the image loaded through the flash handle, by offset
+//                       in the main area (below main_size), lines like [flash_bytes]
 //   [flash_held N ID]   size, OFFSET = hex: section ID the controller holds for read-back
 //   [flash_second N]    OFFSET = hex: the second store, within second_size (repeated like
 //                       [flash_bytes])
 //
 // Bytes no line names are erased (0xFF); [flash_held] and [flash_second] leave erased bytes
-// out, [flash_bytes] lists every byte written.
+// out, [flash_bytes] and [flash_loaded] list every byte written.
 
 #include <string>
 #include <string_view>

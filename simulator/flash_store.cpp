@@ -17,6 +17,26 @@ std::vector<uint8_t> FlashStore::Read(uint32_t address, size_t n) const {
     return out;
 }
 
+bool FlashStore::ProgramLoaded() {
+    if (uint64_t{mainBase} + mainSize > kFlashLimit) return false;
+    if (!loaded.empty() && loaded.rbegin()->first >= mainSize) return false;
+    for (const auto& [offset, b] : loaded) bytes[mainBase + offset] = b;
+    loaded.clear();
+    accessProgrammed = true;
+    return true;
+}
+
+void FlashStore::EndAccess() {
+    handle.reset();
+    areaOpen[1] = areaOpen[2] = false;
+    loaded.clear();
+    accessProgrammed = false;
+}
+
+bool LoadsThroughHandle(uint32_t firmwareBuild) {
+    return (firmwareBuild & 0xFFFFFF) <= FLASH_LOAD_THROUGH_HANDLE_BUILD;
+}
+
 bool FlashStore::Fresh() const { return *this == FlashStore{}; }
 
 uint32_t FlashByteSum(std::span<const uint8_t> data) {

@@ -1,8 +1,9 @@
 #pragma once
 // A controller's flash as its firmware sees it during an update: a sparse byte store by
 // flash address (erased bytes read 0xFF), the areas opened for writing, the sections the
-// controller holds for read-back by id, the second store written through the flash handle,
-// and the flash access handle while access is open.
+// controller holds for read-back by id, the image an older build loads through the flash
+// handle before it programs it, the second store written through the flash handle, and the
+// flash access handle while access is open.
 
 #include <cstdint>
 #include <map>
@@ -18,6 +19,12 @@ inline constexpr uint16_t FW_FLASH_NOT_OPENED = 0x0F04;   // write to an area no
 inline constexpr uint16_t FW_FLASH_BAD_HANDLE = 0x0F05;   // no flash access open, or another handle
 inline constexpr uint16_t FW_FLASH_NO_SECTION = 0x0F02;   // read-back of a section not held
 inline constexpr uint16_t FW_FLASH_BAD_ADDRESS = 0x0F01;  // outside the flash
+inline constexpr uint16_t FW_FLASH_NOT_LOADED = 0x0F06;   // program with no image loaded
+
+// Builds up to this one take the image through the flash handle (0x46) and program the main
+// area from it (0x47, 0x4F); later builds write the areas themselves (0x41).
+inline constexpr uint32_t FLASH_LOAD_THROUGH_HANDLE_BUILD = 0x130000;
+bool LoadsThroughHandle(uint32_t firmwareBuild);
 
 struct FlashStore {
     // Largest flash address + 1 the store accepts; keeps a bad offset from growing it.
@@ -31,6 +38,11 @@ struct FlashStore {
     std::map<uint32_t, uint8_t> bytes;                 // written bytes by flash address
     std::map<uint32_t, std::vector<uint8_t>> held;     // section id -> head and data
     std::vector<uint8_t> secondStore;                  // written through the flash handle
+    // Image loaded through the flash handle by an older build, by offset in the main area;
+    // a program copies it there. Dropped when access closes.
+    std::map<uint32_t, uint8_t> loaded;
+    // The open access has programmed its image: further handle writes go to the second store.
+    bool accessProgrammed = false;
     bool areaOpen[3] = {false, false, false};          // areas 1 and 2
     std::optional<int32_t> handle;                     // open flash access
     int32_t nextHandle = 1;
@@ -59,6 +71,15 @@ struct FlashStore {
     uint8_t At(uint32_t address) const;
     void Write(uint32_t address, std::span<const uint8_t> data);
     std::vector<uint8_t> Read(uint32_t address, size_t n) const;
+
+    // Whether `n` more bytes still fit the written flash and the loaded image together
+    // (both go into the machine file, and a program moves one into the other).
+    bool RoomFor(size_t n) const { return bytes.size() + loaded.size() + n <= kStoredLimit; }
+    // Copies the loaded image into the main area; false (nothing written) when a loaded
+    // byte lies outside the area.
+    bool ProgramLoaded();
+    // Ends flash access: the handle, the opened areas and the loaded image go.
+    void EndAccess();
 };
 
 uint32_t FlashByteSum(std::span<const uint8_t> data);

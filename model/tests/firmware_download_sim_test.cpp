@@ -44,7 +44,9 @@ constexpr uint32_t kMainBase = 0x10000;
 // the controller, 14 optional, the rest not downloaded.
 constexpr uint8_t kBoardRow = 6;
 constexpr uint8_t kKeptId = 13;
-constexpr uint16_t kWriteFault = 0x0F06;
+constexpr uint16_t kWriteFault = 0x0F07;
+// A build that loads the image through the flash handle and has the controller program it.
+constexpr uint32_t kOlderBuild = 0x02120000;
 
 using FlashBytes = std::map<uint32_t, uint8_t>;
 
@@ -102,14 +104,22 @@ protected:
 
     // The default machine with the flash layout above, the board row that keeps a section,
     // the controller's current header in the flash and its kept section held.
-    // `build` replaces the controller's firmware build when given.
-    void Seed(const std::function<void(sim::FlashStore&)>& layout = {}, uint32_t build = 0) {
+    // `build` replaces the controller's firmware build and `subtype` its subtype word (and
+    // with it the firmware family index) when given.
+    void Seed(const std::function<void(sim::FlashStore&)>& layout = {}, uint32_t build = 0, uint16_t subtype = 0) {
         controller_.reset();
         ctrlaccess::ResetTransportTable();
         std::string text = sim::SampleText("default").value();
-        const std::string line = "firmware_build = 0x02210105";
-        ASSERT_NE(text.find(line), std::string::npos);
-        if (build != 0) text.replace(text.find(line), line.size(), "firmware_build = " + std::to_string(build));
+        const auto replace = [&](const std::string& line, const std::string& by) {
+            ASSERT_NE(text.find(line), std::string::npos) << line;
+            text.replace(text.find(line), line.size(), by);
+        };
+        if (build != 0) {
+            ASSERT_NO_FATAL_FAILURE(replace("firmware_build = 0x02210105", "firmware_build = " + std::to_string(build)));
+        }
+        if (subtype != 0) {
+            ASSERT_NO_FATAL_FAILURE(replace("subtype = 0x6120", "subtype = " + std::to_string(subtype)));
+        }
         std::string error;
         ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
         ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
@@ -126,9 +136,11 @@ protected:
         ASSERT_EQ(t.MainAreaSize(), seeded.mainSize);
         ASSERT_EQ(t.BoardByte(), seeded.boardRow);
         ASSERT_EQ(t.Build(), (build != 0 ? build : 0x02210105u) & 0xFFFFFF);
+        build_ = t.Build();
         base_ = t.MainAreaBase();
         ASSERT_EQ(base_, seeded.mainBase);
         lateSection21_ = t.firmwareFamily == 0 || t.firmwareFamily == 1;
+        secondStore_ = t.SecondStoreWord() != 0;
         oldHeader_ = PatternData(52, 0xEE);
         ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
             f.Write(base_, oldHeader_);
@@ -161,6 +173,19 @@ protected:
         return s.value_or(sim::FlashStore{});
     }
 
+    // Controller 0's flash store as the next process finds it: the machine file parsed afresh.
+    sim::FlashStore FromMachineFile() {
+        std::string error;
+        const auto text =
+            platform::machine::ReadWholeFile(root_.Path() / "controllers.txt", sim::MaxTextBytes, &error);
+        EXPECT_TRUE(text) << error;
+        sim::Machine next;
+        EXPECT_TRUE(sim::ParseMachine(text.value_or(""), next, error)) << error;
+        const sim::Controller* c = next.Find(0);
+        EXPECT_NE(c, nullptr);
+        return c ? c->flash : sim::FlashStore{};
+    }
+
     // Firmware requests of the flash sub-opcodes since the journal was cleared.
     std::vector<sim::JournalEntry> FlashRequests(uint32_t subOpcode = 0) {
         std::vector<sim::JournalEntry> out;
@@ -174,7 +199,9 @@ protected:
     // Where the download must put everything, worked out from the image on its own: regular
     // sections in file order from offset 52 (section 4 as its one fitting part), the kept
     // section after them, the boot section at the top of the area with section 21 below it
-    // when it is a late section of this firmware family, and the new header at 0.
+    // when it is a late section of this firmware family and there is no second store to take
+    // it, and the new header at 0 (its
+    // completion bit cleared by a last write from build 0x130000).
     FlashBytes ExpectedFlash(const FirmwareImageBuilder& b, const std::vector<uint8_t>& image) const {
         FlashBytes out;
         const auto put = [&](uint32_t offset, const std::vector<uint8_t>& bytes) {
@@ -206,7 +233,8 @@ protected:
 
         const FirmwareTarget t = controller_->MakeFirmwareTarget();
         std::vector<uint8_t> header = oldHeader_;
-        header[12] = static_cast<uint8_t>(image[12] & ~0x05);  // bit 0, then bit 2 by the last write
+        const uint8_t cleared = build_ >= FLASH_AREA_BUILD ? 0x05 : 0x01;  // bit 0; bit 2 by the last write
+        header[12] = static_cast<uint8_t>(image[12] & ~cleared);
         header[13] = image[13];
         header[18] = image[18];
         header[21] = 255;
@@ -219,7 +247,7 @@ protected:
         std::vector<uint8_t> boot = fileSection(kS9);
         const uint32_t bootAt = kMainSize - static_cast<uint32_t>(boot.size());
         uint32_t mainEnd = bootAt;
-        if (lateSection21_) {
+        if (lateSection21_ && !secondStore_) {
             const auto late = fileSection(kS21);
             mainEnd -= static_cast<uint32_t>(late.size());
             put(mainEnd, late);
@@ -243,7 +271,9 @@ protected:
     platform::machine::ScopedMachineRoot root_;
     std::unique_ptr<CController> controller_;
     uint32_t base_ = 0;
+    uint32_t build_ = 0;
     bool lateSection21_ = false;
+    bool secondStore_ = false;
     std::vector<uint8_t> oldHeader_;
 };
 
@@ -290,13 +320,7 @@ TEST_F(FirmwareDownloadSimTest, DownloadPutsHeaderSectionsAndKeptSectionInTheFla
     EXPECT_EQ(closed.bytes, expected);
 
     // The next process loads the machine file and finds the download there.
-    std::string error;
-    const auto text = platform::machine::ReadWholeFile(root_.Path() / "controllers.txt", sim::MaxTextBytes, &error);
-    ASSERT_TRUE(text) << error;
-    sim::Machine next;
-    ASSERT_TRUE(sim::ParseMachine(*text, next, error)) << error;
-    ASSERT_NE(next.Find(0), nullptr);
-    EXPECT_TRUE(next.Find(0)->flash == closed);
+    EXPECT_TRUE(FromMachineFile() == closed);
 }
 
 // The write that fails, counted from the first: the first section's head, a data block of a
@@ -410,40 +434,132 @@ TEST_F(FirmwareDownloadSimTest, SecondAreaTakesTheSectionsThatFit) {
 }
 
 // Builds up to 0x130000 load the image through the flash handle while the file is opened and
-// have the controller program its flash from it at the download.
+// have the controller program its main area from it at the download: afterwards the flash
+// holds byte for byte what the image says, as on the builds that write their areas.
 TEST_F(FirmwareDownloadSimTest, OlderBuildLoadsTheImageThroughTheHandleAndProgramsIt) {
-    ASSERT_NO_FATAL_FAILURE(Seed({}, 0x02120000));
+    ASSERT_NO_FATAL_FAILURE(Seed({}, kOlderBuild));
     const FirmwareImageBuilder b = FullImage(FittingKey());
     const auto image = b.Build();
+    const FlashBytes expected = ExpectedFlash(b, image);
     FirmwareFile f = FileOf(image);
     ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
     EXPECT_TRUE(FlashRequests(0x41).empty()) << "no area writes below the area build";
     EXPECT_TRUE(FlashRequests(0x4C).empty());
     const auto loads = FlashRequests(0x46);
     ASSERT_FALSE(loads.empty());
-    sim::FlashStore store = Store();
-    ASSERT_TRUE(store.handle.has_value());
+    const sim::FlashStore opened = Store();
+    ASSERT_TRUE(opened.handle.has_value());
     for (const sim::JournalEntry& w : loads) {
         EXPECT_EQ(w.firmwareStatus, 1);
-        EXPECT_EQ(ReadU32(w.input, 28 + 76 + 24), static_cast<uint32_t>(*store.handle)) << "the file's flash handle";
+        EXPECT_EQ(ReadU32(w.input, 28 + 76 + 24), static_cast<uint32_t>(*opened.handle)) << "the file's flash handle";
     }
-    // The image the controller holds: the new header (no completion write on these builds),
-    // the first section after it; the flash itself is untouched until it is programmed.
-    const auto& loaded = store.secondStore;
-    ASSERT_GE(loaded.size(), 52u + 136u);
-    EXPECT_EQ(ReadU32(loaded, 28), b.version);
-    EXPECT_EQ(ReadU16(loaded, 12), image[12] & ~1);
-    EXPECT_EQ(Slice(loaded, 52, 136), Slice(image, b.SectionOffset(kS1), 136));
-    EXPECT_EQ(store.Read(base_, 52), oldHeader_);
-    EXPECT_EQ(store.programmed, 0u);
+    // The controller holds the main area's content to be, by offset in the area; the flash
+    // itself is untouched until it is programmed, also for the next process.
+    FlashBytes toLoad;
+    for (const auto& [address, v] : expected) toLoad[address - base_] = v;
+    EXPECT_EQ(opened.loaded, toLoad);
+    EXPECT_EQ(opened.Read(base_, 52), oldHeader_);
+    EXPECT_EQ(opened.programmed, 0u);
+    EXPECT_TRUE(FromMachineFile() == opened);
 
     ASSERT_TRUE(sim::ClearJournal());
     ASSERT_TRUE(C().DownloadFirmware(f)) << std::hex << C().status;
     const auto requests = FlashRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].subOpcode, 0x47u);
-    EXPECT_EQ(Store().programmed, 1u);
+    const sim::FlashStore programmed = Store();
+    EXPECT_EQ(programmed.bytes, expected);
+    EXPECT_TRUE(programmed.loaded.empty());
+    EXPECT_EQ(programmed.programmed, 1u);
+    EXPECT_TRUE(programmed.secondStore.empty()) << "no second store on this controller";
+
+    // Read back through the controller's own read request, whose byte sum the library checks.
+    const FirmwareTarget t = C().MakeFirmwareTarget();
+    for (const auto& [from, n] : {std::pair<uint32_t, uint32_t>{0, 52}, {52, 136}, {kMainSize - 164, 164}}) {
+        SCOPED_TRACE(from);
+        std::vector<uint8_t> got(n), want;
+        ASSERT_EQ(SendFirmwareBlock(t, f, BlockKind::ReadFlash, base_ + from, got, 1), ctrlaccess::RESULT_OK);
+        for (uint32_t a = base_ + from; a < base_ + from + n; ++a) want.push_back(expected.at(a));
+        EXPECT_EQ(got, want);
+    }
+
+    // The image is programmed once; the next program of the same access has nothing to write.
+    EXPECT_FALSE(C().ProgramFlash(f.flashHandle, nullptr));
+    EXPECT_EQ(C().status, ControllerResult(sim::FW_FLASH_NOT_LOADED)) << std::hex << C().status;
     ASSERT_TRUE(C().CloseFirmwareFile(f));
+    EXPECT_TRUE(FromMachineFile() == Store());
+    EXPECT_EQ(Store().bytes, expected);
+}
+
+// A load that fails at its Nth write leaves the flash as it was: the open fails with the first
+// error, nothing is programmed, and closing the file drops what was loaded.
+TEST_F(FirmwareDownloadSimTest, OlderBuildFailedLoadProgramsNothing) {
+    const FirmwareImageBuilder b = FullImage(FittingKey());
+    const auto image = b.Build();
+    for (const uint32_t failAt : {1u, 7u}) {
+        SCOPED_TRACE(failAt);
+        ASSERT_NO_FATAL_FAILURE(Seed([&](sim::FlashStore& s) {
+            s.failWriteIn = failAt;
+            s.failStatus = kWriteFault;
+        }, kOlderBuild));
+        const FlashBytes before = Store().bytes;
+        FirmwareFile f = FileOf(image);
+        EXPECT_FALSE(C().OpenFirmwareFile(f));
+        EXPECT_EQ(C().status, ControllerResult(kWriteFault)) << std::hex << C().status;
+        const sim::FlashStore failed = Store();
+        EXPECT_EQ(failed.bytes, before);
+        ASSERT_FALSE(failed.loaded.empty());
+        std::vector<uint8_t> loadedHead;
+        for (uint32_t a = 0; a < 52; ++a) loadedHead.push_back(failed.loaded.count(a) ? failed.loaded.at(a) : 0xFF);
+        EXPECT_EQ(loadedHead, oldHeader_) << "the old header put back in the loaded image";
+        EXPECT_FALSE(C().DownloadFirmware(f)) << "nothing to program from a failed open";
+        EXPECT_TRUE(FlashRequests(0x47).empty());
+        ASSERT_TRUE(C().CloseFirmwareFile(f));
+        EXPECT_TRUE(Store().loaded.empty());
+        EXPECT_EQ(Store().bytes, before);
+    }
+}
+
+// A controller with a second store and a firmware family whose section 21 comes late: the
+// section goes through the flash handle into the second store, head at 0 and data after its
+// header, the second part ends with 0x4D, and the main area holds everything else. On the
+// older builds the second part follows the program of the loaded image.
+TEST_F(FirmwareDownloadSimTest, LateSectionGoesThroughTheSecondStore) {
+    constexpr uint16_t kFamilyOneSubtype = 0x6110;  // firmware family index 1
+    const auto withSecondStore = [](sim::FlashStore& f) { f.secondStoreWord = 1; };
+    for (const uint32_t build : {0u, kOlderBuild}) {
+        SCOPED_TRACE(build);
+        ASSERT_NO_FATAL_FAILURE(Seed(withSecondStore, build, kFamilyOneSubtype));
+        ASSERT_TRUE(lateSection21_);
+        ASSERT_TRUE(secondStore_);
+        const FirmwareImageBuilder b = FullImage(FittingKey());
+        const auto image = b.Build();
+        FirmwareFile f = FileOf(image);
+        ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
+        ASSERT_TRUE(sim::ClearJournal());
+        ASSERT_TRUE(C().DownloadFirmware(f)) << std::hex << C().status;
+
+        const sim::FlashStore store = Store();
+        EXPECT_EQ(store.secondStore, Slice(image, b.SectionOffset(kS21), 36 + 32));
+        EXPECT_EQ(store.bytes, ExpectedFlash(b, image));
+        EXPECT_TRUE(store.loaded.empty());
+
+        // The second part's requests come last: its writes with the file's handle, then the end.
+        std::vector<sim::JournalEntry> part;
+        for (const sim::JournalEntry& e : FlashRequests())
+            if (e.subOpcode == 0x46 || e.subOpcode == 0x4D) part.push_back(e);
+        ASSERT_EQ(part.size(), 3u) << "the head, the data, the end";
+        for (const sim::JournalEntry& e : part) EXPECT_EQ(e.firmwareStatus, 1);
+        EXPECT_EQ(ReadU32(part[0].input, 28 + 76 + 24), static_cast<uint32_t>(f.flashHandle));
+        EXPECT_EQ(ReadU32(part[1].input, 28 + 76 + 28), 36u) << "data after the section's header";
+        EXPECT_EQ(part[2].subOpcode, 0x4Du);
+        EXPECT_EQ(FlashRequests().back().subOpcode, 0x4Du);
+        EXPECT_EQ(store.programmed, build == kOlderBuild ? 1u : 0u);
+
+        ASSERT_TRUE(C().CloseFirmwareFile(f));
+        EXPECT_TRUE(FromMachineFile() == Store());
+        EXPECT_EQ(Store().secondStore, store.secondStore);
+    }
 }
 
 TEST_F(FirmwareDownloadSimTest, CorruptSectionChainEndsWithAnErrorBeforeAnyFlashRequest) {
@@ -477,44 +593,68 @@ TEST_F(FirmwareDownloadSimTest, CorruptSectionChainEndsWithAnErrorBeforeAnyFlash
     }
 }
 
-// The flash access handle through the object library: a second open gets the access already
-// open, a close ends it, and program or close without open access is refused.
+// The flash access handle through the object library, on a build that programs what was
+// loaded through the handle: a second open gets the access already open, a close ends it,
+// program or close without open access is refused, and so is a program with nothing loaded.
 TEST_F(FirmwareDownloadSimTest, FlashAccessSequenceErrors) {
+    ASSERT_NO_FATAL_FAILURE(Seed({}, kOlderBuild));
     const ctrlaccess::ResultCode noAccess = ControllerResult(sim::FW_FLASH_BAD_HANDLE);
+    const ctrlaccess::ResultCode notLoaded = ControllerResult(sim::FW_FLASH_NOT_LOADED);
+    const FirmwareTarget t = C().MakeFirmwareTarget();
+    FirmwareFile loader = FileOf(FullImage(FittingKey()).Build());
+    const auto load = [&](int32_t handle, std::vector<uint8_t> bytes) {
+        loader.flashHandle = handle;
+        return SendFirmwareBlock(t, loader, BlockKind::Write, 0x100, bytes, 1);
+    };
     int32_t first = -1, second = -1;
     ASSERT_TRUE(C().OpenFlashAccess(first));
     ASSERT_TRUE(C().OpenFlashAccess(second)) << "a second open";
     EXPECT_EQ(second, first) << "the open access, not a second one";
-    EXPECT_TRUE(C().ProgramFlash(first, nullptr));
+    EXPECT_FALSE(C().ProgramFlash(first, nullptr)) << "nothing loaded yet";
+    EXPECT_EQ(C().status, notLoaded) << std::hex << C().status;
+    ASSERT_EQ(load(first, {1, 2, 3}), ctrlaccess::RESULT_OK);
     EXPECT_FALSE(C().ProgramFlash(first + 1, nullptr)) << "another handle";
     EXPECT_EQ(C().status, noAccess);
+    EXPECT_TRUE(C().ProgramFlash(first, nullptr)) << std::hex << C().status;
+    EXPECT_EQ(Store().Read(base_ + 0x100, 3), (std::vector<uint8_t>{1, 2, 3}));
     ASSERT_TRUE(C().CloseFlashAccess(first));
 
     const FlashRecord record = MakeFlashRecord(C().driverWord, first);
+    int32_t third = -1;
+    // Each step gives the result its last request answered.
+    const auto closeAccess = [&](int32_t h) { return C().CloseFlashAccess(h) ? ctrlaccess::RESULT_OK : C().status; };
+    const auto program = [&](int32_t h, const FlashRecord* r) {
+        return C().ProgramFlash(h, r) ? ctrlaccess::RESULT_OK : C().status;
+    };
     struct Step {
         const char* name;
-        std::function<bool()> run;
+        std::function<ctrlaccess::ResultCode()> run;
         uint32_t requests;  // flash requests the step sends
+        ctrlaccess::ResultCode status;
     };
     const Step steps[] = {
-        {"close again", [&] { return C().CloseFlashAccess(first); }, 1},
-        {"program without open access", [&] { return C().ProgramFlash(first, nullptr); }, 1},
-        {"program without open access, with the record", [&] { return C().ProgramFlash(first, &record); }, 2},
+        {"close again", [&] { return closeAccess(first); }, 1, noAccess},
+        {"program without open access", [&] { return program(first, nullptr); }, 1, noAccess},
+        {"program without open access, with the record", [&] { return program(first, &record); }, 2, noAccess},
+        {"load without open access", [&] { return load(first, {4}); }, 1, noAccess},
+        {"program of a new access, nothing loaded, with the record",
+         [&] {
+             if (!C().OpenFlashAccess(third)) return C().status;
+             const FlashRecord own = MakeFlashRecord(C().driverWord, third);
+             return program(third, &own);
+         },
+         3, notLoaded},
+        {"the handle of the access closed before", [&] { return program(first, nullptr); }, 1, noAccess},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(sim::ClearJournal());
-        EXPECT_FALSE(s.run());
-        EXPECT_EQ(C().status, noAccess) << std::hex << C().status;
+        EXPECT_EQ(s.run(), s.status) << std::hex << s.status;
         EXPECT_EQ(FlashRequests().size(), s.requests);
     }
-    EXPECT_EQ(Store().programmed, 1u) << "only the program with open access counted";
-
-    int32_t third = -1;
-    ASSERT_TRUE(C().OpenFlashAccess(third));
     EXPECT_NE(third, first) << "a new access gets a new handle";
-    EXPECT_FALSE(C().ProgramFlash(first, nullptr)) << "the handle of the access closed before";
-    EXPECT_TRUE(C().ProgramFlash(third, nullptr));
+    EXPECT_EQ(Store().programmed, 1u) << "only the program of a loaded image counted";
+    EXPECT_EQ(Store().Read(base_ + 0x100, 4), (std::vector<uint8_t>{1, 2, 3, 0xFF}));
     EXPECT_TRUE(C().CloseFlashAccess(third));
 
     // A download without an opened file sends nothing.

@@ -62,11 +62,19 @@ TEST_F(FlashRequests, HandleSequenceErrors) {
     // No access open yet: program and close are refused.
     EXPECT_EQ(Record(0x47, 1), sim::FW_FLASH_BAD_HANDLE);
     EXPECT_EQ(Record(0x48, 1), sim::FW_FLASH_BAD_HANDLE);
+    const auto endSecondStore = [&] {
+        auto buf = Firmware(0, 0x4D, 0xFFFF, 4);
+        return Send(0x4D, buf);
+    };
+    EXPECT_EQ(endSecondStore(), sim::FW_FLASH_BAD_HANDLE);
     const uint32_t handle = OpenAccess();
+    EXPECT_EQ(endSecondStore(), 1);
     EXPECT_EQ(OpenAccess(), handle) << "a second state read keeps the open handle";
     EXPECT_EQ(Record(0x47, handle + 1), sim::FW_FLASH_BAD_HANDLE);
-    EXPECT_EQ(Record(0x47, handle), 1);
-    EXPECT_EQ(Record(0x4F, handle), 1);
+    // The right handle, but this build writes its areas itself: nothing is ever loaded.
+    EXPECT_EQ(Record(0x47, handle), sim::FW_FLASH_NOT_LOADED);
+    EXPECT_EQ(Record(0x4F, handle), sim::FW_FLASH_NOT_LOADED);
+    EXPECT_EQ(sim::ReadFlashStore(0).value().programmed, 0u);
     EXPECT_EQ(Record(0x48, handle), 1);
     EXPECT_EQ(Record(0x48, handle), sim::FW_FLASH_BAD_HANDLE) << "close twice";
     EXPECT_NE(OpenAccess(), handle) << "a new access gets a new handle";
@@ -97,6 +105,87 @@ TEST_F(FlashRequests, WriteNeedsOpenedAreaAndSoundBlock) {
     const std::vector<uint8_t> got(read.begin() + kData + 43, read.begin() + kData + 50);
     EXPECT_EQ(got, (std::vector<uint8_t>{0xFF, 1, 2, 3, 250, 9, 0xFF}));
     EXPECT_EQ(Get32(read, kData + 36), sim::FlashByteSum(got));
+}
+
+// A build that loads the image through the flash handle: the program writes it into the main
+// area at its base and nothing else; later handle writes go to the second store; a program
+// with nothing loaded, a load outside the main area and an image dropped at close.
+TEST_F(FlashRequests, OlderBuildProgramsTheLoadedImageIntoTheMainArea) {
+    std::string text = sim::SampleText("default").value();
+    const std::string line = "firmware_build = 0x02210105";
+    ASSERT_NE(text.find(line), std::string::npos);
+    text.replace(text.find(line), line.size(), "firmware_build = 0x02120000");
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
+    constexpr uint32_t kBase = 0x20000, kSize = 0x1000;
+    const std::vector<uint8_t> before{9, 8, 7, 6};  // flash content the image does not cover
+    ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
+        f.mainBase = kBase;
+        f.mainSize = kSize;
+        f.Write(kBase + 0x400, before);
+        f.Write(kBase, std::vector<uint8_t>(8, 0x55));
+    }, &error)) << error;
+    const auto store = [] { return sim::ReadFlashStore(0).value_or(sim::FlashStore{}); };
+    const auto send = [&](uint32_t sub, uint32_t selector, uint32_t offset, const std::vector<uint8_t>& d) {
+        auto b = Block(sub, selector, offset, d);
+        return Send(sub, b);
+    };
+
+    const uint32_t h = OpenAccess();
+    EXPECT_EQ(Record(0x47, h), sim::FW_FLASH_NOT_LOADED) << "nothing loaded yet";
+    const std::vector<uint8_t> head{1, 2, 3, 4, 5}, top{0xFF, 0x00, 0xA0, 0x0A};
+    ASSERT_EQ(send(0x46, h, 0, head), 1);
+    ASSERT_EQ(send(0x46, h, kSize - 4, top), 1) << "the last bytes of the main area";
+    EXPECT_EQ(send(0x46, h, kSize - 2, {1, 2, 3}), sim::FW_FLASH_BAD_ADDRESS) << "past the main area";
+    EXPECT_EQ(send(0x46, h + 1, 8, {1}), sim::FW_FLASH_BAD_HANDLE);
+    sim::FlashStore loaded = store();
+    EXPECT_EQ(loaded.loaded.size(), head.size() + top.size());
+    EXPECT_EQ(loaded.Read(kBase, 8), std::vector<uint8_t>(8, 0x55)) << "the flash waits for the program";
+    EXPECT_TRUE(loaded.secondStore.empty());
+
+    ASSERT_EQ(Record(0x47, h), 1);
+    const sim::FlashStore programmed = store();
+    EXPECT_EQ(programmed.Read(kBase, 8), (std::vector<uint8_t>{1, 2, 3, 4, 5, 0x55, 0x55, 0x55}));
+    EXPECT_EQ(programmed.Read(kBase + kSize - 4, 5), (std::vector<uint8_t>{0xFF, 0x00, 0xA0, 0x0A, 0xFF}));
+    EXPECT_EQ(programmed.Read(kBase + 0x400, 4), before);
+    EXPECT_EQ(programmed.bytes.size(), 8 + 4 + before.size()) << "nothing written outside the image";
+    EXPECT_TRUE(programmed.loaded.empty());
+    EXPECT_EQ(programmed.programmed, 1u);
+    // The controller's own read answers with the programmed bytes and their sum.
+    auto read = Block(0x40, 1, kBase + kSize - 4, std::vector<uint8_t>(4, 0), 0);
+    ASSERT_EQ(Send(0x40, read), 1);
+    EXPECT_EQ(Get32(read, kData + 36), sim::FlashByteSum(top));
+
+    EXPECT_EQ(Record(0x4F, h), sim::FW_FLASH_NOT_LOADED) << "the image is programmed once";
+    ASSERT_EQ(send(0x46, h, 0, {0x21, 0x22}), 1);
+    EXPECT_EQ(store().secondStore, (std::vector<uint8_t>{0x21, 0x22})) << "after the program: the second store";
+    EXPECT_EQ(store().At(kBase), 1);
+
+    // A new access loads again; closing it drops what was not programmed.
+    ASSERT_EQ(Record(0x48, h), 1);
+    const uint32_t h2 = OpenAccess();
+    ASSERT_EQ(send(0x46, h2, 0, {0x77}), 1);
+    EXPECT_EQ(store().loaded.size(), 1u);
+    ASSERT_EQ(Record(0x48, h2), 1);
+    const uint32_t h3 = OpenAccess();
+    EXPECT_TRUE(store().loaded.empty());
+    EXPECT_EQ(Record(0x4F, h3), sim::FW_FLASH_NOT_LOADED);
+    EXPECT_EQ(store().At(kBase), 1) << "the dropped image never reaches the flash";
+
+    // A settings store prepared for it is programmed with nothing loaded.
+    ASSERT_EQ(Record(0x2E, h3), 1);
+    EXPECT_EQ(Record(0x47, h3), 1);
+    EXPECT_EQ(store().programmed, 2u);
+
+    // The loaded image shares the store's room with the written flash.
+    ASSERT_TRUE(sim::EditFlashStore(0, [](sim::FlashStore& f) {
+        f.Write(0x100000, std::vector<uint8_t>(sim::FlashStore::kStoredLimit - f.bytes.size() - 2, 0x3C));
+    }, &error)) << error;
+    const uint32_t h4 = OpenAccess();
+    ASSERT_EQ(Record(0x48, h4), 1);
+    const uint32_t h5 = OpenAccess();
+    EXPECT_EQ(send(0x46, h5, 0x10, {1, 2, 3}), sim::FW_FLASH_BAD_ADDRESS);
+    EXPECT_EQ(send(0x46, h5, 0x10, {1, 2}), 1);
 }
 
 TEST_F(FlashRequests, ReadBackOfSectionNotHeld) {
@@ -151,6 +240,9 @@ sim::FlashStore FullStore() {
     f.handle = 4;
     f.nextHandle = 5;
     f.programmed = 2;
+    f.loaded[0] = 0xFF;
+    for (uint32_t i = 0x3FF00; i < 0x40000; ++i) f.loaded[i] = static_cast<uint8_t>(i);
+    f.accessProgrammed = true;
     f.boardRow = 6;
     f.mainSize = 0x40000;
     f.mainBase = 0x20000;
@@ -224,6 +316,10 @@ TEST_F(FlashMachineFile, MalformedSectionsAreRefused) {
         {"second store without a size", "[flash_second 0]\n0x0 = 00\n", "is not an offset below 0x0"},
         {"second store line past its size", "[flash 0]\nsecond_size = 4\n[flash_second 0]\n0x3 = 0011\n", "runs past"},
         {"second store key", "[flash 0]\nsecond_size = 4\n[flash_second 0]\nsize = 4\n", "unknown key 'size'"},
+        {"access programmed not 0 or 1", "[flash 0]\naccess_programmed = 2\n", "'access_programmed' expects"},
+        {"loaded past the main area", "[flash 0]\nmain_size = 0x100\n[flash_loaded 0]\n0xFF = 0011\n", "runs past"},
+        {"loaded beyond the default main area", "[flash_loaded 0]\n0x80000 = 00\n", "is not an offset"},
+        {"loaded byte given twice", "[flash_loaded 0]\n0x0 = 0011\n0x1 = 22\n", "given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
