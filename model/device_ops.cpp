@@ -44,18 +44,6 @@ ctrlaccess::DeviceLocation LocationOf(const CDevice& d, uint16_t parameter = 0) 
 
 bool SurfaceRunning(const DeviceParameters& p) { return p.surfaceRunning() == 1 && p.surfacePercent() < kSurfaceDone; }
 
-// An enclosure page of `length` answer bytes; `answer` gets them.
-ResultCode ReadSlotPage(uint16_t controller, uint32_t address, uint8_t page, size_t length,
-                        std::vector<uint8_t>& answer) {
-    std::vector<uint8_t> request(ENCLOSURE_REQUEST_HEAD + length, 0);
-    ctrlaccess::PutU32(request, 0, address);
-    request[8] = page;
-    request[9] = static_cast<uint8_t>(ENCLOSURE_REQUEST_HEAD);
-    const ResultCode rc = ctrlaccess::SendEnclosureCommand(controller, request);
-    answer.assign(request.begin() + ENCLOSURE_REQUEST_HEAD, request.end());
-    return rc;
-}
-
 }  // namespace
 
 bool CDevice::SetParameters(const DeviceParameterInput& input) {
@@ -287,8 +275,8 @@ bool CDevice::ReadSepSlots(std::span<SepSlot> slots, size_t& count) {
     const size_t slotCount = enclosureConfig.slotCount();
     std::vector<uint8_t> ids;
     std::vector<uint8_t> states;
-    if ((status = ReadSlotPage(controllerNo, address, kPageSlotIds, slotCount, ids)) != RESULT_OK) return false;
-    if ((status = ReadSlotPage(controllerNo, address, kPageSlotStates, kSlotStateSize * slotCount, states)) !=
+    if ((status = ReadEnclosurePage(controllerNo, address, kPageSlotIds, slotCount, ids)) != RESULT_OK) return false;
+    if ((status = ReadEnclosurePage(controllerNo, address, kPageSlotStates, kSlotStateSize * slotCount, states)) !=
         RESULT_OK)
         return false;
 

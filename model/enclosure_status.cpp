@@ -27,8 +27,9 @@ private:
     size_t n_ = 0;
 };
 
-// One page: `length` answer bytes after the head; `answer` gets them.
-ResultCode ReadPage(uint16_t controller, uint32_t address, uint8_t page, size_t length, std::vector<uint8_t>& answer) {
+}  // namespace
+
+ResultCode ReadEnclosurePage(uint16_t controller, uint32_t address, uint8_t page, size_t length, std::vector<uint8_t>& answer) {
     std::vector<uint8_t> request(ENCLOSURE_REQUEST_HEAD + length, 0);
     ctrlaccess::PutU32(request, 0, address);
     request[8] = page;
@@ -37,8 +38,6 @@ ResultCode ReadPage(uint16_t controller, uint32_t address, uint8_t page, size_t 
     answer.assign(request.begin() + ENCLOSURE_REQUEST_HEAD, request.end());
     return rc;
 }
-
-}  // namespace
 
 int32_t CelsiusToFahrenheit(int32_t celsius) {
     const int32_t tenths = celsius * 18;
@@ -61,28 +60,28 @@ ResultCode ReadEnclosureStatusValues(uint16_t controller, uint32_t address, cons
     ResultCode rc = RESULT_OK;
 
     if (config.alarm() != 0) {
-        if ((rc = ReadPage(controller, address, ENCLOSURE_PAGE_ALARM, 1, answer)) != RESULT_OK) return rc;
+        if ((rc = ReadEnclosurePage(controller, address, ENCLOSURE_PAGE_ALARM, 1, answer)) != RESULT_OK) return rc;
         sink.Put(answer[0]);
     } else {
         sink.Put(ENCLOSURE_NO_ALARM);
     }
     if (config.doorLock() != 0) {
-        if ((rc = ReadPage(controller, address, ENCLOSURE_PAGE_DOOR, 1, answer)) != RESULT_OK) return rc;
+        if ((rc = ReadEnclosurePage(controller, address, ENCLOSURE_PAGE_DOOR, 1, answer)) != RESULT_OK) return rc;
         sink.Put(answer[0] + 1);
     } else {
         sink.Put(ENCLOSURE_NO_DOOR);
     }
 
     const size_t supplies = config.powerSupplyCount();
-    if ((rc = ReadPage(controller, address, ENCLOSURE_PAGE_POWER, supplies, answer)) != RESULT_OK) return rc;
+    if ((rc = ReadEnclosurePage(controller, address, ENCLOSURE_PAGE_POWER, supplies, answer)) != RESULT_OK) return rc;
     for (size_t i = 0; i < supplies; ++i) sink.Put(answer[i]);
 
     const size_t fans = config.fanCount();
-    if ((rc = ReadPage(controller, address, ENCLOSURE_PAGE_FANS, fans, answer)) != RESULT_OK) return rc;
+    if ((rc = ReadEnclosurePage(controller, address, ENCLOSURE_PAGE_FANS, fans, answer)) != RESULT_OK) return rc;
     for (size_t i = 0; i < fans; ++i) sink.Put(std::min<int32_t>(answer[i], ENCLOSURE_FAN_MAX));
 
     const size_t sensors = config.sensorCount();
-    if ((rc = ReadPage(controller, address, ENCLOSURE_PAGE_SENSORS, 3 * sensors + 1, answer)) != RESULT_OK)
+    if ((rc = ReadEnclosurePage(controller, address, ENCLOSURE_PAGE_SENSORS, 3 * sensors + 1, answer)) != RESULT_OK)
         return rc;
     sink.Put(answer[3 * sensors]);
     for (size_t i = 0; i < sensors; ++i) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "access/result_code.h"
 #include "model/device.h"
@@ -23,6 +24,11 @@ inline constexpr size_t ENCLOSURE_REQUEST_HEAD = 12;  // the answer follows the 
 inline constexpr int32_t ENCLOSURE_NO_ALARM = 2;
 inline constexpr int32_t ENCLOSURE_NO_DOOR = 3;
 inline constexpr int32_t ENCLOSURE_FAN_MAX = 3;
+
+// Reads element page `page` of the enclosure processor at `address`: `length` answer bytes
+// after the request head, which `answer` gets.
+ctrlaccess::ResultCode ReadEnclosurePage(uint16_t controller, uint32_t address, uint8_t page, size_t length,
+                                         std::vector<uint8_t>& answer);
 
 // Degrees Fahrenheit of `celsius`, rounded to the nearest degree (halves away from zero).
 int32_t CelsiusToFahrenheit(int32_t celsius);

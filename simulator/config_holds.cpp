@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine.h"
 
@@ -99,6 +100,13 @@ bool HeldByAnother(const Controller& c, uint16_t drive, int64_t now) {
         if (l.expires > now && l.holder != me && l.kind != kHotPlugLock && Covers(l.drive, drive)) return true;
     for (const MaintenanceHold& h : c.maintenance)
         if (h.expires > now && h.holder != me && Covers(h.drive, drive)) return true;
+    return false;
+}
+
+bool MayChange(FirmwareCall& c, uint16_t drive) {
+    if (DropLapsedHolds(c.controller, c.now)) c.changed = true;
+    if (!HeldByAnother(c.controller, drive, c.now)) return true;
+    c.Fail(FW_HELD_BY_ANOTHER, drive);
     return false;
 }
 

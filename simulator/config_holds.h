@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -25,6 +26,7 @@ inline constexpr uint16_t FW_NO_ROOM = 0xFFFC;          // -4 "NO MORE HANDLES":
 
 struct Machine;
 struct Controller;
+struct FirmwareCall;
 
 inline constexpr uint16_t WholeController = 0xFFFF;  // the drive word of a controller-wide hold
 inline constexpr uint32_t HoldSeconds = 120;         // a hold nobody renews or releases lapses
@@ -57,5 +59,24 @@ uint32_t AnswerDriverLock(Machine& m, int controller, std::span<const uint8_t> d
 // Another process holds a lock or maintenance mode that covers `drive` (WholeController:
 // anything on the controller). Lapsed holds do not count.
 bool HeldByAnother(const Controller& c, uint16_t drive, int64_t now);
+
+// A configuration change of `drive` may go ahead: lapsed holds are dropped first, and
+// another process's hold answers FW_HELD_BY_ANOTHER instead of the change (false).
+bool MayChange(FirmwareCall& c, uint16_t drive);
+
+// Exchanges the entries of keys `a` and `b` of a map of drives; a missing one stays missing
+// under the other key.
+template <class Map>
+void SwapKeys(Map& map, int a, int b) {
+    auto x = map.extract(a), y = map.extract(b);
+    if (!x.empty()) {
+        x.key() = b;
+        map.insert(std::move(x));
+    }
+    if (!y.empty()) {
+        y.key() = a;
+        map.insert(std::move(y));
+    }
+}
 
 }  // namespace sim

@@ -34,14 +34,6 @@ std::string TextField(std::span<const uint8_t> b, size_t off, size_t width) {
     return s;
 }
 
-// Another process's hold on the drive answers instead of the change; false when refused.
-bool MayChange(FirmwareCall& c, uint16_t drive) {
-    if (DropLapsedHolds(c.controller, c.now)) c.changed = true;
-    if (!HeldByAnother(c.controller, drive, c.now)) return true;
-    c.Fail(FW_HELD_BY_ANOTHER, drive);
-    return false;
-}
-
 // Below x.19 the firmware keeps no host drive lists: a drive's host drives go with it.
 void DropImplicitHostDrives(FirmwareCall& c, int drive) {
     if (Minor(c.controller) >= 19) return;
@@ -335,24 +327,13 @@ void SwapDriveNumbers(FirmwareCall& c) {
             return c.Fail(FW_DRIVE_IN_USE, static_cast<uint32_t>(n));
     }
     if (!MayChange(c, static_cast<uint16_t>(a)) || !MayChange(c, static_cast<uint16_t>(b))) return;
-    auto swapKeys = [&](auto& map) {
-        auto x = map.extract(a), y = map.extract(b);
-        if (!x.empty()) {
-            x.key() = b;
-            map.insert(std::move(x));
-        }
-        if (!y.empty()) {
-            y.key() = a;
-            map.insert(std::move(y));
-        }
-    };
-    swapKeys(k.logicalDrives);
+    SwapKeys(k.logicalDrives, a, b);
     for (auto& [n, h] : k.hostDrives) {
         if (h.foreign) continue;
         if (h.base == a) h.base = static_cast<uint8_t>(b);
         else if (h.base == b) h.base = static_cast<uint8_t>(a);
     }
-    if (Minor(k) < 19) swapKeys(k.hostDrives);
+    if (Minor(k) < 19) SwapKeys(k.hostDrives, a, b);
     c.changed = true;
 }
 

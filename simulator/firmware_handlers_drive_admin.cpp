@@ -19,27 +19,6 @@ constexpr uint16_t kNone = 0xFFFF;
 uint8_t Minor(const Controller& c) { return static_cast<uint8_t>(c.firmwareVersion & 0xFF); }
 uint16_t U16(int n) { return static_cast<uint16_t>(n); }
 
-// Another process's hold on the drive answers instead of the change; false when refused.
-bool MayChange(FirmwareCall& c, int drive) {
-    if (DropLapsedHolds(c.controller, c.now)) c.changed = true;
-    if (!HeldByAnother(c.controller, U16(drive), c.now)) return true;
-    c.Fail(FW_HELD_BY_ANOTHER, static_cast<uint32_t>(drive));
-    return false;
-}
-
-template <class Map>
-void SwapKeys(Map& map, int a, int b) {
-    auto x = map.extract(a), y = map.extract(b);
-    if (!x.empty()) {
-        x.key() = b;
-        map.insert(std::move(x));
-    }
-    if (!y.empty()) {
-        y.key() = a;
-        map.insert(std::move(y));
-    }
-}
-
 // ---- unload ------------------------------------------------------------------------------
 
 // Parameter: the host drive. It goes off line for the server; its configuration stays.

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver/tests/driver_calls.h"
-#include "platform/machine/run_program.h"
+#include "simulator/tests/config_change_fixture.h"
 #include "simulator/config_holds.h"
 #include "simulator/drive_admin.h"
 #include "simulator/event_api.h"
@@ -18,24 +17,7 @@ namespace {
 
 using namespace drvtest;
 
-constexpr int64_t kStart = 1000000;
-constexpr uint32_t kSmall = 17783240, kBig = 35566480;  // disk sizes on channels 0 and 1
 constexpr uint32_t kUnload = 0xA, kLoadAll = 0xB, kReadCapacity = 0x1E, kSetCapacity = 0x1F, kSwap = 0x10000019;
-
-// The "empty" sample (disks only) at a firmware version, on a virtual clock, plus `extra`.
-std::string Machine(uint16_t firmware, const std::string& extra) {
-    std::string t = sim::SampleText("empty").value();
-    auto swap = [&](const std::string& from, const std::string& to) {
-        size_t at = t.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) t.replace(at, from.size(), to);
-    };
-    char version[16];
-    std::snprintf(version, sizeof version, "0x%04X", firmware);
-    swap("firmware_version = 0x0221", std::string("firmware_version = ") + version);
-    swap("clock = real", "clock = virtual\ntime = " + std::to_string(kStart));
-    return t + extra;
-}
 
 // RAID-5 array 1 over 1, 2, 3 carrying host drive 1; plain drive 4; RAID-1 drive 5 with
 // member 6; pool hot fix drive 7; drive 8 carrying host drive 8.
@@ -68,12 +50,6 @@ std::string OthersMaintenance(int drive = -1) {
 
 std::vector<uint8_t> Word(uint32_t w) { return {uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16), uint8_t(w >> 24)}; }
 
-struct Answer {
-    uint16_t status = 0;
-    uint32_t info = 0;
-    std::vector<uint8_t> data;
-};
-
 struct Refusal {
     const char* what;
     std::string extra;  // machine text added to the drives
@@ -83,23 +59,10 @@ struct Refusal {
     uint32_t info;
 };
 
-class DriveAdmin : public DriverFixture {
+class DriveAdmin : public ConfigChangeFixture {
 protected:
-    void Use(const std::string& text) {
-        std::string error;
-        ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
-        if (h_ == platform::driver::INVALID_DEVICE_HANDLE) h_ = Open("\\\\.\\Scsi0:");
-        ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
-    }
     // The machine rebuilt from its own file text: only what the machine file keeps survives.
     void Reload() { Use(*sim::DumpMachine()); }
-    Answer Fw(uint32_t sub, uint32_t parameter, const std::vector<uint8_t>& data = {}, uint32_t address = 0xFFFF) {
-        auto buf = Firmware(0, sub, address, static_cast<uint32_t>(data.size()), parameter);
-        std::copy(data.begin(), data.end(), buf.begin() + 28 + 76);
-        EXPECT_TRUE(Call(h_, buf));
-        EXPECT_EQ(ReturnCode(buf), 1u);
-        return {FirmwareStatus(buf), FirmwareInfo(buf), std::vector<uint8_t>(buf.begin() + 28 + 76, buf.end())};
-    }
     // Class 9 service 1 (read) or 2 (write) of one block of a host drive; the firmware status.
     uint16_t Block(uint16_t service, uint16_t host, std::vector<uint8_t>& sector) {
         std::vector<uint8_t> block(76 + 512, 0);
@@ -121,12 +84,6 @@ protected:
         Answer byAddress = Fw(kReadCapacity, 0, std::vector<uint8_t>(4, 0), drive);
         EXPECT_EQ(Get32(byAddress.data, 0), Get32(a.data, 0)) << "the drive in the address word reads the same";
         return Get32(a.data, 0);
-    }
-    void Advance(int seconds) {
-        const char* bin = std::getenv("RAIDSUITE_BIN");
-        std::string exe = bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH);
-        auto r = raidsuite::testing::RunProgram({exe, "advance", std::to_string(seconds)});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     // Service 9 events of the controller: {status index, first word, second word}.
     std::vector<std::vector<uint16_t>> Events() {
@@ -151,7 +108,6 @@ protected:
     }
     static bool Has(const std::string& dump, const std::string& text) { return dump.find(text) != std::string::npos; }
 
-    platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
 };
 
 // ---- unload ------------------------------------------------------------------------------

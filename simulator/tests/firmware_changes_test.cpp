@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver/tests/driver_calls.h"
-#include "platform/machine/run_program.h"
+#include "simulator/tests/config_change_fixture.h"
 #include "simulator/config_holds.h"
 #include "simulator/event_api.h"
 #include "simulator/sim_api.h"
@@ -13,25 +12,8 @@ namespace {
 
 using namespace drvtest;
 
-constexpr int64_t kStart = 1000000;
-constexpr uint32_t kSmall = 17783240, kBig = 35566480;  // disk sizes on channels 0 and 1
 constexpr uint32_t kDisk00 = 0x00110100, kDisk01 = 0x00110110, kDisk02 = 0x00110120;
 constexpr uint32_t kProcessor = 0x00110160, kNoDevice = 0x00110170;
-
-// The "empty" sample (disks only) at a firmware version, on a virtual clock, plus `extra`.
-std::string Machine(uint16_t firmware, const std::string& extra = {}) {
-    std::string t = sim::SampleText("empty").value();
-    auto swap = [&](const std::string& from, const std::string& to) {
-        size_t at = t.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos) t.replace(at, from.size(), to);
-    };
-    char version[16];
-    std::snprintf(version, sizeof version, "0x%04X", firmware);
-    swap("firmware_version = 0x0221", std::string("firmware_version = ") + version);
-    swap("clock = real", "clock = virtual\ntime = " + std::to_string(kStart));
-    return t + extra;
-}
 
 // Drives 1 and 2 on channel 0 (1 carries host drive 1), drive 3 on channel 1.
 const std::string kDrives =
@@ -40,27 +22,8 @@ const std::string kDrives =
     "\n[logical 0 3]\nkind = disk\ndisks = 1:0\n"
     "\n[host 0 1]\nbase = 1\nname = \"HOST1\"\nsize = 0\nstart = 0\n";
 
-struct Answer {
-    uint16_t status = 0;
-    uint32_t info = 0;
-    std::vector<uint8_t> data;
-};
-
-class ConfigChanges : public DriverFixture {
+class ConfigChanges : public ConfigChangeFixture {
 protected:
-    void Use(const std::string& text) {
-        std::string error;
-        ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
-        h_ = Open("\\\\.\\Scsi0:");
-        ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
-    }
-    Answer Fw(uint32_t sub, uint32_t parameter, const std::vector<uint8_t>& data = {}, uint32_t address = 0xFFFF) {
-        auto buf = Firmware(0, sub, address, static_cast<uint32_t>(data.size()), parameter);
-        std::copy(data.begin(), data.end(), buf.begin() + 28 + 76);
-        EXPECT_TRUE(Call(h_, buf));
-        EXPECT_EQ(ReturnCode(buf), 1u);
-        return {FirmwareStatus(buf), FirmwareInfo(buf), std::vector<uint8_t>(buf.begin() + 28 + 76, buf.end())};
-    }
     uint32_t Lock(uint8_t kind, bool take, uint16_t drive, uint16_t seconds = 120) {
         std::vector<uint8_t> d(6, 0);
         d[0] = kind;
@@ -72,12 +35,6 @@ protected:
         return ReturnCode(buf);
     }
     Answer Record(uint32_t drive) { return Fw(0x7, 0, std::vector<uint8_t>(57, 0), drive); }
-    void Advance(int seconds) {
-        const char* bin = std::getenv("RAIDSUITE_BIN");
-        std::string exe = bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH);
-        auto r = raidsuite::testing::RunProgram({exe, "advance", std::to_string(seconds)});
-        ASSERT_EQ(r.exitCode, 0) << r.err;
-    }
     // Service 9 status indexes of the controller's events, oldest first, with their first
     // and second drive words.
     std::vector<std::vector<uint16_t>> Events() {
@@ -88,7 +45,6 @@ protected:
         }
         return out;
     }
-    platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
 };
 
 std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {

@@ -1,0 +1,67 @@
+#pragma once
+// The machine and driver calls the configuration change tests share: the "empty" sample at
+// a firmware version on a virtual clock, firmware commands through the driver stand-in, and
+// `ctrlsim advance`.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/driver/tests/driver_calls.h"
+#include "platform/machine/run_program.h"
+#include "simulator/sim_api.h"
+
+namespace drvtest {
+
+inline constexpr int64_t kStart = 1000000;
+inline constexpr uint32_t kSmall = 17783240, kBig = 35566480;  // disk sizes on channels 0 and 1
+
+// The "empty" sample (disks only) at a firmware version, on a virtual clock, plus `extra`.
+inline std::string Machine(uint16_t firmware, const std::string& extra = {}) {
+    std::string t = sim::SampleText("empty").value();
+    auto swap = [&](const std::string& from, const std::string& to) {
+        size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) t.replace(at, from.size(), to);
+    };
+    char version[16];
+    std::snprintf(version, sizeof version, "0x%04X", firmware);
+    swap("firmware_version = 0x0221", std::string("firmware_version = ") + version);
+    swap("clock = real", "clock = virtual\ntime = " + std::to_string(kStart));
+    return t + extra;
+}
+
+struct Answer {
+    uint16_t status = 0;
+    uint32_t info = 0;
+    std::vector<uint8_t> data;
+};
+
+class ConfigChangeFixture : public DriverFixture {
+protected:
+    // Seeds the machine; the controller is opened once and kept over reseeds.
+    void Use(const std::string& text) {
+        std::string error;
+        ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
+        if (h_ == platform::driver::INVALID_DEVICE_HANDLE) h_ = Open("\\\\.\\Scsi0:");
+        ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
+    }
+    Answer Fw(uint32_t sub, uint32_t parameter, const std::vector<uint8_t>& data = {}, uint32_t address = 0xFFFF) {
+        auto buf = Firmware(0, sub, address, static_cast<uint32_t>(data.size()), parameter);
+        std::copy(data.begin(), data.end(), buf.begin() + 28 + 76);
+        EXPECT_TRUE(Call(h_, buf));
+        EXPECT_EQ(ReturnCode(buf), 1u);
+        return {FirmwareStatus(buf), FirmwareInfo(buf), std::vector<uint8_t>(buf.begin() + 28 + 76, buf.end())};
+    }
+    void Advance(int seconds) {
+        const char* bin = std::getenv("RAIDSUITE_BIN");
+        std::string exe = bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH);
+        auto r = raidsuite::testing::RunProgram({exe, "advance", std::to_string(seconds)});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+    }
+
+    platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
+};
+
+}  // namespace drvtest
