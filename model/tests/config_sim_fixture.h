@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +63,31 @@ protected:
         std::vector<Call> out;
         for (const auto& e : Controls())
             out.push_back({e.controlCode, e.controlCode == sim::DRV_FIRMWARE_COMMAND ? e.subOpcode : 0});
+        return out;
+    }
+
+    // The firmware requests of the journal with this sub-opcode.
+    static std::vector<sim::JournalEntry> Firmware(uint32_t sub) {
+        std::vector<sim::JournalEntry> out;
+        for (auto& e : Controls())
+            if (e.controlCode == sim::DRV_FIRMWARE_COMMAND && e.subOpcode == sub) out.push_back(e);
+        return out;
+    }
+    // The data block a firmware request carried, bounded by the buffer it came in.
+    static std::vector<uint8_t> DataOf(const sim::JournalEntry& e) {
+        constexpr size_t kData = 28 + 76;  // the data block in a firmware command's driver buffer
+        if (e.input.size() < kData) return {};
+        const size_t n = std::min<size_t>(e.dataLength, e.input.size() - kData);
+        return std::vector<uint8_t>(e.input.begin() + kData, e.input.begin() + static_cast<ptrdiff_t>(kData + n));
+    }
+    // The `slots = ` line of each enclosure in the machine file.
+    static std::vector<std::string> SlotLines() {
+        auto text = sim::DumpMachine();
+        EXPECT_TRUE(text.has_value());
+        std::vector<std::string> out;
+        const std::string& t = text.value_or("");
+        for (size_t at = t.find("\nslots = "); at != std::string::npos; at = t.find("\nslots = ", at + 1))
+            out.push_back(t.substr(at + 9, t.find('\n', at + 1) - at - 9));
         return out;
     }
 

@@ -30,7 +30,6 @@
 namespace model::testing {
 namespace {
 
-constexpr size_t kData = 28 + 76;  // the data block in a firmware command's driver buffer
 constexpr uint16_t kBadValue = 0xFFF1;
 constexpr uint16_t kBusy = 0xFFF7;
 
@@ -81,25 +80,7 @@ protected:
         }
         return std::nullopt;
     }
-    static std::vector<std::string> SlotLines() {
-        const std::string t = Dump();
-        std::vector<std::string> out;
-        for (size_t at = t.find("\nslots = "); at != std::string::npos; at = t.find("\nslots = ", at + 1))
-            out.push_back(t.substr(at + 9, t.find('\n', at + 1) - at - 9));
-        return out;
-    }
 
-    static std::vector<sim::JournalEntry> Firmware(uint32_t sub) {
-        std::vector<sim::JournalEntry> out;
-        for (auto& e : Controls())
-            if (e.controlCode == sim::DRV_FIRMWARE_COMMAND && e.subOpcode == sub) out.push_back(e);
-        return out;
-    }
-    static std::vector<uint8_t> DataOf(const sim::JournalEntry& e) {
-        if (e.input.size() < kData) return {};
-        const size_t n = std::min<size_t>(e.dataLength, e.input.size() - kData);
-        return std::vector<uint8_t>(e.input.begin() + kData, e.input.begin() + static_cast<ptrdiff_t>(kData + n));
-    }
     // How many of these firmware requests went out.
     static size_t DeviceRequests(std::initializer_list<uint32_t> subs) {
         size_t n = 0;

@@ -24,11 +24,6 @@ constexpr uint32_t kName = 0x8000000F;
 constexpr uint32_t kSave = 0x3;
 constexpr uint32_t kWriteList = 0x10010003;
 constexpr uint32_t kSetCapacity = 0x1F;
-constexpr size_t kDataAt = sim::SrbHeaderLength + sim::FirmwareBlockLength;
-
-std::span<const uint8_t> DataOf(const sim::JournalEntry& e) {
-    return e.input.size() < kDataAt ? std::span<const uint8_t>{} : std::span(e.input).subspan(kDataAt);
-}
 
 TEST_F(DriveBuilderSimTest, NewDiskIsNamedAfterItsPlaceAndFromX19GetsAHostDriveOfItsNumber) {
     struct Case {

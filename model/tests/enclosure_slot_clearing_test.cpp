@@ -19,7 +19,6 @@
 namespace model::testing {
 namespace {
 
-constexpr size_t kData = 28 + 76;  // the data block in a firmware command's driver buffer
 constexpr uint16_t kRefused = 0xFFF1;
 
 class SlotClearing : public ConfigSimFixture {
@@ -44,16 +43,6 @@ protected:
         EXPECT_FALSE(controller_->arrayDrives.empty());
         return controller_->arrayDrives.front();
     }
-    // The `slots = ` line of each enclosure in the machine file.
-    static std::vector<std::string> SlotLines() {
-        auto text = sim::DumpMachine();
-        EXPECT_TRUE(text.has_value());
-        std::vector<std::string> out;
-        const std::string& t = text.value_or("");
-        for (size_t at = t.find("\nslots = "); at != std::string::npos; at = t.find("\nslots = ", at + 1))
-            out.push_back(t.substr(at + 9, t.find('\n', at + 1) - at - 9));
-        return out;
-    }
     // "channel:target" of the disks the model links to an enclosure slot (processor link or
     // slot table entry).
     std::set<std::string> LinkedDisks() const {
@@ -62,17 +51,6 @@ protected:
             if (d.IsDisk() && !d.IsIoProcessor() && (d.enclosureIndex >= 0 || d.slotWord != -1))
                 out.insert(std::to_string(d.channel) + ":" + std::to_string(d.targetId));
         return out;
-    }
-    static std::vector<sim::JournalEntry> Firmware(uint32_t sub) {
-        std::vector<sim::JournalEntry> out;
-        for (auto& e : Controls())
-            if (e.controlCode == sim::DRV_FIRMWARE_COMMAND && e.subOpcode == sub) out.push_back(e);
-        return out;
-    }
-    static std::vector<uint8_t> DataOf(const sim::JournalEntry& e) {
-        if (e.input.size() < kData) return {};
-        const size_t n = std::min<size_t>(e.dataLength, e.input.size() - kData);
-        return std::vector<uint8_t>(e.input.begin() + kData, e.input.begin() + static_cast<ptrdiff_t>(kData + n));
     }
 };
 
