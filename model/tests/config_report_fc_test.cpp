@@ -19,21 +19,14 @@
 #include "access/transport_table.h"
 #include "model/config_report.h"
 #include "model/controller.h"
+#include "model/tests/report_sim_fixture.h"
 #include "platform/machine/test_root.h"
 #include "simulator/sim_api.h"
 
 namespace model {
 namespace {
 
-// Tue Dec 15 09:30:00 2026 UTC.
-constexpr std::time_t kFixedTime = 1797327000;
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::ReadFile;
 
 // The lines of the report from the first that holds `first` up to the next that holds
 // `end`, or to the end.
@@ -107,67 +100,20 @@ std::pair<std::string, std::string> Range(const std::string& v) {
     return {v.substr(0, dots), v.substr(dots + 5)};
 }
 
-class FcReportTest : public ::testing::Test {
+class FcReportTest : public testing::ReportSimFixture {
 protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        hadTz_ = tz != nullptr;
-        if (tz) savedTz_ = tz;
-        setenv("TZ", "UTC", 1);
-        tzset();
-        SetReportClock([] { return kFixedTime; });
-    }
-    void TearDown() override {
-        controller_.reset();
-        ctrlaccess::ResetTransportTable();
-        SetReportClock({});
-        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
     // The sample read and scanned; a nonzero `failing` sub-opcode fails every time the
     // controller asks for it.
     void Open(std::string_view sample, uint32_t failing = 0) {
         auto text = sim::SampleText(sample);
         ASSERT_TRUE(text.has_value());
-        std::string error;
-        ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
-        if (failing != 0) {
-            ASSERT_TRUE(sim::SetNextFirmwareStatus(failing, 0xFFFA, 0, 1000));
-        }
-        ASSERT_EQ(ctrlaccess::AccessInit(0), 0);
-        HostInfoBlock h;  // fixed, so the report does not depend on the machine it runs on
-        h.answered = 1;
-        h.os.osFlags = 4;
-        h.os.osMajor = 4;
-        h.os.osBuild = 1381;
-        SetFixedText(h.os.osText, "Windows NT");
-        h.system.memoryKB = 131072;
-        h.system.processorCount = 1;
-        h.system.processors[0] = {1, 6, 5, 2};
-        controller_ = std::make_unique<CController>(0, 0, h);
-        ASSERT_EQ(controller_->status, 0u);
-        ASSERT_TRUE(controller_->Rescan());
+        Scan(*text, failing);
     }
-
-    std::vector<std::string> Lines() {
-        std::vector<std::string> lines;
-        EXPECT_TRUE(controller_->WriteReport({}, "Configuration Report",
-                                             [&](std::string_view l) { lines.emplace_back(l); }));
-        return lines;
-    }
-
-    platform::machine::ScopedMachineRoot root_;
-    std::unique_ptr<CController> controller_;
-    std::string savedTz_;
-    bool hadTz_ = false;
 };
 
 TEST_F(FcReportTest, FcSampleEqualsGoldenFile) {
     Open("fc");
-    std::string report;
-    for (const auto& l : Lines()) report += l + "\n";
+    const std::string report = Joined(Lines());
     const std::filesystem::path golden = std::filesystem::path(REPORT_GOLDEN_DIR) / "config_report_fc.txt";
     if (std::getenv("REPORT_GOLDEN_UPDATE")) std::ofstream(golden, std::ios::binary) << report;
     EXPECT_EQ(report, ReadFile(golden));

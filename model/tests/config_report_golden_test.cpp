@@ -16,86 +16,25 @@
 #include "model/abs_codes.h"
 #include "model/config_report.h"
 #include "model/controller.h"
+#include "model/tests/report_sim_fixture.h"
 #include "platform/machine/test_root.h"
 #include "simulator/sim_api.h"
 
 namespace model {
 namespace {
 
-// Tue Dec 15 09:30:00 2026 UTC.
-constexpr std::time_t kFixedTime = 1797327000;
+using testing::kFixedTime;
+using testing::ReadFile;
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class ReportFixture : public ::testing::Test {
+class ReportFixture : public testing::ReportSimFixture {
 protected:
-    void SetUp() override {
-        const char* tz = std::getenv("TZ");
-        if (tz) savedTz_ = tz;
-        hadTz_ = tz != nullptr;
-        setenv("TZ", "UTC", 1);
-        tzset();
-        SetReportClock([] { return kFixedTime; });
-    }
-    void TearDown() override {
-        controller_.reset();
-        ctrlaccess::ResetTransportTable();
-        SetReportClock({});
-        if (hadTz_) setenv("TZ", savedTz_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
     // The sample with `extra` appended, its controller 0 read and scanned.
     void Open(std::string_view sample, std::string_view extra = {}) {
         auto text = sim::SampleText(sample);
         ASSERT_TRUE(text.has_value());
         *text += extra;
-        std::string error;
-        ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
-        ASSERT_EQ(ctrlaccess::AccessInit(0), 0);
-        controller_ = std::make_unique<CController>(0, 0, FixedHost());
-        ASSERT_EQ(controller_->status, 0u);
-        ASSERT_TRUE(controller_->Rescan());
+        Scan(*text);
     }
-
-    // A host of fixed values, so the report does not depend on the machine it runs on.
-    static HostInfoBlock FixedHost() {
-        HostInfoBlock h;
-        h.answered = 1;
-        h.os.osFlags = 4;
-        h.os.osMajor = 4;
-        h.os.osMinor = 0;
-        h.os.osBuild = 1381;
-        SetFixedText(h.os.osText, "Windows NT");
-        h.system.memoryKB = 131072;
-        h.system.processorCount = 1;
-        h.system.processors[0] = {1, 6, 5, 2};
-        return h;
-    }
-
-    std::vector<std::string> Lines() {
-        std::vector<std::string> lines;
-        EXPECT_TRUE(controller_->WriteReport({}, "Configuration Report",
-                                             [&](std::string_view l) { lines.emplace_back(l); }));
-        return lines;
-    }
-
-    static std::string Joined(const std::vector<std::string>& lines) {
-        std::string text;
-        for (const auto& l : lines) text += l + "\n";
-        return text;
-    }
-
-    platform::machine::ScopedMachineRoot root_;
-    std::unique_ptr<CController> controller_;
-    std::string savedTz_;
-    bool hadTz_ = false;
 };
 
 TEST_F(ReportFixture, DefaultSampleEqualsGoldenFile) {
