@@ -116,8 +116,9 @@ bool IsLoneEscape(int fd) {
 }
 
 std::optional<int> AskTerminal(const Box& box, int in, int out) {
-    if (!WriteAll(out, Render(box))) return std::nullopt;
+    // Keys are raw before the prompt shows, so a key pressed at once is not held for a line.
     RawKeys raw(in);
+    if (!WriteAll(out, Render(box))) return std::nullopt;
     std::optional<int> answer;
     char c;
     while (!answer && ReadKey(in, c)) {
