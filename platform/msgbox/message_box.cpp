@@ -103,16 +103,23 @@ bool ReadKey(int fd, char& c) {
     }
 }
 
-// A lone Esc is the key; Esc followed at once by more bytes is a cursor or function key.
-bool IsLoneEscape(int fd) {
-    bool lone = true;
+bool KeyFollows(int fd) {
     pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 30) == 1 && (p.revents & POLLIN)) {
-        char c;
-        if (!ReadKey(fd, c)) break;
-        lone = false;
+    return ::poll(&p, 1, 30) == 1 && (p.revents & POLLIN);
+}
+
+// A lone Esc is the key; Esc followed at once by more bytes is a cursor or function key
+// ("ESC [ ... final", "ESC O x") or Alt with a key, which the box skips whole.
+bool IsLoneEscape(int fd) {
+    char c;
+    if (!KeyFollows(fd) || !ReadKey(fd, c)) return true;
+    if (c == '[') {
+        for (int i = 0; i < 16 && ReadKey(fd, c); ++i)
+            if (c >= 0x40 && c <= 0x7E) break;
+    } else if (c == 'O') {
+        ReadKey(fd, c);
     }
-    return lone;
+    return false;
 }
 
 std::optional<int> AskTerminal(const Box& box, int in, int out) {
