@@ -1,9 +1,11 @@
 #include "message_box.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -51,6 +53,51 @@ std::string Printable(std::string_view s) {
     return out;
 }
 
+// Breaks each line of a text at blanks so that no line is wider than the terminal; a word
+// longer than a line is cut.
+std::string Wrap(std::string_view text, size_t width) {
+    std::string out;
+    size_t column = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] == '\n') {
+            out += '\n';
+            column = 0;
+            ++i;
+            continue;
+        }
+        size_t blanks = i;
+        while (blanks < text.size() && text[blanks] == ' ') ++blanks;
+        size_t end = blanks;
+        while (end < text.size() && text[end] != ' ' && text[end] != '\n') ++end;
+        std::string_view gap = text.substr(i, blanks - i);
+        std::string_view word = text.substr(blanks, end - blanks);
+        if (column > 0 && column + gap.size() + word.size() > width) {
+            out += '\n';
+            column = 0;
+        } else {
+            out += gap;
+            column += gap.size();
+        }
+        while (column + word.size() > width) {
+            out += word.substr(0, width - column);
+            out += '\n';
+            word.remove_prefix(width - column);
+            column = 0;
+        }
+        out += word;
+        column += word.size();
+        i = end;
+    }
+    return out;
+}
+
+size_t TerminalWidth(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col >= 20) return size.ws_col - 1;
+    return 79;
+}
+
 std::string_view IconName(uint32_t flags) {
     switch (flags & MB_ICONMASK) {
     case MB_ICONSTOP: return "[Stop] ";
@@ -61,13 +108,16 @@ std::string_view IconName(uint32_t flags) {
     }
 }
 
-std::string Render(const Box& box) {
-    std::string title = std::string(IconName(box.flags)) + Printable(box.title);
-    std::string s = "\n" + title + "\n" + std::string(title.size(), '-') + "\n" + Printable(box.text) + "\n\n";
+std::string Render(const Box& box, size_t width) {
+    std::string title = Wrap(std::string(IconName(box.flags)) + Printable(box.title), width);
+    std::string s = "\n" + title + "\n" + std::string(std::min(title.size(), width), '-') + "\n" +
+                    Wrap(Printable(box.text), width) + "\n\n";
     const bool cancelDefault = box.DefaultButton() == IDCANCEL;
     s += cancelDefault ? "  [O]K   <[C]ancel>\n" : box.HasCancel() ? "  <[O]K>   [C]ancel\n" : "  <[O]K>\n";
-    s += box.HasCancel() ? "O = OK, C = Cancel, Enter = " + std::string(cancelDefault ? "Cancel" : "OK") + ", Esc = Cancel: "
-                         : std::string("O or Enter = OK: ");
+    s += Wrap(box.HasCancel() ? "O = OK, C = Cancel, Enter = " + std::string(cancelDefault ? "Cancel" : "OK") +
+                                    ", Esc = Cancel: "
+                              : std::string("O or Enter = OK: "),
+              width);
     return s;
 }
 
@@ -125,7 +175,7 @@ bool IsLoneEscape(int fd) {
 std::optional<int> AskTerminal(const Box& box, int in, int out) {
     // Keys are raw before the prompt shows, so a key pressed at once is not held for a line.
     RawKeys raw(in);
-    if (!WriteAll(out, Render(box))) return std::nullopt;
+    if (!WriteAll(out, Render(box, TerminalWidth(out)))) return std::nullopt;
     std::optional<int> answer;
     char c;
     while (!answer && ReadKey(in, c)) {

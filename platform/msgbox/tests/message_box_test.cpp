@@ -5,6 +5,7 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -203,6 +204,33 @@ TEST_F(MessageBoxTest, OnATerminalTheBoxShowsTitleTextAndButtonsAndRestoresTheTe
     ASSERT_EQ(::tcgetattr(box.Slave(), &after), 0);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+}
+
+TEST_F(MessageBoxTest, LongTextsAreBrokenAtBlanksToTheTerminalWidth) {
+    TerminalBox box;
+    ASSERT_TRUE(box.Ready());
+    winsize size{};
+    size.ws_col = 30;
+    size.ws_row = 24;
+    ASSERT_EQ(::ioctl(box.Slave(), TIOCSWINSZ, &size), 0);
+    const std::string text = "Setup has detected an older version on this system.  Be sure that the data "
+                             "has been backed up.\n\nA-word-far-longer-than-the-whole-line-of-the-terminal ends.";
+    EXPECT_EQ(box.Run(text, "Confirm", kConfirm, "c"), mb::IDCANCEL);
+    std::istringstream lines(box.Shown());
+    std::string words;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // The last line holds the prompt and the answer echoed after it.
+        if (line.find("Cancel: Cancel") == std::string::npos) {
+            EXPECT_LE(line.size(), 29u) << line;
+        }
+        words += line + "|";
+    }
+    EXPECT_NE(words.find("|Setup has detected an older|version on this system.  Be|sure that the data has been|"
+                         "backed up.||A-word-far-longer-than-the-wh|ole-line-of-the-terminal|ends.||  [O]K   <[C]ancel>|"
+                         "O = OK, C = Cancel, Enter =|Cancel, Esc = Cancel: Cancel|"),
+              std::string::npos)
+        << words;
 }
 
 TEST_F(MessageBoxTest, ATerminalThatGoesAwayLeavesTheBoxUnanswered) {
