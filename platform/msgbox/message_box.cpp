@@ -14,6 +14,7 @@
 #include "platform/machine/file_lock.h"
 #include "platform/machine/log_file.h"
 #include "platform/machine/machine_root.h"
+#include "platform/machine/text_lines.h"
 #include "platform/machine/text_quote.h"
 
 namespace platform::msgbox {
@@ -203,12 +204,11 @@ std::optional<int> TakeAnswer(const Box& box, std::string& line) {
     if (!lock.Held()) return std::nullopt;
     auto text = platform::machine::ReadWholeFile(path, kMaxAnswersBytes);
     if (!text || text->empty()) return std::nullopt;
-    size_t end = text->find('\n');
-    line = text->substr(0, end);
-    std::string rest = end == std::string::npos ? std::string() : text->substr(end + 1);
+    std::string_view rest = *text;
+    line = platform::machine::TakeLine(rest);
     if (!platform::machine::WriteFileAtomic(path, rest, 0600)) return std::nullopt;
     std::string_view word = line;
-    while (!word.empty() && (word.back() == '\r' || word.back() == ' ' || word.back() == '\t')) word.remove_suffix(1);
+    while (!word.empty() && (word.back() == ' ' || word.back() == '\t')) word.remove_suffix(1);
     while (!word.empty() && (word.front() == ' ' || word.front() == '\t')) word.remove_prefix(1);
     if (SameWord(word, "ok")) return IDOK;
     if (SameWord(word, "cancel") && box.HasCancel()) return IDCANCEL;

@@ -15,6 +15,7 @@
 #include "drive_path.h"
 #include "platform/machine/log_file.h"
 #include "platform/machine/machine_root.h"
+#include "platform/machine/text_lines.h"
 #include "platform/machine/text_quote.h"
 #include "platform/registry/hive.h"
 #include "platform/registry/registry.h"
@@ -43,11 +44,8 @@ struct LibraryKey {
 bool ParseLibrary(std::string_view text, std::vector<LibraryKey>& keys, std::string& error) {
     size_t lineNo = 0;
     while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        std::string_view line = platform::machine::TakeLine(text);
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#') continue;
         line.remove_prefix(first);

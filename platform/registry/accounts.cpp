@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/text_lines.h"
 
 namespace platform::registry {
 
@@ -39,16 +40,13 @@ bool ParseAccounts(std::string_view text, Administrators& out, std::string& erro
     }
     size_t lineNo = 0;
     while (!text.empty()) {
-        size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        std::string_view line = platform::machine::TakeLine(text);
         ++lineNo;
         auto fail = [&](const char* what) {
             error = "line " + std::to_string(lineNo) + ": " + what;
             out = {};
             return false;
         };
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find('\0') != std::string_view::npos) return fail("a NUL byte");
         std::string_view rest = line;
         std::string_view first = NextWord(rest);

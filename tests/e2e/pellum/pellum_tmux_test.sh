@@ -6,30 +6,8 @@ set -u
 pellumcall=${1:?usage: pellum_tmux_test.sh PELLUMCALL}
 work=$(mktemp -d)
 sock="raidsuite-pellum-$$-$RANDOM"
-printf 'set -g default-terminal "xterm-256color"\n' > "$work/tmux.conf"
-tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
-cleanup() {
-  local path
-  path=$(tm display-message -p '#{socket_path}' 2>/dev/null)
-  tm kill-server >/dev/null 2>&1
-  [ -n "$path" ] && rm -f "$path"
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  tm capture-pane -p -J -t p 2>/dev/null | sed 's/^/  | /' | head -40
-  failures=$((failures + 1))
-}
-wait_for() {
-  local pattern=$1 deadline=$((SECONDS + ${2:-10}))
-  while ((SECONDS < deadline)); do
-    if tm capture-pane -p -J -t p 2>/dev/null | grep -qE -- "$pattern"; then return 0; fi
-    sleep 0.05
-  done
-  return 1
-}
+# tm, cleanup, fail and the bounded wait_for on the pane "b".
+. "$(dirname "$0")/../lib/brimlet_tmux.sh"
 
 root="$work/root"
 mkdir -p "$root"
@@ -38,15 +16,15 @@ printf 'OK\n' > "$root/msgbox.answers"
 # scenario KEYWORD KEYS EXPECTED-RESULT TITLE-PATTERN
 scenario() {
   local keyword=$1 keys=$2 expect=$3 title=$4
-  tm kill-session -t p >/dev/null 2>&1
-  tm new-session -d -s p -x 160 -y 50 \
+  tm kill-session -t b >/dev/null 2>&1
+  tm new-session -d -s b -x 160 -y 50 \
     "RAIDSUITE_ROOT='$root' '$pellumcall' Dialogs '$keyword'; echo \"RESULT=\$?\"; sleep 60"
-  if ! wait_for "Enter = Cancel, Esc = Cancel: " 10; then fail "$keyword: no prompt"; return; fi
+  if ! wait_for "Enter = Cancel, Esc = Cancel:" 10; then fail "$keyword: no prompt"; return; fi
   wait_for "$title" 1 || fail "$keyword: title not shown"
   wait_for "^\[Stop\] " 1 || fail "$keyword: no stop icon"
   wait_for "Select OK to remove the I20 version" 1 || fail "$keyword: text not shown"
   wait_for "\[O\]K   <\[C\]ancel>" 1 || fail "$keyword: buttons not shown"
-  tm send-keys -t p "$keys"
+  tm send-keys -t b "$keys"
   wait_for "^$expect\$" 10 || fail "$keyword: result $expect not printed after $keys"
   wait_for "^RESULT=0\$" 10 || fail "$keyword: pellumcall did not exit 0"
 }
