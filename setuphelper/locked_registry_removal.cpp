@@ -28,7 +28,7 @@ struct OpenedKey {
     bool opened = false;
 };
 
-bool Missing(reg::RegStatus s) { return s == reg::ERROR_SUCCESS || s == reg::ERROR_FILE_NOT_FOUND; }
+bool NoFailure(reg::RegStatus s) { return s == reg::ERROR_SUCCESS || s == reg::ERROR_FILE_NOT_FOUND; }
 
 int32_t RemoveLockedKeys() {
     const reg::ExplicitAccess entry{kAllRights, reg::SET_ACCESS, reg::NO_INHERITANCE,
@@ -40,7 +40,7 @@ int32_t RemoveLockedKeys() {
     reg::RegStatus firstFailure = reg::ERROR_SUCCESS;
     // A key that is not there is no failure; anything else on a key that is, is.
     auto note = [&](reg::RegStatus s) {
-        if (!Missing(s) && firstFailure == reg::ERROR_SUCCESS) firstFailure = s;
+        if (!NoFailure(s) && firstFailure == reg::ERROR_SUCCESS) firstFailure = s;
     };
     for (std::string_view name : kLegacyKeys) {
         const std::string key(name);
