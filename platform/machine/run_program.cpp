@@ -3,12 +3,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "platform/process/process.h"
 
 extern char** environ;
 
@@ -19,39 +20,27 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
     ProgramResult r;
     int inPipe[2], outPipe[2], errPipe[2];
     if (::pipe2(inPipe, O_CLOEXEC) || ::pipe2(outPipe, O_CLOEXEC) || ::pipe2(errPipe, O_CLOEXEC)) return r;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-
-    std::vector<std::string> envStore;
+    std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string entry = *e;
         std::string name = entry.substr(0, entry.find('='));
-        if (!extraEnv.count(name)) envStore.push_back(entry);
+        if (!extraEnv.count(name)) env.push_back(entry);
     }
     for (const auto& [k, v] : extraEnv)
-        if (v != "\x01unset") envStore.push_back(k + "=" + v);
-    std::vector<char*> envp;
-    for (auto& e : envStore) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> args = argv;
-    std::vector<char*> cargv;
-    for (auto& a : args) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
+        if (v != "\x01unset") env.push_back(k + "=" + v);
 
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    int spawnError = 0;
+    pid_t pid = argv.empty() ? -1
+                             : platform::process::StartProcess(argv[0], argv, {inPipe[0], outPipe[1], errPipe[1]},
+                                                               &env, &spawnError);
     ::close(inPipe[0]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         ::close(inPipe[1]);
         ::close(outPipe[0]);
         ::close(errPipe[0]);
-        r.err = std::string("spawn failed: ") + std::strerror(rc);
+        r.err = std::string("spawn failed: ") + std::strerror(spawnError);
         return r;
     }
     r.started = true;

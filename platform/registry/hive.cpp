@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "name_compare.h"
+#include "platform/machine/text_quote.h"
 
 namespace platform::registry {
 
@@ -116,32 +117,7 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& names) {
 
 // ---- quoting ------------------------------------------------------------------------------
 
-std::string QuoteString(std::string_view s) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(s.size() + 2);
-    out += '"';
-    for (char c : s) {
-        auto u = static_cast<unsigned char>(c);
-        switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '"': out += "\\\""; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (u < 0x20 || u == 0x7F) {
-                out += "\\x";
-                out += kHex[u >> 4];
-                out += kHex[u & 15];
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-    return out;
-}
+std::string QuoteString(std::string_view s) { return platform::machine::QuoteText(s); }
 
 namespace {
 
@@ -308,6 +284,8 @@ bool ParseSecurityLine(std::string_view line, ParsedKey& key, std::string& error
     std::string_view kind = r.Word();
     if (kind == "everyone") {
         e.kind = TrusteeKind::Everyone;
+    } else if (kind == "administrators") {
+        e.kind = TrusteeKind::Administrators;
     } else if (kind == "user" || kind == "group") {
         e.kind = kind == "user" ? TrusteeKind::User : TrusteeKind::Group;
         if (!ParseNumber(r.Word(), e.id)) {
@@ -315,7 +293,7 @@ bool ParseSecurityLine(std::string_view line, ParsedKey& key, std::string& error
             return false;
         }
     } else {
-        error = "a trustee is user N, group N or everyone";
+        error = "a trustee is user N, group N, everyone or administrators";
         return false;
     }
     auto rights = ParseRights(r.Word());
@@ -491,6 +469,7 @@ void FormatKey(std::string& out, RootKey root, std::vector<std::string>& path, c
             out += e.allow ? "@allow " : "@deny ";
             switch (e.kind) {
             case TrusteeKind::Everyone: out += "everyone "; break;
+            case TrusteeKind::Administrators: out += "administrators "; break;
             case TrusteeKind::User: out += "user " + std::to_string(e.id) + ' '; break;
             case TrusteeKind::Group: out += "group " + std::to_string(e.id) + ' '; break;
             }

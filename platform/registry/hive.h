@@ -8,6 +8,7 @@
 //   @acl
 //   @allow user 1000 full
 //   @deny everyone w
+//   @allow administrators rc
 //   "Type" = dword 0x00000010
 //   "ImagePath" = expand_sz "\"/opt/raid suite/dolvane\""
 //   "Workstations" = multi_sz "ADMIN1" "ADMIN2"

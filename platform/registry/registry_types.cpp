@@ -4,6 +4,7 @@
 #include <array>
 #include <unistd.h>
 
+#include "accounts.h"
 #include "name_compare.h"
 
 namespace platform::registry {
@@ -104,6 +105,7 @@ Identity Identity::Current() {
         n = ::getgroups(n, list.data());
         for (int i = 0; i < n; ++i) id.groups.push_back(static_cast<uint32_t>(list[static_cast<size_t>(i)]));
     }
+    id.administrator = IsAdministrator(id.uid, id.groups);
     return id;
 }
 
@@ -123,6 +125,7 @@ bool AccessGranted(const std::vector<AccessEntry>& entries, uint32_t owner, cons
         case TrusteeKind::Group:
             names = std::find(who.groups.begin(), who.groups.end(), e.id) != who.groups.end();
             break;
+        case TrusteeKind::Administrators: names = who.administrator; break;
         }
         if (!names) continue;
         uint8_t fresh = static_cast<uint8_t>(e.rights & ~decided);

@@ -77,12 +77,14 @@ inline constexpr uint8_t RIGHT_ALL = 15;
 // Rights needed for an access mask (unknown bits need nothing).
 uint8_t RightsForAccess(uint32_t sam);
 
-enum class TrusteeKind : uint8_t { User, Group, Everyone };
+// Administrators is the machine's well-known administrators group: uid 0 and gid 0 unless the
+// machine directory's accounts file names others (accounts.h).
+enum class TrusteeKind : uint8_t { User, Group, Everyone, Administrators };
 
 struct AccessEntry {
     bool allow = true;
     TrusteeKind kind = TrusteeKind::Everyone;
-    uint32_t id = 0;  // uid or gid; unused for Everyone
+    uint32_t id = 0;  // uid or gid; unused for Everyone and Administrators
     uint8_t rights = 0;
     bool operator==(const AccessEntry&) const = default;
 };
@@ -101,6 +103,7 @@ struct KeySecurity {
 struct Identity {
     uint32_t uid = 0;
     std::vector<uint32_t> groups;
+    bool administrator = false;  // a member of the administrators trustee
     static Identity Current();
 };
 

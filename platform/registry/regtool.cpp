@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "       regtool import FILE|-             merge keys and values from a file (or standard input)\n"
     "       regtool acl KEY                   show the key's owner and access list\n"
     "       regtool acl KEY inherit           drop the key's own list (its parent's applies)\n"
-    "       regtool acl KEY ENTRY...          set the list; ENTRY is allow|deny:user:UID|group:GID|everyone:RIGHTS\n"
+    "       regtool acl KEY ENTRY...          set the list; ENTRY is allow|deny:user:UID|group:GID|everyone|administrators:RIGHTS\n"
     "KEY is ROOT\\path with ROOT one of HKLM, HKCU, HKCR, HKU (or their full names).\n"
     "RIGHTS are letters r (read), w (write), d (delete), c (change the access list), or full.\n";
 
@@ -217,7 +217,7 @@ int Import(const std::vector<std::string>& args) {
 }
 
 bool ParseEntry(const std::string& text, reg::AccessEntry& e) {
-    // allow:user:1000:rw, deny:everyone:w
+    // allow:user:1000:rw, deny:everyone:w, allow:administrators:full
     std::vector<std::string> parts;
     size_t start = 0;
     while (true) {
@@ -229,8 +229,8 @@ bool ParseEntry(const std::string& text, reg::AccessEntry& e) {
     if (parts.size() < 3 || (parts[0] != "allow" && parts[0] != "deny")) return false;
     e.allow = parts[0] == "allow";
     std::optional<uint8_t> rights;
-    if (parts[1] == "everyone" && parts.size() == 3) {
-        e.kind = reg::TrusteeKind::Everyone;
+    if ((parts[1] == "everyone" || parts[1] == "administrators") && parts.size() == 3) {
+        e.kind = parts[1] == "everyone" ? reg::TrusteeKind::Everyone : reg::TrusteeKind::Administrators;
         rights = reg::ParseRights(parts[2]);
     } else if ((parts[1] == "user" || parts[1] == "group") && parts.size() == 4) {
         e.kind = parts[1] == "user" ? reg::TrusteeKind::User : reg::TrusteeKind::Group;
@@ -257,6 +257,7 @@ int Acl(const std::vector<std::string>& args) {
         for (const auto& e : sec.entries) {
             std::cout << (e.allow ? "allow " : "deny ");
             if (e.kind == reg::TrusteeKind::Everyone) std::cout << "everyone ";
+            else if (e.kind == reg::TrusteeKind::Administrators) std::cout << "administrators ";
             else std::cout << (e.kind == reg::TrusteeKind::User ? "user " : "group ") << e.id << " ";
             std::cout << reg::RightsText(e.rights) << "\n";
         }

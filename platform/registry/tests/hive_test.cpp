@@ -21,6 +21,7 @@ TEST(HiveText, FormatThenParseKeepsEveryValueTypeAndSecurity) {
     svc.security.hasOwnList = true;
     svc.security.entries = {{false, reg::TrusteeKind::User, 8, reg::RIGHT_WRITE},
                             {true, reg::TrusteeKind::Group, 9, reg::RIGHT_READ | reg::RIGHT_DELETE},
+                            {true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL},
                             {true, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}};
     svc.SetValue("Path", reg::RegValue::Sz("\"C:\\a b\\x.exe\" -x\t\"q\"\x01\x7f\xc3\xa9"));
     svc.SetValue("Expand", reg::RegValue::ExpandSz("%SystemRoot%\\y"));
@@ -93,6 +94,9 @@ TEST(HiveText, MalformedTextsAreRefusedWithTheLine) {
         {"entry before @acl", H + R + "@allow everyone r\n", "before @acl"},
         {"bad rights", H + R + "@acl\n@allow everyone rx\n", "rights"},
         {"bad trustee", H + R + "@acl\n@allow somebody 1 r\n", "trustee"},
+        {"administrators without rights", H + R + "@acl\n@allow administrators\n", "rights"},
+        {"administrators with a number", H + R + "@acl\n@allow administrators 0 r\n", "rights"},
+        {"administrators misspelt", H + R + "@acl\n@allow Administrators r\n", "trustee"},
         {"second owner", H + R + "@owner 1\n@owner 2\n", "second"},
         {"unknown @ line", H + R + "@sacl\n", "unknown"},
     };
@@ -148,6 +152,20 @@ TEST(KeyAccess, FirstMatchingEntryDecidesEachRight) {
         {"asking nothing", {}, 1, 0, true},
     };
     for (const auto& c : cases) EXPECT_EQ(reg::AccessGranted(c.entries, c.owner, me, c.wanted), c.granted) << c.what;
+}
+
+TEST(KeyAccess, AdministratorsEntriesNameMembersOnly) {
+    using E = reg::AccessEntry;
+    const std::vector<E> entries = {{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL}};
+    reg::Identity admin{100, {10}, true};
+    reg::Identity other{0, {0}, false};  // uid and gid 0 alone make no administrator here
+    EXPECT_TRUE(reg::AccessGranted(entries, 1, admin, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL));
+    EXPECT_FALSE(reg::AccessGranted(entries, 1, admin, reg::RIGHT_DELETE));
+    EXPECT_FALSE(reg::AccessGranted(entries, 1, other, reg::RIGHT_READ));
+    const std::vector<E> denied = {{false, reg::TrusteeKind::Administrators, 0, reg::RIGHT_WRITE},
+                                   {true, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}};
+    EXPECT_FALSE(reg::AccessGranted(denied, 1, admin, reg::RIGHT_WRITE));
+    EXPECT_TRUE(reg::AccessGranted(denied, 1, other, reg::RIGHT_WRITE));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "platform/registry/hive.h"
@@ -112,6 +113,17 @@ TEST_F(RegtoolTest, AccessListSetInOneProcessRefusesAnother) {
     // Delete is not denied, and the key has no subkeys: it may go.
     ASSERT_EQ(Regtool({"acl", "HKLM\\Locked", "inherit"}).exitCode, 0);
     EXPECT_EQ(Regtool({"get", "HKLM\\Locked", "secret"}).out, "s3\n");
+}
+
+TEST_F(RegtoolTest, AdministratorsTrusteeIsSetAndShown) {
+    std::string uid = std::to_string(reg::Identity::Current().uid);
+    std::ofstream(root_.Path() / "accounts") << "administrators user " << uid << "\n";
+    ASSERT_EQ(Regtool({"create", "HKLM\\Admins"}).exitCode, 0);
+    ASSERT_EQ(Regtool({"acl", "HKLM\\Admins", "deny:everyone:w", "allow:administrators:rc"}).exitCode, 0);
+    EXPECT_EQ(Regtool({"acl", "HKLM\\Admins"}).out, "owner " + uid + "\ndeny everyone w\nallow administrators rc\n");
+    EXPECT_NE(Regtool({"export", "HKLM\\Admins"}).out.find("@allow administrators rc\n"), std::string::npos);
+    for (const char* bad : {"allow:administrators:0:r", "allow:administrators", "allow:administrators:x"})
+        EXPECT_EQ(Regtool({"acl", "HKLM\\Admins", bad}).exitCode, 2) << bad;
 }
 
 TEST_F(RegtoolTest, MalformedHiveIsReportedAndNotOverwritten) {
