@@ -68,6 +68,9 @@ public:
     virtual OperationProgress PollOperation(const DriveCheck& drive) = 0;
     // Writes the configuration report to `fileName` with `heading` as its first line.
     virtual bool WriteReport(const std::string& fileName, const std::string& heading) = 0;
+    // Runs the screen of main menu item `id` where the binding has one; false when it has
+    // none, so the menu shows its notice instead.
+    virtual bool OpenScreen(int /*id*/) { return false; }
 };
 
 class ConsoleHost {

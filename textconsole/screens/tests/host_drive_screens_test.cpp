@@ -1,0 +1,99 @@
+// The host drive screens on the simulated machine: renaming, removal with its maintenance
+// hold, the number of drive builders a build needs, and a new host drive from a free disk.
+
+#include <gtest/gtest.h>
+
+#include "textconsole/console_globals.h"
+#include "textconsole/screens/screens.h"
+#include "textconsole/screens/tests/screen_fixture.h"
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+constexpr uint32_t kEnterDriveMaintenance = 0x72;
+constexpr uint32_t kLeaveDriveMaintenance = 0x73;
+constexpr uint32_t kEnterMaintenance = 0xC;
+
+class HostDriveScreensTest : public ScreenFixture {
+protected:
+    std::string NameOf(int number) {
+        const int i = controller->FindHostDrive(static_cast<uint16_t>(number));
+        return i < 0 ? std::string("(none)") : std::string(controller->hostDrives[static_cast<size_t>(i)].entry.name());
+    }
+};
+
+TEST_F(HostDriveScreensTest, ListShowsEveryHostDriveAndTheCreateLine) {
+    Open("default");
+    Keys({Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown(" Select Host Drive "));
+    EXPECT_TRUE(rec.EverShown("0   HD0      ready         RW         26049 MB  RAID-5    Array   1"));
+    EXPECT_TRUE(rec.EverShown("1   HD1"));
+    EXPECT_TRUE(rec.EverShown("2   HD2      ok            RW          8683 MB  Disk      Logic.  7"));
+    EXPECT_TRUE(rec.EverShown("   Create new Host Drive"));
+}
+
+TEST_F(HostDriveScreensTest, NameBeginningWithABlankIsRefusedAndTheNameStays) {
+    Open("default");
+    Keys({Down, Down, Enter, Enter});
+    Type(" x");
+    Keys({'a', Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown("Invalid name ' x' !"));
+    EXPECT_EQ(NameOf(2), "HD2");
+
+    Keys({Down, Down, Enter, Enter});
+    Type("");
+    Keys({'a', Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown("Invalid name '' !"));
+    EXPECT_EQ(NameOf(2), "HD2");
+
+    Keys({Down, Down, Enter, Enter});
+    Type("DATA");
+    Keys({Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_EQ(NameOf(2), "DATA");
+    EXPECT_TRUE(rec.EverShown("2   DATA     ok"));
+}
+
+TEST_F(HostDriveScreensTest, RemoveLeavesTheMaintenanceItEntered) {
+    Open("default");
+    Keys({Down, Down, Enter, 'r', 'y', Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_EQ(controller->FindHostDrive(2), -1) << "HD2 was not removed";
+    const auto entered = Firmware(kEnterDriveMaintenance);
+    const auto left = Firmware(kLeaveDriveMaintenance);
+    ASSERT_EQ(entered.size(), 1u);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(DataOf(entered[0]), DataOf(left[0]));
+    EXPECT_EQ(DataOf(left[0]), (std::vector<uint8_t>{2, 0, 0, 0}));
+    EXPECT_EQ(left[0].firmwareStatus, sim::FW_SUCCESS) << "the hold of the drive was not released";
+}
+
+TEST_F(HostDriveScreensTest, Raid0ThroughTheArrayPathNeedsABuilderPerDisk) {
+    Open("default");
+    ASSERT_NE(controller->raidFlags & 0x01, 0);
+    while (controller->builders.size() > 1) controller->builders.pop_back();
+    Keys({'a'});
+    EXPECT_FALSE(BuildHostDrive(*controller, {Device(0, 5), Device(1, 3)}, 2));
+    EXPECT_TRUE(rec.EverShown("Not enough free Drive numbers available!"));
+    EXPECT_FALSE(rec.EverShown("Continue ? (Y/N)"));
+}
+
+TEST_F(HostDriveScreensTest, CreateFromTheFreeDiskAddsAHostDrive) {
+    Open("scan_fw19");
+    const size_t before = controller->hostDrives.size();
+    Keys({twin::KEY_END, Enter, ' ', Enter, Enter, 'y', Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown(" Choose Type "));
+    EXPECT_TRUE(rec.EverShown("Create a Host Drive from the selected disks."));
+    EXPECT_FALSE(rec.EverShown("Could not enter maintenance mode"));
+    EXPECT_EQ(controller->hostDrives.size(), before + 1);
+    EXPECT_EQ(Firmware(kEnterMaintenance).size(), 1u);
+}
+
+}  // namespace
+}  // namespace textconsole::screens
