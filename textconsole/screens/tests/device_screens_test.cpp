@@ -70,3 +70,44 @@ TEST_F(DeviceScreensTest, RescanLineAsksAgainUntilAValidIdThenRescansIt) {
 
 }  // namespace
 }  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+constexpr uint32_t kWriteDeviceParameters = 0x20000002;
+
+// Channel 0 of the default machine on bus type 10.
+const std::pair<std::string, std::string> kBusType10{"[channel 0 0]\nkind = scsi\n",
+                                                     "[channel 0 0]\nkind = scsi\nbus_type = 10\n"};
+
+TEST_F(DeviceScreensTest, BusType10OffersOnlyTheCachesAndWritesAfterTheQuestion) {
+    Open("default", {kBusType10});
+    const int disk = Device(0, 5);
+    ASSERT_GE(disk, 0);
+    const uint8_t cache = controller->devices[static_cast<size_t>(disk)].params.U8(56);
+    // Sync. Transfer is refused; the read cache switched to the other state; Esc, yes.
+    const bool readOn = (cache & 0x20) != 0;
+    Keys({Enter, 'a', Down, Down, Down, Enter, readOn ? Up : Down, Enter, Esc, 'y'});
+    EXPECT_TRUE(InitializeDisk(*controller, disk));
+    EXPECT_TRUE(rec.EverShown("Only the cache settings of this disk can be changed !"));
+    EXPECT_TRUE(rec.EverShown("Do you want to save the changes ? (Y/N)"));
+    const auto writes = Firmware(kWriteDeviceParameters);
+    ASSERT_FALSE(writes.empty());
+    const std::vector<uint8_t> record = DataOf(writes.front());
+    ASSERT_GE(record.size(), 57u);
+    EXPECT_EQ((record[56] & 16) != 0, !readOn) << "the read cache was not switched";
+}
+
+TEST_F(DeviceScreensTest, InitializeDiskWithoutChangesWritesNothing) {
+    Open("default");
+    const int disk = Device(0, 5);
+    Keys({Esc});
+    EXPECT_TRUE(InitializeDisk(*controller, disk));
+    EXPECT_FALSE(rec.EverShown("Do you want to save the changes ? (Y/N)"));
+    EXPECT_TRUE(Firmware(kWriteDeviceParameters).empty());
+}
+
+}  // namespace
+}  // namespace textconsole::screens

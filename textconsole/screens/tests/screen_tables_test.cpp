@@ -128,3 +128,38 @@ TEST(NumberPrompt, AcceptsOnlyDigitsWithinTheBounds) {
 
 }  // namespace
 }  // namespace textconsole::screens
+
+#include "textconsole/screens/enclosure_screens.h"
+
+namespace textconsole::screens {
+namespace {
+
+TEST(EnclosureStatusRows, EveryValueByItsTable) {
+    // Alarm on, door locked, two supplies, two fans, the enclosure temperature, one sensor.
+    const std::vector<int32_t> values = {1, 2, 16, 33, 1, 7, 0, 40, 104, 5};
+    const std::vector<std::string> rows = EnclosureStatusRows(values, 2, 2, 1);
+    const std::vector<std::string> expected = {
+        "Audible Alarm Status ......... (On)",
+        "Door Lock Status ............. (Locked)",
+        "Power supply  0 status ....... (Malfunctioning and commanded on)",
+        "Power supply  1 status ....... (Present)",
+        "Fan  0 status ................ (Malfunctioning)",
+        "Fan  1 status ................ (Present)",
+        "Enclosure temperature ........ (OK)",
+        "Temperature sensor  0 ........ (40 \xF8" "C / 104 \xF8" "F  Out of range)",
+    };
+    EXPECT_EQ(rows, expected);
+}
+
+TEST(EnclosureStatusRows, UnknownAndMissingValues) {
+    const std::vector<std::string> rows = EnclosureStatusRows(std::vector<int32_t>{9, 7, 99}, 1, 0, 0);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "Audible Alarm Status ......... (Not available)");
+    EXPECT_EQ(rows[1], "Door Lock Status ............. (Not available)");
+    EXPECT_EQ(rows[2], "Power supply  0 status ....... (Unknown / Not reportable)");
+    // A value the controller did not send reads as out of range, never as OK.
+    EXPECT_EQ(rows[3], "Enclosure temperature ........ (Out of range)");
+}
+
+}  // namespace
+}  // namespace textconsole::screens
