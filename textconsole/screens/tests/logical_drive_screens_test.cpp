@@ -114,3 +114,26 @@ TEST_F(LogicalDriveScreensTest, UnloadReportsTheFirstFailedUnload) {
 
 }  // namespace
 }  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+TEST_F(LogicalDriveScreensTest, AddRaid1ComponentFromAFreeDiskMakesARaid1Drive) {
+    Open("scan_fw19");
+    const int ld = controller->FindLogicalDrive(9);
+    ASSERT_GE(ld, 0);
+    ASSERT_LT(controller->logicalDrives[static_cast<size_t>(ld)].mirrorIndex, 0);
+    // The free disk, the add question, yes.
+    Keys({Enter, 'y'});
+    EXPECT_TRUE(MirrorLogicalDrive(*controller, ld, false));
+    EXPECT_TRUE(rec.EverShown(" Select Drive to be added "));
+    EXPECT_TRUE(rec.EverShown("Do you want to add the drive to the array ? (Y/N)"));
+    const int again = controller->FindLogicalDrive(9);
+    ASSERT_GE(again, 0);
+    EXPECT_GE(controller->logicalDrives[static_cast<size_t>(again)].mirrorIndex, 0) << "no RAID-1 drive of LD 9";
+}
+
+}  // namespace
+}  // namespace textconsole::screens
