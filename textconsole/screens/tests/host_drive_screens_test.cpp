@@ -97,3 +97,26 @@ TEST_F(HostDriveScreensTest, CreateFromTheFreeDiskAddsAHostDrive) {
 
 }  // namespace
 }  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+TEST_F(HostDriveScreensTest, ExpressMenuHasNoAdvancedItems) {
+    Open("default");
+    for (bool advanced : {false, true}) {
+        AdvancedMenu = advanced;
+        rec.screens.clear();
+        Keys({Enter, Esc, Esc});
+        ConfigureHostDrives(*controller);
+        EXPECT_TRUE(rec.EverShown("Change Drive Name")) << advanced;
+        EXPECT_TRUE(rec.EverShown("Cluster Type (Not configured)")) << advanced;
+        EXPECT_EQ(rec.EverShown("Merge Host Drives"), advanced);
+        EXPECT_EQ(rec.EverShown("Partition Drive"), advanced);
+        EXPECT_EQ(rec.EverShown("Add Hot Fix Drive"), !advanced);
+    }
+}
+
+}  // namespace
+}  // namespace textconsole::screens
