@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "textconsole/screens/screens.h"
+#include "textconsole/twin/format_output.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {
@@ -107,6 +108,42 @@ TEST_F(DeviceScreensTest, InitializeDiskWithoutChangesWritesNothing) {
     EXPECT_TRUE(InitializeDisk(*controller, disk));
     EXPECT_FALSE(rec.EverShown("Do you want to save the changes ? (Y/N)"));
     EXPECT_TRUE(Firmware(kWriteDeviceParameters).empty());
+}
+
+}  // namespace
+}  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+TEST_F(DeviceScreensTest, FibreChannelPortDataOfADisk) {
+    Open("fc");
+    int disk = -1;
+    for (size_t i = 0; i < controller->devices.size() && disk < 0; ++i)
+        if (controller->devices[i].IsDisk()) disk = static_cast<int>(i);
+    ASSERT_GE(disk, 0);
+    Keys({'a'});
+    EXPECT_TRUE(ShowFcDeviceInfo(*controller, disk));
+    EXPECT_TRUE(rec.EverShown("Port A (channel "));
+    EXPECT_TRUE(rec.EverShown("): Available"));
+    const model::CDevice& d = controller->devices[static_cast<size_t>(disk)];
+    EXPECT_TRUE(rec.EverShown(twin::FormatString("WWN: %08lX%08lX", d.params.fcWwnHigh(), d.params.fcWwnLow())));
+}
+
+TEST_F(DeviceScreensTest, RewriteWritesEveryFreeInitialisedDiskAfterTheQuestion) {
+    Open("default");
+    Keys({'n'});
+    EXPECT_FALSE(RewriteDiskConfiguration(*controller));
+    EXPECT_TRUE(Firmware(kWriteDeviceParameters).empty());
+    Keys({'y'});
+    EXPECT_TRUE(RewriteDiskConfiguration(*controller));
+    size_t usable = 0;
+    for (const model::CDevice& d : controller->devices)
+        if (d.IsDisk() && (d.params.logicalDrive() & 0xFFFF) == 0xFFFF) ++usable;
+    ASSERT_GT(usable, 0u);
+    EXPECT_GE(Firmware(kWriteDeviceParameters).size(), usable);
 }
 
 }  // namespace
