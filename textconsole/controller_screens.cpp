@@ -10,14 +10,14 @@ void NotAvailable() { ShowMessage(kNotAvailableText); }
 }  // namespace
 
 void ConfigureHostDrives(ConsoleController& c) {
-    if (!c.OpenScreen(0)) NotAvailable();
+    if (!c.RunScreen(0)) NotAvailable();
 }
 void ConfigureController(ConsoleController&) { NotAvailable(); }
 void ConfigurePhysicalDevices(ConsoleController& c) {
-    if (!c.OpenScreen(2)) NotAvailable();
+    if (!c.RunScreen(2)) NotAvailable();
 }
 void ConfigureLogicalDrives(ConsoleController& c) {
-    if (!c.OpenScreen(3)) NotAvailable();
+    if (!c.RunScreen(3)) NotAvailable();
 }
 void ConfigureArrayDrives(ConsoleController&) { NotAvailable(); }
 void SaveInformation(ConsoleController&) { NotAvailable(); }

@@ -113,7 +113,7 @@ bool ModelController::WriteReport(const std::string& fileName, const std::string
     return controller_.WriteReport(fileName, heading);
 }
 
-bool ModelController::OpenScreen(int id) {
+bool ModelController::RunScreen(int id) {
     switch (id) {
         case 0: screens::ConfigureHostDrives(controller_); return true;
         case 2: screens::ConfigurePhysicalDevices(controller_); return true;
