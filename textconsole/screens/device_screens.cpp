@@ -3,7 +3,6 @@
 // configuration data.
 
 #include <array>
-#include <chrono>
 
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"

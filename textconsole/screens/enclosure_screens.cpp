@@ -101,7 +101,6 @@ bool ShowEnclosureStatus(model::CController& c, int deviceIndex) {
 }
 
 int ChooseSlotDisk(model::CController& c, int deviceIndex, const std::vector<model::SepSlot>& slots, int slot) {
-    const model::CDevice& sep = c.devices[static_cast<size_t>(deviceIndex)];
     std::vector<int> candidates;
     for (size_t i = 0; i < c.devices.size(); ++i) {
         const model::CDevice& d = c.devices[i];
@@ -113,7 +112,6 @@ int ChooseSlotDisk(model::CController& c, int deviceIndex, const std::vector<mod
             if (s.inUse != 0 && s.deviceIndex == static_cast<int>(i)) placed = true;
         if (!placed) candidates.push_back(static_cast<int>(i));
     }
-    (void)sep;
     if (candidates.empty()) {
         ShowMessage(GetMessageText("M5003"));
         return -1;
