@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "textconsole/console_globals.h"
+#include "textconsole/message_table.h"
 #include "textconsole/screens/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
@@ -116,6 +117,63 @@ TEST_F(HostDriveScreensTest, ExpressMenuHasNoAdvancedItems) {
         EXPECT_EQ(rec.EverShown("Partition Drive"), advanced);
         EXPECT_EQ(rec.EverShown("Add Hot Fix Drive"), !advanced);
     }
+}
+
+}  // namespace
+}  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+TEST_F(HostDriveScreensTest, SwapAsksAgainForANumberOutOfRange) {
+    Open("scan_fw19");
+    ASSERT_GE(controller->FindLogicalDrive(1), 0);
+    ASSERT_LT(controller->FindLogicalDrive(30), 0);
+    Keys({Enter, 's', 'y'});
+    Type("35");
+    Type("x");
+    Type("30");
+    Keys({Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown("New Drive No. (0..34): "));
+    int prompts = 0;
+    for (const auto& screen : rec.screens)
+        for (const std::string& row : screen)
+            if (row.find("New Drive No. (0..34): ") != std::string::npos) {
+                ++prompts;
+                break;
+            }
+    // Every key of "35", "x" and "30" was read with the prompt up.
+    EXPECT_EQ(prompts, 4 + 3 + 4);
+    EXPECT_GE(controller->FindLogicalDrive(30), 0) << "the drive did not take number 30";
+}
+
+}  // namespace
+}  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+constexpr uint32_t kWriteHostDriveList = 0x10010003;
+
+TEST_F(HostDriveScreensTest, ClusterTypeOffAClusterChannelOffersNoCluster) {
+    Open("default");
+    const int hd2 = controller->FindHostDrive(2);
+    ASSERT_GE(hd2, 0);
+    // The notice, then Down past the disabled Cluster item to Private local.
+    Keys({'a', Down, Enter});
+    EXPECT_TRUE(SelectClusterType(*controller, hd2));
+    EXPECT_TRUE(rec.EverShown("The drive is not on a cluster channel."));
+    // The host drive list of HD2's drive went out with cluster type 2 (head byte 11).
+    const auto writes = Firmware(kWriteHostDriveList);
+    ASSERT_EQ(writes.size(), 1u);
+    const std::vector<uint8_t> list = DataOf(writes.front());
+    ASSERT_GT(list.size(), 11u);
+    EXPECT_EQ(list[11], model::CLUSTER_PRIVATE);
 }
 
 }  // namespace
