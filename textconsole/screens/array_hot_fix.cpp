@@ -32,12 +32,22 @@ bool FirstHostIsCluster(const model::CController& c, const model::CArrayDrive& a
     return false;
 }
 
-// The state of component `i` of an array: its flags, or the drive's own state.
-std::string ComponentState(const model::CController& c, const model::CLogicalDrive& ld) {
+// The state a drive shows of itself: its RAID-1 drive's for a RAID-1 member.
+std::string DriveState(const model::CController& c, const model::CLogicalDrive& ld) {
     if (ld.IsMissing()) return "missing";
     if (static_cast<size_t>(ld.mirrorIndex) < c.mirrorDrives.size() && ld.mirrorIndex >= 0)
         return Text(c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)].stateText);
     return Text(ld.stateText);
+}
+
+// The state of a component of an array: the array record's mark of a failed or missing
+// component, else the drive's own state.
+std::string ComponentState(const model::CController& c, const model::CArrayDrive& a, int position) {
+    const int entry = a.FindComponent(position);
+    const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(a.logicalIndices[static_cast<size_t>(position)])];
+    if (ld.IsMissing()) return "missing";
+    if (entry >= 0 && a.record.ComponentState(static_cast<size_t>(entry)) != 0) return "fail";
+    return DriveState(c, ld);
 }
 
 std::string ComponentType(const model::CController& c, const model::CLogicalDrive& ld) {
@@ -126,7 +136,7 @@ bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
     CConList list(kDriveListTemplate, static_cast<int>(rows.size()), false);
     for (size_t i = 0; i < rows.size(); ++i) {
         const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(rows[i])];
-        list.SetLine(static_cast<int>(i), LogicalDriveRow(c, ld, ' ', ComponentState(c, ld), ComponentType(c, ld),
+        list.SetLine(static_cast<int>(i), LogicalDriveRow(c, ld, ' ', DriveState(c, ld), ComponentType(c, ld),
                                                           FormatArrayOwner(c, *a)));
     }
     if (!list.Open(GetMessageText("M1015"))) {
@@ -165,8 +175,9 @@ bool ShowArrayInfo(model::CController& c, int arrayIndex) {
         for (size_t i = 0; i < rows.size(); ++i) {
             const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(rows[i])];
             const std::string role = i < components ? Role(ld) : std::string(GetMessageText("M1027"));
-            list.SetLine(static_cast<int>(i),
-                         LogicalDriveRow(c, ld, ' ', ComponentState(c, ld), ComponentType(c, ld), role));
+            const std::string state =
+                i < components ? ComponentState(c, *a, static_cast<int>(i)) : DriveState(c, ld);
+            list.SetLine(static_cast<int>(i), LogicalDriveRow(c, ld, ' ', state, ComponentType(c, ld), role));
         }
         if (!list.Open(GetMessageText("M1029"), GetMessageText("M1021"))) {
             ShowMessage(GetMessageText("M4000"));

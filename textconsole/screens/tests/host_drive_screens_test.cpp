@@ -178,3 +178,22 @@ TEST_F(HostDriveScreensTest, ClusterTypeOffAClusterChannelOffersNoCluster) {
 
 }  // namespace
 }  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+TEST_F(HostDriveScreensTest, DriveInformationOfAnArrayListsItsComponents) {
+    Open("scanfixture");
+    // HD0 lies on the RAID-5 array whose fourth component is missing.
+    Keys({twin::KEY_F4, twin::KEY_F4, Esc, Esc, Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown(" Array/Logical Drive "));
+    EXPECT_TRUE(rec.EverShown(" RAID 1/Logical Drive(s) "));
+    EXPECT_TRUE(rec.EverShown("1   LD_001   ok"));
+    EXPECT_TRUE(rec.EverShown("missing"));
+}
+
+}  // namespace
+}  // namespace textconsole::screens
