@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "textconsole/console_globals.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screens/screens.h"
@@ -193,6 +195,28 @@ TEST_F(HostDriveScreensTest, DriveInformationOfAnArrayListsItsComponents) {
     EXPECT_TRUE(rec.EverShown(" RAID 1/Logical Drive(s) "));
     EXPECT_TRUE(rec.EverShown("1   LD_001   ok"));
     EXPECT_TRUE(rec.EverShown("missing"));
+}
+
+}  // namespace
+}  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+int PoolDrives(const model::CController& c) {
+    return static_cast<int>(std::count_if(c.logicalDrives.begin(), c.logicalDrives.end(),
+                                          [](const model::CLogicalDrive& ld) { return ld.IsPoolHotFix(); }));
+}
+
+TEST_F(HostDriveScreensTest, RemoveHotFixOfAnArrayTakesThePoolDriveBack) {
+    Open("default");
+    ASSERT_EQ(PoolDrives(*controller), 1);
+    Keys({Enter, 'y'});
+    EXPECT_TRUE(DetachArrayHotFix(*controller, 0, true));
+    EXPECT_TRUE(rec.EverShown(" Select Hot Fix Drive to be removed "));
+    EXPECT_EQ(PoolDrives(*controller), 0);
 }
 
 }  // namespace
