@@ -10,24 +10,6 @@ namespace textconsole {
 namespace {
 
 constexpr unsigned kPollMs = 1000;
-constexpr unsigned kKeyCheckMs = 100;
-
-// Waits up to one poll interval for Esc; other keys are read and dropped.
-bool EscWithinPoll() {
-    for (unsigned waited = 0; waited < kPollMs; waited += kKeyCheckMs) {
-        while (twin::IsKeyPressed()) {
-            if (twin::ReadKey() == twin::KEY_ESC) return true;
-        }
-        twin::SleepMs(kKeyCheckMs);
-    }
-    return false;
-}
-
-// The background reaches the screen while the window waits, as in a dialog run.
-struct FlushWhileWaiting {
-    FlushWhileWaiting() { SetBackgroundFlush(true); }
-    ~FlushWhileWaiting() { SetBackgroundFlush(false); }
-};
 
 // Shows one operation until it is over (true) or Esc (false).
 bool FollowOperation(ConsoleController& controller, const DriveCheck& drive, const OperationProgress& first) {
@@ -43,7 +25,7 @@ bool FollowOperation(ConsoleController& controller, const DriveCheck& drive, con
     for (;;) {
         const long elapsed = static_cast<long>((twin::TickCount() - start) / 1000);
         window.Update(percent, elapsed, estimate);
-        if (EscWithinPoll()) return false;
+        if (EscWithin(kPollMs)) return false;
         const OperationProgress now = controller.PollOperation(drive);
         if (now.kind != first.kind) return true;
         percent = now.percent;

@@ -2,6 +2,7 @@
 
 #include "textconsole/dialog_state.h"
 #include "textconsole/twin/format_output.h"
+#include "textconsole/twin/screen.h"
 
 namespace textconsole {
 
@@ -69,5 +70,19 @@ void CConProgress::Update(int percent, long elapsedSeconds, long estimatedSecond
     bar_->Redraw();
     window_->SetAutoFlush(old);
 }
+
+bool EscWithin(unsigned ms) {
+    constexpr unsigned kKeyCheckMs = 100;
+    for (unsigned waited = 0; waited < ms; waited += kKeyCheckMs) {
+        while (twin::IsKeyPressed()) {
+            if (twin::ReadKey() == twin::KEY_ESC) return true;
+        }
+        twin::SleepMs(kKeyCheckMs);
+    }
+    return false;
+}
+
+FlushWhileWaiting::FlushWhileWaiting() { SetBackgroundFlush(true); }
+FlushWhileWaiting::~FlushWhileWaiting() { SetBackgroundFlush(false); }
 
 }  // namespace textconsole

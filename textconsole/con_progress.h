@@ -39,4 +39,15 @@ private:
     std::string title_, text_;
 };
 
+// Waits up to `ms` milliseconds for Esc (true); other keys are read and dropped.
+bool EscWithin(unsigned ms);
+
+// The background reaches the screen while a progress window waits, as in a dialog run.
+struct FlushWhileWaiting {
+    FlushWhileWaiting();
+    ~FlushWhileWaiting();
+    FlushWhileWaiting(const FlushWhileWaiting&) = delete;
+    FlushWhileWaiting& operator=(const FlushWhileWaiting&) = delete;
+};
+
 }  // namespace textconsole

@@ -9,10 +9,16 @@ void NotAvailable() { ShowMessage(kNotAvailableText); }
 
 }  // namespace
 
-void ConfigureHostDrives(ConsoleController&) { NotAvailable(); }
+void ConfigureHostDrives(ConsoleController& c) {
+    if (!c.RunScreen(0)) NotAvailable();
+}
 void ConfigureController(ConsoleController&) { NotAvailable(); }
-void ConfigurePhysicalDevices(ConsoleController&) { NotAvailable(); }
-void ConfigureLogicalDrives(ConsoleController&) { NotAvailable(); }
+void ConfigurePhysicalDevices(ConsoleController& c) {
+    if (!c.RunScreen(2)) NotAvailable();
+}
+void ConfigureLogicalDrives(ConsoleController& c) {
+    if (!c.RunScreen(3)) NotAvailable();
+}
 void ConfigureArrayDrives(ConsoleController&) { NotAvailable(); }
 void SaveInformation(ConsoleController&) { NotAvailable(); }
 void ViewStatistics(ConsoleController&) { NotAvailable(); }

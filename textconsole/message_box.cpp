@@ -30,11 +30,14 @@ void HideBusy() {
 
 bool IsBusyShown() { return twin::CMessagePopup::Busy() && twin::CMessagePopup::IsUp(); }
 
-void ShowMessage(std::string_view text, bool alert, bool centred) {
+void ShowMessage(std::string_view text, bool alert, bool centred) { ShowMessageForKey(text, alert, centred); }
+
+int ShowMessageForKey(std::string_view text, bool alert, bool centred) {
     HideBusy();
     SetBackgroundFlush(true);
-    twin::CMessagePopup::Ask(text, PopupStyleOf(alert ? 3 : 2, centred), {}, DialogParent());
+    const int key = twin::CMessagePopup::Ask(text, PopupStyleOf(alert ? 3 : 2, centred), {}, DialogParent());
     SetBackgroundFlush(false);
+    return key;
 }
 
 bool AskYesNo(std::string_view text, bool alert) {

@@ -8,6 +8,8 @@ namespace textconsole {
 
 // A framed message box; waits for any key. Nothing is waited for when it cannot be shown.
 void ShowMessage(std::string_view text, bool alert = false, bool centred = true);
+// The same; returns the key that closed the box (-1 when it could not be shown).
+int ShowMessageForKey(std::string_view text, bool alert = false, bool centred = true);
 
 // A question box; waits for Y, Z (German keyboards), N or Esc. True only for Y or Z: a
 // question that could not be shown counts as answered no.

@@ -2,6 +2,7 @@
 
 #include "model/abs_codes.h"
 #include "model/array_record.h"
+#include "textconsole/screens/screens.h"
 
 namespace textconsole {
 
@@ -110,6 +111,15 @@ OperationProgress ModelController::PollOperation(const DriveCheck& drive) {
 bool ModelController::WriteReport(const std::string& fileName, const std::string& heading) {
     status_ = 0;
     return controller_.WriteReport(fileName, heading);
+}
+
+bool ModelController::RunScreen(int id) {
+    switch (id) {
+        case 0: screens::ConfigureHostDrives(controller_); return true;
+        case 2: screens::ConfigurePhysicalDevices(controller_); return true;
+        case 3: screens::ConfigureLogicalDrives(controller_); return true;
+        default: return false;
+    }
 }
 
 // ---- host ----

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Drives brimlet's configuration screens on the simulated machine in tmux: the host drive
+# list of the default machine, the drive information of HD0, renaming HD2, the choice of a
+# new host drive; a disk plugged on the second channel found by a rescan of its id and
+# surface-checked on the virtual clock; the logical drive list; then, on the `enclosure`
+# sample, the door lock of the enclosure processor and its slot table. Every wait has a
+# deadline; the tmux server is killed on every exit.
+set -u
+prog=${1:?usage: brimlet_screens_tmux_test.sh BRIMLET CTRLSIM}
+ctrlsim=${2:?usage: brimlet_screens_tmux_test.sh BRIMLET CTRLSIM}
+sock="raidsuite-brimlet-screens-$$-$RANDOM"
+work=$(mktemp -d)
+export RAIDSUITE_ROOT="$work/machine"
+mkdir -p "$RAIDSUITE_ROOT"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_tmux.sh"
+cd "$work" || exit 1
+
+never_available() {
+  if tm capture-pane -p -t b | grep -q "This function is not available yet."; then fail "$1: not available notice"; else pass; fi
+}
+start() {
+  tm new-session -d -s b -x 80 -y 25 \
+    "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
+  wait_for " Select Controller " 15 && pass || fail "no controller list"
+  step "controller" "Express Setup" Enter
+  step "Advanced Setup" "Configure Physical Devices" F4
+}
+quit() {
+  step "leave the menu" " Select Controller " Escape
+  step "quit question" "Do you really want to quit" Escape
+  step "quit" "EXIT=0" y
+  tm kill-server >/dev/null 2>&1
+}
+
+"$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+"$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
+start
+
+# Host drives.
+step "host drives" " Select Host Drive " h
+never_available "host drives"
+wait_for "0   HD0 .*RAID-5    Array   1" 2 && pass || fail "HD0 row"
+wait_for "1   HD1 .*RAID-1 " 2 && pass || fail "HD1 row"
+wait_for "2   HD2 .*Logic\.  7" 2 && pass || fail "HD2 row"
+wait_for "   Create new Host Drive" 2 && pass || fail "create line"
+step "F4 on HD0" " Array/Logical Drive " F4
+wait_for "RAID5 .*RAID-5" 2 && pass || fail "the array row"
+step "back" " Select Host Drive " Escape
+step "HD2 menu" " Host Drive " Down Down Enter
+step "name prompt" "Name: " Enter
+step "a name beginning with a blank" "Invalid name ' x' !" C-y Space x Enter
+step "the name stays" "2   HD2 " a
+step "HD2 menu again" "Change Drive Name" Enter
+step "name prompt again" "Name: " Enter
+step "DATA" "2   DATA " C-y D A T A Enter
+step "create line" "RAIDSIM RS-9G2 ULTRA2" End Enter
+wait_for "SCSI-. 5   0 i RAIDSIM" 2 && pass || fail "the free disk (id 5) offered"
+step "select it" "\* .* 5   0 i RAIDSIM" Space
+step "type menu" " Choose Type " Enter
+step "Single Disk" "Create a Host Drive from the selected disks" Enter
+step "no" " Select Physical Drive " n
+step "leave the selection" " Select Host Drive " Escape
+step "leave the host drives" "Configure Physical Devices" Escape
+
+# Physical devices: a disk plugged on the second channel, found by a rescan of its id.
+"$ctrlsim" disk plug 0 1 4 --capacity 41943040 >/dev/null || fail "ctrlsim disk plug"
+step "physical devices" "Rescan for new device" p
+never_available "physical devices"
+wait_for "Plug in new disk \(Hot Plug\)" 2 && pass || fail "hot plug line"
+step "rescan line" " Channel " End Up Enter
+step "second channel" " Select scan ID on " Down Enter
+tm send-keys -t b x Enter
+sleep 0.3
+wait_for "'\*' to scan all, or '0'\.\.'15'" 2 && pass || fail "x was not asked again"
+tm send-keys -t b C-y - 1 Enter
+sleep 0.3
+wait_for "'\*' to scan all" 2 && pass || fail "-1 was not asked again"
+tm send-keys -t b C-y 1 6 Enter
+sleep 0.3
+wait_for "'\*' to scan all" 2 && pass || fail "16 was not asked again"
+step "id 4" " 4   0   SIMDISK HOTPLUG +RW +20480" C-y 4 Enter
+step "the new disk" " Configure Disk " Up Up Enter
+step "check surface" "Surface check will destroy all data" c
+step "start" "Surface Check" y
+"$ctrlsim" advance 60 >/dev/null || fail "ctrlsim advance"
+wait_for "Surface check finished without errors" 15 && pass || fail "no M5004"
+step "back to the devices" "Rescan for new device" a
+step "leave the devices" "Configure Physical Devices" Escape
+
+# Logical drives.
+step "logical drives" " Select Logical Drive " l
+never_available "logical drives"
+wait_for "   Create new Logical Drive" 2 && pass || fail "create line"
+wait_for " 8   LD_008 .*Pool Hot Fix" 2 && pass || fail "pool hot fix row"
+step "leave the logical drives" "Configure Physical Devices" Escape
+quit
+
+# The enclosure processor.
+"$ctrlsim" init --force --sample enclosure >/dev/null || { echo "FAIL: ctrlsim init enclosure"; exit 1; }
+start
+step "physical devices" "RS-ENCL BAY 6" p
+step "the processor" " Configure Disk " Down Down Down Down Down Enter
+step "enclosure status" "Door Lock Status \.+ \(Locked\)" e
+step "the lock" "Do you want to change the status" Down Enter
+step "unlock" "Door Lock Status \.+ \(Unlocked\)" y
+step "leave the status" "Rescan for new device" Escape
+step "the processor again" " Configure Disk " Enter
+step "slots" " Enclosure Slots " n
+wait_for "   5   No hard disk installed in this slot" 2 && pass || fail "slot 5 empty"
+wait_for "   0   SCSI-. 0   0 i RAIDSIM" 2 && pass || fail "slot 0 with its disk"
+step "leave the slots" "Rescan for new device" Escape
+step "leave the devices" "Configure Physical Devices" Escape
+quit
+
+echo "$passes passed, $failures failed"
+((failures == 0))

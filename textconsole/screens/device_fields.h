@@ -1,0 +1,88 @@
+#pragma once
+// The fields of a device and of its channel the screens read beyond the library's named
+// ones: the bytes of the 112-byte parameter record, the bus type code of the channel and
+// the settings record a disk is written with.
+
+#include <cstdint>
+
+#include "model/controller.h"
+#include "model/device.h"
+
+namespace textconsole::screens {
+
+// Bytes of the parameter record.
+inline constexpr size_t kRateAt = 28;          // u32, kB/s
+inline constexpr size_t kPresentAt = 46;
+inline constexpr size_t kInitialisedAt = 47;
+inline constexpr size_t kRemovableAt = 49;     // bit 0 removable, bit 2 medium locked
+inline constexpr size_t kWriteProtectedAt = 50;
+inline constexpr size_t kCacheAbleAt = 51;
+inline constexpr size_t kWidthAt = 52;         // the transfer mode the disk runs at
+inline constexpr size_t kSyncTransferAt = 53;
+inline constexpr size_t kDisconnectAt = 54;
+inline constexpr size_t kTaggedQueuesAt = 55;
+inline constexpr size_t kCacheAt = 56;
+inline constexpr size_t kFragmentAt = 59;
+inline constexpr size_t kLastStatusAt = 60;
+inline constexpr size_t kFlagsAt = 76;         // u32: bit 0 raw service, bit 1 write cache fixed, bits 2-3 DV
+inline constexpr uint16_t kNoDrive = 0xFFFF;
+
+inline constexpr uint32_t kFlagRawService = 0x01;
+inline constexpr uint32_t kFlagWriteCacheFixed = 0x02;
+inline constexpr uint32_t kFlagDomainValidation = 0x0C;
+
+// Cache byte bits from firmware x.19 on; below it bit 0 stands for both caches.
+inline constexpr uint8_t kReadCacheBit = 0x20;
+inline constexpr uint8_t kWriteCacheBit = 0x08;
+inline constexpr uint8_t kReadCacheOn = 16;
+inline constexpr uint8_t kWriteCacheOn = 4;
+
+inline bool IsPresent(const model::CDevice& d) { return d.params.U8(kPresentAt) != 0; }
+inline bool IsInitialised(const model::CDevice& d) { return d.params.U8(kInitialisedAt) != 0; }
+inline bool IsRemovable(const model::CDevice& d) { return (d.params.U8(kRemovableAt) & 1) != 0; }
+inline bool IsMediumLocked(const model::CDevice& d) { return (d.params.U8(kRemovableAt) & 4) != 0; }
+inline bool IsWriteProtected(const model::CDevice& d) { return d.params.U8(kWriteProtectedAt) != 0; }
+inline bool HasOldFormat(const model::CDevice& d) { return d.params.oldDiskFormat() == 1; }
+inline uint32_t DriveOf(const model::CDevice& d) { return d.params.logicalDrive(); }
+inline bool InDrive(const model::CDevice& d) { return (DriveOf(d) & 0xFFFF) != kNoDrive; }
+inline uint32_t DeviceFlags(const model::CDevice& d) { return d.params.U32(kFlagsAt); }
+
+// The channel record of a device, null when its channel is out of range.
+const model::ChannelRecord* ChannelOf(const model::CController& c, const model::CDevice& d);
+bool OnFibreChannel(const model::CController& c, const model::CDevice& d);
+// The channel's label ("SCSI-A"), "???" for a channel out of range.
+std::string ChannelLabel(const model::CController& c, int channel);
+// The bus type code of a channel: the byte after the channel number in its channel
+// information answer.
+uint8_t ChannelBusType(const model::ChannelRecord& channel);
+
+// The device record a disk is written with.
+struct DeviceSettings {
+    uint8_t mode = 17;
+    uint8_t disconnect = 1;
+    uint8_t syncTransfer = 1;
+    uint8_t caches = 20;
+    uint8_t taggedQueues = 1;
+    uint32_t rate = 80000;
+    uint32_t flags = 0;
+    uint8_t format = 2;  // 1 old disk format, 2 new
+};
+// In the library's input layout.
+model::DeviceParameterInput EncodeSettings(const DeviceSettings& s);
+
+// What a disk gets when it is prepared for a new drive.
+DeviceSettings NewDriveDefaults(const model::CController& c, const model::CDevice& d, uint8_t format = 2);
+
+// A disk a new drive may be built of: usable channel, present disk in no drive, writable,
+// 512-byte blocks.
+bool IsUsableDisk(const model::CController& c, const model::CDevice& d);
+// The firmware's own use of a disk from x.30 on: whether ReadUsage reports it used.
+bool ReportedInUse(model::CDevice& d);
+
+// Whether the disk is large enough for a drive of `minimumSectors` in `format`.
+bool DiskHasCapacity(const model::CController& c, const model::CDevice& d, uint32_t minimumSectors, int format);
+
+// The device row text of the lists.
+std::string FormatDeviceRow(const model::CController& c, const model::CDevice& d);
+
+}  // namespace textconsole::screens

@@ -1,0 +1,62 @@
+#include "textconsole/screens/disk_selection.h"
+
+#include <algorithm>
+#include <array>
+
+#include "textconsole/con_list.h"
+#include "textconsole/message_box.h"
+#include "textconsole/screens/device_fields.h"
+#include "textconsole/screens/screen_support.h"
+
+namespace textconsole::screens {
+
+std::vector<int> CandidateDisks(model::CController& c) {
+    std::vector<int> out;
+    for (size_t i = 0; i < c.devices.size(); ++i) {
+        model::CDevice& d = c.devices[i];
+        if (!IsUsableDisk(c, d)) continue;
+        if (FirmwareMinor(c) >= 30 && IsInitialised(d) && ReportedInUse(d)) continue;
+        out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
+bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
+                      const std::function<bool(int deviceIndex)>& mayMark,
+                      const std::function<bool(const std::vector<int>& marked)>& onEnter) {
+    std::vector<bool> marked(candidates.size(), false);
+    static constexpr std::array<int, 1> kKeys = {' '};
+    int row = 0;
+    for (;;) {
+        CConList list(kDeviceListTemplate, static_cast<int>(candidates.size()), false);
+        for (size_t i = 0; i < candidates.size(); ++i)
+            list.SetRow(static_cast<int>(i), marked[i] ? '*' : ' ',
+                        FormatDeviceRow(c, c.devices[static_cast<size_t>(candidates[i])]));
+        if (!list.Open(nullptr, GetMessageText("M1005"))) {
+            ShowMessage(GetMessageText("M4000"));
+            return false;
+        }
+        const DialogResult r = list.Run(row, kKeys);
+        if (r.value < 0) return false;
+        row = r.value;
+        const size_t i = static_cast<size_t>(row);
+        if (r.ByKey()) {
+            if (marked[i]) marked[i] = false;
+            else if (!mayMark || mayMark(candidates[i])) marked[i] = true;
+            continue;
+        }
+        std::vector<int> chosen;
+        for (size_t k = 0; k < candidates.size(); ++k)
+            if (marked[k]) chosen.push_back(candidates[k]);
+        if (chosen.empty()) continue;
+        if (onEnter(chosen)) return true;
+    }
+}
+
+uint32_t SmallestCapacity(const model::CController& c, const std::vector<int>& devices) {
+    uint32_t smallest = UINT32_MAX;
+    for (int d : devices) smallest = std::min(smallest, c.devices[static_cast<size_t>(d)].params.capacityBlocks());
+    return devices.empty() ? 0 : smallest;
+}
+
+}  // namespace textconsole::screens

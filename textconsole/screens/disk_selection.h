@@ -1,0 +1,26 @@
+#pragma once
+// The " Select Physical Drive " list of free disks that the creation screens share: Space
+// marks a disk, Enter ends the selection.
+
+#include <functional>
+#include <vector>
+
+#include "model/controller.h"
+
+namespace textconsole::screens {
+
+// The free disks a new drive may be built of (usable, and from firmware x.30 on not
+// reported in use by the firmware).
+std::vector<int> CandidateDisks(model::CController& c);
+
+// Runs the selection over `candidates` (device indices). `mayMark` is asked before a disk
+// is marked; `onEnter` gets the marked disks in list order and returns true to end the
+// list. False when the list was left with Esc.
+bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
+                      const std::function<bool(int deviceIndex)>& mayMark,
+                      const std::function<bool(const std::vector<int>& marked)>& onEnter);
+
+// The smallest capacity among `devices`.
+uint32_t SmallestCapacity(const model::CController& c, const std::vector<int>& devices);
+
+}  // namespace textconsole::screens

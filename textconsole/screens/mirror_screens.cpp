@@ -1,0 +1,149 @@
+// RAID-1 components and pool hot fix drives of a logical drive, and the RAID-1 information
+// list.
+
+#include <array>
+
+#include "platform/console/key_codes.h"
+#include "textconsole/con_list.h"
+#include "textconsole/message_box.h"
+#include "textconsole/screens/drive_texts.h"
+#include "textconsole/screens/hot_plug_screens.h"
+#include "textconsole/screens/screen_support.h"
+#include "textconsole/screens/screens.h"
+
+namespace textconsole::screens {
+namespace {
+
+constexpr uint32_t kOldFormatBuild = 0x20FFFF;
+
+std::string FaultText(const model::CLogicalDrive& ld) {
+    if ((ld.record.driveState() & 0x01) != 0) return "fault";
+    if ((ld.record.driveState() & 0x02) != 0) return "invalid";
+    return "ok";
+}
+
+}  // namespace
+
+bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
+    if (logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= c.logicalDrives.size()) return false;
+    const int number = c.logicalDrives[static_cast<size_t>(logicalIndex)].number;
+    const int mirrorIndex = c.logicalDrives[static_cast<size_t>(logicalIndex)].mirrorIndex;
+    const bool member = mirrorIndex >= 0 && static_cast<size_t>(mirrorIndex) < c.mirrorDrives.size();
+    if (hotFix && member && FirmwareBuild(c) > kOldFormatBuild &&
+        c.mirrorDrives[static_cast<size_t>(mirrorIndex)].HasOldDiskFormat()) {
+        ShowMessage(Message("M4057", "RAID-1"));
+        return false;
+    }
+    const TargetRecord target{member ? TargetRecord::Kind::Mirror : TargetRecord::Kind::Logical, number};
+    const int added = ChooseComponentDrive(c, target, kOfferDisks | kOfferHotPlug, true);
+    if (added < 0) return false;
+    c.BeginConfigChange();
+    // The choice may have rebuilt the arrays: look the drive up again.
+    const int again = c.FindLogicalDrive(static_cast<uint16_t>(number));
+    if (again < 0) {
+        c.EndConfigChange();
+        return false;
+    }
+    model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(again)];
+    bool ok = false;
+    ctrlaccess::ResultCode status = 0;
+    if (ld.mirrorIndex < 0) {
+        ld.SelectDrive(added);
+        if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) {
+            c.EndConfigChange();
+            return false;
+        }
+        ok = Busy([&] { return ld.AddMirrorComponents(false); });
+        status = ld.status;
+    } else {
+        model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)];
+        m.SelectDrive(added);
+        if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) {
+            c.EndConfigChange();
+            return false;
+        }
+        ok = Busy([&] { return hotFix ? m.AddHotFix(false) : m.AddComponents(false); });
+        status = m.status;
+    }
+    LeaveLogicalDriveMaintenance(c, number, true);
+    if (ok) {
+        Busy([&] { return c.ScanConfiguration(); });
+        MarkChanged(c);
+    } else {
+        ErrorBox(status);
+    }
+    c.EndConfigChange();
+    return ok;
+}
+
+bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
+    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return false;
+    std::vector<int> candidates;
+    for (size_t i = 0; i < c.logicalDrives.size(); ++i)
+        if (c.logicalDrives[i].IsPoolHotFix()) candidates.push_back(static_cast<int>(i));
+    if (candidates.empty()) {
+        ShowMessage(GetMessageText("M5007"));
+        return false;
+    }
+    CConList list(kDriveListTemplate, static_cast<int>(candidates.size()), false);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(candidates[i])];
+        list.SetLine(static_cast<int>(i),
+                     LogicalDriveRow(c, ld, ' ', Text(ld.stateText), Text(ld.kindText), GetMessageText("M1027")));
+    }
+    if (!list.Open(GetMessageText("M1015"))) {
+        ShowMessage(GetMessageText("M4000"));
+        return true;
+    }
+    const DialogResult r = list.Run(0);
+    if (r.value < 0 || !Ask("M3007")) return true;
+    const int chosen = candidates[static_cast<size_t>(r.value)];
+    model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(mirrorIndex)];
+    Busy([&] { return c.BeginConfigChange(); });
+    if (EnterMirrorDriveMaintenance(c, m, true)) {
+        const bool ok = m.RemoveHotFix(chosen, pool, false);
+        const ctrlaccess::ResultCode status = m.status;
+        LeaveMirrorDriveMaintenance(c, m, true);
+        if (ok) {
+            if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
+            MarkChanged(c);
+        } else {
+            ErrorBox(status);
+        }
+    }
+    c.EndConfigChange();
+    return true;
+}
+
+bool ShowMirrorInfo(model::CController& c, int mirrorIndex) {
+    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return true;
+    const model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(mirrorIndex)];
+    std::vector<int> rows = m.logicalIndices;
+    if (m.poolAccess != 0)
+        for (size_t i = 0; i < c.logicalDrives.size(); ++i)
+            if (c.logicalDrives[i].IsPoolHotFix()) rows.push_back(static_cast<int>(i));
+    if (rows.empty()) return true;
+    static constexpr std::array<int, 3> kKeys = {twin::KEY_F2, twin::KEY_F4, twin::KEY_F5};
+    int row = 0;
+    for (;;) {
+        CConList list(kDriveListTemplate, static_cast<int>(rows.size()), false);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(rows[i])];
+            list.SetLine(static_cast<int>(i), LogicalDriveRow(c, ld, ' ', FaultText(ld), Text(ld.kindText),
+                                                              FormatDriveLabel(c, ld)));
+        }
+        if (!list.Open(GetMessageText("M1030"), GetMessageText("M1021"))) {
+            ShowMessage(GetMessageText("M4000"));
+            return true;
+        }
+        const DialogResult r = list.Run(row, kKeys);
+        if (r.value < 0) return true;
+        row = r.value;
+        if (!r.ByKey()) continue;
+        model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(rows[static_cast<size_t>(row)])];
+        if (r.key == twin::KEY_F5) ld.Identify();
+        else if (!ld.IsMissing()) ShowLogicalDriveDisks(c, rows[static_cast<size_t>(row)]);
+    }
+}
+
+}  // namespace textconsole::screens

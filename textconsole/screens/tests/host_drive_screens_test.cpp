@@ -1,0 +1,223 @@
+// The host drive screens on the simulated machine: renaming, removal with its maintenance
+// hold, the number of drive builders a build needs, and a new host drive from a free disk.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "textconsole/console_globals.h"
+#include "textconsole/message_table.h"
+#include "textconsole/screens/screens.h"
+#include "textconsole/screens/tests/screen_fixture.h"
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+constexpr uint32_t kEnterDriveMaintenance = 0x72;
+constexpr uint32_t kLeaveDriveMaintenance = 0x73;
+constexpr uint32_t kEnterMaintenance = 0xC;
+
+class HostDriveScreensTest : public ScreenFixture {
+protected:
+    std::string NameOf(int number) {
+        const int i = controller->FindHostDrive(static_cast<uint16_t>(number));
+        return i < 0 ? std::string("(none)") : std::string(controller->hostDrives[static_cast<size_t>(i)].entry.name());
+    }
+};
+
+TEST_F(HostDriveScreensTest, ListShowsEveryHostDriveAndTheCreateLine) {
+    Open("default");
+    Keys({Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown(" Select Host Drive "));
+    EXPECT_TRUE(rec.EverShown("0   HD0      ready         RW         26049 MB  RAID-5    Array   1"));
+    EXPECT_TRUE(rec.EverShown("1   HD1"));
+    EXPECT_TRUE(rec.EverShown("2   HD2      ok            RW          8683 MB  Disk      Logic.  7"));
+    EXPECT_TRUE(rec.EverShown("   Create new Host Drive"));
+}
+
+TEST_F(HostDriveScreensTest, NameBeginningWithABlankIsRefusedAndTheNameStays) {
+    Open("default");
+    Keys({Down, Down, Enter, Enter});
+    Type(" x");
+    Keys({'a', Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown("Invalid name ' x' !"));
+    EXPECT_EQ(NameOf(2), "HD2");
+
+    Keys({Down, Down, Enter, Enter});
+    Type("");
+    Keys({'a', Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown("Invalid name '' !"));
+    EXPECT_EQ(NameOf(2), "HD2");
+
+    Keys({Down, Down, Enter, Enter});
+    Type("DATA");
+    Keys({Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_EQ(NameOf(2), "DATA");
+    EXPECT_TRUE(rec.EverShown("2   DATA     ok"));
+}
+
+TEST_F(HostDriveScreensTest, RemoveLeavesTheMaintenanceItEntered) {
+    Open("default");
+    Keys({Down, Down, Enter, 'r', 'y', Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_EQ(controller->FindHostDrive(2), -1) << "HD2 was not removed";
+    const auto entered = Firmware(kEnterDriveMaintenance);
+    const auto left = Firmware(kLeaveDriveMaintenance);
+    ASSERT_EQ(entered.size(), 1u);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(DataOf(entered[0]), DataOf(left[0]));
+    EXPECT_EQ(DataOf(left[0]), (std::vector<uint8_t>{2, 0, 0, 0}));
+    EXPECT_EQ(left[0].firmwareStatus, sim::FW_SUCCESS) << "the hold of the drive was not released";
+}
+
+TEST_F(HostDriveScreensTest, Raid0ThroughTheArrayPathNeedsABuilderPerDisk) {
+    Open("default");
+    ASSERT_NE(controller->raidFlags & 0x01, 0);
+    while (controller->builders.size() > 1) controller->builders.pop_back();
+    Keys({'a'});
+    EXPECT_FALSE(BuildHostDrive(*controller, {Device(0, 5), Device(1, 3)}, 2));
+    EXPECT_TRUE(rec.EverShown("Not enough free Drive numbers available!"));
+    EXPECT_FALSE(rec.EverShown("Continue ? (Y/N)"));
+}
+
+TEST_F(HostDriveScreensTest, CreateFromTheFreeDiskAddsAHostDrive) {
+    Open("scan_fw19");
+    const size_t before = controller->hostDrives.size();
+    Keys({twin::KEY_END, Enter, ' ', Enter, Enter, 'y', Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown(" Choose Type "));
+    EXPECT_TRUE(rec.EverShown("Create a Host Drive from the selected disks."));
+    EXPECT_FALSE(rec.EverShown("Could not enter maintenance mode"));
+    EXPECT_EQ(controller->hostDrives.size(), before + 1);
+    EXPECT_EQ(Firmware(kEnterMaintenance).size(), 1u);
+}
+
+}  // namespace
+}  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+TEST_F(HostDriveScreensTest, ExpressMenuHasNoAdvancedItems) {
+    Open("default");
+    for (bool advanced : {false, true}) {
+        AdvancedMenu = advanced;
+        rec.screens.clear();
+        Keys({Enter, Esc, Esc});
+        ConfigureHostDrives(*controller);
+        EXPECT_TRUE(rec.EverShown("Change Drive Name")) << advanced;
+        EXPECT_TRUE(rec.EverShown("Cluster Type (Not configured)")) << advanced;
+        EXPECT_EQ(rec.EverShown("Merge Host Drives"), advanced);
+        EXPECT_EQ(rec.EverShown("Partition Drive"), advanced);
+        EXPECT_EQ(rec.EverShown("Add Hot Fix Drive"), !advanced);
+    }
+}
+
+}  // namespace
+}  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+TEST_F(HostDriveScreensTest, SwapAsksAgainForANumberOutOfRange) {
+    Open("scan_fw19");
+    ASSERT_GE(controller->FindLogicalDrive(1), 0);
+    ASSERT_LT(controller->FindLogicalDrive(30), 0);
+    Keys({Enter, 's', 'y'});
+    Type("35");
+    Type("x");
+    Type("30");
+    Keys({Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown("New Drive No. (0..34): "));
+    int prompts = 0;
+    for (const auto& screen : rec.screens)
+        for (const std::string& row : screen)
+            if (row.find("New Drive No. (0..34): ") != std::string::npos) {
+                ++prompts;
+                break;
+            }
+    // Every key of "35", "x" and "30" was read with the prompt up.
+    EXPECT_EQ(prompts, 4 + 3 + 4);
+    EXPECT_GE(controller->FindLogicalDrive(30), 0) << "the drive did not take number 30";
+}
+
+}  // namespace
+}  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+constexpr uint32_t kWriteHostDriveList = 0x10010003;
+
+TEST_F(HostDriveScreensTest, ClusterTypeOffAClusterChannelOffersNoCluster) {
+    Open("default");
+    const int hd2 = controller->FindHostDrive(2);
+    ASSERT_GE(hd2, 0);
+    // The notice, then Down past the disabled Cluster item to Private local.
+    Keys({'a', Down, Enter});
+    EXPECT_TRUE(SelectClusterType(*controller, hd2));
+    EXPECT_TRUE(rec.EverShown("The drive is not on a cluster channel."));
+    // The host drive list of HD2's drive went out with cluster type 2 (head byte 11).
+    const auto writes = Firmware(kWriteHostDriveList);
+    ASSERT_EQ(writes.size(), 1u);
+    const std::vector<uint8_t> list = DataOf(writes.front());
+    ASSERT_GT(list.size(), 11u);
+    EXPECT_EQ(list[11], model::CLUSTER_PRIVATE);
+}
+
+}  // namespace
+}  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+TEST_F(HostDriveScreensTest, DriveInformationOfAnArrayListsItsComponents) {
+    Open("scanfixture");
+    // HD0 lies on the RAID-5 array whose fourth component is missing.
+    Keys({twin::KEY_F4, twin::KEY_F4, Esc, Esc, Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown(" Array/Logical Drive "));
+    EXPECT_TRUE(rec.EverShown(" RAID 1/Logical Drive(s) "));
+    EXPECT_TRUE(rec.EverShown("1   LD_001   ok"));
+    EXPECT_TRUE(rec.EverShown("missing"));
+}
+
+}  // namespace
+}  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+int PoolDrives(const model::CController& c) {
+    return static_cast<int>(std::count_if(c.logicalDrives.begin(), c.logicalDrives.end(),
+                                          [](const model::CLogicalDrive& ld) { return ld.IsPoolHotFix(); }));
+}
+
+TEST_F(HostDriveScreensTest, RemoveHotFixOfAnArrayTakesThePoolDriveBack) {
+    Open("default");
+    ASSERT_EQ(PoolDrives(*controller), 1);
+    Keys({Enter, 'y'});
+    EXPECT_TRUE(DetachArrayHotFix(*controller, 0, true));
+    EXPECT_TRUE(rec.EverShown(" Select Hot Fix Drive to be removed "));
+    EXPECT_EQ(PoolDrives(*controller), 0);
+}
+
+}  // namespace
+}  // namespace textconsole::screens
