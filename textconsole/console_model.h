@@ -55,6 +55,9 @@ struct OperationProgress {
     std::string title;  // "Expansion ", "Array Rebuild ", ...
 };
 
+// The main menu item of the statistics screens.
+inline constexpr int MENU_VIEW_STATISTICS = 7;
+
 class ConsoleController {
 public:
     virtual ~ConsoleController() = default;
@@ -68,6 +71,12 @@ public:
     virtual OperationProgress PollOperation(const DriveCheck& drive) = 0;
     // Writes the configuration report to `fileName` with `heading` as its first line.
     virtual bool WriteReport(const std::string& fileName, const std::string& heading) = 0;
+    // Runs the screen of main menu item `id` where the binding has one of its own; false
+    // when it has none (the menu then says that the function is not available yet).
+    virtual bool RunScreen(int id) {
+        static_cast<void>(id);
+        return false;
+    }
 };
 
 class ConsoleHost {

@@ -15,7 +15,9 @@ void ConfigurePhysicalDevices(ConsoleController&) { NotAvailable(); }
 void ConfigureLogicalDrives(ConsoleController&) { NotAvailable(); }
 void ConfigureArrayDrives(ConsoleController&) { NotAvailable(); }
 void SaveInformation(ConsoleController&) { NotAvailable(); }
-void ViewStatistics(ConsoleController&) { NotAvailable(); }
+void ViewStatistics(ConsoleController& controller) {
+    if (!controller.RunScreen(MENU_VIEW_STATISTICS)) NotAvailable();
+}
 void ViewEvents(ConsoleController&) { NotAvailable(); }
 void ViewHardDiskInfo(ConsoleController&) { NotAvailable(); }
 void RepairArrayDrives(ConsoleController&) { NotAvailable(); }

@@ -2,6 +2,9 @@
 
 #include "model/abs_codes.h"
 #include "model/array_record.h"
+#include "textconsole/message_box.h"
+#include "textconsole/message_table.h"
+#include "textconsole/statistics/view_statistics.h"
 
 namespace textconsole {
 
@@ -110,6 +113,16 @@ OperationProgress ModelController::PollOperation(const DriveCheck& drive) {
 bool ModelController::WriteReport(const std::string& fileName, const std::string& heading) {
     status_ = 0;
     return controller_.WriteReport(fileName, heading);
+}
+
+bool ModelController::RunScreen(int id) {
+    switch (id) {
+        case MENU_VIEW_STATISTICS:
+            if (!ViewStatistics(controller_)) ShowMessage(GetMessageText("M4000"));
+            return true;
+        default:
+            return false;
+    }
 }
 
 // ---- host ----
