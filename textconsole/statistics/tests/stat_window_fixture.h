@@ -68,10 +68,11 @@ protected:
     // Main menu item 7 with the keys pushed so far.
     void ViewStatistics() { ASSERT_TRUE(controller_->RunScreen(MENU_VIEW_STATISTICS)); }
 
-    // Every `ms` of console time (from now on), runs `step` before the sample that follows.
+    // Every `ms` of console time from now on, runs `step` before the sample that follows
+    // (the window about to start samples every `ms`).
     void EverySample(uint64_t ms, std::function<void()> step) {
-        rec.afterSleep = [this, ms, step = std::move(step)] {
-            if (con.NowMs() % ms == 0) step();
+        rec.afterSleep = [this, ms, base = con.NowMs(), step = std::move(step)] {
+            if ((con.NowMs() - base) % ms == 0) step();
         };
     }
 
