@@ -199,5 +199,36 @@ TEST_F(StatLogSimTest, CacheLogHasAColumnPerRow) {
     }
 }
 
+TEST_F(StatLogSimTest, DriverWindowShowsTheQueueCountersAndLogsEachSample) {
+    AdminMode = true;
+    LoggingOn();
+    con.PushKeys({'d', KEY_ENTER});
+    con.PushKey(KEY_ESC, 6050);
+    con.PushKey(KEY_ESC, 6150);
+    // 100 reads before each sample: 32 taken by the controller, 68 waiting.
+    EverySample(2000, [] { ASSERT_TRUE(sim::GenerateHostIo(0, 0, false, 2048, 100)); });
+    ViewStatistics();
+    for (const char* line : {"Current io count:               100", "Current requests in queue:       68",
+                             "Current cmd indexes busy:        32", "Current scatter/gather count: 25600"})
+        EXPECT_TRUE(rec.EverShown(line)) << line;
+    EXPECT_TRUE(rec.EverShown("Maximal io count:"));
+    EXPECT_TRUE(rec.EverShown(" Ctr: RS6120 on Local_Sys,  Samples: 3,  Log: ON", kStatusRow));
+    const std::vector<std::string> lines = Lines(ReadFile(root.Path() / "drvrstat.log"));
+    ASSERT_EQ(lines.size(), 11u + 3);
+    EXPECT_EQ(lines[0], "Driver statistics");
+    EXPECT_EQ(lines[10], " Time [ms]    IO cur    IO max   Req Cur   Req max   Cmd cur   Cmd max   SCG cur   SCG max");
+    // A line a sample, the time since the line before by the console clock. The first
+    // sample also counts the sector reads of the configuration scan before the window.
+    const std::string first = lines[11];
+    ASSERT_EQ(first.size(), 90u);
+    EXPECT_EQ(first.substr(0, 10), "      2000");
+    EXPECT_GE(std::stoi(first.substr(10, 10)), 100);
+    // Later samples: the maxima of the first stay.
+    for (size_t i = 12; i < 14; ++i) {
+        EXPECT_EQ(lines[i], "      2000       100" + first.substr(20, 10) + "        68" + first.substr(40, 10) +
+                                "        32        32     25600" + first.substr(80, 10));
+    }
+}
+
 }  // namespace
 }  // namespace textconsole
