@@ -4,7 +4,8 @@
 // known amount (a virtual clock makes them exact).
 //
 // Device entries (32 bytes): byte 0 1 (present), byte 1 channel index, byte 2 target id,
-// byte 3 lun, seven u32 counters. Drive entries (20 bytes): u32 drive number (0xFFFFFFFF
+// byte 3 lun, u32 the device's bytes per block, six u32 counters (requests read and written,
+// blocks read and written first). Drive entries (20 bytes): u32 drive number (0xFFFFFFFF
 // for an absent entry of the older combined record), four u32 counters.
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
@@ -38,7 +39,8 @@ void PutDevice(FirmwareCall& c, size_t at, size_t channel, const PhysicalDevice&
     Put8(c.data, at + 2, d.targetId);
     Put8(c.data, at + 3, d.lun);
     const auto position = static_cast<uint16_t>(&d - c.controller.channels[channel].devices.data());
-    PutCounters(c, at + 4, 0x100 + static_cast<uint32_t>(channel) * 64 + d.targetId * 8 + d.lun, 0, 7,
+    Put32(c.data, at + 4, d.blockSize);
+    PutCounters(c, at + 8, 0x100 + static_cast<uint32_t>(channel) * 64 + d.targetId * 8 + d.lun, 0, 6,
                 IoOf(c.controller.io.devices, static_cast<uint16_t>(channel << 8 | position)));
 }
 
