@@ -1,5 +1,5 @@
-// The device statistics entry (0x2000004B) as raw bytes: the bytes per block of the device,
-// then its counters, the I/O counted on the device first.
+// The device statistics entry (0x2000004B) as raw bytes: the device's channel, target id and
+// lun, its bytes per block, then its counters, the I/O counted on the device first.
 #include "platform/driver/tests/driver_calls.h"
 
 namespace {
@@ -27,8 +27,16 @@ TEST_F(DeviceStatistics, EntryCarriesTheBlockSizeThenTheCountersOfItsIo) {
     const auto plain = Entries("");
     const auto loaded = Entries("\n[io 0]\ndevice_1_0 = 5 6 70 80\n");
     ASSERT_EQ(plain.size(), 20u + 32 * 4);
+    // The head: channel index, 0, device count, then the count and the time stamp as words.
+    EXPECT_EQ(plain[0], 1);
+    EXPECT_EQ(plain[1], 0);
+    EXPECT_EQ(plain[2], 4);
+    EXPECT_EQ(Get32(plain, 8), 4u);
     for (size_t p = 0; p < 4; ++p) {
         const size_t at = 20 + 32 * p;
+        EXPECT_EQ(plain[at], 1) << "channel index";
+        EXPECT_EQ(plain[at + 1], p) << "target id";
+        EXPECT_EQ(plain[at + 2], 0) << "lun";
         EXPECT_EQ(Get32(plain, at + 4), 512u) << "bytes per block of position " << p;
     }
     // Requests read and written, blocks read and written: from entry byte 8 on.

@@ -120,9 +120,10 @@ TEST_F(StatusReads, StatisticsGrowWithTheClockByKnownAmounts) {
     ASSERT_EQ(FirmwareStatus(devices), sim::FW_SUCCESS);
     EXPECT_EQ(D32(devices, 8), 4u);
     for (uint32_t p = 0; p < 4; ++p) {
-        EXPECT_EQ(D8(devices, 20 + 32 * p), 1);      // present
-        EXPECT_EQ(D8(devices, 20 + 32 * p + 1), 1);  // channel index
-        EXPECT_EQ(D8(devices, 20 + 32 * p + 2), p);  // target id
+        EXPECT_EQ(D8(devices, 20 + 32 * p), 1);      // channel index
+        EXPECT_EQ(D8(devices, 20 + 32 * p + 1), p);  // target id
+        EXPECT_EQ(D8(devices, 20 + 32 * p + 2), 0);  // lun
+        EXPECT_EQ(D8(devices, 20 + 32 * p + 3), 1);  // present
     }
 
     // The older combined record: entries by number, absent ones marked.
