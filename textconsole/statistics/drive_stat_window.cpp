@@ -109,6 +109,9 @@ void CDriveStatWindow::ScrollTo(int first) {
 }
 
 void CDriveStatWindow::HandleKey(int key) {
+    static constexpr int kKeys[] = {twin::KEY_UP, twin::KEY_DOWN, twin::KEY_PGUP, twin::KEY_PGDN, twin::KEY_LEFT,
+                                    twin::KEY_RIGHT};
+    if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) return;  // nothing to redraw
     FlushBatch batch;
     switch (key) {
         case twin::KEY_UP:
