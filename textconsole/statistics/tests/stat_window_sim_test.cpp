@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,11 @@ TEST_F(StatWindowSimTest, PhysicalWindowScrollsWithMarkers) {
     EXPECT_EQ(At(4, kDownMarkerRow, 1), ' ');
     // Then none.
     EXPECT_EQ(afterNone, afterOne);
+    // Nine rows in all, one per disk: the machine's enclosure processor gets none.
+    std::set<std::string> all(first.begin(), first.end());
+    all.insert(afterFour.begin(), afterFour.end());
+    all.insert(afterOne.begin(), afterOne.end());
+    EXPECT_EQ(all.size(), 9u);
     // PgUp: four rows back, the second disk on top.
     EXPECT_EQ(Labels(8)[0], first[1]);
     EXPECT_EQ(At(8, kUpMarkerRow, 1), '\x18');
