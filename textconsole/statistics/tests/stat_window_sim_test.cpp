@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "simulator/io_command.h"
+#include "simulator/sim_api.h"
 #include "textconsole/statistics/stat_settings.h"
 #include "textconsole/statistics/tests/stat_window_fixture.h"
 #include "textconsole/statistics/view_statistics.h"
@@ -191,6 +193,43 @@ TEST_F(StatWindowSimTest, SampleRatePromptInTenthsInAdminMode) {
     EXPECT_TRUE(rec.EverShown("New Sample Rate (in 1/10s): "));
     EXPECT_EQ(CountShowing("Sample rate must be between 1 and 100 !"), 1);
     EXPECT_EQ(SamplePeriod, 100);
+}
+
+TEST_F(StatWindowSimTest, EveryDriveWindowFollowsTheLoadOnAHostDrive) {
+    // 100 reads of 2048 blocks in each 2 s interval reach the host drive, the logical drives
+    // below it and their disks: 204800 blocks of 512 bytes, 52428 KB/s, over any background.
+    struct Case {
+        int key;
+        const char* title;
+        const char* label;
+    } cases[] = {{'h', "Host Drive Statistics", "Host Drive:"},
+                 {'l', "Logical Drive Statistics", "Log. Drive:"},
+                 {'p', "Physical Drive Statistics", " ID:"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        rec.screens.clear();
+        const uint64_t start = con.NowMs();
+        con.PushKey(c.key);
+        con.PushKey('x', start + 2050);
+        con.PushKey(KEY_ESC, start + 2100);
+        con.PushKey(KEY_ESC, start + 2150);  // the menu's
+        EverySample(2000, [] {
+            ASSERT_TRUE(sim::AdvanceClock(2));
+            ASSERT_TRUE(sim::GenerateHostIo(0, 0, false, 2048, 100));
+        });
+        ViewStatistics();
+        rec.afterSleep = nullptr;
+        ASSERT_GE(rec.screens.size(), 3u);
+        const auto& shown = rec.screens[1];  // at the 'x', after the first sample
+        EXPECT_NE(shown.at(kWindowTop).find(c.title), std::string::npos);
+        EXPECT_NE(shown.at(static_cast<size_t>(LabelRow(0))).find(c.label), std::string::npos);
+        const std::string totalRead = shown.at(kWindowTop + 17);
+        ASSERT_EQ(totalRead.substr(0, 5), "Read:") << totalRead;
+        const unsigned long rate = std::stoul(totalRead.substr(5, 9));
+        EXPECT_GE(rate, 52428u);
+        EXPECT_LE(rate, 52800u);
+        EXPECT_NE(shown.at(kWindowTop + 19).find("TOTAL"), std::string::npos);
+    }
 }
 
 TEST(SampleRateText, Bounds) {
