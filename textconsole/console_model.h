@@ -71,12 +71,9 @@ public:
     virtual OperationProgress PollOperation(const DriveCheck& drive) = 0;
     // Writes the configuration report to `fileName` with `heading` as its first line.
     virtual bool WriteReport(const std::string& fileName, const std::string& heading) = 0;
-    // Runs the screen of main menu item `id` where the binding has one of its own; false
-    // when it has none (the menu then says that the function is not available yet).
-    virtual bool RunScreen(int id) {
-        static_cast<void>(id);
-        return false;
-    }
+    // Runs the screen of main menu item `id` where the binding has one; false when it has
+    // none, so the menu shows its notice instead.
+    virtual bool OpenScreen(int /*id*/) { return false; }
 };
 
 class ConsoleHost {

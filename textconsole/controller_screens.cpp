@@ -16,7 +16,7 @@ void ConfigureLogicalDrives(ConsoleController&) { NotAvailable(); }
 void ConfigureArrayDrives(ConsoleController&) { NotAvailable(); }
 void SaveInformation(ConsoleController&) { NotAvailable(); }
 void ViewStatistics(ConsoleController& controller) {
-    if (!controller.RunScreen(MENU_VIEW_STATISTICS)) NotAvailable();
+    if (!controller.OpenScreen(MENU_VIEW_STATISTICS)) NotAvailable();
 }
 void ViewEvents(ConsoleController&) { NotAvailable(); }
 void ViewHardDiskInfo(ConsoleController&) { NotAvailable(); }

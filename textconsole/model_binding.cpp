@@ -115,7 +115,7 @@ bool ModelController::WriteReport(const std::string& fileName, const std::string
     return controller_.WriteReport(fileName, heading);
 }
 
-bool ModelController::RunScreen(int id) {
+bool ModelController::OpenScreen(int id) {
     switch (id) {
         case MENU_VIEW_STATISTICS:
             if (!ViewStatistics(controller_)) ShowMessage(GetMessageText("M4000"));

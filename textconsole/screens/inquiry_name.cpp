@@ -1,6 +1,6 @@
 #include "textconsole/screens/inquiry_name.h"
 
-namespace textconsole {
+namespace textconsole::screens {
 namespace {
 
 constexpr size_t kVendorSize = 8;
@@ -22,4 +22,4 @@ std::string FormatInquiryName(const model::CDevice& device) {
     return name;
 }
 
-}  // namespace textconsole
+}  // namespace textconsole::screens

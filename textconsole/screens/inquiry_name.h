@@ -5,10 +5,10 @@
 
 #include "model/device.h"
 
-namespace textconsole {
+namespace textconsole::screens {
 
 // The 8 vendor and 16 product characters as one text of 24 (a short field is filled with
 // blanks); the blanks at its end are cut.
 std::string FormatInquiryName(const model::CDevice& device);
 
-}  // namespace textconsole
+}  // namespace textconsole::screens

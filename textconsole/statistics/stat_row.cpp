@@ -114,7 +114,7 @@ void CPhysStatRow::SetSource(const StatSource& source) {
         static_cast<size_t>(device_->channel) < device_->controller->channels.size())
         channel = std::string(model::FixedTextView(device_->controller->channels[static_cast<size_t>(device_->channel)].label));
     label_ = twin::FormatString("%s ID:%-3d %-8s  Size: %6lu MB", channel, device_->targetId,
-                                FormatInquiryName(*device_),
+                                screens::FormatInquiryName(*device_),
                                 Megabytes(device_->params.blockSize(), device_->params.capacityBlocks()));
 }
 
@@ -126,7 +126,7 @@ void CPhysStatRow::Sample() {
     TakeInterval(c[1], c[6] - p[6], c[7] - p[7], c[4] - p[4], c[5] - p[5], p[3]);
 }
 
-std::string CPhysStatRow::SourceName() const { return device_ ? FormatInquiryName(*device_) : std::string(); }
+std::string CPhysStatRow::SourceName() const { return device_ ? screens::FormatInquiryName(*device_) : std::string(); }
 
 void CLogStatRow::SetSource(const StatSource& source) {
     drive_ = SourceOf<model::CLogicalDrive>(source);

@@ -190,7 +190,7 @@ TEST_F(StatRowsTest, RowLabels) {
     log.SetSource(&logical);
     CHostStatRow hostRow(twin::CTextPoint(0, 0), 80, kStyle, background.get());
     hostRow.SetSource(&host);
-    EXPECT_EQ(FormatInquiryName(disk), "VENDOR  PRODUCT-NAME");
+    EXPECT_EQ(screens::FormatInquiryName(disk), "VENDOR  PRODUCT-NAME");
     EXPECT_EQ(phys.Label(), "SCSI-B ID:3   VENDOR  PRODUCT-NAME  Size:   8683 MB");
     EXPECT_EQ(log.Label(), "Log. Drive: 256 Name: LD01      Size:   2048 MB");
     EXPECT_EQ(hostRow.Label(), "Host Drive:   2 Name: HD2  Size:    300 MB");
@@ -213,7 +213,7 @@ TEST_F(StatRowsTest, InquiryNameKeepsInnerBlanksAndCutsTrailingOnes) {
         model::CDevice d;
         for (size_t i = 0; c.vendor[i]; ++i) d.params.SetU8(i, static_cast<uint8_t>(c.vendor[i]));
         for (size_t i = 0; c.product[i]; ++i) d.params.SetU8(8 + i, static_cast<uint8_t>(c.product[i]));
-        EXPECT_EQ(FormatInquiryName(d), c.expected) << c.vendor << "/" << c.product;
+        EXPECT_EQ(screens::FormatInquiryName(d), c.expected) << c.vendor << "/" << c.product;
     }
 }
 

@@ -66,7 +66,7 @@ protected:
     }
 
     // Main menu item 7 with the keys pushed so far.
-    void ViewStatistics() { ASSERT_TRUE(controller_->RunScreen(MENU_VIEW_STATISTICS)); }
+    void ViewStatistics() { ASSERT_TRUE(controller_->OpenScreen(MENU_VIEW_STATISTICS)); }
 
     // Every `ms` of console time from now on, runs `step` before the sample that follows
     // (the window about to start samples every `ms`).
