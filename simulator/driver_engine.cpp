@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "simulator/config_holds.h"
+#include "simulator/driver_statistics.h"
 #include "simulator/event_buffer.h"
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
@@ -94,10 +95,7 @@ public:
                 return controlCode == DRV_SUSPEND_DRIVES ? SuspendDrives(*c, data.data(), data.size(), changed)
                                                          : SuspendChannel(*c, data.data(), data.size(), changed);
             }
-            case DRV_STATISTICS:
-                if (data.size() < 22) return RC_BAD_LENGTH;
-                std::fill(data.begin() + 6, data.begin() + 22, uint8_t{0});
-                return RC_SUCCESS;
+            case DRV_STATISTICS: return AnswerDriverStatistics(m_, DeviceController(), data, changed);
             case DRV_READ_EVENT: return ReadEvent(data);
             case DRV_LOCK: return AnswerDriverLock(m_, DeviceController(), data, MachineNow(m_), changed);
             case DRV_FIRMWARE_COMMAND: return FirmwareCommand(data);

@@ -1,10 +1,13 @@
 // Statistics reads. Every statistics answer carries a time stamp of the controller clock
-// (milliseconds of the machine clock, wrapping at 2^32) and counters that grow with the
+// (microseconds of the machine clock, wrapping at 2^32) and counters that grow with the
 // machine clock, each at its own rate, so that two readings a known time apart differ by a
 // known amount (a virtual clock makes them exact).
 //
-// Device entries (32 bytes): byte 0 1 (present), byte 1 channel index, byte 2 target id,
-// byte 3 lun, seven u32 counters. Drive entries (20 bytes): u32 drive number (0xFFFFFFFF
+// Device entries (32 bytes): channel index, target id and lun in bytes 0 to 2 and byte 3 1
+// (present); in the older combined record, whose places name the devices, byte 0 is the
+// present mark (1) and bytes 1 to 3 the channel, target id and lun. Then the device's
+// bytes per block (u32) and six u32 counters (requests read and written, blocks read and
+// written first). Drive entries (20 bytes): u32 drive number (0xFFFFFFFF
 // for an absent entry of the older combined record), four u32 counters.
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
@@ -32,13 +35,17 @@ void PutCounters(FirmwareCall& c, size_t at, uint32_t seed, uint32_t first, uint
     for (uint32_t i = 0; i < count; ++i) Put32(c.data, at + 4 * i, Counter(c, seed, first + i, io));
 }
 
-void PutDevice(FirmwareCall& c, size_t at, size_t channel, const PhysicalDevice& d) {
-    Put8(c.data, at, 1);
-    Put8(c.data, at + 1, static_cast<uint8_t>(channel));
-    Put8(c.data, at + 2, d.targetId);
-    Put8(c.data, at + 3, d.lun);
+enum class EntryHead { Addressed, Placed };
+
+void PutDevice(FirmwareCall& c, size_t at, size_t channel, const PhysicalDevice& d, EntryHead head) {
+    const size_t address = head == EntryHead::Addressed ? at : at + 1;
+    Put8(c.data, head == EntryHead::Addressed ? at + 3 : at, 1);
+    Put8(c.data, address, static_cast<uint8_t>(channel));
+    Put8(c.data, address + 1, d.targetId);
+    Put8(c.data, address + 2, d.lun);
     const auto position = static_cast<uint16_t>(&d - c.controller.channels[channel].devices.data());
-    PutCounters(c, at + 4, 0x100 + static_cast<uint32_t>(channel) * 64 + d.targetId * 8 + d.lun, 0, 7,
+    Put32(c.data, at + 4, d.blockSize);
+    PutCounters(c, at + 8, 0x100 + static_cast<uint32_t>(channel) * 64 + d.targetId * 8 + d.lun, 0, 6,
                 IoOf(c.controller.io.devices, static_cast<uint16_t>(channel << 8 | position)));
 }
 
@@ -86,16 +93,19 @@ std::vector<int> HostNumbers(const Controller& k) {
 void ReadLogicalStatistics(FirmwareCall& c) { ReadDriveStatistics(c, LogicalNumbers(c.controller), 0x1000, c.controller.io.logicalDrives); }
 void ReadHostStatistics(FirmwareCall& c) { ReadDriveStatistics(c, HostNumbers(c.controller), 0x2000, c.controller.io.hostDrives); }
 
-// At a channel address: a 20-byte head (u32 at 8 the device count, u32 at 12 the time
-// stamp), then 32 bytes a device in list order.
+// At a channel address: a 20-byte head (bytes 0 to 2 the channel index, 0 and the device
+// count; u32 at 8 the device count again and u32 at 12 the time stamp), then 32 bytes a
+// device in list order.
 void ReadDeviceStatistics(FirmwareCall& c) {
     Channel* ch = ChannelAt(c.controller, c.address);
     if (!Fits(c, 20 + 32 * ch->devices.size())) return;
     Zero(c.data);
+    size_t channel = static_cast<size_t>(ch - c.controller.channels.data());
+    Put8(c.data, 0, static_cast<uint8_t>(channel));
+    Put8(c.data, 2, static_cast<uint8_t>(ch->devices.size()));
     Put32(c.data, 8, static_cast<uint32_t>(ch->devices.size()));
     Put32(c.data, 12, TimeStamp(c));
-    size_t channel = static_cast<size_t>(ch - c.controller.channels.data());
-    for (size_t p = 0; p < ch->devices.size(); ++p) PutDevice(c, 20 + 32 * p, channel, ch->devices[p]);
+    for (size_t p = 0; p < ch->devices.size(); ++p) PutDevice(c, 20 + 32 * p, channel, ch->devices[p], EntryHead::Addressed);
 }
 
 // The older combined record of 1584 + 256 x channels bytes: time stamp; 23 controller
@@ -121,7 +131,7 @@ void ReadCombinedStatistics(FirmwareCall& c) {
     }
     for (size_t i = 0; i < k.channels.size(); ++i)
         for (const PhysicalDevice& d : k.channels[i].devices)
-            if (d.targetId < 8 && d.lun == 0) PutDevice(c, 1584 + 256 * i + 32 * size_t{d.targetId}, i, d);
+            if (d.targetId < 8 && d.lun == 0) PutDevice(c, 1584 + 256 * i + 32 * size_t{d.targetId}, i, d, EntryHead::Placed);
 }
 
 constexpr AddressKind kCtl = AddressKind::Controller;

@@ -15,6 +15,7 @@
 #include "simulator/event_ring.h"
 #include "simulator/message_log.h"
 #include "simulator/io_statistics.h"
+#include "simulator/driver_statistics.h"
 #include "simulator/flash_store.h"
 #include "simulator/hot_plug.h"
 #include "simulator/sim_api.h"
@@ -170,6 +171,7 @@ struct Controller {
     std::vector<DriverLock> locks;              // driver locks held (config_holds.h)
     std::vector<MaintenanceHold> maintenance;   // maintenance mode held (config_holds.h)
     IoStatistics io;                // I/O counted into the statistics (io_statistics.h)
+    DriverQueue driverQueue;        // the driver's queue counters of it (driver_statistics.h)
     HotPlugState hotPlug;           // pause, suspended I/O, plugged disks (hot_plug.h)
     SettingsStore settingsStore;    // flash preparation of a store, cache parameter sets (hot_plug.h)
     FlashStore flash;               // flash areas, held sections and flash access of an update (flash_store.h, flash_file.h)

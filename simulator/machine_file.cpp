@@ -13,6 +13,7 @@
 #include "simulator/event_file.h"
 #include "simulator/message_log_file.h"
 #include "simulator/io_statistics.h"
+#include "simulator/driver_statistics.h"
 #include "simulator/text_fields.h"
 
 namespace sim {
@@ -529,6 +530,8 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
             if (!ReadDriveAdminSection(s, m, error)) return false;
         } else if (s.name == "io") {
             if (!ReadIoSection(s, m, error)) return false;
+        } else if (s.name == "driver_queue") {
+            if (!ReadDriverQueueSection(s, m, error)) return false;
         } else if (IsHotPlugSection(s.name)) {
             if (!ReadHotPlugSection(s, m, error)) return false;
         } else if (IsEventSection(s.name)) {
@@ -693,6 +696,7 @@ std::string WriteMachine(const Machine& m) {
         t += WriteArrayStates(number, c);
         t += WriteDriveAdmin(number, c);
         t += WriteIoStatistics(number, c.io);
+        t += WriteDriverQueue(number, c.driverQueue);
         t += WriteEnclosures(number, c.enclosures);
         t += WriteJobs(number, c.jobs);
         t += WriteMessageLog(number, c.messageLog);

@@ -55,6 +55,9 @@ struct OperationProgress {
     std::string title;  // "Expansion ", "Array Rebuild ", ...
 };
 
+// The main menu item of the statistics screens.
+inline constexpr int MENU_VIEW_STATISTICS = 7;
+
 class ConsoleController {
 public:
     virtual ~ConsoleController() = default;

@@ -21,7 +21,9 @@ void ConfigureLogicalDrives(ConsoleController& c) {
 }
 void ConfigureArrayDrives(ConsoleController&) { NotAvailable(); }
 void SaveInformation(ConsoleController&) { NotAvailable(); }
-void ViewStatistics(ConsoleController&) { NotAvailable(); }
+void ViewStatistics(ConsoleController& controller) {
+    if (!controller.RunScreen(MENU_VIEW_STATISTICS)) NotAvailable();
+}
 void ViewEvents(ConsoleController&) { NotAvailable(); }
 void ViewHardDiskInfo(ConsoleController&) { NotAvailable(); }
 void RepairArrayDrives(ConsoleController&) { NotAvailable(); }

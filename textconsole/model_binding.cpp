@@ -3,6 +3,9 @@
 #include "model/abs_codes.h"
 #include "model/array_record.h"
 #include "textconsole/screens/screens.h"
+#include "textconsole/message_box.h"
+#include "textconsole/message_table.h"
+#include "textconsole/statistics/view_statistics.h"
 
 namespace textconsole {
 
@@ -118,6 +121,9 @@ bool ModelController::RunScreen(int id) {
         case 0: screens::ConfigureHostDrives(controller_); return true;
         case 2: screens::ConfigurePhysicalDevices(controller_); return true;
         case 3: screens::ConfigureLogicalDrives(controller_); return true;
+        case MENU_VIEW_STATISTICS:
+            if (!ViewStatistics(controller_)) ShowMessage(GetMessageText("M4000"));
+            return true;
         default: return false;
     }
 }

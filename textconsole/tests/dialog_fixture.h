@@ -72,7 +72,12 @@ public:
     }
     void WriteText(std::string_view text) override { fake.WriteText(text); }
     uint64_t NowMs() override { return fake.NowMs(); }
-    void SleepMs(unsigned ms) override { fake.SleepMs(ms); }
+    // Called after each sleep (the code under test waiting on the clock).
+    std::function<void()> afterSleep;
+    void SleepMs(unsigned ms) override {
+        fake.SleepMs(ms);
+        if (afterSleep) afterSleep();
+    }
 
     platform::console::FakeConsole fake;
 };
