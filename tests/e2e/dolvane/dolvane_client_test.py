@@ -232,7 +232,10 @@ def scenario(root, address, port):
     with open(os.path.join(root, "network"), "w") as f:
         f.write("# this machine's address\naddress = %s\nport = %d\n" % (address, port))
 
+    check(run("dolvane", "-V").stdout == "Ombrix v2.03\nThe service is not installed\n", "dolvane -V")
+    check(run("dolvane", "-h").stdout.startswith("Ombrix v2.03\nUsage:\ndolvane -h,-?:\tThis help screen\n"), "dolvane -h")
     check(run("dolvane", "-i").stdout == "Ombrix installed\n", "dolvane -i installs Ombrix")
+    check(run("dolvane", "-v").stdout.endswith("The service is currently installed\n"), "dolvane -v after -i")
     start = run("svcctl", "start", "Ombrix")
     if not check(start.stdout.startswith("Ombrix: RUNNING"), "svcctl start: " + start.stdout + start.stderr):
         return
