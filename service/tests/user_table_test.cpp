@@ -104,3 +104,46 @@ TEST_F(UserTableTest, NoTextTheServiceWritesHoldsAPassword) {
 
 }  // namespace
 }  // namespace dolvane::testing
+
+namespace dolvane::testing {
+namespace {
+
+class ServiceStartTest : public UloServiceFixture {
+protected:
+    void SetUp() override {
+        startInSetUp_ = false;
+        UloServiceFixture::SetUp();
+    }
+    std::vector<platform::service::EventLogRecord> Events() {
+        platform::service::EventLogContents log;
+        EXPECT_TRUE(platform::service::ReadEventLog(log));
+        return log.records;
+    }
+};
+
+TEST_F(ServiceStartTest, WithoutTheControllerSoftwareKeyTheServiceDoesNotStart) {
+    ASSERT_EQ(reg::DeleteKey(reg::RootKey::LocalMachine, kControllerSoftwareKey), reg::ERROR_SUCCESS);
+    CUloService::Options options;
+    options.network = NetworkSettings{0x7F000001, 0};
+    CUloService service(options);
+    EXPECT_FALSE(service.Initialize());
+    EXPECT_EQ(service.Status().currentState, platform::service::SERVICE_STOPPED);
+    EXPECT_EQ(service.ListenPort(), 0);
+    auto events = Events();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().eventId, EVMSG_FAILEDINIT);
+}
+
+TEST_F(ServiceStartTest, AMalformedNetworkFileFailsTheStartAndSaysWhy) {
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(platform::machine::MachinePath(kNetworkSettingsFile), "port = many\n"));
+    CUloService service;
+    EXPECT_FALSE(service.Initialize());
+    bool said = false;
+    for (const auto& e : Events())
+        if (e.eventId == EVMSG_DEBUG && !e.strings.empty() && e.strings[0].find("line 1: the port") != std::string::npos)
+            said = true;
+    EXPECT_TRUE(said);
+}
+
+}  // namespace
+}  // namespace dolvane::testing
