@@ -222,4 +222,30 @@ ResultCode BuildRequestPacket(uint16_t session, uint8_t controller, const Reques
     return RESULT_OK;
 }
 
+bool CopyRequestReply(std::span<const uint8_t> reply, RequestRecord& record) {
+    const RequestLayout layout = LayoutOfRecord(record);
+    if (!layout.supported || reply.size() != layout.End() + 1 || record.data.size() < layout.dataLength ||
+        record.block1.size() < layout.block1Length || record.block2.size() < layout.block2Length)
+        return false;
+    record.parameter = GetU32(reply, remote_offset::RECORD + 4);
+    size_t at = REMOTE_HEADER_SIZE;
+    auto back = [&](std::span<uint8_t> to, uint64_t length) {
+        const auto from = reply.subspan(at, static_cast<size_t>(length));
+        std::copy(from.begin(), from.end(), to.begin());
+        at += static_cast<size_t>(length);
+    };
+    // The body's pointer fields are the caller's: put them back after the copy.
+    std::array<uint32_t, 3> pointers{};
+    constexpr std::array<size_t, 3> kPointerFields = {20, 24, 56};
+    const bool firmware = record.command == REQ_FIRMWARE;
+    if (firmware)
+        for (size_t i = 0; i < kPointerFields.size(); ++i) pointers[i] = GetU32(record.data, kPointerFields[i]);
+    back(record.data, layout.dataLength);
+    if (firmware)
+        for (size_t i = 0; i < kPointerFields.size(); ++i) PutU32(record.data, kPointerFields[i], pointers[i]);
+    back(record.block1, layout.block1Length);
+    back(record.block2, layout.block2Length);
+    return true;
+}
+
 }  // namespace ctrlaccess

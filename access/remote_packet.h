@@ -163,4 +163,10 @@ RequestLayout LayoutOfRecord(const RequestRecord& record);
 ResultCode BuildRequestPacket(uint16_t session, uint8_t controller, const RequestRecord& record,
                               std::vector<uint8_t>& packet);
 
+// Client side of an RF_REQUEST reply: the record's parameter, its data block and the
+// firmware blocks come back into the caller's record and buffers; the body's pointer
+// fields keep the caller's values. False (nothing copied) when the reply is not the
+// packet BuildRequestPacket makes for this record.
+bool CopyRequestReply(std::span<const uint8_t> reply, RequestRecord& record);
+
 }  // namespace ctrlaccess

@@ -237,5 +237,36 @@ TEST(RemotePacket, ClientPackingOfRequests) {
     EXPECT_EQ(p.size(), 57u + 64u + 64000u);
 }
 
+TEST(RemotePacket, AReplyComesBackIntoTheCallersRecordAndBuffers) {
+    FirmwareRequest body = FirmwareRequest::ForFirmware(0, 8, 0x16, ADDRESS_CONTROLLER);
+    std::vector<uint8_t> block(8, 0);
+    RequestRecord r;
+    r.command = REQ_FIRMWARE;
+    r.requestClass = CLASS_FIRMWARE;
+    r.dataLength = 64;
+    r.data = body.Span();
+    r.block1 = block;
+    std::vector<uint8_t> p;
+    ASSERT_EQ(BuildRequestPacket(5, 0, r, p), RESULT_OK);
+    // What a server sends back: answers in the block, the parameter and the body's bytes.
+    std::vector<uint8_t> reply = p;
+    PutU32(reply, 36, 0xCAFE);
+    for (size_t i = 0; i < 8; ++i) reply[120 + i] = static_cast<uint8_t>(i + 1);
+    PutU32(reply, 56 + 20, 0x11111111);
+    reply[56 + 40] = 0x77;
+    ASSERT_TRUE(CopyRequestReply(reply, r));
+    EXPECT_EQ(r.parameter, 0xCAFEu);
+    EXPECT_EQ(block, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(GetU32(body.Span(), 20), 0u);  // the caller's pointer field
+    EXPECT_EQ(body.bytes[40], 0x77);
+    // A reply of another length copies nothing.
+    reply.push_back(0);
+    r.parameter = 1;
+    EXPECT_FALSE(CopyRequestReply(reply, r));
+    EXPECT_EQ(r.parameter, 1u);
+    reply.resize(reply.size() - 2);
+    EXPECT_FALSE(CopyRequestReply(reply, r));
+}
+
 }  // namespace
 }  // namespace ctrlaccess
