@@ -98,13 +98,7 @@ public:
     std::vector<uint8_t> InfoPacket() const {
         ca::FirmwareRequest body = ca::FirmwareRequest::ForFirmware(0, kInfoLength, 0x28, ca::ADDRESS_CONTROLLER);
         std::vector<uint8_t> block(kInfoLength);
-        ca::RequestRecord r;
-        r.command = ca::REQ_FIRMWARE;
-        r.access = ca::ACCESS_READ;
-        r.requestClass = ca::CLASS_FIRMWARE;
-        r.dataLength = 64;
-        r.data = body.Span();
-        r.block1 = block;
+        ca::RequestRecord r = ca::FirmwareRecord(ca::CLASS_FIRMWARE, ca::ACCESS_READ, body.Span(), block);
         std::vector<uint8_t> p;
         ca::BuildRequestPacket(session, 0, r, p);
         return p;

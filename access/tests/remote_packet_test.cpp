@@ -179,13 +179,7 @@ TEST(RemotePacket, BlockPlacesFollowFromTheRequestNeverFromClaimedOffsets) {
 TEST(RemotePacket, ClientPackingOfRequests) {
     FirmwareRequest body = FirmwareRequest::ForFirmware(7, 4, 0x28, ADDRESS_CONTROLLER);
     std::vector<uint8_t> block(4, 0xAB);
-    RequestRecord r;
-    r.command = REQ_FIRMWARE;
-    r.access = ACCESS_READ;
-    r.requestClass = CLASS_FIRMWARE;
-    r.dataLength = 64;
-    r.data = body.Span();
-    r.block1 = block;
+    RequestRecord r = FirmwareRecord(CLASS_FIRMWARE, ACCESS_READ, body.Span(), block);
     std::vector<uint8_t> p;
     ASSERT_EQ(BuildRequestPacket(0x12, 3, r, p), RESULT_OK);
     ASSERT_EQ(p.size(), 57u + 64u + 4u);
@@ -227,12 +221,7 @@ TEST(RemotePacket, ClientPackingOfRequests) {
     // 125 blocks fit: 57 + 64 + 64000 bytes.
     FirmwareRequest b = FirmwareRequest::ForBlocks(SVC_WRITE_BLOCKS, 0, 0, 125);
     std::vector<uint8_t> blocks(125 * 512);
-    RequestRecord q;
-    q.command = REQ_FIRMWARE;
-    q.requestClass = CLASS_FIRMWARE;
-    q.dataLength = 64;
-    q.data = b.Span();
-    q.block1 = blocks;
+    RequestRecord q = FirmwareRecord(CLASS_FIRMWARE, ACCESS_CHANGE, b.Span(), blocks);
     EXPECT_EQ(BuildRequestPacket(1, 0, q, p), RESULT_OK);
     EXPECT_EQ(p.size(), 57u + 64u + 64000u);
 }
@@ -240,12 +229,7 @@ TEST(RemotePacket, ClientPackingOfRequests) {
 TEST(RemotePacket, AReplyComesBackIntoTheCallersRecordAndBuffers) {
     FirmwareRequest body = FirmwareRequest::ForFirmware(0, 8, 0x16, ADDRESS_CONTROLLER);
     std::vector<uint8_t> block(8, 0);
-    RequestRecord r;
-    r.command = REQ_FIRMWARE;
-    r.requestClass = CLASS_FIRMWARE;
-    r.dataLength = 64;
-    r.data = body.Span();
-    r.block1 = block;
+    RequestRecord r = FirmwareRecord(CLASS_FIRMWARE, ACCESS_READ, body.Span(), block);
     std::vector<uint8_t> p;
     ASSERT_EQ(BuildRequestPacket(5, 0, r, p), RESULT_OK);
     // What a server sends back: answers in the block, the parameter and the body's bytes.

@@ -152,13 +152,7 @@ std::vector<uint8_t> FirmwarePacket(uint32_t subOpcode, std::vector<uint8_t> blo
         PutU32(body.Span(), 16, static_cast<uint32_t>(block.size() / 512));
         if (requestClass == ca::CLASS_RAW_COMMAND) PutU32(body.Span(), 28, static_cast<uint32_t>(block.size()));
     }
-    ca::RequestRecord r;
-    r.command = ca::REQ_FIRMWARE;
-    r.access = accessByte;
-    r.requestClass = requestClass;
-    r.dataLength = 64;
-    r.data = body.Span();
-    r.block1 = block;
+    ca::RequestRecord r = ca::FirmwareRecord(requestClass, accessByte, body.Span(), block);
     std::vector<uint8_t> p;
     EXPECT_EQ(ca::BuildRequestPacket(kWord, 0, r, p), ca::RESULT_OK);
     return p;

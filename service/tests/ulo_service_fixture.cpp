@@ -160,13 +160,7 @@ std::vector<uint8_t> UloServiceFixture::FirmwareRead(uint16_t session, uint32_t 
                                                      uint32_t parameter, uint32_t address) {
     ca::FirmwareRequest body = ca::FirmwareRequest::ForFirmware(parameter, static_cast<uint16_t>(length), subOpcode, address);
     std::vector<uint8_t> block(length);
-    ca::RequestRecord r;
-    r.command = ca::REQ_FIRMWARE;
-    r.access = ca::ACCESS_READ;
-    r.requestClass = ca::CLASS_FIRMWARE;
-    r.dataLength = 64;
-    r.data = body.Span();
-    r.block1 = block;
+    ca::RequestRecord r = ca::FirmwareRecord(ca::CLASS_FIRMWARE, ca::ACCESS_READ, body.Span(), block);
     std::vector<uint8_t> p;
     EXPECT_EQ(ca::BuildRequestPacket(session, 0, r, p), ca::RESULT_OK);
     return p;
