@@ -40,4 +40,17 @@ RequestRecordWire ToWire(const RequestRecord& record, uint32_t dataPointer) {
                              record.parameter, record.dataLength, dataPointer};
 }
 
+RequestRecord FirmwareRecord(uint8_t requestClass, uint8_t access, std::span<uint8_t> body,
+                             std::span<uint8_t> block1, std::span<uint8_t> block2) {
+    RequestRecord r;
+    r.command = REQ_FIRMWARE;
+    r.access = access;
+    r.requestClass = requestClass;
+    r.dataLength = static_cast<uint16_t>(body.size());
+    r.data = body;
+    r.block1 = block1;
+    r.block2 = block2;
+    return r;
+}
+
 }  // namespace ctrlaccess

@@ -74,6 +74,11 @@ void EncodeRequestRecord(const RequestRecordWire& record, std::span<uint8_t, REQ
 RequestRecordWire DecodeRequestRecord(std::span<const uint8_t, REQUEST_RECORD_SIZE> in);
 std::array<uint8_t, REQUEST_RECORD_SIZE> EncodeRequestRecord(const RequestRecordWire& record);
 
+// A REQ_FIRMWARE record: the 64-byte body as its data and the buffers the body's pointer
+// fields stand for.
+RequestRecord FirmwareRecord(uint8_t requestClass, uint8_t access, std::span<uint8_t> body,
+                             std::span<uint8_t> block1, std::span<uint8_t> block2 = {});
+
 // The wire form of an in-memory record; the data pointer word is the caller's choice.
 RequestRecordWire ToWire(const RequestRecord& record, uint32_t dataPointer = 0);
 

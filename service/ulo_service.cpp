@@ -1,0 +1,463 @@
+#include "service/ulo_service.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "access/event_record.h"
+#include "access/event_text.h"
+#include "access/transport_table.h"
+#include "platform/messenger/messenger.h"
+#include "platform/registry/registry.h"
+#include "service/event_classes.h"
+#include "service/remote_connection.h"
+#include "service/user_table.h"
+
+namespace dolvane {
+
+namespace ca = ctrlaccess;
+namespace reg = platform::registry;
+namespace msg = platform::messenger;
+
+namespace {
+
+constexpr auto kListenWait = std::chrono::seconds(2);
+constexpr auto kPauseStep = std::chrono::milliseconds(500);
+constexpr auto kSessionKillWait = std::chrono::seconds(2);
+constexpr uint32_t kSocketBits = 24;
+
+bool HoldingState(uint32_t state) {
+    return state == svc::SERVICE_PAUSE_PENDING || state == svc::SERVICE_PAUSED || state == svc::SERVICE_CONTINUE_PENDING;
+}
+
+// A session's socket: the session closes it, a stop request shuts it down to wake a
+// blocked receive; the lock keeps a shutdown from reaching a number already reused.
+class SessionSocket {
+public:
+    explicit SessionSocket(int fd) : fd_(fd) {}
+    void Shutdown() {
+        std::lock_guard lock(mutex_);
+        if (fd_ >= 0) ::shutdown(fd_, SHUT_RDWR);
+    }
+    void Close() {
+        std::lock_guard lock(mutex_);
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    std::mutex mutex_;
+    int fd_;
+};
+
+class SessionBackend : public IRemoteBackend {
+public:
+    SessionBackend(CUloService& service, CServiceThreadSlot& slot) : service_(service), slot_(slot) {}
+    bool WaitUntilServing() override {
+        while (service_.ServiceHoldsRequests())
+            if (slot_.WaitForStop(kPauseStep)) return false;
+        return !slot_.StopRequested();
+    }
+    bool ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override {
+        return dolvane::ValidateUser(user, password, level);
+    }
+    ca::ResultCode ControllerCount(uint32_t& count) override { return service_.ControllerCount(count); }
+    ca::ResultCode Request(uint16_t controller, ca::RequestRecord& record) override {
+        return service_.ExecuteRequest(controller, record);
+    }
+
+private:
+    CUloService& service_;
+    CServiceThreadSlot& slot_;
+};
+
+std::string ComputerName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "LOCALHOST";
+    return name;
+}
+
+}  // namespace
+
+CUloService::CUloService() : CUloService(Options{}) {}
+
+CUloService::CUloService(Options options)
+    : CNTService(kServiceName, kProgramName, kServiceMajorVersion, kServiceMinorVersion), options_(std::move(options)) {
+    Resize(kWorkerSlots);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
+
+CUloService::~CUloService() {
+    StopThread(-1, true);
+    if (accessOpen_.exchange(false)) CloseAccess();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+// ---- controller access ----------------------------------------------------------------------------
+
+void CUloService::OpenAccess() {
+    std::unique_lock lock(accessLock_);
+    ca::AccessInit(0);
+}
+
+void CUloService::CloseAccess() {
+    std::unique_lock lock(accessLock_);
+    ca::AccessExit();
+}
+
+bool CUloService::ServiceHoldsRequests() const { return HoldingState(Status().currentState); }
+
+ca::ResultCode CUloService::ControllerCount(uint32_t& count) {
+    std::shared_lock lock(accessLock_);
+    uint16_t n = 0;
+    const ca::ResultCode rc = ca::GetControllerCount(n);
+    count = n;
+    return rc;
+}
+
+ca::ResultCode CUloService::ExecuteRequest(uint16_t controller, ca::RequestRecord& record) {
+    std::shared_lock lock(accessLock_);
+    return ca::SendRequest(controller, record);
+}
+
+// ---- lifecycle ------------------------------------------------------------------------------------
+
+bool CUloService::OnInit() {
+    if (accessOpen_) {
+        CloseAccess();
+        OpenAccess();
+        return true;
+    }
+    reg::RegKey key;
+    if (reg::RegKey::Open(reg::RootKey::LocalMachine, kControllerSoftwareKey, reg::KEY_READ, key) != reg::ERROR_SUCCESS)
+        return false;
+    ReadEventSettings();
+    if (options_.network) {
+        network_ = *options_.network;
+    } else {
+        std::string error;
+        auto settings = LoadNetworkSettings(error);
+        if (!settings) {
+            WriteEventLog(svc::EVENTLOG_ERROR_TYPE, EVMSG_DEBUG, nullptr, 0, error.c_str());
+            return false;
+        }
+        network_ = *settings;
+    }
+    HashPlainPasswords();
+    OpenAccess();
+    {
+        std::lock_guard lock(listenMutex_);
+        listenWanted_ = true;
+    }
+    if (StartListener()) RequestListen(true);
+    accessOpen_ = true;
+    return true;
+}
+
+void CUloService::Run() {
+    while (IsRunning()) {
+        if (Status().currentState == svc::SERVICE_RUNNING) PollEvents();
+        // At least one second between polls: an interval of 0 would spin.
+        const uint32_t seconds = std::max<uint32_t>(pollInterval_.load(), 1);
+        for (uint32_t s = 0; s < seconds; ++s)
+            if (!WaitWhileRunning(std::chrono::seconds(1))) return;
+    }
+}
+
+void CUloService::OnStop() { OnShutdown(); }
+
+void CUloService::OnShutdown() {
+    Wake();
+    StopThread(-1, true);
+    CloseAccess();
+    {
+        std::lock_guard lock(workstationsMutex_);
+        workstations_.clear();
+    }
+    accessOpen_ = false;
+}
+
+void CUloService::OnPause() {
+    SetStatus(svc::SERVICE_PAUSE_PENDING);
+    RequestListen(false);
+    CloseAccess();
+    SetStatus(svc::SERVICE_PAUSED);
+}
+
+void CUloService::OnContinue() {
+    SetStatus(svc::SERVICE_CONTINUE_PENDING);
+    OpenAccess();
+    bool alive;
+    {
+        std::lock_guard lock(listenMutex_);
+        listenWanted_ = true;
+        alive = listenerAlive_;
+    }
+    if (alive || StartListener()) RequestListen(true);
+    // Only now: a client told the service runs finds the socket there.
+    SetStatus(svc::SERVICE_RUNNING);
+}
+
+bool CUloService::OnUserControl(uint32_t code) {
+    if (code != svc::SERVICE_USER_CONTROL_FIRST) return false;
+    // The list is replaced under its lock: a poll on the service thread works on a copy.
+    {
+        std::lock_guard lock(workstationsMutex_);
+        workstations_.clear();
+    }
+    ReadEventSettings();
+    return true;
+}
+
+void CUloService::Callback(CServiceThreadSlot& slot) {
+    const bool session = slot.Type() == kSessionThread;
+    const uint32_t entry = slot.Parameter() >> kSocketBits;
+    CServiceThreadPool::Callback(slot);
+    if (!session || entry >= sessions_.size()) return;
+    std::lock_guard lock(sessionsMutex_);
+    sessions_[entry] = SessionEntry{};
+}
+
+// ---- event poller ---------------------------------------------------------------------------------
+
+bool CUloService::ReadEventSettings() {
+    reg::RegKey key;
+    if (reg::RegKey::Open(reg::RootKey::LocalMachine, kEventSettingsKey, reg::KEY_READ, key) != reg::ERROR_SUCCESS)
+        return false;
+    reg::RegValue v;
+    if (key.QueryValue("PollInterval", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::Dword) pollInterval_ = v.dword;
+    if (key.QueryValue("LogEvents", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::Dword) logEvents_ = v.dword != 0;
+    if (key.QueryValue("Workstations", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::MultiString) {
+        std::vector<std::string> names;
+        for (const auto& s : v.strings) {
+            if (s.empty()) break;  // the list ends at its first empty string
+            names.push_back(s);
+        }
+        if (!names.empty()) {
+            std::lock_guard lock(workstationsMutex_);
+            workstations_ = std::move(names);
+        }
+    }
+    return true;
+}
+
+std::vector<std::string> CUloService::Workstations() const {
+    std::lock_guard lock(workstationsMutex_);
+    return workstations_;
+}
+
+bool CUloService::SendNetMessage(std::u16string_view text, std::u16string_view workstation) {
+    static const std::u16string from = msg::ToUtf16(ComputerName());
+    return msg::NetMessageBufferSend(workstation, from, text) == msg::NERR_Success;
+}
+
+void CUloService::PollEvents() {
+    ca::EventRequest request;
+    request.readMode = ca::EVENT_READ_SERVICE;
+    request.handle = ca::EVENT_HANDLE_START;
+    while (IsRunning()) {
+        ca::ResultCode rc;
+        {
+            std::shared_lock lock(accessLock_);
+            rc = ca::ReadEvent(0, request);
+        }
+        if (rc != ca::RESULT_OK || request.record.type == ca::EVENT_NONE) return;
+        std::u16string text = msg::ToUtf16(ca::EventText(request.record));
+        if (text.size() > kMaxMessageChars) text.resize(kMaxMessageChars);
+        if (logEvents_) {
+            const EventLogClass c = ClassifyEvent(request.record);
+            std::vector<uint8_t> raw;
+            if (c.withRecord) {
+                raw.resize(ca::EVENT_RECORD_BYTES);
+                ca::EncodeEventRecord(request.record, raw);
+            }
+            const std::string insertion = msg::FromUtf16(text);
+            WriteEventLog(c.type, c.eventId, raw.empty() ? nullptr : raw.data(), raw.size(), insertion.c_str());
+        }
+        for (const std::string& name : Workstations()) {
+            std::u16string workstation = msg::ToUtf16(name);
+            if (workstation.size() > kMaxMessageChars) workstation.resize(kMaxMessageChars);
+            SendNetMessage(text, workstation);  // a failed message is dropped
+        }
+    }
+}
+
+// ---- listener -------------------------------------------------------------------------------------
+
+uint16_t CUloService::ListenPort() const {
+    std::lock_guard lock(listenMutex_);
+    return listenPort_;
+}
+
+int CUloService::SessionsInUse() const {
+    std::lock_guard lock(sessionsMutex_);
+    int n = 0;
+    for (const auto& e : sessions_) n += e.slot != -1 ? 1 : 0;
+    return n;
+}
+
+void CUloService::Wake() {
+    if (wakeFd_ < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void CUloService::DrainWake() {
+    uint64_t value = 0;
+    [[maybe_unused]] ssize_t n = ::read(wakeFd_, &value, sizeof value);
+}
+
+bool CUloService::StartListener() {
+    // Alive from here, so that a wait for its socket does not end before the thread runs.
+    {
+        std::lock_guard lock(listenMutex_);
+        listenerAlive_ = true;
+    }
+    if (StartThread(kListenerThread, 0) >= 0) return true;
+    std::lock_guard lock(listenMutex_);
+    listenerAlive_ = false;
+    listenChanged_.notify_all();
+    return false;
+}
+
+void CUloService::RequestListen(bool wanted) {
+    std::unique_lock lock(listenMutex_);
+    listenWanted_ = wanted;
+    const uint64_t serial = ++listenRequested_;
+    lock.unlock();
+    Wake();
+    lock.lock();
+    listenChanged_.wait_for(lock, kListenWait, [&] { return listenApplied_ >= serial || !listenerAlive_; });
+}
+
+int CUloService::CreateListenSocket() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(network_.port);
+    a.sin_addr.s_addr = htonl(network_.address.value_or(INADDR_ANY));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, kListenBacklog) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void CUloService::ApplyListenRequest(int& listenSocket) {
+    std::lock_guard lock(listenMutex_);
+    if (listenApplied_ == listenRequested_ && listenWanted_ == (listenSocket >= 0)) return;
+    if (listenWanted_ && listenSocket < 0) {
+        listenSocket = CreateListenSocket();
+        sockaddr_in a{};
+        socklen_t length = sizeof a;
+        if (listenSocket >= 0 && ::getsockname(listenSocket, reinterpret_cast<sockaddr*>(&a), &length) == 0)
+            listenPort_ = ntohs(a.sin_port);
+    } else if (!listenWanted_ && listenSocket >= 0) {
+        ::close(listenSocket);
+        listenSocket = -1;
+        listenPort_ = 0;
+    }
+    listenApplied_ = listenRequested_;
+    listenChanged_.notify_all();
+}
+
+void CUloService::WinSockTCPServer(CServiceThreadSlot& slot) {
+    {
+        std::lock_guard lock(sessionsMutex_);
+        sessions_.fill(SessionEntry{});
+    }
+    slot.SetWakeup([this] { Wake(); });
+    int listenSocket = -1;
+    ApplyListenRequest(listenSocket);
+    // Without a socket at the start the listener ends; pause closes it later on purpose.
+    const bool started = listenSocket >= 0;
+    while (started && !slot.StopRequested()) {
+        ApplyListenRequest(listenSocket);
+        const bool running = Status().currentState == svc::SERVICE_RUNNING;
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {listenSocket, POLLIN, 0}};
+        const int ready = ::poll(fds, running && listenSocket >= 0 ? 2 : 1, 1000);
+        if (ready < 0) {
+            if (errno == EINTR || !running) continue;
+            break;
+        }
+        if (fds[0].revents & POLLIN) DrainWake();
+        if (!running || listenSocket < 0 || !(fds[1].revents & POLLIN)) continue;
+        const int socket = ::accept4(listenSocket, nullptr, nullptr, SOCK_CLOEXEC);
+        if (socket >= 0) StartSession(socket);
+    }
+    slot.SetWakeup({});
+    EndSessions();
+    std::lock_guard lock(listenMutex_);
+    if (listenSocket >= 0) ::close(listenSocket);
+    listenPort_ = 0;
+    listenerAlive_ = false;
+    listenChanged_.notify_all();
+}
+
+void CUloService::StartSession(int socket) {
+    int entry = -1;
+    {
+        std::lock_guard lock(sessionsMutex_);
+        for (int i = 0; i < kSessionEntries; ++i) {
+            if (sessions_[i].slot == -1) {
+                entry = i;
+                sessions_[i] = SessionEntry{-2, socket};
+                break;
+            }
+        }
+    }
+    if (entry < 0 || static_cast<uint32_t>(socket) >= (1u << kSocketBits)) {
+        ::close(socket);
+        if (entry >= 0) {
+            std::lock_guard lock(sessionsMutex_);
+            sessions_[entry] = SessionEntry{};
+        }
+        return;
+    }
+    const uint32_t parameter = (static_cast<uint32_t>(entry) << kSocketBits) | static_cast<uint32_t>(socket);
+    const int slot = StartThread(kSessionThread, parameter);
+    std::lock_guard lock(sessionsMutex_);
+    if (slot < 0) {
+        ::close(socket);
+        sessions_[entry] = SessionEntry{};
+    } else if (sessions_[entry].slot == -2) {
+        sessions_[entry].slot = slot;
+    }
+}
+
+void CUloService::EndSessions() {
+    std::vector<int> slots;
+    {
+        std::lock_guard lock(sessionsMutex_);
+        for (const auto& e : sessions_)
+            if (e.slot >= 0) slots.push_back(e.slot);
+    }
+    // Each session is asked to stop, its blocked receive woken, and joined.
+    for (int s : slots)
+        if (CServiceThreadSlot* slot = Slot(s)) slot->Kill(kSessionKillWait);
+    std::lock_guard lock(sessionsMutex_);
+    sessions_.fill(SessionEntry{});
+}
+
+void CUloService::SocketsSessionServer(CServiceThreadSlot& slot) {
+    const int fd = static_cast<int>(slot.Parameter() & ((1u << kSocketBits) - 1));
+    auto socket = std::make_shared<SessionSocket>(fd);
+    slot.SetWakeup([socket] { socket->Shutdown(); });
+    RemoteSession session;
+    session.sessionWord = static_cast<uint16_t>(fd & 0xFF);
+    SessionBackend backend(*this, slot);
+    ServeConnection(fd, session, backend, [&slot] { return slot.StopRequested(); });
+    slot.SetWakeup({});
+    socket->Close();
+}
+
+}  // namespace dolvane

@@ -1,0 +1,127 @@
+#pragma once
+// dolvane's service object, the service Ombrix: it checks that the controller software is
+// installed, opens local controller access, polls controller events on the service thread
+// (event log entries and network messages), and runs the remote-access server: a
+// listener (worker thread 1) and one session thread (type 4) per connection, at most 20.
+//
+// Controller access is opened and closed only under the exclusive side of one lock;
+// requests and event reads hold its shared side, so pause, stop and device events never
+// close a handle a running request uses.
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/network_settings.h"
+#include "service/nt_service.h"
+#include "service/remote_request_handler.h"
+#include "service/service_thread_pool.h"
+
+namespace dolvane {
+
+inline constexpr const char* kServiceName = "Ombrix";
+inline constexpr const char* kProgramName = "dolvane";
+inline constexpr int kServiceMajorVersion = 2;
+inline constexpr int kServiceMinorVersion = 3;
+inline constexpr const char* kControllerSoftwareKey = "SYSTEM\\CurrentControlSet\\Services\\zozarad";
+inline constexpr const char* kEventSettingsKey = "SYSTEM\\CurrentControlSet\\Services\\Ombrix\\Parameters\\Events";
+
+inline constexpr int kWorkerSlots = 30;
+inline constexpr int kSessionEntries = 20;
+inline constexpr int kListenBacklog = 5;
+inline constexpr int32_t kListenerThread = 1;
+inline constexpr int32_t kSessionThread = 4;
+inline constexpr uint32_t kDefaultPollInterval = 10;
+inline constexpr size_t kMaxMessageChars = 255;
+
+class CUloService : public CNTService, public CServiceThreadPool {
+public:
+    struct Options {
+        // Where to listen; none: the machine directory's network settings.
+        std::optional<NetworkSettings> network;
+    };
+
+    CUloService();
+    explicit CUloService(Options options);
+    ~CUloService() override;
+
+    bool OnInit() override;
+    void Run() override;
+    void OnStop() override;
+    void OnShutdown() override;
+    void OnPause() override;
+    void OnContinue() override;
+    bool OnUserControl(uint32_t code) override;
+    void Callback(CServiceThreadSlot& slot) override;
+
+    bool ReadEventSettings();
+    void PollEvents();
+    bool SendNetMessage(std::u16string_view text, std::u16string_view workstation);
+
+    // The port the listener is bound to, 0 when it has no socket.
+    uint16_t ListenPort() const;
+    uint32_t PollInterval() const { return pollInterval_.load(); }
+    bool LogEvents() const { return logEvents_.load(); }
+    std::vector<std::string> Workstations() const;
+    int SessionsInUse() const;
+
+    // The parts of a session's backend that belong to the service.
+    bool ServiceHoldsRequests() const;
+    ctrlaccess::ResultCode ControllerCount(uint32_t& count);
+    ctrlaccess::ResultCode ExecuteRequest(uint16_t controller, ctrlaccess::RequestRecord& record);
+
+protected:
+    void ThreadBody1(CServiceThreadSlot& slot) override { WinSockTCPServer(slot); }
+    void ThreadBody4(CServiceThreadSlot& slot) override { SocketsSessionServer(slot); }
+
+private:
+    struct SessionEntry {
+        int slot = -1;  // -1 free, -2 taken while its thread starts
+        int socket = -1;
+    };
+
+    void WinSockTCPServer(CServiceThreadSlot& slot);
+    void SocketsSessionServer(CServiceThreadSlot& slot);
+    int CreateListenSocket();
+    void ApplyListenRequest(int& listenSocket);
+    // Asks the listener to open or close its socket and waits (bounded) until it did.
+    void RequestListen(bool wanted);
+    bool StartListener();
+    void StartSession(int socket);
+    void EndSessions();
+    void Wake();
+    void DrainWake();
+    void OpenAccess();
+    void CloseAccess();
+
+    Options options_;
+    NetworkSettings network_;
+    std::atomic<uint32_t> pollInterval_{kDefaultPollInterval};
+    std::atomic<bool> logEvents_{true};
+    mutable std::mutex workstationsMutex_;
+    std::vector<std::string> workstations_;
+    std::atomic<bool> accessOpen_{false};
+    std::shared_mutex accessLock_;
+
+    mutable std::mutex sessionsMutex_;
+    std::array<SessionEntry, kSessionEntries> sessions_{};
+
+    mutable std::mutex listenMutex_;
+    std::condition_variable listenChanged_;
+    bool listenWanted_ = true;
+    uint64_t listenRequested_ = 0;
+    uint64_t listenApplied_ = 0;
+    bool listenerAlive_ = false;
+    uint16_t listenPort_ = 0;
+    int wakeFd_ = -1;
+};
+
+}  // namespace dolvane
