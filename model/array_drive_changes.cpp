@@ -27,21 +27,10 @@ namespace {
 using ctrlaccess::ADDRESS_CONTROLLER;
 using ctrlaccess::RESULT_OK;
 
-constexpr uint8_t kFirmwareMinorExpandPoll = 18;  // expansion progress above this
-constexpr uint8_t kFirmwareMinorCluster = 30;
-constexpr uint32_t kFirmwareBuildReserve = 0x1F0000;
-constexpr uint32_t kFirmwareBuildOldFormat = 0x210000;
-constexpr size_t kBoardReserveAt = 212;
 constexpr uint32_t kExpandUnit = 2048;  // sectors; growth below a whole unit is none
 constexpr size_t kHotFixListEntries = 35;
 constexpr size_t kPrivateHotFixMax = kHotFixListEntries - 1;  // room for the end entry
-constexpr size_t kPatchRequestSize = 539;
 constexpr uint32_t kOwnHostDriveListSize = HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE;
-constexpr uint32_t kClusterFeatureBits = 0x0D;  // bits 0, 2 and 3
-// Where the level migration record carries the new host drive number (0xFFFF: none).
-constexpr size_t kMigrationHostNumberAt = 36;
-
-uint16_t Wire(int32_t v) { return static_cast<uint16_t>(v); }
 
 bool Redundant(uint8_t level) { return level == 4 || level == 5 || level == 10; }
 
@@ -70,7 +59,7 @@ std::vector<uint8_t> PrivateList(uint32_t arrayWord, const std::vector<uint8_t>&
 // Removes a logical drive's configuration: its host drives first where the firmware has them,
 // then the drive, then the save.
 ResultCode RemoveLogicalConfiguration(const CController& controller, uint16_t drive) {
-    const uint16_t c = Wire(controller.number);
+    const uint16_t c = WireNumber(controller.number);
     ResultCode rc = RemoveHostDrivesOn(controller, drive);
     if (rc != RESULT_OK) return rc;
     rc = ctrlaccess::RemoveLogicalDrive(c, drive, ADDRESS_CONTROLLER);
@@ -106,38 +95,18 @@ ResultCode CreateLogicalHostDrive(uint16_t c, const CLogicalDrive& d, uint8_t ho
     return ctrlaccess::WriteHostDriveList(c, d.number, ADDRESS_CONTROLLER, list);
 }
 
-// The devices of a logical drive marked for a state patch; false when one cannot be.
-bool PatchLogicalDevices(const CController& controller, const CLogicalDrive& d) {
-    for (const int32_t di : d.members) {
-        if (di < 0 || static_cast<size_t>(di) >= controller.devices.size()) return false;
-        const CDevice& dev = controller.devices[static_cast<size_t>(di)];
-        std::vector<uint8_t> request(kPatchRequestSize, 0);
-        ctrlaccess::PutU16(request, 0, Wire(controller.number));
-        ctrlaccess::PutU16(request, 4, Wire(dev.channel));
-        ctrlaccess::PutU16(request, 6, Wire(dev.index));
-        ctrlaccess::PutU16(request, 8, kPatchRequestSize - 10);
-        ctrlaccess::PutU32(request, 10, controller.driverWord);
-        ctrlaccess::PutU32(request, 18, 1);
-        request[22] = FirmwareMinor(controller) >= kFirmwareMinorCluster ? 14 : 1;
-        const ctrlaccess::DeviceLocation where{Wire(controller.number), 0, static_cast<uint8_t>(dev.channel),
-                                                Wire(dev.index)};
-        if (ctrlaccess::WriteDeviceOp27(where, request) != RESULT_OK) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // ---- expansion and level migration ----
 
 bool CArrayDrive::Expand(ProgressRecord& p) {
-    const auto c = Wire(controllerNumber);
+    const auto c = WireNumber(controllerNumber);
     const bool checkOnly = (p.mode & PROGRESS_CHECK_ONLY) != 0;
     const int32_t action = p.mode & 0x7F;
     const uint8_t minor = controller != nullptr ? FirmwareMinor(*controller) : 0;
 
     if (action == PROGRESS_POLL && !checkOnly) {
-        if (minor <= kFirmwareMinorExpandPoll || (record.arrayFlags() & ARRAY_FLAG_EXPANDING) == 0) {
+        if (!CanPollExpansion(minor) || (record.arrayFlags() & ARRAY_FLAG_EXPANDING) == 0) {
             status = AbsResult(ABS_ALREADY_ACTIVE);
             return false;
         }
@@ -202,20 +171,15 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
         status = RemoveHostDrivesOn(ctl, added.number, false);
         if (status != RESULT_OK) return false;
         ArrayRecord migrated = record;
-        migrated.SetU8(0, static_cast<uint8_t>(target));
+        migrated.setLevel(static_cast<uint8_t>(target));
         const size_t n = record.Components();
         if (n >= ARRAY_MAX_COMPONENTS) {
             status = AbsResult(ABS_NO_FREE_SPACE);
             return false;
         }
-        migrated.SetU8(ArrayRecord::ComponentAt(n), static_cast<uint8_t>(added.number));
-        migrated.SetU8(ArrayRecord::ComponentAt(n) + 1, 0);
-        migrated.SetU32(ArrayRecord::ComponentAt(n) + 4, record.arrayWord());
-        if (n + 1 < ARRAY_MAX_COMPONENTS) {
-            migrated.SetU8(ArrayRecord::ComponentAt(n + 1), ARRAY_END_ENTRY);
-            migrated.SetU8(ArrayRecord::ComponentAt(n + 1) + 1, ARRAY_END_ENTRY);
-        }
-        migrated.SetU16(316, static_cast<uint16_t>(n + 1));
+        migrated.SetComponent(n, static_cast<uint8_t>(added.number), 0, record.arrayWord());
+        migrated.SetEndEntry(n + 1);
+        migrated.setComponentCount(static_cast<uint16_t>(n + 1));
         status = ctrlaccess::WriteArrayOp2E(c, number, ADDRESS_CONTROLLER, migrated.Span());
         if (status != RESULT_OK) return false;
         p.percent = 0;
@@ -243,9 +207,9 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
         p.percent = 100;
     } else if (!selected.empty() || target != level) {
         ArrayRecord migration;
-        migration.SetU8(0, static_cast<uint8_t>(target));
-        migration.SetU32(4, record.arrayWord());
-        for (size_t i = 0; i < 8; ++i) migration.SetU8(24 + i, record.U8(24 + i));
+        migration.setLevel(static_cast<uint8_t>(target));
+        migration.setArrayWord(record.arrayWord());
+        migration.setNameField(record.nameField());
         if (selected.size() > ARRAY_MAX_COMPONENTS) {
             status = AbsResult(ABS_NO_FREE_SPACE);
             return false;
@@ -262,10 +226,11 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
             const CLogicalDrive& d = *logicalAt(selected[i]);
             status = RemoveHostDrivesOn(ctl, d.number, false);
             if (status != RESULT_OK) return false;
+            // The migration record lists its drives as list entries, not as components.
             PutEntry(migration.Span().subspan(ARRAY_COMPONENTS_AT), i, record.arrayWord(), static_cast<uint8_t>(d.number), 0);
         }
-        migration.SetU16(kMigrationHostNumberAt, hostNumber);
-        migration.SetU16(316, static_cast<uint16_t>(selected.size()));
+        migration.setMigrationHostNumber(hostNumber);
+        migration.setComponentCount(static_cast<uint16_t>(selected.size()));
         status = ctrlaccess::WriteArrayOp2A(c, number, ADDRESS_CONTROLLER, migration.Span());
         if (status != RESULT_OK) return false;
         p.percent = 0;
@@ -334,7 +299,7 @@ bool CArrayDrive::PatchState(const PatchRequest& request) {
     for (const int32_t li : logicalIndices) {
         const bool exists = controller != nullptr && li >= 0 && static_cast<size_t>(li) < controller->logicalDrives.size();
         if (!exists || controller->logicalDrives[static_cast<size_t>(li)].IsMissing() ||
-            !PatchLogicalDevices(*controller, controller->logicalDrives[static_cast<size_t>(li)]))
+            !controller->logicalDrives[static_cast<size_t>(li)].PatchDevices())
             ++unpatched;
     }
     bool componentStateSet = false;
@@ -360,8 +325,8 @@ bool CArrayDrive::PatchState(const PatchRequest& request) {
     status = RESULT_OK;
     if (checkOnly) return true;
     ArrayRecord patched = record;
-    patched.SetU8(2, to);
-    status = ctrlaccess::WriteArrayDriveInfo(Wire(controllerNumber), number, ADDRESS_CONTROLLER, patched.Span());
+    patched.setState(to);
+    status = ctrlaccess::WriteArrayDriveInfo(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, patched.Span());
     if (status != RESULT_OK) return false;
     return Refresh();
 }
@@ -374,7 +339,7 @@ bool CArrayDrive::AddHotFix(bool pool, bool rescan) {
         return false;
     }
     CController& ctl = *controller;
-    const auto c = Wire(controllerNumber);
+    const auto c = WireNumber(controllerNumber);
     std::vector<const CLogicalDrive*> chosen;
     for (const int32_t li : selected) {
         if (li < 0 || static_cast<size_t>(li) >= ctl.logicalDrives.size()) {
@@ -436,7 +401,7 @@ bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
         return false;
     }
     CController& ctl = *controller;
-    const auto c = Wire(controllerNumber);
+    const auto c = WireNumber(controllerNumber);
     const CLogicalDrive& d = ctl.logicalDrives[static_cast<size_t>(logicalIndex)];
     const uint16_t drive = d.number;
     const uint8_t minor = FirmwareMinor(ctl);
@@ -473,7 +438,7 @@ bool CArrayDrive::ReplaceComponent(int32_t position, int32_t logicalIndex, bool 
         return false;
     }
     CController& ctl = *controller;
-    const auto c = Wire(controllerNumber);
+    const auto c = WireNumber(controllerNumber);
     const CLogicalDrive& fresh = ctl.logicalDrives[static_cast<size_t>(logicalIndex)];
     // The new drive's own host drive goes before it joins the array, not after.
     const bool isComponent = std::find(logicalIndices.begin(), logicalIndices.end(), logicalIndex) != logicalIndices.end();
@@ -499,7 +464,7 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
         return false;
     }
     CController& ctl = *controller;
-    const auto c = Wire(controllerNumber);
+    const auto c = WireNumber(controllerNumber);
     const uint8_t minor = FirmwareMinor(ctl);
     std::vector<const CLogicalDrive*> components;
     for (const int32_t li : logicalIndices) {
@@ -570,21 +535,17 @@ bool CArrayDrive::CreateHostDrive(int32_t hostNumber) {
         return false;
     }
     CController& ctl = *controller;
-    const uint32_t build = FirmwareBuild(ctl);
-    uint32_t reserve = 0;
-    if (build >= kFirmwareBuildReserve) reserve = ctl.board.U32(kBoardReserveAt) >> 9;
-    if (build >= kFirmwareBuildOldFormat && HasOldDiskFormat()) reserve = 0;
+    const uint32_t reserve = HostDriveReserve(ctl, HasOldDiskFormat());
     if (reserve >= record.capacity()) {
         status = AbsResult(ABS_NO_FREE_SPACE);
         return false;
     }
-    const bool cluster = FirmwareMinor(ctl) >= kFirmwareMinorCluster &&
-                         (ctl.board.features() & kClusterFeatureBits) == kClusterFeatureBits;
+    const uint8_t cluster = NewHostDriveClusterByte(ctl);
     const uint32_t size = record.capacity() - reserve;
     std::vector<uint8_t> list =
         OwnHostDriveList(record.name(), size, static_cast<uint8_t>(hostNumber), static_cast<uint8_t>(number), reserve,
-                         cluster ? CLUSTER_PRIVATE : 0);
-    status = ctrlaccess::WriteHostDriveList(Wire(controllerNumber), number, ADDRESS_CONTROLLER, list);
+                         cluster);
+    status = ctrlaccess::WriteHostDriveList(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, list);
     if (status != RESULT_OK) return false;
 
     HostDriveSetup setup;
@@ -594,7 +555,7 @@ bool CArrayDrive::CreateHostDrive(int32_t hostNumber) {
     setup.heads = g.heads;
     setup.sectors = g.sectors;
     setup.cylinders = g.cylinders;
-    setup.clusterType = cluster ? CLUSTER_PRIVATE : CLUSTER_NONE;
+    setup.clusterType = cluster;
     setup.baseKind = HOST_BASE_ARRAY;
     ctl.hostDrives.emplace_back(controllerNumber, setup, &ctl);
     hostDrives.push_back(static_cast<int32_t>(ctl.hostDrives.size()) - 1);

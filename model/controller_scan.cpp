@@ -373,7 +373,7 @@ bool CController::ScanConfigurationInPlace() {
                         const int32_t baseKind = arrayHead ? HOST_BASE_ARRAY : walk.inChain ? HOST_BASE_MIRROR
                                                                                             : HOST_BASE_LOGICAL;
                         HostDriveList list;
-                        if (minor >= FIRMWARE_MINOR_HOST_LISTS) {
+                        if (minor >= FIRMWARE_MINOR_HOST_DRIVES) {
                             if (ReadHostDriveListOf(controllerNo, drive, false, list) != RESULT_OK) list = {};
                         } else if (!laterMember) {
                             HostDriveEntry made;
@@ -423,7 +423,7 @@ bool CController::ScanConfigurationInPlace() {
         }
 
         // Host drives of other controllers (of a cluster), known from the whole list.
-        if (minor >= FIRMWARE_MINOR_HOST_LISTS) {
+        if (minor >= FIRMWARE_MINOR_HOST_DRIVES) {
             HostDriveList whole;
             if (ReadHostDriveListOf(controllerNo, 0, true, whole) == RESULT_OK) {
                 addHostDrives(whole, HOST_BASE_LOGICAL, true);

@@ -43,9 +43,7 @@ std::array<uint8_t, 4> ValueBlock(uint32_t value) {
     return block;
 }
 
-uint8_t ControllerMinor(const CController& c) { return FirmwareMinor(c); }
-uint32_t ControllerBuild(const CController& c) { return FirmwareBuild(c); }
-bool HasHostDriveLists(const CController& c) { return FirmwareMinor(c) >= FIRMWARE_MINOR_HOST_DRIVES; }
+bool HasHostDriveLists(const CController& c) { return HasHostDriveLists(FirmwareMinor(c)); }
 
 ResultCode SaveControllerConfiguration(const CController& c) {
     return ctrlaccess::SaveConfiguration(WireNumber(c.number), 0, ADDRESS_CONTROLLER);
@@ -89,7 +87,7 @@ uint32_t HostDriveReserve(const CController& c, bool oldDiskFormat) {
 }
 
 uint8_t NewHostDriveClusterByte(const CController& c) {
-    if (FirmwareMinor(c) < FIRMWARE_MINOR_NEW_DISK_FORMAT) return CLUSTER_NONE;
+    if (!HasClusterData(FirmwareMinor(c))) return CLUSTER_NONE;
     return (c.board.features() & kClusterFeatures) == kClusterFeatures ? CLUSTER_PRIVATE : CLUSTER_NONE;
 }
 

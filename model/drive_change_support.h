@@ -12,6 +12,7 @@
 
 #include "access/result_code.h"
 #include "model/firmware_builds.h"
+#include "model/wire_number.h"
 
 namespace model {
 
@@ -19,13 +20,6 @@ class CController;
 
 inline constexpr size_t DRIVE_NAME_SIZE = 8;
 
-// From this firmware minor on disks may carry the newer disk format (and cluster bytes).
-inline constexpr uint8_t FIRMWARE_MINOR_NEW_DISK_FORMAT = 30;
-// Firmware builds from which a host drive leaves room at its start, and from which that room
-// depends on the disk format.
-inline constexpr uint32_t FIRMWARE_BUILD_HOST_RESERVE = 0x1F0000;
-
-inline uint16_t WireNumber(int32_t value) { return static_cast<uint16_t>(value); }
 
 // A name as the firmware's 8-byte name field: cut at 8, zero-padded.
 std::array<uint8_t, DRIVE_NAME_SIZE> NameField(std::string_view name);
@@ -36,8 +30,6 @@ std::string ZeroPadded(int32_t value, size_t width);
 // A 4-byte little-endian value block.
 std::array<uint8_t, 4> ValueBlock(uint32_t value);
 
-uint8_t ControllerMinor(const CController& c);
-uint32_t ControllerBuild(const CController& c);
 bool HasHostDriveLists(const CController& c);
 
 // `SaveConfiguration` for the controller.

@@ -10,6 +10,7 @@
 #include "model/abs_codes.h"
 #include "model/array_drive.h"
 #include "model/array_drive_host_drives.h"
+#include "model/config_change.h"
 #include "model/controller.h"
 #include "model/drive_change_support.h"
 #include "model/logical_drive.h"
@@ -201,7 +202,7 @@ bool CLogicalDrive::PatchDevices() {
     }
     const uint16_t controllerNo = WireNumber(controllerNumber);
     const uint8_t kindByte =
-        ControllerMinor(*controller) < FIRMWARE_MINOR_NEW_DISK_FORMAT ? kPatchKindOld : kPatchKindNew;
+        HasClusterData(FirmwareMinor(*controller)) ? kPatchKindNew : kPatchKindOld;
     status = RESULT_OK;
     for (const int32_t index : members) {
         if (index < 0 || static_cast<size_t>(index) >= controller->devices.size()) {
@@ -228,8 +229,8 @@ bool CLogicalDrive::PatchDevices() {
 
 bool CLogicalDrive::HasOldDiskFormat() const {
     if (controller == nullptr) return false;
-    if (ControllerMinor(*controller) < FIRMWARE_MINOR_NEW_DISK_FORMAT) return true;
-    if (ControllerBuild(*controller) < FIRMWARE_BUILD_DISK_FORMAT) return false;
+    if (!HasClusterData(FirmwareMinor(*controller))) return true;
+    if (FirmwareBuild(*controller) < FIRMWARE_BUILD_DISK_FORMAT) return false;
     return std::any_of(members.begin(), members.end(), [&](int32_t index) {
         return index >= 0 && static_cast<size_t>(index) < controller->devices.size() &&
                controller->devices[static_cast<size_t>(index)].params.oldDiskFormat() == 1;
