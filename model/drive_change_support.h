@@ -56,6 +56,12 @@ uint32_t HostDriveReserve(const CController& c, bool oldDiskFormat);
 // features have bits 0, 2 and 3, else none.
 uint8_t NewHostDriveClusterByte(const CController& c);
 
+// The 36-byte list of one host drive: `size` sectors from `start` of base drive `base`, with
+// the geometry of `geometrySectors` and cluster type byte `cluster`. The entry names its base
+// drive too: the firmware takes no entry that names another.
+std::vector<uint8_t> HostDriveListOf(std::string_view name, uint32_t geometrySectors, uint32_t start, uint32_t size,
+                                     uint8_t hostNumber, uint8_t base, uint8_t cluster);
+
 // The 36-byte list of one new host drive on base drive `base` of `capacity` sectors.
 std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view name, uint32_t capacity,
                                       uint32_t reserve, uint8_t hostNumber, uint8_t base);
