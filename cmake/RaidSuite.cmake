@@ -10,12 +10,14 @@ function(raidsuite_folder_label out)
 endfunction()
 
 # raidsuite_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LABELS <extra labels...>])
-# Builds one GoogleTest executable and registers each of its tests with CTest. Tests always
-# run with RAIDSUITE_ROOT pointing at a fresh directory (the fixtures make their own too).
+# Builds one GoogleTest executable and registers each of its tests with CTest. Every test runs
+# with RAIDSUITE_ROOT pointing at a fresh directory of its own, below the program's directory
+# (platform/machine/per_test_root.cpp); the fixtures make their own too.
 function(raidsuite_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_machine_per_test_root
+                        GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   raidsuite_folder_label(label)
   # The label list passes through gtest_discover_tests as one property value: escape its ';'.
@@ -64,7 +66,8 @@ function(raidsuite_add_tsan_gtest target)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(${target} PRIVATE -fsanitize=thread)
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_machine_per_test_root
+                        GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   raidsuite_folder_label(label)
   gtest_discover_tests(${target}

@@ -130,6 +130,18 @@ public:
 
 private:
     void CopyFields(const CArrayDrive& source);
+
+    // The steps of Expand: the progress poll, the check, and one helper per migration. Each
+    // sets the status; the migrations leave the refresh to Expand.
+    bool PollExpansion(ProgressRecord& p);
+    bool CanExpand(int32_t target);
+    bool SelectedDrivesExist() const;
+    bool MigrateToRaid10(ProgressRecord& p);
+    bool MigrateOntoNewComponent(ProgressRecord& p, uint8_t target);
+    bool MigrateToRaid0(ProgressRecord& p);
+    bool MigrateLevel(ProgressRecord& p, uint8_t target);
+    bool GrowCapacity(ProgressRecord& p);
+    bool AddGrowthHostDrive(uint32_t capacity);
 };
 
 }  // namespace model

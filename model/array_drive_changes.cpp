@@ -1,9 +1,7 @@
 // Array drive operations that change the configuration: online expansion and level
 // migration, the state patch, hot fix drives, component replacement, removal, the host drive
-// over the array and the enclosure slots of its disks.
-//
-// Where a step belongs to another drive object (a logical drive's host drive or removal, its
-// devices' patch), the few requests it sends are written out here.
+// over the array and the enclosure slots of its disks. Steps that belong to a component (its
+// removal, its own host drive, its devices' patch) are the logical drive's operations.
 #include <algorithm>
 #include <array>
 #include <set>
@@ -27,21 +25,9 @@ namespace {
 using ctrlaccess::ADDRESS_CONTROLLER;
 using ctrlaccess::RESULT_OK;
 
-constexpr uint8_t kFirmwareMinorExpandPoll = 18;  // expansion progress above this
-constexpr uint8_t kFirmwareMinorCluster = 30;
-constexpr uint32_t kFirmwareBuildReserve = 0x1F0000;
-constexpr uint32_t kFirmwareBuildOldFormat = 0x210000;
-constexpr size_t kBoardReserveAt = 212;
 constexpr uint32_t kExpandUnit = 2048;  // sectors; growth below a whole unit is none
 constexpr size_t kHotFixListEntries = 35;
 constexpr size_t kPrivateHotFixMax = kHotFixListEntries - 1;  // room for the end entry
-constexpr size_t kPatchRequestSize = 539;
-constexpr uint32_t kOwnHostDriveListSize = HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE;
-constexpr uint32_t kClusterFeatureBits = 0x0D;  // bits 0, 2 and 3
-// Where the level migration record carries the new host drive number (0xFFFF: none).
-constexpr size_t kMigrationHostNumberAt = 36;
-
-uint16_t Wire(int32_t v) { return static_cast<uint16_t>(v); }
 
 bool Redundant(uint8_t level) { return level == 4 || level == 5 || level == 10; }
 
@@ -67,259 +53,221 @@ std::vector<uint8_t> PrivateList(uint32_t arrayWord, const std::vector<uint8_t>&
     return list;
 }
 
-// Removes a logical drive's configuration: its host drives first where the firmware has them,
-// then the drive, then the save.
-ResultCode RemoveLogicalConfiguration(const CController& controller, uint16_t drive) {
-    const uint16_t c = Wire(controller.number);
-    ResultCode rc = RemoveHostDrivesOn(controller, drive);
-    if (rc != RESULT_OK) return rc;
-    rc = ctrlaccess::RemoveLogicalDrive(c, drive, ADDRESS_CONTROLLER);
-    if (rc != RESULT_OK) return rc;
-    return ctrlaccess::SaveConfiguration(c, 0, ADDRESS_CONTROLLER);
-}
-
-// A host drive list of one entry covering `sectors` of drive `base` from `start`. The entry
-// names its base drive too: the firmware takes no entry that names another.
-std::vector<uint8_t> OwnHostDriveList(std::string_view name, uint32_t sectors, uint8_t hostNumber, uint8_t base,
-                                      uint32_t start, uint8_t cluster) {
-    std::vector<uint8_t> list(kOwnHostDriveListSize, 0);
-    const DriveGeometry g = ComputeGeometry(sectors);
-    ctrlaccess::PutU32(list, 0, 1);
-    ctrlaccess::PutU32(list, 4, HOST_LIST_ENTRY_WORD);
-    list[8] = g.heads;
-    list[9] = g.sectors;
-    list[11] = cluster;
-    HostDriveEntry entry;
-    entry.setName(name);
-    entry.setSize(sectors);
-    entry.setHostNumber(hostNumber);
-    entry.setBaseNumber(base);
-    entry.setStart(start);
-    std::copy(entry.bytes.begin(), entry.bytes.end(), list.begin() + HOST_LIST_HEAD_SIZE);
-    return list;
-}
-
-// A host drive numbered `hostNumber` over the whole of logical drive `d`.
-ResultCode CreateLogicalHostDrive(uint16_t c, const CLogicalDrive& d, uint8_t hostNumber) {
-    std::vector<uint8_t> list =
-        OwnHostDriveList(d.record.name(), d.record.capacity(), hostNumber, static_cast<uint8_t>(d.number), 0, 0);
-    return ctrlaccess::WriteHostDriveList(c, d.number, ADDRESS_CONTROLLER, list);
-}
-
-// The devices of a logical drive marked for a state patch; false when one cannot be.
-bool PatchLogicalDevices(const CController& controller, const CLogicalDrive& d) {
-    for (const int32_t di : d.members) {
-        if (di < 0 || static_cast<size_t>(di) >= controller.devices.size()) return false;
-        const CDevice& dev = controller.devices[static_cast<size_t>(di)];
-        std::vector<uint8_t> request(kPatchRequestSize, 0);
-        ctrlaccess::PutU16(request, 0, Wire(controller.number));
-        ctrlaccess::PutU16(request, 4, Wire(dev.channel));
-        ctrlaccess::PutU16(request, 6, Wire(dev.index));
-        ctrlaccess::PutU16(request, 8, kPatchRequestSize - 10);
-        ctrlaccess::PutU32(request, 10, controller.driverWord);
-        ctrlaccess::PutU32(request, 18, 1);
-        request[22] = FirmwareMinor(controller) >= kFirmwareMinorCluster ? 14 : 1;
-        const ctrlaccess::DeviceLocation where{Wire(controller.number), 0, static_cast<uint8_t>(dev.channel),
-                                                Wire(dev.index)};
-        if (ctrlaccess::WriteDeviceOp27(where, request) != RESULT_OK) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // ---- expansion and level migration ----
 
 bool CArrayDrive::Expand(ProgressRecord& p) {
-    const auto c = Wire(controllerNumber);
     const bool checkOnly = (p.mode & PROGRESS_CHECK_ONLY) != 0;
     const int32_t action = p.mode & 0x7F;
-    const uint8_t minor = controller != nullptr ? FirmwareMinor(*controller) : 0;
-
-    if (action == PROGRESS_POLL && !checkOnly) {
-        if (minor <= kFirmwareMinorExpandPoll || (record.arrayFlags() & ARRAY_FLAG_EXPANDING) == 0) {
-            status = AbsResult(ABS_ALREADY_ACTIVE);
-            return false;
-        }
-        if (record.expandPhase() < 1 || record.expandPhase() > 3) {
-            status = AbsResult(ABS_EXPANSION_ABORTED);
-            return false;
-        }
-        std::array<uint8_t, 4> answer{};
-        const ResultCode rc = ctrlaccess::ReadArrayOp2B(c, number, ADDRESS_CONTROLLER, answer);
-        p.percent = rc == RESULT_OK ? answer[0] : 100;
-        const bool ok = Refresh();
-        p.state = record.state();
-        return ok;
-    }
-    if (action != PROGRESS_START) {
-        status = AbsResult(ABS_INVALID_PARAMETER);
-        return false;
-    }
-
-    const uint8_t level = record.level();
+    if (action == PROGRESS_POLL && !checkOnly) return PollExpansion(p);
     const int32_t target = p.percent;
-    if (target != 0 && target != 4 && target != 5 && target != 10) {
+    if (action != PROGRESS_START || (target != 0 && target != 4 && target != 5 && target != 10)) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    if (checkOnly) {
-        status = RESULT_OK;
-        if (target != level || !selected.empty()) return true;
-        std::array<uint8_t, 4> reachable{};
-        status = ctrlaccess::ReadArrayOp2C(c, number, ADDRESS_CONTROLLER, reachable);
-        if (status != RESULT_OK) return false;
-        return ctrlaccess::GetU32(reachable, 0) / kExpandUnit > record.capacity() / kExpandUnit;
-    }
-    if (controller == nullptr) {
+    if (checkOnly) return CanExpand(target);
+    if (controller == nullptr || !SelectedDrivesExist()) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    CController& ctl = *controller;
-    auto logicalAt = [&](int32_t li) -> CLogicalDrive* {
-        return li >= 0 && static_cast<size_t>(li) < ctl.logicalDrives.size() ? &ctl.logicalDrives[static_cast<size_t>(li)]
-                                                                             : nullptr;
-    };
-    for (const int32_t li : selected)
-        if (logicalAt(li) == nullptr) {
-            status = AbsResult(ABS_INVALID_PARAMETER);
-            return false;
-        }
-
+    const uint8_t level = record.level();
+    bool started = false;
     if (level == 0 && target == 10) {
-        status = ctrlaccess::RunArrayOp30(c, number);
-        if (status != RESULT_OK) return false;
-        p.percent = 0;
+        started = MigrateToRaid10(p);
     } else if (level == 0 && target != 0) {
-        // The new component is the first selected drive; without one there is nothing to
-        // migrate onto. Its host drive goes first: the firmware takes no drive that still
-        // carries one into an array.
-        if (selected.empty()) {
-            status = AbsResult(ABS_INVALID_PARAMETER);
-            return false;
-        }
-        const CLogicalDrive& added = *logicalAt(selected.front());
-        status = RemoveHostDrivesOn(ctl, added.number, false);
-        if (status != RESULT_OK) return false;
-        ArrayRecord migrated = record;
-        migrated.SetU8(0, static_cast<uint8_t>(target));
-        const size_t n = record.Components();
-        if (n >= ARRAY_MAX_COMPONENTS) {
-            status = AbsResult(ABS_NO_FREE_SPACE);
-            return false;
-        }
-        migrated.SetU8(ArrayRecord::ComponentAt(n), static_cast<uint8_t>(added.number));
-        migrated.SetU8(ArrayRecord::ComponentAt(n) + 1, 0);
-        migrated.SetU32(ArrayRecord::ComponentAt(n) + 4, record.arrayWord());
-        if (n + 1 < ARRAY_MAX_COMPONENTS) {
-            migrated.SetU8(ArrayRecord::ComponentAt(n + 1), ARRAY_END_ENTRY);
-            migrated.SetU8(ArrayRecord::ComponentAt(n + 1) + 1, ARRAY_END_ENTRY);
-        }
-        migrated.SetU16(316, static_cast<uint16_t>(n + 1));
-        status = ctrlaccess::WriteArrayOp2E(c, number, ADDRESS_CONTROLLER, migrated.Span());
-        if (status != RESULT_OK) return false;
-        p.percent = 0;
+        started = MigrateOntoNewComponent(p, static_cast<uint8_t>(target));
     } else if (target == 0 && level != 0) {
-        // The drives the migration frees are the components the array no longer lists
-        // afterwards; they are removed, as they held only parity or spare data.
-        std::vector<uint8_t> before;
-        for (size_t i = 0; i < record.Components(); ++i) before.push_back(record.ComponentNumber(i));
-        status = level == 10 ? ctrlaccess::RunArrayOp31(c, number) : ctrlaccess::RunArrayOp2F(c, number, ADDRESS_CONTROLLER);
-        if (status != RESULT_OK) return false;
-        if (level != 10) {
-            if (!Refresh()) return false;
-            for (const uint8_t drive : before) {
-                bool kept = false;
-                for (size_t i = 0; i < record.Components(); ++i) kept = kept || record.ComponentNumber(i) == drive;
-                if (kept) continue;
-                status = RemoveLogicalConfiguration(ctl, drive);
-                if (status != RESULT_OK) return false;
-            }
-        }
-        if (ctl.mirrorDrives.empty() && ctl.arrayDrives.size() == 1 && !ctl.ReleasePoolHotFixDrives(false)) {
-            status = ctl.status;
-            return false;
-        }
-        p.percent = 100;
+        started = MigrateToRaid0(p);
     } else if (!selected.empty() || target != level) {
-        ArrayRecord migration;
-        migration.SetU8(0, static_cast<uint8_t>(target));
-        migration.SetU32(4, record.arrayWord());
-        for (size_t i = 0; i < 8; ++i) migration.SetU8(24 + i, record.U8(24 + i));
-        if (selected.size() > ARRAY_MAX_COMPONENTS) {
-            status = AbsResult(ABS_NO_FREE_SPACE);
-            return false;
-        }
-        uint16_t hostNumber = NO_DRIVE_NUMBER;
-        if (!selected.empty()) {
-            hostNumber = ctl.PickDriveGroup(NO_DRIVE_NUMBER);
-            if (hostNumber == NO_DRIVE_NUMBER) {
-                status = AbsResult(ABS_NO_FREE_SPACE);
-                return false;
-            }
-        }
-        for (size_t i = 0; i < selected.size(); ++i) {
-            const CLogicalDrive& d = *logicalAt(selected[i]);
-            status = RemoveHostDrivesOn(ctl, d.number, false);
-            if (status != RESULT_OK) return false;
-            PutEntry(migration.Span().subspan(ARRAY_COMPONENTS_AT), i, record.arrayWord(), static_cast<uint8_t>(d.number), 0);
-        }
-        migration.SetU16(kMigrationHostNumberAt, hostNumber);
-        migration.SetU16(316, static_cast<uint16_t>(selected.size()));
-        status = ctrlaccess::WriteArrayOp2A(c, number, ADDRESS_CONTROLLER, migration.Span());
-        if (status != RESULT_OK) return false;
-        p.percent = 0;
+        started = MigrateLevel(p, static_cast<uint8_t>(target));
     } else {
-        const auto capacity = static_cast<uint32_t>(p.word);
-        if (capacity <= record.capacity()) {
-            status = AbsResult(ABS_INVALID_PARAMETER);
-            return false;
-        }
-        std::array<uint8_t, 4> value{};
-        ctrlaccess::PutU32(value, 0, capacity);
-        status = ctrlaccess::WriteArrayOp2D(c, number, ADDRESS_CONTROLLER, value);
-        if (status != RESULT_OK) return false;
-        if (!ctl.builders.empty()) {
-            // The host drive list of the array again, with one more entry over the growth.
-            const uint16_t hostNumber = ctl.PickDriveGroup(NO_DRIVE_NUMBER);
-            if (hostNumber == NO_DRIVE_NUMBER) {
-                status = AbsResult(ABS_NO_FREE_SPACE);
-                return false;
-            }
-            std::vector<const CHostDrive*> on;
-            for (const int32_t hi : hostDrives)
-                if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size())
-                    on.push_back(&ctl.hostDrives[static_cast<size_t>(hi)]);
-            std::vector<uint8_t> list(HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE * (on.size() + 1), 0);
-            const DriveGeometry g = ComputeGeometry(capacity);
-            ctrlaccess::PutU32(list, 0, static_cast<uint32_t>(on.size() + 1));
-            ctrlaccess::PutU32(list, 4, HOST_LIST_ENTRY_WORD);
-            list[8] = g.heads;
-            list[9] = g.sectors;
-            if (!on.empty()) {
-                list[11] = on.front()->clusterType;
-                ctrlaccess::PutU32(list, 12, static_cast<uint32_t>(on.front()->ownerWord));
-            }
-            size_t at = HOST_LIST_HEAD_SIZE;
-            for (const CHostDrive* h : on) {
-                std::copy(h->entry.bytes.begin(), h->entry.bytes.end(), list.begin() + static_cast<ptrdiff_t>(at));
-                at += HOST_LIST_ENTRY_SIZE;
-            }
-            HostDriveEntry grown;
-            grown.setName(record.name());
-            grown.setSize(capacity - record.capacity());
-            grown.setHostNumber(static_cast<uint8_t>(hostNumber));
-            grown.setBaseNumber(static_cast<uint8_t>(number));
-            grown.setStart(record.capacity());
-            std::copy(grown.bytes.begin(), grown.bytes.end(), list.begin() + static_cast<ptrdiff_t>(at));
-            status = ctrlaccess::WriteHostDriveList(c, number, ADDRESS_CONTROLLER, list);
-            if (status != RESULT_OK) return false;
-        }
-        p.percent = 100;
+        started = GrowCapacity(p);
     }
+    if (!started) return false;
     const bool ok = Refresh();
     p.state = record.state();
     return ok;
+}
+
+bool CArrayDrive::PollExpansion(ProgressRecord& p) {
+    const uint8_t minor = FirmwareMinorOf(controller);
+    if (!CanPollExpansion(minor) || (record.arrayFlags() & ARRAY_FLAG_EXPANDING) == 0) {
+        status = AbsResult(ABS_ALREADY_ACTIVE);
+        return false;
+    }
+    if (record.expandPhase() < 1 || record.expandPhase() > 3) {
+        status = AbsResult(ABS_EXPANSION_ABORTED);
+        return false;
+    }
+    std::array<uint8_t, 4> answer{};
+    const ResultCode rc = ctrlaccess::ReadArrayOp2B(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, answer);
+    p.percent = rc == RESULT_OK ? answer[0] : 100;
+    const bool ok = Refresh();
+    p.state = record.state();
+    return ok;
+}
+
+bool CArrayDrive::CanExpand(int32_t target) {
+    status = RESULT_OK;
+    if (target != record.level() || !selected.empty()) return true;
+    std::array<uint8_t, 4> reachable{};
+    status = ctrlaccess::ReadArrayOp2C(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, reachable);
+    if (status != RESULT_OK) return false;
+    return ctrlaccess::GetU32(reachable, 0) / kExpandUnit > record.capacity() / kExpandUnit;
+}
+
+bool CArrayDrive::SelectedDrivesExist() const {
+    return std::all_of(selected.begin(), selected.end(), [&](int32_t li) {
+        return li >= 0 && static_cast<size_t>(li) < controller->logicalDrives.size();
+    });
+}
+
+bool CArrayDrive::MigrateToRaid10(ProgressRecord& p) {
+    status = ctrlaccess::RunArrayOp30(WireNumber(controllerNumber), number);
+    if (status != RESULT_OK) return false;
+    p.percent = 0;
+    return true;
+}
+
+bool CArrayDrive::MigrateOntoNewComponent(ProgressRecord& p, uint8_t target) {
+    // The new component is the first selected drive; without one there is nothing to migrate
+    // onto. Its host drive goes first: the firmware takes no drive that still carries one into
+    // an array.
+    if (selected.empty()) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    const CLogicalDrive& added = controller->logicalDrives[static_cast<size_t>(selected.front())];
+    status = RemoveHostDrivesOn(*controller, added.number, false);
+    if (status != RESULT_OK) return false;
+    const size_t n = record.Components();
+    if (n >= ARRAY_MAX_COMPONENTS) {
+        status = AbsResult(ABS_NO_FREE_SPACE);
+        return false;
+    }
+    ArrayRecord migrated = record;
+    migrated.setLevel(target);
+    migrated.SetComponent(n, static_cast<uint8_t>(added.number), 0, record.arrayWord());
+    migrated.SetEndEntry(n + 1);
+    migrated.setComponentCount(static_cast<uint16_t>(n + 1));
+    status = ctrlaccess::WriteArrayOp2E(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, migrated.Span());
+    if (status != RESULT_OK) return false;
+    p.percent = 0;
+    return true;
+}
+
+bool CArrayDrive::MigrateToRaid0(ProgressRecord& p) {
+    CController& ctl = *controller;
+    const auto c = WireNumber(controllerNumber);
+    const uint8_t level = record.level();
+    // The drives the migration frees are the components the array no longer lists
+    // afterwards; they are removed, as they held only parity or spare data.
+    std::vector<uint8_t> before;
+    for (size_t i = 0; i < record.Components(); ++i) before.push_back(record.ComponentNumber(i));
+    status = level == 10 ? ctrlaccess::RunArrayOp31(c, number) : ctrlaccess::RunArrayOp2F(c, number, ADDRESS_CONTROLLER);
+    if (status != RESULT_OK) return false;
+    if (level != 10) {
+        if (!Refresh()) return false;
+        for (const uint8_t drive : before) {
+            bool kept = false;
+            for (size_t i = 0; i < record.Components(); ++i) kept = kept || record.ComponentNumber(i) == drive;
+            if (kept) continue;
+            status = RemoveLogicalDriveConfiguration(ctl, drive);
+            if (status != RESULT_OK) return false;
+        }
+    }
+    if (ctl.mirrorDrives.empty() && ctl.arrayDrives.size() == 1 && !ctl.ReleasePoolHotFixDrives(false)) {
+        status = ctl.status;
+        return false;
+    }
+    p.percent = 100;
+    return true;
+}
+
+bool CArrayDrive::MigrateLevel(ProgressRecord& p, uint8_t target) {
+    CController& ctl = *controller;
+    ArrayRecord migration;
+    migration.setLevel(target);
+    migration.setArrayWord(record.arrayWord());
+    migration.setNameField(record.nameField());
+    if (selected.size() > ARRAY_MAX_COMPONENTS) {
+        status = AbsResult(ABS_NO_FREE_SPACE);
+        return false;
+    }
+    uint16_t hostNumber = NO_DRIVE_NUMBER;
+    if (!selected.empty()) {
+        hostNumber = ctl.PickDriveGroup(NO_DRIVE_NUMBER);
+        if (hostNumber == NO_DRIVE_NUMBER) {
+            status = AbsResult(ABS_NO_FREE_SPACE);
+            return false;
+        }
+    }
+    for (size_t i = 0; i < selected.size(); ++i) {
+        const CLogicalDrive& d = ctl.logicalDrives[static_cast<size_t>(selected[i])];
+        status = RemoveHostDrivesOn(ctl, d.number, false);
+        if (status != RESULT_OK) return false;
+        // The migration record lists its drives as list entries, not as components.
+        PutEntry(migration.Span().subspan(ARRAY_COMPONENTS_AT), i, record.arrayWord(), static_cast<uint8_t>(d.number), 0);
+    }
+    migration.setMigrationHostNumber(hostNumber);
+    migration.setComponentCount(static_cast<uint16_t>(selected.size()));
+    status = ctrlaccess::WriteArrayOp2A(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, migration.Span());
+    if (status != RESULT_OK) return false;
+    p.percent = 0;
+    return true;
+}
+
+bool CArrayDrive::GrowCapacity(ProgressRecord& p) {
+    const auto capacity = static_cast<uint32_t>(p.word);
+    if (capacity <= record.capacity()) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    std::array<uint8_t, 4> value{};
+    ctrlaccess::PutU32(value, 0, capacity);
+    status = ctrlaccess::WriteArrayOp2D(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, value);
+    if (status != RESULT_OK) return false;
+    if (!controller->builders.empty() && !AddGrowthHostDrive(capacity)) return false;
+    p.percent = 100;
+    return true;
+}
+
+bool CArrayDrive::AddGrowthHostDrive(uint32_t capacity) {
+    // The host drive list of the array again, with one more entry over the growth.
+    CController& ctl = *controller;
+    const uint16_t hostNumber = ctl.PickDriveGroup(NO_DRIVE_NUMBER);
+    if (hostNumber == NO_DRIVE_NUMBER) {
+        status = AbsResult(ABS_NO_FREE_SPACE);
+        return false;
+    }
+    std::vector<const CHostDrive*> on;
+    for (const int32_t hi : hostDrives)
+        if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size()) on.push_back(&ctl.hostDrives[static_cast<size_t>(hi)]);
+    std::vector<uint8_t> list(HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE * (on.size() + 1), 0);
+    const DriveGeometry g = ComputeGeometry(capacity);
+    ctrlaccess::PutU32(list, 0, static_cast<uint32_t>(on.size() + 1));
+    ctrlaccess::PutU32(list, 4, HOST_LIST_ENTRY_WORD);
+    list[8] = g.heads;
+    list[9] = g.sectors;
+    if (!on.empty()) {
+        list[11] = on.front()->clusterType;
+        ctrlaccess::PutU32(list, 12, static_cast<uint32_t>(on.front()->ownerWord));
+    }
+    size_t at = HOST_LIST_HEAD_SIZE;
+    for (const CHostDrive* h : on) {
+        std::copy(h->entry.bytes.begin(), h->entry.bytes.end(), list.begin() + static_cast<ptrdiff_t>(at));
+        at += HOST_LIST_ENTRY_SIZE;
+    }
+    HostDriveEntry grown;
+    grown.setName(record.name());
+    grown.setSize(capacity - record.capacity());
+    grown.setHostNumber(static_cast<uint8_t>(hostNumber));
+    grown.setBaseNumber(static_cast<uint8_t>(number));
+    grown.setStart(record.capacity());
+    std::copy(grown.bytes.begin(), grown.bytes.end(), list.begin() + static_cast<ptrdiff_t>(at));
+    status = ctrlaccess::WriteHostDriveList(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, list);
+    return status == RESULT_OK;
 }
 
 // ---- state patch ----
@@ -334,7 +282,7 @@ bool CArrayDrive::PatchState(const PatchRequest& request) {
     for (const int32_t li : logicalIndices) {
         const bool exists = controller != nullptr && li >= 0 && static_cast<size_t>(li) < controller->logicalDrives.size();
         if (!exists || controller->logicalDrives[static_cast<size_t>(li)].IsMissing() ||
-            !PatchLogicalDevices(*controller, controller->logicalDrives[static_cast<size_t>(li)]))
+            !controller->logicalDrives[static_cast<size_t>(li)].PatchDevices())
             ++unpatched;
     }
     bool componentStateSet = false;
@@ -360,8 +308,8 @@ bool CArrayDrive::PatchState(const PatchRequest& request) {
     status = RESULT_OK;
     if (checkOnly) return true;
     ArrayRecord patched = record;
-    patched.SetU8(2, to);
-    status = ctrlaccess::WriteArrayDriveInfo(Wire(controllerNumber), number, ADDRESS_CONTROLLER, patched.Span());
+    patched.setState(to);
+    status = ctrlaccess::WriteArrayDriveInfo(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, patched.Span());
     if (status != RESULT_OK) return false;
     return Refresh();
 }
@@ -374,7 +322,7 @@ bool CArrayDrive::AddHotFix(bool pool, bool rescan) {
         return false;
     }
     CController& ctl = *controller;
-    const auto c = Wire(controllerNumber);
+    const auto c = WireNumber(controllerNumber);
     std::vector<const CLogicalDrive*> chosen;
     for (const int32_t li : selected) {
         if (li < 0 || static_cast<size_t>(li) >= ctl.logicalDrives.size()) {
@@ -436,8 +384,8 @@ bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
         return false;
     }
     CController& ctl = *controller;
-    const auto c = Wire(controllerNumber);
-    const CLogicalDrive& d = ctl.logicalDrives[static_cast<size_t>(logicalIndex)];
+    const auto c = WireNumber(controllerNumber);
+    CLogicalDrive& d = ctl.logicalDrives[static_cast<size_t>(logicalIndex)];
     const uint16_t drive = d.number;
     const uint8_t minor = FirmwareMinor(ctl);
     if (d.IsPoolHotFix()) {
@@ -451,11 +399,12 @@ bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
     }
     if (status != RESULT_OK) return false;
     if (remove) {
-        status = RemoveLogicalConfiguration(ctl, drive);
-    } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES && !ctl.builders.empty()) {
+        status = RemoveLogicalDriveConfiguration(ctl, drive);
+    } else if (HasHostDriveLists(minor) && !ctl.builders.empty()) {
         const uint16_t hostNumber = ctl.PickDriveGroup(drive);
-        status = hostNumber == NO_DRIVE_NUMBER ? AbsResult(ABS_NO_FREE_SPACE)
-                                               : CreateLogicalHostDrive(c, d, static_cast<uint8_t>(hostNumber));
+        status = hostNumber == NO_DRIVE_NUMBER         ? AbsResult(ABS_NO_FREE_SPACE)
+                 : d.CreateWholeHostDrive(hostNumber) ? RESULT_OK
+                                                       : d.status;
     }
     if (status != RESULT_OK) return false;
     // The rescan rebuilds the controller's arrays, this object among them: nothing of it is
@@ -473,7 +422,7 @@ bool CArrayDrive::ReplaceComponent(int32_t position, int32_t logicalIndex, bool 
         return false;
     }
     CController& ctl = *controller;
-    const auto c = Wire(controllerNumber);
+    const auto c = WireNumber(controllerNumber);
     const CLogicalDrive& fresh = ctl.logicalDrives[static_cast<size_t>(logicalIndex)];
     // The new drive's own host drive goes before it joins the array, not after.
     const bool isComponent = std::find(logicalIndices.begin(), logicalIndices.end(), logicalIndex) != logicalIndices.end();
@@ -499,12 +448,12 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
         return false;
     }
     CController& ctl = *controller;
-    const auto c = Wire(controllerNumber);
+    const auto c = WireNumber(controllerNumber);
     const uint8_t minor = FirmwareMinor(ctl);
-    std::vector<const CLogicalDrive*> components;
+    std::vector<CLogicalDrive*> components;
     for (const int32_t li : logicalIndices) {
         if (li < 0 || static_cast<size_t>(li) >= ctl.logicalDrives.size()) continue;
-        const CLogicalDrive& d = ctl.logicalDrives[static_cast<size_t>(li)];
+        CLogicalDrive& d = ctl.logicalDrives[static_cast<size_t>(li)];
         if (d.IsMissing()) continue;
         // A RAID-1 component is removed through its RAID-1 drive: it must be one this
         // controller lists.
@@ -534,21 +483,21 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
     for (const int32_t hi : hostDrives)
         if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size()) freed.push_back(ctl.hostDrives[static_cast<size_t>(hi)].number);
     std::set<int32_t> given;
-    for (const CLogicalDrive* d : components) {
+    for (CLogicalDrive* d : components) {
         if (removeComponents && d->mirrorIndex >= 0) {
             CMirrorDrive& mirror = ctl.mirrorDrives[static_cast<size_t>(d->mirrorIndex)];
             const bool removed = mirror.RemoveComponent(true, false, -1);
             status = removed ? RESULT_OK : mirror.status;
         } else if (removeComponents) {
-            status = RemoveLogicalConfiguration(ctl, d->number);
-        } else if (minor >= FIRMWARE_MINOR_HOST_DRIVES) {
+            status = RemoveLogicalDriveConfiguration(ctl, d->number);
+        } else if (HasHostDriveLists(minor)) {
             const uint16_t hostNumber = LeavingDriveHostNumber(ctl, d->number, freed, given);
             if (hostNumber == NO_DRIVE_NUMBER) {
                 status = AbsResult(ABS_NO_FREE_SPACE);
                 return false;
             }
             given.insert(hostNumber);
-            status = CreateLogicalHostDrive(c, *d, static_cast<uint8_t>(hostNumber));
+            status = d->CreateWholeHostDrive(hostNumber) ? RESULT_OK : d->status;
         }
         if (status != RESULT_OK) return false;
     }
@@ -570,21 +519,16 @@ bool CArrayDrive::CreateHostDrive(int32_t hostNumber) {
         return false;
     }
     CController& ctl = *controller;
-    const uint32_t build = FirmwareBuild(ctl);
-    uint32_t reserve = 0;
-    if (build >= kFirmwareBuildReserve) reserve = ctl.board.U32(kBoardReserveAt) >> 9;
-    if (build >= kFirmwareBuildOldFormat && HasOldDiskFormat()) reserve = 0;
+    const uint32_t reserve = HostDriveReserve(ctl, HasOldDiskFormat());
     if (reserve >= record.capacity()) {
         status = AbsResult(ABS_NO_FREE_SPACE);
         return false;
     }
-    const bool cluster = FirmwareMinor(ctl) >= kFirmwareMinorCluster &&
-                         (ctl.board.features() & kClusterFeatureBits) == kClusterFeatureBits;
+    const uint8_t cluster = NewHostDriveClusterByte(ctl);
     const uint32_t size = record.capacity() - reserve;
-    std::vector<uint8_t> list =
-        OwnHostDriveList(record.name(), size, static_cast<uint8_t>(hostNumber), static_cast<uint8_t>(number), reserve,
-                         cluster ? CLUSTER_PRIVATE : 0);
-    status = ctrlaccess::WriteHostDriveList(Wire(controllerNumber), number, ADDRESS_CONTROLLER, list);
+    std::vector<uint8_t> list = HostDriveListOf(record.name(), size, reserve, size, static_cast<uint8_t>(hostNumber),
+                                                static_cast<uint8_t>(number), cluster);
+    status = ctrlaccess::WriteHostDriveList(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, list);
     if (status != RESULT_OK) return false;
 
     HostDriveSetup setup;
@@ -594,7 +538,7 @@ bool CArrayDrive::CreateHostDrive(int32_t hostNumber) {
     setup.heads = g.heads;
     setup.sectors = g.sectors;
     setup.cylinders = g.cylinders;
-    setup.clusterType = cluster ? CLUSTER_PRIVATE : CLUSTER_NONE;
+    setup.clusterType = cluster;
     setup.baseKind = HOST_BASE_ARRAY;
     ctl.hostDrives.emplace_back(controllerNumber, setup, &ctl);
     hostDrives.push_back(static_cast<int32_t>(ctl.hostDrives.size()) - 1);

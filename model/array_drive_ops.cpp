@@ -25,8 +25,6 @@ constexpr uint32_t kVerifyPoll = 3;
 constexpr uint8_t kVerifyFinished = 3;
 constexpr int32_t kPercentDone = 100;
 constexpr size_t kNameLength = 8;
-constexpr uint8_t kFirmwareMinorCluster = 30;
-constexpr uint32_t kFirmwareBuildOldFormat = 0x210000;
 constexpr size_t kErrorHeadSize = 24;
 constexpr size_t kErrorEntrySize = 12;
 constexpr size_t kErrorCountAt = 22;
@@ -34,7 +32,6 @@ constexpr size_t kIdentifySize = 32;
 
 bool VerifyRuns(uint8_t v) { return v == 1 || v == 2; }
 
-uint8_t MinorOf(const CController* c) { return c != nullptr ? FirmwareMinor(*c) : 0; }
 
 // The low byte of a 4-byte progress answer, or 100 when the read failed: a progress that
 // cannot be read is taken as done rather than as an error.
@@ -145,9 +142,9 @@ bool CArrayDrive::RecalculateParity(ProgressRecord& p) {
     }
     const auto c = static_cast<uint16_t>(controllerNumber);
     ArrayRecord changed = record;
-    changed.SetU8(2, ARRAY_STATE_IDLE);
+    changed.setState(ARRAY_STATE_IDLE);
     const size_t data = std::min<size_t>(changed.dataCount(), changed.Components());
-    for (size_t i = 0; i < data; ++i) changed.SetU8(ArrayRecord::ComponentAt(i) + 1, 0);
+    for (size_t i = 0; i < data; ++i) changed.SetComponentState(i, 0);
     status = ctrlaccess::WriteArrayDriveInfo(c, number, ADDRESS_CONTROLLER, changed.Span());
     if (status != RESULT_OK) return false;
 
@@ -293,20 +290,20 @@ bool CArrayDrive::IsClusterDrive() const {
 }
 
 bool CArrayDrive::IsConfigAllowed() const {
-    if (MinorOf(controller) < kFirmwareMinorCluster) return true;
+    if (!HasClusterData(FirmwareMinorOf(controller))) return true;
     const CHostDrive* h = FirstHostDrive(*this);
     return !(h != nullptr && h->clusterType == CLUSTER_SHARED && h->mountedHere == 0);
 }
 
 bool CArrayDrive::IsForeignUnmounted() const {
-    if (MinorOf(controller) < kFirmwareMinorCluster) return false;
+    if (!HasClusterData(FirmwareMinorOf(controller))) return false;
     const CHostDrive* h = FirstHostDrive(*this);
     return h != nullptr && h->clusterType == CLUSTER_SHARED && h->mountedByOwner == 0;
 }
 
 bool CArrayDrive::HasOldDiskFormat() const {
-    if (controller == nullptr || MinorOf(controller) < kFirmwareMinorCluster) return true;
-    if (FirmwareBuild(*controller) < kFirmwareBuildOldFormat) return false;
+    if (controller == nullptr || !HasClusterData(FirmwareMinorOf(controller))) return true;
+    if (FirmwareBuild(*controller) < FIRMWARE_BUILD_DISK_FORMAT) return false;
     for (const int32_t di : ComponentDisks(*this))
         if (di >= 0 && static_cast<size_t>(di) < controller->devices.size() &&
             controller->devices[static_cast<size_t>(di)].params.oldDiskFormat() == 1)

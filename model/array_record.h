@@ -4,8 +4,10 @@
 // 3 zero, a u32 at 4 the array word. At most 34 of them fit before the fields at byte 316;
 // fewer than 34 are followed by an end entry whose drive number and state are 0xFF.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "model/byte_record.h"
@@ -17,7 +19,8 @@ inline constexpr size_t ARRAY_COMPONENTS_AT = 40;
 inline constexpr size_t ARRAY_COMPONENT_SIZE = 8;
 inline constexpr size_t ARRAY_MAX_COMPONENTS = 34;
 inline constexpr uint8_t ARRAY_END_ENTRY = 0xFF;
-static_assert(ARRAY_COMPONENTS_AT + ARRAY_COMPONENT_SIZE * ARRAY_MAX_COMPONENTS <= 316);
+inline constexpr size_t ARRAY_COMPONENT_COUNT_AT = 316;  // u16
+static_assert(ARRAY_COMPONENTS_AT + ARRAY_COMPONENT_SIZE * ARRAY_MAX_COMPONENTS <= ARRAY_COMPONENT_COUNT_AT);
 
 // Array states (byte 2).
 inline constexpr uint8_t ARRAY_STATE_IDLE = 0;
@@ -35,28 +38,68 @@ inline constexpr uint8_t ARRAY_FLAG_EXPANDING = 0x10;
 inline constexpr uint8_t ARRAY_FLAG_PROGRESS_33 = 0x20;
 
 struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
+    static constexpr size_t kNameAt = 24;
+    static constexpr size_t kNameSize = 8;
+
     uint8_t level() const { return U8(0); }
+    void setLevel(uint8_t v) { SetU8(0, v); }
     uint8_t dataCount() const { return U8(1); }
+    void setDataCount(uint8_t v) { SetU8(1, v); }
     uint8_t state() const { return U8(2); }
+    void setState(uint8_t v) { SetU8(2, v); }
     uint8_t masterNumber() const { return U8(3); }
+    void setMasterNumber(uint8_t v) { SetU8(3, v); }
     uint32_t arrayWord() const { return U32(4); }
+    void setArrayWord(uint32_t v) { SetU32(4, v); }
     uint32_t capacity() const { return U32(8); }
-    std::string_view name() const { return Text(24, 8); }
+    std::string_view name() const { return Text(kNameAt, kNameSize); }
+    // The 8 bytes of the name field as they stand (a name shorter than 8 is zero-padded).
+    std::span<const uint8_t> nameField() const { return Span().subspan(kNameAt, kNameSize); }
+    void setNameField(std::span<const uint8_t> field) {
+        std::copy_n(field.begin(), std::min(field.size(), kNameSize), bytes.begin() + kNameAt);
+    }
     uint8_t removable() const { return U8(33); }
     uint8_t readOnly() const { return U8(34); }
-    uint16_t componentCount() const { return U16(316); }
+    // A level migration request (the record's layout) carries the new host drive number here;
+    // NO_DRIVE_NUMBER for none.
+    void setMigrationHostNumber(uint16_t v) { SetU16(36, v); }
+    uint16_t componentCount() const { return U16(ARRAY_COMPONENT_COUNT_AT); }
+    void setComponentCount(uint16_t v) { SetU16(ARRAY_COMPONENT_COUNT_AT, v); }
     uint8_t verifyState() const { return U8(318); }
     void setVerifyState(uint8_t v) { SetU8(318, v); }
     uint8_t arrayFlags() const { return U8(319); }
+    void setArrayFlags(uint8_t v) { SetU8(319, v); }
     uint8_t expandPhase() const { return U8(320); }
     uint8_t offline() const { return U8(321); }
 
-    // The components the record lists: the count at byte 316, never more than fit, and
+    // The components the record lists: the component count, never more than fit, and
     // never past an end entry.
     size_t Components() const;
     static constexpr size_t ComponentAt(size_t i) { return ARRAY_COMPONENTS_AT + ARRAY_COMPONENT_SIZE * i; }
     uint8_t ComponentNumber(size_t i) const { return i < ARRAY_MAX_COMPONENTS ? U8(ComponentAt(i)) : ARRAY_END_ENTRY; }
     uint8_t ComponentState(size_t i) const { return i < ARRAY_MAX_COMPONENTS ? U8(ComponentAt(i) + 1) : 0; }
+    uint32_t ComponentWord(size_t i) const { return i < ARRAY_MAX_COMPONENTS ? U32(ComponentAt(i) + 4) : 0; }
+    // Entry i (below ARRAY_MAX_COMPONENTS; others are not written): drive number, state and
+    // array word, bytes 2 and 3 left as they are.
+    void SetComponent(size_t i, uint8_t drive, uint8_t state, uint32_t word) {
+        SetComponentNumber(i, drive);
+        SetComponentState(i, state);
+        SetComponentWord(i, word);
+    }
+    void SetComponentNumber(size_t i, uint8_t drive) {
+        if (i < ARRAY_MAX_COMPONENTS) SetU8(ComponentAt(i), drive);
+    }
+    void SetComponentState(size_t i, uint8_t state) {
+        if (i < ARRAY_MAX_COMPONENTS) SetU8(ComponentAt(i) + 1, state);
+    }
+    void SetComponentWord(size_t i, uint32_t word) {
+        if (i < ARRAY_MAX_COMPONENTS) SetU32(ComponentAt(i) + 4, word);
+    }
+    // Marks entry i as the end of the list (drive number and state 0xFF).
+    void SetEndEntry(size_t i) {
+        SetComponentNumber(i, ARRAY_END_ENTRY);
+        SetComponentState(i, ARRAY_END_ENTRY);
+    }
 };
 
 inline size_t ArrayRecord::Components() const {

@@ -21,7 +21,6 @@ using ctrlaccess::ResultCode;
 
 namespace {
 
-uint16_t Wire(int32_t value) { return static_cast<uint16_t>(value); }
 
 // What removing a logical drive's configuration sends, without the rescan: its host drive
 // first where the firmware has them (a drive without one is no failure), then the drive,
@@ -46,8 +45,8 @@ std::vector<uint8_t> BuildPoolReleaseList(std::span<const uint16_t> drives) {
 }
 
 bool CController::NotifyConfigChange(int32_t drive, bool flag) {
-    const ResultCode rc = drive == -1 ? ctrlaccess::NotifyDriverConfigChange(Wire(number), 0, 0)
-                                      : ctrlaccess::NotifyDriverConfigChange(Wire(number), Wire(drive),
+    const ResultCode rc = drive == -1 ? ctrlaccess::NotifyDriverConfigChange(WireNumber(number), 0, 0)
+                                      : ctrlaccess::NotifyDriverConfigChange(WireNumber(number), WireNumber(drive),
                                                                              flag ? 2 : 1);
     status = rc;
     return rc == RESULT_OK;
@@ -59,7 +58,7 @@ bool CController::BeginConfigChange() {
         return false;
     }
     std::array<uint8_t, 1> data{};
-    status = ctrlaccess::WriteEnclosureOp26(Wire(number), data);
+    status = ctrlaccess::WriteEnclosureOp26(WireNumber(number), data);
     return status == RESULT_OK;
 }
 
@@ -69,13 +68,13 @@ bool CController::EndConfigChange() {
         return false;
     }
     std::array<uint8_t, 1> data{};
-    status = ctrlaccess::WriteEnclosureOp27(Wire(number), data);
+    status = ctrlaccess::WriteEnclosureOp27(WireNumber(number), data);
     return status == RESULT_OK;
 }
 
 // The save is sent whatever the load answered; a failed load stays the result.
 bool CController::LoadAllDrives(bool rescan) {
-    const uint16_t controller = Wire(number);
+    const uint16_t controller = WireNumber(number);
     std::array<uint8_t, 1> data{};
     const ResultCode loaded = ctrlaccess::ReadDriveOp0B(controller, 0, ADDRESS_CONTROLLER, data);
     const ResultCode saved = ctrlaccess::SaveConfiguration(controller, 0, ADDRESS_CONTROLLER);
@@ -97,12 +96,12 @@ bool CController::ReleasePoolHotFixDrives(bool remove) {
     // Only the drives the list could hold were released, so only those are removed.
     if (pool.size() > POOL_LIST_MAX_ENTRIES) pool.resize(POOL_LIST_MAX_ENTRIES);
     std::vector<uint8_t> list = BuildPoolReleaseList(pool);
-    status = ctrlaccess::RemovePoolHotFix(Wire(number), list);
+    status = ctrlaccess::RemovePoolHotFix(WireNumber(number), list);
     if (status != RESULT_OK) return false;
     if (!remove) return true;
 
     for (const uint16_t drive : pool) {
-        const ResultCode rc = RemoveDriveConfiguration(Wire(number), drive, FirmwareMinor(*this));
+        const ResultCode rc = RemoveDriveConfiguration(WireNumber(number), drive, FirmwareMinor(*this));
         if (rc != RESULT_OK) {
             status = rc;
             return false;

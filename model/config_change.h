@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "model/controller_description.h"
+#include "model/firmware_builds.h"
+#include "model/wire_number.h"
 
 namespace model {
 
@@ -22,13 +24,6 @@ inline constexpr uint8_t LOCK_DRIVE_MAINTENANCE = 3;  // one drive, new protocol
 inline constexpr uint8_t LOCK_RELEASE = 0x80;
 inline constexpr uint16_t LOCK_TIMEOUT_SECONDS = 120;
 
-// From this firmware minor on maintenance mode is per drive.
-inline constexpr uint8_t FIRMWARE_MINOR_DRIVE_MAINTENANCE = 23;
-// From this firmware build on the firmware takes configuration-change notices.
-inline constexpr uint32_t FIRMWARE_BUILD_CONFIG_NOTICE = 0x200001;
-// From this firmware minor on a logical drive may carry a host drive of its own number.
-inline constexpr uint8_t FIRMWARE_MINOR_HOST_DRIVES = 19;
-
 // Pool hot fix lists: 8-byte entries {u32 0, u32 drive number}, at most 35, the last one
 // {0, 0xFFFF} when there is room for it.
 inline constexpr size_t POOL_ENTRY_SIZE = 8;
@@ -39,6 +34,8 @@ inline constexpr uint32_t POOL_LIST_END = 0xFFFF;
 // firmware-dependent behaviour is keyed.
 inline uint8_t FirmwareMinor(const ControllerDescription& d) { return static_cast<uint8_t>(d.firmwareVersion & 0xFF); }
 inline uint32_t FirmwareBuild(const ControllerDescription& d) { return d.info.firmwareBuild() & 0xFFFFFF; }
+// The minor of a drive's controller; 0 for a drive without one.
+inline uint8_t FirmwareMinorOf(const ControllerDescription* d) { return d != nullptr ? FirmwareMinor(*d) : 0; }
 inline bool UsesDriveMaintenance(const ControllerDescription& d) {
     return FirmwareMinor(d) >= FIRMWARE_MINOR_DRIVE_MAINTENANCE;
 }

@@ -37,7 +37,8 @@ void FormatArg(std::ostringstream& out, std::string_view spec, const T& v) {
         if constexpr (std::is_signed_v<T>) {
             if (v < 0) {
                 out << '-';
-                FormatUnsigned(out, spec, static_cast<uint64_t>(-static_cast<int64_t>(v)));
+                // Negated in unsigned arithmetic: the lowest value has no positive counterpart.
+                FormatUnsigned(out, spec, uint64_t{0} - static_cast<uint64_t>(static_cast<int64_t>(v)));
                 return;
             }
         }

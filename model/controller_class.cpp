@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "model/firmware_builds.h"
+
 namespace model {
 
 namespace {
@@ -15,7 +17,6 @@ constexpr uint8_t kTypeNewer = 254;
 constexpr uint8_t kSubtypeNewer = 0x61;
 constexpr uint8_t kSubtypeFibre = 0x62;
 // The fibre family is known to local access from firmware x.21 on.
-constexpr uint8_t kFibreFirmwareMinor = 21;
 
 struct Classes {
     int32_t bus;
@@ -51,7 +52,7 @@ Classes Classify(const ControllerDescription& d, int32_t remote) {
     if (high == kSubtypeNewer) return {CLASS_BUS_PCI, CLASS_FAMILY_NEWER, family};
     if (high == kSubtypeFibre) {
         const auto minor = static_cast<uint8_t>(d.firmwareVersion & 0xFF);
-        if (remote != 0 || minor >= kFibreFirmwareMinor) return {CLASS_BUS_PCI, CLASS_FAMILY_FIBRE, family};
+        if (remote != 0 || minor >= FIRMWARE_MINOR_FIBRE) return {CLASS_BUS_PCI, CLASS_FAMILY_FIBRE, family};
         return {CLASS_UNKNOWN, CLASS_UNKNOWN, family};
     }
     // A subtype of no known family is an unknown controller in every mode, so that the

@@ -6,11 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "model/firmware_builds.h"
+
 namespace model {
 
-// From this firmware minor on the controller rescans a whole channel by itself and keeps
-// a map of the ids in use.
-inline constexpr uint8_t FIRMWARE_MINOR_CHANNEL_RESCAN = 23;
 inline constexpr int32_t RESCAN_IDS = 128;  // ids 0 to 127 of a channel
 inline constexpr int32_t RESCAN_LUNS = 8;
 inline constexpr uint8_t RESCAN_ALL_IDS = 255;

@@ -11,6 +11,7 @@
 #include "model/abs_codes.h"
 #include "model/controller_class.h"
 #include "model/controller_text.h"
+#include "model/firmware_builds.h"
 
 namespace model {
 
@@ -36,7 +37,6 @@ constexpr uint8_t kRaidFlagsNeedingPromotion = 1;
 
 // Below firmware x.19 the board record's text is not meaningful.
 constexpr uint8_t kBoardTextMinor = 19;
-constexpr uint32_t kBuildWithSecondOptions = 0x1C0000;
 constexpr uint8_t kSecondOptionsWanted = 15;
 
 constexpr uint32_t kSelector1 = 1;
@@ -127,7 +127,7 @@ ResultCode ReadBoard(uint16_t controller, ControllerDescription& d) {
 void PrepareSettings(SettingsBlock& block, uint32_t firmwareBuild) {
     block.setSettingsLength(SettingsBlock::kLength);
     block.setSettingsVersion(0xFFFFFFFF);
-    if ((firmwareBuild & 0xFFFFFF) >= kBuildWithSecondOptions) block.setOption2Count(kSecondOptionsWanted);
+    if ((firmwareBuild & 0xFFFFFF) >= FIRMWARE_BUILD_SECOND_OPTIONS) block.setOption2Count(kSecondOptionsWanted);
 }
 
 ResultCode ReadSettings(uint16_t controller, ControllerDescription& d) {

@@ -273,11 +273,216 @@ struct ChainWalk {
     std::vector<int32_t> buildingIndices;
 };
 
+// The phases of one configuration scan of a (scratch) controller, with what they share: the
+// old drives whose program values carry over and the drive table.
+class ConfigurationScan {
+public:
+    explicit ConfigurationScan(CController& c)
+        : c_(c),
+          controllerNo_(static_cast<uint16_t>(c.number)),
+          minor_(MinorOf(c)),
+          oldLogical_(TakeOld(c.logicalDrives)),
+          oldArrays_(TakeOld(c.arrayDrives)),
+          oldHosts_(TakeOld(c.hostDrives)) {
+        c.builders.clear();
+        c.mirrorDrives.clear();
+    }
+
+    // The whole scan; the first failing read's result.
+    ResultCode Run();
+
+private:
+    // The drives the drive list names, with their arrays, RAID-1 drives and host drives.
+    ResultCode ScanDrives();
+    // The chain that starts at drive number `first`; `built` holds the numbers built so far.
+    void AddChain(uint32_t first, std::set<uint16_t>& built);
+    // Chain member `drive` with what hangs on it; `next` gets the chain's next member. False
+    // when its disks cannot be linked: the chain ends there.
+    bool AddMember(ChainWalk& walk, uint16_t drive, uint32_t& next);
+    void AddArray(uint16_t drive);
+    void AddMirrorDrive(const ChainWalk& walk);
+    void AddOwnHostDrives(const CLogicalDrive& ld, uint16_t drive, const ChainWalk& walk, bool arrayHead);
+    // The host drives of one list; `baseKind` says what they lie on.
+    void AddHostDrives(const HostDriveList& list, int32_t baseKind, bool foreign);
+    // Components an array names that the drive list no longer has.
+    void AddMissingComponents();
+    // Host drives of other controllers (of a cluster), known from the whole list.
+    void AddForeignHostDrives();
+    void AddBuilders();
+
+    CController& c_;
+    const uint16_t controllerNo_;
+    const uint8_t minor_;
+    const std::deque<CLogicalDrive> oldLogical_;
+    const std::deque<CArrayDrive> oldArrays_;
+    const std::deque<CHostDrive> oldHosts_;
+    std::unique_ptr<DriveTable> table_ = std::make_unique<DriveTable>();
+};
+
+ResultCode ConfigurationScan::Run() {
+    std::array<uint8_t, 4> countBlock{};
+    const ResultCode rc = ctrlaccess::ReadDriveCount(controllerNo_, 0, ctrlaccess::ADDRESS_CONTROLLER, countBlock);
+    if (rc != RESULT_OK) return rc;
+    if (GetU32(countBlock, 0) != 0) {
+        const ResultCode drives = ScanDrives();
+        if (drives != RESULT_OK) return drives;
+    }
+    AddForeignHostDrives();
+    AddBuilders();
+    return RESULT_OK;
+}
+
+ResultCode ConfigurationScan::ScanDrives() {
+    std::array<uint32_t, kDriveNumberCapacity> numbers{};
+    size_t listed = 0;
+    ResultCode rc = ctrlaccess::ReadDriveNumbers(controllerNo_, numbers, listed);
+    if (rc != RESULT_OK) return rc;
+    rc = ReadDriveTableOf(controllerNo_, minor_, *table_);
+    if (rc != RESULT_OK) return rc;
+
+    // Every drive number is built once: a chain that leads back into itself or into another
+    // chain stops there, and no chain is longer than the numbers there are.
+    std::set<uint16_t> built;
+    for (size_t i = 0; i < listed; ++i) AddChain(numbers[i], built);
+    AddMissingComponents();
+
+    for (size_t a = 0; a < c_.arrayDrives.size(); ++a) c_.LinkArrayComponents(static_cast<int32_t>(a));
+    c_.SortHostDrives();
+    for (size_t h = 0; h < c_.hostDrives.size(); ++h) c_.LinkHostDrive(static_cast<int32_t>(h));
+    return RESULT_OK;
+}
+
+void ConfigurationScan::AddChain(uint32_t first, std::set<uint16_t>& built) {
+    ChainWalk walk;
+    walk.first = static_cast<uint16_t>(first);
+    uint32_t member = first;
+    while (member <= kLastDriveNumber && built.insert(static_cast<uint16_t>(member)).second) {
+        if (!AddMember(walk, static_cast<uint16_t>(member), member)) break;
+    }
+    if (walk.inChain) AddMirrorDrive(walk);
+}
+
+bool ConfigurationScan::AddMember(ChainWalk& walk, uint16_t drive, uint32_t& next) {
+    const DriveTableEntry entry = table_->Entry(walk.inChain ? DRIVE_TABLE_CHAIN_ENTRY : drive);
+    CLogicalDrive& ld = c_.logicalDrives.emplace_back(c_.number, drive, entry, &c_, true);
+    const auto ldIndex = static_cast<int32_t>(c_.logicalDrives.size()) - 1;
+    CopyStatistics(ld, OldWithNumber(oldLogical_, drive));
+    if (!c_.LinkLogicalDriveDevices(ldIndex, c_.number, drive)) return false;
+
+    const bool building = (ld.record.driveState() & LOGICAL_STATE_BUILDING) != 0;
+    (building ? walk.building : walk.ready)++;
+
+    bool arrayHead = false;
+    bool arrayComponentOnly = false;
+    if (!walk.inChain) {
+        if (ld.HeadsChain()) {
+            walk.inChain = true;
+            walk.masterMembers = ld.record.memberCount();
+        }
+        const bool marksArray = entry[DRIVE_ENTRY_ARRAY_COMPONENT] != 0;
+        const bool marksHosts = entry[DRIVE_ENTRY_MASTER] != 0;
+        if (marksArray && marksHosts) {
+            AddArray(drive);
+            arrayHead = true;
+        } else if (marksArray) {
+            arrayComponentOnly = true;
+        }
+    }
+    if (!arrayComponentOnly && !ld.IsPoolHotFix()) AddOwnHostDrives(ld, drive, walk, arrayHead);
+
+    if (walk.inChain) (building ? walk.buildingIndices : walk.readyIndices).push_back(ldIndex);
+    next = ld.record.nextMember();
+    return true;
+}
+
+void ConfigurationScan::AddArray(uint16_t drive) {
+    CArrayDrive& a = c_.arrayDrives.emplace_back(c_.number, drive, &c_, false);
+    if (const CArrayDrive* o = OldWithNumber(oldArrays_, drive)) a.progress = o->progress;
+    a.Refresh();
+}
+
+void ConfigurationScan::AddMirrorDrive(const ChainWalk& walk) {
+    const int64_t missing = walk.masterMembers != 0 ? int64_t{walk.masterMembers} - walk.ready - walk.building : 0;
+    c_.mirrorDrives.emplace_back(c_.number, walk.first, walk.ready, walk.building,
+                                 static_cast<int32_t>(std::max<int64_t>(missing, 0)), &c_);
+    std::vector<int32_t> members = walk.readyIndices;
+    members.insert(members.end(), walk.buildingIndices.begin(), walk.buildingIndices.end());
+    c_.LinkMirrorComponents(static_cast<int32_t>(c_.mirrorDrives.size()) - 1, members);
+}
+
+void ConfigurationScan::AddOwnHostDrives(const CLogicalDrive& ld, uint16_t drive, const ChainWalk& walk,
+                                         bool arrayHead) {
+    // Later members of a RAID-1 chain carry no host drives of their own.
+    const bool laterMember = walk.inChain && drive != walk.first;
+    const int32_t baseKind = arrayHead ? HOST_BASE_ARRAY : walk.inChain ? HOST_BASE_MIRROR : HOST_BASE_LOGICAL;
+    HostDriveList list;
+    if (HasHostDriveLists(minor_)) {
+        if (ReadHostDriveListOf(controllerNo_, drive, false, list) != RESULT_OK) list = {};
+    } else if (!laterMember) {
+        // Before host drive lists every drive is its own host drive.
+        HostDriveEntry made;
+        if (arrayHead) {
+            made.setName(c_.arrayDrives.back().record.name());
+            made.setSize(c_.arrayDrives.back().record.capacity());
+        } else {
+            made.setName(walk.inChain ? ld.record.chainName() : ld.record.name());
+            made.setSize(ld.record.capacity());
+        }
+        made.setHostNumber(static_cast<uint8_t>(drive));
+        made.setBaseNumber(static_cast<uint8_t>(drive));
+        list.entries.push_back(made);
+    }
+    AddHostDrives(list, baseKind, false);
+}
+
+void ConfigurationScan::AddHostDrives(const HostDriveList& list, int32_t baseKind, bool foreign) {
+    for (const HostDriveEntry& e : list.entries) {
+        if (foreign && c_.FindHostDrive(e.hostNumber()) >= 0) continue;
+        HostDriveSetup setup;
+        setup.entry = e;
+        setup.baseKind = baseKind;
+        PlaceGeometry(setup, list.heads, list.sectors);
+        if (foreign) {
+            setup.clusterType = CLUSTER_SHARED;
+            setup.ownerWord = -1;
+        } else {
+            setup.clusterType = list.clusterType;
+            setup.ownerWord = static_cast<int32_t>(list.ownerWord);
+            if (HasClusterData(minor_)) ReadClusterData(controllerNo_, e.hostNumber(), setup);
+        }
+        CHostDrive& h = c_.hostDrives.emplace_back(c_.number, setup, &c_);
+        CopyStatistics(h, OldWithNumber(oldHosts_, e.hostNumber()));
+    }
+}
+
+void ConfigurationScan::AddMissingComponents() {
+    for (const CArrayDrive& a : c_.arrayDrives) {
+        const size_t components = a.record.Components();
+        for (size_t i = 0; i < components; ++i) {
+            const uint8_t component = a.record.ComponentNumber(i);
+            if (c_.FindLogicalDrive(component) >= 0) continue;
+            const bool dataPosition = i < a.record.dataCount() || (a.record.level() == 4 && i == a.record.dataCount());
+            table_->SetEntryByte(component, DRIVE_ENTRY_PRIVATE_HOT_FIX, dataPosition ? 0 : 1);
+            c_.logicalDrives.emplace_back(c_.number, component, table_->Entry(component), &c_, false);
+        }
+    }
+}
+
+void ConfigurationScan::AddForeignHostDrives() {
+    if (!HasHostDriveLists(minor_)) return;
+    HostDriveList whole;
+    if (ReadHostDriveListOf(controllerNo_, 0, true, whole) == RESULT_OK) AddHostDrives(whole, HOST_BASE_LOGICAL, true);
+}
+
+void ConfigurationScan::AddBuilders() {
+    for (uint16_t n = 0; n <= kLastDriveNumber; ++n) {
+        if (c_.FindLogicalDrive(n) < 0 && c_.FindHostDrive(n) < 0) c_.builders.emplace_back(c_.number, n, &c_);
+    }
+}
+
 }  // namespace
 
 bool CController::ScanConfigurationInPlace() {
-    const auto controllerNo = static_cast<uint16_t>(number);
-    const uint8_t minor = MinorOf(*this);
     auto fail = [this](ResultCode rc) {
         // No half-linked drive survives a failed scan.
         builders.clear();
@@ -289,150 +494,9 @@ bool CController::ScanConfigurationInPlace() {
         return false;
     };
     try {
-        const std::deque<CLogicalDrive> oldLogical = TakeOld(logicalDrives);
-        const std::deque<CArrayDrive> oldArrays = TakeOld(arrayDrives);
-        const std::deque<CHostDrive> oldHosts = TakeOld(hostDrives);
-        builders.clear();
-        mirrorDrives.clear();
-
-        auto table = std::make_unique<DriveTable>();
-
-        std::array<uint8_t, 4> countBlock{};
-        ResultCode rc = ctrlaccess::ReadDriveCount(controllerNo, 0, ctrlaccess::ADDRESS_CONTROLLER, countBlock);
+        ConfigurationScan scan(*this);
+        const ResultCode rc = scan.Run();
         if (rc != RESULT_OK) return fail(rc);
-
-        // Builds the host drives of one list; `base` is the drive they lie on.
-        auto addHostDrives = [&](const HostDriveList& list, int32_t baseKind, bool foreign) {
-            for (const HostDriveEntry& e : list.entries) {
-                if (foreign && FindHostDrive(e.hostNumber()) >= 0) continue;
-                HostDriveSetup setup;
-                setup.entry = e;
-                setup.baseKind = baseKind;
-                PlaceGeometry(setup, list.heads, list.sectors);
-                if (foreign) {
-                    setup.clusterType = CLUSTER_SHARED;
-                    setup.ownerWord = -1;
-                } else {
-                    setup.clusterType = list.clusterType;
-                    setup.ownerWord = static_cast<int32_t>(list.ownerWord);
-                    if (minor >= FIRMWARE_MINOR_CLUSTER) ReadClusterData(controllerNo, e.hostNumber(), setup);
-                }
-                CHostDrive& h = hostDrives.emplace_back(number, setup, this);
-                CopyStatistics(h, OldWithNumber(oldHosts, e.hostNumber()));
-            }
-        };
-
-        if (GetU32(countBlock, 0) != 0) {
-            std::array<uint32_t, kDriveNumberCapacity> numbers{};
-            size_t listed = 0;
-            rc = ctrlaccess::ReadDriveNumbers(controllerNo, numbers, listed);
-            if (rc != RESULT_OK) return fail(rc);
-            rc = ReadDriveTableOf(controllerNo, minor, *table);
-            if (rc != RESULT_OK) return fail(rc);
-
-            // Every drive number is built once: a chain that leads back into itself or into
-            // another chain stops there, and no chain is longer than the numbers there are.
-            std::set<uint16_t> built;
-            for (size_t i = 0; i < listed; ++i) {
-                ChainWalk walk;
-                walk.first = static_cast<uint16_t>(numbers[i]);
-                uint32_t member = numbers[i];
-                while (member <= kLastDriveNumber && built.insert(static_cast<uint16_t>(member)).second) {
-                    const auto drive = static_cast<uint16_t>(member);
-                    const DriveTableEntry entry = table->Entry(walk.inChain ? DRIVE_TABLE_CHAIN_ENTRY : drive);
-                    CLogicalDrive& ld = logicalDrives.emplace_back(number, drive, entry, this, true);
-                    const auto ldIndex = static_cast<int32_t>(logicalDrives.size()) - 1;
-                    CopyStatistics(ld, OldWithNumber(oldLogical, drive));
-                    if (!LinkLogicalDriveDevices(ldIndex, number, drive)) break;
-
-                    const bool building = (ld.record.driveState() & LOGICAL_STATE_BUILDING) != 0;
-                    (building ? walk.building : walk.ready)++;
-
-                    bool arrayHead = false;
-                    bool arrayComponentOnly = false;
-                    if (!walk.inChain) {
-                        if (ld.HeadsChain()) {
-                            walk.inChain = true;
-                            walk.masterMembers = ld.record.memberCount();
-                        }
-                        const bool marksArray = entry[DRIVE_ENTRY_ARRAY_COMPONENT] != 0;
-                        const bool marksHosts = entry[DRIVE_ENTRY_MASTER] != 0;
-                        if (marksArray && marksHosts) {
-                            CArrayDrive& a = arrayDrives.emplace_back(number, drive, this, false);
-                            if (const CArrayDrive* o = OldWithNumber(oldArrays, drive)) a.progress = o->progress;
-                            a.Refresh();
-                            arrayHead = true;
-                        } else if (marksArray) {
-                            arrayComponentOnly = true;
-                        }
-                    }
-
-                    // Later members of a RAID-1 chain carry no host drives of their own.
-                    const bool laterMember = walk.inChain && drive != walk.first;
-                    if (!arrayComponentOnly && !ld.IsPoolHotFix()) {
-                        const int32_t baseKind = arrayHead ? HOST_BASE_ARRAY : walk.inChain ? HOST_BASE_MIRROR
-                                                                                            : HOST_BASE_LOGICAL;
-                        HostDriveList list;
-                        if (minor >= FIRMWARE_MINOR_HOST_LISTS) {
-                            if (ReadHostDriveListOf(controllerNo, drive, false, list) != RESULT_OK) list = {};
-                        } else if (!laterMember) {
-                            HostDriveEntry made;
-                            if (arrayHead) {
-                                made.setName(arrayDrives.back().record.name());
-                                made.setSize(arrayDrives.back().record.capacity());
-                            } else {
-                                made.setName(walk.inChain ? ld.record.chainName() : ld.record.name());
-                                made.setSize(ld.record.capacity());
-                            }
-                            made.setHostNumber(static_cast<uint8_t>(drive));
-                            made.setBaseNumber(static_cast<uint8_t>(drive));
-                            list.entries.push_back(made);
-                        }
-                        addHostDrives(list, baseKind, false);
-                    }
-
-                    if (walk.inChain) (building ? walk.buildingIndices : walk.readyIndices).push_back(ldIndex);
-                    member = ld.record.nextMember();
-                }
-                if (!walk.inChain) continue;
-                const int64_t missing =
-                    walk.masterMembers != 0 ? int64_t{walk.masterMembers} - walk.ready - walk.building : 0;
-                mirrorDrives.emplace_back(number, walk.first, walk.ready, walk.building,
-                                          static_cast<int32_t>(std::max<int64_t>(missing, 0)), this);
-                std::vector<int32_t> members = walk.readyIndices;
-                members.insert(members.end(), walk.buildingIndices.begin(), walk.buildingIndices.end());
-                LinkMirrorComponents(static_cast<int32_t>(mirrorDrives.size()) - 1, members);
-            }
-
-            // Components an array names that the drive list no longer has.
-            for (const CArrayDrive& a : arrayDrives) {
-                const size_t components = a.record.Components();
-                for (size_t i = 0; i < components; ++i) {
-                    const uint8_t component = a.record.ComponentNumber(i);
-                    if (FindLogicalDrive(component) >= 0) continue;
-                    const bool dataPosition =
-                        i < a.record.dataCount() || (a.record.level() == 4 && i == a.record.dataCount());
-                    table->SetEntryByte(component, DRIVE_ENTRY_PRIVATE_HOT_FIX, dataPosition ? 0 : 1);
-                    logicalDrives.emplace_back(number, component, table->Entry(component), this, false);
-                }
-            }
-
-            for (size_t a = 0; a < arrayDrives.size(); ++a) LinkArrayComponents(static_cast<int32_t>(a));
-            SortHostDrives();
-            for (size_t h = 0; h < hostDrives.size(); ++h) LinkHostDrive(static_cast<int32_t>(h));
-        }
-
-        // Host drives of other controllers (of a cluster), known from the whole list.
-        if (minor >= FIRMWARE_MINOR_HOST_LISTS) {
-            HostDriveList whole;
-            if (ReadHostDriveListOf(controllerNo, 0, true, whole) == RESULT_OK) {
-                addHostDrives(whole, HOST_BASE_LOGICAL, true);
-            }
-        }
-
-        for (uint16_t n = 0; n <= kLastDriveNumber; ++n) {
-            if (FindLogicalDrive(n) < 0 && FindHostDrive(n) < 0) builders.emplace_back(number, n, this);
-        }
         status = RESULT_OK;
         return true;
     } catch (const std::bad_alloc&) {

@@ -8,14 +8,12 @@
 #include <cstdint>
 
 #include "model/channel_record.h"
+#include "model/firmware_builds.h"
 #include "model/controller_records.h"
 #include "model/settings_block.h"
 #include "model/settings_record.h"
 
 namespace model {
-
-// From this firmware build on the settings carry the second option list.
-inline constexpr uint32_t FIRMWARE_BUILD_SECOND_OPTIONS = 0x1C0000;
 
 // The firmware status of a store that needs the flash area prepared first.
 inline constexpr uint16_t SETTINGS_STATUS_PREPARE_FLASH = 0xFFF4;

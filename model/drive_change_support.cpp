@@ -43,9 +43,7 @@ std::array<uint8_t, 4> ValueBlock(uint32_t value) {
     return block;
 }
 
-uint8_t ControllerMinor(const CController& c) { return FirmwareMinor(c); }
-uint32_t ControllerBuild(const CController& c) { return FirmwareBuild(c); }
-bool HasHostDriveLists(const CController& c) { return FirmwareMinor(c) >= FIRMWARE_MINOR_HOST_DRIVES; }
+bool HasHostDriveLists(const CController& c) { return HasHostDriveLists(FirmwareMinor(c)); }
 
 ResultCode SaveControllerConfiguration(const CController& c) {
     return ctrlaccess::SaveConfiguration(WireNumber(c.number), 0, ADDRESS_CONTROLLER);
@@ -89,27 +87,32 @@ uint32_t HostDriveReserve(const CController& c, bool oldDiskFormat) {
 }
 
 uint8_t NewHostDriveClusterByte(const CController& c) {
-    if (FirmwareMinor(c) < FIRMWARE_MINOR_NEW_DISK_FORMAT) return CLUSTER_NONE;
+    if (!HasClusterData(FirmwareMinor(c))) return CLUSTER_NONE;
     return (c.board.features() & kClusterFeatures) == kClusterFeatures ? CLUSTER_PRIVATE : CLUSTER_NONE;
 }
 
-std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view name, uint32_t capacity,
-                                      uint32_t reserve, uint8_t hostNumber, uint8_t base) {
+std::vector<uint8_t> HostDriveListOf(std::string_view name, uint32_t geometrySectors, uint32_t start, uint32_t size,
+                                     uint8_t hostNumber, uint8_t base, uint8_t cluster) {
     std::vector<uint8_t> list(kNewListSize, 0);
-    const DriveGeometry geometry = ComputeGeometry(capacity);
+    const DriveGeometry geometry = ComputeGeometry(geometrySectors);
     ctrlaccess::PutU32(list, 0, 1);
     ctrlaccess::PutU32(list, 4, HOST_LIST_ENTRY_WORD);
     list[8] = geometry.heads;
     list[9] = geometry.sectors;
-    list[11] = NewHostDriveClusterByte(c);
+    list[11] = cluster;
     HostDriveEntry entry;
     entry.setName(name);
-    entry.setSize(capacity - reserve);
+    entry.setSize(size);
     entry.setHostNumber(hostNumber);
     entry.setBaseNumber(base);
-    entry.setStart(reserve);
+    entry.setStart(start);
     std::copy(entry.bytes.begin(), entry.bytes.end(), list.begin() + HOST_LIST_HEAD_SIZE);
     return list;
+}
+
+std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view name, uint32_t capacity,
+                                      uint32_t reserve, uint8_t hostNumber, uint8_t base) {
+    return HostDriveListOf(name, capacity, reserve, capacity - reserve, hostNumber, base, NewHostDriveClusterByte(c));
 }
 
 ResultCode WriteNewHostDrive(const CController& c, std::string_view name, uint32_t capacity, uint32_t reserve,

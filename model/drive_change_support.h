@@ -12,6 +12,7 @@
 
 #include "access/result_code.h"
 #include "model/firmware_builds.h"
+#include "model/wire_number.h"
 
 namespace model {
 
@@ -19,13 +20,6 @@ class CController;
 
 inline constexpr size_t DRIVE_NAME_SIZE = 8;
 
-// From this firmware minor on disks may carry the newer disk format (and cluster bytes).
-inline constexpr uint8_t FIRMWARE_MINOR_NEW_DISK_FORMAT = 30;
-// Firmware builds from which a host drive leaves room at its start, and from which that room
-// depends on the disk format.
-inline constexpr uint32_t FIRMWARE_BUILD_HOST_RESERVE = 0x1F0000;
-
-inline uint16_t WireNumber(int32_t value) { return static_cast<uint16_t>(value); }
 
 // A name as the firmware's 8-byte name field: cut at 8, zero-padded.
 std::array<uint8_t, DRIVE_NAME_SIZE> NameField(std::string_view name);
@@ -36,8 +30,6 @@ std::string ZeroPadded(int32_t value, size_t width);
 // A 4-byte little-endian value block.
 std::array<uint8_t, 4> ValueBlock(uint32_t value);
 
-uint8_t ControllerMinor(const CController& c);
-uint32_t ControllerBuild(const CController& c);
 bool HasHostDriveLists(const CController& c);
 
 // `SaveConfiguration` for the controller.
@@ -63,6 +55,12 @@ uint32_t HostDriveReserve(const CController& c, bool oldDiskFormat);
 // The cluster type byte of a new host drive list: private from x.30 on controllers whose
 // features have bits 0, 2 and 3, else none.
 uint8_t NewHostDriveClusterByte(const CController& c);
+
+// The 36-byte list of one host drive: `size` sectors from `start` of base drive `base`, with
+// the geometry of `geometrySectors` and cluster type byte `cluster`. The entry names its base
+// drive too: the firmware takes no entry that names another.
+std::vector<uint8_t> HostDriveListOf(std::string_view name, uint32_t geometrySectors, uint32_t start, uint32_t size,
+                                     uint8_t hostNumber, uint8_t base, uint8_t cluster);
 
 // The 36-byte list of one new host drive on base drive `base` of `capacity` sectors.
 std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view name, uint32_t capacity,

@@ -10,6 +10,7 @@
 
 #include "access/result_code.h"
 #include "model/byte_record.h"
+#include "model/firmware_builds.h"
 
 namespace model {
 
@@ -42,10 +43,5 @@ struct DriveTable : ByteRecord<DRIVE_TABLE_SIZE> {
 // Reads the table in the layout the firmware has: below x.25 one read of entries 0 to 34;
 // from x.25 two parts, entries 128 to 254 and then entries 0 to 127. Entry 255 stays zero.
 ctrlaccess::ResultCode ReadDriveTableOf(uint16_t controller, uint8_t firmwareMinor, DriveTable& table);
-
-// Firmware minors at which the scan changes.
-inline constexpr uint8_t FIRMWARE_MINOR_HOST_LISTS = 19;   // host drive lists are read
-inline constexpr uint8_t FIRMWARE_MINOR_TABLE_PARTS = 25;  // the drive table is read in two parts
-inline constexpr uint8_t FIRMWARE_MINOR_CLUSTER = 30;      // cluster data, offline arrays
 
 }  // namespace model

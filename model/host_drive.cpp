@@ -64,7 +64,7 @@ CHostDrive::CHostDrive(int32_t controllerNumber, const HostDriveSetup& setup, CC
 
 void CHostDrive::PlaceAmongNeighbours() {
     // Below x.19 the firmware has no host drive lists: a drive is its base drive's only one.
-    if (controller != nullptr && (controller->firmwareVersion & 0xFF) < FIRMWARE_MINOR_HOST_LISTS) {
+    if (controller != nullptr && (controller->firmwareVersion & 0xFF) < FIRMWARE_MINOR_HOST_DRIVES) {
         splitCount = 1;
         splitIndex = 0;
         return;

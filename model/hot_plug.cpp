@@ -44,8 +44,6 @@ bool IsFibre(const CController& c, int32_t channel) {
     return ValidChannel(c, channel) && c.channels[static_cast<size_t>(channel)].kind == CHANNEL_KIND_FIBRE;
 }
 
-uint16_t Wire(const CController& c) { return static_cast<uint16_t>(c.number); }
-
 // Host drives lie on the top of a drive's hierarchy: the array, else the RAID-1 drive,
 // else the logical drive itself.
 std::vector<int32_t> HostDrivesOver(const CController& c, int32_t logicalIndex) {
@@ -98,7 +96,7 @@ ResultCode CController::SendFcPortRequest(int32_t channel, uint8_t mode, PortBit
     request[1] = static_cast<uint8_t>(FC_PORT_REQUEST_SIZE);
     request[2] = ch.port;
     std::copy(bitmap.begin(), bitmap.end(), request.begin() + FC_PORT_BITMAP_AT);
-    const ResultCode rc = ctrlaccess::SendFcPortRequest(Wire(*this), ch.address | ADDRESS_CONTROLLER, request);
+    const ResultCode rc = ctrlaccess::SendFcPortRequest(WireNumber(number), ch.address | ADDRESS_CONTROLLER, request);
     if (rc == RESULT_OK)
         std::copy_n(request.begin() + FC_PORT_BITMAP_AT, FC_PORT_BITMAP_SIZE, bitmap.begin());
     return rc;
@@ -177,7 +175,7 @@ bool CController::CollectHotPlugTargets(int32_t channel, int32_t logicalIndex, b
 
 bool CController::SuspendHotPlugIo(bool on) {
     IdleHook();
-    const uint16_t controller = Wire(*this);
+    const uint16_t controller = WireNumber(number);
     const auto flag = static_cast<uint8_t>(on ? 1 : 0);
     ResultCode rc = ctrlaccess::SuspendDriverDrives(
         controller, flag, std::span<const uint16_t>(hotPlug.driveList.data(), hotPlug.driveCount));
@@ -198,7 +196,7 @@ bool CController::SuspendHotPlugIo(bool on) {
 namespace {
 
 void ReleaseHotPlugLock(CController& c) {
-    (void)ctrlaccess::SetControllerLock(Wire(c), static_cast<uint8_t>(LOCK_HOT_PLUG | LOCK_RELEASE), 0, 0);
+    (void)ctrlaccess::SetControllerLock(WireNumber(c.number), static_cast<uint8_t>(LOCK_HOT_PLUG | LOCK_RELEASE), 0, 0);
 }
 
 // Undoes the lock option's steps after a failure before the pause began.
@@ -215,7 +213,7 @@ bool CController::HotPlugPause(int32_t channel, int32_t logicalIndex, bool noDri
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    const uint16_t controller = Wire(*this);
+    const uint16_t controller = WireNumber(number);
     hotPlug.ioSuspended = lockOption ? 1 : 0;
     if (lockOption) {
         (void)ctrlaccess::SetControllerLock(controller, LOCK_HOT_PLUG, LOCK_TIMEOUT_SECONDS, 0);
@@ -255,7 +253,7 @@ bool CController::HotPlugPause(int32_t channel, int32_t logicalIndex, bool noDri
 }
 
 bool CController::HotPlugResume() {
-    const uint16_t controller = Wire(*this);
+    const uint16_t controller = WireNumber(number);
     if (hotPlug.pausedChannel >= 0) {
         (void)ctrlaccess::EndHotPlugPause(controller, static_cast<uint32_t>(hotPlug.pausedChannel));
         hotPlug.pausedChannel = -1;
@@ -277,7 +275,7 @@ bool CController::HotPlugStart(int32_t channel, int32_t targetId, int32_t logica
         return false;
     }
     if (!HotPlugPause(channel, logicalIndex, noDrive, lockOption)) return false;
-    const uint16_t controller = Wire(*this);
+    const uint16_t controller = WireNumber(number);
 
     std::vector<uint8_t> record = {static_cast<uint8_t>(channel), static_cast<uint8_t>(targetId), 0,
                                    static_cast<uint8_t>(hotPlug.driveCount)};
@@ -315,7 +313,7 @@ bool CController::HotPlugStart(int32_t channel, int32_t targetId, int32_t logica
 
 bool CController::HotPlugDetectDisk(int32_t channel, int32_t& targetId, uint32_t minimumSectors,
                                     [[maybe_unused]] uint32_t value) {
-    const uint16_t controller = Wire(*this);
+    const uint16_t controller = WireNumber(number);
     ResultCode rc = RESULT_OK;
     if (!ValidChannel(*this, channel)) rc = AbsResult(ABS_INVALID_PARAMETER);
 
@@ -399,7 +397,7 @@ bool CController::HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t
     record[3] = 1;
     record[6] = format;
     const uint16_t drive = logicalDrives[static_cast<size_t>(logicalIndex)].number;
-    rc = ctrlaccess::ReplaceHotPlugDisk(Wire(*this), drive, ADDRESS_CONTROLLER, record);
+    rc = ctrlaccess::ReplaceHotPlugDisk(WireNumber(number), drive, ADDRESS_CONTROLLER, record);
     status = rc;
     HotPlugResume();
     if (rescan) Rescan();
@@ -420,7 +418,7 @@ bool CController::HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t&
         return false;
     }
 
-    const uint16_t controller = Wire(*this);
+    const uint16_t controller = WireNumber(number);
     const auto number = static_cast<uint16_t>(builders.front().number);
     // {1, 0, channel, target id, drive number, value}, one byte each; the request's length
     // follows from the word its bytes 4 and 5 make, as the firmware reads it.

@@ -61,6 +61,10 @@ struct LogicalDriveState {
 // the known ones).
 void DecodeLogicalDrive(LogicalDriveState& s);
 
+// What removing drive `drive`'s configuration sends, without the rescan: its host drives first
+// where the firmware has them, then the drive, then the save. The first refusal, else 0.
+ctrlaccess::ResultCode RemoveLogicalDriveConfiguration(const CController& c, uint16_t drive);
+
 class CLogicalDrive : public CThreadPool, public LogicalDriveState {
 public:
     static constexpr int32_t kSlotCount = 1;
@@ -88,6 +92,9 @@ public:
     bool Identify();
     // Gives the drive one host drive over its whole capacity (less the reserve).
     bool CreateHostDrive(uint16_t hostNumber);
+    // Gives the drive one host drive over every sector, as a drive that leaves an array or
+    // stops being a hot fix drive gets it back: no room left at its start, no cluster type.
+    bool CreateWholeHostDrive(uint16_t hostNumber);
     // Makes the selected drives RAID-1 members of this one.
     bool AddMirrorComponents(bool rescan);
     // Pairs this drive and the selected single drives into RAID-1 drives for a RAID-10

@@ -10,6 +10,7 @@
 #include "model/abs_codes.h"
 #include "model/array_drive.h"
 #include "model/array_drive_host_drives.h"
+#include "model/config_change.h"
 #include "model/controller.h"
 #include "model/drive_change_support.h"
 #include "model/logical_drive.h"
@@ -48,16 +49,20 @@ bool CLogicalDrive::SetName(std::string_view name) {
     return Refresh();
 }
 
+ResultCode RemoveLogicalDriveConfiguration(const CController& c, uint16_t drive) {
+    ResultCode rc = RemoveHostDrivesOn(c, drive);
+    if (rc != RESULT_OK) return rc;
+    rc = ctrlaccess::RemoveLogicalDrive(WireNumber(c.number), drive, ADDRESS_CONTROLLER);
+    if (rc != RESULT_OK) return rc;
+    return SaveControllerConfiguration(c);
+}
+
 bool CLogicalDrive::Remove(bool rescan) {
     if (controller == nullptr) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    status = RemoveHostDrivesOn(*controller, number);
-    if (status != RESULT_OK) return false;
-    status = ctrlaccess::RemoveLogicalDrive(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER);
-    if (status != RESULT_OK) return false;
-    status = SaveControllerConfiguration(*controller);
+    status = RemoveLogicalDriveConfiguration(*controller, number);
     if (status != RESULT_OK) return false;
     if (rescan) return RescanAfterChange(*controller, false) == RESULT_OK;
     return true;
@@ -100,6 +105,18 @@ bool CLogicalDrive::CreateHostDrive(uint16_t hostNumber) {
     // A RAID-1 member's host drive carries the RAID-1 drive's name.
     const std::string_view name = mirrorIndex < 0 ? record.name() : record.chainName();
     status = WriteNewHostDrive(*controller, name, record.capacity(), reserve, static_cast<uint8_t>(hostNumber), number);
+    return status == RESULT_OK;
+}
+
+bool CLogicalDrive::CreateWholeHostDrive(uint16_t hostNumber) {
+    if (controller == nullptr) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    const auto base = static_cast<uint8_t>(number);
+    std::vector<uint8_t> list = HostDriveListOf(record.name(), record.capacity(), 0, record.capacity(),
+                                                static_cast<uint8_t>(hostNumber), base, CLUSTER_NONE);
+    status = ctrlaccess::WriteHostDriveList(WireNumber(controller->number), number, ADDRESS_CONTROLLER, list);
     return status == RESULT_OK;
 }
 
@@ -201,7 +218,7 @@ bool CLogicalDrive::PatchDevices() {
     }
     const uint16_t controllerNo = WireNumber(controllerNumber);
     const uint8_t kindByte =
-        ControllerMinor(*controller) < FIRMWARE_MINOR_NEW_DISK_FORMAT ? kPatchKindOld : kPatchKindNew;
+        HasClusterData(FirmwareMinor(*controller)) ? kPatchKindNew : kPatchKindOld;
     status = RESULT_OK;
     for (const int32_t index : members) {
         if (index < 0 || static_cast<size_t>(index) >= controller->devices.size()) {
@@ -228,8 +245,8 @@ bool CLogicalDrive::PatchDevices() {
 
 bool CLogicalDrive::HasOldDiskFormat() const {
     if (controller == nullptr) return false;
-    if (ControllerMinor(*controller) < FIRMWARE_MINOR_NEW_DISK_FORMAT) return true;
-    if (ControllerBuild(*controller) < FIRMWARE_BUILD_DISK_FORMAT) return false;
+    if (!HasClusterData(FirmwareMinor(*controller))) return true;
+    if (FirmwareBuild(*controller) < FIRMWARE_BUILD_DISK_FORMAT) return false;
     return std::any_of(members.begin(), members.end(), [&](int32_t index) {
         return index >= 0 && static_cast<size_t>(index) < controller->devices.size() &&
                controller->devices[static_cast<size_t>(index)].params.oldDiskFormat() == 1;

@@ -30,8 +30,6 @@ constexpr uint8_t kLevelMask = 0x7F;
 constexpr uint8_t kLevelProgress33 = 0x80;
 constexpr uint8_t kLevelRaid4 = 4;
 constexpr uint8_t kLevelRaid10 = 10;
-constexpr size_t kArrayFlagsAt = 319;
-constexpr size_t kComponentCountAt = 316;
 
 bool ValidLogical(const CController& c, int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < c.logicalDrives.size();
@@ -186,26 +184,23 @@ bool CLogicalDrive::BuildArray(uint8_t level, bool& channelRedundant, uint16_t& 
 
     ArrayRecord record;
     const uint16_t master = components.front();
-    record.SetU8(0, code);
+    record.setLevel(code);
     const size_t dataCount = code == kLevelRaid4 ? components.size() - 1 : components.size();
-    record.SetU8(1, static_cast<uint8_t>(dataCount));
-    record.SetU8(3, static_cast<uint8_t>(master));
-    record.SetU32(4, serial);
-    auto name = NameField("RAID" + std::to_string(code));
-    std::copy(name.begin(), name.end(), record.bytes.begin() + 24);
+    record.setDataCount(static_cast<uint8_t>(dataCount));
+    record.setMasterNumber(static_cast<uint8_t>(master));
+    record.setArrayWord(serial);
+    record.setNameField(NameField("RAID" + std::to_string(code)));
     for (size_t i = 0; i < ARRAY_MAX_COMPONENTS; ++i) {
-        record.SetU8(ArrayRecord::ComponentAt(i), static_cast<uint8_t>(number));
-        record.SetU32(ArrayRecord::ComponentAt(i) + 4, serial);
+        record.SetComponentNumber(i, static_cast<uint8_t>(number));
+        record.SetComponentWord(i, serial);
     }
-    for (size_t i = 0; i < components.size(); ++i) record.SetU8(ArrayRecord::ComponentAt(i), static_cast<uint8_t>(components[i]));
+    for (size_t i = 0; i < components.size(); ++i) record.SetComponentNumber(i, static_cast<uint8_t>(components[i]));
     if (components.size() < ARRAY_MAX_COMPONENTS) {
-        const size_t at = ArrayRecord::ComponentAt(components.size());
-        record.SetU8(at, ARRAY_END_ENTRY);
-        record.SetU8(at + 1, ARRAY_END_ENTRY);
-        record.SetU32(at + 4, 0);
+        record.SetEndEntry(components.size());
+        record.SetComponentWord(components.size(), 0);
     }
-    record.SetU16(kComponentCountAt, static_cast<uint16_t>(components.size()));
-    if ((level & kLevelProgress33) != 0) record.SetU8(kArrayFlagsAt, ARRAY_FLAG_PROGRESS_33);
+    record.setComponentCount(static_cast<uint16_t>(components.size()));
+    if ((level & kLevelProgress33) != 0) record.setArrayFlags(ARRAY_FLAG_PROGRESS_33);
 
     for (const uint16_t component : components) {
         status = RemoveHostDrivesOn(c, component);

@@ -19,7 +19,6 @@ using ctrlaccess::ResultCode;
 
 namespace {
 
-uint16_t Wire(int32_t value) { return static_cast<uint16_t>(value); }
 
 // The 4-byte drive number of the new protocol's requests.
 std::array<uint8_t, 4> DriveWord(int32_t drive) {
@@ -49,7 +48,7 @@ bool CController::LeaveMaintenanceMode(int32_t drive) {
 }
 
 bool CController::EnterMaintenanceModeOld() {
-    const uint16_t controller = Wire(number);
+    const uint16_t controller = WireNumber(number);
     Lock(controller, LOCK_MAINTENANCE, 0);
     const ResultCode rc = ctrlaccess::EnterMaintenanceOp0C(controller, 0, ADDRESS_CONTROLLER);
     status = rc;
@@ -63,7 +62,7 @@ bool CController::EnterMaintenanceModeOld() {
 }
 
 bool CController::LeaveMaintenanceModeOld() {
-    const uint16_t controller = Wire(number);
+    const uint16_t controller = WireNumber(number);
     Unlock(controller, LOCK_MAINTENANCE, 0);
     const ResultCode rc = ctrlaccess::LeaveMaintenanceOp0D(controller, 0, ADDRESS_CONTROLLER);
     maintenanceBusy = 0;
@@ -72,21 +71,21 @@ bool CController::LeaveMaintenanceModeOld() {
 }
 
 bool CController::EnterMaintenanceModeNew(int32_t drive) {
-    const uint16_t controller = Wire(number);
-    Lock(controller, LOCK_DRIVE_MAINTENANCE, Wire(drive));
+    const uint16_t controller = WireNumber(number);
+    Lock(controller, LOCK_DRIVE_MAINTENANCE, WireNumber(drive));
     auto data = DriveWord(drive);
     const ResultCode rc = ctrlaccess::EnterMaintenanceOp72(controller, ADDRESS_CONTROLLER, data);
     status = rc;
     if (rc != RESULT_OK) {
-        Unlock(controller, LOCK_DRIVE_MAINTENANCE, Wire(drive));
+        Unlock(controller, LOCK_DRIVE_MAINTENANCE, WireNumber(drive));
         return false;
     }
     return true;
 }
 
 bool CController::LeaveMaintenanceModeNew(int32_t drive) {
-    const uint16_t controller = Wire(number);
-    Unlock(controller, LOCK_DRIVE_MAINTENANCE, Wire(drive));
+    const uint16_t controller = WireNumber(number);
+    Unlock(controller, LOCK_DRIVE_MAINTENANCE, WireNumber(drive));
     auto data = DriveWord(drive);
     const ResultCode rc = ctrlaccess::LeaveMaintenanceOp73(controller, ADDRESS_CONTROLLER, data);
     status = rc;
@@ -98,7 +97,7 @@ bool CController::LeaveMaintenanceModeNew(int32_t drive) {
 bool CController::PrepareDrivesForMaintenance() {
     for (const CLogicalDrive& drive : logicalDrives) {
         if (drive.hostDriveIndices.empty()) continue;
-        status = ctrlaccess::RunDriveOp12(Wire(number), drive.number, ADDRESS_CONTROLLER);
+        status = ctrlaccess::RunDriveOp12(WireNumber(number), drive.number, ADDRESS_CONTROLLER);
     }
     return true;
 }

@@ -28,7 +28,6 @@ constexpr int32_t kProgressMode = 2;
 constexpr uint32_t kProgressQuery = 3;
 constexpr size_t kErrorHeadSize = 24;
 // From x.30 the host drives carry cluster mount bits and disks may have the new format.
-constexpr uint8_t kFirmwareMinorCluster = 30;
 
 // A free drive number not yet handed out in this operation: the builders' numbers less
 // those already given, picked by the controller's rule.
@@ -330,25 +329,23 @@ static const CHostDrive* FirstHostDrive(const CMirrorDrive& m) {
     return &m.controller->hostDrives[static_cast<size_t>(hi)];
 }
 
-static uint8_t MinorOf(const CController* c) { return c != nullptr ? ControllerMinor(*c) : 0; }
-
 bool CMirrorDrive::IsConfigAllowed() const {
-    if (MinorOf(controller) < kFirmwareMinorCluster) return true;
+    if (!HasClusterData(FirmwareMinorOf(controller))) return true;
     // A shared cluster drive may only be changed from the node that has it mounted.
     const CHostDrive* h = FirstHostDrive(*this);
     return !(h != nullptr && h->clusterType == CLUSTER_SHARED && h->mountedHere == 0);
 }
 
 bool CMirrorDrive::IsForeignUnmounted() const {
-    if (MinorOf(controller) < kFirmwareMinorCluster) return false;
+    if (!HasClusterData(FirmwareMinorOf(controller))) return false;
     const CHostDrive* h = FirstHostDrive(*this);
     return h != nullptr && h->clusterType == CLUSTER_SHARED && h->mountedByOwner == 0;
 }
 
 bool CMirrorDrive::HasOldDiskFormat() const {
     // Older firmware knows only the old format; builds before the new format never wrote it.
-    if (MinorOf(controller) < kFirmwareMinorCluster) return true;
-    if (ControllerBuild(*controller) < FIRMWARE_BUILD_DISK_FORMAT) return false;
+    if (!HasClusterData(FirmwareMinorOf(controller))) return true;
+    if (FirmwareBuild(*controller) < FIRMWARE_BUILD_DISK_FORMAT) return false;
     return std::any_of(logicalIndices.begin(), logicalIndices.end(), [&](int32_t index) {
         const CLogicalDrive* member = Member(index);
         return member != nullptr && member->HasOldDiskFormat();

@@ -77,6 +77,8 @@ void CThreadPool::ThreadBody10(CThreadSlot&) {}
 
 bool CThreadPool::Refresh() { return true; }
 
+// The service's own thread host (service/service_thread_pool.cpp) dispatches the same way; the
+// ten lines are not shared, as the service links nothing of this library and the slot types differ.
 void CThreadPool::RunBody(CThreadSlot& slot) {
     switch (slot.Type()) {
         case 1: ThreadBody1(slot); break;

@@ -9,6 +9,10 @@ namespace model {
 CThreadSlot::CThreadSlot(CThreadPool* owner) : owner_(owner) {}
 
 CThreadSlot::~CThreadSlot() {
+    if (OnOwnThread()) {
+        // The body is ending its own object: its thread must not touch the slot again.
+        state_->slotFreed.store(true);
+    }
     // Also after an earlier RequestStop: the body may still be running its last refresh on
     // the owner, so the owner must not go before it.
     CloseHandle();
@@ -18,31 +22,30 @@ bool CThreadSlot::Start(int32_t type, int32_t number, int32_t param1, int32_t pa
     if (owner_ == nullptr || type < 1 || type > CThreadPool::kBodyCount) {
         return false;
     }
+    if (!Finished()) {
+        return false;
+    }
     if (thread_.joinable()) {
-        if (!Finished()) {
-            return false;
-        }
         thread_.join();
     }
     type_.store(type, std::memory_order_relaxed);
     number_.store(number, std::memory_order_relaxed);
     param1_.store(param1, std::memory_order_relaxed);
     param2_.store(param2, std::memory_order_relaxed);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopRequested_.store(false, std::memory_order_release);
-        finished_.store(false, std::memory_order_release);
-    }
+    State& state = *state_;
+    // Held until the handle is stored: a body that lets go of its own thread at once finds
+    // the handle in place.
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.stopRequested.store(false, std::memory_order_release);
+    state.finished.store(false, std::memory_order_release);
     try {
-        thread_ = std::thread(&CThreadSlot::ThreadProc, this);
+        thread_ = std::thread(&CThreadSlot::ThreadProc, this, state_);
     } catch (const std::system_error&) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stopRequested_.store(true, std::memory_order_release);
-            finished_.store(true, std::memory_order_release);
-        }
+        state.stopRequested.store(true, std::memory_order_release);
+        state.finished.store(true, std::memory_order_release);
+        lock.unlock();
         number_.store(0, std::memory_order_relaxed);
-        changed_.notify_all();
+        state.changed.notify_all();
         return false;
     }
     return true;
@@ -50,52 +53,69 @@ bool CThreadSlot::Start(int32_t type, int32_t number, int32_t param1, int32_t pa
 
 void CThreadSlot::RequestStop() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopRequested_.store(true, std::memory_order_release);
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->stopRequested.store(true, std::memory_order_release);
     }
     number_.store(0, std::memory_order_relaxed);
-    changed_.notify_all();
+    state_->changed.notify_all();
 }
 
 bool CThreadSlot::WaitForStop(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, timeout, [this] { return StopRequested(); });
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    return state_->changed.wait_for(lock, timeout, [this] { return StopRequested(); });
 }
 
 void CThreadSlot::WaitFinished() {
     if (OnOwnThread()) {
         return;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return Finished(); });
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->changed.wait(lock, [this] { return Finished(); });
 }
 
 void CThreadSlot::CloseHandle() {
-    if (!thread_.joinable()) {
-        return;
-    }
     if (OnOwnThread()) {
-        // A body cannot join itself; its thread is joined when the slot is reused or freed.
+        // A body cannot join its own thread: let it go, so that neither a later Start nor
+        // the destructor joins it (nor destroys it joinable).
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        if (thread_.joinable()) {
+            thread_.detach();
+        }
         return;
     }
     if (!Finished()) {
+        // A thread let go of earlier may still run its body: wait for it all the same.
         RequestStop();
+        WaitFinished();
     }
-    thread_.join();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void CThreadSlot::Finish(State& state) {
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.finished.store(true, std::memory_order_release);
+    }
+    state.changed.notify_all();
 }
 
 void CThreadSlot::SetFinished() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished_.store(true, std::memory_order_release);
-    }
-    changed_.notify_all();
+    // The slot may be freed as soon as `finished` shows: keep the state alive for the notify.
+    const std::shared_ptr<State> state = state_;
+    Finish(*state);
 }
 
-void CThreadSlot::ThreadProc(CThreadSlot* slot) {
-    slot->workerId_.store(std::this_thread::get_id());
-    if (!slot->StopRequested()) {
+void CThreadSlot::ThreadProc(CThreadSlot* slot, std::shared_ptr<State> state) {
+    state->workerId.store(std::this_thread::get_id());
+    if (!state->stopRequested.load(std::memory_order_acquire)) {
         slot->owner_->RunBody(*slot);
+    }
+    if (state->slotFreed.load()) {
+        // The body freed its own object, slot and owner with it.
+        Finish(*state);
+        return;
     }
     slot->owner_->MarkFinished(*slot);
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +20,8 @@ public:
     explicit CThreadSlot(CThreadPool* owner = nullptr);
     // Asks a running body to stop and waits for its thread whenever the slot has not
     // finished, whether or not a stop was requested before: the owner may be freed next.
+    // Freed by its own body (the body ended its object), the slot lets its thread go: the
+    // thread then returns without touching the slot or its owner again.
     ~CThreadSlot();
 
     // The thread refers to the slot by address: slots never move or copy.
@@ -26,14 +29,15 @@ public:
     CThreadSlot& operator=(const CThreadSlot&) = delete;
 
     // Runs the owner's body `type` (1 to 10) on a new thread; a thread left over from an
-    // earlier run that has finished is joined first. False when the thread cannot be created
-    // (the slot is then stopped and finished with number 0), and, with nothing changed, when
-    // the slot has no owner, the type is out of range or a thread still runs in it.
+    // earlier run that has finished is joined first, unless it was let go already. False when
+    // the thread cannot be created (the slot is then stopped and finished with number 0), and,
+    // with nothing changed, when the slot has no owner, the type is out of range or a body
+    // still runs in it.
     bool Start(int32_t type, int32_t number, int32_t param1, int32_t param2);
 
     // Asks the body to end and clears the number; the thread runs on until the body sees it.
     void RequestStop();
-    bool StopRequested() const { return stopRequested_.load(std::memory_order_acquire); }
+    bool StopRequested() const { return state_->stopRequested.load(std::memory_order_acquire); }
 
     // For bodies: waits up to `timeout` and returns early, true, as soon as a stop is requested.
     bool WaitForStop(std::chrono::milliseconds timeout);
@@ -43,9 +47,11 @@ public:
     void WaitFinished();
 
     // Lets go of the thread: a body still running is asked to stop, then the thread is joined.
+    // Called by the body itself, the thread cannot be joined: it is detached instead, and
+    // the slot remembers that no thread is left to join.
     void CloseHandle();
 
-    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    bool Finished() const { return state_->finished.load(std::memory_order_acquire); }
     bool HasThread() const { return thread_.joinable(); }
     CThreadPool* Owner() const { return owner_; }
     int32_t Type() const { return type_.load(std::memory_order_relaxed); }
@@ -56,23 +62,31 @@ public:
 private:
     friend class CThreadPool;
 
-    static void ThreadProc(CThreadSlot* slot);
+    // What the slot and its thread share. The thread holds it too, so that a slot freed while
+    // its thread still winds down (a thread let go of) is never touched through freed memory.
+    struct State {
+        std::atomic<bool> stopRequested{true};
+        std::atomic<bool> finished{true};
+        // Set when the slot was freed by its own body: the thread must not touch it again.
+        std::atomic<bool> slotFreed{false};
+        std::atomic<std::thread::id> workerId{};
+        // Wakes bodies waiting for a stop and controllers waiting for the end.
+        std::mutex mutex;
+        std::condition_variable changed;
+    };
+
+    static void ThreadProc(CThreadSlot* slot, std::shared_ptr<State> state);
+    static void Finish(State& state);
     void SetFinished();
-    bool OnOwnThread() const { return workerId_.load() == std::this_thread::get_id(); }
+    bool OnOwnThread() const { return state_->workerId.load() == std::this_thread::get_id(); }
 
     CThreadPool* const owner_;
     std::atomic<int32_t> type_{0};
     std::atomic<int32_t> number_{0};
     std::atomic<int32_t> param1_{0};
     std::atomic<int32_t> param2_{0};
-    std::atomic<bool> stopRequested_{true};
-    std::atomic<bool> finished_{true};
+    std::shared_ptr<State> state_ = std::make_shared<State>();
     std::thread thread_;
-    std::atomic<std::thread::id> workerId_{};
-
-    // Wakes bodies waiting for a stop and controllers waiting for the end.
-    std::mutex mutex_;
-    std::condition_variable changed_;
 };
 
 }  // namespace model

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "access/byte_order.h"
 #include "model/config_report.h"
+#include "model/config_report_format.h"
 #include "model/controller.h"
 #include "platform/machine/test_root.h"
 
@@ -54,6 +57,17 @@ TEST(ControllerFirmware, ChecksumKindsThroughTheController) {
     EXPECT_EQ(CController::Checksum(d, CHECKSUM_BYTE_SUM), 0x1Au);
     EXPECT_EQ(CController::Checksum(d, CHECKSUM_WORD_SUM), 0x04030201u + 0x10u);
     EXPECT_EQ(CController::Checksum(d, CHECKSUM_BYTE_XOR), 1u ^ 2u ^ 3u ^ 4u ^ 0x10u);
+}
+
+TEST(ReportFormat, SignedValuesDownToTheLowest) {
+    constexpr int64_t lowest = std::numeric_limits<int64_t>::min();
+    EXPECT_EQ(report::Fmt("{}", lowest), "-9223372036854775808");
+    EXPECT_EQ(report::Fmt("{}", lowest + 1), "-9223372036854775807");
+    EXPECT_EQ(report::Fmt("{}", std::numeric_limits<int32_t>::min()), "-2147483648");
+    EXPECT_EQ(report::Fmt("{}", int8_t{-128}), "-128");
+    EXPECT_EQ(report::Fmt("{:04}", -7), "-0007");
+    EXPECT_EQ(report::Fmt("{} {:X}", std::numeric_limits<int64_t>::max(), uint64_t{0xFFFFFFFFFFFFFFFF}),
+              "9223372036854775807 FFFFFFFFFFFFFFFF");
 }
 
 }  // namespace

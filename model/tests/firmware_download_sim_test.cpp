@@ -596,6 +596,30 @@ TEST_F(FirmwareDownloadSimTest, CorruptSectionChainEndsWithAnErrorBeforeAnyFlash
 // The flash access handle through the object library, on a build that programs what was
 // loaded through the handle: a second open gets the access already open, a close ends it,
 // program or close without open access is refused, and so is a program with nothing loaded.
+// A controller still busy with its flash answers the first flash state read 0xFFF8; the open
+// asks once more with all ones and gets the handle. Another refusal of the first read ends
+// the open with it.
+TEST_F(FirmwareDownloadSimTest, FlashAccessRetriesOnceWithAllOnes) {
+    const FirmwareTarget t = C().MakeFirmwareTarget();
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(0x44, 0xFFF8, 0));
+    int32_t handle = -1;
+    ASSERT_EQ(OpenFlashAccess(t, handle), ctrlaccess::RESULT_OK);
+    EXPECT_GE(handle, 0);
+    const auto opens = FlashRequests(0x44);
+    ASSERT_EQ(opens.size(), 2u);
+    EXPECT_EQ(opens[0].parameter, 0u);
+    EXPECT_EQ(opens[0].firmwareStatus, 0xFFF8);
+    EXPECT_EQ(opens[1].parameter, 0xFFFFFFFFu);
+    ASSERT_TRUE(C().CloseFlashAccess(handle));
+
+    ASSERT_TRUE(sim::ClearJournal());
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(0x44, 0x0F09, 0));
+    handle = -1;
+    EXPECT_EQ(OpenFlashAccess(t, handle), ControllerResult(0x0F09));
+    EXPECT_EQ(handle, -1);
+    EXPECT_EQ(FlashRequests(0x44).size(), 1u);
+}
+
 TEST_F(FirmwareDownloadSimTest, FlashAccessSequenceErrors) {
     ASSERT_NO_FATAL_FAILURE(Seed({}, kOlderBuild));
     const ctrlaccess::ResultCode noAccess = ControllerResult(sim::FW_FLASH_BAD_HANDLE);

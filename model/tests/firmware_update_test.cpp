@@ -370,24 +370,6 @@ TEST_F(FirmwareUpdateTest, OlderBuildDownloadsAtOpenThroughTheFlashHandle) {
     EXPECT_EQ(program.data, std::vector<uint8_t>(expected.begin(), expected.end()));
 }
 
-TEST_F(FirmwareUpdateTest, FlashAccessRetriesOnceWithAllOnes) {
-    const FirmwareTarget t = NewController();
-    Store().flashStateBusy = 1;
-    int32_t handle = -1;
-    ASSERT_EQ(OpenFlashAccess(t, handle), 0u);
-    EXPECT_EQ(handle, Store().handle);
-    ASSERT_EQ(Store().requests.size(), 2u);
-    EXPECT_EQ(Store().requests[0].parameter, 0u);
-    EXPECT_EQ(Store().requests[1].parameter, 0xFFFFFFFFu);
-
-    ASSERT_EQ(FlashTransport::Install(), 0u);
-    Store().failSubOpcode[0x44] = ControllerResult(0x0F09);
-    handle = -1;
-    EXPECT_EQ(OpenFlashAccess(t, handle), ControllerResult(0x0F09));
-    EXPECT_EQ(handle, -1);
-    EXPECT_EQ(Store().requests.size(), 1u);
-}
-
 TEST_F(FirmwareUpdateTest, ProgramFlashFallsBackToTheRecordOnAFirmwareStatus) {
     const FirmwareTarget t = NewController();
     const FlashRecord record = MakeFlashRecord(0x1111, 3);

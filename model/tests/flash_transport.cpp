@@ -66,7 +66,7 @@ FlashArea* AreaAt(uint32_t address, uint32_t length) {
     return nullptr;
 }
 
-ResultCode Answer(uint32_t sub, uint32_t parameter, std::span<uint8_t> block) {
+ResultCode Answer(uint32_t sub, std::span<uint8_t> block) {
     if (auto it = gStore.failSubOpcode.find(sub); it != gStore.failSubOpcode.end()) return it->second;
     switch (sub) {
         case 0x2000002F:
@@ -76,10 +76,6 @@ ResultCode Answer(uint32_t sub, uint32_t parameter, std::span<uint8_t> block) {
         case 0x4D:
             return RESULT_OK;
         case 0x44:
-            if (parameter == 0 && gStore.flashStateBusy > 0) {
-                --gStore.flashStateBusy;
-                return ControllerResult(0xFFF8);
-            }
             PutU32(block, 0, static_cast<uint32_t>(gStore.handle));
             return RESULT_OK;
         case 0x4C: {
@@ -145,7 +141,7 @@ ResultCode Request(ctrlaccess::SystemHandle, uint16_t, ctrlaccess::RequestRecord
     r.data.assign(record.block1.begin(), record.block1.end());
     gStore.requests.push_back(std::move(r));
     if (record.block1.size() != body.DataLength()) return ControllerResult(FLASH_BAD_BLOCK);
-    return Answer(body.SubOpcode(), body.Parameter(), record.block1);
+    return Answer(body.SubOpcode(), record.block1);
 }
 
 ResultCode Enumerate(std::span<ctrlaccess::SystemEntry> entries, uint32_t& count) {

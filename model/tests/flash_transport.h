@@ -45,7 +45,6 @@ struct FlashStore {
     std::vector<uint8_t> handleStore;                  // writes through the flash handle
     std::map<uint32_t, std::vector<uint8_t>> held;     // section id -> head and data
     int32_t handle = 7;
-    int flashStateBusy = 0;       // flash state reads with parameter 0 answered 0xFFF8
     int failWriteAt = 0;          // 1-based number of the write that fails; 0 none
     ctrlaccess::ResultCode writeFailure = ctrlaccess::ControllerResult(FLASH_WRITE_FAILED);
     std::map<uint32_t, ctrlaccess::ResultCode> failSubOpcode;

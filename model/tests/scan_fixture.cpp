@@ -5,6 +5,7 @@
 
 #include "access/byte_order.h"
 #include "access/request_record.h"
+#include "access/transport_table.h"
 #include "model/fixed_text.h"
 
 namespace model::testing {
@@ -16,6 +17,7 @@ using namespace ctrlaccess;
 constexpr ResultCode kNoSuchDrive = 0x01000007;
 constexpr ResultCode kBadRequest = 0x01000006;
 constexpr ResultCode kUnknown = 0x01000002;
+constexpr std::string_view kFixtureSystem = "fixture";
 
 uint32_t ChannelAddress(uint8_t ch) { return 0x00400000u + 0x10000u * ch; }
 // Device entries deliberately differ from positions.
@@ -96,7 +98,7 @@ ResultCode HostList(const FxConfig& c, std::span<uint8_t> data, int base) {
     return RESULT_OK;
 }
 
-ResultCode Firmware(const FxConfig& c, const FixtureRequest& r, std::span<uint8_t> data) {
+ResultCode Firmware(const FxConfig& c, const ScriptedRequest& r, std::span<uint8_t> data) {
     if (auto it = c.failing.find(r.subOpcode); it != c.failing.end()) return it->second;
     switch (r.subOpcode) {
         case 0x4:  // parameter record: the version word first
@@ -256,20 +258,9 @@ ResultCode Firmware(const FxConfig& c, const FixtureRequest& r, std::span<uint8_
     }
 }
 
-ResultCode Answer(const FxConfig& c, const FixtureRequest& r, std::span<uint8_t> data) {
+// Every request but the block reads (the transport serves those from the sectors).
+ResultCode AnswerFixture(const FxConfig& c, const ScriptedRequest& r, std::span<uint8_t> data) {
     if (r.command != REQ_FIRMWARE) return RC_TRANSPORT_NOT_SUPPORTED;
-    if (r.service == SVC_READ_BLOCKS) {
-        for (uint32_t b = 0; b < r.blockCount; ++b) {
-            std::span<uint8_t> block = data.subspan(512 * size_t{b}, 512);
-            const auto it = c.sectors.find({static_cast<uint8_t>(r.hostDrive), r.firstBlock + b});
-            if (it != c.sectors.end()) {
-                std::copy(it->second.begin(), it->second.end(), block.begin());
-            } else {
-                Zero(block);
-            }
-        }
-        return RESULT_OK;
-    }
     if (r.service != SVC_FIRMWARE_REQUEST) return kUnknown;
     return Firmware(c, r, data);
 }
@@ -355,9 +346,23 @@ FxConfig GoldenFixture() {
 }
 
 void InstallFixture(std::shared_ptr<FxConfig> config) {
-    FixtureTransport::Install([config](const FixtureRequest& r, std::span<uint8_t> data, uint32_t&) {
-        return Answer(*config, r, data);
-    });
+    ScriptedController controller;
+    controller.fallback = [config](const ScriptedRequest& r, std::span<uint8_t> data, uint32_t&) {
+        return AnswerFixture(*config, r, data);
+    };
+    controller.sectors = [config](uint16_t hostDrive, uint32_t sector) -> std::optional<ScriptedSector> {
+        const auto it = config->sectors.find({static_cast<uint8_t>(hostDrive), sector});
+        if (it == config->sectors.end()) return std::nullopt;
+        return it->second;
+    };
+    ScriptedSystem system;
+    system.name = kFixtureSystem;
+    system.local = true;
+    system.systemAnswers.clear();
+    system.controllers.push_back(std::move(controller));
+    ScriptedTransport::Install("(Fixture)", {std::move(system)});
+    (void)ctrlaccess::ConnectSystem(ScriptedTransport::kIndex, kFixtureSystem, "", "");
+    ScriptedTransport::ClearLog();
 }
 
 std::unique_ptr<CController> MakeController(const FxConfig& config) {

@@ -15,7 +15,7 @@
 
 #include "access/result_code.h"
 #include "model/controller.h"
-#include "model/tests/fixture_transport.h"
+#include "model/tests/scripted_transport.h"
 
 namespace model::testing {
 
@@ -92,7 +92,7 @@ struct FxConfig {
 // order, a foreign host drive and a free disk.
 FxConfig GoldenFixture();
 
-// Installs the fixture transport answering from `config` (which the test may change later:
+// Installs the scripted transport with one local system, "fixture", answering from `config` (which the test may change later:
 // the answers read it at each request).
 void InstallFixture(std::shared_ptr<FxConfig> config);
 

@@ -9,7 +9,7 @@
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
 #include "model/controller.h"
-#include "model/tests/fixture_transport.h"
+#include "model/tests/scripted_transport.h"
 #include "model/tests/scan_fixture.h"
 #include "platform/machine/test_root.h"
 
@@ -27,7 +27,7 @@ constexpr uint32_t kLogicalInfo = 0x7;
 class ScanTest : public ::testing::Test {
 protected:
     void SetUp() override { config_ = std::make_shared<FxConfig>(GoldenFixture()); }
-    void TearDown() override { FixtureTransport::Uninstall(); }
+    void TearDown() override { ScriptedTransport::Uninstall(); }
 
     CController& Scan() {
         InstallFixture(config_);
@@ -197,7 +197,7 @@ TEST_P(ScanVersionTest, AsksWhatTheFirmwareHas) {
     const CController& c = Scan();
     ASSERT_TRUE(scanned_) << std::hex << c.status;
     EXPECT_EQ(RequestsWith(kDriveTable).size(), v.tableReads);
-    for (const FixtureRequest& r : RequestsWith(kDriveTable)) EXPECT_EQ(r.data.size(), 420u);
+    for (const ScriptedRequest& r : RequestsWith(kDriveTable)) EXPECT_EQ(r.data.size(), 420u);
     const auto parts = RequestsWith(kDriveTablePart);
     ASSERT_EQ(parts.size(), v.tableParts);
     if (v.tableParts == 2) {
@@ -272,7 +272,7 @@ TEST_F(ScanTest, RefusedLargeHostListIsReadInTheSmallSize) {
     ASSERT_TRUE(scanned_);
     EXPECT_EQ(c.hostDrives.size(), 5u);
     bool small = false;
-    for (const FixtureRequest& r : RequestsWith(kHostList)) small = small || r.data.size() == 2016;
+    for (const ScriptedRequest& r : RequestsWith(kHostList)) small = small || r.data.size() == 2016;
     EXPECT_TRUE(small);
 }
 

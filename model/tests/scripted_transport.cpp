@@ -87,6 +87,23 @@ ResultCode Count(SystemHandle handle, uint32_t& count) {
     return RESULT_OK;
 }
 
+// Each block of the read from `sectors`, zeros where it gives none.
+Answer SectorReads(const ScriptedSectors& sectors) {
+    return [sectors](const ScriptedRequest& r, std::span<uint8_t> data, uint32_t&) -> ResultCode {
+        for (uint32_t b = 0; b < r.blockCount; ++b) {
+            const size_t at = size_t{512} * b;
+            if (at + 512 > data.size()) return 0x01000006;
+            const std::optional<ScriptedSector> sector = sectors(r.hostDrive, r.firstBlock + b);
+            if (sector) {
+                std::copy(sector->begin(), sector->end(), data.begin() + static_cast<ptrdiff_t>(at));
+            } else {
+                std::fill_n(data.begin() + static_cast<ptrdiff_t>(at), 512, uint8_t{0});
+            }
+        }
+        return RESULT_OK;
+    };
+}
+
 ResultCode Request(SystemHandle handle, uint16_t controller, RequestRecord& record) {
     // The answers run without the lock so that they may be slow or look at the log.
     Answer answer;
@@ -102,9 +119,16 @@ ResultCode Request(SystemHandle handle, uint16_t controller, RequestRecord& reco
         std::span<uint8_t> data = record.data;
         if (record.command == REQ_FIRMWARE) {
             const FirmwareRequest body = FirmwareRequest::FromBytes(record.data);
-            request.subOpcode = body.SubOpcode();
+            request.service = body.Service();
             request.parameter = body.Parameter();
-            request.address = body.Address();
+            if (request.service == SVC_FIRMWARE_REQUEST) {
+                request.subOpcode = body.SubOpcode();
+                request.address = body.Address();
+            } else {
+                request.hostDrive = body.HostDrive();
+                request.firstBlock = body.FirstBlock();
+                request.blockCount = body.BlockCount();
+            }
             data = record.block1;
         } else {
             request.parameter = record.parameter;
@@ -114,8 +138,14 @@ ResultCode Request(SystemHandle handle, uint16_t controller, RequestRecord& reco
 
         const RequestKey key = KeyOf(request);
         if (controller < s->controllers.size()) {
-            auto& answers = s->controllers[controller].answers;
-            if (auto it = answers.find(key); it != answers.end()) answer = it->second;
+            const ScriptedController& c = s->controllers[controller];
+            if (c.sectors && request.command == REQ_FIRMWARE && request.service == SVC_READ_BLOCKS) {
+                answer = SectorReads(c.sectors);
+            } else if (auto it = c.answers.find(key); it != c.answers.end()) {
+                answer = it->second;
+            } else {
+                answer = c.fallback;
+            }
         }
         if (!answer && controller == 0) {
             if (auto it = s->systemAnswers.find(key); it != s->systemAnswers.end()) answer = it->second;
@@ -343,6 +373,13 @@ void ScriptedTransport::ClearLog() {
     std::lock_guard lock(S().mutex);
     S().requests.clear();
     S().opens.clear();
+}
+
+std::vector<ScriptedRequest> RequestsWith(uint32_t subOpcode) {
+    std::vector<ScriptedRequest> out;
+    for (const ScriptedRequest& r : ScriptedTransport::Requests())
+        if (r.command == REQ_FIRMWARE && r.service == SVC_FIRMWARE_REQUEST && r.subOpcode == subOpcode) out.push_back(r);
+    return out;
 }
 
 }  // namespace model::testing

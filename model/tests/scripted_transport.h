@@ -1,8 +1,9 @@
 #pragma once
 // For tests: a transport of canned answers. It takes entry 1 of the transport table, knows a
 // list of systems with their controllers, answers each request from the controller's table
-// of answers (keyed by command, and by sub-opcode for firmware requests) and records every
-// open and every request, so that tests can look at what was sent and count it.
+// of answers (keyed by command, and by sub-opcode for firmware requests; block reads sector
+// by sector), and records every open and every request, so that tests can look at what was
+// sent and count it.
 
 #include <array>
 #include <compare>
@@ -24,9 +25,13 @@ struct ScriptedRequest {
     uint16_t controller = 0;
     uint16_t command = 0;
     uint8_t requestClass = 0;
-    uint32_t subOpcode = 0;   // firmware requests only
+    uint16_t service = 0;     // firmware requests only
+    uint32_t subOpcode = 0;   // service 5 only
     uint32_t parameter = 0;   // the firmware body's parameter, else the record's
-    uint32_t address = 0;     // firmware requests only
+    uint32_t address = 0;     // service 5 only
+    uint16_t hostDrive = 0;   // block services only
+    uint32_t firstBlock = 0;
+    uint32_t blockCount = 0;
     std::vector<uint8_t> data;  // the data block as sent
 };
 
@@ -57,8 +62,17 @@ RequestKey KeyOf(const ScriptedRequest& request);
 // What an unanswered firmware request gets (a firmware error status).
 inline constexpr ctrlaccess::ResultCode SCRIPT_UNANSWERED = 0x01000002;
 
+// One 512-byte sector of a host drive, or none (it reads as zeros).
+using ScriptedSector = std::array<uint8_t, 512>;
+using ScriptedSectors = std::function<std::optional<ScriptedSector>(uint16_t hostDrive, uint32_t sector)>;
+
 struct ScriptedController {
     std::map<RequestKey, Answer> answers;
+    // Block reads of the controller's host drives, answered sector by sector (none: block
+    // reads are answered like any other firmware request).
+    ScriptedSectors sectors;
+    // Answers every request the table has no answer for (none: the unanswered result).
+    Answer fallback;
 };
 
 // The values a working controller answers the description read with.
@@ -115,6 +129,9 @@ public:
 
     static constexpr uint16_t kIndex = 1;
 };
+
+// Requests of the log with this firmware sub-opcode (service 5).
+std::vector<ScriptedRequest> RequestsWith(uint32_t subOpcode);
 
 // The operating-system and processor records the default system answers with.
 inline constexpr uint32_t SCRIPT_MEMORY_KB = 262144;

@@ -372,6 +372,75 @@ TEST_F(ThreadPoolTest, BaseBodiesReturnAtOnce) {
     }
 }
 
+// A monitor that ends itself from inside its own thread: its refresh stops and lets go of its
+// own slot, or its body frees the whole object.
+class SelfEndingObject : public CThreadPool {
+public:
+    enum class End { CloseOwnSlot, FreeObject };
+
+    SelfEndingObject(End end, std::unique_ptr<SelfEndingObject>* holder,
+                     std::shared_ptr<std::atomic<int>> ended)
+        : CThreadPool(1), end_(end), holder_(holder), ended_(std::move(ended)) {}
+    ~SelfEndingObject() override { StopThreads(); }
+
+    void ThreadBody1(CThreadSlot& slot) override {
+        if (end_ == End::CloseOwnSlot) {
+            RunMonitor(slot, refreshInterval);
+            ended_->fetch_add(1);
+            return;
+        }
+        const std::shared_ptr<std::atomic<int>> ended = ended_;  // outlives this object
+        holder_->reset();
+        ended->fetch_add(1);
+    }
+
+    bool Refresh() override {
+        refreshes++;
+        Stop(0, true);  // waits for nothing: this is the slot's own thread
+        Slot(0).CloseHandle();
+        closedOwnThread.store(!Slot(0).HasThread());
+        return true;
+    }
+
+    std::atomic<int32_t> refreshInterval{0};
+    std::atomic<int> refreshes{0};
+    std::atomic<bool> closedOwnThread{false};
+
+private:
+    const End end_;
+    std::unique_ptr<SelfEndingObject>* const holder_;
+    std::shared_ptr<std::atomic<int>> ended_;
+};
+
+TEST_F(ThreadPoolTest, MonitorClosingItsOwnSlotLeavesNothingToJoin) {
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    {
+        SelfEndingObject object(SelfEndingObject::End::CloseOwnSlot, nullptr, ended);
+        ASSERT_EQ(object.Start(1, 0, 0), 0);
+        ASSERT_TRUE(WaitUntil([&] { return ended->load() == 1 && object.Slot(0).Finished(); }));
+        EXPECT_TRUE(object.closedOwnThread.load());
+        EXPECT_FALSE(object.Slot(0).HasThread());
+        EXPECT_EQ(object.refreshes.load(), 1);
+
+        // The slot runs again and ends itself again; the destructor then joins nothing.
+        ASSERT_EQ(object.Start(1, 0, 0), 0);
+        ASSERT_TRUE(WaitUntil([&] { return ended->load() == 2 && object.Slot(0).Finished(); }));
+        EXPECT_EQ(object.refreshes.load(), 2);
+        EXPECT_FALSE(object.Slot(0).HasThread());
+    }
+    EXPECT_EQ(ended->load(), 2);
+}
+
+TEST_F(ThreadPoolTest, MonitorFreeingItsOwnObjectEndsCleanly) {
+    auto ended = std::make_shared<std::atomic<int>>(0);
+    std::unique_ptr<SelfEndingObject> holder;
+    holder = std::make_unique<SelfEndingObject>(SelfEndingObject::End::FreeObject, &holder, ended);
+    ASSERT_EQ(holder->Start(1, 0, 0), 0);
+    // From here only the monitor touches the holder, until it has counted its end.
+    ASSERT_TRUE(WaitUntil([&] { return ended->load() == 1; }));
+    EXPECT_EQ(holder, nullptr);
+}
+
 // The refresh-and-swap hook: readers holding the read lock never see a half-done refresh.
 struct Sample {
     int32_t generation = 0;

@@ -128,7 +128,7 @@ void WriteConsoleText(std::string_view text) {
     for (char ch : text) {
         if (ch == '\n') g_teletypeColumn = 0;
         else ++g_teletypeColumn;
-        AppendCp437AsUtf8(out, static_cast<uint8_t>(ch));
+        platform::console::AppendCp437AsUtf8(out, static_cast<uint8_t>(ch));
     }
     size_t done = 0;
     while (done < out.size()) {
