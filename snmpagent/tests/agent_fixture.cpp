@@ -1,5 +1,6 @@
 #include "agent_fixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -13,6 +14,38 @@ BOOL SnmpExtensionQuery(BYTE, SnmpVarBindList*, AsnInteger32*, AsnInteger32*);
 }
 
 namespace kestrin_testing {
+
+std::string SampleMachine(std::string_view sample) {
+    std::string error;
+    EXPECT_TRUE(sim::SeedSample(sample, &error)) << error;
+    return sim::DumpMachine(&error).value_or(std::string());
+}
+
+namespace {
+
+// Where the value of `key` in `[section]` begins, and its length; npos when absent.
+std::pair<size_t, size_t> FindValue(const std::string& text, const std::string& section, const std::string& key) {
+    const size_t at = text.find("[" + section + "]\n");
+    if (at == std::string::npos) return {std::string::npos, 0};
+    const size_t end = std::min(text.find("\n[", at + 1), text.size());
+    const size_t k = text.find("\n" + key + " = ", at);
+    if (k == std::string::npos || k > end) return {std::string::npos, 0};
+    const size_t v = k + key.size() + 4;
+    return {v, text.find('\n', v) - v};
+}
+
+}  // namespace
+
+std::string MachineValue(const std::string& text, const std::string& section, const std::string& key) {
+    const auto [at, length] = FindValue(text, section, key);
+    return at == std::string::npos ? std::string() : text.substr(at, length);
+}
+
+void SetMachineValue(std::string& text, const std::string& section, const std::string& key, const std::string& value) {
+    const auto [at, length] = FindValue(text, section, key);
+    ASSERT_NE(at, std::string::npos) << section << " " << key;
+    text.replace(at, length, value);
+}
 
 CMibOid Name(std::string_view suffix) {
     CMibOid oid = MibObjectBase();

@@ -23,6 +23,13 @@ struct Reply {
     std::vector<Binding> bindings;
 };
 
+// A sample as the full machine file the simulator writes for it.
+std::string SampleMachine(std::string_view sample);
+// The value of `key` in `[section]` of machine text; empty when there is none.
+std::string MachineValue(const std::string& text, const std::string& section, const std::string& key);
+// Replaces that value (the key must be there).
+void SetMachineValue(std::string& text, const std::string& section, const std::string& key, const std::string& value);
+
 // B, the object base, followed by the dotted suffix: Name("1.1.2.1").
 CMibOid Name(std::string_view suffix);
 
