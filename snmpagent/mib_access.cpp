@@ -24,40 +24,42 @@ constexpr MibAccessEntry Link() { return {CMibValue::ObjectIdentifier, R, {0, 0}
 constexpr MibAccessEntry Gauge(uint8_t access = R) { return {CMibValue::Gauge32, access, {0, 0}, NONE, NONE}; }
 constexpr MibAccessEntry Counter(uint8_t access = R) { return {CMibValue::Counter32, access, {0, 0}, NONE, NONE}; }
 constexpr MibAccessEntry Seconds() { return Int(RW, 0, SECONDS_MAX); }
+// The columns that index a table carry the range of their rows (they are never written):
+// controller positions 1 to 16, channels 1 to 6, logical drive rows 1 to 33023.
 
 constexpr std::array<MibAccessEntry, 23> kControllers = {
-    Int(R), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Int(R), Str(R, 8, 8),
+    Int(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Int(R), Str(R, 8, 8),
     Str(R, 1, 16), Int(R, 1, 6), Int(R), Int(R, 0, 6), Seconds(), Seconds(), Int(RW, 0, 2), Gauge(), Gauge(),
     Gauge(), Gauge(RW), Gauge(RW), Counter(RW), Counter(RW), Counter(RW)};
 
 constexpr std::array<MibAccessEntry, 10> kChannels = {
-    Int(R), Int(R), Link(), Int(RW), Int(R, 0, 10), Int(R, 0, 7), Int(R, 0, 3), Int(R, 0, 2), Int(R, 0, 3),
+    Int(R, 1, 6), Int(R, 1, 16), Link(), Int(RW), Int(R, 0, 10), Int(R, 0, 7), Int(R, 0, 3), Int(R, 0, 2), Int(R, 0, 3),
     Int(R, 0, 2)};
 
 constexpr std::array<MibAccessEntry, 19> kHostDrives = {
-    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 4), Int(R, 0, 254), Int(R),  Link(),   Int(R, 0, 255),
+    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 4), Int(R, 0, 254), Int(R, 1, 16), Link(),   Int(R, 0, 255),
     Link(),         Int(R, 0, 3),   Int(R, 0, 255), Link(),       Int(R, 0, 1), Seconds(), Int(R),
     Int(R, 0, 3),   Gauge(),        Gauge(),        Gauge(),      Gauge()};
 
 constexpr std::array<MibAccessEntry, 24> kArrayDrives = {
-    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 5), Int(R, 0, 254), Int(R),        Link(),        Int(R, 0, 255),
+    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 5), Int(R, 0, 254), Int(R, 1, 16), Link(),        Int(R, 0, 255),
     Link(),         Int(R, 0, 1),   Int(R, 0, 255), Link(),       Int(R, 0, 2),  Seconds(),     Int(R),
     Int(R),         Int(R, 0, 11),  Int(R, 0, 5),   Int(R, 0, 100), Int(RW, 0, 3), Int(RW, 0, 1), Gauge(),
     Gauge(),        Gauge(),        Gauge()};
 
 constexpr std::array<MibAccessEntry, 23> kMirrorDrives = {
-    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 1), Int(R, 0, 254), Int(R),       Link(),   Int(R, 0, 255),
+    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 1), Int(R, 0, 254), Int(R, 1, 16), Link(),   Int(R, 0, 255),
     Link(),         Int(R, 0, 3),   Int(R, 0, 255), Link(),       Int(R, 0, 1), Int(R, 0, 255), Link(),
     Int(R, 0, 2),   Seconds(),      Int(R),         Int(R, 0, 3), Int(RW, 0, 1), Gauge(), Gauge(),
     Gauge(),        Gauge()};
 
 constexpr std::array<MibAccessEntry, 22> kLogicalDrives = {
-    Int(R),       Str(RW, 1, 16), Int(R, 0, 3), Int(R),      Int(R),       Link(),    Int(R, 0, 255), Link(),
+    Int(R, 1, 33023), Str(RW, 1, 16), Int(R, 0, 3), Int(R), Int(R, 1, 16), Link(),    Int(R, 0, 255), Link(),
     Int(R, 0, 5), Str(R, 3, 3),   Link(),       Int(R, 0, 2), Int(R),      Link(),    Int(R, 0, 2),   Seconds(),
     Int(R),       Int(R, 0, 1),   Gauge(),      Gauge(),      Gauge(),     Gauge()};
 
 constexpr std::array<MibAccessEntry, 28> kDevices = {
-    Str(R, 3, 3),  Str(R, 1, 25),  Int(R, 0, 10), Int(R, 0, 5),  Int(R, 0, 126), Int(R, 0, 7),  Int(R),
+    Str(R, 3, 3),  Str(R, 1, 25),  Int(R, 0, 10), Int(R, 0, 5),  Int(R, 0, 126), Int(R, 0, 7),  Int(R, 1, 16),
     Link(),        Int(R, 0, 255), Link(),        Int(R, 0, 1),  Str(R, 3, 3),   Link(),        Int(R, 0, 1),
     Seconds(),     Int(R),         Int(RW, 0, 15), Int(RW, 0, 1), Int(RW, 0, 3), Int(RW, 0, 2), Int(RW, 0, 2),
     Int(R),        Counter(),      Counter(),     Gauge(),       Gauge(),        Gauge(),       Gauge()};
