@@ -8,12 +8,6 @@ namespace {
 
 constexpr uint8_t kUnknownByte = 255;
 
-// Byte n of the channel's record as the firmware lays it out: its information answer
-// starts at byte 1 (the channel index, then the description whose first byte is the chip).
-uint8_t RecordByte(const model::ChannelRecord& ch, size_t n) {
-    return n >= 1 && n <= ch.channelInfo.size() ? ch.channelInfo[n - 1] : 0;
-}
-
 int32_t ChipValue(uint8_t chip) {
     if (chip <= 7) return chip + 1;
     if (chip == 8 || chip == 9) return chip + 3;
@@ -37,12 +31,12 @@ void ReadChannelCell(uint32_t column, const MibCell& cell, CMibValue& out) {
         case 2: out = CMibValue(static_cast<int32_t>(cell.controllerK)); break;
         case 3: out = CMibValue(MibName({MIB_GROUP_CONTROLLERS, 1, 1, cell.controllerK})); break;
         case 4: out = CMibValue(0); break;
-        case 5: out = CMibValue(ChipValue(RecordByte(ch, 2))); break;
+        case 5: out = CMibValue(ChipValue(ch.chipCode())); break;
         case 6: out = CMibValue(ownId & 127); break;
         case 7: out = CMibValue(c.settings.channelTerminationValid(h) ? ((ownId & 0x80) ? 1 : 2) : 3); break;
-        case 8: out = CMibValue(KnownOrZero(RecordByte(ch, 13))); break;
-        case 9: out = CMibValue(KnownOrZero(RecordByte(ch, 14))); break;
-        case 10: out = CMibValue(RecordByte(ch, 7) == 1 || RecordByte(ch, 8) == 1 ? 2 : 1); break;
+        case 8: out = CMibValue(KnownOrZero(ch.narrowTermination())); break;
+        case 9: out = CMibValue(KnownOrZero(ch.wideTermination())); break;
+        case 10: out = CMibValue(ch.connector(2) == 1 || ch.connector(3) == 1 ? 2 : 1); break;  // the external ones
         default: break;
     }
 }
