@@ -232,3 +232,41 @@ TEST_F(SetTest, DriveAndDeviceIntervalsRunTheirObjectsMonitor) {
 
 }  // namespace
 }  // namespace kestrin_testing
+
+namespace kestrin_testing {
+namespace {
+
+// Rates are per second over the interval between the last two statistics readings: with the
+// machine clock moved by exactly 10 seconds, a tenth of each counter's growth.
+TEST_F(SetTest, RateColumnsArePerSecondOverTheLastReadingInterval) {
+    StartOn("default");
+    ASSERT_TRUE(sim::SetVirtualClock(1000000));
+    model::CController& c = FirstController(*agent_);
+    ASSERT_TRUE(c.RefreshStatus(true));
+    ASSERT_TRUE(sim::AdvanceClock(10));
+    ASSERT_TRUE(c.RefreshStatus(false));
+    const model::CHostDrive& h = c.hostDrives[static_cast<size_t>(c.FindHostDrive(0))];
+    const model::CDevice& d = c.devices[static_cast<size_t>(c.FindDevice(0, 0, 0))];
+    // Columns in the kind order 0, 2, 1, 3: requests read, requests written, blocks read and
+    // written (halved: kilobytes); drive words 3 to 6, device words 4 to 7.
+    const struct {
+        const char* name;
+        uint32_t growth;
+    } kRates[] = {
+        {"3.1.16.1.1", h.stats[3] - h.prevStats[3]},       {"3.1.17.1.1", h.stats[4] - h.prevStats[4]},
+        {"3.1.18.1.1", (h.stats[5] - h.prevStats[5]) / 2}, {"3.1.19.1.1", (h.stats[6] - h.prevStats[6]) / 2},
+        {"7.1.25.1.1.1.1", d.stats[4] - d.prevStats[4]},   {"7.1.26.1.1.1.1", d.stats[5] - d.prevStats[5]},
+        {"7.1.27.1.1.1.1", (d.stats[6] - d.prevStats[6]) / 2}, {"7.1.28.1.1.1.1", (d.stats[7] - d.prevStats[7]) / 2},
+    };
+    uint32_t moved = 0;
+    for (const auto& r : kRates) {
+        const CMibValue v = Value(Name(r.name));
+        EXPECT_EQ(v.type, CMibValue::Gauge32) << r.name;
+        EXPECT_EQ(v.uintValue, r.growth / 10) << r.name;
+        moved += r.growth;
+    }
+    EXPECT_GT(moved, 0u) << "no counter moved in 10 seconds";
+}
+
+}  // namespace
+}  // namespace kestrin_testing
