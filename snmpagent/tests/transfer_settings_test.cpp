@@ -8,6 +8,7 @@
 #include "agent_fixture.h"
 #include "model/device_sync_rate.h"
 #include "model/host.h"
+#include "snmpagent/mib_statistics.h"
 
 namespace kestrin_testing {
 namespace {
@@ -53,6 +54,36 @@ TEST_F(MonitorStartTest, AMonitorThatCannotStartKeepsTheOldInterval) {
     EXPECT_FALSE(d.Slot(0).Finished());
     EXPECT_TRUE(d.SetRefreshInterval(0));
     EXPECT_TRUE(d.Slot(0).Finished());
+}
+
+}  // namespace
+}  // namespace kestrin_testing
+
+namespace kestrin_testing {
+namespace {
+
+// Products are taken in 64 bits and a Gauge32 stops at its maximum instead of wrapping.
+TEST(MibStatistics, RatesAndPercentagesNeitherOverflowNorDivideByZero) {
+    struct RateCase {
+        uint32_t current, previous;
+        uint64_t delta;
+        uint32_t rate;
+    };
+    const RateCase kRates[] = {
+        {11000000, 1000000, 500, 50},            // 10 s (stamps in microseconds): 50 a second
+        {1000999, 1000000, 500, 0},              // less than a unit has passed
+        {1000000, 1000000, 500, 0},              // no time at all
+        {1001000, 1000000, 0xFFFFFFFF, 0xFFFFFFFF},  // 2^32 x 1000 in one unit: kept at the maximum
+        {500000, 0xFFFFFFFF - 499999, 1000, 1000},   // the stamp wrapped: 1,000,000 ticks later
+    };
+    for (const RateCase& c : kRates) {
+        EXPECT_EQ(StatisticsRate(c.current, c.previous, c.delta), c.rate) << c.current << " " << c.previous;
+    }
+    EXPECT_EQ(Percentage(0, 0), 100u);
+    EXPECT_EQ(Percentage(1, 4), 25u);
+    EXPECT_EQ(Percentage(0xFFFFFFFF, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Percentage(0x7FFFFFFF, 0x7FFFFFFF), 100u);
+    EXPECT_EQ(ClampGauge(uint64_t{1} << 40), 0xFFFFFFFFu);
 }
 
 }  // namespace
