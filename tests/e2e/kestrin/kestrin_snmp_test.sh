@@ -184,8 +184,10 @@ stamp() { echo "${v2[$1]}" | sed -n 's/.*Timeticks: (\([0-9]*\)).*/\1/p'; }
 uptime=$(( ($(date +%s%N) - host_start) / 10000000 ))
 s2=$(stamp 2)
 if ((s2 > 0 && s2 <= uptime)); then pass; else fail "uptime stamp $s2 beyond the uptime $uptime"; fi
+# The second trap is read after the first was handed over, and ages count whole seconds:
+# that time and up to one second of rounding come off the 500.
 d=$(( $(stamp 3) - $(stamp 4) ))
-if ((d >= 400 && d <= 600)); then pass; else fail "5 seconds of age took $d hundredths off"; fi
+if ((d >= 300 && d <= 600)); then pass; else fail "5 seconds of age took $d hundredths off"; fi
 
 kill "$host_pid"
 wait_until "! kill -0 $host_pid 2>/dev/null" 10 && pass || fail "snmphost did not stop"
