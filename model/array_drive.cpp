@@ -129,7 +129,12 @@ void CArrayDrive::CopyFields(const CArrayDrive& source) {
 bool CArrayDrive::Refresh() {
     const auto controllerNo = static_cast<uint16_t>(controllerNumber);
     const uint16_t drive = number;
-    const uint8_t minor = controller != nullptr ? static_cast<uint8_t>(controller->firmwareVersion & 0xFF) : 0;
+    // Under the controller's lock: its own monitor may be swapping its description in.
+    const uint8_t minor = [&]() -> uint8_t {
+        if (controller == nullptr) return 0;
+        auto lock = controller->ReadLock();
+        return static_cast<uint8_t>(controller->firmwareVersion & 0xFF);
+    }();
     return RefreshAndSwap(static_cast<ArrayDriveState&>(*this), [&](ArrayDriveState& s) {
         s.status = ReadArray(controllerNo, drive, minor, s);
         return s.status == RESULT_OK;

@@ -3,6 +3,7 @@
 // they stay exactly as they are.
 
 #include "model/config_report.h"
+#include "model/processor_type_table.h"
 
 #include <algorithm>
 #include <mutex>
@@ -34,18 +35,6 @@ std::time_t ReportNow() {
 std::string_view RamTypeText(uint8_t code) {
     static constexpr std::string_view kTypes[] = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
     return code < std::size(kTypes) ? kTypes[code] : "???";
-}
-
-// The further I/O processor models are named by their code: the firmware reports no name.
-std::string ProcessorText(uint32_t code) {
-    switch (code) {
-        case 0: return "T425";
-        case 3: return "T800";
-        case 5: return "T400";
-        default:
-            if ((code >= 16 && code <= 20) || (code >= 34 && code <= 41)) return Fmt("IOP-{}", code);
-            return "unknown";
-    }
 }
 
 std::string_view PciSpeedText(uint8_t b) { return b == 0 ? "33 MHz" : b == 1 ? "66 MHz" : "unknown"; }
@@ -145,7 +134,7 @@ private:
         const uint32_t ext = c_.board.U32(108);
         w_.Columns("Base Flash Size:", Fmt("{} KB", c_.board.U32(104)), "Ext. Flash Size:",
                    ext != 0 ? Fmt("{} KB", ext) : std::string("Not present"));
-        w_.Columns("Processor:", ProcessorText(info.processorCode()), "ID(hex):",
+        w_.Columns("Processor:", ProcessorTypeName(info.processorCode()), "ID(hex):",
                    Fmt("{:08x} {:08x}", c_.board.U32(28), c_.board.U32(32)));
         if ((c_.firmwareVersion & 0xFF) >= 25) {
             w_.Columns("ACPI Interface:", Board(183) ? "Supported" : "Not supported", "Memory bus width:",

@@ -74,6 +74,10 @@ public:
 
     void ThreadBody1(CThreadSlot& slot) override { MonitorBody1(slot); }
     void MonitorBody1(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
+    // Monitor intervals (refresh_intervals.cpp): 0 stops the monitor, a first nonzero value
+    // starts it. False, the old interval kept, for a negative value or a monitor that cannot start.
+    bool SetRefreshInterval1(int32_t seconds);
+    bool SetRefreshInterval2(int32_t seconds);
 
     void ClearStatus() { status = 0; }
     void CopyStatus(ctrlaccess::ResultCode source) { status = source; }

@@ -17,8 +17,11 @@ constexpr size_t kBoardFeaturesAt = 4;
 constexpr uint8_t kBoardEnclosures = 0x01;
 constexpr uint8_t kSurfacePercentDone = 100;
 
+// Under the controller's lock: its own monitor may be swapping its description in.
 bool EnclosuresSupported(const CController* c) {
-    return c != nullptr && (c->board.U8(kBoardFeaturesAt) & kBoardEnclosures) != 0;
+    if (c == nullptr) return false;
+    auto lock = c->ReadLock();
+    return (c->board.U8(kBoardFeaturesAt) & kBoardEnclosures) != 0;
 }
 
 void ReadEnclosure(uint16_t controllerNumber, int32_t channel, DeviceState& s) {

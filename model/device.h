@@ -147,6 +147,17 @@ public:
     bool Refresh() override;
     void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
     void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
+    bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
+    // Transfer settings (device_sync_rate.cpp). The synchronous rate index: 0 off, 1 to 14 the
+    // rates of DEVICE_SYNC_RATES; any other index sends nothing and fails.
+    bool SetSyncRateIndex(int32_t rateIndex);
+    // 0 without synchronous transfer, else the index of the current rate rounded to 100 kB/s,
+    // 255 when it is not listed.
+    int32_t GetSyncRateIndex() const;
+    bool SetParameterByte0(uint8_t scsiLevel);
+    bool SetParameterByte1(bool disconnect);
+    bool SetParameterByte3(bool caches);
+    bool SetParameterByte4(bool taggedQueues);
 
     bool IsIoProcessor() const { return params.deviceType() == DEVICE_TYPE_IO_PROCESSOR; }
     bool IsDisk() const { return params.deviceType() == DEVICE_TYPE_DISK; }

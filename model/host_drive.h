@@ -67,6 +67,7 @@ public:
     bool Refresh() override;
     void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
     void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
+    bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
 
     // The base logical drive carries more than one host drive.
     bool IsSplit() const;

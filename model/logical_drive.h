@@ -80,6 +80,7 @@ public:
     bool Refresh() override;
     void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
     void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
+    bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
 
     // Appends to `selected`, returns the position.
     int32_t SelectDrive(int32_t logicalIndex);

@@ -4,7 +4,8 @@
 //   snmphost [--agent PATH] [--port N] [--ready-file PATH]
 //
 // Settings come from snmphost.conf in the machine directory (written with defaults when
-// missing). --port overrides the listening port (0: a free one); --ready-file gets the port
+// missing). Without --agent or an "agent" line it loads the kestrin agent of its own build
+// (../lib/libkestrin.so beside its bin/ folder). --port overrides the listening port (0: a free one); --ready-file gets the port
 // once requests are served. Logs go to standard error. SIGTERM or SIGINT stop it cleanly.
 
 #include "platform/machine/machine_root.h"
@@ -13,6 +14,7 @@
 #include "platform/snmp/snmp_settings.h"
 
 #include <charconv>
+#include <filesystem>
 #include <csignal>
 #include <iostream>
 #include <string>
@@ -23,6 +25,15 @@
 using namespace platform::snmp;
 
 namespace {
+
+// libkestrin.so of the build this program belongs to; empty when the program's own path is
+// unknown.
+std::string DefaultAgentPath() {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || self.empty()) return {};
+    return (self.parent_path().parent_path() / "lib" / "libkestrin.so").string();
+}
 
 void Log(const std::string& line) { std::cerr << "snmphost: " << line << std::endl; }
 
@@ -75,6 +86,7 @@ int main(int argc, char** argv) {
     if (!warning.empty()) Log(warning);
     if (port >= 0) settings.listenPort = static_cast<uint16_t>(port);
     if (!agentPath.empty()) settings.agentPath = agentPath;
+    if (settings.agentPath.empty()) settings.agentPath = DefaultAgentPath();
     if (settings.agentPath.empty()) {
         Log("no extension agent: give --agent PATH or an \"agent\" line in the settings");
         return 2;

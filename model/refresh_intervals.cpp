@@ -1,0 +1,66 @@
+// The monitor intervals the SNMP agent sets: a first nonzero interval starts the object's
+// monitor, 0 stops it and waits for it, a change between two nonzero values only changes the
+// pause the running monitor reads next.
+
+#include "model/abs_codes.h"
+#include "model/array_drive.h"
+#include "model/controller.h"
+#include "model/device.h"
+#include "model/host_drive.h"
+#include "model/logical_drive.h"
+#include "model/mirror_drive.h"
+
+namespace model {
+
+namespace {
+
+// `slot` is the monitor's kept slot index (the controller's), or null for an object whose
+// monitor is its only slot. The interval is stored before a start, so the new monitor's
+// first pause already uses it; a monitor that cannot start puts the old value back.
+template <class Object>
+bool ChangeInterval(Object& object, std::atomic<int32_t>& interval, int32_t seconds, int32_t type, int32_t* slot) {
+    if (seconds < 0) {
+        auto lock = object.WriteLock();
+        object.status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    const int32_t old = interval.exchange(seconds);
+    if (old != 0 && seconds == 0) {
+        if (!slot) {
+            object.Stop(-1, true);
+        } else if (*slot >= 0) {
+            // No kept slot (-1) means no monitor of this kind runs: Stop(-1) would end the
+            // other monitor as well.
+            object.Stop(*slot, true);
+            *slot = -1;
+        }
+    } else if (old == 0 && seconds != 0) {
+        const int32_t started = object.Start(type, 0, 0);
+        if (started < 0) {
+            interval.store(old);
+            auto lock = object.WriteLock();
+            object.status = AbsResult(ABS_NO_MEMORY);
+            return false;
+        }
+        if (slot) *slot = started;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CController::SetRefreshInterval1(int32_t seconds) {
+    return ChangeInterval(*this, refreshInterval, seconds, 1, &refreshSlot);
+}
+
+bool CController::SetRefreshInterval2(int32_t seconds) {
+    return ChangeInterval(*this, statusInterval, seconds, 2, &statusSlot);
+}
+
+bool CHostDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
+bool CArrayDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
+bool CMirrorDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
+bool CLogicalDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
+bool CDevice::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
+
+}  // namespace model

@@ -1,0 +1,10 @@
+// libkestrin.so: the agent is built when the library is loaded and destroyed when it is
+// unloaded.
+
+#include "snmpagent/snmp_agent.h"
+
+namespace {
+
+CSnmpAgent gAgent;
+
+}  // namespace

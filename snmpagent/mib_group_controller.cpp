@@ -1,0 +1,156 @@
+// Group 1: the controller table.
+
+#include "model/controller_class.h"
+#include "model/processor_type_table.h"
+#include "snmpagent/mib_groups.h"
+#include "snmpagent/mib_statistics.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using model::StatisticsBlock;
+
+constexpr uint8_t kMemoryTypeAt = 24;  // board record
+constexpr uint8_t kMemoryTypes = 7;
+constexpr size_t kHardwareLevelValid = 81;  // information record
+constexpr size_t kHardwareLevel = 82;
+
+std::string RaidCapabilities(const model::CController& c) {
+    std::string text;
+    if (c.chaining) text += "C ";
+    if (c.raid0) text += "0 ";
+    if (c.raid1) text += "1 ";
+    if ((c.raidFlags & 0x30) == 0x30) text += "4 5 ";
+    if (c.raidFlags & 0x02) text += "10";
+    return text;
+}
+
+std::string VersionText(uint16_t version) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%u.%02u", unsigned{version} >> 8, unsigned{version} & 0xFFu);
+    return buffer;
+}
+
+std::string SerialText(uint32_t serial) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%08X", static_cast<unsigned>(serial));
+    return buffer;
+}
+
+// Words of the two statistics layouts (A: current word 2 nonzero).
+struct LayoutWords {
+    size_t hitNumerator, hitDenominator;        // column 17 and 19
+    size_t secondNumerator, secondDenominator;  // column 18 and 20
+    size_t counters[3];                         // columns 21 to 23
+};
+constexpr LayoutWords kLayoutA = {14, 12, 15, 13, {18, 21, 22}};
+constexpr LayoutWords kLayoutB = {12, 47, 13, 48, {15, 16, 17}};
+
+const LayoutWords& LayoutOf(const StatisticsBlock& current) { return current.words[2] != 0 ? kLayoutA : kLayoutB; }
+
+uint32_t Difference(const StatisticsBlock& a, const StatisticsBlock& b, size_t word) {
+    return a.words[word] - b.words[word];
+}
+
+uint32_t PercentSince(const StatisticsBlock& current, const StatisticsBlock& since, size_t numerator,
+                      size_t denominator) {
+    return Percentage(Difference(current, since, numerator), Difference(current, since, denominator));
+}
+
+void ReadStatisticsColumn(uint32_t column, const model::CController& c, CMibValue& out) {
+    const StatisticsBlock& cur = c.stats;
+    const LayoutWords& w = LayoutOf(cur);
+    switch (column) {
+        case 16:
+            out = CMibValue(CMibValue::Gauge32,
+                            cur.words[7] == 0 ? 0 : ClampGauge(uint64_t{cur.words[11]} * 100 / cur.words[7]));
+            break;
+        case 17: out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.prevStats, w.hitNumerator, w.hitDenominator)); break;
+        case 18:
+            out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.prevStats, w.secondNumerator, w.secondDenominator));
+            break;
+        case 19: out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.baseStats, w.hitNumerator, w.hitDenominator)); break;
+        case 20:
+            out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.baseStats, w.secondNumerator, w.secondDenominator));
+            break;
+        case 21:
+        case 22:
+        case 23:
+            out = CMibValue(CMibValue::Counter32, Difference(cur, c.baseStats, w.counters[column - 21]));
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
+void ReadControllerCell(uint32_t column, const MibCell& cell, CMibValue& out) {
+    const model::CController& c = cell.controller;
+    auto lock = c.ReadLock();
+    switch (column) {
+        case 1: out = CMibValue(static_cast<int32_t>(cell.controllerK)); break;
+        case 2: out = CMibValue(model::FixedTextView(c.name)); break;
+        case 3: out = CMibValue(model::FixedTextView(c.pciText)); break;
+        case 4: out = CMibValue(VersionText(c.driverVersion)); break;
+        case 5: out = CMibValue(model::FixedTextView(c.firmwareText)); break;
+        case 6: out = CMibValue(RaidCapabilities(c)); break;
+        case 7: out = CMibValue(c.info.U8(kHardwareLevelValid) ? int32_t{c.info.U8(kHardwareLevel)} : 0); break;
+        case 8: out = CMibValue(SerialText(c.info.serialNumber())); break;
+        case 9: out = CMibValue(model::ProcessorTypeName(c.info.processorCode())); break;
+        case 10: out = CMibValue(c.channelCount); break;
+        case 11: out = CMibValue(static_cast<int32_t>(c.info.memoryBytes() / 1024)); break;
+        case 12: {
+            int32_t type = 1;
+            if (c.GetClass(model::CLASS_MODE_BUS) == model::CLASS_BUS_PCI) {
+                const uint8_t index = c.board.U8(kMemoryTypeAt);
+                type = index < kMemoryTypes ? index + 1 : 0;
+            }
+            out = CMibValue(type);
+            break;
+        }
+        case 13: out = CMibValue(c.refreshInterval.load()); break;
+        case 14: out = CMibValue(c.statusInterval.load()); break;
+        case 15: out = CMibValue(c.cacheOn == 0 ? 0 : c.delayedWrite != 0 ? 2 : 1); break;
+        default: ReadStatisticsColumn(column, c, out); break;
+    }
+}
+
+bool WriteControllerCell(uint32_t column, const MibCell& cell, const CMibValue& in) {
+    model::CController& c = cell.controller;
+    switch (column) {
+        case 13: return c.SetRefreshInterval1(in.intValue);
+        case 14: return c.SetRefreshInterval2(in.intValue);
+        case 15:
+            return in.intValue == 2 ? c.SetCacheMode(true, true)
+                   : in.intValue == 1 ? c.SetCacheMode(true, false)
+                                      : c.SetCacheMode(false, false);
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+        case 23: {
+            // A fresh baseline for the words this column reads; the others keep theirs.
+            StatisticsBlock block;
+            {
+                auto lock = c.ReadLock();
+                const LayoutWords& w = LayoutOf(c.stats);
+                block = c.baseStats;
+                auto take = [&](size_t word) { block.words[word] = c.stats.words[word]; };
+                if (column == 19) {
+                    take(w.hitNumerator);
+                    take(w.hitDenominator);
+                } else if (column == 20) {
+                    take(w.secondNumerator);
+                    take(w.secondDenominator);
+                } else {
+                    take(w.counters[column - 21]);
+                }
+            }
+            c.SetStatistics(block, true);
+            return true;
+        }
+        default: return false;
+    }
+}

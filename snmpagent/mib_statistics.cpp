@@ -1,0 +1,54 @@
+#include "snmpagent/mib_statistics.h"
+
+#include <cstddef>
+#include <limits>
+
+namespace {
+
+constexpr uint32_t kStampWord = 0;
+constexpr uint32_t kStampUnitsPerElapsed = 1000;
+
+// The word of each kind, and whether its difference counts blocks (halved).
+struct RateWord {
+    size_t drive;
+    size_t device;
+    bool halved;
+};
+constexpr std::array<RateWord, 4> kRateWords = {{{3, 4, false}, {5, 6, true}, {4, 5, false}, {6, 7, true}}};
+
+template <class Block>
+uint32_t RateOf(const Block& current, const Block& previous, size_t word, bool halved) {
+    uint64_t delta = static_cast<uint32_t>(current[word] - previous[word]);
+    if (halved) delta /= 2;
+    return StatisticsRate(current[kStampWord], previous[kStampWord], delta);
+}
+
+}  // namespace
+
+uint32_t ClampGauge(uint64_t value) {
+    return value > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
+                                                        : static_cast<uint32_t>(value);
+}
+
+uint32_t StatisticsRate(uint32_t currentStamp, uint32_t previousStamp, uint64_t delta) {
+    const uint64_t elapsed = static_cast<uint32_t>(currentStamp - previousStamp) / kStampUnitsPerElapsed;
+    if (elapsed == 0) return 0;
+    return ClampGauge(delta * 1000 / elapsed);
+}
+
+uint32_t DriveRate(const model::DriveStatistics& current, const model::DriveStatistics& previous, int kind) {
+    if (kind < 0 || kind > 3) return 0;
+    const RateWord& w = kRateWords[static_cast<size_t>(kind)];
+    return RateOf(current, previous, w.drive, w.halved);
+}
+
+uint32_t DeviceRate(const model::DeviceStatistics& current, const model::DeviceStatistics& previous, int kind) {
+    if (kind < 0 || kind > 3) return 0;
+    const RateWord& w = kRateWords[static_cast<size_t>(kind)];
+    return RateOf(current, previous, w.device, w.halved);
+}
+
+uint32_t Percentage(uint32_t numerator, uint32_t denominator) {
+    if (denominator == 0) return 100;
+    return ClampGauge(uint64_t{numerator} * 100 / denominator);
+}

@@ -1,0 +1,249 @@
+#include "snmpagent/snmp_agent.h"
+
+#include "access/composite_requests.h"
+#include "model/host.h"
+#include "snmpagent/mib_names.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+
+namespace {
+
+std::atomic<CSnmpAgent*> gCurrentAgent{nullptr};
+
+constexpr int32_t kIdlePollPause = 10;  // seconds between stop checks when polling is off
+constexpr DWORD kConsumedWaitStep = 1000;
+constexpr size_t kParameterRecordSize = 36;
+constexpr uint16_t kFirstController = 0;
+
+uint8_t KindOf(BYTE pduType) {
+    switch (pduType) {
+        case SNMP_PDU_GET: return MIB_KIND_GET;
+        case SNMP_PDU_GETNEXT: return MIB_KIND_GETNEXT;
+        case SNMP_PDU_SET: return MIB_KIND_SET;
+        default: return MIB_KIND_OTHER;
+    }
+}
+
+AsnInteger32 StatusOf(int32_t result) {
+    switch (result) {
+        case MIB_NO_ERROR:
+        case MIB_NO_SUCH_NAME:
+        case MIB_BAD_VALUE:
+        case MIB_READ_ONLY: return result;
+        default: return MIB_GEN_ERR;
+    }
+}
+
+}  // namespace
+
+CSnmpAgent::CSnmpAgent() : model::CThreadPool(1) {
+    CSnmpAgent* none = nullptr;
+    gCurrentAgent.compare_exchange_strong(none, this);
+}
+
+CSnmpAgent::~CSnmpAgent() {
+    Close();
+    StopThreads();
+    CSnmpAgent* self = this;
+    gCurrentAgent.compare_exchange_strong(self, nullptr);
+}
+
+CSnmpAgent* CSnmpAgent::Current() { return gCurrentAgent.load(); }
+
+BOOL CSnmpAgent::Init(DWORD timeZeroReference, HANDLE* trapEventOut, AsnObjectIdentifier* supportedView) {
+    std::lock_guard life(lifeMutex_);
+    if (trapEvent_) return FALSE;  // already running
+    if (mib.ControllerCount() == 0) return FALSE;
+    std::array<uint8_t, kParameterRecordSize> record{};
+    if (ctrlaccess::ReadControllerParameters(kFirstController, record) != ctrlaccess::RESULT_OK) return FALSE;
+    if (record[0] < kMinimumFirmwareMinor) return FALSE;  // the low byte of the version word
+
+    HANDLE trap = SnmpCreateEvent(FALSE, FALSE);
+    HANDLE consumed = SnmpCreateEvent(FALSE, FALSE);
+    if (!trap || !consumed || (supportedView && !mib.viewRoot.ToAsnOid(supportedView))) {
+        if (trap) SnmpCloseEvent(trap);
+        if (consumed) SnmpCloseEvent(consumed);
+        return FALSE;
+    }
+    timeZero_ = timeZeroReference;
+    {
+        std::lock_guard lock(trapMutex_);
+        trapEvent_ = trap;
+        consumedEvent_ = consumed;
+        trapPending_ = false;
+        trapHandedOut_ = false;
+    }
+    if (Start(kPollThreadType, 0, 0) < 0) {
+        std::lock_guard lock(trapMutex_);
+        SnmpCloseEvent(trapEvent_);
+        SnmpCloseEvent(consumedEvent_);
+        trapEvent_ = consumedEvent_ = nullptr;
+        return FALSE;
+    }
+    if (trapEventOut) *trapEventOut = trap;
+    return TRUE;
+}
+
+void CSnmpAgent::Close() {
+    std::lock_guard life(lifeMutex_);
+    if (!trapEvent_) return;
+    Stop(-1, false);
+    SnmpSetEvent(consumedEvent_);  // a poll thread waiting for its trap to be taken
+    Stop(-1, true);
+    Slot(0).CloseHandle();
+    std::lock_guard lock(trapMutex_);
+    SnmpCloseEvent(consumedEvent_);
+    SnmpCloseEvent(trapEvent_);
+    consumedEvent_ = trapEvent_ = nullptr;
+    trapPending_ = trapHandedOut_ = false;
+}
+
+BOOL CSnmpAgent::Query(BYTE pduType, SnmpVarBindList* bindings, AsnInteger32* errorStatus, AsnInteger32* errorIndex) {
+    std::lock_guard serve(queryMutex_);
+    AsnInteger32 status = MIB_NO_ERROR, index = 0;
+    if (bindings && (bindings->len == 0 || bindings->list)) {
+        const uint8_t kind = KindOf(pduType);
+        mib.BeginQuery();
+        for (UINT i = 0; i < bindings->len && status == MIB_NO_ERROR; ++i) {
+            SnmpVarBind& b = bindings->list[i];
+            CMibOid oid;
+            oid.FromAsnOid(b.name);
+            CMibValue value;
+            value.FromAsnAny(b.value);
+            int32_t result = mib.Walk(oid, value, kind, MIB_PHASE_CHECK);
+            if (kind == MIB_KIND_GETNEXT && result == MIB_NO_SUCH_NAME) {
+                // Past the last instance: the first name after the view tells the service
+                // that this region has ended.
+                result = MIB_NO_ERROR;
+                AsnObjectIdentifier end{0, nullptr};
+                if (MibEndOfView().ToAsnOid(&end)) {
+                    SnmpUtilOidFree(&b.name);
+                    b.name = end;
+                } else {
+                    result = MIB_GEN_ERR;
+                }
+            }
+            if (result != MIB_NO_ERROR) {
+                status = StatusOf(result);
+                index = static_cast<AsnInteger32>(i + 1);
+            }
+        }
+        for (UINT i = 0; i < bindings->len && status == MIB_NO_ERROR; ++i) {
+            SnmpVarBind& b = bindings->list[i];
+            CMibOid oid;
+            oid.FromAsnOid(b.name);
+            CMibValue value;
+            value.FromAsnAny(b.value);
+            const int32_t result = mib.Walk(oid, value, kind, MIB_PHASE_DO);
+            if (kind == MIB_KIND_SET && result != MIB_NO_ERROR) {
+                // The library refused the change: the earlier bindings are written, this
+                // one and the later ones are not.
+                status = MIB_GEN_ERR;
+                index = static_cast<AsnInteger32>(i + 1);
+                break;
+            }
+            if (!value.ToAsnAny(&b.value) || !oid.ToAsnOid(&b.name)) {
+                status = MIB_GEN_ERR;
+                index = static_cast<AsnInteger32>(i + 1);
+            }
+        }
+    } else {
+        status = MIB_GEN_ERR;
+    }
+    if (errorStatus) *errorStatus = status;
+    if (errorIndex) *errorIndex = index;
+    return TRUE;
+}
+
+void CSnmpAgent::Run(model::CThreadSlot& slot) {
+    while (!slot.StopRequested()) {
+        const int32_t interval = mib.pollInterval.load();
+        if (interval > 0) {
+            for (;;) {
+                if (slot.StopRequested()) return;
+                PendingTrap trap;
+                if (!mib.PollEvent(trap)) break;
+                if (!HandOver(slot, trap)) return;
+            }
+        }
+        slot.WaitForStop(std::chrono::seconds(interval > 0 ? interval : kIdlePollPause));
+    }
+}
+
+bool CSnmpAgent::HandOver(model::CThreadSlot& slot, const PendingTrap& trap) {
+    HANDLE trapEvent, consumedEvent;
+    {
+        std::lock_guard lock(trapMutex_);
+        pending_ = trap;
+        pendingSpecific_ = trap.specific;
+        trapPending_ = true;
+        trapHandedOut_ = false;
+        trapEvent = trapEvent_;
+        consumedEvent = consumedEvent_;
+    }
+    SnmpSetEvent(trapEvent);
+    // Checked for a stop every second; the trap stays pending until the service takes it.
+    while (SnmpWaitForEvent(consumedEvent, kConsumedWaitStep) != WAIT_OBJECT_0) {
+        if (slot.StopRequested()) return false;
+    }
+    return !slot.StopRequested();
+}
+
+BOOL CSnmpAgent::Trap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap, AsnInteger32* specificTrap,
+                      AsnTimeticks* timeStamp, SnmpVarBindList* bindings) {
+    std::lock_guard lock(trapMutex_);
+    if (trapHandedOut_) {
+        // The second call for the same trap: it has been taken.
+        trapHandedOut_ = false;
+        trapPending_ = false;
+        if (consumedEvent_) SnmpSetEvent(consumedEvent_);
+        return FALSE;
+    }
+    if (!trapPending_ || !enterprise || !genericTrap || !specificTrap || !timeStamp || !bindings) return FALSE;
+    if (!FillTrap(enterprise, timeStamp, bindings)) {
+        // Not handed out: the trap is dropped rather than left to block the poll thread.
+        trapPending_ = false;
+        if (consumedEvent_) SnmpSetEvent(consumedEvent_);
+        return FALSE;
+    }
+    *genericTrap = SNMP_GENERICTRAP_ENTERSPECIFIC;
+    *specificTrap = pendingSpecific_;
+    trapHandedOut_ = true;
+    return TRUE;
+}
+
+bool CSnmpAgent::FillTrap(AsnObjectIdentifier* enterprise, AsnTimeticks* timeStamp, SnmpVarBindList* bindings) const {
+    *enterprise = AsnObjectIdentifier{0, nullptr};
+    if (!mib.objectBase.ToAsnOid(enterprise)) return false;
+    // Hundredths of a second since time zero, less the event's age.
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const int64_t age = now > pending_.eventTime ? now - pending_.eventTime : 0;
+    const int64_t uptime = static_cast<int64_t>(static_cast<DWORD>(SnmpGetTickCount() - timeZero_) / 10);
+    const int64_t stamp = uptime - age * 100;
+    *timeStamp = stamp > 0 ? static_cast<AsnTimeticks>(stamp) : 0;
+
+    bindings->list = nullptr;
+    bindings->len = 0;
+    const UINT count = static_cast<UINT>(pending_.varbindCount);
+    if (count == 0) return true;
+    auto* list = static_cast<SnmpVarBind*>(SnmpUtilMemAlloc(count * static_cast<UINT>(sizeof(SnmpVarBind))));
+    if (!list) {
+        SnmpUtilOidFree(enterprise);
+        return false;
+    }
+    bindings->list = list;
+    bindings->len = count;
+    for (UINT i = 0; i < count; ++i) {
+        if (!pending_.names[i].ToAsnOid(&list[i].name) || !pending_.values[i].ToAsnAny(&list[i].value)) {
+            SnmpUtilVarBindListFree(bindings);
+            bindings->list = nullptr;
+            bindings->len = 0;
+            SnmpUtilOidFree(enterprise);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,272 @@
+// SET requests: the checks that refuse a binding before anything is written, the setters
+// behind the writable columns, and the setter failures that end a request.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "agent_fixture.h"
+#include "model/host.h"
+#include "simulator/event_api.h"
+#include "simulator/event_sources.h"
+#include "simulator/sim_api.h"
+
+namespace kestrin_testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kWriteHostDriveList = 0x10010003;
+constexpr uint32_t kWriteDeviceParameters = 0x20000002;
+
+model::CController& FirstController(CSnmpAgent& agent) { return agent.mib.host->controllers.front(); }
+
+// The firmware requests of the journal with this sub-opcode.
+size_t JournalCount(uint32_t subOpcode) {
+    size_t n = 0;
+    const auto journal = sim::ReadJournal();
+    if (!journal) return 0;
+    for (const sim::JournalEntry& e : *journal)
+        if (e.kind == sim::EntryKind::Control && e.subOpcode == subOpcode) ++n;
+    return n;
+}
+
+using SetTest = AgentTest;
+
+struct RefusedSet {
+    const char* name;
+    CMibValue value;
+    int32_t status;
+};
+
+TEST_F(SetTest, ABindingThatFailsItsCheckIsRefusedAndNothingIsWritten) {
+    StartOn("default");
+    ASSERT_TRUE(sim::InjectEventWithAges(0, sim::AsyncEvent(0, 9, 16)).has_value());
+    const std::string longName(17, 'N');
+    const RefusedSet kCases[] = {
+        {"8.0", CMibValue(-1), SNMP_ERRORSTATUS_BADVALUE},
+        {"8.0", CMibValue(INT32_MIN), SNMP_ERRORSTATUS_BADVALUE},
+        {"8.0", CMibValue("5"), SNMP_ERRORSTATUS_BADVALUE},
+        {"8.0", CMibValue(CMibValue::Gauge32, 5), SNMP_ERRORSTATUS_BADVALUE},
+        {"1.1.13.1", CMibValue(-5), SNMP_ERRORSTATUS_BADVALUE},
+        {"7.1.15.1.1.1.1", CMibValue(-1), SNMP_ERRORSTATUS_BADVALUE},
+        {"1.1.15.1", CMibValue(3), SNMP_ERRORSTATUS_BADVALUE},
+        {"3.1.2.1.1", CMibValue(""), SNMP_ERRORSTATUS_BADVALUE},
+        {"3.1.2.1.1", CMibValue(longName), SNMP_ERRORSTATUS_BADVALUE},
+        {"3.1.2.1.1", CMibValue(7), SNMP_ERRORSTATUS_BADVALUE},
+        {"7.1.17.1.1.1.1", CMibValue(16), SNMP_ERRORSTATUS_BADVALUE},
+        {"1.1.21.1", CMibValue(0), SNMP_ERRORSTATUS_BADVALUE},  // a Counter32 column
+        {"1.1.2.1", CMibValue("NEW"), SNMP_ERRORSTATUS_READONLY},
+        {"1.1.1.1", CMibValue(2), SNMP_ERRORSTATUS_READONLY},
+        {"7.1.1.1.1.1.1", CMibValue("abc"), SNMP_ERRORSTATUS_READONLY},
+        {"9.1.1.1", CMibValue(1), SNMP_ERRORSTATUS_READONLY},
+        {"1.1.2.5", CMibValue("NEW"), SNMP_ERRORSTATUS_NOSUCHNAME},
+    };
+    ASSERT_TRUE(sim::ClearJournal());
+    for (const RefusedSet& c : kCases) {
+        // The refused binding comes second: the first, valid one is not written either.
+        const Reply r = Query(SNMP_PDU_SET, {{Name("8.0"), CMibValue(7)}, {Name(c.name), c.value}});
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.index, 2) << c.name;
+    }
+    EXPECT_EQ(Value(Name("8.0")).intValue, 10);
+    EXPECT_EQ(Value(Name("3.1.2.1.1")).string, "HD0");
+    EXPECT_EQ(JournalCount(kWriteHostDriveList), 0u);
+}
+
+TEST_F(SetTest, ThePollIntervalAndANameReadBackAndANameKeepsEightCharacters) {
+    StartOn("default");
+    Reply r = Set(Name("8.0"), CMibValue(5));
+    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_EQ(Value(Name("8.0")).intValue, 5);
+    EXPECT_EQ(agent_->mib.pollInterval.load(), 5);
+
+    r = Set(Name("3.1.2.1.1"), CMibValue("ABCDEFGHIJ"));
+    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_NOERROR);
+    // The rename rescanned: the table shows the name the controller keeps.
+    EXPECT_EQ(Value(Name("3.1.2.1.1")).string, "ABCDEFGH");
+    EXPECT_EQ(MachineValue(*sim::DumpMachine(), "host 0 0", "name"), "\"ABCDEFGH\"");
+}
+
+TEST_F(SetTest, ARefusedChangeEndsTheRequestWithGenErrAtItsBinding) {
+    StartOn("default");
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kWriteHostDriveList, 6, 0, 1));
+    Reply r = Set(Name("3.1.2.1.1"), CMibValue("NEW"));
+    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_GENERR);
+    EXPECT_EQ(r.index, 1);
+    EXPECT_EQ(Value(Name("3.1.2.1.1")).string, "HD0");
+
+    // The bindings before the refused one are written, the ones after it are not.
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kWriteHostDriveList, 6, 0, 1));
+    r = Query(SNMP_PDU_SET,
+              {{Name("8.0"), CMibValue(3)}, {Name("3.1.2.1.1"), CMibValue("NEW")}, {Name("1.1.14.1"), CMibValue(1)}});
+    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_GENERR);
+    EXPECT_EQ(r.index, 2);
+    EXPECT_EQ(Value(Name("8.0")).intValue, 3);
+    EXPECT_EQ(Value(Name("1.1.14.1")).intValue, 0);
+}
+
+TEST_F(SetTest, AStatisticsResetMakesItsCounterReadZero) {
+    StartOn("default");
+    ASSERT_TRUE(sim::SetVirtualClock(1000000));
+    model::CController& c = FirstController(*agent_);
+    ASSERT_TRUE(c.RefreshStatus(true));
+    ASSERT_TRUE(sim::AdvanceClock(100));
+    ASSERT_TRUE(c.RefreshStatus(false));
+    uint32_t sum = 0;
+    for (const char* n : {"1.1.21.1", "1.1.22.1", "1.1.23.1"}) sum += Value(Name(n)).uintValue;
+    ASSERT_GT(sum, 0u) << "the counters did not move";
+    for (const char* n : {"1.1.21.1", "1.1.22.1", "1.1.23.1"}) {
+        const Reply r = Set(Name(n), CMibValue(CMibValue::Counter32, 12345));
+        EXPECT_EQ(r.status, SNMP_ERRORSTATUS_NOERROR) << n;
+        const CMibValue v = Value(Name(n));
+        EXPECT_EQ(v.type, CMibValue::Counter32);
+        EXPECT_EQ(v.uintValue, 0u) << n;
+    }
+    // The percentages since the baseline: nothing since the reset.
+    for (const char* n : {"1.1.19.1", "1.1.20.1"}) {
+        EXPECT_EQ(Set(Name(n), CMibValue(CMibValue::Gauge32, 0)).status, SNMP_ERRORSTATUS_NOERROR);
+        EXPECT_EQ(Value(Name(n)).uintValue, 100u) << n;
+    }
+}
+
+TEST_F(SetTest, TheSyncRateIndexReadsTheListedRatesAndRefusesAnUnlistedIndex) {
+    std::string text = SampleMachine("default");
+    SetMachineValue(text, "device 0 0 0", "sync_rate", "4950");
+    SetMachineValue(text, "device 0 0 1", "sync_rate", "4949");
+    SetMachineValue(text, "device 0 0 2", "transfer", "1100010128");  // synchronous transfer off
+    StartOnText(text);
+    EXPECT_EQ(Value(Name("7.1.17.1.1.1.1")).intValue, 4);   // 5000 after rounding
+    EXPECT_EQ(Value(Name("7.1.17.1.1.2.1")).intValue, 15);  // 4900: not listed
+    EXPECT_EQ(Value(Name("7.1.17.1.1.3.1")).intValue, 0);
+    EXPECT_EQ(Value(Name("7.1.17.1.1.4.1")).intValue, 12);  // 20000
+
+    ASSERT_TRUE(sim::ClearJournal());
+    const Reply r = Set(Name("7.1.17.1.1.4.1"), CMibValue(15));
+    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_GENERR);
+    EXPECT_EQ(JournalCount(kWriteDeviceParameters), 0u);
+
+    EXPECT_EQ(Set(Name("7.1.17.1.1.4.1"), CMibValue(4)).status, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_EQ(JournalCount(kWriteDeviceParameters), 1u);
+    EXPECT_EQ(Value(Name("7.1.17.1.1.4.1")).intValue, 4);
+}
+
+TEST_F(SetTest, TheDisconnectColumnChangesOnlyTheDisconnectSetting) {
+    StartOn("default");
+    EXPECT_EQ(MachineValue(*sim::DumpMachine(), "device 0 0 0", "transfer"), "1101010128");
+    EXPECT_EQ(Value(Name("7.1.18.1.1.1.1")).intValue, 1);
+    ASSERT_EQ(Set(Name("7.1.18.1.1.1.1"), CMibValue(0)).status, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_EQ(Value(Name("7.1.18.1.1.1.1")).intValue, 0);
+    // SCSI level, synchronous transfer, disconnect, tagged queues, caches.
+    EXPECT_EQ(MachineValue(*sim::DumpMachine(), "device 0 0 0", "transfer"), "1101000128");
+}
+
+// The refresh monitors of the controller: a first nonzero interval starts one, a change
+// between nonzero values none, 0 stops it; 0 on a monitor that never ran leaves the other.
+TEST_F(SetTest, IntervalColumnsStartAndStopTheMonitors) {
+    StartOn("default");
+    model::CController& c = FirstController(*agent_);
+    auto running = [&](int32_t slot) { return slot >= 0 && !c.Slot(slot).Finished(); };
+
+    ASSERT_EQ(Set(Name("1.1.13.1"), CMibValue(1)).status, SNMP_ERRORSTATUS_NOERROR);
+    const int32_t slot = c.refreshSlot;
+    ASSERT_TRUE(running(slot));
+    EXPECT_EQ(c.statusSlot, -1);
+    // Its reads come through the driver, one refresh a second.
+    ASSERT_TRUE(sim::ClearJournal());
+    bool read = false;
+    for (int i = 0; i < 100 && !read; ++i) {
+        std::this_thread::sleep_for(50ms);
+        read = !sim::ReadJournal()->empty();
+    }
+    EXPECT_TRUE(read) << "the monitor made no request";
+
+    ASSERT_EQ(Set(Name("1.1.13.1"), CMibValue(2)).status, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_EQ(c.refreshSlot, slot);
+    EXPECT_TRUE(running(slot));
+    EXPECT_TRUE(c.Slot(1 - slot).Finished());
+    EXPECT_EQ(Value(Name("1.1.13.1")).intValue, 2);
+
+    ASSERT_EQ(Set(Name("1.1.14.1"), CMibValue(5)).status, SNMP_ERRORSTATUS_NOERROR);
+    const int32_t statusSlot = c.statusSlot;
+    ASSERT_TRUE(running(statusSlot));
+
+    ASSERT_EQ(Set(Name("1.1.13.1"), CMibValue(0)).status, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_TRUE(c.Slot(slot).Finished());
+    EXPECT_EQ(c.refreshSlot, -1);
+    EXPECT_TRUE(running(statusSlot));
+    // 0 again: no monitor of this kind runs, and the other one goes on.
+    ASSERT_EQ(Set(Name("1.1.13.1"), CMibValue(0)).status, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_TRUE(running(statusSlot));
+
+    ASSERT_EQ(Set(Name("1.1.14.1"), CMibValue(0)).status, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_TRUE(c.Slot(statusSlot).Finished());
+}
+
+TEST_F(SetTest, DriveAndDeviceIntervalsRunTheirObjectsMonitor) {
+    StartOn("default");
+    model::CController& c = FirstController(*agent_);
+    struct Column {
+        const char* name;
+        model::CThreadPool* object;
+    };
+    const Column kColumns[] = {
+        {"3.1.13.1.1", &c.hostDrives[static_cast<size_t>(c.FindHostDrive(0))]},
+        {"4.1.13.1.2", &c.arrayDrives[static_cast<size_t>(c.FindArrayDrive(1))]},
+        {"5.1.16.1.6", &c.mirrorDrives[static_cast<size_t>(c.FindMirrorDrive(5))]},
+        {"6.1.16.1.2", &c.logicalDrives[static_cast<size_t>(c.FindLogicalDrive(1))]},
+        {"7.1.15.1.1.1.1", &c.devices[static_cast<size_t>(c.FindDevice(0, 0, 0))]},
+    };
+    for (const Column& col : kColumns) {
+        ASSERT_EQ(Set(Name(col.name), CMibValue(30)).status, SNMP_ERRORSTATUS_NOERROR) << col.name;
+        EXPECT_FALSE(col.object->Slot(0).Finished()) << col.name;
+        EXPECT_EQ(Value(Name(col.name)).intValue, 30) << col.name;
+        ASSERT_EQ(Set(Name(col.name), CMibValue(60)).status, SNMP_ERRORSTATUS_NOERROR) << col.name;
+        EXPECT_FALSE(col.object->Slot(0).Finished()) << col.name;
+        // A stop in the middle of a long pause returns once the monitor has ended.
+        ASSERT_EQ(Set(Name(col.name), CMibValue(0)).status, SNMP_ERRORSTATUS_NOERROR) << col.name;
+        EXPECT_TRUE(col.object->Slot(0).Finished()) << col.name;
+    }
+}
+
+}  // namespace
+}  // namespace kestrin_testing
+
+namespace kestrin_testing {
+namespace {
+
+// Rates are per second over the interval between the last two statistics readings: with the
+// machine clock moved by exactly 10 seconds, a tenth of each counter's growth.
+TEST_F(SetTest, RateColumnsArePerSecondOverTheLastReadingInterval) {
+    StartOn("default");
+    ASSERT_TRUE(sim::SetVirtualClock(1000000));
+    model::CController& c = FirstController(*agent_);
+    ASSERT_TRUE(c.RefreshStatus(true));
+    ASSERT_TRUE(sim::AdvanceClock(10));
+    ASSERT_TRUE(c.RefreshStatus(false));
+    const model::CHostDrive& h = c.hostDrives[static_cast<size_t>(c.FindHostDrive(0))];
+    const model::CDevice& d = c.devices[static_cast<size_t>(c.FindDevice(0, 0, 0))];
+    // Columns in the kind order 0, 2, 1, 3: requests read, requests written, blocks read and
+    // written (halved: kilobytes); drive words 3 to 6, device words 4 to 7.
+    const struct {
+        const char* name;
+        uint32_t growth;
+    } kRates[] = {
+        {"3.1.16.1.1", h.stats[3] - h.prevStats[3]},       {"3.1.17.1.1", h.stats[4] - h.prevStats[4]},
+        {"3.1.18.1.1", (h.stats[5] - h.prevStats[5]) / 2}, {"3.1.19.1.1", (h.stats[6] - h.prevStats[6]) / 2},
+        {"7.1.25.1.1.1.1", d.stats[4] - d.prevStats[4]},   {"7.1.26.1.1.1.1", d.stats[5] - d.prevStats[5]},
+        {"7.1.27.1.1.1.1", (d.stats[6] - d.prevStats[6]) / 2}, {"7.1.28.1.1.1.1", (d.stats[7] - d.prevStats[7]) / 2},
+    };
+    uint32_t moved = 0;
+    for (const auto& r : kRates) {
+        const CMibValue v = Value(Name(r.name));
+        EXPECT_EQ(v.type, CMibValue::Gauge32) << r.name;
+        EXPECT_EQ(v.uintValue, r.growth / 10) << r.name;
+        moved += r.growth;
+    }
+    EXPECT_GT(moved, 0u) << "no counter moved in 10 seconds";
+}
+
+}  // namespace
+}  // namespace kestrin_testing

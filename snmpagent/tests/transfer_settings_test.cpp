@@ -1,0 +1,90 @@
+// The object library's operations the agent adds: the synchronous rate list, the cache byte
+// of the parameter input, and a monitor that cannot start.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "agent_fixture.h"
+#include "model/device_sync_rate.h"
+#include "model/host.h"
+#include "snmpagent/mib_statistics.h"
+
+namespace kestrin_testing {
+namespace {
+
+TEST(SyncRateIndex, RatesRoundToTheNearestHundredBeforeTheLookup) {
+    const std::pair<uint32_t, int32_t> kCases[] = {
+        {3600, 1},   {3649, 1},  {3650, 255},     {4000, 2},     {4950, 4},     {4949, 255}, {5000, 4},
+        {80000, 14}, {80049, 14}, {80050, 255}, {0, 255},      {20000, 12},   {19950, 12}, {4294967295u, 255},
+    };
+    for (const auto& [rate, index] : kCases) EXPECT_EQ(model::SyncRateIndexOf(rate), index) << rate;
+}
+
+TEST(CacheFlagsToInput, TheReadEncodingBecomesTheInputEncoding) {
+    struct Case {
+        uint8_t flags, minor, input;
+    };
+    const Case kCases[] = {
+        {0x28, 33, 0x14},  // read (bit 5) and write (bit 3) caches: 16 and 4
+        {0x20, 33, 0x10}, {0x08, 33, 0x04}, {0x00, 33, 0x00},
+        {0x01, 18, 0x15},  // below x.19 bit 0 stands for both caches
+        {0x00, 18, 0x00}, {0x28, 18, 0x00},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(model::CacheFlagsToInput(c.flags, c.minor), c.input) << int{c.flags} << " at x." << int{c.minor};
+    }
+}
+
+using MonitorStartTest = AgentTest;
+
+TEST_F(MonitorStartTest, AMonitorThatCannotStartKeepsTheOldInterval) {
+    StartOn("default");
+    model::CController& c = agent_->mib.host->controllers.front();
+    model::CDevice& d = c.devices.front();
+    // The device's only slot is taken by a thread of its own.
+    ASSERT_EQ(d.Start(2, 0, 0), 0);
+    EXPECT_FALSE(d.SetRefreshInterval(5));
+    EXPECT_EQ(d.refreshInterval.load(), 0);
+    EXPECT_EQ(Value(Name("7.1.15.1.1.1.1")).intValue, 0);
+    EXPECT_FALSE(d.SetRefreshInterval(-1));
+    EXPECT_EQ(d.refreshInterval.load(), 0);
+    ASSERT_TRUE(d.Stop(0, true));
+    EXPECT_TRUE(d.SetRefreshInterval(5));
+    EXPECT_FALSE(d.Slot(0).Finished());
+    EXPECT_TRUE(d.SetRefreshInterval(0));
+    EXPECT_TRUE(d.Slot(0).Finished());
+}
+
+}  // namespace
+}  // namespace kestrin_testing
+
+namespace kestrin_testing {
+namespace {
+
+// Products are taken in 64 bits and a Gauge32 stops at its maximum instead of wrapping.
+TEST(MibStatistics, RatesAndPercentagesNeitherOverflowNorDivideByZero) {
+    struct RateCase {
+        uint32_t current, previous;
+        uint64_t delta;
+        uint32_t rate;
+    };
+    const RateCase kRates[] = {
+        {11000000, 1000000, 500, 50},            // 10 s (stamps in microseconds): 50 a second
+        {1000999, 1000000, 500, 0},              // less than a unit has passed
+        {1000000, 1000000, 500, 0},              // no time at all
+        {1001000, 1000000, 0xFFFFFFFF, 0xFFFFFFFF},  // 2^32 x 1000 in one unit: kept at the maximum
+        {500000, 0xFFFFFFFF - 499999, 1000, 1000},   // the stamp wrapped: 1,000,000 ticks later
+    };
+    for (const RateCase& c : kRates) {
+        EXPECT_EQ(StatisticsRate(c.current, c.previous, c.delta), c.rate) << c.current << " " << c.previous;
+    }
+    EXPECT_EQ(Percentage(0, 0), 100u);
+    EXPECT_EQ(Percentage(1, 4), 25u);
+    EXPECT_EQ(Percentage(0xFFFFFFFF, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Percentage(0x7FFFFFFF, 0x7FFFFFFF), 100u);
+    EXPECT_EQ(ClampGauge(uint64_t{1} << 40), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace kestrin_testing

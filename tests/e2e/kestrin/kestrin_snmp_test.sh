@@ -1,0 +1,204 @@
+#!/usr/bin/env bash
+# kestrin through snmphost with net-snmp's own tools on the simulated `default` machine
+# (virtual clock, TZ=UTC, two service-9 events without time words):
+#   v1 and v2c walks of the view against default.walk; GETs of single cells; SETs and their
+#   refusals; v1 and v2c trap sinks with snmptrapd; the MIB module loaded into the tools;
+#   snmphost refusing machines kestrin does not start on.
+# With --regenerate the walk is written to default.walk instead of compared with it.
+# Every wait has a deadline; every process started here is stopped by its own id on exit.
+set -u
+snmphost=${1:?usage: kestrin_snmp_test.sh SNMPHOST CTRLSIM SOURCE_DIR [--regenerate]}
+ctrlsim=${2:?usage: kestrin_snmp_test.sh SNMPHOST CTRLSIM SOURCE_DIR [--regenerate]}
+source_dir=${3:?usage: kestrin_snmp_test.sh SNMPHOST CTRLSIM SOURCE_DIR [--regenerate]}
+regenerate=${4:-}
+golden="$source_dir/tests/e2e/kestrin/default.walk"
+mibs="$source_dir/snmpagent/mibs"
+B=.1.3.6.1.4.1.54321.2.121.1.1
+VIEW=.1.3.6.1.4.1.54321.2.121.1
+
+work=$(mktemp -d)
+export RAIDSUITE_ROOT="$work/machine" TZ=UTC SNMP_PERSISTENT_DIR="$work/snmp" MIBS="" MIBDIRS="$work/none"
+mkdir -p "$RAIDSUITE_ROOT" "$SNMP_PERSISTENT_DIR"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+passes=0 failures=0
+pass() { passes=$((passes + 1)); }
+fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
+check() {  # check WHAT EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then pass; else fail "$1: expected [$2], got [$3]"; fi
+}
+# Waits up to $2 seconds for $1 (a command) to succeed.
+wait_until() {
+  local deadline=$((SECONDS + $2))
+  until eval "$1"; do
+    ((SECONDS >= deadline)) && return 1
+    sleep 0.2
+  done
+}
+
+port=""
+start_host() {  # the host on a free port, its log in $work/host.log
+  rm -f "$work/ready"
+  "$snmphost" --port 0 --ready-file "$work/ready" >"$work/host.log" 2>&1 &
+  pids+=($!)
+  host_pid=$!
+  wait_until "[ -s '$work/ready' ]" 20 || { fail "snmphost did not come up"; cat "$work/host.log"; exit 1; }
+  port=$(cat "$work/ready")
+}
+get() { snmpget -v2c -c public -On -Oqv -t 5 -r 1 "127.0.0.1:$port" "$@" 2>&1; }
+set_private() { snmpset -v2c -c private -On -t 5 -r 1 "127.0.0.1:$port" "$@" 2>&1; }
+
+# Trap sinks: snmptrapd on two ports of its own, retried on a port that is taken.
+start_sink() {  # NAME FORMAT -> sets sink_port
+  local name=$1 format=$2 try
+  printf 'disableAuthorization yes\n' >"$work/trapd.conf"
+  for try in 1 2 3 4 5; do
+    sink_port=$((20000 + RANDOM % 40000))
+    snmptrapd -f -C -c "$work/trapd.conf" -m "" -M "$work/none" -n -On -Lf "$work/$name.log" -F "$format" \
+      "udp:127.0.0.1:$sink_port" >/dev/null 2>&1 &
+    local pid=$!
+    if wait_until "grep -q 'NET-SNMP version' '$work/$name.log' 2>/dev/null" 5 && kill -0 "$pid" 2>/dev/null; then
+      pids+=($pid)
+      return 0
+    fi
+    kill "$pid" 2>/dev/null
+    rm -f "$work/$name.log"
+  done
+  fail "snmptrapd $name did not start"
+  exit 1
+}
+
+"$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+"$ctrlsim" clock virtual 1000000000 >/dev/null
+"$ctrlsim" event async 9 16 --no-time >/dev/null
+"$ctrlsim" event async 9 5 --no-time >/dev/null
+start_sink v1 $'V1 %N %w %q %#T :: %V|%v\n'
+v1_port=$sink_port
+start_sink v2 $'V2 :: %V|%v\n'
+v2_port=$sink_port
+cat >"$RAIDSUITE_ROOT/snmphost.conf" <<CONF
+listen 127.0.0.1:0
+community public read-only
+community private read-write
+trap-sink 127.0.0.1:$v1_port v1 public
+trap-sink 127.0.0.1:$v2_port v2c public
+CONF
+chmod 600 "$RAIDSUITE_ROOT/snmphost.conf"
+host_start=$(date +%s%N)
+start_host
+
+# ---- The walks: v1 and v2c give the same names and values, those of the golden walk.
+# (The tools' own end line differs by version: v1 "End of MIB", v2c "No more variables".)
+walk() { snmpwalk "$@" 2>&1 | grep -v -e '^End of MIB$' -e 'No more variables left in this MIB View'; }
+walk -v1 -c public -On -t 5 -r 1 "127.0.0.1:$port" "$VIEW" >"$work/v1.walk"
+walk -v2c -c public -On -t 5 -r 1 "127.0.0.1:$port" "$VIEW" >"$work/v2c.walk"
+if [ "$regenerate" == "--regenerate" ]; then
+  cp "$work/v2c.walk" "$golden"
+  echo "wrote $golden ($(wc -l <"$golden") lines)"
+fi
+if diff -u "$golden" "$work/v1.walk" >"$work/v1.diff"; then pass; else fail "v1 walk differs"; head -40 "$work/v1.diff"; fi
+if diff -u "$golden" "$work/v2c.walk" >"$work/v2c.diff"; then pass; else fail "v2c walk differs"; head -40 "$work/v2c.diff"; fi
+
+# ---- Single cells.
+check "controller name" '"RS6120"' "$(get $B.1.1.2.1)"
+check "serial number" '"00010000"' "$(get $B.1.1.8.1)"
+check "cache mode" 2 "$(get $B.1.1.15.1)"
+check "host drive name" '"HD0"' "$(get $B.3.1.2.1.1)"
+check "host drive base link" "$B.4.1.1.1.2" "$(get $B.3.1.8.1.1)"
+check "array level" 4 "$(get $B.4.1.3.1.2)"
+check "poll interval" 10 "$(get $B.8.0)"
+
+# ---- SETs.
+set_private $B.8.0 i 5 >/dev/null
+check "poll interval after a SET" 5 "$(get $B.8.0)"
+out=$(set_private $B.8.0 i -1)
+[[ $out == *wrongValue* ]] && pass || fail "a negative poll interval: $out"
+out=$(snmpset -v1 -c private -On -t 5 -r 1 "127.0.0.1:$port" $B.8.0 i -1 2>&1)
+[[ $out == *badValue* ]] && pass || fail "a negative poll interval over v1: $out"
+check "poll interval after refused SETs" 5 "$(get $B.8.0)"
+set_private $B.3.1.2.1.1 s ABCDEFGHIJ >/dev/null
+check "a ten-character name" '"ABCDEFGH"' "$(get $B.3.1.2.1.1)"
+"$ctrlsim" show | grep -q 'host 0  on drive 1  "ABCDEFGH"' && pass || fail "ctrlsim show lacks the new name"
+out=$(set_private $B.8.0 i 7 $B.1.1.1.1 i 2)
+[[ $out == *notWritable* && $out == *"Failed object: $B.1.1.1.1"* ]] && pass || fail "a read-only second binding: $out"
+check "poll interval after a refused pair" 5 "$(get $B.8.0)"
+out=$(snmpset -v2c -c private -M "$mibs/base:$mibs" -m KESTRIN-MIB -t 5 -r 1 "127.0.0.1:$port" KESTRIN-MIB::ctrlReadCount.1 = 5 2>&1)
+[[ $out == *Counter32* ]] && pass || fail "a Counter32 SET of controller column 21: $out"
+check "controller column 21 after a SET" 0 "$(get $B.1.1.21.1)"
+"$ctrlsim" fault firmware-status 0x10010003 6 >/dev/null
+out=$(set_private $B.3.1.2.1.1 s NEWNAME)
+[[ $out == *genErr* && $out == *"Failed object: $B.3.1.2.1.1"* ]] && pass || fail "a refused rename: $out"
+check "the name after a refused rename" '"ABCDEFGH"' "$(get $B.3.1.2.1.1)"
+out=$(snmpset -v2c -c public -On -t 2 -r 0 "127.0.0.1:$port" $B.8.0 i 9 2>&1)
+[[ $? -ne 0 || $out != *"INTEGER: 9"* ]] && pass || fail "the read-only community wrote: $out"
+check "poll interval after the read-only community" 5 "$(get $B.8.0)"
+
+# ---- The module: every name of the walk is one of its objects, with its type.
+walk -v2c -c public -M "$mibs/base:$mibs" -m KESTRIN-MIB -t 5 -r 1 "127.0.0.1:$port" "$VIEW" >"$work/module.walk"
+check "names the module does not give" 0 "$(grep -vc '^KESTRIN-MIB::' "$work/module.walk")"
+check "values of the wrong type" 0 "$(grep -c 'Wrong Type' "$work/module.walk")"
+check "module walk length" "$(wc -l <"$golden")" "$(wc -l <"$work/module.walk")"
+
+# ---- Traps, polled every second. The two events of the history came first, at the start.
+set_private $B.8.0 i 1 >/dev/null
+trap_lines() { cat "$work/v1.log" "$work/v2.log" 2>/dev/null | grep -c '^V[12] '; }
+expect_traps() {  # COUNT: waits until both sinks hold that many traps
+  wait_until "[ \$(trap_lines) -ge $(($1 * 2)) ]" 20 || fail "only $(trap_lines) trap lines of $(($1 * 2))"
+}
+expect_traps 2
+"$ctrlsim" event driver 3 >/dev/null
+expect_traps 3
+"$ctrlsim" event async 5 2 >/dev/null
+expect_traps 4
+"$ctrlsim" event text 0 "Disk fault" --no-time >/dev/null
+expect_traps 5
+"$ctrlsim" event async 9 16 --no-time >/dev/null
+"$ctrlsim" event async 9 16 --age 5 >/dev/null
+expect_traps 7
+mapfile -t v1 < <(grep '^V1 ' "$work/v1.log" | tail -n +3)
+mapfile -t v2 < <(grep '^V2 ' "$work/v2.log" | tail -n +3)
+v1_field() { echo "${v1[$1]}" | awk '{print $'"$2"'}'; }
+check "v1 enterprise" "$B" "$(v1_field 0 2)"
+check "v1 generic" 6 "$(v1_field 0 3)"
+check "v1 specific of a driver event" .1 "$(v1_field 0 4)"
+[[ ${v1[0]} != *" = "* ]] && pass || fail "a driver event with bindings: ${v1[0]}"
+[[ ${v1[1]} != *" = "* ]] && pass || fail "a service 5 event with bindings: ${v1[1]}"
+check "v1 specific of a service 5 event" .2 "$(v1_field 1 4)"
+check "v1 specific of an error text" .102 "$(v1_field 2 4)"
+[[ ${v1[2]} == *"$B.10.1 = INTEGER: 0"*"$B.10.2 = INTEGER: 0"*"$B.10.3 = INTEGER: "*"$B.10.4 = STRING: \"Adapter 0, Disk fault\""* ]] \
+  && pass || fail "the bindings of a text event: ${v1[2]}"
+check "v1 specific of service 9 status 16" .100 "$(v1_field 3 4)"
+for i in 0 1 2 3; do
+  want=$(case $i in 0) echo 1 ;; 1) echo 2 ;; 2) echo 102 ;; 3) echo 100 ;; esac)
+  [[ ${v2[$i]} == *".1.3.6.1.6.3.1.1.4.1.0 = OID: $B.0.$want"* ]] && pass || fail "v2c notification $i: ${v2[$i]}"
+done
+[[ ${v2[2]} == *"$B.10.4 = STRING: \"Adapter 0, Disk fault\""* ]] && pass || fail "v2c bindings: ${v2[2]}"
+# Time stamps in hundredths: without time words the host's uptime, 5 seconds older 500 less.
+stamp() { echo "${v2[$1]}" | sed -n 's/.*Timeticks: (\([0-9]*\)).*/\1/p'; }
+uptime=$(( ($(date +%s%N) - host_start) / 10000000 ))
+s2=$(stamp 2)
+if ((s2 > 0 && s2 <= uptime)); then pass; else fail "uptime stamp $s2 beyond the uptime $uptime"; fi
+# The second trap is read after the first was handed over, and ages count whole seconds:
+# that time and up to one second of rounding come off the 500.
+d=$(( $(stamp 3) - $(stamp 4) ))
+if ((d >= 300 && d <= 600)); then pass; else fail "5 seconds of age took $d hundredths off"; fi
+
+kill "$host_pid"
+wait_until "! kill -0 $host_pid 2>/dev/null" 10 && pass || fail "snmphost did not stop"
+grep -q "traps sent 14" "$work/host.log" && pass || fail "traps sent: $(tail -1 "$work/host.log")"
+
+# ---- Machines kestrin does not start on: snmphost ends with 1.
+for sample in scan_fw25 none; do
+  "$ctrlsim" init --sample "$sample" --force >/dev/null
+  timeout 20 "$snmphost" --port 0 >"$work/$sample.log" 2>&1
+  check "snmphost on $sample" 1 "$?"
+done
+
+echo "$passes passed, $failures failed"
+((failures == 0))
