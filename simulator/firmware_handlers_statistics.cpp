@@ -1,5 +1,5 @@
 // Statistics reads. Every statistics answer carries a time stamp of the controller clock
-// (milliseconds of the machine clock, wrapping at 2^32) and counters that grow with the
+// (microseconds of the machine clock, wrapping at 2^32) and counters that grow with the
 // machine clock, each at its own rate, so that two readings a known time apart differ by a
 // known amount (a virtual clock makes them exact).
 //

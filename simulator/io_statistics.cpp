@@ -109,8 +109,8 @@ bool CountHostIo(Controller& c, int host, bool write, uint32_t blocks, uint32_t 
 }
 
 uint32_t StatisticsStamp(const Controller& c, int64_t now) {
-    const uint64_t ms = static_cast<uint64_t>(now) * 1000;
-    return static_cast<uint32_t>(c.io.stampPeriod ? ms % c.io.stampPeriod : ms);
+    const uint64_t ticks = static_cast<uint64_t>(now) * kStatisticsTicksPerSecond;
+    return static_cast<uint32_t>(c.io.stampPeriod ? ticks % c.io.stampPeriod : ticks);
 }
 
 bool ReadIoSection(const TextSection& s, Machine& m, std::string& error) {

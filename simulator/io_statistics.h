@@ -43,8 +43,11 @@ struct IoStatistics {
 // False when the controller has no such host drive of its own.
 bool CountHostIo(Controller& c, int host, bool write, uint32_t blocks, uint32_t requests = 1);
 
-// The statistics time stamp at `now` (machine seconds): milliseconds, wrapping at the
-// controller's stamp period.
+// The statistics clock ticks in microseconds: the board record's clock rate (1,000,000).
+constexpr uint64_t kStatisticsTicksPerSecond = 1000000;
+
+// The statistics time stamp at `now` (machine seconds): microseconds, wrapping at the
+// controller's stamp period (2^32 when none is set).
 uint32_t StatisticsStamp(const Controller& c, int64_t now);
 
 bool ReadIoSection(const TextSection& s, Machine& m, std::string& error);

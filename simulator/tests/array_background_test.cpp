@@ -121,7 +121,7 @@ TEST_F(ArrayWork, HostDriveIoGrowsTheCountersAndTheStampWrapsAtItsPeriod) {
     EXPECT_EQ(D32(after, 16), D32(before, 16));
     EXPECT_EQ(D32(after, 16 + 8) - D32(before, 16 + 8), 5u);
     EXPECT_EQ(D32(after, 16 + 16) - D32(before, 16 + 16), 80u);
-    EXPECT_EQ(D32(after, 4), (1000000ull * 1000) % 34352);
+    EXPECT_EQ(D32(after, 4), (1000000ull * 1000000) % 34352);
     EXPECT_FALSE(sim::GenerateHostIo(0, 77, false, 1, 1));
 }
 
