@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
 #include "model/fixed_text.h"
 
@@ -25,8 +24,9 @@ struct ChannelRecord {
 
     // 1 when the channel's entry of the device count list has its last byte 0.
     uint8_t channelFlag = 0;
-    // The channel information answer: byte 0 the channel index sent, the description text
-    // from byte 1.
+    // The channel information answer (record bytes 1 to 20): byte 0 the channel index sent,
+    // then the channel's description: its I/O chip, bus type, connectors and terminators.
+    // 255 in any of them: the channel does not report it.
     std::array<uint8_t, kInfoSize> channelInfo{};
     // These four come from the controller's channel description when it has one.
     uint32_t address = 0;
@@ -38,12 +38,22 @@ struct ChannelRecord {
     std::array<uint8_t, kFcInfoSize> fcInfo{};
     std::array<uint8_t, kFcLinkSize> fcLink{};
 
-    std::string_view description() const {
-        const auto* text = reinterpret_cast<const char*>(channelInfo.data() + 1);
-        size_t n = 0;
-        while (n < kInfoSize - 1 && text[n] != '\0') ++n;
-        return std::string_view(text, n);
-    }
+    // Offsets within `channelInfo` (the record's byte offset less one).
+    static constexpr size_t kChipCodeAt = 1;       // I/O chip code; the bus type code of the disk screens
+    static constexpr size_t kChipRevisionAt = 2;
+    static constexpr size_t kBusTypeAt = 3;        // 0 single-ended, else LVDS
+    static constexpr size_t kConnectorsAt = 4;     // internal 68 pin, internal 50 pin, external 68 pin, external 50 pin
+    static constexpr size_t kTerminationAt = 12;   // narrow, wide
+    static constexpr size_t kConnectorCount = 4;
+
+    uint8_t chipCode() const { return channelInfo[kChipCodeAt]; }
+    uint8_t chipRevision() const { return channelInfo[kChipRevisionAt]; }
+    uint8_t busType() const { return channelInfo[kBusTypeAt]; }
+    // Connector k (0 to 3): 1 connected, 0 not, 255 absent.
+    uint8_t connector(size_t k) const { return k < kConnectorCount ? channelInfo[kConnectorsAt + k] : 255; }
+    // Terminators: nonzero active, 0 inactive, 255 not reported.
+    uint8_t narrowTermination() const { return channelInfo[kTerminationAt]; }
+    uint8_t wideTermination() const { return channelInfo[kTerminationAt + 1]; }
 
     bool operator==(const ChannelRecord&) const = default;
 };

@@ -32,37 +32,20 @@ constexpr uint8_t kNotReported = 255;
 
 std::string_view ActiveText(uint8_t b) { return b == kNotReported ? "NA" : b ? "active" : "inactive"; }
 
-// What a SCSI channel block shows beyond the settings. The channel information carries the
-// chip code (its byte 1, the first byte of the description) and the description text; the
-// other details are not part of it, and a detail that is not reported stays 255.
-struct ScsiChannelDetails {
-    uint8_t chipCode = kNotReported;
-    uint8_t chipRevision = kNotReported;
-    uint8_t busMode = kNotReported;  // 0 single-ended, else LVDS
-    uint8_t narrow = kNotReported;
-    uint8_t wide = kNotReported;
-    std::array<uint8_t, 4> connectors{kNotReported, kNotReported, kNotReported, kNotReported};
-};
-
-// The description text of the channel information: after the channel and the chip code.
-std::string_view ChannelText(const ChannelRecord& ch) {
-    return BoundedText(ch.channelInfo, 2, ch.channelInfo.size());
-}
-
-void WriteScsiChannel(const CController& c, size_t i, const ScsiChannelDetails& d, CReportWriter& w) {
+// A SCSI channel block: the settings, then the channel information record.
+void WriteScsiChannel(const CController& c, size_t i, CReportWriter& w) {
+    const ChannelRecord& ch = c.channels[i];
     const uint8_t ownId = c.settings.channelOwnId(i);
     std::string term(c.settings.channelTerminationValid(i) != 0 ? OnOff(ownId & 0x80) : "Auto");
-    if (d.busMode != kNotReported) term += d.busMode != 0 ? ", LVDS" : ", SE";
-    std::string chip(IoChipName(d.chipCode));
-    if ((c.info.firmwareBuild() & 0xFFFFFF) >= 0x1C0000 && d.chipRevision != kNotReported && chip != "???")
-        chip += Fmt(" Rev. {:02X}", d.chipRevision);
+    if (ch.busType() != kNotReported) term += ch.busType() != 0 ? ", LVDS" : ", SE";
+    std::string chip(IoChipName(ch.chipCode()));
+    if ((c.info.firmwareBuild() & 0xFFFFFF) >= 0x1C0000) chip += Fmt(" Rev. {:02X}", ch.chipRevision());
     w.Columns("SCSI Term.:", term, "IOP Type:", chip);
-    w.Pair("narrow/wide:", Fmt("{}/{}", ActiveText(d.narrow), ActiveText(d.wide)));
-    static constexpr std::array<std::string_view, 4> kConnectors = {"Internal 68pin:", "Internal 50pin:",
-                                                                    "External 68pin:", "External 50pin:"};
+    w.Pair("narrow/wide:", Fmt("{}/{}", ActiveText(ch.narrowTermination()), ActiveText(ch.wideTermination())));
+    static constexpr std::array<std::string_view, ChannelRecord::kConnectorCount> kConnectors = {
+        "Internal 68pin:", "Internal 50pin:", "External 68pin:", "External 50pin:"};
     for (size_t k = 0; k < kConnectors.size(); ++k)
-        if (d.connectors[k] != kNotReported)
-            w.Pair(kConnectors[k], d.connectors[k] ? "connected" : "not connected");
+        if (ch.connector(k) != kNotReported) w.Pair(kConnectors[k], ch.connector(k) ? "connected" : "not connected");
 }
 
 std::string_view MediumText(uint16_t m) {
@@ -74,8 +57,7 @@ std::string_view TopologyText(uint32_t t) { return t == 3 ? "FC-AL" : "???"; }
 std::string NameWithRevision(std::span<const uint8_t> info, size_t nameAt, size_t nameEnd, size_t revAt) {
     std::string text(BoundedText(info, nameAt, nameEnd));
     const uint16_t rev = ctrlaccess::GetU16(info, revAt);
-    if (rev != 0) text += Fmt(" Rev. {}.{}", rev / 10, rev % 10);
-    return text;
+    return text + Fmt(" Rev. {}.{}", rev / 10, rev % 10);
 }
 
 // A loop record the refresh could not read is kept as all ones: its lines then say "NA"
@@ -161,13 +143,13 @@ void WriteChannelSection(const CController& c, CReportWriter& w) {
     const size_t count = static_cast<size_t>(std::clamp<int32_t>(c.channelCount, 0, int32_t{CONTROLLER_CHANNELS}));
     for (size_t i = 0; i < count; ++i) {
         const ChannelRecord& ch = c.channels[i];
-        w.Columns("Channel:", ChannelText(ch), "Target ID:", Fmt("{}", OwnId(c, i)));
+        // The channel's description is a record (chip, bus, connectors), not a text: the
+        // channel is named by its label.
+        w.Columns("Channel:", FixedTextView(ch.label), "Target ID:", Fmt("{}", OwnId(c, i)));
         if (ch.kind == CHANNEL_KIND_FIBRE) {
             WriteFibreChannel(ch, w);
         } else {
-            ScsiChannelDetails details;
-            details.chipCode = ch.channelInfo[1];
-            WriteScsiChannel(c, i, details, w);
+            WriteScsiChannel(c, i, w);
         }
         w.Pair("Clustering:", clustering ? EnabledText((c.settings.clusterChannels() >> i) & 1) : "NA");
         w.EmptyLines(1);

@@ -74,13 +74,25 @@ void ReadDeviceList(FirmwareCall& c) {
     for (size_t p = 0; p < n; ++p) Put32(c.data, head + 4 * p, ch->devices[p].entry);
 }
 
-// 20 bytes: firmware channel number (in), bus type, the description text.
+// The channel information record, 20 bytes (README: "Channel information record"):
+// 0 the firmware channel number (in, kept), 1 I/O chip code, 2 chip revision, 3 bus type
+// (0 single-ended, 1 LVDS), 4-7 connectors (internal 68 pin, internal 50 pin, external
+// 68 pin, external 50 pin: 1 connected, 0 not), 8-11 reserved, 12 narrow and 13 wide
+// termination (1 active, 0 inactive), 14-19 reserved. 255: not reported. The controller
+// object keeps the record from its byte 1, so these are its bytes 2, 3, 4, 5-8, 13 and 14.
+namespace info {
+constexpr size_t kChip = 1, kChipRevision = 2, kBusType = 3, kConnectors = 4, kTermination = 12;
+}
+
 void ReadChannelInfo(FirmwareCall& c) {
     Channel* ch = RequestedChannel(c, Get8(c.data, 0));
     if (!ch) return;
     Zero(c.data, 1);
-    Put8(c.data, 1, ch->busType);
-    PutText(c.data, 2, 18, ch->description);
+    Put8(c.data, info::kChip, ch->chip);
+    Put8(c.data, info::kChipRevision, ch->chipRevision);
+    Put8(c.data, info::kBusType, ch->busType);
+    for (size_t k = 0; k < ch->connectors.size(); ++k) Put8(c.data, info::kConnectors + k, ch->connectors[k]);
+    for (size_t k = 0; k < ch->termination.size(); ++k) Put8(c.data, info::kTermination + k, ch->termination[k]);
 }
 
 Channel* FibreChannelAt(FirmwareCall& c) {

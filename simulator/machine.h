@@ -3,6 +3,7 @@
 // controller, the controllers themselves, the clock, and the faults waiting to act on the
 // next driver calls. The machine file (machine_file.h) is its text form.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -73,9 +74,15 @@ struct Channel {
     uint32_t address = 0;        // high half the channel address, low half 0
     uint8_t ownId = 7;           // the controller's id on the channel (its I/O processor entry)
     uint8_t flag = 0;
-    uint8_t busType = 1;
     uint16_t portWord = 0x806F;
-    std::string description;     // channel information text
+    // The channel information record (README: "Channel information record"). 255 in a byte
+    // below: the channel does not report it. The defaults are an Ultra2 LVD channel.
+    uint8_t chip = 7;            // I/O chip code: 7 53C895
+    uint8_t chipRevision = 2;
+    uint8_t busType = 1;         // 0 single-ended, 1 LVDS
+    std::array<uint8_t, 4> connectors{1, 255, 0, 255};  // internal 68/50 pin, external 68/50 pin: 1 connected
+    std::array<uint8_t, 2> termination{1, 1};           // narrow, wide: 1 active
+    std::string description;     // what the channel is, for ctrlsim show; no record carries it
     std::vector<PhysicalDevice> devices;  // by list position
 };
 

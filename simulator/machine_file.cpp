@@ -78,6 +78,21 @@ public:
             field = std::move(out);
         }
     }
+    // Exactly N byte values ("1 255 0 255").
+    template <size_t N>
+    void ByteValues(const char* key, std::array<uint8_t, N>& field) {
+        if (const TextEntry* e = Take(key)) {
+            std::array<uint8_t, N> out{};
+            size_t n = 0;
+            for (std::string_view w : Words(e->value)) {
+                auto v = ParseUnsigned(w, 0xFF);
+                if (!v || n >= N) return Fail(*e, "expects " + std::to_string(N) + " numbers from 0 to 255");
+                out[n++] = static_cast<uint8_t>(*v);
+            }
+            if (n != N) return Fail(*e, "expects " + std::to_string(N) + " numbers from 0 to 255");
+            field = out;
+        }
+    }
     // A list of sub-opcodes ("0x5D 0x20023").
     void Codes(const char* key, std::vector<uint32_t>& field, size_t maxCount) {
         if (const TextEntry* e = Take(key)) {
@@ -244,13 +259,25 @@ bool ReadChannelSection(const TextSection& s, Channel& ch, std::string& error) {
         else return false;
         return true;
     }, "scsi or fc");
+    // A loop channel has a loop chip and none of the parallel bus details.
+    if (ch.kind == ChannelKind::FibreChannel) {
+        ch.chip = 34;
+        ch.chipRevision = 255;
+        ch.busType = 255;
+        ch.connectors = {255, 255, 255, 255};
+        ch.termination = {255, 255};
+    }
     r.Unsigned("firmware_number", ch.firmwareNumber, 0xFF);
     r.Unsigned("address", ch.address, 0xFFFFFFFF);
     r.Unsigned("own_id", ch.ownId, 127);
     r.Unsigned("flag", ch.flag, 0xFF);
+    r.Unsigned("chip", ch.chip, 0xFF);
+    r.Unsigned("chip_revision", ch.chipRevision, 0xFF);
     r.Unsigned("bus_type", ch.busType, 0xFF);
+    r.ByteValues("connectors", ch.connectors);
+    r.ByteValues("termination", ch.termination);
     r.Unsigned("port_word", ch.portWord, 0xFFFF);
-    r.String("description", ch.description, 18);
+    r.String("description", ch.description, 40);
     return r.Finish();
 }
 
@@ -380,6 +407,13 @@ bool ReadFirmwareStatusSection(const TextSection& s, FirmwareStatusFault& f, std
 }
 
 std::string At(const TextSection& s, const std::string& what) { return "line " + std::to_string(s.line) + ": " + what; }
+
+template <size_t N>
+std::string ByteValuesText(const std::array<uint8_t, N>& values) {
+    std::string t;
+    for (uint8_t v : values) t += (t.empty() ? "" : " ") + std::to_string(v);
+    return t;
+}
 
 }  // namespace
 
@@ -624,7 +658,11 @@ std::string WriteMachine(const Machine& m) {
             kv("address", Hex(ch.address, 8));
             kv("own_id", std::to_string(ch.ownId));
             kv("flag", std::to_string(ch.flag));
+            kv("chip", std::to_string(ch.chip));
+            kv("chip_revision", std::to_string(ch.chipRevision));
             kv("bus_type", std::to_string(ch.busType));
+            kv("connectors", ByteValuesText(ch.connectors));
+            kv("termination", ByteValuesText(ch.termination));
             kv("port_word", Hex(ch.portWord, 4));
             kv("description", Quote(ch.description));
             for (size_t p = 0; p < ch.devices.size(); ++p) {

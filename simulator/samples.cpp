@@ -69,14 +69,29 @@ std::string MachineSection(bool win9x) {
            "\ndriver_version = 0x0203\njournal_limit = 4096\nclock = real\n";
 }
 
+// What a channel's information record reports: its I/O chip (the code follows the bus:
+// 53C875 on Ultra single-ended, 53C895 on Ultra2 LVD, a loop chip on Fibre Channel), bus
+// type, connectors and terminators.
+struct Bus {
+    const char* kind;
+    const char* description;
+    int chip, chipRevision, busType;
+    const char* connectors;   // internal 68 pin, internal 50 pin, external 68 pin, external 50 pin
+    const char* termination;  // narrow, wide
+};
+constexpr Bus kUltraSe{"scsi", "Ultra SE", 6, 0x14, 0, "1 0 0 255", "1 1"};
+constexpr Bus kUltra2Lvd{"scsi", "Ultra2 LVD", 7, 0x02, 1, "1 255 0 255", "1 1"};
+constexpr Bus kFcLoop{"fc", "FC-AL 1 Gbit", 34, 255, 255, "255 255 255 255", "255 255"};
+
 // A channel whose firmware number and address differ from its index.
-std::string ChannelText(int controller, int index, const char* kind, int firmwareNumber, uint32_t address,
-                        const char* description) {
+std::string ChannelText(int controller, int index, const Bus& bus, int firmwareNumber, uint32_t address) {
     char addr[16];
     std::snprintf(addr, sizeof addr, "0x%08X", address);
-    return "\n[channel " + std::to_string(controller) + " " + std::to_string(index) + "]\nkind = " + kind +
+    return "\n[channel " + std::to_string(controller) + " " + std::to_string(index) + "]\nkind = " + bus.kind +
            "\nfirmware_number = " + std::to_string(firmwareNumber) + "\naddress = " + addr +
-           "\nown_id = 7\ndescription = \"" + description + "\"\n";
+           "\nown_id = 7\nchip = " + std::to_string(bus.chip) + "\nchip_revision = " + std::to_string(bus.chipRevision) +
+           "\nbus_type = " + std::to_string(bus.busType) + "\nconnectors = " + bus.connectors +
+           "\ntermination = " + bus.termination + "\ndescription = \"" + bus.description + "\"\n";
 }
 
 // A disk (or processor) at list position `position`; its entry and target id differ from it.
@@ -98,11 +113,11 @@ std::string DeviceText(int controller, int channel, int position, int target, bo
 // Two SCSI channels: channel 0 (firmware number 1) with five disks and a processor device,
 // channel 1 (firmware number 0) with four disks.
 std::string ScsiChannels(int c) {
-    std::string t = ChannelText(c, 0, "scsi", 1, 0x00110000, "Ultra2 LVD");
+    std::string t = ChannelText(c, 0, kUltra2Lvd, 1, 0x00110000);
     const int targets0[] = {0, 1, 2, 3, 5};
     for (int p = 0; p < 5; ++p) t += DeviceText(c, 0, p, targets0[p]);
     t += DeviceText(c, 0, 5, 6, true);
-    t += ChannelText(c, 1, "scsi", 0, 0x00120000, "Ultra2 LVD");
+    t += ChannelText(c, 1, kUltra2Lvd, 0, 0x00120000);
     for (int p = 0; p < 4; ++p) t += DeviceText(c, 1, p, p, false, 35566480);
     return t;
 }
@@ -131,10 +146,10 @@ std::string ServerDrives(int c) {
 // Two SCSI channels of nine disks for the scan fixtures: channel 0 (firmware number 1)
 // with five, channel 1 (firmware number 0) with four.
 std::string FixtureChannels(int c) {
-    std::string t = ChannelText(c, 0, "scsi", 1, 0x00110000, "Ultra2 LVD");
+    std::string t = ChannelText(c, 0, kUltra2Lvd, 1, 0x00110000);
     const int targets0[] = {0, 1, 2, 3, 5};
     for (int p = 0; p < 5; ++p) t += DeviceText(c, 0, p, targets0[p]);
-    t += ChannelText(c, 1, "scsi", 0, 0x00120000, "Ultra2 LVD");
+    t += ChannelText(c, 1, kUltra2Lvd, 0, 0x00120000);
     for (int p = 0; p < 4; ++p) t += DeviceText(c, 1, p, p + 8, false, 35566480);
     return t;
 }
@@ -218,10 +233,10 @@ std::string FamiliesSample() {
         if (i == 0) {
             // Without a channel description callers use the fixed channel address 0x20000
             // and the channel's index as its firmware number.
-            t += ChannelText(i, 0, "scsi", 0, 0x00020000, "Fast-20 SE");
+            t += ChannelText(i, 0, kUltraSe, 0, 0x00020000);
             for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, p);
         } else if (families[i].subtype == 0x6230) {
-            t += ChannelText(i, 0, "fc", 0, 0x00210000, "FC-AL 1 Gbit");
+            t += ChannelText(i, 0, kFcLoop, 0, 0x00210000);
             for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, 16 + p);
         } else {
             t += ScsiChannels(i) + ServerDrives(i);
@@ -266,7 +281,7 @@ const std::array<Sample, 18> kSamples{{
     {"fc", [] {
          std::string t = MachineSection(false) + Port(0, 0) + Controller(0, 0x0221, "RS6200FC");
          t.replace(t.find("subtype = 0x6120"), 16, "subtype = 0x6230");
-         t += ChannelText(0, 0, "fc", 0, 0x00210000, "FC-AL 1 Gbit");
+         t += ChannelText(0, 0, kFcLoop, 0, 0x00210000);
          for (int p = 0; p < 4; ++p) t += DeviceText(0, 0, p, 16 + p);
          return t;
      }},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <array>
 #include <functional>
@@ -125,6 +126,49 @@ TEST_F(SectionTest, IoChipNames) {
     for (const auto& k : cases) EXPECT_EQ(IoChipName(k.code), k.name) << k.code;
 }
 
+// The SCSI channel block from the channel information record (chip code at byte 1 of the
+// kept answer, revision 2, bus type 3, connectors 4-7, terminators 12-13).
+TEST_F(SectionTest, ScsiChannelBlockFromTheChannelInformationRecord) {
+    struct Case {
+        const char* what;
+        uint32_t build;
+        std::array<uint8_t, ChannelRecord::kInfoSize> info;
+        std::vector<std::string> block;  // from "SCSI Term.:" to "Clustering:"
+    } cases[] = {
+        {"LVDS 53C895 from build 0x1C0000", 0x1C0000,
+         {0, 7, 0x02, 1, 1, 255, 0, 255, 0, 0, 0, 0, 1, 0},
+         {"SCSI Term.:       Auto, LVDS      IOP Type:         53C895 Rev. 02", "narrow/wide:      active/inactive",
+          "Internal 68pin:   connected", "External 68pin:   not connected"}},
+        {"below build 0x1C0000 the name alone", 0x1BFFFF,
+         {0, 6, 0x14, 0, 1, 1, 1, 1, 0, 0, 0, 0, 255, 255},
+         {"SCSI Term.:       Auto, SE        IOP Type:         53C875", "narrow/wide:      NA/NA",
+          "Internal 68pin:   connected", "Internal 50pin:   connected", "External 68pin:   connected",
+          "External 50pin:   connected"}},
+        {"a revision of 255 is still shown; no bus type", 0x210000,
+         {0, 10, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 1},
+         {"SCSI Term.:       Auto            IOP Type:         AIC7899 Rev. FF", "narrow/wide:      inactive/active"}},
+        {"an unknown chip", 0x210000,
+         {0, 40, 0x01, 0, 255, 255, 255, 255, 0, 0, 0, 0, 1, 1},
+         {"SCSI Term.:       Auto, SE        IOP Type:         ??? Rev. 01", "narrow/wide:      active/active"}},
+    };
+    c.channelCount = 1;
+    SetFixedText(c.channels[0].label, "SCSI-A");
+    c.channels[0].kind = CHANNEL_KIND_SCSI;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        SetBuild(k.build);
+        c.channels[0].channelInfo = k.info;
+        const auto lines = Report(c);
+        size_t at = 0;
+        while (at < lines.size() && !lines[at].starts_with("Channel:")) ++at;
+        ASSERT_LT(at + 1, lines.size());
+        EXPECT_EQ(lines[at], "Channel:          SCSI-A          Target ID:        0");
+        std::vector<std::string> block;
+        for (size_t i = at + 1; i < lines.size() && !lines[i].starts_with("Clustering:"); ++i) block.push_back(lines[i]);
+        EXPECT_EQ(block, k.block);
+    }
+}
+
 TEST_F(SectionTest, FibreChannelBlockKeepsLeadingZerosOfTheWorldWideName) {
     c.channelCount = 1;
     ChannelRecord& ch = c.channels[0];
@@ -143,6 +187,8 @@ TEST_F(SectionTest, FibreChannelBlockKeepsLeadingZerosOfTheWorldWideName) {
     ch.fcInfo[130] = 3;
     ctrlaccess::PutU16(ch.fcInfo, 126, 256);
     ctrlaccess::PutU16(ch.fcInfo, 128, 2048);
+    std::memcpy(ch.fcInfo.data() + 70, "HPFC5200C", 9);  // revision 0 at 102
+    ctrlaccess::PutU16(ch.fcInfo, 68, 12);
     ch.fcLink.fill(0);
     ctrlaccess::PutU32(ch.fcLink, 4, 3);
     ctrlaccess::PutU32(ch.fcLink, 16, 17);
@@ -151,7 +197,8 @@ TEST_F(SectionTest, FibreChannelBlockKeepsLeadingZerosOfTheWorldWideName) {
                              "Media Types:      Multimode Optical Fiber", "                  Shielded Twisted Pair",
                              "Topologies:       FC-AL", "Upper Level Prot: SCSI-FCP", "Service Classes:  3",
                              "ANSI Version:     4.0 ... 4.3", "Frame size[Byte]: 256 ... 2048",
-                             "Current Topology: FC-AL", "Channel Status:   Down", "Clustering:       NA"})
+                             "Current Topology: FC-AL", "Channel Status:   Down", "Clustering:       NA",
+                             "IOP Type:         HPFC5200C Rev. 0.0", "GLM Chip:          Rev. 1.2"})
         EXPECT_TRUE(Has(lines, line)) << line;
     EXPECT_EQ(WorldWideNameText(0x1, 0x2), "0000000100000002 (hex.)");
 }

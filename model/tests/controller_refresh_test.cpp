@@ -88,7 +88,14 @@ TEST_F(ControllerRefreshTest, WorkingControllerFillsTheDescriptionInRequestOrder
     for (uint8_t i = 0; i < 2; ++i) {
         const ChannelRecord& ch = c.channels[i];
         EXPECT_EQ(ch.channelInfo[0], i) << "the caller's channel number";
-        EXPECT_EQ(ch.description(), "Bus " + std::to_string(ScriptedChannelAddress(i) >> 16));
+        const auto base = static_cast<uint8_t>(ScriptedChannelAddress(i) >> 16);
+        EXPECT_EQ(ch.chipCode(), uint8_t(base + 1)) << "answer byte 1";
+        EXPECT_EQ(ch.chipRevision(), uint8_t(base + 2));
+        EXPECT_EQ(ch.busType(), uint8_t(base + 3));
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(ch.connector(k), uint8_t(base + 4 + k)) << k;
+        EXPECT_EQ(ch.narrowTermination(), uint8_t(base + 12));
+        EXPECT_EQ(ch.wideTermination(), uint8_t(base + 13));
+        EXPECT_EQ(ch.channelInfo[19], uint8_t(base + 19)) << "the whole answer is kept";
         EXPECT_EQ(ch.address, ScriptedChannelAddress(i));
         EXPECT_EQ(ch.kind, CHANNEL_KIND_SCSI);
         EXPECT_EQ(ch.port, i);

@@ -267,10 +267,9 @@ ScriptedController BuildController(const ControllerScript& script) {
     a[Firmware(0x2000002F)] = Reply({0x78, 0x56, 0x34, 0x12});
 
     a[Firmware(0x2000003E)] = [](const ScriptedRequest& r, std::span<uint8_t> data, uint32_t&) {
-        const std::string text = "Bus " + std::to_string(r.address >> 16);
-        std::fill(data.begin(), data.end(), uint8_t{0});
+        // Byte k + 1 holds k + the channel's address bits 16-23, so each byte shows where it lands.
+        for (size_t k = 1; k < data.size(); ++k) data[k] = static_cast<uint8_t>(k + (r.address >> 16));
         data[0] = 0xEE;  // the firmware's own channel number; the caller's comes back
-        std::copy_n(text.begin(), std::min(text.size(), data.size() - 1), data.begin() + 1);
         return RESULT_OK;
     };
     a[Firmware(0x20000080)] = [](const ScriptedRequest& r, std::span<uint8_t> data, uint32_t&) {

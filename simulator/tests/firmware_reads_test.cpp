@@ -121,9 +121,41 @@ TEST_F(FirmwareReads, ControllerRecords) {
     std::vector<uint8_t> b = Data(board);
     EXPECT_EQ(std::string(b.begin() + 220, b.begin() + 226), "rs6120");
     EXPECT_NE(b[236], 255) << "the firmware fills the whole board record";
-    auto chinfo = Ask(0x2000003E, 0x0012FFFF, 20);  // byte 0 = firmware number 0
-    EXPECT_EQ(FirmwareStatus(chinfo), sim::FW_SUCCESS);
-    EXPECT_EQ(std::string(chinfo.begin() + 28 + 76 + 2, chinfo.begin() + 28 + 76 + 12), "Ultra2 LVD");
+}
+
+// The 20-byte channel information record: firmware channel number, chip code, chip revision,
+// bus type, four connector bytes, reserved, narrow and wide termination, reserved.
+TEST_F(FirmwareReads, ChannelInformationRecordOfEachBus) {
+    struct Case {
+        const char* what;
+        const char* sample;
+        uint32_t address;
+        uint8_t firmwareNumber;
+        std::vector<uint8_t> record;
+    };
+    const Case cases[] = {
+        {"Ultra2 LVD: 53C895", "default", 0x0012FFFF, 0,
+         {0, 7, 0x02, 1, 1, 255, 0, 255, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"the other channel keeps its firmware number", "default", 0x0011FFFF, 1,
+         {1, 7, 0x02, 1, 1, 255, 0, 255, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"Ultra single-ended: 53C875", "families", 0x0002FFFF, 0,
+         {0, 6, 0x14, 0, 1, 0, 0, 255, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
+        {"FC loop: a loop chip, no parallel bus details", "fc", 0x0021FFFF, 0,
+         {0, 34, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(c.sample);
+        auto buf = Firmware(0, 0x2000003E, c.address, 20);
+        for (size_t i = 1; i < 20; ++i) buf[28 + 76 + i] = 0xA5;  // every byte is the firmware's
+        buf[28 + 76] = c.firmwareNumber;
+        ASSERT_TRUE(Call(h_, buf));
+        ASSERT_EQ(FirmwareStatus(buf), sim::FW_SUCCESS);
+        EXPECT_EQ(Data(buf), c.record);
+    }
+    Use("default");
+    auto wrong = Ask(0x2000003E, 0x0012FFFF, 20, {{0, 1}});
+    EXPECT_EQ(FirmwareStatus(wrong), sim::FW_UNKNOWN_DEVICE) << "the number must be the channel's own";
 }
 
 TEST_F(FirmwareReads, WrittenRecordsReadBack) {
