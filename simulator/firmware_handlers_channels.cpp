@@ -12,6 +12,21 @@ void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& 
     for (size_t i = 0; i < width && off + i < b.size(); ++i) b[off + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
 }
 
+// Byte places of the device parameter record. A read carries the transfer settings as
+// level 52, sync 53, disconnect 54, tagged queues 55, cache flags 56 (from x.19 bit 5 read
+// and bit 3 write cache, below bit 0 both); a write carries them in the order the settings
+// are entered: level 52, disconnect 53, sync 54, caches 55 (from x.19 16 read and 4 write
+// cache, below 1 both), tagged queues 56. Both carry the rate at 28 and the transfer flags
+// at 76.
+namespace params {
+constexpr size_t kRate = 28, kFlags = 76;
+constexpr size_t kReadLevel = 52, kReadSync = 53, kReadDisconnect = 54, kReadTagged = 55, kReadCache = 56;
+constexpr size_t kWriteLevel = 52, kWriteDisconnect = 53, kWriteSync = 54, kWriteCaches = 55, kWriteTagged = 56;
+constexpr uint8_t kSplitCachesFrom = 19;
+constexpr uint8_t kWriteReadCache = 16, kWriteWriteCache = 4, kWriteBothCaches = 1;
+constexpr uint8_t kReadReadCache = 0x20, kReadWriteCache = 0x08, kReadBothCaches = 0x01;
+}  // namespace params
+
 // Head: u32 -1, u8 entries wanted, u8 first, u8 last, u8 channel count (out), u32 12;
 // then 8 bytes a channel: u32 address, u8 kind, u8 firmware channel number, u16 port word.
 void ReadChannelDescription(FirmwareCall& c) {
@@ -246,8 +261,9 @@ void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice
             Put32(r, 52, d.lastStatus);
             break;
         case Generation::Newest:
-            for (int i = 0; i < 5; ++i) Put8(r, 52 + i, d.transfer[i]);
+            for (int i = 0; i < 5; ++i) Put8(r, params::kReadLevel + i, d.transfer[i]);
             Put32(r, 60, d.lastStatus);
+            Put32(r, params::kFlags, d.transferFlags);
             // Only this layout has room for the port data of a disk on a loop.
             if (ch.kind == ChannelKind::FibreChannel && d.type == DeviceType::Disk) PutFcPortData(r, d);
             break;
@@ -263,12 +279,29 @@ void ReadDeviceParameters(FirmwareCall& c) {
     PutParameterRecord(c, *ch, *d);
 }
 
-// The transfer settings of a parameter write: bytes 52 to 56 of the newest layout.
+uint8_t CacheFlags(uint8_t old, uint8_t written, uint8_t minor) {
+    using namespace params;
+    auto set = [](uint8_t flags, uint8_t bit, bool on) { return static_cast<uint8_t>(on ? flags | bit : flags & ~bit); };
+    if (minor < kSplitCachesFrom) return set(old, kReadBothCaches, written & kWriteBothCaches);
+    return set(set(old, kReadReadCache, written & kWriteReadCache), kReadWriteCache, written & kWriteWriteCache);
+}
+
+// The oldest and the middle layouts carry no transfer settings, only the rate; the newest
+// carries them all.
 void WriteDeviceParameters(FirmwareCall& c) {
+    using namespace params;
     PhysicalDevice* d = DeviceAt(c.controller, c.address);
-    if (GenerationOf(c.controller) != Generation::Newest) return;
-    for (int i = 0; i < 5; ++i) d->transfer[i] = Get8(c.data, 52 + i);
+    d->syncRate = Get32(c.data, kRate);
     c.changed = true;
+    if (GenerationOf(c.controller) != Generation::Newest) return;
+    auto field = [&](size_t readAt) -> uint8_t& { return d->transfer[readAt - kReadLevel]; };
+    field(kReadLevel) = Get8(c.data, kWriteLevel);
+    field(kReadSync) = Get8(c.data, kWriteSync);
+    field(kReadDisconnect) = Get8(c.data, kWriteDisconnect);
+    field(kReadTagged) = Get8(c.data, kWriteTagged);
+    const auto minor = static_cast<uint8_t>(c.controller.firmwareVersion & 0xFF);
+    field(kReadCache) = CacheFlags(field(kReadCache), Get8(c.data, kWriteCaches), minor);
+    d->transferFlags = Get32(c.data, kFlags);
 }
 
 // The presence record: byte 3 nonzero when a device answers at the channel position.

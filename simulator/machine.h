@@ -63,6 +63,7 @@ struct PhysicalDevice {
     uint32_t syncRate = 20000;  // kB/s
     bool initialized = true;
     uint8_t transfer[5] = {0x11, 1, 1, 1, 0x28};  // SCSI level, sync, disconnect, tagged queues, cache flags
+    uint32_t transferFlags = 0;  // bits 2 and 3 domain validation, bit 1 write cache fixed
     uint32_t lastStatus = 0;
     uint32_t grownDefects = 0, primaryDefects = 0;  // entries of the two defect lists
     DeviceState state;    // presence, lock, surface check (hot_plug.h)

@@ -303,6 +303,7 @@ bool ReadDeviceSection(const TextSection& s, PhysicalDevice& d, std::string& err
     std::vector<uint8_t> transfer(std::begin(d.transfer), std::end(d.transfer));
     r.Bytes("transfer", transfer, 5);
     std::copy(transfer.begin(), transfer.end(), d.transfer);
+    r.Unsigned("transfer_flags", d.transferFlags, 0xFFFFFFFF);
     r.Unsigned("last_status", d.lastStatus, 0xFFFFFFFF);
     r.Unsigned("grown_defects", d.grownDefects, 0xFFFF);
     r.Unsigned("primary_defects", d.primaryDefects, 0xFFFF);
@@ -681,6 +682,7 @@ std::string WriteMachine(const Machine& m) {
                 kv("sync_rate", std::to_string(d.syncRate));
                 kv("initialized", d.initialized ? "yes" : "no");
                 kv("transfer", HexBytes(std::vector<uint8_t>(std::begin(d.transfer), std::end(d.transfer))));
+                if (d.transferFlags) kv("transfer_flags", Hex(d.transferFlags, 8));
                 if (d.lastStatus) kv("last_status", Hex(d.lastStatus));
                 if (d.grownDefects) kv("grown_defects", std::to_string(d.grownDefects));
                 if (d.primaryDefects) kv("primary_defects", std::to_string(d.primaryDefects));

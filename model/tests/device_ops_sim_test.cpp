@@ -94,15 +94,16 @@ protected:
 TEST_F(DeviceOpsSim, SetParametersWritesTheTransferFieldsAndKeepsTheRestOfTheRecord) {
     struct Case {
         const char* what;
-        std::array<uint8_t, 5> transfer;  // SCSI level, sync, disconnect, tagged queues, cache
+        std::array<uint8_t, 5> transfer;  // as entered: SCSI level, disconnect, sync, caches, tagged queues
         uint32_t syncRate, flags;
         uint8_t mode, writtenMode;
+        std::array<uint8_t, 5> readBack;  // as read: SCSI level, sync, disconnect, tagged queues, cache flags
     };
     const Case cases[] = {
-        {"SCSI-II, everything on, mode 1", {1, 1, 1, 1, 0x28}, 40000, 0x0C, 1, 1},
-        {"SCSI-III held on the first write", {17, 1, 0, 1, 0x20}, 80000, 0x02, 2, 2},
-        {"everything off, mode 0 taken as 2", {0, 0, 0, 0, 0}, 0, 0, 0, 2},
-        {"mode 7 taken as 2", {1, 0, 1, 0, 0x08}, 10000, 0, 7, 2},
+        {"SCSI-II, everything on, mode 1", {1, 1, 1, 20, 1}, 40000, 0x0C, 1, 1, {1, 1, 1, 1, 0x28}},
+        {"SCSI-III held on the first write", {17, 1, 0, 16, 1}, 80000, 0x02, 2, 2, {17, 0, 1, 1, 0x20}},
+        {"everything off, mode 0 taken as 2", {0, 0, 0, 0, 0}, 0, 0, 0, 2, {0, 0, 0, 0, 0}},
+        {"mode 7 taken as 2", {1, 0, 1, 4, 0}, 10000, 0, 7, 2, {1, 1, 0, 0, 0x08}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -130,11 +131,14 @@ TEST_F(DeviceOpsSim, SetParametersWritesTheTransferFieldsAndKeepsTheRestOfTheRec
             EXPECT_EQ(record[i], before.U8(i)) << "byte " << i << " goes back as read";
         }
 
-        // The device reads the new values back, and the machine keeps them.
-        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(disk.params.U8(52 + i), c.transfer[i]) << i;
+        // The device reads the new values back in the read record's places, and the machine
+        // keeps them.
+        for (size_t i = 0; i < 5; ++i) EXPECT_EQ(disk.params.U8(52 + i), c.readBack[i]) << i;
+        EXPECT_EQ(disk.params.U32(28), c.syncRate);
+        EXPECT_EQ(disk.params.U32(76), c.flags);
         char hex[16];
-        std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x%02x", c.transfer[0], c.transfer[1], c.transfer[2],
-                      c.transfer[3], c.transfer[4]);
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x%02x", c.readBack[0], c.readBack[1], c.readBack[2],
+                      c.readBack[3], c.readBack[4]);
         EXPECT_EQ(Value(Dump(), "device 0 0 4", "transfer"), hex);
         TearDown();
     }
@@ -192,7 +196,8 @@ TEST_F(DeviceOpsSim, SetParametersWritesTheScsi3LevelAgainWhenTheDiskDidNotTakeI
     EXPECT_EQ(second[53], 1);
     EXPECT_EQ(second[54], 0) << "the rest as the disk reported it";
     EXPECT_EQ(disk.params.U8(52), 17) << "the refreshed record";
-    EXPECT_EQ(Value(Dump(), "device 0 0 4", "transfer")->substr(0, 4), "1101");
+    // Read back: level 17, sync as the disk had it, disconnect from the second write.
+    EXPECT_EQ(Value(Dump(), "device 0 0 4", "transfer")->substr(0, 6), "110001");
 }
 
 // ---- defect counts ----------------------------------------------------------------------

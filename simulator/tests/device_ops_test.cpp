@@ -178,6 +178,57 @@ std::vector<uint8_t> PreparationRecord() {
     return r;
 }
 
+// A parameter write that changes one setting changes that setting and nothing else of the
+// record read back: the write carries level, disconnect, sync, caches, tagged queues at 52
+// to 56, the read level, sync, disconnect, tagged queues, cache flags.
+TEST_F(DeviceOps, ParameterWriteOfOneFieldChangesOnlyThatField) {
+    struct Case {
+        const char* what;
+        const char* sample;
+        size_t writeAt;           // write record byte that changes
+        uint32_t value;           // its new value (u32 at 28 and 76, else a byte)
+        std::vector<std::pair<size_t, uint8_t>> changes;  // read record bytes that change
+    };
+    const Case cases[] = {
+        {"level", "default", 52, 1, {{52, 1}}},
+        {"disconnect", "default", 53, 0, {{54, 0}}},
+        {"sync", "default", 54, 0, {{53, 0}}},
+        {"read cache off (write cache stays)", "default", 55, 4, {{56, 0x08}}},
+        {"write cache off (read cache stays)", "default", 55, 16, {{56, 0x20}}},
+        {"tagged queues", "default", 56, 0, {{55, 0}}},
+        {"rate", "default", 28, 40000, {{28, 0x40}, {29, 0x9C}, {30, 0}, {31, 0}}},
+        {"domain validation flags", "default", 76, 0x0C, {{76, 0x0C}}},
+        {"below x.19 one cache bit, the others kept", "scan_fw18", 55, 1, {{56, 0x29}}},
+        {"below x.19 the split bits mean nothing", "scan_fw18", 55, 16 | 4, {}},
+        {"middle layout: no transfer settings", "midfw", 52, 1, {}},
+        {"middle layout: the rate", "midfw", 28, 10000, {{28, 0x10}, {29, 0x27}, {30, 0}, {31, 0}}},
+        {"oldest layout: no transfer settings", "oldfw", 54, 0, {}},
+        {"oldest layout: the rate", "oldfw", 28, 5000, {{28, 0x88}, {29, 0x13}, {30, 0}, {31, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(c.sample);
+        const auto before = Record(kFreeDisk);
+        const bool split = std::string(c.sample) == "default";
+        // The write a console makes of the record as read, in the write's order.
+        std::vector<uint8_t> write = before;
+        if (std::string(c.sample) == "default" || std::string(c.sample) == "scan_fw18") {
+            write[52] = before[52];
+            write[53] = before[54];
+            write[54] = before[53];
+            write[55] = split ? static_cast<uint8_t>((before[56] & 0x20 ? 16 : 0) | (before[56] & 0x08 ? 4 : 0))
+                              : static_cast<uint8_t>(before[56] & 1);
+            write[56] = before[55];
+        }
+        if (c.writeAt == 28 || c.writeAt == 76) Put32(write, c.writeAt, c.value);
+        else write[c.writeAt] = static_cast<uint8_t>(c.value);
+        ASSERT_EQ(Status(0x20000002, kFreeDisk, 112, 0, write), sim::FW_SUCCESS);
+        std::vector<uint8_t> expected = before;
+        for (auto [at, v] : c.changes) expected[at] = v;
+        EXPECT_EQ(Record(kFreeDisk), expected);
+    }
+}
+
 TEST_F(DeviceOps, StoreCopiesTheWrittenSettings) {
     Use("default");
     std::vector<uint8_t> settings(380);
