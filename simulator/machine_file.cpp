@@ -1,5 +1,6 @@
 #include "simulator/machine_file.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -439,13 +440,26 @@ bool FaultKindFromName(std::string_view name, DriverFaultKind& kind) {
     return false;
 }
 
-bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
+bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLine end) {
+    error.clear();  // the section readers stop at the first error they see
     std::vector<TextSection> sections;
     if (!ReadTextSections(text, sections, error)) return false;
     Machine m;
     bool sawMachine = false;
+    bool sawEnd = false;
     for (const TextSection& s : sections) {
-        if (s.name == "machine") {
+        if (sawEnd) {
+            error = At(s, "[" + s.name + "] after the [end] line");
+            return false;
+        }
+        if (s.name == "end") {
+            if (!NoArgs(s, error)) return false;
+            if (!s.entries.empty()) {
+                error = "line " + std::to_string(s.entries.front().line) + ": the [end] line has no keys";
+                return false;
+            }
+            sawEnd = true;
+        } else if (s.name == "machine") {
             if (sawMachine) {
                 error = At(s, "a second [machine] section");
                 return false;
@@ -577,6 +591,12 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
     }
     if (!sawMachine) {
         error = "no [machine] section";
+        return false;
+    }
+    if (end == EndLine::Required && !sawEnd) {
+        const auto lines = std::count(text.begin(), text.end(), '\n') + (text.empty() || text.back() == '\n' ? 1 : 2);
+        error = "line " + std::to_string(lines) +
+                ": the file ends without its [end] line; it was cut short and is not loaded";
         return false;
     }
     if (std::string why = CheckMachine(m); !why.empty()) {
@@ -757,6 +777,7 @@ std::string WriteMachine(const Machine& m) {
         kv("count", std::to_string(f.count));
         if (f.controller >= 0) kv("controller", std::to_string(f.controller));
     }
+    t += "\n[end]\n";
     return t;
 }
 
