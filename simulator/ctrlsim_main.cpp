@@ -15,6 +15,7 @@
 #include "simulator/hot_plug_command.h"
 #include "simulator/machine_file.h"
 #include "simulator/machine_store.h"
+#include "simulator/samples.h"
 #include "simulator/sim_api.h"
 #include "simulator/text_fields.h"
 
@@ -450,7 +451,11 @@ int main(int argc, char** argv) {
     if (cmd == "init") return Init(a);
     if (cmd == "load") return Load(a);
     if (cmd == "samples" && a.empty()) {
-        for (const auto& n : sim::SampleNames()) std::cout << n << "\n";
+        for (const auto& n : sim::SampleNames()) {
+            std::string name = n;
+            name.resize(std::max<size_t>(name.size(), 18), ' ');
+            std::cout << name << sim::BuiltInSampleDescription(n) << "\n";
+        }
         return 0;
     }
     if (cmd == "show" && a.empty()) return Show();

@@ -130,7 +130,9 @@ TEST_F(ReportFixture, MessageLogTakesEveryRound) {
         while (at < lines.size() && lines[at].find("Screen service messages") == std::string::npos) ++at;
         ASSERT_LT(at, lines.size());
         std::vector<std::string> log;
-        for (size_t i = at + 2; i < lines.size(); ++i) log.push_back(lines[i]);  // after the heading and its underline
+        // After the heading and its underline, the sample's own entries, then those added.
+        for (size_t i = at + 2; i < lines.size(); ++i)
+            if (lines[i].starts_with("Screen ")) log.push_back(lines[i]);
         ASSERT_EQ(log.size(), static_cast<size_t>(c.count));
         for (int i = 0; i < c.count; ++i)
             EXPECT_EQ(log[static_cast<size_t>(i)], "Screen " + std::to_string(i) + ": message number " +
