@@ -98,7 +98,7 @@ void ReadBoard(FirmwareCall& c) {
     Put8(c.data, 236, k.flash.boardRow);  // filled (not the caller's 255): the flag table row
 }
 
-// Records kept as the suite writes them. Before the first write the firmware answers a
+// Records kept whole as they were written (settings blocks). Before the first write the firmware answers a
 // block with its length and version words set.
 void ReadBlob(FirmwareCall& c, const std::vector<uint8_t>& blob, uint32_t version) {
     if (!blob.empty()) {
