@@ -211,7 +211,14 @@ ResultCode ReadDeviceOp15(const DeviceLocation& l, std::span<uint8_t> data) {
     if (data.size() < 8) return RC_IOCTL_BAD_PARAMETER;
     return AtDevice(l, [&](uint32_t a) { return ReadDeviceOp15ByAddress(l.controller, l.parameter, a, data); });
 }
-ResultCode WriteDeviceOp27(const DeviceLocation& l, std::span<uint8_t> data) {
+// `record`: the location's 8 bytes, u16 the data length at 8, the data from 10; only the
+// data goes to the device.
+ResultCode WriteDeviceOp27(const DeviceLocation& l, std::span<uint8_t> record) {
+    constexpr size_t kDataAt = 10;
+    if (record.size() < kDataAt) return RC_IOCTL_BAD_PARAMETER;
+    const size_t length = GetU16(record, 8);
+    if (length > record.size() - kDataAt) return RC_IOCTL_BAD_PARAMETER;
+    const auto data = record.subspan(kDataAt, length);
     return AtDevice(l, [&](uint32_t a) { return WriteDeviceOp27ByAddress(l.controller, l.parameter, a, data); });
 }
 

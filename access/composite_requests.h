@@ -94,7 +94,8 @@ ResultCode RunDeviceOp08(const DeviceLocation& location);
 ResultCode LockDisk(const DeviceLocation& location);
 ResultCode UnlockDisk(const DeviceLocation& location);
 ResultCode ReadDeviceOp15(const DeviceLocation& location, std::span<uint8_t> data);  // 8 bytes
-ResultCode WriteDeviceOp27(const DeviceLocation& location, std::span<uint8_t> data);
+// `record`: the location, u16 the data length at byte 8, the data from byte 10.
+ResultCode WriteDeviceOp27(const DeviceLocation& location, std::span<uint8_t> record);
 
 // The device's 112-byte parameter record in the newest layout, whatever the firmware.
 ResultCode ReadDeviceParameters(const DeviceLocation& location, std::span<uint8_t> parameters);

@@ -196,7 +196,6 @@ namespace report {
 void WriteMessageLogSection(const CController& c, CReportWriter& w) {
     w.EmptyLines(2);
     w.Heading("Screen service messages / Async. events", 2, true);
-    w.EmptyLines(1);
     std::vector<uint8_t> buffer(MESSAGE_LOG_BUFFER);
     uint32_t start = 0;
     for (int round = 0; round < MESSAGE_LOG_MAX_ROUNDS; ++round) {

@@ -95,7 +95,6 @@ void WriteDevice(const CController& c, const CDevice& d, CReportWriter& w) {
         w.Pair("World Wide Name:", wwn ? WorldWideNameText(p.fcWwnHigh(), p.fcWwnLow()) : std::string("NA"));
         w.Pair("Frame size[Byte]:", wwn ? Fmt("{}", p.fcFrameSize()) : std::string("NA"));
     }
-    w.EmptyLines(1);
 }
 
 }  // namespace
@@ -103,7 +102,6 @@ void WriteDevice(const CController& c, const CDevice& d, CReportWriter& w) {
 void WriteDeviceSection(const CController& c, CReportWriter& w) {
     w.EmptyLines(2);
     w.Heading("SCSI Device Information", 2, true);
-    w.EmptyLines(1);
     for (const CDevice& d : c.devices) WriteDevice(c, d, w);
 }
 

@@ -38,7 +38,6 @@ public:
     void Write() {
         w_.EmptyLines(2);
         w_.Heading("Logical Drive Information", 2, true);
-        w_.EmptyLines(1);
         for (size_t i = 0; i < c_.logicalDrives.size(); ++i) {
             const CLogicalDrive& l = c_.logicalDrives[i];
             if (l.IsPoolHotFix()) continue;
@@ -55,7 +54,6 @@ public:
             }
         }
         w_.Heading("Pool Hot Fix Drives", 1, false);
-        w_.EmptyLines(1);
         for (const CLogicalDrive& l : c_.logicalDrives)
             if (l.IsPoolHotFix()) LogicalBlock(l, false);
     }
@@ -86,7 +84,6 @@ private:
         for (size_t pos = 0; pos < a.logicalIndices.size(); ++pos) {
             const CLogicalDrive* l = Logical(a.logicalIndices[pos]);
             if (!l) continue;
-            w_.EmptyLines(1);
             w_.Heading(Fmt("Array Drive Component #{}", pos), 1, false);
             size_t entry = components;
             for (size_t k = 0; k < components; ++k)
@@ -106,7 +103,6 @@ private:
             ErrorInfo(a, *l, static_cast<uint32_t>(pos));
         }
         w_.Unindent();
-        w_.EmptyLines(1);
     }
 
     static std::string_view PropertyText(const CLogicalDrive& l) {
@@ -151,7 +147,6 @@ private:
         for (size_t k = 0; k < m.logicalIndices.size(); ++k) {
             const CLogicalDrive* l = Logical(m.logicalIndices[k]);
             if (!l) continue;
-            w_.EmptyLines(1);
             w_.Heading(Fmt("Mirror Drive Component #{}", k), 1, false);
             // Ready members come first in the list.
             w_.Pair("Component Status:", static_cast<int32_t>(k) < m.readyCount ? "valid" : "invalid");
@@ -159,7 +154,6 @@ private:
             LogicalBlock(*l, true);
         }
         w_.Unindent();
-        w_.EmptyLines(1);
     }
 
     void LogicalBlock(const CLogicalDrive& l, bool inside) {
@@ -179,7 +173,6 @@ private:
             w_.Columns("Channel:", Fmt("{}", d.channel), "ID/LUN:", Fmt("{}/{}", d.targetId, d.lun));
             w_.Unindent();
         }
-        w_.EmptyLines(1);
     }
 
     CController& c_;
@@ -225,7 +218,6 @@ void WriteLogicalSection(CController& c, CReportWriter& w) { DriveWriter(c, w).W
 void WriteHostDriveSection(const CController& c, CReportWriter& w) {
     w.EmptyLines(2);
     w.Heading("Host Drive Information", 2, true);
-    w.EmptyLines(1);
     for (const CHostDrive& h : c.hostDrives) {
         const HostDriveEntry& e = h.entry;
         w.Heading(Fmt("Host Drive {}", h.number), 1, false);
@@ -239,7 +231,6 @@ void WriteHostDriveSection(const CController& c, CReportWriter& w) {
         w.EndSection();
         w.EmptyLines(1);
         PartitionTableLines(h.partitions, w);
-        w.EmptyLines(1);
     }
 }
 

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "platform/machine/machine_root.h"
+#include "platform/os/os_info.h"
 #include "simulator/event_command.h"
 #include "simulator/flash_file.h"
 #include "simulator/io_command.h"
 #include "simulator/hot_plug_command.h"
 #include "simulator/machine_file.h"
 #include "simulator/machine_store.h"
+#include "simulator/samples.h"
 #include "simulator/sim_api.h"
 #include "simulator/text_fields.h"
 
@@ -441,10 +443,19 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1];
     Args a(argv + 2, argv + argc);
     if (cmd == "--help" || cmd == "-h" || cmd == "help") return Usage(kUsage, 0);
+    // init and load replace the machine and its override file: only the directory must be usable.
+    const bool replaces = cmd == "init" || cmd == "load";
+    if (std::string error; replaces ? !platform::machine::CheckMachineRoot(error)
+                                    : !platform::os::CheckMachineDirectory(error))
+        return Fail(error);
     if (cmd == "init") return Init(a);
     if (cmd == "load") return Load(a);
     if (cmd == "samples" && a.empty()) {
-        for (const auto& n : sim::SampleNames()) std::cout << n << "\n";
+        for (const auto& n : sim::SampleNames()) {
+            std::string name = n;
+            name.resize(std::max<size_t>(name.size(), 18), ' ');
+            std::cout << name << sim::BuiltInSampleDescription(n) << "\n";
+        }
         return 0;
     }
     if (cmd == "show" && a.empty()) return Show();

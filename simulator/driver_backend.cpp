@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "simulator/machine_store.h"
@@ -25,6 +28,10 @@ std::optional<Device> BackendOpen(std::string_view name, bool win9xPlatform, int
     return dev;
 }
 
+bool BackendCheck(std::string* error) {
+    return MachineStore::Instance().Update([](Machine&, Journal&) { return false; }, error);
+}
+
 void BackendClose(const Device& dev, int64_t handle, bool known) {
     MachineStore::Instance().Update([&](Machine& m, Journal& journal) {
         JournalEntry e;
@@ -37,6 +44,25 @@ void BackendClose(const Device& dev, int64_t handle, bool known) {
         journal.Append(e, m.journalLimit);
         return false;
     });
+}
+
+namespace {
+std::mutex g_hookMutex;
+std::function<void(Machine&)> g_hook;
+
+void RunHook(Machine& m) {
+    std::function<void(Machine&)> hook;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        hook = g_hook;
+    }
+    if (hook) hook(m);
+}
+}  // namespace
+
+void SetControlHookForTesting(std::function<void(Machine&)> hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_hook = std::move(hook);
 }
 
 bool BackendControl(const Device& dev, int64_t handle, uint32_t ioctlCode, void* buffer, uint32_t inSize,
@@ -54,7 +80,23 @@ bool BackendControl(const Device& dev, int64_t handle, uint32_t ioctlCode, void*
         e.handle = handle;
         e.inputSize = inSize;
         e.input.assign(work.begin(), work.begin() + std::min<uint32_t>(inSize, JournalInputLimit));
-        outcome = ExecuteControl(m, dev, ioctlCode, work, inSize, outSize, e);
+        auto failed = [&](const std::string& why) {
+            // The call fails, as a driver call the driver could not carry out; the journal
+            // says why, and the store drops what the call half changed.
+            e.ok = false;
+            e.fault = "simulator fault: " + why;
+            journal.Append(e, m.journalLimit);
+        };
+        try {
+            RunHook(m);
+            outcome = ExecuteControl(m, dev, ioctlCode, work, inSize, outSize, e);
+        } catch (const std::exception& ex) {
+            failed(ex.what());
+            throw;
+        } catch (...) {
+            failed("unknown exception");
+            throw;
+        }
         e.ok = outcome.ok;
         journal.Append(e, m.journalLimit);
         return outcome.changed;

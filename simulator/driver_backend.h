@@ -4,6 +4,7 @@
 // numbers belong to the caller; they are only recorded here.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -14,7 +15,16 @@ namespace sim {
 // The device `name` opens, nullopt when the machine has none (or cannot be loaded).
 std::optional<Device> BackendOpen(std::string_view name, bool win9xPlatform, int64_t handle);
 void BackendClose(const Device& dev, int64_t handle, bool known);
+// Loads the machine (seeding the default sample into an empty machine directory); false
+// with `error` when its file cannot be used.
+bool BackendCheck(std::string* error);
+
+// A fault of the simulator itself inside a call (an exception) fails the call: the journal
+// records it and the machine keeps what it was before the call.
 bool BackendControl(const Device& dev, int64_t handle, uint32_t ioctlCode, void* buffer, uint32_t inSize,
                     uint32_t outSize, uint32_t* bytesReturned);
+
+// Tests only: runs before every control call's work, inside it, in this process (null: none).
+void SetControlHookForTesting(std::function<void(Machine&)> hook);
 
 }  // namespace sim

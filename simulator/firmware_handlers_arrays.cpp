@@ -59,7 +59,7 @@ bool MirrorWorks(const Controller& k, int master) {
 }
 
 // A logical drive that may join an array or the pool: working, on its own (no array, no
-// RAID-1 chain, no pool, no host drive: the suite removes that first).
+// RAID-1 chain, no pool, no host drive of its own).
 bool FreeDrive(const Controller& k, int n, bool poolAllowed = false) {
     auto it = k.logicalDrives.find(n);
     if (n < 0 || n > 254 || it == k.logicalDrives.end()) return false;
@@ -249,8 +249,8 @@ void ReplaceComponent(FirmwareCall& c) {
     c.changed = true;
 }
 
-// From x.19 the suite removes the array's host drives first, so host drives still on it
-// refuse the removal there; older firmware drops them with the array. Refused while the
+// From x.19 an array's host drives are removed on their own (0x10010004) before the
+// array, so host drives still on it refuse the removal there; older firmware drops them with the array. Refused while the
 // array expands. Other work on it ends with it.
 void RemoveArray(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
@@ -340,8 +340,8 @@ void MigrateFromLevel0(FirmwareCall& c) {
     Migrate(c, *a, level, {added}, 0xFF);
 }
 
-// Level 4 or 5 to 0: the parity component leaves the array at once (the suite removes it
-// next); the data stays where it is.
+// Level 4 or 5 to 0: the parity component leaves the array at once and stays a free
+// logical drive; the data stays where it is.
 void MigrateToLevel0(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
     if (!a || !Quiet(c, *a)) return;
@@ -378,7 +378,7 @@ void MigrateMirrorsToLevel0(FirmwareCall& c) {
 }
 
 // Level 0 to RAID-10, the array in the address word: every component must already be a
-// working RAID-1 drive (the suite adds the mirrors first), so the data stays where it is
+// working RAID-1 drive (mirrors are added before the migration), so the data stays where it is
 // and only the array's layout changes over the expansion; the capacity does not change.
 void MigrateLevel0ToMirrors(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.address);

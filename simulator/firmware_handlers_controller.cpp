@@ -62,7 +62,19 @@ void ReadInfo(FirmwareCall& c) {
     Put32(c.data, 24, k.firmwareBuild);
     Put32(c.data, 28, k.firmwareSuffix);
     PutText(c.data, 32, 16, k.name);
+    Put8(c.data, 16, k.ramBanks);
+    Put8(c.data, 81, k.hardwareLevel ? 1 : 0);  // byte 81 set: byte 82 holds the level
+    Put8(c.data, 82, k.hardwareLevel);
 }
+
+// The serial presence bytes of a 64 MB PC100 SDRAM module with ECC, as the board reports
+// them (board record bytes 116 to 179).
+constexpr uint8_t kSdramParameters[64] = {
+    0x80, 0x08, 0x04, 0x0C, 0x09, 0x01, 0x48, 0x00, 0x01, 0xA0, 0x60, 0x02, 0x80, 0x08, 0x08, 0x01,
+    0x8F, 0x04, 0x06, 0x01, 0x01, 0x00, 0x0E, 0xA0, 0x60, 0x00, 0x00, 0x14, 0x0F, 0x14, 0x32, 0x10,
+    0x20, 0x10, 0x20, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0xB4};
+constexpr uint8_t kRamSdram = 5;
 
 // The 237-byte board record; the caller presets its last byte, which the firmware fills.
 // Byte 4 bit 0: the controller serves enclosures.
@@ -72,13 +84,21 @@ void ReadBoard(FirmwareCall& c) {
     Put8(c.data, 4, k.enclosures.empty() ? 0 : 1);
     Put32(c.data, 20, k.features);
     Put32(c.data, 36, k.clockRate);
+    Put8(c.data, 24, k.ramType);
+    Put8(c.data, 25, k.ramCheck);
+    Put8(c.data, 26, k.ramSpeed);
+    Put32(c.data, 28, k.boardId1);
+    Put32(c.data, 32, k.boardId2);
+    Put32(c.data, 104, k.baseFlashKb);
+    if (k.ramType == kRamSdram)
+        for (size_t i = 0; i < sizeof kSdramParameters; ++i) Put8(c.data, 116 + i, kSdramParameters[i]);
     Put32(c.data, 108, k.flash.extensionKb);
     PutText(c.data, 40, 32, k.boardText);
     PutText(c.data, 220, 16, k.firmwareStem);
     Put8(c.data, 236, k.flash.boardRow);  // filled (not the caller's 255): the flag table row
 }
 
-// Records kept as the suite writes them. Before the first write the firmware answers a
+// Records kept whole as they were written (settings blocks). Before the first write the firmware answers a
 // block with its length and version words set.
 void ReadBlob(FirmwareCall& c, const std::vector<uint8_t>& blob, uint32_t version) {
     if (!blob.empty()) {

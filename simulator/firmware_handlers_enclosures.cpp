@@ -134,10 +134,11 @@ void EnclosureCommand(FirmwareCall& c) {
 }
 
 // 56-byte slot link record of a disk: u32 at 4 the disk's address (in), bytes 45 and 46
-// 1 and 48 (in). Out: identity words of its enclosure at 8 and 12, byte 40 the slot,
-// bytes 41-43 the enclosure processor's channel, id and lun, byte 44 the high word of the
-// enclosure address (the byte the suite writes there with 0x20010 and 0x20012). A disk in
-// no slot has no link.
+// 1 and 48 (in). Out, in the link record's layout: u32 0 the time stamp (0: the firmware
+// keeps none), from 8 the enclosure record's words from its byte 12 (the identity words at
+// 8 and 12), u32 at 36 the enclosure's slot count (its byte 40), byte 40 the slot, bytes
+// 41-43 the enclosure processor's channel, id and lun, byte 44 the high word of the
+// enclosure address (3 for 0x3000n). A disk in no slot has no link.
 void ReadEnclosureLink(FirmwareCall& c) {
     const Controller& k = c.controller;
     uint32_t address = Get32(c.data, 4);
@@ -151,6 +152,7 @@ void ReadEnclosureLink(FirmwareCall& c) {
             Put32(c.data, 4, address);
             Put32(c.data, 8, k.serialNumber);
             Put32(c.data, 12, enc.identity);
+            Put32(c.data, 36, static_cast<uint32_t>(enc.slots.size()));
             Put8(c.data, 40, static_cast<uint8_t>(s));
             const PhysicalDevice* p = At(k, enc.channel, enc.position);
             Put8(c.data, 41, enc.channel);

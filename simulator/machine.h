@@ -159,6 +159,14 @@ struct Controller {
     uint32_t delayedWrite = 1;
     uint32_t features = 0;
     uint32_t clockRate = 1000000;
+    // The cache memory the board carries (board record bytes 24-26, information record byte
+    // 16): SDRAM (5) with ECC (2) at 10 ns in two banks; the hardware level (information
+    // record bytes 81 and 82), the base flash size (board word 104) and the board ids (board
+    // words 28 and 32).
+    uint8_t ramType = 5, ramCheck = 2, ramSpeed = 10, ramBanks = 2;
+    uint8_t hardwareLevel = 3;
+    uint32_t baseFlashKb = 512;
+    uint32_t boardId1 = 0x00C20001, boardId2 = 0x00004120;
     std::string boardText, firmwareStem;
     uint32_t optionWord = 0;
     uint8_t optionFlags = 0;

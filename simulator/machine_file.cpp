@@ -1,5 +1,6 @@
 #include "simulator/machine_file.h"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -241,6 +242,14 @@ bool ReadControllerSection(const TextSection& s, Controller& c, std::string& err
     r.Unsigned("delayed_write", c.delayedWrite, 0xFFFFFFFF);
     r.Unsigned("features", c.features, 0xFFFFFFFF);
     r.Unsigned("clock_rate", c.clockRate, 0xFFFFFFFF);
+    r.Unsigned("ram_type", c.ramType, 0xFF);
+    r.Unsigned("ram_check", c.ramCheck, 0xFF);
+    r.Unsigned("ram_speed", c.ramSpeed, 0xFF);
+    r.Unsigned("ram_banks", c.ramBanks, 0xFF);
+    r.Unsigned("hardware_level", c.hardwareLevel, 0xFF);
+    r.Unsigned("base_flash_kb", c.baseFlashKb, 0xFFFFFFFF);
+    r.Unsigned("board_id1", c.boardId1, 0xFFFFFFFF);
+    r.Unsigned("board_id2", c.boardId2, 0xFFFFFFFF);
     r.String("board_text", c.boardText, 32);
     r.String("firmware_stem", c.firmwareStem, 16);
     r.Unsigned("option_word", c.optionWord, 0xFFFFFFFF);
@@ -440,13 +449,26 @@ bool FaultKindFromName(std::string_view name, DriverFaultKind& kind) {
     return false;
 }
 
-bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
+bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLine end) {
+    error.clear();  // the section readers stop at the first error they see
     std::vector<TextSection> sections;
     if (!ReadTextSections(text, sections, error)) return false;
     Machine m;
     bool sawMachine = false;
+    bool sawEnd = false;
     for (const TextSection& s : sections) {
-        if (s.name == "machine") {
+        if (sawEnd) {
+            error = At(s, "[" + s.name + "] after the [end] line");
+            return false;
+        }
+        if (s.name == "end") {
+            if (!NoArgs(s, error)) return false;
+            if (!s.entries.empty()) {
+                error = "line " + std::to_string(s.entries.front().line) + ": the [end] line has no keys";
+                return false;
+            }
+            sawEnd = true;
+        } else if (s.name == "machine") {
             if (sawMachine) {
                 error = At(s, "a second [machine] section");
                 return false;
@@ -582,6 +604,12 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error) {
         error = "no [machine] section";
         return false;
     }
+    if (end == EndLine::Required && !sawEnd) {
+        const auto lines = std::count(text.begin(), text.end(), '\n') + (text.empty() || text.back() == '\n' ? 1 : 2);
+        error = "line " + std::to_string(lines) +
+                ": the file ends without its [end] line; it was cut short and is not loaded";
+        return false;
+    }
     if (std::string why = CheckMachine(m); !why.empty()) {
         error = why;
         return false;
@@ -642,6 +670,14 @@ std::string WriteMachine(const Machine& m) {
         kv("delayed_write", std::to_string(c.delayedWrite));
         kv("features", Hex(c.features));
         kv("clock_rate", std::to_string(c.clockRate));
+        kv("ram_type", std::to_string(c.ramType));
+        kv("ram_check", std::to_string(c.ramCheck));
+        kv("ram_speed", std::to_string(c.ramSpeed));
+        kv("ram_banks", std::to_string(c.ramBanks));
+        kv("hardware_level", std::to_string(c.hardwareLevel));
+        kv("base_flash_kb", std::to_string(c.baseFlashKb));
+        kv("board_id1", Hex(c.boardId1, 8));
+        kv("board_id2", Hex(c.boardId2, 8));
         kv("board_text", Quote(c.boardText));
         kv("firmware_stem", Quote(c.firmwareStem));
         kv("option_word", Hex(c.optionWord));
@@ -761,6 +797,7 @@ std::string WriteMachine(const Machine& m) {
         kv("count", std::to_string(f.count));
         if (f.controller >= 0) kv("controller", std::to_string(f.controller));
     }
+    t += "\n[end]\n";
     return t;
 }
 

@@ -11,7 +11,11 @@ namespace sim {
 
 // Parses and checks a machine file. On failure `error` names the line and the fault and
 // `out` is left untouched.
-bool ParseMachine(std::string_view text, Machine& out, std::string& error);
+// A machine file ends with an [end] line, so a file cut short at a section boundary is not
+// taken for a smaller machine. The file in the machine directory must have it; text given
+// to seed a machine may leave it out, but nothing may follow it.
+enum class EndLine : uint8_t { Optional, Required };
+bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLine end = EndLine::Optional);
 
 std::string WriteMachine(const Machine& m);
 

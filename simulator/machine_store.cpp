@@ -1,5 +1,7 @@
 #include "simulator/machine_store.h"
 
+#include <stdexcept>
+
 #include <sys/stat.h>
 
 #include "platform/machine/file_lock.h"
@@ -58,7 +60,7 @@ bool MachineStore::Load(const fs::path& root, std::string* error) {
     std::string why;
     auto text = platform::machine::ReadWholeFile(file, MaxTextBytes, &why);
     Machine m;
-    if (!text || !ParseMachine(*text, m, why)) {
+    if (!text || !ParseMachine(*text, m, why, EndLine::Required)) {
         key_.reset();
         if (error) *error = file.string() + ": " + why;
         return false;
@@ -89,7 +91,19 @@ bool MachineStore::Update(const std::function<bool(Machine&, Journal&)>& fn, std
     // Background work that ended by now finishes before the call sees the machine, and work
     // the call's clock move ends finishes after it.
     bool changed = SettleJobs(machine_);
-    changed = fn(machine_, *journal_) || changed;
+    try {
+        changed = fn(machine_, *journal_) || changed;
+    } catch (const std::exception& ex) {
+        // A fault of the simulator itself: the machine may be half changed, so the file's
+        // last sound machine is read again next time and nothing is saved.
+        key_.reset();
+        if (error) *error = std::string("the simulated controller failed: ") + ex.what();
+        return false;
+    } catch (...) {
+        key_.reset();
+        if (error) *error = "the simulated controller failed";
+        return false;
+    }
     changed = SettleJobs(machine_) || changed;
     if (!changed) return true;
     if (std::string why = CheckMachine(machine_); !why.empty()) {

@@ -257,6 +257,19 @@ std::string FailingDescriptionSample() {
     return t;
 }
 
+// A few entries of a running server's message log: its start-up checks and an event.
+std::string MessageLogText(int c) {
+    std::string t;
+    auto entry = [&](int kind, const char* source, const char* text) {
+        t += "\n[message " + std::to_string(c) + "]\nkind = " + std::to_string(kind) + "\nsource = \"" + source +
+             "\"\ntext = \"" + text + "\"\n";
+    };
+    entry(0, "Cache RAM", "64 MB SDRAM with ECC tested, no errors");
+    entry(0, "SCSI-A", "Bus scan: 5 disks, 1 processor");
+    entry(3, "Array Drive 1", "Parity verify finished, no parity errors found");
+    return t;
+}
+
 struct Sample {
     const char* name;
     std::string (*text)();
@@ -265,7 +278,10 @@ struct Sample {
 const std::array<Sample, 18> kSamples{{
     // A server: one controller with two SCSI channels, nine disks, a processor device and
     // array, RAID-1, single-disk and hot fix drives.
-    {"default", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0); }},
+    {"default", [] {
+         return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0) +
+                MessageLogText(0);
+     }},
     // A controller whose disks carry no drives.
     {"empty", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0); }},
     // A machine without controllers.
@@ -311,7 +327,39 @@ const std::array<Sample, 18> kSamples{{
     {"enclosure_drives", EnclosureDrivesSample},
 }};
 
+struct SampleDescription {
+    const char* name;
+    const char* text;
+};
+
+constexpr SampleDescription kDescriptions[] = {
+    {"default", "a server: two Ultra2 LVD channels, nine disks, RAID-5, RAID-1, single and hot fix drives"},
+    {"empty", "the default controller with its disks and no drives"},
+    {"none", "a machine without controllers"},
+    {"gaps", "controllers on driver numbers 0 and 2, on SCSI ports 3 and 1"},
+    {"win9x", "Windows 9x: two controllers behind the shared virtual device"},
+    {"fc", "a Fibre Channel controller: one loop with four disks"},
+    {"oldfw", "the oldest record layouts (parameter version word 0x106)"},
+    {"midfw", "the middle generation of device records (version word 0x107)"},
+    {"fw118", "firmware x.24: the one-part drive table"},
+    {"families", "one controller of each family, each with its own firmware, PCI place and features"},
+    {"faildesc", "three controllers; the second fails its description read"},
+    {"enclosure", "the default server with a SAF-TE enclosure of six slots"},
+    {"scanfixture", "the scan fixture: a RAID-5 drive with a missing component, a RAID-1 drive being built"},
+    {"scan_fw18", "the scan fixture at firmware x.18"},
+    {"scan_fw19", "the scan fixture at firmware x.19"},
+    {"scan_fw25", "the scan fixture at firmware x.25"},
+    {"scan_fw30", "the scan fixture at firmware x.30"},
+    {"enclosure_drives", "two enclosures holding RAID-10, RAID-1 and single drives"},
+};
+
 }  // namespace
+
+std::string BuiltInSampleDescription(std::string_view name) {
+    for (const SampleDescription& d : kDescriptions)
+        if (name == d.name) return d.text;
+    return {};
+}
 
 std::vector<std::string> BuiltInSampleNames() {
     std::vector<std::string> names;

@@ -9,6 +9,8 @@
 namespace sim {
 
 std::vector<std::string> BuiltInSampleNames();
+// One line saying what the sample is.
+std::string BuiltInSampleDescription(std::string_view name);
 std::optional<std::string> BuiltInSample(std::string_view name);
 
 // The "os" file a sample of this platform writes: fixed values so that tests are

@@ -47,6 +47,38 @@ TEST_F(ReportFixture, DefaultSampleEqualsGoldenFile) {
     EXPECT_EQ(report, ReadFile(golden));
 }
 
+// Empty lines stand only where the layout puts them: one after the title, two after the
+// host lines, one after "Controller Information", one before "IO Processor Information",
+// one after each channel, two before each later section, one before each partition table.
+TEST_F(ReportFixture, EmptyLinesStandOnlyWhereTheLayoutPutsThem) {
+    Open("default");
+    const auto lines = Lines();
+    std::vector<std::pair<size_t, std::string>> runs;  // empty lines, the line after them
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty()) continue;
+        size_t n = 0;
+        while (i < lines.size() && lines[i].empty()) ++n, ++i;
+        std::string next = i < lines.size() ? lines[i] : "(end)";
+        next.erase(0, next.find_first_not_of(' '));
+        runs.emplace_back(n, next.substr(0, next.find("  ")));
+    }
+    const std::vector<std::pair<size_t, std::string>> expected = {
+        {1, "Date/Time:"},
+        {2, "Controller Information"},
+        {1, "Type:"},
+        {1, "IO Processor Information"},
+        {1, "Channel:"},
+        {3, "SCSI Device Information"},  // the last channel's one, then the section's two
+        {2, "Logical Drive Information"},
+        {2, "Host Drive Information"},
+        {1, "Invalid partition table !"},
+        {1, "Invalid partition table !"},
+        {1, "Invalid partition table !"},
+        {2, "Screen service messages / Async. events"},
+    };
+    EXPECT_EQ(runs, expected);
+}
+
 TEST_F(ReportFixture, FileOutputEqualsLineOutput) {
     Open("default");
     const auto path = root_.Path() / "saveinfo.txt";
@@ -98,7 +130,9 @@ TEST_F(ReportFixture, MessageLogTakesEveryRound) {
         while (at < lines.size() && lines[at].find("Screen service messages") == std::string::npos) ++at;
         ASSERT_LT(at, lines.size());
         std::vector<std::string> log;
-        for (size_t i = at + 3; i < lines.size(); ++i) log.push_back(lines[i]);
+        // After the heading and its underline, the sample's own entries, then those added.
+        for (size_t i = at + 2; i < lines.size(); ++i)
+            if (lines[i].starts_with("Screen ")) log.push_back(lines[i]);
         ASSERT_EQ(log.size(), static_cast<size_t>(c.count));
         for (int i = 0; i < c.count; ++i)
             EXPECT_EQ(log[static_cast<size_t>(i)], "Screen " + std::to_string(i) + ": message number " +

@@ -21,7 +21,7 @@ TEST_F(SimRoundTripTest, RefusedDevicePatchKeepsTheRefusal) {
     ASSERT_NE(drive, nullptr);
     ASSERT_TRUE(sim::SetNextFirmwareStatus(0x20000027, 0x0F, 0));
     EXPECT_FALSE(drive->PatchDevices());
-    EXPECT_NE(drive->status, 0u);
+    EXPECT_EQ(drive->status, ctrlaccess::ControllerResult(0x0F)) << "the refusal, not a reset status";
 }
 
 TEST_F(SimRoundTripTest, MasterBootCodeKeepsThePartitionTableAndTheChecksumRuleHolds) {

@@ -58,6 +58,11 @@ bool DeviceIoControl(DeviceHandle handle, uint32_t controlCode, void* buffer, ui
     return sim::BackendControl(dev, handle, controlCode, buffer, inSize, outSize, bytesReturned);
 }
 
+bool CheckMachineReady(std::string& error) {
+    if (!platform::os::CheckMachineDirectory(error)) return false;
+    return sim::BackendCheck(&error);
+}
+
 bool CloseDevice(DeviceHandle handle) {
     sim::Device dev;
     {

@@ -27,6 +27,12 @@ DeviceHandle OpenDevice(const std::string& name);
 bool DeviceIoControl(DeviceHandle handle, uint32_t controlCode, void* buffer, uint32_t inSize,
                      uint32_t outSize, uint32_t* bytesReturned);
 
+// Whether the controllers of the machine directory can be reached: the directory and its
+// override file are usable and its machine file loads. When not, `error` names the file or
+// directory and says why (a file cut short, a bad line, no permission), for the program to
+// show before it exits.
+bool CheckMachineReady(std::string& error);
+
 // Closes a handle from OpenDevice. False for an unknown or already closed handle.
 bool CloseDevice(DeviceHandle handle);
 

@@ -31,6 +31,23 @@ fs::path MachineRoot() {
     return root;
 }
 
+bool CheckMachineRoot(std::string& error) {
+    const fs::path root = MachineRoot();
+    auto fail = [&](const std::string& why) {
+        error = "machine directory " + root.string() + ": " + why;
+        return false;
+    };
+    std::error_code ec;
+    const fs::file_status st = fs::status(root, ec);
+    if (!fs::exists(st)) {
+        fs::create_directories(root, ec);
+        return fail("cannot be created: " + (ec ? ec.message() : std::string("it does not exist")));
+    }
+    if (!fs::is_directory(st)) return fail("is not a directory");
+    if (::access(root.c_str(), R_OK | W_OK | X_OK) != 0) return fail("cannot be used: " + std::string(std::strerror(errno)));
+    return true;
+}
+
 fs::path MachinePath(std::string_view name) { return MachineRoot() / fs::path(name); }
 
 std::optional<std::string> ReadWholeFile(const fs::path& path, size_t maxBytes, std::string* error) {

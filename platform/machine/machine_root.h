@@ -14,6 +14,11 @@ namespace platform::machine {
 // ./raidsuite-state when no home directory is known.
 std::filesystem::path MachineRoot();
 
+// Whether the machine directory can be used: it exists (or was created), is a directory
+// and can be read, written and searched. When not, `error` names the directory and says
+// why, for a program to show before it exits.
+bool CheckMachineRoot(std::string& error);
+
 // A path inside the machine directory.
 std::filesystem::path MachinePath(std::string_view name);
 

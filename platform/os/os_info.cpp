@@ -169,6 +169,13 @@ void CpuInfo(ProcessorInfo& p) {
 
 }  // namespace
 
+bool CheckMachineDirectory(std::string& error) {
+    if (!platform::machine::CheckMachineRoot(error)) return false;
+    LoadOverride();
+    error = OverrideFileError();
+    return error.empty();
+}
+
 std::string OverrideFileError() {
     std::lock_guard<std::mutex> lock(g_errorMutex);
     return g_error;

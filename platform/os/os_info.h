@@ -44,4 +44,9 @@ bool GetProcessorInfo(ProcessorInfo& out);
 // Why the last query ignored the override file; empty when it was sound or missing.
 std::string OverrideFileError();
 
+// Whether a program can run on this machine directory: the directory is usable and its
+// override file, when there is one, is sound. When not, `error` says which and why, for the
+// program to show before it exits.
+bool CheckMachineDirectory(std::string& error);
+
 }  // namespace platform::os

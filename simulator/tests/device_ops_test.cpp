@@ -229,6 +229,51 @@ TEST_F(DeviceOps, ParameterWriteOfOneFieldChangesOnlyThatField) {
     }
 }
 
+// The maintenance requests: device state patch (529 bytes at a disk), log hold and clear,
+// fault bus test, enclosure configuration removal; each checks its record first.
+TEST_F(DeviceOps, MaintenanceRequestsCheckTheirRecords) {
+    std::vector<uint8_t> patch(529);
+    patch[8] = 1;
+    patch[12] = 14;
+    auto with = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
+        b[at] = v;
+        return b;
+    };
+    std::vector<uint8_t> test(38);
+    struct Case {
+        const char* what;
+        uint32_t sub, address, length;
+        std::vector<uint8_t> bytes;
+        uint16_t status;
+    };
+    const Case cases[] = {
+        {"patch of a disk", 0x20000027, kFreeDisk, 529, patch, sim::FW_SUCCESS},
+        {"patch in the older format", 0x20000027, kFreeDisk, 529, with(patch, 12, 1), sim::FW_COMMON_ERROR},
+        {"patch of two", 0x20000027, kFreeDisk, 529, with(patch, 8, 2), sim::FW_COMMON_ERROR},
+        {"patch with a nonzero word", 0x20000027, kFreeDisk, 529, with(patch, 4, 1), sim::FW_COMMON_ERROR},
+        {"patch with byte 13 set", 0x20000027, kFreeDisk, 529, with(patch, 13, 1), sim::FW_COMMON_ERROR},
+        {"patch of the processor", 0x20000027, 0x00110160, 529, patch, sim::FW_UNKNOWN_DEVICE},
+        {"patch of no device", 0x20000027, 0x00110170, 529, patch, sim::FW_UNKNOWN_DEVICE},
+        {"patch of the wrong length", 0x20000027, kFreeDisk, 539, patch, sim::FW_ILLEGAL_OPERATION},
+        {"log hold", 0x2000002E, 0x2FFFF, 0, {}, sim::FW_SUCCESS},
+        {"log hold with data", 0x2000002E, 0x2FFFF, 4, {}, sim::FW_ILLEGAL_OPERATION},
+        {"log clear", 0x7E, kCtl, 4, {}, sim::FW_SUCCESS},
+        {"log clear without its word", 0x7E, kCtl, 0, {}, sim::FW_ILLEGAL_OPERATION},
+        {"fault bus test stop", 0x51, kCtl, 38, test, sim::FW_SUCCESS},
+        {"fault bus test start: no fault bus", 0x51, kCtl, 38, with(test, 0, 1), sim::FW_COMMON_ERROR},
+        {"fault bus test mode 2", 0x51, kCtl, 38, with(test, 0, 2), sim::FW_COMMON_ERROR},
+        {"fault bus test short", 0x51, kCtl, 37, test, sim::FW_ILLEGAL_OPERATION},
+        {"remove SAF-TE configuration", 0x20025, kCtl, 1, {1}, sim::FW_SUCCESS},
+        {"remove other enclosure configuration", 0x20025, kCtl, 1, {2}, sim::FW_SUCCESS},
+        {"remove an unknown configuration", 0x20025, kCtl, 1, {3}, sim::FW_COMMON_ERROR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use("default");
+        EXPECT_EQ(Status(c.sub, c.address, c.length, 0, c.bytes), c.status);
+    }
+}
+
 TEST_F(DeviceOps, StoreCopiesTheWrittenSettings) {
     Use("default");
     std::vector<uint8_t> settings(380);

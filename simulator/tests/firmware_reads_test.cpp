@@ -121,6 +121,19 @@ TEST_F(FirmwareReads, ControllerRecords) {
     std::vector<uint8_t> b = Data(board);
     EXPECT_EQ(std::string(b.begin() + 220, b.begin() + 226), "rs6120");
     EXPECT_NE(b[236], 255) << "the firmware fills the whole board record";
+    // The board's memory: SDRAM (5) with ECC (2) at 10 ns in two banks, its presence bytes;
+    // hardware level 3, 512 KB base flash, the board ids.
+    EXPECT_EQ(b[24], 5);
+    EXPECT_EQ(b[25], 2);
+    EXPECT_EQ(b[26], 10);
+    EXPECT_EQ(Get32(b, 28), 0x00C20001u);
+    EXPECT_EQ(Get32(b, 32), 0x00004120u);
+    EXPECT_EQ(Get32(b, 104), 512u);
+    EXPECT_EQ(b[116], 0x80) << "the presence bytes start with their used count";
+    EXPECT_EQ(b[118], 0x04) << "the memory type byte: SDRAM";
+    EXPECT_EQ(d[16], 2) << "banks";
+    EXPECT_EQ(d[81], 1);
+    EXPECT_EQ(d[82], 3) << "hardware level";
 }
 
 // The 20-byte channel information record: firmware channel number, chip code, chip revision,

@@ -230,6 +230,10 @@ TEST_F(StatusReads, EnclosureRecords) {
     EXPECT_EQ(D32(link, 8), 0x10000u);
     EXPECT_EQ(D32(link, 12), 0x5AFE0001u);
     EXPECT_EQ(D8(link, 40), 4);
+    EXPECT_EQ(D32(link, 36), 6u) << "the enclosure's slots, as its record's byte 40";
+    EXPECT_EQ(D8(link, 44), 3) << "the high word of enclosure address 0x30000";
+    EXPECT_EQ(D8(link, 45), 1);
+    EXPECT_EQ(D8(link, 46), 48);
 
     // Pages: sensors are a signed temperature and a state byte each, then the overall state.
     auto sensors = Ask(0x20002, 0xFFFF, 12 + 10, {{0, 0x30000}, {8, 0x0C06}});

@@ -129,6 +129,9 @@ TEST(MachineFile, MalformedFilesAreRefusedWithTheLine) {
         {head + "[port 0]\ncontroller = 0\n[controller 0]\n[channel 0 0]\nconnectors = 1 0 0 0 0\n", "expects 4 numbers"},
         {head + "[port 0]\ncontroller = 0\n[controller 0]\n[channel 0 0]\ntermination = 1 256\n", "expects 2 numbers"},
         {head + "[port 0]\ncontroller = 0\n[controller 0]\n[channel 0 0]\nchip = x\n", "'chip'"},
+        {head + "[end]\n[port 0]\ncontroller = 0\n", "line 4: [port] after the [end] line"},
+        {head + "[end]\nkind = x\n", "line 4: the [end] line has no keys"},
+        {head + "[end 1]\n", "line 3"},
         {head + "[driver_fault]\ncount = 1\n", "needs a kind"},
         {head + "[driver_fault]\nkind = explode\n", "expects fail"},
         {head + "[driver_fault]\nkind = unresponsive\n", "expects fail"},
@@ -152,6 +155,24 @@ TEST(MachineFile, MalformedFilesAreRefusedWithTheLine) {
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(m.driverVersion, 0x4242) << "a refused file leaves the machine untouched";
     }
+}
+
+// The file in the machine directory must end with [end]: one cut at a section boundary is
+// refused with the line where the end is missing, not read as a smaller machine.
+TEST(MachineFile, TheMachineFileEndsWithItsEndLine) {
+    Machine m;
+    std::string error;
+    const std::string whole = WriteMachine(m);
+    ASSERT_GE(whole.size(), 7u);
+    EXPECT_EQ(whole.substr(whole.size() - 7), "\n[end]\n");
+    ASSERT_TRUE(ParseMachine(whole, m, error, EndLine::Required)) << error;
+    const std::string cut = "[machine]\nplatform = nt\n\n[port 0]\ncontroller = 0\n\n[controller 0]\n";
+    EXPECT_FALSE(ParseMachine(cut, m, error, EndLine::Required));
+    EXPECT_NE(error.find("line 8: the file ends without its [end] line"), std::string::npos) << error;
+    EXPECT_FALSE(ParseMachine(cut.substr(0, cut.size() - 1), m, error, EndLine::Required));
+    EXPECT_NE(error.find("line 8:"), std::string::npos) << "a last line without its newline: " << error;
+    EXPECT_TRUE(ParseMachine(cut, m, error)) << "text to seed from may leave it out: " << error;
+    EXPECT_TRUE(ParseMachine(cut + "[end]\n", m, error, EndLine::Required)) << error;
 }
 
 TEST(MachineFile, SizeAndCountBounds) {

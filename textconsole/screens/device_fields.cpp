@@ -10,7 +10,6 @@ constexpr uint32_t kNewBuildFrom = 0x210000;
 constexpr uint32_t kReserveUninitialised = 1200;
 constexpr uint32_t kReserveOldFormat = 1200;
 constexpr uint32_t kReserveNewFormat = 66736;
-constexpr size_t kBusTypeAt = 1;
 
 bool FastBus(uint8_t busType) { return busType == 8 || busType == 9; }
 
@@ -39,7 +38,9 @@ std::string ChannelLabel(const model::CController& c, int channel) {
     return std::string(model::FixedTextView(c.channels[static_cast<size_t>(channel)].label));
 }
 
-uint8_t ChannelBusType(const model::ChannelRecord& channel) { return channel.channelInfo[kBusTypeAt]; }
+// The disk rate menus go by the channel's I/O chip: the code the channel information record
+// carries first.
+uint8_t ChannelBusType(const model::ChannelRecord& channel) { return channel.chipCode(); }
 
 model::DeviceParameterInput EncodeSettings(const DeviceSettings& s) {
     model::DeviceParameterInput in;

@@ -52,8 +52,7 @@ const model::ChannelRecord* ChannelOf(const model::CController& c, const model::
 bool OnFibreChannel(const model::CController& c, const model::CDevice& d);
 // The channel's label ("SCSI-A"), "???" for a channel out of range.
 std::string ChannelLabel(const model::CController& c, int channel);
-// The bus type code of a channel: the byte after the channel number in its channel
-// information answer.
+// The bus type code of a channel's disk rate menus: its I/O chip code.
 uint8_t ChannelBusType(const model::ChannelRecord& channel);
 
 // The device record a disk is written with.

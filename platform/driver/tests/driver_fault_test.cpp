@@ -2,6 +2,8 @@
 
 #include "driver_calls.h"
 #include "platform/machine/machine_root.h"
+#include "simulator/driver_backend.h"
+#include "simulator/machine.h"
 
 namespace {
 
@@ -52,6 +54,26 @@ TEST_F(DriverFaultTest, FailCallFailsTheNextCallsWithoutExecuting) {
             EXPECT_FALSE(e.ok);
         }
     EXPECT_EQ(failed, 2);
+}
+
+// An exception inside the simulator (here a map lookup of a controller the machine does not
+// have, after a change) is caught at the driver's edge: the call fails, the journal says
+// why, the half-made change is dropped and the next calls work.
+TEST_F(DriverFaultTest, ExceptionInsideTheSimulatorFailsOnlyThatCall) {
+    sim::SetControlHookForTesting([](sim::Machine& m) {
+        m.controllers.at(0).alarmState = 9;
+        (void)m.controllers.at(99);
+    });
+    EXPECT_FALSE(SetAlarm(5));
+    sim::SetControlHookForTesting(nullptr);
+    auto j = Journal();
+    ASSERT_FALSE(j.empty());
+    EXPECT_FALSE(j.back().ok);
+    EXPECT_EQ(j.back().fault.rfind("simulator fault: ", 0), 0u) << j.back().fault;
+    EXPECT_NE(j.back().fault.find("map::at"), std::string::npos) << j.back().fault;
+    EXPECT_EQ(Alarm(), 0) << "nothing of the failed call stays";
+    EXPECT_TRUE(SetAlarm(7));
+    EXPECT_EQ(Alarm(), 7);
 }
 
 TEST_F(DriverFaultTest, ExecuteThenFailChangesStateButReportsFailure) {

@@ -79,9 +79,9 @@ using namespace testing;
 
 constexpr uint32_t kWriteDeviceParameters = 0x20000002;
 
-// Channel 0 of the default machine on bus type 10.
+// Channel 0 of the default machine with an I/O chip of code 10.
 const std::pair<std::string, std::string> kBusType10{"[channel 0 0]\nkind = scsi\n",
-                                                     "[channel 0 0]\nkind = scsi\nbus_type = 10\n"};
+                                                     "[channel 0 0]\nkind = scsi\nchip = 10\n"};
 
 TEST_F(DeviceScreensTest, BusType10OffersOnlyTheCachesAndWritesAfterTheQuestion) {
     Open("default", {kBusType10});

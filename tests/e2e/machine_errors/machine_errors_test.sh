@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A machine directory that is a file, one below a file, a machine file cut short at a section
+# boundary and an override file with a bad line: brimlet and ctrlsim name the directory or
+# file and the reason, exit non-zero, and change nothing.
+set -u
+brimlet=$1
+ctrlsim=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# expect ROOT TEXT: both programs exit non-zero and say TEXT on stderr.
+expect() {
+    local root=$1 text=$2 prog out code
+    for prog in "$brimlet" "$ctrlsim show"; do
+        out=$(RAIDSUITE_ROOT=$root timeout 20 $prog 2>&1 >/dev/null </dev/null)
+        code=$?
+        [ "$code" -ne 0 ] && [ "$code" -ne 124 ] || fail "$prog on $root exited $code"
+        case "$out" in *"$text"*) ;; *) fail "$prog on $root said '$out', not '$text'" ;; esac
+    done
+}
+
+# A regular file where the directory should be, and a directory below a file.
+echo data > "$work/plain"
+expect "$work/plain" "machine directory $work/plain: is not a directory"
+expect "$work/plain/below" "machine directory $work/plain/below: cannot be created"
+[ "$(cat "$work/plain")" = data ] || fail "the file in the way was changed"
+
+# A machine file cut at a section boundary: its [end] line is missing.
+root="$work/cut"
+RAIDSUITE_ROOT=$root "$ctrlsim" init --sample default >/dev/null || fail "init"
+file="$root/controllers.txt"
+grep -q '^\[end\]$' "$file" || fail "the machine file has no [end] line"
+head -n "$(grep -n '^\[host 0 1\]' "$file" | cut -d: -f1)" "$file" | head -n -1 > "$work/cut.txt"
+cp "$work/cut.txt" "$file"
+lines=$(($(wc -l < "$file") + 1))
+expect "$root" "line $lines: the file ends without its [end] line"
+cmp -s "$file" "$work/cut.txt" || fail "the cut machine file was changed"
+
+# An override file with a bad line.
+root="$work/os"
+RAIDSUITE_ROOT=$root "$ctrlsim" init --sample default >/dev/null || fail "init"
+printf 'platform = nt\nmajor = five\n' > "$root/os"
+cp "$root/os" "$work/os.txt"
+expect "$root" "$root/os: line 2: bad value 'five' for major"
+cmp -s "$root/os" "$work/os.txt" || fail "the override file was changed"
+
+# No permission (only where permissions bind: not for the superuser).
+if [ "$(id -u)" -ne 0 ]; then
+    mkdir -m 000 "$work/locked"
+    expect "$work/locked" "machine directory $work/locked: cannot be used: Permission denied"
+    chmod 700 "$work/locked"
+fi
+
+[ "$failures" -eq 0 ] && echo "machine errors: all cases passed"
+exit $((failures > 0))
