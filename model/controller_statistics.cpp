@@ -23,6 +23,26 @@ namespace model {
 
 namespace {
 
+// A device's monitor swaps its state under the device's own lock, so the controller's monitor
+// reads a device's address under that lock too (controller first, then device: the one order).
+bool HasAddress(const CDevice& d, int32_t channel, int32_t targetId, int32_t lun) {
+    auto lock = d.ReadLock();
+    return d.channel == channel && d.targetId == targetId && d.lun == lun;
+}
+
+int32_t FindDeviceLocked(const std::deque<CDevice>& devices, int32_t channel, int32_t targetId, int32_t lun) {
+    for (size_t i = 0; i < devices.size(); ++i) {
+        if (HasAddress(devices[i], channel, targetId, lun)) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t ChannelOf(const CDevice& d) {
+    auto lock = d.ReadLock();
+    return d.channel;
+}
+
+
 using ctrlaccess::GetU32;
 using ctrlaccess::PutU32;
 using ctrlaccess::RESULT_OK;
@@ -256,7 +276,8 @@ bool CController::RefreshStatus(bool reset) {
             in.channels = static_cast<size_t>(std::clamp<int32_t>(channelCount, 0, static_cast<int32_t>(CONTROLLER_CHANNELS)));
             in.devicesOnChannel.assign(in.channels, 0);
             for (const CDevice& d : devices) {
-                if (d.channel >= 0 && static_cast<size_t>(d.channel) < in.channels) ++in.devicesOnChannel[static_cast<size_t>(d.channel)];
+                const int32_t ch = ChannelOf(d);
+                if (ch >= 0 && static_cast<size_t>(ch) < in.channels) ++in.devicesOnChannel[static_cast<size_t>(ch)];
             }
             in.logicalDrives = logicalDrives.size();
             in.hostDrives = hostDrives.size();
@@ -271,7 +292,7 @@ bool CController::RefreshStatus(bool reset) {
     status = rc;
     if (rc != RESULT_OK) return false;
     for (const DeviceReading& r : readings.devices) {
-        const int32_t i = FindDevice(r.channel, r.targetId, r.lun);
+        const int32_t i = FindDeviceLocked(devices, r.channel, r.targetId, r.lun);
         if (i < 0) continue;
         ApplyToChild(devices[static_cast<size_t>(i)], r.block,
                      statisticsCarry.Of(StatisticsCarry::DeviceKey(r.channel, r.targetId, r.lun)), reset, in.clock);
