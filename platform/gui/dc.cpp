@@ -322,3 +322,14 @@ bool CDC::BitBlt(int x, int y, int width, int height, CDC* source, int sx, int s
     if (source->memory_) source->BeginOn(source->bitmap_->Image());
     return true;
 }
+
+void CDC::BeginDeviceDrawing() {
+    if (!painter_) return;
+    painter_->save();
+    painter_->resetTransform();
+    painter_->translate(deviceOffset_.x, deviceOffset_.y);
+}
+
+void CDC::EndDeviceDrawing() {
+    if (painter_) painter_->restore();
+}

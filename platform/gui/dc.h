@@ -144,6 +144,12 @@ public:
 
     QPainter* Painter() const { return painter_; }
 
+    // Device coordinates: a scroll view's drawing surface starts at its scroll position.
+    void SetDeviceOffset(CPoint offset) { deviceOffset_ = offset; }
+    // Between these two, drawing is in device (client) coordinates, whatever the origin.
+    void BeginDeviceDrawing();
+    void EndDeviceDrawing();
+
 private:
     void ApplyPen();
     void ApplyBrush();
@@ -167,4 +173,5 @@ private:
     UINT textAlign_ = TA_LEFT | TA_TOP;
     CPoint position_;
     CPoint viewportOrg_;
+    CPoint deviceOffset_;
 };

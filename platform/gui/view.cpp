@@ -99,5 +99,6 @@ void CScrollView::OnPaint() {
     if (!canvas_) return;
     QPainter painter(canvas_);
     CDC dc(&painter);
+    dc.SetDeviceOffset(GetDeviceScrollPosition());
     OnDraw(&dc);
 }

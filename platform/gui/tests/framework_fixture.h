@@ -15,6 +15,7 @@
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/gui_test_support.h"
 #include "platform/gui/message_box.h"
+#include "platform/gui/rect_tracker.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/view.h"
 #include "platform/gui/win_app.h"
@@ -35,6 +36,7 @@ struct Log {
     int updateRuns = 0;
     std::vector<UINT> keys;
     std::vector<CPoint> clicks;
+    CRectTracker tracker;  // drawn by the view when its style is set
 };
 
 inline Log& TheLog() {
@@ -60,7 +62,10 @@ public:
         if (takesCommand) MapCommand(kProbeCommand, [] { TheLog().events.push_back("view"); });
     }
     void OnInitialUpdate() override { SetScrollSizes({1000, 1000}); }
-    void OnDraw(CDC* dc) override { dc->FillSolidRect({0, 0, 1000, 1000}, RGB(255, 255, 255)); }
+    void OnDraw(CDC* dc) override {
+        dc->FillSolidRect({0, 0, 1000, 1000}, RGB(255, 255, 255));
+        if (TheLog().tracker.m_nStyle) TheLog().tracker.Draw(dc);
+    }
     void OnKeyDown(UINT nChar, UINT, UINT) override { TheLog().keys.push_back(nChar); }
     void OnLButtonDown(UINT, CPoint point) override { TheLog().clicks.push_back(point); }
 };

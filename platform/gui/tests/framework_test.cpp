@@ -122,6 +122,44 @@ TEST_F(FrameworkTest, ScrollViewGetsTabEnterAndDeviceCoordinates) {
     EXPECT_EQ(TheLog().clicks[0], (CPoint{10, 20}));
 }
 
+TEST_F(FrameworkTest, TrackersFrameInDeviceCoordinatesWhenScrolledAndLeaveThePictureWhole) {
+    ASSERT_TRUE(Frame().SendCommand(kOpenCommand));
+    auto* view = dynamic_cast<CScrollView*>(Frame().GetActiveView());
+    ASSERT_NE(view, nullptr);
+    view->ScrollToPosition({100, 50});
+    ProcessEvents();
+    const CPoint scroll = view->GetDeviceScrollPosition();
+    ASSERT_EQ(scroll, (CPoint{100, 50}));
+    const CRect device{10, 10, 50, 40};
+    TheLog().tracker = CRectTracker(device, CRectTracker::dottedLine | CRectTracker::hatchedBorder);
+    const Picture p = Render(*view);  // the whole drawing surface: device point + scroll
+    const auto at = [&](int x, int y) { return p.At(x + scroll.x, y + scroll.y); };
+    constexpr COLORREF kInk = RGB(0, 0, 0);
+    CRect inside = device;
+    inside.OffsetRect(scroll.x, scroll.y);
+    EXPECT_EQ(p.Count(kInk, inside), 0) << "the framed picture stays whole";
+    // The dotted line one pixel outside: every other pixel.
+    int dots = 0;
+    for (int x = device.left - 1; x < device.right + 1; ++x) dots += at(x, device.top - 1) == kInk;
+    EXPECT_EQ(dots, (device.Width() + 2) / 2);
+    EXPECT_NE(at(device.left - 1, device.top - 1) == kInk, at(device.left, device.top - 1) == kInk);
+    // The hatching fills the band out to four pixels, and nothing lies beyond it.
+    CRect band = device;
+    band.InflateRect(CRectTracker::kBorder, CRectTracker::kBorder);
+    band.OffsetRect(scroll.x, scroll.y);
+    CRect beyond = band;
+    beyond.InflateRect(3, 3);
+    const int inBand = p.Count(kInk, band);
+    EXPECT_GT(inBand, dots * 4);
+    EXPECT_EQ(p.Count(kInk, beyond), inBand);
+    EXPECT_EQ(p.Count(kInk), inBand) << "drawn where the device rectangle is, not at its logical place";
+
+    EXPECT_EQ(TheLog().tracker.HitTest({20, 20}), CRectTracker::hitMiddle);
+    EXPECT_EQ(TheLog().tracker.HitTest({8, 8}), CRectTracker::hitTopLeft);
+    EXPECT_EQ(TheLog().tracker.HitTest({52, 20}), CRectTracker::hitRight);
+    EXPECT_EQ(TheLog().tracker.HitTest({60, 20}), CRectTracker::hitNothing);
+}
+
 TEST_F(FrameworkTest, PlacementsRoundTripAndComeBackIntoSight) {
     ASSERT_TRUE(Frame().SendCommand(kOpenCommand));
     CMDIChildWnd* child = Frame().Children().front();
