@@ -1,6 +1,9 @@
 #include "platform/gui/gui_test_support.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -13,6 +16,7 @@
 #include <memory>
 
 #include "platform/gui/dc.h"
+#include "platform/gui/drag_drop.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/key_state.h"
 #include "platform/gui/qt_convert.h"
@@ -194,6 +198,37 @@ std::optional<bool> ToolBarButtonEnabled(CMDIFrameWnd& frame, UINT command) {
     QAction* action = frame.FindToolBarButton(command);
     if (!action) return std::nullopt;
     return action->isEnabled();
+}
+
+unsigned DeliverDrop(CWnd& view, const std::map<UINT, std::vector<uint8_t>>& data, unsigned allowed, CPoint point) {
+    QWidget* w = DrawingWidget(view);
+    if (!w) return DROPEFFECT_NONE;
+    QMimeData mime;
+    for (const auto& [format, bytes] : data)
+        mime.setData(ToQString(MimeTypeOfFormat(format)),
+                     QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    Qt::DropActions actions;
+    if (allowed & DROPEFFECT_COPY) actions |= Qt::CopyAction;
+    if (allowed & DROPEFFECT_MOVE) actions |= Qt::MoveAction;
+    if (allowed & DROPEFFECT_LINK) actions |= Qt::LinkAction;
+    const CPoint origin = view.ClientPoint(0, 0);
+    const QPointF at(point.x - origin.x, point.y - origin.y);
+    QDragEnterEvent enter(at.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted()) return DROPEFFECT_NONE;
+    QDragMoveEvent move(at.toPoint(), actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    if (!move.isAccepted()) return DROPEFFECT_NONE;
+    QDropEvent drop(at, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(move.dropAction());
+    QApplication::sendEvent(w, &drop);
+    if (!drop.isAccepted()) return DROPEFFECT_NONE;
+    switch (drop.dropAction()) {
+        case Qt::CopyAction: return DROPEFFECT_COPY;
+        case Qt::MoveAction: return DROPEFFECT_MOVE;
+        case Qt::LinkAction: return DROPEFFECT_LINK;
+        default: return DROPEFFECT_NONE;
+    }
 }
 
 void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift) {

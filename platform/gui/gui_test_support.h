@@ -4,6 +4,7 @@
 // No Qt type appears here, so tests include no Qt header.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,9 @@ std::vector<std::string> MenuItems(CMDIFrameWnd& frame, std::string_view menu);
 // Clicks a toolbar button with the mouse; false when there is none or it is greyed.
 bool ClickToolBarButton(CMDIFrameWnd& frame, UINT command);
 std::optional<bool> ToolBarButtonEnabled(CMDIFrameWnd& frame, UINT command);
+// Delivers a drag of the data to a view through Qt's drag events (enter, move, drop); the
+// effect the drop was accepted with, or DROPEFFECT_NONE.
+unsigned DeliverDrop(CWnd& view, const std::map<UINT, std::vector<uint8_t>>& data, unsigned allowed, CPoint point);
 // Sends a key combination to the main frame window (accelerators).
 void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift = false);
 

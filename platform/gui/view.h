@@ -9,6 +9,7 @@
 
 class CDocument;
 class CFrameWnd;
+class COleDataObject;
 class QScrollArea;
 
 class CView : public CWnd {
@@ -25,6 +26,20 @@ public:
     virtual void OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
     virtual void OnUpdate(CView* sender, intptr_t hint, void* hintObject);
     virtual void OnActivateView(bool activate) { (void)activate; }
+
+    // Drops, once a COleDropTarget registered the view (effects as in drag_drop.h).
+    virtual unsigned OnDragEnter(COleDataObject* data, unsigned keyState, CPoint point) {
+        return OnDragOver(data, keyState, point);
+    }
+    virtual unsigned OnDragOver(COleDataObject* data, unsigned keyState, CPoint point) {
+        (void)data; (void)keyState; (void)point;
+        return 0;
+    }
+    virtual void OnDragLeave() {}
+    virtual BOOL OnDrop(COleDataObject* data, unsigned effect, CPoint point) {
+        (void)data; (void)effect; (void)point;
+        return FALSE;
+    }
 
     bool OnCmdMsg(UINT id, CmdCode code, CCmdUI* ui) override;
 

@@ -200,6 +200,10 @@ CRect CWnd::GetClientRect() const {
     return CRect{0, 0, w->width(), w->height()};
 }
 
+void CWnd::MoveWindow(const CRect& rect) {
+    if (widget_) widget_->setGeometry(ToQRect(rect));
+}
+
 void CWnd::Invalidate() {
     if (EventWidget()) EventWidget()->update();
 }

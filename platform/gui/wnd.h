@@ -41,6 +41,8 @@ public:
     void SetWindowText(std::string_view text);
     std::string GetWindowText() const;
     CRect GetClientRect() const;
+    // Moves and sizes the window in its parent's coordinates.
+    void MoveWindow(const CRect& rect);
     void Invalidate();
     void UpdateWindow();
     void SetFocus();
