@@ -41,7 +41,11 @@ void DDX_Text(CDataExchange* dx, UINT id, std::string& value) {
     else dx->m_pDlgWnd->SetDlgItemText(id, value);
 }
 
-void DDX_Text(CDataExchange* dx, UINT id, int& value) {
+namespace {
+
+// A whole number in [low, high] into an int-like member, or the message.
+template <typename T>
+void ExchangeNumber(CDataExchange* dx, UINT id, T& value, long long low, long long high, const char* message) {
     if (!dx->Active()) return;
     dx->PrepareCtrl(id);
     if (!dx->m_bSaveAndValidate) {
@@ -49,26 +53,21 @@ void DDX_Text(CDataExchange* dx, UINT id, int& value) {
         return;
     }
     long long parsed = 0;
-    if (!ParseWhole(dx->m_pDlgWnd->GetDlgItemText(id), &parsed) || parsed < INT_MIN || parsed > INT_MAX) {
-        dx->Fail("Please enter an integer.");
+    if (!ParseWhole(dx->m_pDlgWnd->GetDlgItemText(id), &parsed) || parsed < low || parsed > high) {
+        dx->Fail(message);
         return;
     }
-    value = static_cast<int>(parsed);
+    value = static_cast<T>(parsed);
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange* dx, UINT id, int& value) {
+    ExchangeNumber(dx, id, value, INT_MIN, INT_MAX, "Please enter an integer.");
 }
 
 void DDX_Text(CDataExchange* dx, UINT id, unsigned& value) {
-    if (!dx->Active()) return;
-    dx->PrepareCtrl(id);
-    if (!dx->m_bSaveAndValidate) {
-        dx->m_pDlgWnd->SetDlgItemText(id, std::to_string(value));
-        return;
-    }
-    long long parsed = 0;
-    if (!ParseWhole(dx->m_pDlgWnd->GetDlgItemText(id), &parsed) || parsed < 0 || parsed > UINT_MAX) {
-        dx->Fail("Please enter a positive integer.");
-        return;
-    }
-    value = static_cast<unsigned>(parsed);
+    ExchangeNumber(dx, id, value, 0, UINT_MAX, "Please enter a positive integer.");
 }
 
 void DDX_Check(CDataExchange* dx, UINT id, int& value) {

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTreeWidget>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -50,6 +51,27 @@ public:
 };
 
 namespace {
+
+// List boxes and list controls: report view as columns, icon view as pictures.
+QWidget* MakeList(const ControlResource& c, QWidget* parent) {
+    QAbstractItemView* view = nullptr;
+    if (c.kind == ControlKind::ListReport) {
+        auto* report = new QTreeWidget(parent);
+        report->setRootIsDecorated(false);
+        report->setColumnCount(1);
+        report->setHeaderLabels({QString()});
+        view = report;
+    } else {
+        auto* list = new QListWidget(parent);
+        if (c.kind == ControlKind::ListIcon) {
+            list->setViewMode(QListView::IconMode);
+            list->setResizeMode(QListView::Adjust);  // auto-arrange
+        }
+        view = list;
+    }
+    view->setSelectionMode(c.multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    return view;
+}
 
 bool IsField(ControlKind kind) {
     switch (kind) {
@@ -119,14 +141,8 @@ void CDialog::Build() {
                             break;
                         }
                         case ControlKind::Combo: field = new QComboBox(dialog); break;
-                        case ControlKind::ListIcon: {
-                            auto* list = new QListWidget(dialog);
-                            list->setViewMode(QListView::IconMode);
-                            field = list;
-                            break;
-                        }
                         case ControlKind::Progress: field = new QProgressBar(dialog); break;
-                        default: field = new QListWidget(dialog); break;
+                        default: field = MakeList(f, dialog); break;
                     }
                     label->setBuddy(field);
                     form->addRow(label, field);
@@ -147,14 +163,8 @@ void CDialog::Build() {
             }
             case ControlKind::Combo: widget = new QComboBox(dialog); form->addRow(widget); break;
             case ControlKind::ListBox:
-            case ControlKind::ListReport: widget = new QListWidget(dialog); form->addRow(widget); break;
-            case ControlKind::ListIcon: {
-                auto* list = new QListWidget(dialog);
-                list->setViewMode(QListView::IconMode);
-                form->addRow(list);
-                widget = list;
-                break;
-            }
+            case ControlKind::ListReport:
+            case ControlKind::ListIcon: widget = MakeList(c, dialog); form->addRow(widget); break;
             case ControlKind::Progress: widget = new QProgressBar(dialog); form->addRow(widget); break;
             case ControlKind::Check: {
                 auto* box = new QCheckBox(text, dialog);
@@ -385,6 +395,8 @@ void CDialog::SetProgress(UINT id, int lower, int upper, int value) {
         bar->setValue(value);
     }
 }
+
+QWidget* CDialog::ControlWidget(UINT id) const { return ControlAs<QWidget>(parts_, id); }
 
 void CDialog::ClickButton(UINT id) {
     if (auto* button = ControlAs<QAbstractButton>(parts_, id)) button->click();

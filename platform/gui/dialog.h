@@ -60,6 +60,9 @@ public:
     void SetCheckedRadio(UINT firstId, int index);
     void SetProgress(UINT id, int lower, int upper, int value);
 
+    // The control's widget, for the control classes of the framework; null when none.
+    QWidget* ControlWidget(UINT id) const;
+
     // A button of the dialog is clicked (for tests; the same road as a mouse click).
     void ClickButton(UINT id);
 

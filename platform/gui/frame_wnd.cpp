@@ -149,7 +149,7 @@ void CMDIFrameWnd::FillMenu(QMenu* menu, const std::vector<MenuItemResource>& it
         action->setProperty(kCommandProperty, item.id);
         action->setStatusTip(ToQString(resources::CommandPrompt(item.id)));
         const UINT id = item.id;
-        QObject::connect(action, &QAction::triggered, main_, [this, id] { SendCommand(id); });
+        QObject::connect(action, &QAction::triggered, main_, [this, id] { SendCommand(id, false); });
     }
 }
 
@@ -214,7 +214,7 @@ void CMDIFrameWnd::UpdateMenu(QMenu* menu) {
             action->setProperty(kCommandProperty, id);
             action->setCheckable(true);
             action->setChecked(children_[i] == active);
-            QObject::connect(action, &QAction::triggered, main_, [this, id] { SendCommand(id); });
+            QObject::connect(action, &QAction::triggered, main_, [this, id] { SendCommand(id, false); });
         }
     }
     for (QAction* action : menu->actions()) {
@@ -230,15 +230,14 @@ CCmdUI CMDIFrameWnd::QueryCommandState(UINT id) {
     return ui;
 }
 
-bool CMDIFrameWnd::SendCommand(UINT id) {
+bool CMDIFrameWnd::SendCommand(UINT id, bool checkState) {
     if (contextHelp_ && id != ID_CONTEXT_HELP) {
         contextHelp_ = false;
         QApplication::restoreOverrideCursor();
         ShowPrompt(id);
         return true;
     }
-    // A key or button of a disabled command does nothing, as its menu item could not be chosen.
-    if (!QueryCommandState(id).enabled) return false;
+    if (checkState && !QueryCommandState(id).enabled) return false;
     const bool handled = OnCmdMsg(id, CmdCode::Command, nullptr);
     if (main_) UpdateToolBar();
     return handled;

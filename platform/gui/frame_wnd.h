@@ -60,8 +60,10 @@ public:
     QMdiArea* MdiArea() const { return area_; }
 
     // Runs a command through the routing, as a menu item, button or key would; true when a
-    // handler took it. In context-help mode it shows the command's prompt instead.
-    bool SendCommand(UINT id);
+    // handler took it. In context-help mode it shows the command's prompt instead. A key or a
+    // button asks the update rule first (a greyed command does nothing); a menu item was
+    // updated when its menu opened and is not asked again.
+    bool SendCommand(UINT id, bool checkState = true);
     // Runs the update rules of a command; null-free result: the state the rules gave.
     CCmdUI QueryCommandState(UINT id);
     // Updates the toolbar buttons' states (after commands, activation and selection changes).

@@ -116,21 +116,18 @@ Picture Render(CWnd& window) {
 
 Picture FromBitmap(const CBitmap& bitmap) { return bitmap.Image() ? FromImage(*bitmap.Image()) : Picture{}; }
 
-void Click(CWnd& window, CPoint point) {
+static void SendClick(CWnd& window, CPoint point, bool twice) {
     QWidget* w = DrawingWidget(window);
     if (!w) return;
     const CPoint origin = window.ClientPoint(0, 0);
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(point.x - origin.x, point.y - origin.y));
+    const QPoint at(point.x - origin.x, point.y - origin.y);
+    if (twice) QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, at);
+    else QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
     ProcessEvents();
 }
 
-void DoubleClick(CWnd& window, CPoint point) {
-    QWidget* w = DrawingWidget(window);
-    if (!w) return;
-    const CPoint origin = window.ClientPoint(0, 0);
-    QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(point.x - origin.x, point.y - origin.y));
-    ProcessEvents();
-}
+void Click(CWnd& window, CPoint point) { SendClick(window, point, false); }
+void DoubleClick(CWnd& window, CPoint point) { SendClick(window, point, true); }
 
 void PressKey(CWnd& window, UINT virtualKey, bool shift) {
     QWidget* w = DrawingWidget(window);

@@ -81,6 +81,7 @@ struct ControlResource {
     const char* text = "";
     bool groupStart = false;
     UINT bitmap = 0;
+    bool multiple = false;  // list controls: several items selectable
 };
 
 struct DialogResource {

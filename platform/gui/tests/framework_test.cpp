@@ -22,6 +22,10 @@ TEST_F(FrameworkTest, UpdateRuleRunsOncePerMenuOpeningAndNeverOnItsOwn) {
     EXPECT_EQ(TheLog().updateRuns, afterFirst);
     OpenMenuAndRead(Frame(), "File", "App");
     EXPECT_EQ(TheLog().updateRuns, afterFirst + 1);
+    // Choosing the item runs the command without asking the rule again.
+    ASSERT_TRUE(ChooseMenuItem(Frame(), "File", "App"));
+    EXPECT_EQ(TheLog().updateRuns, afterFirst + 2);
+    EXPECT_EQ(TheLog().events.back(), "app");
 }
 
 TEST_F(FrameworkTest, ItemsWithoutAnyHandlerAreGreyAndDoNothing) {
