@@ -31,7 +31,7 @@ CConsoleApp::CConsoleApp() {
 
 BOOL CConsoleApp::InitInstance() {
     RegisterConsoleResources();
-    // 1-3: sockets and OLE need no start-up here.
+    // Sockets and OLE need no start-up here.
     if (!AfxSocketInit()) {
         AfxMessageBox(IDS_SOCKETS_INIT_FAILED);
         return FALSE;
@@ -41,24 +41,24 @@ BOOL CConsoleApp::InitInstance() {
         return FALSE;
     }
     AfxEnableControlContainer();
-    // 4: the profile lies in the machine directory, which stands for the Windows directory.
+    // The profile lies in the machine directory, which stands for the Windows directory.
     SetProfileName(LoadStringResource(AFX_IDS_APP_TITLE) + ".INI");
     LoadStdProfileSettings(0);
-    // 5: the five templates, in this order.
+    // The five templates, in this order.
     ContrTemplate = MakeTemplate(IDR_CONTRTYPE);
     PhysTemplate = MakeTemplate(IDR_PHYSTYPE);
     LogTemplate = MakeTemplate(IDR_LOGTYPE);
     StatTemplate = MakeTemplate(IDR_STATTYPE);
     EventTemplate = MakeTemplate(IDR_EVENTTYPE);
     for (CDocTemplate* t : {ContrTemplate, PhysTemplate, LogTemplate, StatTemplate, EventTemplate}) AddDocTemplate(t);
-    // 6: the main frame.
     auto* frame = new CMainFrame();
     if (!frame->LoadFrame(IDR_MAINFRAME)) {
         delete frame;
         return FALSE;
     }
     m_pMainWnd = frame;
-    // 7-8: shell registration opens nothing; the command line sets the switches only.
+    frame->SetIcon(IDB_PROGRAM_ICON);
+    // Shell registration opens nothing; the command line sets the switches only.
     EnableShellOpen();
     RegisterShellFileTypes(TRUE);
     CConsoleCommandLineInfo commandLine;
@@ -69,10 +69,8 @@ BOOL CConsoleApp::InitInstance() {
     LockSwitch = commandLine.lock;
     commandLine.m_nShellCommand = CCommandLineInfo::FileNothing;
     if (!ProcessShellCommand(commandLine)) return FALSE;
-    // 9
     frame->ShowWindow(m_nCmdShow);
     frame->UpdateWindow();
-    // 10-12
     SelectedController = nullptr;
     SelectedHost = nullptr;
     SelectedTransport = nullptr;
@@ -84,12 +82,11 @@ BOOL CConsoleApp::InitInstance() {
         CWaitCursor wait;
         if (!AppSession.ListTransports()) return FALSE;
     }
-    // 13
+    // The connection of the last run, then its windows.
     {
         CWaitCursor wait;
         Reconnect(AppSession, ReconnectRequestFrom(commandLine, Profile()), AccessControl);
     }
-    // 14
     frame->ReopenWindows();
     frame->UpdateToolBar();
     return TRUE;

@@ -235,3 +235,7 @@ void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift) {
 }
 
 }  // namespace guitest
+
+// Under LeakSanitizer: fontconfig keeps caches that it never frees; that library's leaks only
+// are not reported. The project's own leaks still are.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

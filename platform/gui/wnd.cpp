@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -190,6 +193,15 @@ bool CWnd::IsWindowVisible() const { return widget_ && widget_->isVisible(); }
 
 void CWnd::SetWindowText(std::string_view text) {
     if (widget_) widget_->setWindowTitle(ToQString(text));
+}
+
+bool CWnd::SetIcon(UINT bitmapId) {
+    CBitmap bitmap;
+    if (!widget_ || !bitmap.LoadBitmap(bitmapId)) return false;
+    const QIcon icon(QPixmap::fromImage(*bitmap.Image()));
+    widget_->setWindowIcon(icon);
+    if (widget_->isWindow()) QApplication::setWindowIcon(icon);
+    return true;
 }
 
 std::string CWnd::GetWindowText() const { return widget_ ? FromQString(widget_->windowTitle()) : std::string(); }

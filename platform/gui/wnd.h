@@ -39,6 +39,9 @@ public:
     bool IsIconic() const;
     bool IsWindowVisible() const;
     void SetWindowText(std::string_view text);
+    // The window's icon from a bitmap resource; a top-level window's icon is also the one of
+    // its child windows. False when there is no such bitmap.
+    bool SetIcon(UINT bitmapId);
     std::string GetWindowText() const;
     CRect GetClientRect() const;
     // Moves and sizes the window in its parent's coordinates.
