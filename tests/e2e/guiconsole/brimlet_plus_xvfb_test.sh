@@ -112,6 +112,22 @@ if "$bin/guishot" --find "$pictures/toolbar1.png" "$artefacts/brimlet_plus.png" 
   fail "the Physical Configuration button is not grey without a controller"
 else pass; fi
 
+# The yellow of the pictures, found by colour: four and six pixels of the controller button
+# and the 14x2 bar of the About button, nowhere else on the screen.
+shot=$artefacts/brimlet_plus.png
+colour=$("$bin/guishot" --colour FFDC00 "$shot")
+at0=$("$bin/guishot" --find "$pictures/toolbar0.png" "$shot" | head -1)
+at5=$("$bin/guishot" --find "$pictures/toolbar5.png" "$shot" | head -1)
+if [ -n "$at0" ] && [ -n "$at5" ]; then
+  expect="count 38 box $((${at0%,*} + 2)),$((${at0#*,} + 6)),$((${at5%,*} + 15)),$((${at5#*,} + 14))"
+  [ "$colour" = "$expect" ] && pass || fail "guishot --colour: '$colour', expected '$expect'"
+fi
+# guishot refuses what it cannot read.
+"$bin/guishot" --colour XYZ "$shot" >/dev/null 2>&1; [ $? -eq 2 ] && pass || fail "bad colour accepted"
+"$bin/guishot" --find "$work/none.png" "$shot" >/dev/null 2>&1; [ $? -eq 2 ] && pass || fail "missing file accepted"
+printf 'not a png' > "$work/bad.png"
+"$bin/guishot" --find "$work/bad.png" "$shot" >/dev/null 2>&1; [ $? -eq 2 ] && pass || fail "broken file accepted"
+
 # Move the window, then File > Exit: exit code 0 and the place is kept.
 xdotool windowmove --sync "$main" 120 90 2>/dev/null || xdotool windowmove "$main" 120 90
 sleep 0.5
