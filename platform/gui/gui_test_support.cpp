@@ -228,6 +228,23 @@ unsigned DeliverDrop(CWnd& view, const std::map<UINT, std::vector<uint8_t>>& dat
     }
 }
 
+std::pair<std::string, std::string> ToolBarButtonTexts(CMDIFrameWnd& frame, UINT command) {
+    QAction* action = frame.FindToolBarButton(command);
+    if (!action) return {};
+    return {FromQString(action->toolTip()), FromQString(action->statusTip())};
+}
+
+void HoverToolBarButton(CMDIFrameWnd& frame, UINT command) {
+    QAction* action = frame.FindToolBarButton(command);
+    if (!action || !frame.ToolBarWidget()) return;
+    QWidget* button = frame.ToolBarWidget()->widgetForAction(action);
+    if (!button) return;
+    QTest::mouseMove(button, button->rect().center());
+    // The status tip is what a hovered action shows in the status bar.
+    action->hover();
+    ProcessEvents();
+}
+
 void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift) {
     if (!frame.Widget()) return;
     QTest::keyClick(frame.Widget(), QtKeyOf(virtualKey), shift ? Qt::ShiftModifier : Qt::NoModifier);

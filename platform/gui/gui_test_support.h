@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +60,10 @@ std::vector<std::string> MenuItems(CMDIFrameWnd& frame, std::string_view menu);
 // Clicks a toolbar button with the mouse; false when there is none or it is greyed.
 bool ClickToolBarButton(CMDIFrameWnd& frame, UINT command);
 std::optional<bool> ToolBarButtonEnabled(CMDIFrameWnd& frame, UINT command);
+// The tooltip and the fly-by status prompt of a toolbar button (empty when there is none).
+std::pair<std::string, std::string> ToolBarButtonTexts(CMDIFrameWnd& frame, UINT command);
+// Moves the mouse over a toolbar button, as a user pointing at it.
+void HoverToolBarButton(CMDIFrameWnd& frame, UINT command);
 // Delivers a drag of the data to a view through Qt's drag events (enter, move, drop); the
 // effect the drop was accepted with, or DROPEFFECT_NONE.
 unsigned DeliverDrop(CWnd& view, const std::map<UINT, std::vector<uint8_t>>& data, unsigned allowed, CPoint point);

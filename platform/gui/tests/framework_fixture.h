@@ -36,6 +36,7 @@ struct Log {
     int updateRuns = 0;
     std::vector<UINT> keys;
     std::vector<CPoint> clicks;
+    std::vector<intptr_t> hints;  // update hints the views received
     CRectTracker tracker;  // drawn by the view when its style is set
 };
 
@@ -62,6 +63,10 @@ public:
         if (takesCommand) MapCommand(kProbeCommand, [] { TheLog().events.push_back("view"); });
     }
     void OnInitialUpdate() override { SetScrollSizes({1000, 1000}); }
+    void OnUpdate(CView* sender, intptr_t hint, void* hintObject) override {
+        TheLog().hints.push_back(hint);
+        CScrollView::OnUpdate(sender, hint, hintObject);
+    }
     void OnDraw(CDC* dc) override {
         dc->FillSolidRect({0, 0, 1000, 1000}, RGB(255, 255, 255));
         if (TheLog().tracker.m_nStyle) TheLog().tracker.Draw(dc);

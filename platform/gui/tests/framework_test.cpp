@@ -96,6 +96,26 @@ TEST_F(FrameworkTest, StatusBarIsReadyAndTheToolbarShowsItsPicturesAsIs) {
     EXPECT_EQ(whole.Count(RGB(0, 0, 255)), 16 * 15);
 }
 
+TEST_F(FrameworkTest, ToolbarButtonsHaveTooltipsAndFlyByPrompts) {
+    ASSERT_TRUE(Frame().CreateStatusBar({ID_SEPARATOR}));
+    EXPECT_EQ(ToolBarButtonTexts(Frame(), kFrameCommand), (std::pair<std::string, std::string>{"Frame tip", "Frame prompt"}));
+    EXPECT_EQ(ToolBarButtonTexts(Frame(), kOpenCommand).first, "Open");
+    HoverToolBarButton(Frame(), kFrameCommand);
+    EXPECT_EQ(Frame().StatusText(), "Frame prompt");
+}
+
+TEST_F(FrameworkTest, UpdateHintsReachEveryViewButTheSender) {
+    ASSERT_TRUE(Frame().SendCommand(kOpenCommand));
+    CView* view = Frame().GetActiveView();
+    ASSERT_NE(view, nullptr);
+    CDocument* document = view->GetDocument();
+    ASSERT_NE(document, nullptr);
+    TheLog().hints.clear();
+    document->UpdateAllViews(nullptr, 7);
+    document->UpdateAllViews(view, 8);  // the sender has drawn itself already
+    EXPECT_EQ(TheLog().hints, std::vector<intptr_t>{7});
+}
+
 TEST_F(FrameworkTest, ContextHelpShowsThePromptOfTheNextCommandInsteadOfRunningIt) {
     ASSERT_TRUE(Frame().SendCommand(ID_CONTEXT_HELP));
     EXPECT_TRUE(Frame().InContextHelpMode());
