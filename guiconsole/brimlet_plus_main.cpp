@@ -1,0 +1,14 @@
+// brimlet+: the graphical console.
+#include "guiconsole/app_globals.h"
+#include "guiconsole/console_app.h"
+
+namespace {
+// The one application object, built before and destroyed after the message loop.
+guiconsole::CConsoleApp theApp;
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int code = AfxWinMain(argc, argv);
+    guiconsole::ResetAppSession();
+    return code;
+}

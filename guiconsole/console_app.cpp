@@ -1,0 +1,105 @@
+#include "guiconsole/console_app.h"
+
+#include "guiconsole/about_dlg.h"
+#include "guiconsole/app_globals.h"
+#include "guiconsole/child_frame.h"
+#include "guiconsole/console_command_line_info.h"
+#include "guiconsole/console_resources.h"
+#include "guiconsole/main_frame.h"
+#include "guiconsole/placeholder_window.h"
+#include "guiconsole/resource_ids.h"
+#include "platform/gui/doc_template.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/resources.h"
+
+namespace guiconsole {
+namespace {
+
+CDocTemplate* MakeTemplate(UINT id) {
+    return new CDocTemplate(
+        id, [] { return std::make_unique<CPlaceholderDoc>(); }, [] { return std::make_unique<CChildFrame>(); },
+        [] { return std::make_unique<CPlaceholderView>(); });
+}
+
+}  // namespace
+
+CConsoleApp::CConsoleApp() {
+    // Started without a particular state, the main window keeps the one of its placement.
+    m_nCmdShow = SW_SHOW;
+    MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+}
+
+BOOL CConsoleApp::InitInstance() {
+    RegisterConsoleResources();
+    // Sockets and OLE need no start-up here.
+    if (!AfxSocketInit()) {
+        AfxMessageBox(IDS_SOCKETS_INIT_FAILED);
+        return FALSE;
+    }
+    if (!AfxOleInit()) {
+        AfxMessageBox(IDS_OLE_INIT_FAILED);
+        return FALSE;
+    }
+    AfxEnableControlContainer();
+    // The profile lies in the machine directory, which stands for the Windows directory.
+    SetProfileName(LoadStringResource(AFX_IDS_APP_TITLE) + ".INI");
+    LoadStdProfileSettings(0);
+    // The five templates, in this order.
+    ContrTemplate = MakeTemplate(IDR_CONTRTYPE);
+    PhysTemplate = MakeTemplate(IDR_PHYSTYPE);
+    LogTemplate = MakeTemplate(IDR_LOGTYPE);
+    StatTemplate = MakeTemplate(IDR_STATTYPE);
+    EventTemplate = MakeTemplate(IDR_EVENTTYPE);
+    for (CDocTemplate* t : {ContrTemplate, PhysTemplate, LogTemplate, StatTemplate, EventTemplate}) AddDocTemplate(t);
+    auto* frame = new CMainFrame();
+    if (!frame->LoadFrame(IDR_MAINFRAME)) {
+        delete frame;
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+    frame->SetIcon(IDB_PROGRAM_ICON);
+    // Shell registration opens nothing; the command line sets the switches only.
+    EnableShellOpen();
+    RegisterShellFileTypes(TRUE);
+    CConsoleCommandLineInfo commandLine;
+    ParseCommandLine(commandLine);
+    AdminSwitch = commandLine.admin;
+    AdvancedSwitch = commandLine.advanced;
+    DebugSwitch = commandLine.debug;
+    LockSwitch = commandLine.lock;
+    commandLine.m_nShellCommand = CCommandLineInfo::FileNothing;
+    if (!ProcessShellCommand(commandLine)) return FALSE;
+    frame->ShowWindow(m_nCmdShow);
+    frame->UpdateWindow();
+    SelectedController = nullptr;
+    SelectedHost = nullptr;
+    SelectedTransport = nullptr;
+    if (!AppSession.Open(1)  /* with the sockets transport */) {
+        AfxMessageBox(IDS_REQUIRES_WINDOWS);
+        return FALSE;
+    }
+    {
+        CWaitCursor wait;
+        if (!AppSession.ListTransports()) return FALSE;
+    }
+    // The connection of the last run, then its windows.
+    {
+        CWaitCursor wait;
+        Reconnect(AppSession, ReconnectRequestFrom(commandLine, Profile()), AccessControl);
+    }
+    frame->ReopenWindows();
+    frame->UpdateToolBar();
+    return TRUE;
+}
+
+int CConsoleApp::ExitInstance() {
+    WriteConnection(Profile());
+    return CWinApp::ExitInstance();
+}
+
+void CConsoleApp::OnAppAbout() {
+    CAboutDlg about;
+    about.DoModal();
+}
+
+}  // namespace guiconsole

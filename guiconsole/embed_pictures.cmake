@@ -1,0 +1,16 @@
+# Writes OUT, a C++ source that holds the PNG files res/bitmap<id>.png as byte arrays and
+# lists them as the program's bitmap resources. Run with cmake -DOUT=... -DSOURCES="a;b" -P.
+set(body "// Generated from guiconsole/res at build time.\n#include \"guiconsole/console_pictures.h\"\n\nnamespace guiconsole {\nnamespace {\n")
+set(list "")
+foreach(file ${SOURCES})
+  get_filename_component(name ${file} NAME_WE)
+  string(REGEX REPLACE "^bitmap" "" id "${name}")
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const uint8_t kBitmap${id}[] = {${bytes}};\n")
+  string(APPEND list "    {${id}, std::span<const uint8_t>(kBitmap${id})},\n")
+endforeach()
+string(APPEND body "const BitmapResource kBitmaps[] = {\n${list}};\n}  // namespace\n\n")
+string(APPEND body "std::span<const BitmapResource> ConsolePictures() { return kBitmaps; }\n\n}  // namespace guiconsole\n")
+file(WRITE ${OUT}.tmp "${body}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

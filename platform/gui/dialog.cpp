@@ -1,0 +1,433 @@
+#include "platform/gui/dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTreeWidget>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <map>
+
+#include "platform/gui/dc.h"
+#include "platform/gui/ddx.h"
+#include "platform/gui/qt_convert.h"
+#include "platform/gui/resources.h"
+
+// The Qt side of one dialog.
+class DialogWidget : public QDialog {
+public:
+    DialogWidget(CDialog* owner, QWidget* parent) : QDialog(parent), owner_(owner) {}
+    void Detach() { owner_ = nullptr; }
+    void done(int r) override { QDialog::done(r); }
+    void accept() override {
+        if (owner_) owner_->OnCmdMsg(IDOK, CmdCode::Command, nullptr);
+    }
+    void reject() override {
+        if (owner_) owner_->OnCmdMsg(IDCANCEL, CmdCode::Command, nullptr);
+    }
+
+private:
+    CDialog* owner_;
+};
+
+class DialogParts {
+public:
+    DialogWidget* dialog = nullptr;
+    std::map<UINT, QWidget*> controls;
+    std::map<UINT, std::vector<QRadioButton*>> radioGroups;  // by the first id of the group
+};
+
+namespace {
+
+// List boxes and list controls: report view as columns, icon view as pictures.
+QWidget* MakeList(const ControlResource& c, QWidget* parent) {
+    QAbstractItemView* view = nullptr;
+    if (c.kind == ControlKind::ListReport) {
+        auto* report = new QTreeWidget(parent);
+        report->setRootIsDecorated(false);
+        report->setColumnCount(1);
+        report->setHeaderLabels({QString()});
+        view = report;
+    } else {
+        auto* list = new QListWidget(parent);
+        if (c.kind == ControlKind::ListIcon) {
+            list->setViewMode(QListView::IconMode);
+            list->setResizeMode(QListView::Adjust);  // auto-arrange
+        }
+        view = list;
+    }
+    view->setSelectionMode(c.multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    return view;
+}
+
+bool IsField(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::Edit:
+        case ControlKind::ReadOnlyEdit:
+        case ControlKind::Combo:
+        case ControlKind::ListBox:
+        case ControlKind::ListReport:
+        case ControlKind::ListIcon:
+        case ControlKind::Progress: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), parent_(parent) {
+    MapCommand(IDOK, [this] { OnOK(); });
+    MapCommand(IDCANCEL, [this] { OnCancel(); });
+}
+
+CDialog::~CDialog() {
+    if (parts_ && parts_->dialog) parts_->dialog->Detach();
+}
+
+void CDialog::Build() {
+    const DialogResource* resource = resources::Dialog(templateId_);
+    parts_ = std::make_unique<DialogParts>();
+    QWidget* parent = parent_ && parent_->Widget() ? parent_->Widget() : QApplication::activeWindow();
+    auto* dialog = new DialogWidget(this, parent);
+    parts_->dialog = dialog;
+    dialog->setWindowTitle(ToQString(resource->caption ? resource->caption : ""));
+    auto* outer = new QVBoxLayout(dialog);
+    QFormLayout* form = new QFormLayout();
+    outer->addLayout(form);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    UINT radioGroup = 0;
+    QButtonGroup* exclusive = nullptr;
+
+    const auto& controls = resource->controls;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const ControlResource& c = controls[i];
+        const QString text = ToQString(c.text ? c.text : "");
+        QWidget* widget = nullptr;
+        switch (c.kind) {
+            case ControlKind::Group: {
+                auto* group = new QGroupBox(text, dialog);
+                form = new QFormLayout(group);
+                outer->addWidget(group);
+                widget = group;
+                break;
+            }
+            case ControlKind::Label: {
+                auto* label = new QLabel(text, dialog);
+                widget = label;
+                if (i + 1 < controls.size() && IsField(controls[i + 1].kind)) {
+                    // The label stands left of the field that follows it.
+                    const ControlResource& f = controls[++i];
+                    QWidget* field = nullptr;
+                    switch (f.kind) {
+                        case ControlKind::Edit: field = new QLineEdit(dialog); break;
+                        case ControlKind::ReadOnlyEdit: {
+                            auto* edit = new QLineEdit(dialog);
+                            edit->setReadOnly(true);
+                            field = edit;
+                            break;
+                        }
+                        case ControlKind::Combo: field = new QComboBox(dialog); break;
+                        case ControlKind::Progress: field = new QProgressBar(dialog); break;
+                        default: field = MakeList(f, dialog); break;
+                    }
+                    label->setBuddy(field);
+                    form->addRow(label, field);
+                    parts_->controls[f.id] = field;
+                    if (c.id) parts_->controls[c.id] = label;
+                    continue;
+                }
+                form->addRow(label);
+                break;
+            }
+            case ControlKind::Edit:
+            case ControlKind::ReadOnlyEdit: {
+                auto* edit = new QLineEdit(dialog);
+                edit->setReadOnly(c.kind == ControlKind::ReadOnlyEdit);
+                form->addRow(edit);
+                widget = edit;
+                break;
+            }
+            case ControlKind::Combo: widget = new QComboBox(dialog); form->addRow(widget); break;
+            case ControlKind::ListBox:
+            case ControlKind::ListReport:
+            case ControlKind::ListIcon: widget = MakeList(c, dialog); form->addRow(widget); break;
+            case ControlKind::Progress: widget = new QProgressBar(dialog); form->addRow(widget); break;
+            case ControlKind::Check: {
+                auto* box = new QCheckBox(text, dialog);
+                const UINT id = c.id;
+                QObject::connect(box, &QCheckBox::clicked, dialog, [this, id] { OnCmdMsg(id, CmdCode::Command, nullptr); });
+                form->addRow(box);
+                widget = box;
+                break;
+            }
+            case ControlKind::Radio: {
+                auto* radio = new QRadioButton(text, dialog);
+                if (c.groupStart || !exclusive) {
+                    radioGroup = c.id;
+                    exclusive = new QButtonGroup(dialog);
+                }
+                exclusive->addButton(radio);
+                parts_->radioGroups[radioGroup].push_back(radio);
+                const UINT id = c.id;
+                QObject::connect(radio, &QRadioButton::clicked, dialog, [this, id] { OnCmdMsg(id, CmdCode::Command, nullptr); });
+                form->addRow(radio);
+                widget = radio;
+                break;
+            }
+            case ControlKind::Button: {
+                auto* button = new QPushButton(text, dialog);
+                button->setAutoDefault(false);
+                if (c.id == IDOK) button->setDefault(true);
+                const UINT id = c.id;
+                QObject::connect(button, &QPushButton::clicked, dialog, [this, id] { OnCmdMsg(id, CmdCode::Command, nullptr); });
+                if (c.id == IDOK || c.id == IDCANCEL) buttons->addWidget(button);
+                else form->addRow(button);
+                widget = button;
+                break;
+            }
+            case ControlKind::Picture: {
+                auto* picture = new QLabel(dialog);
+                CBitmap bitmap;
+                if (bitmap.LoadBitmap(c.bitmap)) picture->setPixmap(QPixmap::fromImage(*bitmap.Image()));
+                form->addRow(picture);
+                widget = picture;
+                break;
+            }
+        }
+        if (widget && c.id) parts_->controls[c.id] = widget;
+    }
+    outer->addStretch(1);
+    outer->addLayout(buttons);
+    Attach(dialog);
+}
+
+int CDialog::DoModal() {
+    if (!resources::Dialog(templateId_)) return -1;
+    Build();
+    ended_ = false;
+    result_ = IDCANCEL;
+    if (!OnInitDialog()) {
+        // Keep the focus where OnInitDialog put it.
+    }
+    int result = IDCANCEL;
+    if (DialogDriver* driver = DialogDriver::Active()) {
+        if (driver->Run(*this) && IsOpen()) driver->NoteLeftOpen(templateId_);
+        if (IsOpen()) EndDialog(IDCANCEL);
+        result = result_;
+    } else if (!ended_) {
+        parts_->dialog->exec();
+        result = result_;
+    } else {
+        result = result_;
+    }
+    // The dialog goes with DoModal; the object (and its members) stays.
+    DialogWidget* dialog = parts_->dialog;
+    parts_->dialog = nullptr;
+    parts_->controls.clear();
+    parts_->radioGroups.clear();
+    DestroyWindow();
+    (void)dialog;
+    return result;
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::EndDialog(int result) {
+    result_ = result;
+    ended_ = true;
+    if (parts_ && parts_->dialog) parts_->dialog->done(result);
+}
+
+bool CDialog::IsOpen() const { return parts_ && parts_->dialog && !ended_; }
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate != 0);
+    DoDataExchange(&dx);
+    return dx.Failed() ? FALSE : TRUE;
+}
+
+bool CDialog::HasControl(UINT id) const { return parts_ && parts_->controls.count(id) != 0; }
+
+template <typename T>
+static T* ControlAs(const std::unique_ptr<DialogParts>& parts, UINT id) {
+    if (!parts) return nullptr;
+    auto it = parts->controls.find(id);
+    return it == parts->controls.end() ? nullptr : qobject_cast<T*>(it->second);
+}
+
+void CDialog::SetDlgItemText(UINT id, std::string_view text) {
+    const QString s = ToQString(text);
+    if (auto* edit = ControlAs<QLineEdit>(parts_, id)) edit->setText(s);
+    else if (auto* label = ControlAs<QLabel>(parts_, id)) label->setText(s);
+    else if (auto* button = ControlAs<QAbstractButton>(parts_, id)) button->setText(s);
+    else if (auto* group = ControlAs<QGroupBox>(parts_, id)) group->setTitle(s);
+}
+
+std::string CDialog::GetDlgItemText(UINT id) const {
+    if (auto* edit = ControlAs<QLineEdit>(parts_, id)) return FromQString(edit->text());
+    if (auto* label = ControlAs<QLabel>(parts_, id)) return FromQString(label->text());
+    if (auto* button = ControlAs<QAbstractButton>(parts_, id)) return FromQString(button->text());
+    if (auto* combo = ControlAs<QComboBox>(parts_, id)) return FromQString(combo->currentText());
+    return {};
+}
+
+void CDialog::CheckDlgButton(UINT id, int state) {
+    if (auto* button = ControlAs<QAbstractButton>(parts_, id)) button->setChecked(state != 0);
+}
+
+UINT CDialog::IsDlgButtonChecked(UINT id) const {
+    auto* button = ControlAs<QAbstractButton>(parts_, id);
+    return button && button->isChecked() ? 1u : 0u;
+}
+
+void CDialog::EnableDlgItem(UINT id, bool enable) {
+    if (auto* w = ControlAs<QWidget>(parts_, id)) w->setEnabled(enable);
+}
+
+bool CDialog::IsDlgItemEnabled(UINT id) const {
+    auto* w = ControlAs<QWidget>(parts_, id);
+    return w && w->isEnabled();
+}
+
+void CDialog::ShowDlgItem(UINT id, bool show) {
+    if (auto* w = ControlAs<QWidget>(parts_, id)) w->setVisible(show);
+}
+
+void CDialog::GotoDlgCtrl(UINT id) {
+    if (auto* w = ControlAs<QWidget>(parts_, id)) {
+        w->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->selectAll();
+        focused_ = id;
+    }
+}
+
+UINT CDialog::FocusedControl() const {
+    if (!parts_ || !parts_->dialog) return 0;
+    QWidget* focus = parts_->dialog->focusWidget();
+    for (const auto& [id, w] : parts_->controls)
+        if (w == focus) return id;
+    return focused_;
+}
+
+int CDialog::AddItemString(UINT id, std::string_view text) {
+    if (auto* combo = ControlAs<QComboBox>(parts_, id)) {
+        combo->addItem(ToQString(text));
+        return combo->count() - 1;
+    }
+    if (auto* list = ControlAs<QListWidget>(parts_, id)) {
+        list->addItem(ToQString(text));
+        return list->count() - 1;
+    }
+    return -1;
+}
+
+void CDialog::ResetItemContent(UINT id) {
+    if (auto* combo = ControlAs<QComboBox>(parts_, id)) combo->clear();
+    if (auto* list = ControlAs<QListWidget>(parts_, id)) list->clear();
+}
+
+int CDialog::GetItemCount(UINT id) const {
+    if (auto* combo = ControlAs<QComboBox>(parts_, id)) return combo->count();
+    if (auto* list = ControlAs<QListWidget>(parts_, id)) return list->count();
+    return 0;
+}
+
+int CDialog::GetCurSel(UINT id) const {
+    if (auto* combo = ControlAs<QComboBox>(parts_, id)) return combo->currentIndex();
+    if (auto* list = ControlAs<QListWidget>(parts_, id)) return list->currentRow();
+    return -1;
+}
+
+void CDialog::SetCurSel(UINT id, int index) {
+    if (auto* combo = ControlAs<QComboBox>(parts_, id)) combo->setCurrentIndex(index < combo->count() ? index : -1);
+    if (auto* list = ControlAs<QListWidget>(parts_, id)) list->setCurrentRow(index);
+}
+
+std::string CDialog::GetItemString(UINT id, int index) const {
+    if (auto* combo = ControlAs<QComboBox>(parts_, id)) return FromQString(combo->itemText(index));
+    if (auto* list = ControlAs<QListWidget>(parts_, id); list && list->item(index)) return FromQString(list->item(index)->text());
+    return {};
+}
+
+int CDialog::GetCheckedRadio(UINT firstId) const {
+    if (!parts_) return -1;
+    auto it = parts_->radioGroups.find(firstId);
+    if (it == parts_->radioGroups.end()) return -1;
+    for (size_t i = 0; i < it->second.size(); ++i)
+        if (it->second[i]->isChecked()) return int(i);
+    return -1;
+}
+
+void CDialog::SetCheckedRadio(UINT firstId, int index) {
+    if (!parts_) return;
+    auto it = parts_->radioGroups.find(firstId);
+    if (it == parts_->radioGroups.end()) return;
+    if (index >= 0 && size_t(index) < it->second.size()) it->second[size_t(index)]->setChecked(true);
+}
+
+void CDialog::SetProgress(UINT id, int lower, int upper, int value) {
+    if (auto* bar = ControlAs<QProgressBar>(parts_, id)) {
+        bar->setRange(lower, upper);
+        bar->setValue(value);
+    }
+}
+
+QWidget* CDialog::ControlWidget(UINT id) const { return ControlAs<QWidget>(parts_, id); }
+
+void CDialog::ClickButton(UINT id) {
+    if (auto* button = ControlAs<QAbstractButton>(parts_, id)) button->click();
+}
+
+// ---- test seam ----
+
+namespace {
+DialogDriver* g_driver = nullptr;
+}
+
+DialogDriver::DialogDriver() : previous_(g_driver) { g_driver = this; }
+DialogDriver::~DialogDriver() { g_driver = previous_; }
+DialogDriver* DialogDriver::Active() { return g_driver; }
+
+bool DialogDriver::Run(CDialog& dialog) {
+    seen_.push_back(dialog.TemplateId());
+    if (scripts_.empty()) {
+        unexpected_.push_back(dialog.TemplateId());
+        return false;
+    }
+    Script script = std::move(scripts_.front());
+    scripts_.erase(scripts_.begin());
+    script(dialog);
+    return true;
+}
+
+bool DialogDriver::PressOK(CDialog& dialog) {
+    if (dialog.HasControl(IDOK)) dialog.ClickButton(IDOK);
+    else dialog.OnCmdMsg(IDOK, CmdCode::Command, nullptr);
+    return !dialog.IsOpen();
+}
+
+void DialogDriver::PressCancel(CDialog& dialog) { dialog.OnCmdMsg(IDCANCEL, CmdCode::Command, nullptr); }

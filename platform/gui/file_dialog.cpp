@@ -1,0 +1,85 @@
+#include "platform/gui/file_dialog.h"
+
+#include <QFileDialog>
+
+#include <filesystem>
+
+#include "platform/gui/qt_convert.h"
+#include "platform/gui/wnd.h"
+
+namespace {
+FileDialogScript* g_script = nullptr;
+}
+
+FileDialogScript::FileDialogScript() : previous_(g_script) { g_script = this; }
+FileDialogScript::~FileDialogScript() { g_script = previous_; }
+FileDialogScript* FileDialogScript::Active() { return g_script; }
+
+std::optional<std::string> FileDialogScript::Take(const CFileDialog& d) {
+    requests_.push_back({d.IsOpenDialog(), d.Filter(), d.DefaultExt(), d.InitialName()});
+    if (answers_.empty()) return std::nullopt;
+    auto answer = std::move(answers_.front());
+    answers_.pop_front();
+    return answer;
+}
+
+std::string QtFilterOf(const std::string& filter) {
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at < filter.size()) {
+        const size_t bar = filter.find('|', at);
+        parts.push_back(filter.substr(at, bar == std::string::npos ? std::string::npos : bar - at));
+        if (bar == std::string::npos) break;
+        at = bar + 1;
+    }
+    std::string out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty()) break;
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        if (!out.empty()) out += ";;";
+        out += parts[i] + " (" + patterns + ")";
+    }
+    return out;
+}
+
+CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, unsigned flags,
+                         const char* filter, CWnd* parent)
+    : open_(openFileDialog != 0),
+      defaultExt_(defaultExt ? defaultExt : ""),
+      initialName_(fileName ? fileName : ""),
+      flags_(flags),
+      filter_(filter ? filter : ""),
+      parent_(parent) {}
+
+int CFileDialog::DoModal() {
+    std::optional<std::string> chosen;
+    if (FileDialogScript* script = FileDialogScript::Active()) {
+        chosen = script->Take(*this);
+    } else {
+        QWidget* parent = parent_ ? parent_->Widget() : nullptr;
+        const QString filter = ToQString(QtFilterOf(filter_));
+        QString path;
+        QFileDialog::Options options;
+        if (!(flags_ & OFN_OVERWRITEPROMPT) && !open_) options |= QFileDialog::DontConfirmOverwrite;
+        if (open_) path = QFileDialog::getOpenFileName(parent, {}, ToQString(initialName_), filter, nullptr, options);
+        else path = QFileDialog::getSaveFileName(parent, {}, ToQString(initialName_), filter, nullptr, options);
+        if (!path.isEmpty()) chosen = FromQString(path);
+    }
+    if (!chosen || chosen->empty()) return IDCANCEL;
+    std::filesystem::path p(*chosen);
+    if (!defaultExt_.empty() && !p.has_extension()) {
+        const std::string ext = defaultExt_.front() == '.' ? defaultExt_ : "." + defaultExt_;
+        p += ext;
+    }
+    path_ = p.string();
+    return IDOK;
+}
+
+std::string CFileDialog::GetFileName() const { return std::filesystem::path(path_).filename().string(); }
+
+std::string CFileDialog::GetFileExt() const {
+    const std::string ext = std::filesystem::path(path_).extension().string();
+    return ext.empty() ? ext : ext.substr(1);
+}

@@ -1,0 +1,73 @@
+#pragma once
+// For tests of programs on the framework: an offscreen Qt application (no X server), input
+// sent through Qt's own event delivery, and windows rendered into pixels read as COLORREF.
+// No Qt type appears here, so tests include no Qt header.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gui/gui_types.h"
+
+class CWnd;
+class CMDIFrameWnd;
+class CBitmap;
+
+namespace guitest {
+
+// Creates the application once per process (QT_QPA_PLATFORM=offscreen unless set otherwise).
+void EnsureApplication();
+// Delivers pending events (posted events, deferred deletions, timers due); bounded.
+void ProcessEvents();
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<COLORREF> pixels;
+    COLORREF At(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height ? pixels[size_t(y) * size_t(width) + size_t(x)] : 0xFFFFFFFFu;
+    }
+    // Pixels of one colour inside a rectangle.
+    int Count(COLORREF colour, CRect box) const;
+    int Count(COLORREF colour) const { return Count(colour, CRect{0, 0, width, height}); }
+};
+
+// The window's drawing area (a view's canvas) or the whole window, as shown now.
+Picture Render(CWnd& window);
+Picture FromBitmap(const CBitmap& bitmap);
+
+// Mouse and keys, in the window's client coordinates.
+void Click(CWnd& window, CPoint point);
+void DoubleClick(CWnd& window, CPoint point);
+void PressKey(CWnd& window, UINT virtualKey, bool shift = false);
+
+struct MenuItemState {
+    bool found = false;
+    bool enabled = false;
+    bool checked = false;
+};
+// Opens a pop-up of the menu bar as a user would (its update rules run), reads one item and
+// closes it again. Item texts without "&".
+MenuItemState OpenMenuAndRead(CMDIFrameWnd& frame, std::string_view menu, std::string_view item);
+// Opens the pop-up and chooses the item; false when it is missing or greyed.
+bool ChooseMenuItem(CMDIFrameWnd& frame, std::string_view menu, std::string_view item);
+// The texts of a pop-up's items after it opened (separators as "-").
+std::vector<std::string> MenuItems(CMDIFrameWnd& frame, std::string_view menu);
+// Clicks a toolbar button with the mouse; false when there is none or it is greyed.
+bool ClickToolBarButton(CMDIFrameWnd& frame, UINT command);
+std::optional<bool> ToolBarButtonEnabled(CMDIFrameWnd& frame, UINT command);
+// The tooltip and the fly-by status prompt of a toolbar button (empty when there is none).
+std::pair<std::string, std::string> ToolBarButtonTexts(CMDIFrameWnd& frame, UINT command);
+// Moves the mouse over a toolbar button, as a user pointing at it.
+void HoverToolBarButton(CMDIFrameWnd& frame, UINT command);
+// Delivers a drag of the data to a view through Qt's drag events (enter, move, drop); the
+// effect the drop was accepted with, or DROPEFFECT_NONE.
+unsigned DeliverDrop(CWnd& view, const std::map<UINT, std::vector<uint8_t>>& data, unsigned allowed, CPoint point);
+// Sends a key combination to the main frame window (accelerators).
+void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift = false);
+
+}  // namespace guitest

@@ -1,0 +1,71 @@
+#include "platform/gui/popup_menu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include "platform/gui/frame_wnd.h"
+#include "platform/gui/qt_convert.h"
+#include "platform/gui/resources.h"
+
+namespace {
+
+PopupMenuScript* g_script = nullptr;
+
+std::string WithoutMnemonic(const char* text) {
+    std::string s = text ? text : "";
+    std::erase(s, '&');
+    return s;
+}
+
+std::vector<PopupItemState> StatesOf(const MenuItemResource& popup, CMDIFrameWnd& frame) {
+    std::vector<PopupItemState> items;
+    for (const MenuItemResource& item : popup.popup) {
+        if (item.isPopup || item.id == ID_SEPARATOR || !item.text) continue;
+        const CCmdUI ui = frame.QueryCommandState(item.id);
+        items.push_back({item.id, ui.text.value_or(WithoutMnemonic(item.text)), ui.enabled, ui.checked != 0});
+    }
+    return items;
+}
+
+}  // namespace
+
+PopupMenuScript::PopupMenuScript() : previous_(g_script) { g_script = this; }
+PopupMenuScript::~PopupMenuScript() { g_script = previous_; }
+PopupMenuScript* PopupMenuScript::Active() { return g_script; }
+
+UINT PopupMenuScript::Take(std::vector<PopupItemState> items) {
+    shown_.push_back(std::move(items));
+    if (choices_.empty()) return 0;
+    const UINT id = choices_.front();
+    choices_.pop_front();
+    return id;
+}
+
+UINT TrackPopupMenu(UINT menuResource, int popupIndex, CPoint screenPoint, CMDIFrameWnd& frame) {
+    const MenuResource* resource = resources::Menu(menuResource);
+    if (!resource || popupIndex < 0 || size_t(popupIndex) >= resource->items.size()) return 0;
+    const MenuItemResource& popup = resource->items[size_t(popupIndex)];
+    if (!popup.isPopup) return 0;
+
+    UINT chosen = 0;
+    if (PopupMenuScript* script = PopupMenuScript::Active()) {
+        // The rules run as the menu opens; a greyed item cannot be chosen.
+        const std::vector<PopupItemState> items = StatesOf(popup, frame);
+        chosen = script->Take(items);
+        bool usable = false;
+        for (const PopupItemState& item : items) usable = usable || (item.id == chosen && item.enabled);
+        if (!usable) chosen = 0;
+    } else {
+        QMenu menu(frame.Widget());
+        for (const PopupItemState& item : StatesOf(popup, frame)) {
+            QAction* action = menu.addAction(ToQString(item.text));
+            action->setData(item.id);
+            action->setEnabled(item.enabled);
+            action->setCheckable(item.checked);
+            action->setChecked(item.checked);
+        }
+        if (QAction* picked = menu.exec(QPoint(screenPoint.x, screenPoint.y))) chosen = picked->data().toUInt();
+    }
+    if (chosen != 0) frame.SendCommand(chosen, false);
+    return chosen;
+}

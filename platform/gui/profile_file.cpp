@@ -1,0 +1,175 @@
+#include "platform/gui/profile_file.h"
+
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <vector>
+
+#include "platform/machine/file_lock.h"
+#include "platform/machine/machine_root.h"
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+// The section a line opens, when it is a section line.
+std::optional<std::string_view> SectionOf(std::string_view line) {
+    line = Trim(line);
+    if (line.size() < 2 || line.front() != '[') return std::nullopt;
+    const size_t close = line.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    return Trim(line.substr(1, close - 1));
+}
+
+struct KeyLine {
+    std::string_view key;
+    std::string_view value;
+};
+
+std::optional<KeyLine> KeyOf(std::string_view line) {
+    const std::string_view trimmed = Trim(line);
+    if (trimmed.empty() || trimmed.front() == ';') return std::nullopt;
+    const size_t eq = trimmed.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return KeyLine{Trim(trimmed.substr(0, eq)), Trim(trimmed.substr(eq + 1))};
+}
+
+bool FitsOnLine(std::string_view s) { return s.find_first_of("\r\n") == std::string_view::npos; }
+
+std::optional<std::string> Load(const std::filesystem::path& path, bool* missing, std::string* error) {
+    std::error_code ec;
+    *missing = !std::filesystem::exists(path, ec);
+    if (*missing) return std::string();
+    return platform::machine::ReadWholeFile(path, ProfileFile::kMaxBytes, error);
+}
+
+}  // namespace
+
+int ProfileFile::ParseInt(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int64_t value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > int64_t(INT_MAX) + 1) value = int64_t(INT_MAX) + 1;  // saturate, never overflow
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) value = INT_MAX;
+    return static_cast<int>(value);
+}
+
+std::optional<std::string> ProfileFile::Read(std::string_view section, std::string_view key) const {
+    bool missing = false;
+    const auto text = Load(path_, &missing, nullptr);
+    if (!text) return std::nullopt;
+    bool inSection = false;
+    for (std::string_view line : SplitLines(*text)) {
+        if (auto name = SectionOf(line)) {
+            inSection = SameName(*name, section);
+            continue;
+        }
+        if (!inSection) continue;
+        if (auto kv = KeyOf(line); kv && SameName(kv->key, key)) return std::string(kv->value);
+    }
+    return std::nullopt;
+}
+
+std::string ProfileFile::GetString(std::string_view section, std::string_view key, std::string_view def) const {
+    auto value = Read(section, key);
+    return value ? *value : std::string(def);
+}
+
+int ProfileFile::GetInt(std::string_view section, std::string_view key, int def) const {
+    auto value = Read(section, key);
+    return value ? ParseInt(*value) : def;
+}
+
+bool ProfileFile::Write(std::string_view section, std::string_view key, std::optional<std::string_view> value,
+                        std::string* error) {
+    const auto fail = [error](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!FitsOnLine(section) || section.find(']') != std::string_view::npos || Trim(section).empty())
+        return fail("bad section name");
+    if (!FitsOnLine(key) || key.find('=') != std::string_view::npos || Trim(key).empty() ||
+        Trim(key).front() == '[' || Trim(key).front() == ';')
+        return fail("bad key name");
+    if (value && !FitsOnLine(*value)) return fail("value holds a line break");
+
+    platform::machine::FileLock lock(path_, platform::machine::FileLock::Mode::Exclusive);
+    if (!lock.Held()) return fail("profile cannot be locked");
+    bool missing = false;
+    const auto text = Load(path_, &missing, error);
+    if (!text) return false;  // unreadable or too large: never clobber it
+
+    const std::vector<std::string_view> lines = SplitLines(*text);
+    std::string out;
+    out.reserve(text->size() + key.size() + (value ? value->size() : 0) + section.size() + 8);
+    const std::string newLine = value ? std::string(key) + "=" + std::string(*value) : std::string();
+    bool inSection = false;
+    bool sectionSeen = false;
+    bool done = false;
+    size_t insertAt = std::string::npos;  // after the last key line of the section
+    for (std::string_view line : lines) {
+        if (auto name = SectionOf(line)) {
+            inSection = !done && !sectionSeen && SameName(*name, section);
+            if (inSection) sectionSeen = true;
+            out.append(line).push_back('\n');
+            if (inSection) insertAt = out.size();
+            continue;
+        }
+        if (inSection && !done) {
+            if (auto kv = KeyOf(line); kv && SameName(kv->key, key)) {
+                done = true;
+                if (value) out.append(newLine).push_back('\n');
+                continue;
+            }
+            if (!Trim(line).empty()) {
+                out.append(line).push_back('\n');
+                insertAt = out.size();
+                continue;
+            }
+        }
+        out.append(line).push_back('\n');
+    }
+    if (!done && value) {
+        if (sectionSeen) {
+            out.insert(insertAt, newLine + "\n");
+        } else {
+            if (!out.empty() && out.size() >= 2 && out.compare(out.size() - 2, 2, "\n\n") != 0) out.push_back('\n');
+            out.append("[").append(section).append("]\n").append(newLine).push_back('\n');
+        }
+    }
+    if (!done && !value) return true;  // nothing to remove
+    return platform::machine::WriteFileAtomic(path_, out, 0600, error);
+}
+
+bool ProfileFile::WriteInt(std::string_view section, std::string_view key, int value, std::string* error) {
+    return Write(section, key, std::to_string(value), error);
+}

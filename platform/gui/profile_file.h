@@ -1,0 +1,41 @@
+#pragma once
+// A private profile file in the initialisation-file format: "[section]" lines, "key=value"
+// lines, everything else (comments, blank and unreadable lines) kept as it stands when the
+// file is rewritten. Section and key names match without regard to ASCII case; values are
+// returned raw, only stripped of surrounding blanks. Every write re-reads the file under an
+// exclusive lock and replaces it atomically, so two processes never lose each other's keys.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class ProfileFile {
+public:
+    // Files beyond this size are neither read nor rewritten.
+    static constexpr size_t kMaxBytes = 1 << 20;
+
+    explicit ProfileFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    // The value, or nullopt when the section or key is missing (or the file unreadable).
+    std::optional<std::string> Read(std::string_view section, std::string_view key) const;
+    std::string GetString(std::string_view section, std::string_view key, std::string_view def = {}) const;
+    // The value read as atoi reads it (leading blanks, a sign, digits; anything else ends
+    // it; no digits give 0); `def` only when the key is missing.
+    int GetInt(std::string_view section, std::string_view key, int def) const;
+
+    // Sets a value (nullopt removes the key). False, with the file untouched, when a name or
+    // the value could not stand on one line of the file, or the file cannot be read or written.
+    bool Write(std::string_view section, std::string_view key, std::optional<std::string_view> value,
+               std::string* error = nullptr);
+    bool WriteInt(std::string_view section, std::string_view key, int value, std::string* error = nullptr);
+
+    // The atoi rule on its own.
+    static int ParseInt(std::string_view text);
+
+private:
+    std::filesystem::path path_;
+};

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include "platform/gui/ddx.h"
+#include "platform/gui/dialog.h"
+#include "platform/gui/gui_test_support.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/resources.h"
+
+namespace {
+
+constexpr UINT kDialog = 300;
+constexpr UINT kSeconds = 1001;
+constexpr UINT kName = 1002;
+constexpr UINT kEnabled = 1003;
+constexpr UINT kModeFirst = 1004;
+constexpr UINT kModeSecond = 1005;
+constexpr UINT kSize = 1006;
+
+class RefreshDialog : public CDialog {
+public:
+    RefreshDialog() : CDialog(kDialog) {}
+    BOOL OnInitDialog() override {
+        for (const char* s : {"16", "32", "64"}) AddItemString(kSize, s);
+        return CDialog::OnInitDialog();
+    }
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Text(dx, kSeconds, seconds);
+        DDV_MinMaxInt(dx, seconds, 5, 600);
+        DDX_Text(dx, kName, name);
+        DDV_MaxChars(dx, name, 7);
+        DDX_Check(dx, kEnabled, enabled);
+        DDX_Radio(dx, kModeFirst, mode);
+        DDX_CBIndex(dx, kSize, size);
+    }
+    int seconds = 60;
+    std::string name = "Host";
+    int enabled = 1;
+    int mode = 1;
+    int size = 2;
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        guitest::EnsureApplication();
+        static const DialogResource dialogs[] = {{kDialog,
+                                                  "Refresh Settings",
+                                                  {{ControlKind::Label, 0, "&Refresh time [s]:"},
+                                                   {ControlKind::Edit, kSeconds},
+                                                   {ControlKind::Label, 0, "&Name:"},
+                                                   {ControlKind::Edit, kName},
+                                                   {ControlKind::Check, kEnabled, "&Enabled"},
+                                                   {ControlKind::Radio, kModeFirst, "&Timer", true},
+                                                   {ControlKind::Radio, kModeSecond, "&Focus"},
+                                                   {ControlKind::Label, 0, "&Size:"},
+                                                   {ControlKind::Combo, kSize},
+                                                   {ControlKind::Button, IDOK, "OK"},
+                                                   {ControlKind::Button, IDCANCEL, "Cancel"}}}};
+        resources::RegisterDialogs(dialogs);
+    }
+    MessageBoxRecorder boxes_;
+    DialogDriver driver_;
+};
+
+TEST_F(DialogTest, ControlsShowTheMembersAfterInitDialog) {
+    RefreshDialog dialog;
+    driver_.Expect([](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(kSeconds), "60");
+        EXPECT_EQ(d.GetDlgItemText(kName), "Host");
+        EXPECT_EQ(d.IsDlgButtonChecked(kEnabled), 1u);
+        EXPECT_EQ(d.IsDlgButtonChecked(kModeSecond), 1u);
+        EXPECT_EQ(d.IsDlgButtonChecked(kModeFirst), 0u);
+        EXPECT_EQ(d.GetCurSel(kSize), 2);
+        DialogDriver::PressCancel(d);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(driver_.Unexpected().empty());
+    EXPECT_TRUE(driver_.LeftOpen().empty());
+}
+
+TEST_F(DialogTest, FailingValidationKeepsTheDialogOpenWithOneMessage) {
+    struct Case {
+        const char* seconds;
+        const char* name;
+        const char* message;
+        UINT focus;
+    };
+    const Case cases[] = {
+        {"700", "Host", "Please enter an integer between 5 and 600.", kSeconds},
+        {"4", "Host", "Please enter an integer between 5 and 600.", kSeconds},
+        {"abc", "Host", "Please enter an integer.", kSeconds},
+        {"12x", "Host", "Please enter an integer.", kSeconds},
+        {"", "Host", "Please enter an integer.", kSeconds},
+        {"99999999999", "Host", "Please enter an integer.", kSeconds},
+        {"30", "TooLongName", "Enter no more than 7 characters.", kName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        boxes_.Clear();
+        RefreshDialog dialog;
+        driver_.Expect([&](CDialog& d) {
+            d.SetDlgItemText(kSeconds, c.seconds);
+            d.SetDlgItemText(kName, c.name);
+            EXPECT_FALSE(DialogDriver::PressOK(d));
+            EXPECT_TRUE(d.IsOpen());
+            ASSERT_EQ(boxes_.Boxes().size(), 1u);
+            EXPECT_EQ(boxes_.Boxes()[0].text, c.message);
+            EXPECT_EQ(d.FocusedControl(), c.focus);
+            // Put right, the same dialog then closes with OK.
+            d.SetDlgItemText(kSeconds, " 600 ");
+            d.SetDlgItemText(kName, "Array");
+            d.CheckDlgButton(kEnabled, 0);
+            d.SetCheckedRadio(kModeFirst, 0);
+            d.SetCurSel(kSize, 0);
+            EXPECT_TRUE(DialogDriver::PressOK(d));
+        });
+        EXPECT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(boxes_.Boxes().size(), 1u);
+        EXPECT_EQ(dialog.seconds, 600);
+        EXPECT_EQ(dialog.name, "Array");
+        EXPECT_EQ(dialog.enabled, 0);
+        EXPECT_EQ(dialog.mode, 0);
+        EXPECT_EQ(dialog.size, 0);
+    }
+}
+
+TEST_F(DialogTest, CancelKeepsTheMembersAndALeftOpenDialogEndsAsCancel) {
+    RefreshDialog dialog;
+    driver_.Expect([](CDialog& d) {
+        d.SetDlgItemText(kSeconds, "10");
+        DialogDriver::PressCancel(d);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.seconds, 60);
+
+    driver_.Expect([](CDialog&) {});
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(driver_.LeftOpen(), (std::vector<UINT>{kDialog}));
+
+    // A dialog nobody expected does not wait for a user.
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(driver_.Unexpected(), (std::vector<UINT>{kDialog}));
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+TEST_F(DialogTest, MissingTemplateFails) {
+    CDialog none(4242);
+    EXPECT_EQ(none.DoModal(), -1);
+    EXPECT_TRUE(driver_.Seen().empty());
+}
+
+TEST(MessageBoxRecorderTest, ScriptedAnswersThenFirstButtons) {
+    MessageBoxRecorder boxes;
+    boxes.Answer(IDNO);
+    EXPECT_EQ(AfxMessageBox("Continue?", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(AfxMessageBox("Again?", MB_YESNO), IDYES);
+    EXPECT_EQ(AfxMessageBox("Sure?", MB_OKCANCEL), IDOK);
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    EXPECT_EQ(boxes.Boxes()[0].type, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(boxes.Boxes()[2].text, "Sure?");
+}
+
+}  // namespace

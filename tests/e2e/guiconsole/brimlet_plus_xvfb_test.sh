@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# brimlet+ under Xvfb: menus by keyboard, the toolbar by mouse, the About dialog, File > Exit
+# and the main window's place at the next start. Usage: brimlet_plus_xvfb_test.sh ARTEFACT_DIR
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+artefacts=${1:?artefact directory}
+bin=${RAIDSUITE_BIN:?}
+pictures=${RAIDSUITE_PICTURES:-$here/pictures}
+
+if [ "${2:-}" != "--inner" ]; then
+  mkdir -p "$artefacts"
+  # -a: a free display number, so that parallel runs never share a server.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$artefacts" --inner
+fi
+
+work=$(mktemp -d)
+export RAIDSUITE_ROOT=$work/machine
+export QT_QPA_PLATFORM=xcb
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$RAIDSUITE_ROOT" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+passes=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { passes=$((passes + 1)); }
+
+# wait_window TITLE-REGEX [SECONDS]: prints the window id once a window of that name is mapped.
+wait_window() {
+  local deadline=$((SECONDS + ${2:-15})) id
+  while ((SECONDS < deadline)); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+wait_no_window() {
+  local deadline=$((SECONDS + ${2:-15}))
+  while ((SECONDS < deadline)); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+wait_exit() {  # wait_exit SECONDS: the exit code of brimlet+, or 255 when it did not end
+  local deadline=$((SECONDS + $1))
+  while ((SECONDS < deadline)); do
+    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; return $?; fi
+    sleep 0.1
+  done
+  return 255
+}
+start() {
+  "$bin/brimlet+" >"$work/out.txt" 2>&1 &
+  pid=$!
+  main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
+  xdotool windowfocus --sync "$main" 2>/dev/null
+  sleep 0.3
+}
+keys() { xdotool windowfocus --sync "$main" 2>/dev/null; xdotool key --delay 80 "$@"; }
+position() { xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'; }
+
+"$bin/ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+
+start
+# View > Select Controller by keyboard opens the window, and again closes it.
+keys alt+v c
+wait_window '^brimlet\+ - Select Controller$' 10 >/dev/null && pass || fail "Alt+V, C opened no selection window"
+keys alt+v c
+wait_no_window '^brimlet\+ - Select Controller$' 10 && pass || fail "Alt+V, C did not close the selection window"
+
+# The first toolbar button, found on the screen by its picture.
+"$bin/guishot" "$work/before.png" || fail "guishot could not take the screen"
+at=$("$bin/guishot" --find "$pictures/toolbar0.png" "$work/before.png" | head -1)
+if [ -n "$at" ]; then
+  pass
+  x=$((${at%,*} + 8)); y=$((${at#*,} + 7))
+  xdotool mousemove --sync "$x" "$y" click 1
+  wait_window '^brimlet\+ - Select Controller$' 10 >/dev/null && pass || fail "toolbar button opened no window"
+  sleep 0.3
+  "$bin/guishot" "$artefacts/brimlet_plus_selection.png" || fail "no screenshot"
+  xdotool mousemove --sync "$x" "$y" click 1
+  wait_no_window '^brimlet\+ - Select Controller$' 10 && pass || fail "toolbar button did not close the window"
+else
+  fail "the first toolbar picture is not on the screen"
+fi
+
+# Help > About.
+keys alt+h a
+about=$(wait_window '^About Varno® Zarvex Plus$' 10) && pass || fail "no About dialog"
+if [ -n "${about:-}" ]; then
+  sleep 0.3
+  "$bin/guishot" "$artefacts/brimlet_plus_about.png" || fail "no screenshot"
+  xdotool windowfocus --sync "$about" 2>/dev/null
+  xdotool key Return
+  wait_no_window '^About Varno' 10 && pass || fail "Enter did not close the About dialog"
+fi
+
+# The screenshot shows the enabled toolbar pictures exactly as drawn (the others are greyed).
+"$bin/guishot" "$artefacts/brimlet_plus.png" || fail "no screenshot"
+for n in 0 5 6; do
+  if "$bin/guishot" --find "$pictures/toolbar$n.png" "$artefacts/brimlet_plus.png" >/dev/null; then pass
+  else fail "toolbar picture $n not found in the screenshot"; fi
+done
+if "$bin/guishot" --find "$pictures/toolbar1.png" "$artefacts/brimlet_plus.png" >/dev/null; then
+  fail "the Physical Configuration button is not grey without a controller"
+else pass; fi
+
+# The yellow of the pictures, found by colour: four and six pixels of the controller button
+# and the 14x2 bar of the About button, nowhere else on the screen.
+shot=$artefacts/brimlet_plus.png
+colour=$("$bin/guishot" --colour FFDC00 "$shot")
+at0=$("$bin/guishot" --find "$pictures/toolbar0.png" "$shot" | head -1)
+at5=$("$bin/guishot" --find "$pictures/toolbar5.png" "$shot" | head -1)
+if [ -n "$at0" ] && [ -n "$at5" ]; then
+  expect="count 38 box $((${at0%,*} + 2)),$((${at0#*,} + 6)),$((${at5%,*} + 15)),$((${at5#*,} + 14))"
+  [ "$colour" = "$expect" ] && pass || fail "guishot --colour: '$colour', expected '$expect'"
+fi
+# guishot refuses what it cannot read.
+"$bin/guishot" --colour XYZ "$shot" >/dev/null 2>&1; [ $? -eq 2 ] && pass || fail "bad colour accepted"
+"$bin/guishot" --find "$work/none.png" "$shot" >/dev/null 2>&1; [ $? -eq 2 ] && pass || fail "missing file accepted"
+printf 'not a png' > "$work/bad.png"
+"$bin/guishot" --find "$work/bad.png" "$shot" >/dev/null 2>&1; [ $? -eq 2 ] && pass || fail "broken file accepted"
+
+# Move the window, then File > Exit: exit code 0 and the place is kept.
+xdotool windowmove --sync "$main" 120 90 2>/dev/null || xdotool windowmove "$main" 120 90
+sleep 0.5
+read -r x0 y0 < <(position)
+keys alt+f x
+wait_exit 15
+code=$?
+[ "$code" -eq 0 ] && pass || fail "File > Exit ended with $code"
+pid=""
+grep -q '^WindowPos=0,1,' "$RAIDSUITE_ROOT/brimlet+.INI" && pass || fail "no WindowPos in the profile"
+
+start
+read -r x1 y1 < <(position)
+[ "$x1" = "$x0" ] && [ "$y1" = "$y0" ] && pass || fail "main window at $x1,$y1 instead of $x0,$y0"
+keys alt+f x
+wait_exit 15 || fail "second run did not end with 0"
+pid=""
+
+echo "brimlet+ window test: $passes passed, $failures failed (screenshots in $artefacts)"
+[ "$failures" -eq 0 ]
