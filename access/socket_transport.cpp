@@ -103,28 +103,6 @@ std::optional<FoundHost> ResolveAddress(const std::string& text) {
     return found;
 }
 
-// Sends the packet in chunks and receives the reply of the same length into it; 0 or the
-// socket error. A stream the server closes before the reply is complete is reset.
-int SendAndReceive(NetStream& stream, std::vector<uint8_t>& packet) {
-    PutU16(packet, off::LENGTH, static_cast<uint16_t>(packet.size()));
-    PutU16(packet, off::MAGIC, REMOTE_MAGIC);
-    PutU8(packet, off::MARK, REMOTE_SENDER_MARK);
-    const std::span<uint8_t> bytes(packet);
-    for (size_t at = 0; at < bytes.size();) {
-        const NetIo io = stream.Send(bytes.subspan(at, std::min(SOCKET_CHUNK_SIZE, bytes.size() - at)));
-        if (io.error != 0) return io.error;
-        if (io.bytes == 0) return WSAECONNRESET;
-        at += io.bytes;
-    }
-    for (size_t at = 0; at < bytes.size();) {
-        const NetIo io = stream.Receive(bytes.subspan(at));
-        if (io.error != 0) return io.error;
-        if (io.bytes == 0) return WSAECONNRESET;
-        at += io.bytes;
-    }
-    return 0;
-}
-
 // One exchange on the open connection. A failed exchange leaves the stream at an unknown
 // place, and a reply whose length or magic is not the request's is no reply: either way
 // the connection is dropped and nothing of the packet may be used.
@@ -180,6 +158,26 @@ ResultCode MapRemoteReply(uint16_t serverStatus, uint32_t commandResult) {
     if (serverStatus != RS_DONE) return MakeResult(LAYER_REMOTE_SERVER, serverStatus);
     if (commandResult != RESULT_OK) return MakeResult(LAYER_DEVICE_DRIVER, static_cast<uint16_t>(commandResult & 0xFFFF));
     return RESULT_OK;
+}
+
+int SendAndReceive(NetStream& stream, std::vector<uint8_t>& packet) {
+    PutU16(packet, off::LENGTH, static_cast<uint16_t>(packet.size()));
+    PutU16(packet, off::MAGIC, REMOTE_MAGIC);
+    PutU8(packet, off::MARK, REMOTE_SENDER_MARK);
+    const std::span<uint8_t> bytes(packet);
+    for (size_t at = 0; at < bytes.size();) {
+        const NetIo io = stream.Send(bytes.subspan(at, std::min(SOCKET_CHUNK_SIZE, bytes.size() - at)));
+        if (io.error != 0) return io.error;
+        if (io.bytes == 0) return WSAECONNRESET;
+        at += io.bytes;
+    }
+    for (size_t at = 0; at < bytes.size();) {
+        const NetIo io = stream.Receive(bytes.subspan(at));
+        if (io.error != 0) return io.error;
+        if (io.bytes == 0) return WSAECONNRESET;
+        at += io.bytes;
+    }
+    return 0;
 }
 
 ResultCode SocketEnumerateSystems(std::span<SystemEntry> entries, uint32_t& count) {

@@ -51,6 +51,12 @@ ResultCode SocketRequest(SystemHandle handle, uint16_t controller, RequestRecord
 ResultCode MapRemoteReply(uint16_t serverStatus, uint32_t commandResult);
 ResultCode NetworkResult(int socketError);
 
+// One exchange over a stream: sets the length, magic and sender mark, sends the packet in
+// chunks of at most SOCKET_CHUNK_SIZE bytes, then receives the reply of the same length
+// into it. 0 or the socket error; a stream the server closes before the reply is complete
+// gives WSAECONNRESET.
+int SendAndReceive(NetStream& stream, std::vector<uint8_t>& packet);
+
 // Diagnostics and tests: the systems found so far, and whether a connection is open.
 std::vector<KnownSystem> KnownSystems();
 bool SocketConnected();
