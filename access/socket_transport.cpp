@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "access/byte_order.h"
+#include "access/firmware_request.h"
 #include "access/login_scramble.h"
 #include "access/machine_hosts.h"
 #include "access/remote_packet.h"
@@ -240,6 +241,7 @@ ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle
         packet = BuildOpenPacket(request);
     } catch (const std::bad_alloc&) {
         Wipe(request.password);
+        handle = NO_SYSTEM;
         return RC_TRANSPORT_NO_RESOURCE;
     }
     Wipe(request.password);
@@ -250,6 +252,7 @@ ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle
     s.connection.stream = ConnectStream(known->kind, known->address, error);
     if (!s.connection.stream) {
         Wipe(packet);
+        handle = NO_SYSTEM;
         return NetworkResult(error);
     }
     ResultCode rc = Exchange(packet);
@@ -260,6 +263,9 @@ ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle
         access = static_cast<uint8_t>(s.connection.level);
     } else {
         Disconnect();
+        // No handle of a system that is not open may stay behind: the table would hand it
+        // to the local transport, whose NT handle is 0 as well.
+        handle = NO_SYSTEM;
     }
     // The reply echoes the scrambled password.
     Wipe(packet);
@@ -304,6 +310,10 @@ ResultCode SocketRequest(SystemHandle handle, uint16_t controller, RequestRecord
             ResultCode rc = Exchange(packet);
             return rc != RESULT_OK ? rc : ReplyResult(packet);
         }
+        // The packet carries the whole 64-byte body, whose pointer fields the copy-back keeps.
+        if (record.command == REQ_FIRMWARE &&
+            (record.dataLength < FIRMWARE_REQUEST_SIZE || record.data.size() < FIRMWARE_REQUEST_SIZE))
+            return RC_DRIVER_BUFFER_TOO_SMALL;
         if (const ResultCode rc = BuildRequestPacket(session, controllerByte, record, packet); rc != RESULT_OK) return rc;
     } catch (const std::bad_alloc&) {
         return RC_TRANSPORT_NO_RESOURCE;

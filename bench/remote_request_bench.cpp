@@ -54,6 +54,20 @@ int Connect(uint16_t port) {
     return fd;
 }
 
+// The controller information read as the request layer builds it.
+ca::FirmwareRequest InfoBody() { return ca::FirmwareRequest::ForFirmware(0, kInfoLength, 0x28, ca::ADDRESS_CONTROLLER); }
+
+ca::RequestRecord InfoRecord(ca::FirmwareRequest& body, std::vector<uint8_t>& block) {
+    ca::RequestRecord r;
+    r.command = ca::REQ_FIRMWARE;
+    r.access = ca::ACCESS_READ;
+    r.requestClass = ca::CLASS_FIRMWARE;
+    r.dataLength = ca::FIRMWARE_REQUEST_SIZE;
+    r.data = body.Span();
+    r.block1 = block;
+    return r;
+}
+
 bool RoundTrip(int fd, std::vector<uint8_t>& packet) {
     if (::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(packet.size())) return false;
     size_t got = 0;
@@ -104,17 +118,10 @@ public:
     }
 
     std::vector<uint8_t> InfoPacket() const {
-        ca::FirmwareRequest body = ca::FirmwareRequest::ForFirmware(0, kInfoLength, 0x28, ca::ADDRESS_CONTROLLER);
+        ca::FirmwareRequest body = InfoBody();
         std::vector<uint8_t> block(kInfoLength);
-        ca::RequestRecord r;
-        r.command = ca::REQ_FIRMWARE;
-        r.access = ca::ACCESS_READ;
-        r.requestClass = ca::CLASS_FIRMWARE;
-        r.dataLength = 64;
-        r.data = body.Span();
-        r.block1 = block;
         std::vector<uint8_t> p;
-        ca::BuildRequestPacket(session, 0, r, p);
+        ca::BuildRequestPacket(session, 0, InfoRecord(body, block), p);
         return p;
     }
 
@@ -193,14 +200,8 @@ void BM_RemoteRequestThroughSocketTransport(benchmark::State& state) {
     TheSetup();
     std::vector<uint8_t> block(kInfoLength);
     for (auto _ : state) {
-        ca::FirmwareRequest body = ca::FirmwareRequest::ForFirmware(0, kInfoLength, 0x28, ca::ADDRESS_CONTROLLER);
-        ca::RequestRecord r;
-        r.command = ca::REQ_FIRMWARE;
-        r.access = ca::ACCESS_READ;
-        r.requestClass = ca::CLASS_FIRMWARE;
-        r.dataLength = 64;
-        r.data = body.Span();
-        r.block1 = block;
+        ca::FirmwareRequest body = InfoBody();
+        ca::RequestRecord r = InfoRecord(body, block);
         if (ca::SocketRequest(0, 0, r) != ca::RESULT_OK) {
             state.SkipWithError("request through the sockets transport failed");
             break;

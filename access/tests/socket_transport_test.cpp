@@ -182,7 +182,13 @@ TEST_F(SocketTransportTest, ARefusedLoginLeavesNoConnection) {
         PutU16(a.bytes, 6, RS_REFUSED);
         return a;
     });
-    EXPECT_EQ(Login("admin", "wrong"), 0x20000005u);
+    uint32_t found = 0;
+    SystemEntry entry;
+    ASSERT_EQ(Enumerate("fake", found, entry), RESULT_OK);
+    uint8_t access = OPEN_ACCESS_ANY;
+    SystemHandle handle = 0;
+    EXPECT_EQ(SocketOpen("fake", access, handle, "admin", "wrong"), 0x20000005u);
+    EXPECT_EQ(handle, NO_SYSTEM) << "a failed open leaves no handle";
     EXPECT_FALSE(SocketConnected());
     uint32_t count = 0;
     EXPECT_EQ(SocketControllerCount(0, count), NetworkResult(WSAENOTCONN));
@@ -241,6 +247,18 @@ TEST_F(SocketTransportTest, RequestsTheProtocolDoesNotCarrySendNothing) {
         }
         EXPECT_EQ(SocketRequest(0, 0, r), 0x80000003u) << c.what;
     }
+    // A firmware body shorter than 64 bytes whose service and lengths name a block.
+    std::vector<uint8_t> shortBody(12, 0);
+    PutU16(shortBody, 8, SVC_FIRMWARE_REQUEST);
+    PutU16(shortBody, 10, 1);
+    std::vector<uint8_t> block(1);
+    RequestRecord r;
+    r.command = REQ_FIRMWARE;
+    r.requestClass = CLASS_FIRMWARE;
+    r.dataLength = 12;
+    r.data = shortBody;
+    r.block1 = block;
+    EXPECT_EQ(SocketRequest(0, 0, r), 0x10000001u);
     EXPECT_EQ(server_.RequestCount(), before) << "no traffic";
     EXPECT_TRUE(SocketConnected());
 }

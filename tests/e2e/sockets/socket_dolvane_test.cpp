@@ -132,6 +132,7 @@ TEST_F(SocketDolvaneTest, EdgeCasesOfTheTransport) {
     EXPECT_EQ(Connect("server1", kAdmin, "secret-not"), 0x20000005u);
     EXPECT_FALSE(ca::SocketConnected());
     EXPECT_EQ(ca::CurrentTransport(), ca::TransportAt(0));
+    EXPECT_EQ(ca::GetControllerCount(count), 0x80000001u) << "nothing is open after a refused login";
 
     ASSERT_EQ(Connect("server1"), ca::RESULT_OK);
     // Command 4 and a class 9 service 4 request are not carried.
