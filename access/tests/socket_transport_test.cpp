@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -381,6 +382,41 @@ TEST_F(SocketTransportTest, ResultMappingAndUntrustedReplies) {
         EXPECT_EQ(read.record.parameter, c.parameter) << c.what;
         EXPECT_EQ(SocketConnected(), c.connected) << c.what;
     }
+}
+
+// Replies with random bytes changed in the header and the record copy: whatever they
+// claim, a reply reaches only the caller's own buffers, and one the transport rejects
+// reaches none of them.
+TEST_F(SocketTransportTest, CorruptedRepliesReachOnlyTheCallersBuffers) {
+    std::mt19937 random(7);
+    int rejected = 0;
+    for (int round = 0; round < 150; ++round) {
+        server_.SetHandler(&FakeRemoteServer::Serve);
+        if (!SocketConnected()) {
+            ASSERT_EQ(Login(), RESULT_OK);
+        }
+        const unsigned seed = random();
+        server_.SetHandler([seed](const std::vector<uint8_t>& request) {
+            std::mt19937 r(seed);
+            FakeRemoteServer::Answer a = FakeRemoteServer::Serve(request);
+            for (int n = 1 + static_cast<int>(r() % 6); n > 0; --n) a.bytes[r() % 60] = static_cast<uint8_t>(r());
+            return a;
+        });
+        FirmwareRead read(84);
+        const ResultCode rc = SocketRequest(0, 0, read.record);
+        const bool untouched = std::all_of(read.block.begin(), read.block.end(), [](uint8_t b) { return b == 0x11; });
+        if (ResultLayer(rc) == LAYER_NETWORK) {
+            ++rejected;
+            EXPECT_TRUE(untouched) << round;
+            EXPECT_EQ(read.record.parameter, 0x5555u) << round;
+            EXPECT_FALSE(SocketConnected()) << round;
+        } else {
+            EXPECT_TRUE(std::all_of(read.block.begin(), read.block.end(), [](uint8_t b) { return b == 0xA5; })) << round;
+            EXPECT_EQ(GetU32(read.body.Span(), 20), 0xCAFEF00Du) << round;
+        }
+    }
+    EXPECT_GT(rejected, 0);
+    EXPECT_LT(rejected, 150) << "changes outside the length and magic words keep the reply";
 }
 
 // A stream that records each send and hands out at most `step` bytes per call.
