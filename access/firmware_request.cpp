@@ -64,4 +64,15 @@ uint32_t FirmwareRequest::Block2Length() const { return GetU32(bytes, kBlock2Len
 void FirmwareRequest::SetBlock1Length(uint32_t v) { PutU32(bytes, kBlock1Length, v); }
 void FirmwareRequest::SetBlock2Length(uint32_t v) { PutU32(bytes, kBlock2Length, v); }
 
+RequestRecord FirmwareRecord(uint8_t access, FirmwareRequest& body, std::span<uint8_t> block1) {
+    RequestRecord r;
+    r.command = REQ_FIRMWARE;
+    r.access = access;
+    r.requestClass = CLASS_FIRMWARE;
+    r.dataLength = FIRMWARE_REQUEST_SIZE;
+    r.data = body.Span();
+    r.block1 = block1;
+    return r;
+}
+
 }  // namespace ctrlaccess

@@ -58,14 +58,7 @@ int Connect(uint16_t port) {
 ca::FirmwareRequest InfoBody() { return ca::FirmwareRequest::ForFirmware(0, kInfoLength, 0x28, ca::ADDRESS_CONTROLLER); }
 
 ca::RequestRecord InfoRecord(ca::FirmwareRequest& body, std::vector<uint8_t>& block) {
-    ca::RequestRecord r;
-    r.command = ca::REQ_FIRMWARE;
-    r.access = ca::ACCESS_READ;
-    r.requestClass = ca::CLASS_FIRMWARE;
-    r.dataLength = ca::FIRMWARE_REQUEST_SIZE;
-    r.data = body.Span();
-    r.block1 = block;
-    return r;
+    return ca::FirmwareRecord(ca::ACCESS_READ, body, block);
 }
 
 bool RoundTrip(int fd, std::vector<uint8_t>& packet) {

@@ -61,15 +61,12 @@ protected:
         FirmwareRequest body;
         std::vector<uint8_t> block;
         RequestRecord record;
-        explicit FirmwareRead(uint16_t length) : body(FirmwareRequest::ForFirmware(0, length, 0x28, 0xFFFF)), block(length, 0x11) {
+        explicit FirmwareRead(uint16_t length)
+            : body(FirmwareRequest::ForFirmware(0, length, 0x28, 0xFFFF)),
+              block(length, 0x11),
+              record(FirmwareRecord(ACCESS_READ, body, block)) {
             PutU32(body.Span(), 20, 0xCAFEF00D);
-            record.command = REQ_FIRMWARE;
-            record.access = ACCESS_READ;
-            record.requestClass = CLASS_FIRMWARE;
             record.parameter = 0x5555;
-            record.dataLength = FIRMWARE_REQUEST_SIZE;
-            record.data = body.Span();
-            record.block1 = block;
         }
     };
 

@@ -74,14 +74,10 @@ struct FirmwareRecord {
     std::vector<uint8_t> block;
     ca::RequestRecord record;
     FirmwareRecord(uint32_t subOpcode, uint16_t length, uint16_t service = ca::SVC_FIRMWARE_REQUEST)
-        : body(ca::FirmwareRequest::ForFirmware(0, length, subOpcode, 0xFFFF)), block(length) {
+        : body(ca::FirmwareRequest::ForFirmware(0, length, subOpcode, 0xFFFF)),
+          block(length),
+          record(ca::FirmwareRecord(ca::ACCESS_READ, body, block)) {
         body.SetService(service);
-        record.command = ca::REQ_FIRMWARE;
-        record.access = ca::ACCESS_READ;
-        record.requestClass = ca::CLASS_FIRMWARE;
-        record.dataLength = ca::FIRMWARE_REQUEST_SIZE;
-        record.data = body.Span();
-        record.block1 = block;
     }
 };
 
