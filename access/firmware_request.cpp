@@ -64,4 +64,8 @@ uint32_t FirmwareRequest::Block2Length() const { return GetU32(bytes, kBlock2Len
 void FirmwareRequest::SetBlock1Length(uint32_t v) { PutU32(bytes, kBlock1Length, v); }
 void FirmwareRequest::SetBlock2Length(uint32_t v) { PutU32(bytes, kBlock2Length, v); }
 
+RequestRecord FirmwareRecord(uint8_t access, FirmwareRequest& body, std::span<uint8_t> block1) {
+    return FirmwareRecord(CLASS_FIRMWARE, access, body.Span(), block1);
+}
+
 }  // namespace ctrlaccess

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+#include "access/request_record.h"
+
 namespace ctrlaccess {
 
 inline constexpr size_t FIRMWARE_REQUEST_SIZE = 64;
@@ -62,5 +64,8 @@ public:
     std::span<uint8_t> Span() { return bytes; }
     std::span<const uint8_t> Span() const { return bytes; }
 };
+
+// The record of a class 9 firmware request: `body`, and `block1` as its data block.
+RequestRecord FirmwareRecord(uint8_t access, FirmwareRequest& body, std::span<uint8_t> block1);
 
 }  // namespace ctrlaccess

@@ -51,20 +51,6 @@ const TransportEntry* CurrentTransport() {
 
 SystemHandle CurrentHandle() { return gCurrentHandle.load(); }
 
-ResultCode SocketTransportEntry(uint32_t code, void* argument) {
-    switch (code) {
-        case TRANSPORT_START: return RC_TRANSPORT_NOT_SUPPORTED;  // not in this build
-        case TRANSPORT_STOP: return RESULT_OK;
-        case TRANSPORT_SESSION_NAME: return RESULT_OK;
-        case TRANSPORT_DESCRIBE: {
-            auto* d = static_cast<TransportDescriptor*>(argument);
-            if (d == nullptr || d->size != TRANSPORT_DESCRIPTOR_SIZE) return RC_TRANSPORT_BAD_HANDLE;
-            return RC_TRANSPORT_NOT_SUPPORTED;
-        }
-        default: return RC_TRANSPORT_NOT_SUPPORTED;
-    }
-}
-
 void RegisterTransport(TransportEntryFunction entryFunction) {
     if (entryFunction == nullptr || entryFunction(TRANSPORT_START, nullptr) != RESULT_OK) return;
     TableState& s = State();

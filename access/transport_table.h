@@ -96,8 +96,7 @@ SystemHandle CurrentHandle();
 // The table's entry at `index`; nullptr beyond the table.
 const TransportEntry* TransportAt(size_t index);
 
-// The sockets transport's entry function. The sockets transport is not part of this
-// build yet: it reports that it did not start, so the table keeps one transport.
+// The sockets transport's entry function (access/socket_transport.cpp).
 ResultCode SocketTransportEntry(uint32_t code, void* argument);
 
 // Puts the table back in its start state (local transport only, none current, no system

@@ -1,8 +1,9 @@
-// One firmware request (the controller information read) three ways in one run: an
+// One firmware request (the controller information read) four ways in one run: an
 // RF_REQUEST round trip over loopback through dolvane's server to the simulated
-// controller, the same request through the local transport, and a bare TCP echo round
-// trip of the packet's size. The remote request should cost at most 1.5 times the echo
-// plus the local request.
+// controller, by a bare client of the benchmark's own and by the sockets transport; the
+// same request through the local transport; and a bare TCP echo round trip of the packet's
+// size. The remote request should cost at most 1.5 times the echo plus the local request,
+// and the sockets transport at most 1.2 times the bare client.
 
 #include <benchmark/benchmark.h>
 
@@ -12,9 +13,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,7 +26,9 @@
 #include "access/firmware_requests.h"
 #include "access/login_scramble.h"
 #include "access/remote_packet.h"
+#include "access/socket_transport.h"
 #include "access/transport_table.h"
+#include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
 #include "platform/registry/registry.h"
 #include "service/ulo_service.h"
@@ -47,6 +52,13 @@ int Connect(uint16_t port) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) std::abort();
     return fd;
+}
+
+// The controller information read as the request layer builds it.
+ca::FirmwareRequest InfoBody() { return ca::FirmwareRequest::ForFirmware(0, kInfoLength, 0x28, ca::ADDRESS_CONTROLLER); }
+
+ca::RequestRecord InfoRecord(ca::FirmwareRequest& body, std::vector<uint8_t>& block) {
+    return ca::FirmwareRecord(ca::ACCESS_READ, body, block);
 }
 
 bool RoundTrip(int fd, std::vector<uint8_t>& packet) {
@@ -84,8 +96,11 @@ public:
         if (!RoundTrip(remote, login) || ca::GetU16(login, 6) != 0) std::abort();
         session = ca::GetU16(login, 14);
         StartEcho();
+        StartSocketTransport();
     }
     ~Setup() {
+        ca::SocketClose(0);
+        ca::SocketTransportEntry(ca::TRANSPORT_STOP, nullptr);
         ::close(remote);
         stopEcho = true;
         ::shutdown(echoClient, SHUT_RDWR);
@@ -96,11 +111,10 @@ public:
     }
 
     std::vector<uint8_t> InfoPacket() const {
-        ca::FirmwareRequest body = ca::FirmwareRequest::ForFirmware(0, kInfoLength, 0x28, ca::ADDRESS_CONTROLLER);
+        ca::FirmwareRequest body = InfoBody();
         std::vector<uint8_t> block(kInfoLength);
-        ca::RequestRecord r = ca::FirmwareRecord(ca::CLASS_FIRMWARE, ca::ACCESS_READ, body.Span(), block);
         std::vector<uint8_t> p;
-        ca::BuildRequestPacket(session, 0, r, p);
+        ca::BuildRequestPacket(session, 0, InfoRecord(body, block), p);
         return p;
     }
 
@@ -114,6 +128,23 @@ public:
     std::thread echo;
 
 private:
+    // The transport's own functions are called directly: the table's current transport
+    // stays the local one, which the in-process server runs its requests through.
+    void StartSocketTransport() {
+        const std::string hosts = "127.0.0.1:" + std::to_string(service->ListenPort()) + " bench-server\n";
+        if (!platform::machine::WriteFileAtomic(platform::machine::MachinePath("hosts"), hosts) ||
+            ca::SocketTransportEntry(ca::TRANSPORT_START, nullptr) != ca::RESULT_OK)
+            std::abort();
+        std::array<ca::SystemEntry, 1> entries;
+        entries[0].SetName("bench-server");
+        uint32_t count = 1;
+        uint8_t access = ca::OPEN_ACCESS_ANY;
+        ca::SystemHandle handle = ca::NO_SYSTEM;
+        if (ca::SocketEnumerateSystems(entries, count) != ca::RESULT_OK || count != 1 ||
+            ca::SocketOpen("bench-server", access, handle, "bench", "bench") != ca::RESULT_OK)
+            std::abort();
+    }
+
     void StartEcho() {
         echoListen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
@@ -157,6 +188,21 @@ void BM_RemoteRequestThroughDolvane(benchmark::State& state) {
     state.SetLabel(std::to_string(request.size()) + " bytes");
 }
 BENCHMARK(BM_RemoteRequestThroughDolvane);
+
+void BM_RemoteRequestThroughSocketTransport(benchmark::State& state) {
+    TheSetup();
+    std::vector<uint8_t> block(kInfoLength);
+    for (auto _ : state) {
+        ca::FirmwareRequest body = InfoBody();
+        ca::RequestRecord r = InfoRecord(body, block);
+        if (ca::SocketRequest(0, 0, r) != ca::RESULT_OK) {
+            state.SkipWithError("request through the sockets transport failed");
+            break;
+        }
+        benchmark::DoNotOptimize(block);
+    }
+}
+BENCHMARK(BM_RemoteRequestThroughSocketTransport);
 
 void BM_LocalRequest(benchmark::State& state) {
     TheSetup();

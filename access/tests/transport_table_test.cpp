@@ -11,6 +11,7 @@
 
 #include "access/direct_requests.h"
 #include "access/local_transport.h"
+#include "access/socket_transport.h"
 #include "recording_transport.h"
 #include "sim_fixture.h"
 
@@ -111,11 +112,23 @@ TEST_F(TransportTableTest, AccessInitFailureLeavesRequestsFailing) {
     EXPECT_EQ(ReadDriverVersion(0, version), 0x80000001u);
 }
 
-TEST_F(TransportTableTest, SocketTransportThatDoesNotStartIsNotListed) {
+TEST_F(TransportTableTest, SocketTransportIsListedSecondOnlyWithTheRemoteFlag) {
     Seed("default");
-    EXPECT_EQ(AccessInit(1), 0);
+    EXPECT_EQ(AccessInit(0), 0);
     EXPECT_EQ(Names(4), (std::vector<std::string>{"(Win. 9x/NT/2k)"}));
-    EXPECT_EQ(TransportAt(1)->displayName, nullptr);
+    EXPECT_EQ(AccessExit(), RESULT_OK);
+    ResetTransportTable();
+    EXPECT_EQ(AccessInit(1), 0);
+    EXPECT_EQ(Names(4), (std::vector<std::string>{"(Win. 9x/NT/2k)", "Sockets"}));
+    EXPECT_EQ(CurrentTransport(), TransportAt(0)) << "the local system stays current";
+    std::array<SystemListEntry, 2> list;
+    list[0].SetName("127.0.0.1");
+    uint16_t count = 2;
+    ASSERT_EQ(EnumerateSystems(1, count, list), RESULT_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(list[0].remoteFlag, 1);
+    EXPECT_EQ(list[0].notLocalFlag, 1);
+    EXPECT_EQ(list[0].answeredFlag, 1);
     EXPECT_EQ(AccessExit(), RESULT_OK);
 }
 
@@ -150,8 +163,21 @@ TEST_F(TransportTableTest, SocketTransportEntryCodes) {
     EXPECT_EQ(SocketTransportEntry(TRANSPORT_DESCRIBE, nullptr), 0x80000001u);
     d.size = 29;
     EXPECT_EQ(SocketTransportEntry(TRANSPORT_DESCRIBE, &d), 0x80000001u);
+    EXPECT_EQ(d.open, nullptr) << "a wrong size fills nothing";
     EXPECT_EQ(SocketTransportEntry(7, nullptr), 0x80000003u);
-    EXPECT_NE(SocketTransportEntry(TRANSPORT_START, nullptr), RESULT_OK);
+    EXPECT_EQ(SocketTransportEntry(TRANSPORT_START, nullptr), RESULT_OK);
+    d.size = 30;
+    ASSERT_EQ(SocketTransportEntry(TRANSPORT_DESCRIBE, &d), RESULT_OK);
+    EXPECT_EQ(d.size, 30);
+    EXPECT_STREQ(d.displayName, "Sockets");
+    EXPECT_NE(d.enumerate, nullptr);
+    EXPECT_NE(d.request, nullptr);
+    SessionNameRecord name;
+    EXPECT_EQ(SocketTransportEntry(TRANSPORT_SESSION_NAME, &name), RESULT_OK);
+    EXPECT_EQ(name.size, 8);
+    EXPECT_EQ(name.kind, 1);
+    EXPECT_STREQ(name.name, "MONxSOCK");
+    EXPECT_EQ(SocketTransportEntry(TRANSPORT_STOP, nullptr), RESULT_OK);
 }
 
 TEST_F(TransportTableTest, EnumerateSystemsOfTheLocalTransport) {

@@ -113,11 +113,13 @@ TEST_F(SessionTest, ListTransportsNeedsAnOpenSession) {
     EXPECT_EQ(session.status, AbsResult(ABS_NOT_SUPPORTED));
     EXPECT_TRUE(session.transports.empty());
 
-    ASSERT_TRUE(session.Open(1));  // asks for the sockets transport, which this build lacks
+    ASSERT_TRUE(session.Open(1));  // asks for the sockets transport as well
     ASSERT_TRUE(session.ListTransports());
-    ASSERT_EQ(session.transports.size(), 1u);
+    ASSERT_EQ(session.transports.size(), 2u);
     EXPECT_EQ(session.transports[0].Name(), "(Win. 9x/NT/2k)");
     EXPECT_EQ(session.transports[0].index, 0);
+    EXPECT_EQ(session.transports[1].Name(), "Sockets");
+    EXPECT_EQ(session.transports[1].index, 1);
 }
 
 TEST_F(SessionTest, TransportsInTableOrder) {

@@ -18,7 +18,9 @@ cd "$work" || exit 1
 
 tm new-session -d -s b -x 80 -y 25 \
   "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
-wait_for " Select Controller " 15 && pass || fail "no controller list"
+# With the sockets transport beside the local one brimlet asks for the interface first.
+wait_for " Select interface " 15 && pass || fail "no interface menu"
+step "Enter (the local interface)" " Select Controller " Enter
 wait_for "Version 2.09 - Mar 20 2002" 2 && pass || fail "no banner"
 wait_for " 0   RS6120 +\[PCI 2/4\] +C 0 1 4 5 10 +2.33.05-R01A" 2 && pass || fail "no controller row with its feature letters"
 drive_controller_list_and_menus

@@ -43,6 +43,14 @@ step() {  # step NAME PATTERN KEYS...: sends the keys and waits for the pattern
   if wait_for "$pattern" 10; then pass; else fail "$name: no '$pattern'"; fi
 }
 
+# A brimlet that offers more than one interface asks for it again each time it leaves the
+# controller list (back from the quit question, new colours, a new size): the local one.
+local_interface_if_asked() {
+  if wait_for " Select interface " 2; then
+    step "Enter (the local interface)" "Select Controller" Enter
+  fi
+}
+
 # From the controller list: the feature legend, Enter for the Express Setup menu, F4 for the
 # Advanced one, Esc and Esc for the quit question, 'n' back, F10 for the other colours, a
 # resized window picked up by F9, and Esc then 'y' ending with exit code 0.
@@ -53,13 +61,15 @@ drive_controller_list_and_menus() {
   wait_for "Configure Physical Devices" 2 && pass || fail "advanced items"
   step "Esc (menu)" "Select Controller" Escape
   step "Esc (list)" "Do you really want to quit \? \(Y/N\)" Escape
-  step "n" "Select Controller" n
+  step "n" "Select Controller|Select interface" n
   wait_gone "Do you really want to quit" 5 && pass || fail "question still up after n"
+  local_interface_if_asked
 
   # F10: the same screen comes back in the other colours.
   before=$(tm capture-pane -e -p -t b)
   text_before=$(tm capture-pane -p -t b)
   tm send-keys -t b F10
+  local_interface_if_asked
   deadline=$((SECONDS + 10))
   changed=0
   while ((SECONDS < deadline)); do
@@ -72,6 +82,7 @@ drive_controller_list_and_menus() {
   # A larger window, then F9: the screen is rebuilt for the new size (status line at row 30).
   tm resize-window -t b -x 100 -y 30 || fail "resize-window"
   tm send-keys -t b F9
+  local_interface_if_asked
   deadline=$((SECONDS + 10))
   ok=0
   while ((SECONDS < deadline)); do

@@ -1,0 +1,107 @@
+#include "access/machine_hosts.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cctype>
+
+#include "platform/machine/machine_root.h"
+
+namespace ctrlaccess {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && IsBlank(line[i])) ++i;
+        const size_t start = i;
+        while (i < line.size() && !IsBlank(line[i])) ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+std::optional<uint32_t> ParseIpv4(std::string_view text) {
+    if (text.empty() || text.size() > 15) return std::nullopt;
+    const std::string s(text);
+    in_addr a{};
+    if (::inet_pton(AF_INET, s.c_str(), &a) != 1) return std::nullopt;
+    return ntohl(a.s_addr);
+}
+
+std::optional<uint16_t> ParsePort(std::string_view text) {
+    unsigned port = 0;
+    auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (text.empty() || ec != std::errc() || p != text.data() + text.size() || port == 0 || port > 65535)
+        return std::nullopt;
+    return static_cast<uint16_t>(port);
+}
+
+bool ValidName(std::string_view name) {
+    return !name.empty() && name.size() <= MACHINE_HOST_NAME_MAX &&
+           std::all_of(name.begin(), name.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+           });
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::vector<MachineHost> LoadMachineHosts() {
+    auto text = platform::machine::ReadWholeFile(platform::machine::MachinePath(MACHINE_HOSTS_FILE),
+                                                 MACHINE_HOSTS_MAX_BYTES);
+    if (!text) return {};
+    return ParseMachineHosts(*text);
+}
+
+}  // namespace
+
+std::vector<MachineHost> ParseMachineHosts(std::string_view text) {
+    std::vector<MachineHost> hosts;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const auto words = Words(line);
+        if (words.size() < 2) continue;
+        std::string_view address = words[0];
+        MachineHost host;
+        if (const size_t colon = address.find(':'); colon != std::string_view::npos) {
+            auto port = ParsePort(address.substr(colon + 1));
+            if (!port) continue;
+            host.port = *port;
+            address = address.substr(0, colon);
+        }
+        auto ipv4 = ParseIpv4(address);
+        if (!ipv4) continue;
+        host.address = *ipv4;
+        for (size_t i = 1; i < words.size(); ++i)
+            if (ValidName(words[i])) host.names.emplace_back(words[i]);
+        if (!host.names.empty()) hosts.push_back(std::move(host));
+    }
+    return hosts;
+}
+
+std::optional<MachineHost> FindMachineHostByName(std::string_view name) {
+    for (MachineHost& h : LoadMachineHosts())
+        for (const std::string& n : h.names)
+            if (SameName(n, name)) return std::move(h);
+    return std::nullopt;
+}
+
+std::optional<MachineHost> FindMachineHostByAddress(uint32_t address) {
+    for (MachineHost& h : LoadMachineHosts())
+        if (h.address == address) return std::move(h);
+    return std::nullopt;
+}
+
+}  // namespace ctrlaccess
