@@ -36,7 +36,9 @@ start_brimlet() {  # start_brimlet [OPTIONS]
   tm kill-session -t b >/dev/null 2>&1
   tm new-session -d -s b -x 80 -y 25 \
     "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog $*; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
-  wait_for " Select Controller " 15 && pass || fail "no controller list"
+  # With the sockets transport beside the local one brimlet asks for the interface first.
+  wait_for " Select interface " 15 && pass || fail "no interface menu"
+  step "Enter (the local interface)" " Select Controller " Enter
   step "Enter" "Express Setup" Enter
 }
 
