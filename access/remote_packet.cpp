@@ -182,6 +182,12 @@ RequestLayout LayoutOfRecord(const RequestRecord& record) {
     RequestLayout layout;
     layout.dataLength = record.dataLength;
     if (record.command == REQ_FIRMWARE) {
+        // The block places are read from the whole body, and block 1's place is written into
+        // it: a shorter body cannot travel.
+        if (record.dataLength < FIRMWARE_REQUEST_SIZE || record.data.size() < FIRMWARE_REQUEST_SIZE) {
+            layout.supported = false;
+            return layout;
+        }
         const FirmwareRequest body =
             FirmwareRequest::FromBytes(record.data.first(std::min<size_t>(record.data.size(), record.dataLength)));
         FirmwareBlocks(record.requestClass, body, layout);

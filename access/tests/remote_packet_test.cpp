@@ -218,6 +218,12 @@ TEST(RemotePacket, ClientPackingOfRequests) {
         q.block1 = big;
         EXPECT_EQ(BuildRequestPacket(1, 0, q, p), RC_TRANSPORT_NOT_SUPPORTED) << c.what;
     }
+    // A firmware body shorter than its 64 bytes is refused, in either direction.
+    FirmwareRequest shortBody = FirmwareRequest::ForFirmware(0, 4, 0x28, ADDRESS_CONTROLLER);
+    std::vector<uint8_t> four(4);
+    RequestRecord cut = FirmwareRecord(CLASS_FIRMWARE, ACCESS_READ, shortBody.Span().first(10), four);
+    EXPECT_EQ(BuildRequestPacket(1, 0, cut, p), RC_TRANSPORT_NOT_SUPPORTED);
+    EXPECT_FALSE(CopyRequestReply(std::vector<uint8_t>(57 + 10 + 4), cut));
     // 125 blocks fit: 57 + 64 + 64000 bytes.
     FirmwareRequest b = FirmwareRequest::ForBlocks(SVC_WRITE_BLOCKS, 0, 0, 125);
     std::vector<uint8_t> blocks(125 * 512);
