@@ -77,9 +77,14 @@ void Leave(FirmwareCall& c, uint16_t drive) {
 void EnterMaintenanceOld(FirmwareCall& c) { Enter(c, WholeController); }
 void LeaveMaintenanceOld(FirmwareCall& c) { Leave(c, WholeController); }
 
-// The newer form names the drive in its data word: a logical or a host drive.
+// The newer form names the drive in its data word: a logical or a host drive, or all ones for
+// the whole controller (a change that reaches several drives holds them all).
 bool MaintenanceDrive(FirmwareCall& c, uint16_t& drive) {
     uint32_t n = Get32(c.data, 0);
+    if (n == 0xFFFFFFFFu) {
+        drive = WholeController;
+        return true;
+    }
     const Controller& k = c.controller;
     if (n > 254 || (!k.logicalDrives.count(static_cast<int>(n)) && !k.hostDrives.count(static_cast<int>(n)))) {
         c.Fail(FW_DRIVE_NOT_EXIST, n);

@@ -252,6 +252,16 @@ TEST_F(ConfigChanges, DriveMaintenanceAndItsLock) {
     EXPECT_EQ(Fw(0x73, 0, Words({3})).status, sim::FW_NOT_IN_MAINTENANCE);
 }
 
+TEST_F(ConfigChanges, DriveMaintenanceOfAllOnesHoldsTheWholeController) {
+    Use(Machine(0x0221, kDrives));
+    EXPECT_EQ(Fw(0x72, 0, Words({0xFFFFFFFF})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0x8, 2, Name("MINE")).status, sim::FW_SUCCESS) << "the holder changes any drive";
+    EXPECT_EQ(Fw(0x73, 0, Words({2})).status, sim::FW_NOT_IN_MAINTENANCE) << "the hold is the controller's";
+    EXPECT_EQ(Fw(0x73, 0, Words({0xFFFFFFFF})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0x73, 0, Words({0xFFFFFFFF})).status, sim::FW_NOT_IN_MAINTENANCE);
+    EXPECT_EQ(Fw(0x72, 0, Words({0xFFFFFFFE})).status, sim::FW_DRIVE_NOT_EXIST);
+}
+
 TEST_F(ConfigChanges, OlderFirmwareHoldsTheWholeController) {
     Use(Machine(0x0116, kDrives));  // x.22
     EXPECT_EQ(Lock(1, true, 0), 1u);
