@@ -1,4 +1,5 @@
 #include "platform/gui/gui_test_support.h"
+#include "platform/gui/system_library_leaks.h"
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -253,6 +254,5 @@ void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift) {
 
 }  // namespace guitest
 
-// Under LeakSanitizer: fontconfig keeps caches that it never frees; that library's leaks only
-// are not reported. The project's own leaks still are.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The system libraries' leaks are not reported (see system_library_leaks.h).
+extern "C" const char* __lsan_default_suppressions() { return platform::gui::kSystemLibraryLeaks; }

@@ -135,7 +135,7 @@ read -r x0 y0 < <(position)
 keys alt+f x
 wait_exit 15
 code=$?
-[ "$code" -eq 0 ] && pass || fail "File > Exit ended with $code"
+[ "$code" -eq 0 ] && pass || { fail "File > Exit ended with $code"; tail -40 "$work/out.txt"; }
 pid=""
 grep -q '^WindowPos=0,1,' "$RAIDSUITE_ROOT/brimlet+.INI" && pass || fail "no WindowPos in the profile"
 
