@@ -86,6 +86,7 @@ public:
     virtual bool Answered() = 0;
     virtual bool LoginRequired() = 0;
     virtual bool ConnectNoLogin() = 0;
+    virtual bool Login(std::string_view user, std::string_view password) = 0;
     virtual ctrlaccess::ResultCode Status() = 0;
     virtual int ControllerCount() = 0;
     virtual ConsoleController* Controller(int index) = 0;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "textconsole/con_menu.h"
+#include "textconsole/con_prompt.h"
 #include "textconsole/controller_screens.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
@@ -18,6 +19,21 @@ const MenuTemplate kInterfaceMenu{13, 5, 0, " Select interface ", " F10: Toggle 
 const DialogItem kMachineItems[] = {{"%-40s", 0}};
 const MenuTemplate kMachineMenu{9, 5, 0, " Select machine ", nullptr, kMachineItems};
 constexpr int kInterfaceRoom = 5;
+const DialogItem kProtocolItems[] = {{" TCP/IP            ", kProtocolTcpIp}, {" IPX/SPX           ", kProtocolIpxSpx}};
+const MenuTemplate kProtocolMenu{15, 6, 0, " Select protocol ", nullptr, kProtocolItems};
+constexpr PromptTemplate kAddressPrompt{15, 10, 0, "Name/Address: ", 30};
+constexpr PromptTemplate kLoginPrompt{26, 10, 0, "Name: ", 25};
+
+// Overwrites a text that held a password before it is let go.
+void WipeText(std::string& text) {
+    volatile char* p = text.data();
+    for (size_t i = 0; i < text.size(); ++i) p[i] = '\0';
+    text.clear();
+}
+
+// The connection screens' way back: what the user does after a step failed.
+enum class Next { Retry, GiveUp, Connected };
+
 
 }  // namespace
 
@@ -56,20 +72,81 @@ ConsoleHost* SelectMachine(ConsoleTransport& transport) {
     return transport.Host(r.value);
 }
 
+int SelectProtocol() {
+    CConMenu menu(kProtocolMenu, true);
+    if (!menu.Open()) return -1;
+    const DialogResult r = menu.Run(0);
+    if (r.ByKey() || (r.value != kProtocolTcpIp && r.value != kProtocolIpxSpx)) return -1;
+    return r.value;
+}
+
+std::optional<std::string> AskRemoteAddress() {
+    CConPrompt box(kAddressPrompt);
+    if (!box.Open(nullptr, " Remote Machine ")) return std::nullopt;
+    std::string address;
+    if (!box.GetText(address)) return std::nullopt;
+    while (!address.empty() && address.back() == ' ') address.pop_back();
+    if (address.empty()) return std::nullopt;
+    return address;
+}
+
+std::string LoginTitle(const char* machineName) {
+    if (!machineName) return " login ";
+    std::string name = machineName;
+    // A name rather than a numeric address: only its first label.
+    if (!name.empty() && static_cast<unsigned char>(name[0]) > 64) name = name.substr(0, name.find('.'));
+    return " " + name + " login ";
+}
+
+bool AskLogin(std::string& user, std::string& password, const char* machineName) {
+    const std::string title = LoginTitle(machineName);
+    CConPrompt box(kLoginPrompt);
+    if (!box.Open("Name: ", title.c_str()) || !box.GetText(user)) return false;
+    if (!box.Open("Password: ", title.c_str(), '*')) return false;
+    return box.GetText(password);
+}
+
+namespace {
+
+// Step 7: the login, asked again after a refusal as long as the user wants.
+Next LogIn(ConsoleHost& host) {
+    if (!host.LoginRequired()) return host.ConnectNoLogin() ? Next::Connected : Next::GiveUp;
+    const std::string name = host.Name();
+    for (;;) {
+        std::string user, password;
+        if (!AskLogin(user, password, name.c_str())) {
+            WipeText(password);
+            return Next::GiveUp;
+        }
+        const bool ok = host.Login(user, password);
+        WipeText(password);
+        if (ok) return Next::Connected;
+        if (!AskYesNo(GetMessageText("M3101"))) return Next::GiveUp;
+    }
+}
+
+}  // namespace
+
 ConsoleHost* ConnectToMachine(ConsoleSession& session) {
     const bool single = session.TransportCount() == 1;
     for (;;) {
         ConsoleTransport* transport = SelectInterface(session);
         if (!transport) return nullptr;
+        std::optional<std::string> address;
+        int protocol = -1;
         if (transport->Name() == kSocketsTransportName) {
-            // The remote connection screens come later; the local machine stays reachable.
-            ShowMessage(kNotAvailableText);
-            continue;
+            protocol = SelectProtocol();
+            if (protocol < 0) continue;
+            if (protocol == kProtocolTcpIp) {
+                address = AskRemoteAddress();
+                if (!address) continue;
+            }
         }
         const bool remote = transport != session.Transport(0);
         if (remote) ShowBusy(GetMessageText("M2020"));
-        transport->ListHosts(std::nullopt);
-        HideBusy();
+        if (address) transport->ListHosts(std::string_view(*address));
+        else transport->ListHosts(std::nullopt);
+        if (remote) HideBusy();
         if (transport->HostCount() == 0) {
             if (remote) {
                 if (AskYesNo(GetMessageText("M3100"))) continue;
@@ -80,14 +157,13 @@ ConsoleHost* ConnectToMachine(ConsoleSession& session) {
             if (single) return nullptr;
             continue;
         }
-        ConsoleHost* host = SelectMachine(*transport);
+        ConsoleHost* host = protocol == kProtocolTcpIp ? transport->Host(0) : SelectMachine(*transport);
         if (!host) {
             // Without an interface menu there is nothing to go back to: Esc leaves.
             if (single) return nullptr;
             continue;
         }
-        if (!host->LoginRequired() && host->ConnectNoLogin()) return host;
-        // A login (remote machines) is not offered yet: that counts as a failed connection.
+        if (LogIn(*host) == Next::Connected) return host;
         if (!remote) {
             ShowMessage(GetMessageText("M0006"));
             if (single) return nullptr;

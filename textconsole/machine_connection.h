@@ -2,6 +2,9 @@
 // The choice of the machine to work on. With the local transport alone and one local
 // system, no dialog is shown and the local machine is taken at once.
 
+#include <optional>
+#include <string>
+
 #include "textconsole/console_model.h"
 
 namespace textconsole {
@@ -15,5 +18,16 @@ ConsoleHost* ConnectToMachine(ConsoleSession& session);
 ConsoleTransport* SelectInterface(ConsoleSession& session);
 // The only host at once; otherwise a menu in which hosts that did not answer are disabled.
 ConsoleHost* SelectMachine(ConsoleTransport& transport);
+
+inline constexpr int kProtocolTcpIp = 0;
+inline constexpr int kProtocolIpxSpx = 1;
+// kProtocolTcpIp, kProtocolIpxSpx, or -1 for Esc.
+int SelectProtocol();
+// The machine name or address typed; nothing for Esc or an empty entry.
+std::optional<std::string> AskRemoteAddress();
+// The title of the login box: a name is cut at its first '.', a numeric address shown whole.
+std::string LoginTitle(const char* machineName);
+// Asks the user name, then the password (shown as '*'); false for Esc at either.
+bool AskLogin(std::string& user, std::string& password, const char* machineName);
 
 }  // namespace textconsole

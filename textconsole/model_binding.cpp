@@ -142,6 +142,13 @@ bool ModelHost::ConnectNoLogin() {
     return ok;
 }
 
+bool ModelHost::Login(std::string_view user, std::string_view password) {
+    controllers_.clear();
+    const bool ok = host_.Login(user, password);
+    BindControllers();
+    return ok;
+}
+
 ConsoleController* ModelHost::Controller(int index) {
     return index >= 0 && index < ControllerCount() ? &controllers_[static_cast<size_t>(index)] : nullptr;
 }

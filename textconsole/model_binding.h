@@ -47,6 +47,7 @@ public:
     bool Answered() override { return host_.info.answered != 0; }
     bool LoginRequired() override { return host_.NeedsLogin(); }
     bool ConnectNoLogin() override;
+    bool Login(std::string_view user, std::string_view password) override;
     ctrlaccess::ResultCode Status() override { return host_.status; }
     int ControllerCount() override { return static_cast<int>(controllers_.size()); }
     ConsoleController* Controller(int index) override;

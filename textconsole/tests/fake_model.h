@@ -78,6 +78,13 @@ public:
         ++connects;
         return connectResult;
     }
+    // Logins as they were tried; one succeeds when its password is `password`.
+    std::string password = "secret";
+    std::vector<std::pair<std::string, std::string>> logins;
+    bool Login(std::string_view user, std::string_view pass) override {
+        logins.emplace_back(std::string(user), std::string(pass));
+        return connectResult && pass == password;
+    }
     ctrlaccess::ResultCode Status() override { return status; }
     int ControllerCount() override { return static_cast<int>(controllers.size()); }
     ConsoleController* Controller(int index) override {
@@ -90,10 +97,12 @@ public:
     std::string name = "(Local)";
     std::deque<FakeHost> hosts;
     int listings = 0;
+    std::vector<std::string> namesAsked;  // the host name of each listing; "" for all
 
     std::string Name() override { return name; }
-    bool ListHosts(std::optional<std::string_view>) override {
+    bool ListHosts(std::optional<std::string_view> hostName) override {
         ++listings;
+        namesAsked.emplace_back(hostName ? std::string(*hostName) : std::string());
         return !hosts.empty();
     }
     int HostCount() override { return static_cast<int>(hosts.size()); }

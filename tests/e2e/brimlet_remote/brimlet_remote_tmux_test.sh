@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# brimlet on one simulated machine works on another through dolvane: two machine directories
+# on this computer, dolvane serving the `default` sample on a loopback address of its own, and
+# brimlet, whose machine directory's hosts file names that address "server1.example", choosing
+# Sockets, TCP/IP and the name; the login box is titled with the name's first label, a wrong
+# password asks M3101, the right one lists the remote controller. Esc in the protocol menu and
+# in the address box goes back to the interface menu. Every wait has a deadline; dolvane is
+# stopped and the tmux server killed on every exit.
+set -u
+bin=$(cd "${1:?usage: brimlet_remote_tmux_test.sh BIN_DIR}" && pwd) || exit 1
+sock="remote-$$-$RANDOM"
+work=$(mktemp -d)
+server="$work/server"
+client="$work/client"
+mkdir -p "$server" "$client"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_tmux.sh"
+
+on_server() { env RAIDSUITE_ROOT="$server" "$bin/$1" "${@:2}"; }
+stop_server() { on_server svcctl --timeout 10 stop Ombrix >/dev/null 2>&1 || on_server svcctl --timeout 10 kill Ombrix >/dev/null 2>&1; }
+trap 'stop_server; cleanup' EXIT
+
+# The server: the default sample, one administrator, dolvane on an address of its own.
+address="127.$((60 + $$ % 150)).$((1 + RANDOM % 254)).$((2 + RANDOM % 250))"
+port=$(python3 -c 'import socket,sys; s=socket.socket(); s.bind((sys.argv[1], 0)); print(s.getsockname()[1])' "$address") \
+  || { echo "FAIL: no free port on $address"; exit 1; }
+services='HKLM\SYSTEM\CurrentControlSet\Services'
+users="$services\\Ombrix\\Parameters\\IOCTLSrv"
+setup_ok=1
+on_server ctrlsim init --sample default --force >/dev/null || setup_ok=0
+on_server regtool create "$services\\zozarad" >/dev/null || setup_ok=0
+on_server regtool set "$users" user_0 sz admin >/dev/null || setup_ok=0
+on_server regtool set "$users" passwd_0 sz Secret >/dev/null || setup_ok=0
+on_server regtool set "$users" access_0 dword 0 >/dev/null || setup_ok=0
+on_server dolvane -i >/dev/null || setup_ok=0
+printf 'address = %s\nport = %s\n' "$address" "$port" > "$server/network"
+on_server svcctl start Ombrix | grep -q "Ombrix: RUNNING" || setup_ok=0
+[ $setup_ok = 1 ] || { echo "FAIL: the server machine could not be set up"; exit 1; }
+
+# The client: a machine without controllers of its own, and the server's name.
+env RAIDSUITE_ROOT="$client" "$bin/ctrlsim" init --sample none --force >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+printf '%s:%s server1.example server1\n' "$address" "$port" > "$client/hosts"
+
+cd "$work" || exit 1
+tm new-session -d -s b -x 80 -y 25 \
+  "env RAIDSUITE_ROOT='$client' sh -c '$bin/brimlet; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
+wait_for " Select interface " 15 && pass || fail "no interface menu"
+
+# Esc in the protocol menu, then in the address box: back to the interface menu each time.
+step "Sockets" " Select protocol " Down Enter
+step "Esc in the protocol menu" " Select interface " Escape
+step "Sockets again" " Select protocol " Down Enter
+step "TCP/IP" "Name/Address:" Enter
+step "Esc in the address box" " Select interface " Escape
+
+step "Sockets, TCP/IP" "Name/Address:" Down Enter Enter
+tm send-keys -t b -l "server1.example"
+step "the name" " server1 login " Enter
+tm send-keys -t b -l "admin"
+step "the user" "Password:" Enter
+tm send-keys -t b -l "wrong"
+step "a wrong password" "Login failed." Enter
+if tm capture-pane -p -t b | grep -q "wrong"; then fail "the password was shown"; else pass; fi
+step "retry" " server1 login " y
+tm send-keys -t b -l "admin"
+step "the user again" "Password:" Enter
+tm send-keys -t b -l "Secret"
+step "the right password" "Select Controller" Enter
+wait_for "KV8623RZX|\\[PCI" 10 && pass || fail "the remote controller is not listed"
+
+step "Esc" "quit" Escape
+tm send-keys -t b y
+wait_for "EXIT=0" 10 && pass || fail "brimlet did not end with 0"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
