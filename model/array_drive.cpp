@@ -131,9 +131,10 @@ bool CArrayDrive::Refresh() {
     const uint16_t drive = number;
     // Under the controller's lock: its own monitor may be swapping its description in.
     const uint8_t minor = [&]() -> uint8_t {
-        if (controller == nullptr) return 0;
-        auto lock = controller->ReadLock();
-        return static_cast<uint8_t>(controller->firmwareVersion & 0xFF);
+        const CController* owner = OwnerUnderLock(*this);
+        if (owner == nullptr) return 0;
+        auto lock = owner->ReadLock();
+        return static_cast<uint8_t>(owner->firmwareVersion & 0xFF);
     }();
     return RefreshAndSwap(static_cast<ArrayDriveState&>(*this), [&](ArrayDriveState& s) {
         s.status = ReadArray(controllerNo, drive, minor, s);

@@ -131,6 +131,16 @@ public:
 
 private:
     void CopyFields(const CArrayDrive& source);
+    // The progress polls run on any thread beside the drive's monitor, which swaps the
+    // record and status in under the drive's lock: they read and set them under it too.
+    ArrayRecord LockedRecord() const {
+        auto lock = ReadLock();
+        return record;
+    }
+    void SetLockedStatus(ctrlaccess::ResultCode rc) {
+        auto lock = WriteLock();
+        status = rc;
+    }
 
     // The steps of Expand: the progress poll, the check, and one helper per migration. Each
     // sets the status; the migrations leave the refresh to Expand.

@@ -91,20 +91,21 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
 }
 
 bool CArrayDrive::PollExpansion(ProgressRecord& p) {
-    const uint8_t minor = FirmwareMinorOf(controller);
-    if (!CanPollExpansion(minor) || (record.arrayFlags() & ARRAY_FLAG_EXPANDING) == 0) {
-        status = AbsResult(ABS_ALREADY_ACTIVE);
+    const uint8_t minor = FirmwareMinorOf(OwnerUnderLock(*this));
+    const ArrayRecord now = LockedRecord();
+    if (!CanPollExpansion(minor) || (now.arrayFlags() & ARRAY_FLAG_EXPANDING) == 0) {
+        SetLockedStatus(AbsResult(ABS_ALREADY_ACTIVE));
         return false;
     }
-    if (record.expandPhase() < 1 || record.expandPhase() > 3) {
-        status = AbsResult(ABS_EXPANSION_ABORTED);
+    if (now.expandPhase() < 1 || now.expandPhase() > 3) {
+        SetLockedStatus(AbsResult(ABS_EXPANSION_ABORTED));
         return false;
     }
     std::array<uint8_t, 4> answer{};
     const ResultCode rc = ctrlaccess::ReadArrayOp2B(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, answer);
     p.percent = rc == RESULT_OK ? answer[0] : 100;
     const bool ok = Refresh();
-    p.state = record.state();
+    p.state = LockedRecord().state();
     return ok;
 }
 

@@ -109,13 +109,17 @@ bool CArrayDrive::ParityVerify(ProgressRecord& p) {
             ok = waitFor([&] { return VerifyRuns(record.verifyState()) || percent >= kPercentDone; });
             if (ok) progress = 0;
             break;
-        case PROGRESS_POLL:
-            status = SendVerifyCommand(c, number, kVerifyPoll, percent);
-            if (status != RESULT_OK) return false;
+        case PROGRESS_POLL: {
+            const ResultCode rc = SendVerifyCommand(c, number, kVerifyPoll, percent);
+            SetLockedStatus(rc);
+            if (rc != RESULT_OK) return false;
             if (!Refresh()) return false;
-            ok = percent < kPercentDone && VerifyRuns(record.verifyState());
-            if (!ok) status = AbsResult(ABS_ALREADY_ACTIVE);
-            break;
+            ok = percent < kPercentDone && VerifyRuns(LockedRecord().verifyState());
+            if (!ok) SetLockedStatus(AbsResult(ABS_ALREADY_ACTIVE));
+            p.percent = percent;
+            p.state = LockedRecord().verifyState();
+            return ok;
+        }
         case PROGRESS_ABORT:
             if (record.verifyState() != 2) {
                 status = AbsResult(ABS_ALREADY_ACTIVE);
@@ -166,36 +170,38 @@ bool CArrayDrive::RecalculateParity(ProgressRecord& p) {
 
 bool CArrayDrive::BuildProgress(ProgressRecord& p) {
     if (p.mode != PROGRESS_POLL) {
-        status = AbsResult(ABS_INVALID_PARAMETER);
+        SetLockedStatus(AbsResult(ABS_INVALID_PARAMETER));
         return false;
     }
-    if (record.state() != ARRAY_STATE_BUILD) {
-        status = AbsResult(ABS_ALREADY_ACTIVE);
+    const ArrayRecord now = LockedRecord();
+    if (now.state() != ARRAY_STATE_BUILD) {
+        SetLockedStatus(AbsResult(ABS_ALREADY_ACTIVE));
         return false;
     }
     const auto c = static_cast<uint16_t>(controllerNumber);
     std::array<uint8_t, 4> answer{};
     ResultCode rc;
-    if (record.level() == 10) {
+    if (now.level() == 10) {
         rc = ctrlaccess::ReadArrayProgressOp09(c, number, ADDRESS_CONTROLLER, answer);
-    } else if ((record.arrayFlags() & ARRAY_FLAG_PROGRESS_33) != 0) {
+    } else if ((now.arrayFlags() & ARRAY_FLAG_PROGRESS_33) != 0) {
         rc = ctrlaccess::ReadArrayProgressOp33(c, number, ADDRESS_CONTROLLER, answer);
     } else {
         rc = ctrlaccess::ReadArrayProgressOp1A(c, number, ADDRESS_CONTROLLER, answer);
     }
     p.percent = PercentOrDone(rc, answer);
     const bool ok = Refresh();
-    p.state = record.state();
+    p.state = LockedRecord().state();
     return ok;
 }
 
 bool CArrayDrive::RebuildProgress(ProgressRecord& p) {
     if (p.mode != PROGRESS_POLL) {
-        status = AbsResult(ABS_INVALID_PARAMETER);
+        SetLockedStatus(AbsResult(ABS_INVALID_PARAMETER));
         return false;
     }
-    if (record.state() != ARRAY_STATE_REBUILD && record.state() != ARRAY_STATE_REBUILD_2) {
-        status = AbsResult(ABS_ALREADY_ACTIVE);
+    const uint8_t state = LockedRecord().state();
+    if (state != ARRAY_STATE_REBUILD && state != ARRAY_STATE_REBUILD_2) {
+        SetLockedStatus(AbsResult(ABS_ALREADY_ACTIVE));
         return false;
     }
     std::array<uint8_t, 4> answer{};
@@ -203,7 +209,7 @@ bool CArrayDrive::RebuildProgress(ProgressRecord& p) {
         ctrlaccess::ReadArrayProgressOp1B(static_cast<uint16_t>(controllerNumber), number, ADDRESS_CONTROLLER, answer),
         answer);
     const bool ok = Refresh();
-    p.state = record.state();
+    p.state = LockedRecord().state();
     return ok;
 }
 

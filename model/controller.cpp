@@ -23,7 +23,16 @@ void AssignArray(std::deque<T>& target, const std::deque<T>& source) {
 
 template <class T>
 void PointAt(std::deque<T>& children, CController* owner) {
-    for (T& child : children) child.controller = owner;
+    for (T& child : children) {
+        // A child with a monitor reads its owner from the monitor's thread: change it under
+        // the child's lock (always taken after the controller's).
+        if constexpr (requires { child.WriteLock(); }) {
+            auto lock = child.WriteLock();
+            child.controller = owner;
+        } else {
+            child.controller = owner;
+        }
+    }
 }
 
 }  // namespace

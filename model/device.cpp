@@ -118,7 +118,7 @@ bool CDevice::Refresh() {
     const auto number = static_cast<uint16_t>(controllerNumber);
     const int32_t ch = channel;
     const int32_t position = index;
-    const bool enclosures = EnclosuresSupported(controller);
+    const bool enclosures = EnclosuresSupported(OwnerUnderLock(*this));
     return RefreshAndSwap(static_cast<DeviceState&>(*this), [&](DeviceState& s) {
         s.status = ReadDevice(number, ch, position, enclosures, s);
         return s.status == RESULT_OK;

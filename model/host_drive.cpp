@@ -117,9 +117,9 @@ bool CHostDrive::Refresh() {
     const PartitionGeometry geometry{cylinders, heads, sectors};
     HostOsVersion os;
     std::string osText;
-    if (controller != nullptr) {
-        osText = std::string(FixedTextView(controller->hostInfo.os.osText));
-        os = HostOsVersion{osText, controller->hostInfo.os.osMajor, controller->hostInfo.os.osMinor};
+    if (const CController* owner = OwnerUnderLock(*this); owner != nullptr) {
+        osText = std::string(FixedTextView(owner->hostInfo.os.osText));
+        os = HostOsVersion{osText, owner->hostInfo.os.osMajor, owner->hostInfo.os.osMinor};
     }
     return RefreshAndSwap(static_cast<HostDriveState&>(*this), [&](HostDriveState& s) {
         s.partitions = PartitionTable{};

@@ -218,4 +218,12 @@ bool CThreadPool::RefreshAndSwap(Fields& live, Fill&& fill) {
     return ok;
 }
 
+// A monitored object's `controller` pointer, read under the object's lock: a rescan points
+// the objects it publishes at their controller under that lock while their monitors run.
+template <class Child>
+auto OwnerUnderLock(const Child& child) {
+    auto lock = child.ReadLock();
+    return child.controller;
+}
+
 }  // namespace model

@@ -29,20 +29,24 @@ struct Scenario {
 
 class AgentThreadsTest : public AgentTest, public ::testing::WithParamInterface<Scenario> {};
 
-// Two scenarios, because of two unordered accesses of the object library itself: a rescan
-// copies drive and device objects with their running monitors and points the copies at the
-// controller under the controller's lock only; the array drive's progress polls (column 18
-// of the walk) set its status without its lock while its monitor refreshes it. So the drive
-// and device monitors (but the array drive's) run beside walks, the controller's monitors and
-// the poll thread, and the controller's monitors beside renames.
+// Three scenarios: the controller's monitors beside renames; the drive and device monitors
+// beside walks, the controller's monitors and the poll thread; and all of it together with
+// the array drive's monitor, whose drive the walks' progress column polls from the request
+// thread while a rename's rescan points the drives and devices at the new arrays.
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, AgentThreadsTest,
     ::testing::Values(Scenario{"controller monitors and renames", {"1.1.13.1", "1.1.14.1"}, 6},
                       Scenario{"drive and device monitors",
                                {"1.1.13.1", "1.1.14.1", "3.1.13.1.2", "5.1.16.1.6", "6.1.16.1.3", "7.1.15.1.1.1.1",
                                 "7.1.15.1.2.1.1"},
-                               0}),
-    [](const ::testing::TestParamInfo<Scenario>& info) { return info.index == 0 ? "ControllerMonitors" : "DriveMonitors"; });
+                               0},
+                      Scenario{"everything",
+                               {"1.1.13.1", "1.1.14.1", "3.1.13.1.2", "4.1.13.1.2", "5.1.16.1.6", "6.1.16.1.3",
+                                "7.1.15.1.1.1.1", "7.1.15.1.2.1.1"},
+                               6}),
+    [](const ::testing::TestParamInfo<Scenario>& info) {
+        return std::string(info.index == 0 ? "ControllerMonitors" : info.index == 1 ? "DriveMonitors" : "Everything");
+    });
 
 TEST_P(AgentThreadsTest, WalksRenamesMonitorsAndThePollThreadRunTogether) {
     const Scenario& scenario = GetParam();
