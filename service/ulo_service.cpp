@@ -175,6 +175,7 @@ void CUloService::OnStop() { OnShutdown(); }
 void CUloService::OnShutdown() {
     Wake();
     StopThread(-1, true);
+    UnregisterHotPlug(nullptr);
     CloseAccess();
     {
         std::lock_guard lock(workstationsMutex_);
