@@ -3,6 +3,7 @@
 // installed, opens local controller access, polls controller events on the service thread
 // (event log entries and network messages), and runs the remote-access server: a
 // listener (worker thread 1) and one session thread (type 4) per connection, at most 20.
+// Its NetBIOS server (thread types 3, 5 and 6) is present, but nothing in the program starts it.
 //
 // Controller access is opened and closed only under the exclusive side of one lock;
 // requests and event reads hold its shared side, so pause, stop and device events never

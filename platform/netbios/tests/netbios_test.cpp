@@ -52,14 +52,18 @@ protected:
         return n.cmd_cplt;
     }
     // A session from `caller` to `callee`: their session numbers.
+    // An asynchronous LISTEN for calls from anyone to `name`.
+    static uint8_t PostListen(nb::Adapter& a, nb::NCB& listen, const char* name) {
+        listen.command = nb::NCBLISTEN | nb::ASYNCH;
+        listen.name = nb::MakeName(name);
+        listen.callname = nb::MakeName("*");
+        return a.Submit(listen);
+    }
     std::pair<uint8_t, uint8_t> Connect(nb::Adapter& caller, nb::Adapter& callee) {
         EXPECT_EQ(Add(callee, "CALLEE"), nb::NRC_GOODRET);
         EXPECT_EQ(Add(caller, "CALLER"), nb::NRC_GOODRET);
         nb::NCB listen;
-        listen.command = nb::NCBLISTEN | nb::ASYNCH;
-        listen.name = nb::MakeName("CALLEE");
-        listen.callname = nb::MakeName("*");
-        EXPECT_EQ(callee.Submit(listen), nb::NRC_GOODRET);
+        EXPECT_EQ(PostListen(callee, listen, "CALLEE"), nb::NRC_GOODRET);
         nb::NCB call;
         call.command = nb::NCBCALL;
         call.name = nb::MakeName("CALLER");
@@ -248,10 +252,7 @@ TEST_F(Segment, CancelEndsAPendingCommandOnce) {
     EXPECT_EQ(a.Submit(cancel), nb::NRC_CANOCCR);
     // A reset ends every pending command too.
     nb::NCB listen;
-    listen.command = nb::NCBLISTEN | nb::ASYNCH;
-    listen.name = nb::MakeName("WAITER");
-    listen.callname = nb::MakeName("*");
-    ASSERT_EQ(a.Submit(listen), nb::NRC_GOODRET);
+    ASSERT_EQ(PostListen(a, listen, "WAITER"), nb::NRC_GOODRET);
     nb::NCB reset;
     reset.command = nb::NCBRESET;
     EXPECT_EQ(a.Submit(reset), nb::NRC_GOODRET);
