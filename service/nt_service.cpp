@@ -278,6 +278,8 @@ void CNTService::ServiceMain(const std::vector<std::string>&) {
         }
         Run();
     }
+    // The watched ports go with the service.
+    UnregisterHotPlug(nullptr);
     if (interfaceNotification_) {
         svc::UnregisterDeviceNotification(interfaceNotification_);
         interfaceNotification_ = 0;
@@ -388,18 +390,5 @@ void CNTService::OnContinue() {
 }
 
 bool CNTService::OnUserControl(uint32_t) { return false; }
-
-uint32_t CNTService::OnDeviceEvent(uint32_t eventType, const svc::DeviceEventData*) {
-    switch (eventType) {
-    case svc::DBT_DEVICEARRIVAL:
-    case svc::DBT_DEVICEQUERYREMOVE:
-    case svc::DBT_DEVICEQUERYREMOVEFAILED:
-    case svc::DBT_DEVICEREMOVEPENDING:
-    case svc::DBT_DEVICEREMOVECOMPLETE: return svc::ERROR_SUCCESS;
-    default: return svc::ERROR_CALL_NOT_IMPLEMENTED;
-    }
-}
-
-void CNTService::RegisterHotPlug() {}
 
 }  // namespace dolvane

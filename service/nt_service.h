@@ -4,6 +4,7 @@
 // log. A service derives from it and fills in the virtual operations; one object exists
 // per process.
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/driver/driver.h"
 #include "platform/service/dispatcher.h"
 #include "platform/service/event_log.h"
 #include "platform/service/service_types.h"
@@ -43,6 +45,19 @@ inline constexpr const char* kStoragePortInterfaceClass = "{2ACCFE60-C130-11D2-B
 
 // The texts of the message table, by event id.
 const svc::MessageTable& ServiceMessageTable();
+
+// One watched SCSI port: the service's own handle on its device and the notification
+// registered on that handle.
+inline constexpr size_t kHotPlugEntries = 20;
+inline constexpr int kHotPlugPorts = 20;
+
+struct HotPlugEntry {
+    platform::driver::DeviceHandle device = platform::driver::INVALID_DEVICE_HANDLE;  // none
+    svc::NotificationHandle notification = 0;                                         // none
+    std::string name;
+
+    bool InUse() const { return device != platform::driver::INVALID_DEVICE_HANDLE || notification != 0; }
+};
 
 // How the default pause and continue close and open controller access; the program gives
 // the access library's AccessExit and AccessInit(0).
@@ -106,11 +121,21 @@ public:
     virtual void OnContinue();
     virtual void OnShutdown();
     virtual bool OnUserControl(uint32_t code);
-    // A device event (control 11): the hot-plug handling hooks in here. The default
-    // accepts the event types the service is registered for and does nothing.
+    // A device event (control 11): follows controllers that go and come (the hot-plug
+    // table); 120 for an event type it does not handle.
     virtual uint32_t OnDeviceEvent(uint32_t eventType, const svc::DeviceEventData* data);
-    // After a successful OnInit on a platform with device notifications.
+
+    // The hot-plug table. After a successful OnInit on a platform with device
+    // notifications: watches every port that hosts a controller.
     virtual void RegisterHotPlug();
+    // Forgets the device handle of the entry the event names.
+    void RemoveHandle(const svc::DeviceEventData& event);
+    // With an event: its entry's notification goes and the entry is cleared; with none:
+    // every entry's handle is closed and its notification unregistered.
+    void UnregisterHotPlug(const svc::DeviceEventData* event);
+    // Reopens the device of the entry the event names and watches the new handle.
+    void ReregisterHotPlug(const svc::DeviceEventData& event);
+    std::array<HotPlugEntry, kHotPlugEntries> HotPlugEntries() const;
 
 protected:
     // Waits up to `timeout` while the running flag is set; true when it is still set.
@@ -125,6 +150,11 @@ protected:
 private:
     void PrintVersion();
     bool DispatchCommon(uint32_t code, bool extended);
+    // The entry whose notification the event carries (under hotPlugMutex_); null for none.
+    HotPlugEntry* EntryOf(const svc::DeviceEventData& event);
+    static void ReleaseEntry(HotPlugEntry& entry);
+    uint32_t OnHandleEvent(uint32_t eventType, const svc::DeviceEventData& event);
+    uint32_t OnInterfaceEvent(uint32_t eventType);
 
     mutable std::mutex statusMutex_;  // the status record, and the order of its reports
     svc::ServiceStatus status_;
@@ -136,6 +166,8 @@ private:
     std::optional<svc::EventSource> eventSource_;
     bool hotPlugCapable_ = false;
     svc::NotificationHandle interfaceNotification_ = 0;
+    mutable std::mutex hotPlugMutex_;
+    std::array<HotPlugEntry, kHotPlugEntries> hotPlug_{};
     ControllerAccessHooks access_;
     std::string programPath_;
     uint32_t lastError_ = 0;

@@ -17,6 +17,7 @@
 #include "platform/registry/registry.h"
 #include "service/event_classes.h"
 #include "service/remote_connection.h"
+#include "service/service_backend.h"
 #include "service/user_table.h"
 
 namespace dolvane {
@@ -28,7 +29,6 @@ namespace msg = platform::messenger;
 namespace {
 
 constexpr auto kListenWait = std::chrono::seconds(2);
-constexpr auto kPauseStep = std::chrono::milliseconds(500);
 constexpr auto kSessionKillWait = std::chrono::seconds(2);
 constexpr uint32_t kSocketBits = 24;
 
@@ -54,27 +54,6 @@ public:
 private:
     std::mutex mutex_;
     int fd_;
-};
-
-class SessionBackend : public IRemoteBackend {
-public:
-    SessionBackend(CUloService& service, CServiceThreadSlot& slot) : service_(service), slot_(slot) {}
-    bool WaitUntilServing() override {
-        while (service_.ServiceHoldsRequests())
-            if (slot_.WaitForStop(kPauseStep)) return false;
-        return !slot_.StopRequested();
-    }
-    bool ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override {
-        return dolvane::ValidateUser(user, password, level);
-    }
-    ca::ResultCode ControllerCount(uint32_t& count) override { return service_.ControllerCount(count); }
-    ca::ResultCode Request(uint16_t controller, ca::RequestRecord& record) override {
-        return service_.ExecuteRequest(controller, record);
-    }
-
-private:
-    CUloService& service_;
-    CServiceThreadSlot& slot_;
 };
 
 std::string ComputerName() {
@@ -175,6 +154,7 @@ void CUloService::OnStop() { OnShutdown(); }
 void CUloService::OnShutdown() {
     Wake();
     StopThread(-1, true);
+    UnregisterHotPlug(nullptr);
     CloseAccess();
     {
         std::lock_guard lock(workstationsMutex_);
@@ -454,7 +434,7 @@ void CUloService::SocketsSessionServer(CServiceThreadSlot& slot) {
     slot.SetWakeup([socket] { socket->Shutdown(); });
     RemoteSession session;
     session.sessionWord = static_cast<uint16_t>(fd & 0xFF);
-    SessionBackend backend(*this, slot);
+    ServiceBackend backend(*this, slot, true);
     ServeConnection(fd, session, backend, [&slot] { return slot.StopRequested(); });
     slot.SetWakeup({});
     socket->Close();

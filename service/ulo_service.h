@@ -3,6 +3,7 @@
 // installed, opens local controller access, polls controller events on the service thread
 // (event log entries and network messages), and runs the remote-access server: a
 // listener (worker thread 1) and one session thread (type 4) per connection, at most 20.
+// Its NetBIOS server (thread types 3, 5 and 6) is present, but nothing in the program starts it.
 //
 // Controller access is opened and closed only under the exclusive side of one lock;
 // requests and event reads hold its shared side, so pause, stop and device events never
@@ -39,6 +40,9 @@ inline constexpr int kSessionEntries = 20;
 inline constexpr int kListenBacklog = 5;
 inline constexpr int32_t kListenerThread = 1;
 inline constexpr int32_t kSessionThread = 4;
+inline constexpr int32_t kNetBiosServerThread = 3;
+inline constexpr int32_t kNetBiosNameThread = 5;
+inline constexpr int32_t kNetBiosSessionThread = 6;
 inline constexpr uint32_t kDefaultPollInterval = 10;
 inline constexpr size_t kMaxMessageChars = 255;
 
@@ -80,7 +84,10 @@ public:
 
 protected:
     void ThreadBody1(CServiceThreadSlot& slot) override { WinSockTCPServer(slot); }
+    void ThreadBody3(CServiceThreadSlot& slot) override { NetBiosServer(slot); }
     void ThreadBody4(CServiceThreadSlot& slot) override { SocketsSessionServer(slot); }
+    void ThreadBody5(CServiceThreadSlot& slot) override { NetBIOSNameServer(slot); }
+    void ThreadBody6(CServiceThreadSlot& slot) override { NetBIOSSession(slot); }
 
 private:
     struct SessionEntry {
@@ -89,6 +96,11 @@ private:
     };
 
     void WinSockTCPServer(CServiceThreadSlot& slot);
+    // The NetBIOS side, which nothing in the program starts: a server per LAN adapter
+    // (parameter: the LANA), its name server, and one thread a session.
+    void NetBiosServer(CServiceThreadSlot& slot);
+    void NetBIOSNameServer(CServiceThreadSlot& slot);
+    void NetBIOSSession(CServiceThreadSlot& slot);
     void SocketsSessionServer(CServiceThreadSlot& slot);
     int CreateListenSocket();
     void ApplyListenRequest(int& listenSocket);
@@ -122,6 +134,13 @@ private:
     bool listenerAlive_ = false;
     uint16_t listenPort_ = 0;
     int wakeFd_ = -1;
+
+    struct NetBiosLana {
+        std::array<uint8_t, 16> computer{}, unique{};
+        uint8_t groupNumber = 0;
+    };
+    mutable std::mutex netbiosMutex_;
+    std::array<std::optional<NetBiosLana>, 256> netbiosLanas_{};
 };
 
 }  // namespace dolvane

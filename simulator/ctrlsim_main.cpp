@@ -12,6 +12,7 @@
 #include "simulator/event_command.h"
 #include "simulator/flash_file.h"
 #include "simulator/io_command.h"
+#include "simulator/controller_port_command.h"
 #include "simulator/hot_plug_command.h"
 #include "simulator/machine_file.h"
 #include "simulator/machine_store.h"
@@ -40,6 +41,8 @@ The machine directory is $RAIDSUITE_ROOT (else the user's state directory).
   fault ...           inject faults; "ctrlsim fault --help" lists them
   event ...           put events into the driver's event buffer; "ctrlsim event --help"
   disk ...            plug a disk onto a channel or pull one off; "ctrlsim disk --help"
+  controller ...      take a controller off its SCSI port, put one back or a new one;
+                      "ctrlsim controller --help"
   advance SECONDS     move the machine clock forward
   io HOST read|write BLOCKS [REQUESTS]   count I/O on a host drive; "ctrlsim io --help"
   clock [real | virtual [TIME]]
@@ -242,6 +245,8 @@ int Show() {
                 ShowChannels(*c);
                 ShowDrives(*c);
             }
+            for (const auto& [number, c] : m.controllers)
+                if (c.removed) std::cout << "removed " << ControllerLine(c) << "\n";
         } else {
             for (const auto& [number, c] : m.controllers) {
                 std::cout << "shared    " << ControllerLine(c) << "\n";
@@ -464,6 +469,7 @@ int main(int argc, char** argv) {
     if (cmd == "fault") return Fault(a);
     if (cmd == "event") return sim::EventCommand(a);
     if (cmd == "disk") return sim::DiskCommand(a);
+    if (cmd == "controller") return sim::ControllerCommand(a);
     if (cmd == "advance") return Advance(a);
     if (cmd == "io") return sim::IoCommand(a);
     if (cmd == "clock") return ClockCommand(a);

@@ -217,7 +217,11 @@ std::optional<Device> ResolveDevice(const Machine& m, bool win9xPlatform, std::s
     }
     int port = ScsiPortOf(name);
     if (port < 0 || m.driver != DriverKind::NT || !m.ports.count(port)) return std::nullopt;
-    return Device{std::string(name), port};
+    return Device{std::string(name), port, m.PortInstance(port)};
+}
+
+bool DeviceRemoved(const Machine& m, const Device& dev) {
+    return dev.port >= 0 && (!m.ports.count(dev.port) || m.PortInstance(dev.port) != dev.instance);
 }
 
 ControlOutcome ExecuteControl(Machine& m, const Device& dev, uint32_t ioctlCode, std::span<uint8_t> work,
@@ -228,6 +232,10 @@ ControlOutcome ExecuteControl(Machine& m, const Device& dev, uint32_t ioctlCode,
     e.ioctlCode = ioctlCode;
     e.inSize = inSize;
     e.outSize = outSize;
+    if (DeviceRemoved(m, dev)) {
+        e.fault = "device removed";
+        return out;
+    }
 
     // What the call names, for the journal and for the faults to match.
     bool miniport = ioctlCode == IOCTL_MINIPORT;

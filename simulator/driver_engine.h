@@ -16,7 +16,12 @@ namespace sim {
 struct Device {
     std::string name;
     int port = -1;  // SCSI port; -1 for the shared Windows 9x device
+    uint32_t instance = 0;  // the port's instance when it was opened
 };
+
+// A SCSI port device whose controller was taken off the port since it was opened (also
+// when another has arrived there since): every call on it fails, as on a removed device.
+bool DeviceRemoved(const Machine& m, const Device& dev);
 
 // The device a name opens on this machine, nullopt when it has none by that name. The
 // NT family has "\\.\Scsi<n>:" for each port that hosts a controller; Windows 9x has

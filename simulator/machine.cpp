@@ -24,6 +24,11 @@ int Machine::PortOf(int controller) const {
     return -1;
 }
 
+uint32_t Machine::PortInstance(int port) const {
+    auto it = portInstances.find(port);
+    return it == portInstances.end() ? 0 : it->second;
+}
+
 const PhysicalDevice* DiskAt(const Controller& c, DiskRef r) {
     if (r.channel >= c.channels.size() || r.position >= c.channels[r.channel].devices.size()) return nullptr;
     return &c.channels[r.channel].devices[r.position];
@@ -179,11 +184,16 @@ std::string CheckMachine(const Machine& m) {
             return "controller " + std::to_string(number) + " is on ports " + std::to_string(it->second) + " and " +
                    std::to_string(port);
     }
+    for (const auto& [port, instance] : m.portInstances)
+        if (!m.ports.count(port) || instance > m.portArrivals)
+            return "port " + std::to_string(port) + ": an instance needs its port and at most port_arrivals";
     if (m.driver == DriverKind::Win9x && !m.ports.empty())
         return "the Windows 9x driver has no SCSI ports; remove the [port] sections";
     if (m.driver == DriverKind::NT) {
         for (const auto& [number, c] : m.controllers)
-            if (m.PortOf(number) < 0) return "controller " + std::to_string(number) + " is on no port";
+            if ((m.PortOf(number) < 0) != c.removed)
+                return "controller " + std::to_string(number) +
+                       (c.removed ? " is removed but on a port" : " is on no port");
     }
     if (m.journalLimit == 0 || m.journalLimit > MaxJournalLimit)
         return "journal_limit must lie in 1 to " + std::to_string(MaxJournalLimit);

@@ -179,6 +179,7 @@ struct Controller {
     uint8_t chaining = 1, raid0 = 1, raid1 = 1, raidFlags = 0x33;  // capability bytes
     uint8_t alarmState = 0;         // 1-byte alarm state the firmware stores
     bool responding = true;         // false: the controller stopped answering (a fault)
+    bool removed = false;           // taken off its port (hot removal); on no port until put back
     EventRing events;               // the driver's event buffer for this controller
     std::vector<Enclosure> enclosures;
     std::vector<uint32_t> lacks;    // sub-opcodes this firmware does not have (older series)
@@ -226,6 +227,10 @@ struct Machine {
     uint32_t journalLimit = DefaultJournalLimit;
     Clock clock;
     std::map<int, int> ports;               // SCSI port -> driver controller number (NT driver)
+    // Each arrival on a port gives the port a new instance: a handle opened before a
+    // removal never reaches the controller put there afterwards.
+    std::map<int, uint32_t> portInstances;  // absent: 0
+    uint32_t portArrivals = 0;              // the last instance given
     std::map<int, Controller> controllers;  // by driver controller number
     std::vector<DriverFault> driverFaults;  // pending one-shot faults, in order
     std::vector<FirmwareStatusFault> firmwareFaults;
@@ -235,6 +240,7 @@ struct Machine {
     Controller* Find(int number);
     // The port hosting a controller, -1 when none.
     int PortOf(int controller) const;
+    uint32_t PortInstance(int port) const;
 };
 
 // The machine clock now.

@@ -209,6 +209,7 @@ bool ReadMachineSection(const TextSection& s, Machine& m, std::string& error) {
     constexpr int64_t kYears = int64_t{1} << 40;  // far beyond any date the suite formats
     r.Signed("time", m.clock.time, 0, kYears);
     r.Signed("clock_offset", m.clock.offset, -kYears, kYears);
+    r.Unsigned("port_arrivals", m.portArrivals, 0xFFFFFFFFu);
     return r.Finish();
 }
 
@@ -230,6 +231,7 @@ bool ReadControllerSection(const TextSection& s, Controller& c, std::string& err
     r.Unsigned("raid_flags", c.raidFlags, 0xFF);
     r.Unsigned("alarm_state", c.alarmState, 0xFF);
     r.Bool("responding", c.responding);
+    r.Bool("removed", c.removed);
     r.Unsigned("serial", c.serialNumber, 0xFFFFFFFF);
     r.Unsigned("processor_code", c.processorCode, 0xFFFFFFFF);
     r.Unsigned("memory_bytes", c.memoryBytes, 0xFFFFFFFF);
@@ -483,9 +485,12 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLi
                 return false;
             }
             int controller = -1;
+            uint32_t instance = 0;
             SectionReader r(s, error);
             r.Signed("controller", controller, 0, MaxControllers - 1);
+            r.Unsigned("instance", instance, 0xFFFFFFFFu);
             if (!r.Finish()) return false;
+            if (instance != 0) m.portInstances[port] = instance;
             if (controller < 0) {
                 error = At(s, "[port " + std::to_string(port) + "] needs 'controller = N'");
                 return false;
@@ -635,10 +640,12 @@ std::string WriteMachine(const Machine& m) {
     kv("clock", m.clock.isVirtual ? "virtual" : "real");
     if (m.clock.isVirtual) kv("time", std::to_string(m.clock.time));
     if (m.clock.offset != 0) kv("clock_offset", std::to_string(m.clock.offset));
+    if (m.portArrivals != 0) kv("port_arrivals", std::to_string(m.portArrivals));
     t += WriteEventSettings(m);
     for (const auto& [port, controller] : m.ports) {
         t += "\n[port " + std::to_string(port) + "]\n";
         kv("controller", std::to_string(controller));
+        if (uint32_t instance = m.PortInstance(port)) kv("instance", std::to_string(instance));
     }
     for (const auto& [number, c] : m.controllers) {
         const ControllerIdentity& id = c.identity;
@@ -658,6 +665,7 @@ std::string WriteMachine(const Machine& m) {
         kv("raid_flags", Hex(c.raidFlags, 2));
         if (c.alarmState) kv("alarm_state", std::to_string(c.alarmState));
         if (!c.responding) kv("responding", "no");
+        if (c.removed) kv("removed", "yes");
         kv("serial", Hex(c.serialNumber, 8));
         kv("processor_code", std::to_string(c.processorCode));
         kv("memory_bytes", std::to_string(c.memoryBytes));

@@ -87,6 +87,28 @@ bool MachineStore::Update(const std::function<bool(Machine&, Journal&)>& fn, std
         if (error) *error = lock.Error();
         return false;
     }
+    return UpdateLocked(fn, root, error);
+}
+
+bool MachineStore::UpdateUnlessBusy(const std::function<bool(Machine&, Journal&)>& fn, bool& busy, std::string* error) {
+    busy = false;
+    std::unique_lock<std::mutex> guard(mutex_, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        busy = true;
+        return false;
+    }
+    fs::path root = platform::machine::MachineRoot();
+    FileLock lock(root / MachineFileName, FileLock::Mode::Exclusive, FileLock::Wait::No);
+    if (!lock.Held()) {
+        busy = lock.Busy();
+        if (error) *error = lock.Error();
+        return false;
+    }
+    return UpdateLocked(fn, root, error);
+}
+
+bool MachineStore::UpdateLocked(const std::function<bool(Machine&, Journal&)>& fn, const fs::path& root,
+                                std::string* error) {
     if (!Load(root, error)) return false;
     // Background work that ended by now finishes before the call sees the machine, and work
     // the call's clock move ends finishes after it.

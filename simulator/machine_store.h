@@ -27,6 +27,9 @@ public:
     // when it changed the machine. A missing machine file is seeded with the default
     // sample first. False (with `error`) when the machine cannot be loaded or saved.
     bool Update(const std::function<bool(Machine&, Journal&)>& fn, std::string* error = nullptr);
+    // Same, but without waiting: while another call holds the machine (a request in
+    // flight) nothing runs, `busy` is set and the result is false.
+    bool UpdateUnlessBusy(const std::function<bool(Machine&, Journal&)>& fn, bool& busy, std::string* error = nullptr);
 
     // Replaces the machine with `m` (already checked), writes `osFile` when given and
     // clears the journal.
@@ -44,6 +47,8 @@ private:
     // Under the lock: makes `machine_` the machine of the file at `file`.
     bool Load(const std::filesystem::path& root, std::string* error);
     bool Save(std::string* error);
+    bool UpdateLocked(const std::function<bool(Machine&, Journal&)>& fn, const std::filesystem::path& root,
+                      std::string* error);
 
     std::mutex mutex_;
     std::filesystem::path root_;  // the directory the cache belongs to

@@ -104,9 +104,11 @@ TEST_F(SvcctlTest, InstallRunPauseContinueStopAndTheRecordedSequence) {
     }
 
     ProgramResult history;
+    // The interface arrival closes and reopens controller access: a pause and a continue.
     EXPECT_EQ(HistoryStates(&history),
               (std::vector<std::string>{"START_PENDING", "RUNNING", "PAUSE_PENDING", "PAUSED", "CONTINUE_PENDING",
-                                        "RUNNING", "STOP_PENDING", "STOPPED"}))
+                                        "RUNNING", "PAUSE_PENDING", "PAUSED", "CONTINUE_PENDING", "RUNNING",
+                                        "STOP_PENDING", "STOPPED"}))
         << history.out;
     EXPECT_NE(history.out.find("process exit code 0\n"), std::string::npos) << history.out;
 

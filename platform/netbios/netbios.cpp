@@ -1,0 +1,125 @@
+#include "platform/netbios/netbios.h"
+
+#include <arpa/inet.h>
+#include <unistd.h>
+
+#include <memory>
+#include <mutex>
+
+#include "platform/machine/machine_root.h"
+#include "platform/netbios/adapter.h"
+
+namespace platform::netbios {
+
+namespace {
+
+constexpr size_t kMaxSettingsBytes = 4096;
+constexpr size_t kMaxComputerName = 15;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+std::string HostComputerName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "RAIDSERVER";
+    std::string n(name);
+    if (auto dot = n.find('.'); dot != std::string::npos) n.resize(dot);
+    for (char& c : n) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    return n.substr(0, kMaxComputerName);
+}
+
+bool ValidComputerName(std::string_view n) {
+    if (n.empty() || n.size() > kMaxComputerName) return false;
+    for (char c : n)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+NetbiosName MakeName(std::string_view text, uint8_t suffix) {
+    NetbiosName n;
+    n.fill(' ');
+    const size_t room = suffix == ' ' ? NCBNAMSZ : NCBNAMSZ - 1;
+    for (size_t i = 0; i < text.size() && i < room; ++i) n[i] = static_cast<uint8_t>(text[i]);
+    if (suffix != ' ') n[NCBNAMSZ - 1] = suffix;
+    return n;
+}
+
+std::string NameText(const NetbiosName& name) {
+    std::string t(name.begin(), name.end());
+    while (!t.empty() && (t.back() == ' ' || t.back() == 0)) t.pop_back();
+    return t;
+}
+
+std::optional<AdapterSettings> ParseAdapterSettings(std::string_view text, std::string& error) {
+    AdapterSettings s;
+    s.segment = platform::machine::MachinePath("netbios-segment");
+    s.computer = HostComputerName();
+    size_t lineNumber = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++lineNumber;
+        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        line = Trim(line);
+        if (line.empty()) continue;
+        const auto eq = line.find('=');
+        auto bad = [&](const std::string& why) {
+            error = "netbios line " + std::to_string(lineNumber) + ": " + why;
+            return std::nullopt;
+        };
+        if (eq == std::string_view::npos) return bad("expected KEY = VALUE");
+        const std::string_view key = Trim(line.substr(0, eq));
+        const std::string value(Trim(line.substr(eq + 1)));
+        if (key == "segment") {
+            if (value.empty() || value[0] != '/') return bad("the segment must be an absolute directory");
+            s.segment = value;
+        } else if (key == "address") {
+            in_addr a{};
+            if (::inet_pton(AF_INET, value.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127)
+                return bad("the address must be a loopback address (127.x.y.z)");
+            s.address = ntohl(a.s_addr);
+        } else if (key == "computer") {
+            if (!ValidComputerName(value)) return bad("a computer name has 1 to 15 letters, digits, '-' or '_'");
+            s.computer = value;
+        } else {
+            return bad("unknown key '" + std::string(key) + "'");
+        }
+    }
+    return s;
+}
+
+std::optional<AdapterSettings> LoadAdapterSettings(std::string& error) {
+    const auto path = platform::machine::MachinePath("netbios");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return ParseAdapterSettings({}, error);
+    auto text = platform::machine::ReadWholeFile(path, kMaxSettingsBytes, &error);
+    if (!text) return std::nullopt;
+    return ParseAdapterSettings(*text, error);
+}
+
+uint8_t Netbios(NCB& ncb) {
+    // The machine's one adapter, made on first use and kept for the process.
+    static std::mutex mutex;
+    static std::unique_ptr<Adapter> adapter;
+    Adapter* a;
+    {
+        std::lock_guard lock(mutex);
+        if (!adapter) {
+            std::string error;
+            auto settings = LoadAdapterSettings(error);
+            if (!settings) return ncb.retcode = NRC_BRIDGE;
+            adapter = std::make_unique<Adapter>(*settings);
+        }
+        a = adapter.get();
+    }
+    return a->Submit(ncb);
+}
+
+}  // namespace platform::netbios

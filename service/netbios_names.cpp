@@ -1,0 +1,42 @@
+#include "service/netbios_names.h"
+
+#include <algorithm>
+
+namespace dolvane {
+
+namespace nb = platform::netbios;
+
+namespace {
+bool LetterOrDigit(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+}  // namespace
+
+NbLocalNames NamesFromAdapterStatus(std::span<const uint8_t> status) {
+    NbLocalNames n;
+    n.computer = nb::MakeName("unknown");
+    n.unique.fill(' ');
+    if (status.size() < nb::ADAPTER_STATUS_SIZE) return n;
+    std::copy_n("ULO.", 4, n.unique.begin());
+    std::copy_n(status.begin(), 6, n.unique.begin() + 4);
+    const size_t listed = status[58] | (status[59] << 8);
+    const size_t present = (status.size() - nb::ADAPTER_STATUS_SIZE) / nb::NAME_BUFFER_SIZE;
+    for (size_t i = 0; i < std::min(listed, present); ++i) {
+        auto entry = status.subspan(nb::ADAPTER_STATUS_SIZE + i * nb::NAME_BUFFER_SIZE, nb::NAME_BUFFER_SIZE);
+        if ((entry[17] & nb::NAME_FLAGS_GROUP) || entry[15] != 0) continue;
+        size_t length = 0;
+        while (length < 15 && LetterOrDigit(entry[length])) ++length;
+        if (length == 0) continue;
+        n.computer = nb::MakeName(std::string(entry.begin(), entry.begin() + static_cast<std::ptrdiff_t>(length)));
+        break;
+    }
+    return n;
+}
+
+std::array<uint8_t, NB_DISCOVERY_SIZE> DiscoveryDatagram(const NbLocalNames& names) {
+    std::array<uint8_t, NB_DISCOVERY_SIZE> d{};
+    d[0] = NB_DISCOVERY_MARK;
+    std::copy(names.unique.begin(), names.unique.end(), d.begin() + 2);
+    std::copy(names.computer.begin(), names.computer.end(), d.begin() + 18);
+    return d;
+}
+
+}  // namespace dolvane

@@ -1,0 +1,28 @@
+#pragma once
+// What a remote session of the service needs of it: the user table, and the controllers
+// under the service's access lock. Sessions over TCP hold each packet while the service
+// pauses; NetBIOS sessions do not (their requests then fail with the local transport's codes).
+
+#include "service/remote_request_handler.h"
+#include "service/service_thread_pool.h"
+
+namespace dolvane {
+
+class CUloService;
+
+class ServiceBackend : public IRemoteBackend {
+public:
+    ServiceBackend(CUloService& service, CServiceThreadSlot& slot, bool holdWhilePaused)
+        : service_(service), slot_(slot), holdWhilePaused_(holdWhilePaused) {}
+    bool WaitUntilServing() override;
+    bool ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override;
+    ctrlaccess::ResultCode ControllerCount(uint32_t& count) override;
+    ctrlaccess::ResultCode Request(uint16_t controller, ctrlaccess::RequestRecord& record) override;
+
+private:
+    CUloService& service_;
+    CServiceThreadSlot& slot_;
+    bool holdWhilePaused_;
+};
+
+}  // namespace dolvane
