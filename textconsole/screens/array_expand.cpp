@@ -180,11 +180,15 @@ int ChangeRaidType(model::CController& c, int arrayIndex) {
         if (!Ask("M3028")) return 0;
         return RunExpansion(c, c.FindArrayDrive(static_cast<uint16_t>(number)), target) ? 1 : 0;
     }
-    const int added = ChooseNewComponent(c, number);
+    int added = ChooseNewComponent(c, number);
     if (added < 0) return 0;
-    model::CArrayDrive* a = ArrayNumbered(c, number);
-    if (!a) return 0;
+    // A drive made of a free disk is linked to the host drive it got only by a scan; the
+    // migration takes that host drive off before the drive joins.
     const int addedNumber = c.logicalDrives[static_cast<size_t>(added)].number;
+    Busy([&] { return c.ScanConfiguration(); });
+    added = c.FindLogicalDrive(static_cast<uint16_t>(addedNumber));
+    model::CArrayDrive* a = ArrayNumbered(c, number);
+    if (!a || added < 0) return 0;
     const int position = a->SelectDrive(added);
     if (Ask("M3028")) return RunExpansion(c, IndexIn(c.arrayDrives, a), target) ? 1 : 0;
     a->UnselectDrive(position);

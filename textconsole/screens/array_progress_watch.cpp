@@ -10,6 +10,7 @@ namespace textconsole::screens {
 ProgressWatch::ProgressWatch(const std::string& title, const char* hint, int startPercent)
     : window_(kProgressInformationTemplate) {
     if (window_.Open(title.c_str(), hint)) window_.Show();
+    flush_.emplace();
     Restart(startPercent);
 }
 

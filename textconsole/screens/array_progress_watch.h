@@ -4,6 +4,7 @@
 // the watch began with.
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "textconsole/con_progress.h"
@@ -35,7 +36,7 @@ private:
     void Draw();
 
     CConProgress window_;
-    FlushWhileWaiting flush_;
+    std::optional<FlushWhileWaiting> flush_;  // after the window is shown, which ends its own flush
     uint64_t startMs_ = 0;
     int p0_ = 0;
     int previous_ = 0;
