@@ -70,5 +70,39 @@ step "quit question" "Do you really want to quit" Enter
 step "quit" "EXIT=0" y
 tm kill-server >/dev/null 2>&1
 
+# ---- A RAID-5 array of three new single drives on the `empty` sample ----
+"$ctrlsim" init --force --sample empty >/dev/null || { echo "FAIL: ctrlsim init empty"; exit 1; }
+start
+step "logical drives" " Select Logical Drive " l
+for n in 1 2 3; do
+  step "create line $n" " Select Physical Drive " End Enter
+  step "mark a disk $n" "\\* SCSI-" Space
+  step "single drive $n" "SINGLE" Enter
+  step "yes $n" "Drive Size" y
+  step "size $n" " Select Logical Drive " Enter
+done
+step "leave the logical drives" "Configure Physical Devices" Escape
+step "array drives" " Select Array Drive " a
+never_available "array drives"
+step "create line" " Select Drives " End Enter
+step "first drive: possibly the boot drive" "possibly the boot drive" Space
+step "the first is the master" "M +0 " y
+step "second drive" "\\* +1 " Down Space
+step "third drive" "\\* +2 " Down Space
+step "level menu" "Choose Type" Enter
+shown "RAID 5" "RAID 5"
+step "RAID 5" "Strip. Size" Enter
+step "stripe size" "All data of the selected drives will be destroyed" Enter
+step "yes" "Drive Size \\(" y
+step "size" " Select Array Drive " Enter
+shown "the new array" "RAID5 +build"
+step "leave the array drives" "Configure Physical Devices" Escape
+step "leave the menu" " Select Controller " Escape
+step "the build in the leaving checks" " Progress Information: Non-destructive Array Build " Escape
+step "leave the build window" "At least one array is not redundant yet" Escape
+step "quit question" "Do you really want to quit" Enter
+step "quit" "EXIT=0" y
+tm kill-server >/dev/null 2>&1
+
 echo "$passes checks passed, $failures failed"
 ((failures == 0))
