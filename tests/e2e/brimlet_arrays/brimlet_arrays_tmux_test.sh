@@ -104,5 +104,39 @@ step "quit question" "Do you really want to quit" Enter
 step "quit" "EXIT=0" y
 tm kill-server >/dev/null 2>&1
 
+# ---- A RAID-0 array named "RAID0" changed to RAID-5 over a large free disk ----
+"$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+"$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
+sed -i -e 's/^level = 5$/level = 0/' -e 's/^name = "RAID5"$/name = "RAID0"/' \
+  -e '/^serial = "RS40005"$/{n;s/^capacity = .*/capacity = 35566480/}' "$RAIDSUITE_ROOT/controllers.txt"
+start
+step "array drives" "RAID0 +ready" a
+step "array menu" " Array Drive " Enter
+step "expand menu" " Expand " x
+never_available "expand"
+step "change RAID type" "Choose Type" c
+step "RAID 5" " Select Drive to be added " 5
+step "the free disk" "not redundant during the Online Expansion" Enter
+step "yes" "Progress Information Pass 1/2" y
+if tm capture-pane -p -t b | grep -q " Press ESC to quit "; then fail "a hint in the first pass"; else pass; fi
+tm send-keys -t b Escape
+sleep 1.5
+shown "Esc is not heard in the first pass" "Progress Information Pass 1/2"
+"$ctrlsim" advance 400 >/dev/null
+wait_for "Progress Information Pass 2/2" 10 && pass || fail "no second pass"
+shown "the hint of the last pass" " Press ESC to quit "
+"$ctrlsim" advance 400 >/dev/null
+wait_for "RAID5 .*RAID-5" 15 && pass || fail "the array is not a RAID-5 named RAID5"
+step "leave the array drives" "Configure Physical Devices" Escape
+step "leave the menu" " Select Controller " Escape
+tm send-keys -t b Escape
+if wait_for " Progress Information: " 3; then
+  step "leave the window" "not redundant yet" Escape
+  tm send-keys -t b Enter
+fi
+wait_for "Do you really want to quit" 10 && pass || fail "no quit question"
+step "quit" "EXIT=0" y
+tm kill-server >/dev/null 2>&1
+
 echo "$passes checks passed, $failures failed"
 ((failures == 0))
