@@ -2,7 +2,6 @@
 // disks, and the expansion run of one or two passes with its progress window.
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <thread>
 
@@ -13,6 +12,7 @@
 #include "textconsole/screens/array_progress_watch.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/device_fields.h"
+#include "textconsole/screens/disk_selection.h"
 #include "textconsole/screens/hot_plug_screens.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
@@ -206,28 +206,10 @@ bool SelectDisks(model::CController& c, std::vector<int>& selection, uint32_t mi
         ShowMessage(GetMessageText("M5003"));
         return false;
     }
-    static constexpr std::array<int, 1> kKeys = {' '};
-    int row = 0;
-    for (;;) {
-        CConList list(kDeviceListTemplate, static_cast<int>(candidates.size()), false);
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            const bool marked = std::find(selection.begin(), selection.end(), candidates[i]) != selection.end();
-            list.SetRow(static_cast<int>(i), marked ? '*' : ' ',
-                        FormatDeviceRow(c, c.devices[static_cast<size_t>(candidates[i])]));
-        }
-        if (!list.Open(nullptr, GetMessageText("M1005"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
-        const DialogResult r = list.Run(row, kKeys);
-        if (r.value < 0) return false;
-        if (!r.ByKey()) return true;
-        row = r.value;
-        const int d = candidates[static_cast<size_t>(row)];
-        const auto at = std::find(selection.begin(), selection.end(), d);
-        if (at != selection.end()) selection.erase(at);
-        else selection.push_back(d);
-    }
+    return RunDiskSelection(c, candidates, nullptr, [&](const std::vector<int>& marked) {
+        selection = marked;
+        return true;
+    });
 }
 
 bool AddDisksToArray(model::CController& c, int arrayIndex) {

@@ -18,7 +18,7 @@ using namespace testing;
 
 constexpr int64_t kMachineStart = 1'700'000'000;
 
-class ArrayProgressTest : public ScreenFixture {
+class ArrayProgressWindowTest : public ScreenFixture {
 protected:
     void SetUp() override {
         ScreenFixture::SetUp();
@@ -31,15 +31,6 @@ protected:
         ScreenFixture::TearDown();
     }
     // From now on a second of the console's clock is a second of the machine's.
-    // Every recorded screen, for a failure's message.
-    std::string Screens() const {
-        std::string out;
-        for (const auto& screen : rec.screens) {
-            out += "----\n";
-            for (const std::string& row : screen) out += row + "\n";
-        }
-        return out;
-    }
     void FollowConsoleClock() {
         ASSERT_TRUE(sim::SetVirtualClock(kMachineStart));
         second_ = con.NowMs() / 1000;
@@ -84,7 +75,7 @@ protected:
     uint64_t second_ = 0;
 };
 
-TEST_F(ArrayProgressTest, BuildEstimateCountsFromTheStartPercent) {
+TEST_F(ArrayProgressWindowTest, BuildEstimateCountsFromTheStartPercent) {
     Open("default");
     FollowConsoleClock();
     model::CArrayDrive& a = controller->arrayDrives[0];
@@ -108,7 +99,7 @@ TEST_F(ArrayProgressTest, BuildEstimateCountsFromTheStartPercent) {
     EXPECT_NEAR(s.estimate, expected, 1 + expected / 50) << "p0 " << p0 << " p " << s.percent << " elapsed " << s.elapsed;
 }
 
-TEST_F(ArrayProgressTest, RaidZeroToRaidFiveRunsTwoPassesAndRenamesTheArray) {
+TEST_F(ArrayProgressWindowTest, RaidZeroToRaidFiveRunsTwoPassesAndRenamesTheArray) {
     Open("default", {{"level = 5", "level = 0"},
                      {"name = \"RAID5\"", "name = \"RAID0\""},
                      {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
@@ -132,7 +123,7 @@ TEST_F(ArrayProgressTest, RaidZeroToRaidFiveRunsTwoPassesAndRenamesTheArray) {
     EXPECT_EQ(controller->arrayDrives[0].record.name(), "RAID5");
 }
 
-TEST_F(ArrayProgressTest, ParityVerifyRunsToM5009) {
+TEST_F(ArrayProgressWindowTest, ParityVerifyRunsToM5009) {
     Open("default");
     FollowConsoleClock();
     con.PushKey('x', At(5));
@@ -142,7 +133,7 @@ TEST_F(ArrayProgressTest, ParityVerifyRunsToM5009) {
     EXPECT_TRUE(rec.EverShown("Parity Verify completed, Parity is ok !"));
 }
 
-TEST_F(ArrayProgressTest, ParityVerifyAbortedWithA) {
+TEST_F(ArrayProgressWindowTest, ParityVerifyAbortedWithA) {
     Open("default");
     FollowConsoleClock();
     con.PushKey('a', At(5));
@@ -153,7 +144,7 @@ TEST_F(ArrayProgressTest, ParityVerifyAbortedWithA) {
     EXPECT_NE(controller->arrayDrives[0].record.verifyState(), 2) << "the verify still runs";
 }
 
-TEST_F(ArrayProgressTest, AdminModeStartsPassAfterPass) {
+TEST_F(ArrayProgressWindowTest, AdminModeStartsPassAfterPass) {
     AdminMode = true;
     Open("default");
     FollowConsoleClock();

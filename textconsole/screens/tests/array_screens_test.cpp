@@ -37,14 +37,6 @@ protected:
         std::ofstream(root.Path() / "sectors" / ("c0-d" + std::to_string(drive) + ".img"), std::ios::binary)
             .write(reinterpret_cast<const char*>(sector.data()), static_cast<std::streamsize>(sector.size()));
     }
-    std::string Screens() const {
-        std::string out;
-        for (const auto& screen : rec.screens) {
-            out += "----\n";
-            for (const std::string& row : screen) out += row + "\n";
-        }
-        return out;
-    }
     void FailDisk(int channel, int position) {
         std::string error;
         ASSERT_TRUE(sim::InjectDiskFailure(0, channel, position, &error).has_value()) << error;
