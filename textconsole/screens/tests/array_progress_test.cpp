@@ -8,6 +8,7 @@
 
 #include "model/array_drive.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/model_binding.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
@@ -97,6 +98,47 @@ TEST_F(ArrayProgressWindowTest, BuildEstimateCountsFromTheStartPercent) {
     ASSERT_GE(s.elapsed, 35);
     const long expected = (100 - p0) * s.elapsed / (s.percent - p0);
     EXPECT_NEAR(s.estimate, expected, 1 + expected / 50) << "p0 " << p0 << " p " << s.percent << " elapsed " << s.elapsed;
+}
+
+// The leaving checks poll through the binding: the library's percent and the window's title.
+TEST_F(ArrayProgressWindowTest, LeavingChecksGetTheLibrarysPercent) {
+    Open("default");
+    FollowConsoleClock();
+    model::ProgressRecord start{model::PROGRESS_START, 0, 0, 0};
+    ASSERT_TRUE(controller->arrayDrives[0].RecalculateParity(start));
+    ModelController binding(*controller);
+    const std::vector<DriveCheck> checks = binding.DriveChecks();
+    ASSERT_FALSE(checks.empty());
+    const OperationProgress before = binding.PollOperation(checks.front());
+    EXPECT_EQ(before.kind, 1);
+    AdvanceBoth(30);
+    const OperationProgress after = binding.PollOperation(checks.front());
+    EXPECT_EQ(after.kind, 1);
+    EXPECT_GT(after.percent, before.percent);
+    EXPECT_NE(after.title.find("Array Build "), std::string::npos) << after.title;
+    AdvanceBoth(100000);
+    binding.PollOperation(checks.front());
+    EXPECT_EQ(binding.PollOperation(checks.front()).kind, -1) << "the build did not end";
+}
+
+// An expansion is followed to its end; the window then looks for what runs next.
+TEST_F(ArrayProgressWindowTest, ExpansionIsFollowedToItsEnd) {
+    Open("default", {{"components = 1 2 3 4", "components = 1 2 3"}});
+    FollowConsoleClock();
+    model::CArrayDrive& a = controller->arrayDrives[0];
+    a.SelectDrive(controller->FindLogicalDrive(4));
+    model::ProgressRecord start{model::PROGRESS_START, 5, 0, 0};
+    ASSERT_TRUE(a.Expand(start)) << a.status;
+    for (int s = 5; s < 2000; s += 5) con.PushKey('x', At(s));
+    int kind = -1;
+    EXPECT_TRUE(ShowBuildProgress(*controller, 0, kind));
+    EXPECT_EQ(kind, 0);
+    const int first = rec.FirstReadShowing(" Progress Information: Expansion ");
+    ASSERT_GE(first, 0) << Screens();
+    const Shown s = ProgressAt(static_cast<size_t>(first));
+    EXPECT_GE(s.percent, 0);
+    controller->arrayDrives[0].Refresh();
+    EXPECT_EQ(controller->arrayDrives[0].record.arrayFlags() & model::ARRAY_FLAG_EXPANDING, 0) << "still expanding";
 }
 
 TEST_F(ArrayProgressWindowTest, RaidZeroToRaidFiveRunsTwoPassesAndRenamesTheArray) {
