@@ -3,6 +3,7 @@
 // give the new disk a drive. Records name channels by index and disks by target id (lun 0).
 #include <algorithm>
 
+#include "simulator/array_background.h"
 #include "simulator/background.h"
 #include "simulator/event_sources.h"
 #include "simulator/firmware.h"
@@ -167,12 +168,9 @@ void StartRebuildOver(FirmwareCall& c, int logical) {
     Controller& k = c.controller;
     for (auto& [n, a] : k.arrayDrives) {
         if (std::find(a.components.begin(), a.components.end(), logical) == a.components.end()) continue;
-        if (a.state == 6) {
-            a.state = 8;
-            StartJob(k, BackgroundJob{.kind = JobKind::ArrayRebuild, .target = static_cast<uint16_t>(n),
-                                      .start = c.now, .seconds = 60});
-            RaiseDriveEvent(c.machine, k, async9::ARRAY_REBUILD_STARTED, static_cast<uint16_t>(n));
-        }
+        // The rebuild runs over the new disk at once: it takes the place of a wait for a hot
+        // fix drive that the failure may have started.
+        if (a.state == 6) StartArrayRebuild(c.machine, k, n, c.now);
         return;
     }
     LogicalDrive& ld = k.logicalDrives[logical];

@@ -1,6 +1,7 @@
 #include "textconsole/con_progress.h"
 
 #include "textconsole/dialog_state.h"
+#include "textconsole/twin/colour_styles.h"
 #include "textconsole/twin/format_output.h"
 #include "textconsole/twin/screen.h"
 
@@ -52,6 +53,16 @@ bool CConProgress::Show() {
     }
     SetBackgroundFlush(false);
     return shown;
+}
+
+void CConProgress::SetText(const std::string& text) {
+    if (!window_) return;
+    const twin::ColourSet& c = DialogColours(tmpl_.scheme);
+    // The old text's room gets the frame again before the new one is centred on it.
+    const char line = static_cast<char>(twin::FrameChar(window_->style.frameStyle, twin::FRAME_BOTTOM));
+    if (!text_.empty()) window_->PutCentredAttr(3, std::string(text_.size(), line), c.activeFrame);
+    text_ = text;
+    window_->PutCentredAttr(3, text_, c.activeFrame);
 }
 
 void CConProgress::Update(int percent, long elapsedSeconds, long estimatedSeconds) {

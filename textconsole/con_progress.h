@@ -22,6 +22,8 @@ public:
     // Null stands for the template's title or bottom text.
     bool Open(const char* title = nullptr, const char* text = nullptr);
     bool Show();
+    // A new bottom text, drawn at once when the window is shown.
+    void SetText(const std::string& text);
     // Values of -1 leave their field blank.
     void Update(int percent, long elapsedSeconds, long estimatedSeconds);
 

@@ -19,14 +19,18 @@ void ConfigurePhysicalDevices(ConsoleController& c) {
 void ConfigureLogicalDrives(ConsoleController& c) {
     if (!c.RunScreen(3)) NotAvailable();
 }
-void ConfigureArrayDrives(ConsoleController&) { NotAvailable(); }
+void ConfigureArrayDrives(ConsoleController& c) {
+    if (!c.RunScreen(4)) NotAvailable();
+}
 void SaveInformation(ConsoleController&) { NotAvailable(); }
 void ViewStatistics(ConsoleController& controller) {
     if (!controller.RunScreen(MENU_VIEW_STATISTICS)) NotAvailable();
 }
 void ViewEvents(ConsoleController&) { NotAvailable(); }
 void ViewHardDiskInfo(ConsoleController&) { NotAvailable(); }
-void RepairArrayDrives(ConsoleController&) { NotAvailable(); }
+void RepairArrayDrives(ConsoleController& c) {
+    if (!c.RunScreen(10)) NotAvailable();
+}
 void FirmwareUpdate(ConsoleController&) { NotAvailable(); }
 
 bool RunControllerScreen(int id, ConsoleController& controller) {

@@ -2,6 +2,7 @@
 
 #include "model/abs_codes.h"
 #include "model/array_record.h"
+#include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/screens.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
@@ -77,38 +78,20 @@ std::vector<DriveCheck> ModelController::DriveChecks() {
     return checks;
 }
 
-// The operation is read from the drive's state after a refresh. The library reads no
-// percentage of an expansion, build or rebuild yet, so the percentage stays 0: the progress
-// window then shows the operation running without an estimate until it ends or Esc.
+// The operation and its percent as the library polls them.
 OperationProgress ModelController::PollOperation(const DriveCheck& drive) {
     OperationProgress p;
     if (drive.index < 0) return p;
     const auto index = static_cast<size_t>(drive.index);
+    screens::ArrayOperation op;
     if (drive.kind == DriveCheck::Kind::Array) {
         if (index >= controller_.arrayDrives.size()) return p;
-        model::CArrayDrive& a = controller_.arrayDrives[index];
-        if (!a.Refresh()) return p;
-        const uint8_t state = a.record.state() & static_cast<uint8_t>(~model::ARRAY_STATE_PATCH);
-        if ((a.record.arrayFlags() & model::ARRAY_FLAG_EXPANDING) != 0) {
-            p.kind = 0;
-            p.title = "Expansion ";
-        } else if (state == model::ARRAY_STATE_BUILD) {
-            p.kind = 1;
-            p.title = "Array Build ";
-        } else if (state == model::ARRAY_STATE_REBUILD || state == model::ARRAY_STATE_REBUILD_2) {
-            p.kind = 2;
-            p.title = "Array Rebuild ";
-        }
-        return p;
+        op = screens::PollArrayOperation(controller_.arrayDrives[index]);
+    } else {
+        if (index >= controller_.mirrorDrives.size()) return p;
+        op = screens::PollMirrorOperation(controller_.mirrorDrives[index]);
     }
-    if (index >= controller_.mirrorDrives.size()) return p;
-    model::CMirrorDrive& m = controller_.mirrorDrives[index];
-    if (!m.Refresh()) return p;
-    if (m.buildingCount > 0) {
-        p.kind = 0;
-        p.title = "Mirror Build ";
-    }
-    return p;
+    return {op.kind, op.percent, op.title};
 }
 
 bool ModelController::WriteReport(const std::string& fileName, const std::string& heading) {
@@ -121,6 +104,8 @@ bool ModelController::RunScreen(int id) {
         case 0: screens::ConfigureHostDrives(controller_); return true;
         case 2: screens::ConfigurePhysicalDevices(controller_); return true;
         case 3: screens::ConfigureLogicalDrives(controller_); return true;
+        case 4: screens::ConfigureArrayDrives(controller_); return true;
+        case 10: screens::RepairArrayDrives(controller_); return true;
         case MENU_VIEW_STATISTICS:
             if (!ViewStatistics(controller_)) ShowMessage(GetMessageText("M4000"));
             return true;

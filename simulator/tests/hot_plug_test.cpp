@@ -179,6 +179,32 @@ TEST_F(HotPlug, PulledComponentIsReplacedByThePluggedDisk) {
     EXPECT_TRUE(State().Idle());
 }
 
+// A disk failure starts a wait for a hot fix drive; the replacement disk ends it: the rebuild
+// over the new disk runs at once, its percent rising with the clock, and ends ready.
+TEST_F(HotPlug, RebuildOverAReplacedDiskRunsOnTheClock) {
+    Use("default");
+    ASSERT_TRUE(sim::SetVirtualClock(1'700'000'000));
+    std::string error;
+    ASSERT_TRUE(sim::PullDisk(0, 1, 1, 0, &error).has_value()) << error;
+    ASSERT_EQ(Status(0x20, kCtl, 0, 1), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x10000003, 0xFFFF, 6, 4, Announce(1, 1, {0})), sim::FW_SUCCESS);
+    Plug(1, 1);
+    ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 4, {9, 1, 1, 1, 0, 0, 2}), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x21, kCtl, 0, 1), sim::FW_SUCCESS);
+    auto percent = [&] {
+        auto b = Ask(0x1000001B, kCtl, 4, 1);
+        return static_cast<uint32_t>(b[kData] | b[kData + 1] << 8 | b[kData + 2] << 16 | uint32_t{b[kData + 3]} << 24);
+    };
+    EXPECT_EQ(percent(), 0u);
+    ASSERT_TRUE(sim::AdvanceClock(30));
+    const uint32_t later = percent();
+    EXPECT_GT(later, 0u) << "the rebuild waits";
+    EXPECT_LT(later, 100u);
+    ASSERT_TRUE(sim::AdvanceClock(100000));
+    percent();  // the job ends on the next call
+    EXPECT_NE(Dump().find("[array 0 1]\nlevel = 5\nstate = 4\n"), std::string::npos) << "the rebuild did not end";
+}
+
 // The section of the dump that starts with `head`, up to the next section.
 std::string Section(const std::string& dump, const std::string& head) {
     size_t at = dump.find(head);

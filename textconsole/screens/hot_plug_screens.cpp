@@ -5,6 +5,7 @@
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/device_fields.h"
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/inquiry_name.h"
@@ -24,11 +25,6 @@ const ListTemplate kTargetList{30, 5, 0, 1, 30, -1, " Select Target ID ", nullpt
 const char* const kAddRow[] = {" %-6s %-9s  %-24s%7ld MB  %-13s"};
 const ListTemplate kAddList{3, 5, 0, 1, 70, -1, nullptr, nullptr,
                             " Type   Chn-ID/No  Name                     Capacity  belongs to   ", kAddRow};
-
-bool FibreChannel(const model::CController& c, int channel) {
-    return channel >= 0 && channel < c.channelCount && static_cast<size_t>(channel) < model::CONTROLLER_CHANNELS &&
-           c.channels[static_cast<size_t>(channel)].kind == model::CHANNEL_KIND_FIBRE;
-}
 
 void AddPosition(std::vector<uint16_t>& list, uint16_t position) {
     if (std::find(list.begin(), list.end(), position) == list.end()) list.push_back(position);
@@ -152,6 +148,11 @@ bool HotPlugNewDisk(model::CController& c, bool nameIt, int& driveNumber, int ch
     }
     driveNumber = number;
     return true;
+}
+
+bool FibreChannel(const model::CController& c, int channel) {
+    return channel >= 0 && channel < c.channelCount && static_cast<size_t>(channel) < model::CONTROLLER_CHANNELS &&
+           c.channels[static_cast<size_t>(channel)].kind == model::CHANNEL_KIND_FIBRE;
 }
 
 int TargetNumber(const TargetRecord& target) { return target.number; }
@@ -310,7 +311,7 @@ bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, boo
     return true;
 }
 
-int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int flags, bool ask) {
+int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int flags, bool ask, int replaceIndex) {
     Candidate choice;
     if (!SelectDriveToAdd(c, target, choice, flags)) return -1;
     if (choice.kind == Candidate::Kind::Drive) {
@@ -327,6 +328,7 @@ int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int 
         return made ? c.FindLogicalDrive(static_cast<uint16_t>(number)) : -1;
     }
     if (ask && !Ask("M3039")) return -1;
+    if (replaceIndex >= 0) return HotPlugReplaceEntry(c, replaceIndex) ? kReplacedByHotPlug : -1;
     int number = -1;
     if (!HotPlugNewDisk(c, true, number, -1, 0)) return -1;
     return c.FindLogicalDrive(static_cast<uint16_t>(number));

@@ -48,7 +48,11 @@ bool SelectDriveToAdd(model::CController& c, const TargetRecord& target, Candida
 // A single-disk logical drive of device `deviceIndex` from builder `builder`; its number
 // into `driveNumber`.
 bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, bool refresh, int builder, int format);
-// The logical drive index of the drive to add, -1 when cancelled.
-int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int flags, bool ask);
+// The logical drive index of the drive to add, -1 when cancelled. With `replaceIndex` (the
+// logical drive to replace) the hot plug line replaces its disk: kReplacedByHotPlug then.
+inline constexpr int kReplacedByHotPlug = -2;
+int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int flags, bool ask, int replaceIndex = -1);
+
+bool FibreChannel(const model::CController& c, int channel);
 
 }  // namespace textconsole::screens

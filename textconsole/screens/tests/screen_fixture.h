@@ -73,6 +73,15 @@ protected:
         const size_t n = std::min<size_t>(e.dataLength, e.input.size() - kData);
         return std::vector<uint8_t>(e.input.begin() + kData, e.input.begin() + static_cast<ptrdiff_t>(kData + n));
     }
+    // Every screen recorded at a key read, for a failure's message.
+    std::string Screens() const {
+        std::string out;
+        for (const auto& screen : rec.screens) {
+            out += "----\n";
+            for (const std::string& row : screen) out += row + "\n";
+        }
+        return out;
+    }
     // The index of the device at `channel`, `target`.
     int Device(int channel, int target) const { return controller->FindDevice(channel, target, 0); }
 

@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Drives brimlet's array screens on the simulated machine in tmux: the repair of a failed
+# disk of the default machine's RAID-5 array with a hot plug replacement and the rebuild
+# window of the leaving checks; a RAID-5 array made of three new single drives on the
+# `empty` sample; a RAID-0 array changed to RAID-5 in two passes. Every wait has a
+# deadline; the tmux server is killed on every exit.
+set -u
+prog=${1:?usage: brimlet_arrays_tmux_test.sh BRIMLET CTRLSIM}
+ctrlsim=${2:?usage: brimlet_arrays_tmux_test.sh BRIMLET CTRLSIM}
+sock="raidsuite-brimlet-arrays-$$-$RANDOM"
+work=$(mktemp -d)
+export RAIDSUITE_ROOT="$work/machine"
+mkdir -p "$RAIDSUITE_ROOT"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_tmux.sh"
+cd "$work" || exit 1
+
+never_available() {
+  if tm capture-pane -p -t b | grep -q "This function is not available yet."; then fail "$1: not available notice"; else pass; fi
+}
+start() {
+  tm new-session -d -s b -x 80 -y 25 \
+    "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
+  wait_for " Select interface " 15 && pass || fail "no interface menu"
+  step "Enter (the local interface)" " Select Controller " Enter
+  step "controller" "Express Setup" Enter
+  step "Advanced Setup" "Configure Physical Devices" F4
+}
+finish() {
+  step "quit question" "Do you really want to quit" Escape
+  step "quit" "EXIT=0" y
+  tm kill-server >/dev/null 2>&1
+}
+machine_has() {  # machine_has NAME PATTERN: the machine file matches
+  if grep -qE -- "$2" "$RAIDSUITE_ROOT/controllers.txt"; then pass; else fail "$1: no '$2' in the machine file"; fi
+}
+shown() {  # shown NAME PATTERN
+  wait_for "$2" 3 && pass || fail "$1: no '$2'"
+}
+
+# ---- Repair of the default machine's failed disk ----
+"$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+"$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
+"$ctrlsim" fault disk 0 0 1 >/dev/null || { echo "FAIL: ctrlsim fault"; exit 1; }
+start
+step "repair" "Summary" r
+never_available "repair"
+shown "installed" " 2 Array Drives installed"
+shown "failed" " 1 Array Drives in FAIL state"
+step "repair list" " Select Drive to repair " Enter
+shown "the failed array" "RAID5 +RAID-5 +fail"
+step "its disk" "ID 1 of Logical Drive 3 has" Enter
+shown "the channel" "channel SCSI-"
+step "replace it" "Remove the failed disk" y
+"$ctrlsim" disk pull 0 0 1 >/dev/null || fail "ctrlsim disk pull"
+"$ctrlsim" disk plug 0 0 1 --capacity 20971520 >/dev/null || fail "ctrlsim disk plug"
+step "the new disk" "Do you want to replace the failed drive with this disk" Space
+step "yes" "Configure Physical Devices" y
+"$ctrlsim" show | grep -qE "array 1 .*rebuild" && pass || fail "the array is not in rebuild"
+if grep -q "alarm_state" "$RAIDSUITE_ROOT/controllers.txt"; then fail "the alarm is on"; else pass; fi
+step "leave the menu" " Select Controller " Escape
+step "leaving checks" " Progress Information: Array Rebuild " Escape
+percent() { tm capture-pane -p -t b | grep -oE '\| +[0-9]+ %' | grep -oE '[0-9]+' | head -1; }
+first=$(percent)
+"$ctrlsim" advance 30 >/dev/null
+sleep 2.5
+second=$(percent)
+if [ -n "$first" ] && [ -n "$second" ] && [ "$second" -gt "$first" ]; then pass; else fail "percent did not rise ($first, $second)"; fi
+step "Esc" "At least one array is not redundant yet" Escape
+step "quit question" "Do you really want to quit" Enter
+step "quit" "EXIT=0" y
+tm kill-server >/dev/null 2>&1
+
+# ---- A RAID-5 array of three new single drives on the `empty` sample ----
+"$ctrlsim" init --force --sample empty >/dev/null || { echo "FAIL: ctrlsim init empty"; exit 1; }
+start
+step "logical drives" " Select Logical Drive " l
+for n in 1 2 3; do
+  step "create line $n" " Select Physical Drive " End Enter
+  step "mark a disk $n" "\\* SCSI-" Space
+  step "single drive $n" "SINGLE" Enter
+  step "yes $n" "Drive Size" y
+  step "size $n" " Select Logical Drive " Enter
+done
+step "leave the logical drives" "Configure Physical Devices" Escape
+step "array drives" " Select Array Drive " a
+never_available "array drives"
+step "create line" " Select Drives " End Enter
+step "first drive: possibly the boot drive" "possibly the boot drive" Space
+step "the first is the master" "M +0 " y
+step "second drive" "\\* +1 " Down Space
+step "third drive" "\\* +2 " Down Space
+step "level menu" "Choose Type" Enter
+shown "RAID 5" "RAID 5"
+step "RAID 5" "Strip. Size" Enter
+step "stripe size" "All data of the selected drives will be destroyed" Enter
+step "yes" "Drive Size \\(" y
+step "size" " Select Array Drive " Enter
+shown "the new array" "RAID5 +build"
+step "leave the array drives" "Configure Physical Devices" Escape
+step "leave the menu" " Select Controller " Escape
+step "the build in the leaving checks" " Progress Information: Non-destructive Array Build " Escape
+step "leave the build window" "At least one array is not redundant yet" Escape
+step "quit question" "Do you really want to quit" Enter
+step "quit" "EXIT=0" y
+tm kill-server >/dev/null 2>&1
+
+# ---- A RAID-0 array named "RAID0" changed to RAID-5 over a large free disk ----
+"$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+"$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
+sed -i -e 's/^level = 5$/level = 0/' -e 's/^name = "RAID5"$/name = "RAID0"/' \
+  -e '/^serial = "RS40005"$/{n;s/^capacity = .*/capacity = 35566480/}' "$RAIDSUITE_ROOT/controllers.txt"
+start
+step "array drives" "RAID0 +ready" a
+step "array menu" " Array Drive " Enter
+step "expand menu" " Expand " x
+never_available "expand"
+step "change RAID type" "Choose Type" c
+step "RAID 5" " Select Drive to be added " 5
+step "the free disk" "not redundant during the Online Expansion" Enter
+step "yes" "Progress Information Pass 1/2" y
+if tm capture-pane -p -t b | grep -q " Press ESC to quit "; then fail "a hint in the first pass"; else pass; fi
+tm send-keys -t b Escape
+sleep 1.5
+shown "Esc is not heard in the first pass" "Progress Information Pass 1/2"
+"$ctrlsim" advance 400 >/dev/null
+wait_for "Progress Information Pass 2/2" 10 && pass || fail "no second pass"
+shown "the hint of the last pass" " Press ESC to quit "
+"$ctrlsim" advance 400 >/dev/null
+wait_for "RAID5 .*RAID-5" 15 && pass || fail "the array is not a RAID-5 named RAID5"
+step "leave the array drives" "Configure Physical Devices" Escape
+step "leave the menu" " Select Controller " Escape
+tm send-keys -t b Escape
+if wait_for " Progress Information: " 3; then
+  step "leave the window" "not redundant yet" Escape
+  tm send-keys -t b Enter
+fi
+wait_for "Do you really want to quit" 10 && pass || fail "no quit question"
+step "quit" "EXIT=0" y
+tm kill-server >/dev/null 2>&1
+
+echo "$passes checks passed, $failures failed"
+((failures == 0))

@@ -1,0 +1,284 @@
+// The " Expand " menu of an array: its free logical drive space, a level change, new hard
+// disks, and the expansion run of one or two passes with its progress window.
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "model/abs_codes.h"
+#include "textconsole/con_list.h"
+#include "textconsole/con_menu.h"
+#include "textconsole/message_box.h"
+#include "textconsole/screens/array_progress_watch.h"
+#include "textconsole/screens/array_screens.h"
+#include "textconsole/screens/device_fields.h"
+#include "textconsole/screens/disk_selection.h"
+#include "textconsole/screens/hot_plug_screens.h"
+#include "textconsole/screens/screen_support.h"
+#include "textconsole/screens/screens.h"
+
+namespace textconsole::screens {
+namespace {
+
+constexpr auto kStartPause = std::chrono::milliseconds(100);
+constexpr int kFormatOld = 1;
+constexpr int kFormatNew = 2;
+
+const DialogItem kExpandItems[] = {
+    {"&Use free Logical Drive space", 0}, {"&Change RAID type", 1}, {"&Add hard disk to array", 2}};
+const MenuTemplate kExpandMenu{10, 3, 0, " Expand ", nullptr, kExpandItems};
+const DialogItem kTypeItems[] = {{"  RAID &0   ", 0}, {"  RAID &4   ", 4}, {"  RAID &5   ", 5}};
+const MenuTemplate kTypeMenu{0, 0, 0, "Choose Type", nullptr, kTypeItems};
+
+model::CArrayDrive* ArrayNumbered(model::CController& c, int number) {
+    const int i = c.FindArrayDrive(static_cast<uint16_t>(number));
+    return i < 0 ? nullptr : &c.arrayDrives[static_cast<size_t>(i)];
+}
+
+bool AlreadyActive(ctrlaccess::ResultCode rc) {
+    return rc == ctrlaccess::MakeResult(ctrlaccess::LAYER_ABSTRACTION, model::ABS_ALREADY_ACTIVE);
+}
+
+// Starts one pass to `level` under the array's maintenance hold.
+bool StartPass(model::CController& c, model::CArrayDrive& a, int level, int& percent) {
+    bool ok = false;
+    ctrlaccess::ResultCode status = 0;
+    Busy([&] {
+        if (!EnterArrayDriveMaintenance(c, a, false)) return false;
+        model::ProgressRecord p{model::PROGRESS_START, level, 0, 0};
+        ok = a.Expand(p);
+        status = a.status;
+        percent = p.percent;
+        std::this_thread::sleep_for(kStartPause);
+        LeaveArrayDriveMaintenance(c, a, false);
+        return ok;
+    });
+    if (!ok && status != 0) ErrorBox(status);
+    return ok;
+}
+
+enum class PassWatch { Ended, Closed, Failed };
+
+// Follows a pass: the build it starts, else the expansion, until neither runs.
+PassWatch WatchPass(model::CArrayDrive& a, int pass, int passes) {
+    const std::string title = twin::FormatString("%sPass %d/%d ", kProgressInformationTemplate.title, pass, passes);
+    const bool last = pass == passes;
+    ProgressWatch watch(title, last ? kProgressInformationTemplate.bottomText : "", 0);
+    ctrlaccess::ResultCode end = 0;
+    const bool over = watch.Follow(
+        [&](int& percent) {
+            model::ProgressRecord p{model::PROGRESS_POLL, 0, 0, 0};
+            if (a.BuildProgress(p) || (p = {model::PROGRESS_POLL, 0, 0, 0}, a.Expand(p))) {
+                percent = p.percent;
+                return true;
+            }
+            end = a.status;
+            return false;
+        },
+        last);
+    if (!over) return PassWatch::Closed;
+    if (!AlreadyActive(end) && end != 0) {
+        ErrorBox(end);
+        return PassWatch::Failed;
+    }
+    return PassWatch::Ended;
+}
+
+// The new component a level change from RAID-0 needs: its logical drive index, or -1.
+int ChooseNewComponent(model::CController& c, int number) {
+    return ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, false);
+}
+
+bool Rescanned(model::CController& c) {
+    if (Busy([&] { return c.Rescan(); })) return true;
+    ErrorBox(c.status);
+    return false;
+}
+
+}  // namespace
+
+bool RunExpansion(model::CController& c, int arrayIndex, int target) {
+    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
+    const int number = c.arrayDrives[static_cast<size_t>(arrayIndex)].number;
+    const int from = c.arrayDrives[static_cast<size_t>(arrayIndex)].record.level();
+    const std::vector<int> passes = ExpansionPasses(from, target);
+    const int count = static_cast<int>(passes.size());
+    for (int i = 0; i < count; ++i) {
+        model::CArrayDrive* a = ArrayNumbered(c, number);
+        if (!a) return false;
+        int percent = 0;
+        if (!StartPass(c, *a, passes[static_cast<size_t>(i)], percent)) return false;
+        MarkChanged(c);
+        if (percent < 100) {
+            const PassWatch w = WatchPass(*a, i + 1, count);
+            if (w == PassWatch::Failed) return false;
+            if (w == PassWatch::Closed) break;
+        }
+        // The drive that joined in the first pass from RAID-0 is a component now.
+        if (count == 2 && i == 0 && from == 0 && !a->selected.empty()) a->UnselectDrive(0);
+    }
+    model::CArrayDrive* a = ArrayNumbered(c, number);
+    if (a && a->Refresh() && a->record.name().substr(0, 4) == "RAID") a->SetName(twin::FormatString("RAID%d", target));
+    return true;
+}
+
+bool ExpandFreeSpace(model::CController& c, int arrayIndex) {
+    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size() || !Ask("M3028")) return false;
+    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    bool ok = false;
+    ctrlaccess::ResultCode status = 0;
+    Busy([&] {
+        if (!EnterArrayDriveMaintenance(c, a, false)) return false;
+        model::ProgressRecord p{model::PROGRESS_START, a.record.level(), 0, 0};
+        ok = a.Expand(p);
+        status = a.status;
+        LeaveArrayDriveMaintenance(c, a, false);
+        return ok;
+    });
+    if (!ok && status != 0) ErrorBox(status);
+    c.Rescan();
+    c.NotifyConfigChange(-1, false);
+    return ok;
+}
+
+bool RemoveNewLogicalDrive(model::CController& c, int logicalIndex) {
+    if (logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= c.logicalDrives.size()) {
+        ShowMessage("Internal inconsistence error!\n");
+        return false;
+    }
+    const int number = c.logicalDrives[static_cast<size_t>(logicalIndex)].number;
+    if (!EnterLogicalDriveMaintenance(c, number, false)) return false;
+    const bool ok = c.logicalDrives[static_cast<size_t>(logicalIndex)].Remove(false);
+    LeaveLogicalDriveMaintenance(c, number, false);
+    c.ScanConfiguration();
+    return ok;
+}
+
+int ChangeRaidType(model::CController& c, int arrayIndex) {
+    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return 1;
+    const int number = c.arrayDrives[static_cast<size_t>(arrayIndex)].number;
+    const int level = c.arrayDrives[static_cast<size_t>(arrayIndex)].record.level();
+    const std::vector<int> levels = ChangeRaidTypeLevels(c, level);
+    if (levels.empty()) {
+        ShowMessage("No other RAID type is possible for this Array Drive !");
+        return 0;
+    }
+    int target = -1;
+    {
+        CConMenu menu(kTypeMenu, false);
+        for (const DialogItem& item : kTypeItems)
+            if (std::find(levels.begin(), levels.end(), item.id) == levels.end()) menu.DisableItem(item.id);
+        if (!menu.Open()) {
+            ShowMessage(GetMessageText("M4000"));
+            return 0;
+        }
+        const DialogResult r = menu.Run(levels.front());
+        if (r.value < 0 || r.ByKey()) return 1;  // Esc counts as done
+        target = r.value;
+    }
+    if (target == 0 || level != 0) {
+        if (!Ask("M3028")) return 0;
+        return RunExpansion(c, c.FindArrayDrive(static_cast<uint16_t>(number)), target) ? 1 : 0;
+    }
+    int added = ChooseNewComponent(c, number);
+    if (added < 0) return 0;
+    // A drive made of a free disk is linked to the host drive it got only by a scan; the
+    // migration takes that host drive off before the drive joins.
+    const int addedNumber = c.logicalDrives[static_cast<size_t>(added)].number;
+    Busy([&] { return c.ScanConfiguration(); });
+    added = c.FindLogicalDrive(static_cast<uint16_t>(addedNumber));
+    model::CArrayDrive* a = ArrayNumbered(c, number);
+    if (!a || added < 0) return 0;
+    const int position = a->SelectDrive(added);
+    if (Ask("M3028")) return RunExpansion(c, IndexIn(c.arrayDrives, a), target) ? 1 : 0;
+    a->UnselectDrive(position);
+    RemoveNewLogicalDrive(c, c.FindLogicalDrive(static_cast<uint16_t>(addedNumber)));
+    return 0;
+}
+
+bool SelectDisks(model::CController& c, std::vector<int>& selection, uint32_t minimumSectors, int format) {
+    std::vector<int> candidates;
+    for (size_t i = 0; i < c.devices.size(); ++i) {
+        const model::CDevice& d = c.devices[i];
+        if (IsUsableDisk(c, d) && DiskHasCapacity(c, d, minimumSectors, format)) candidates.push_back(static_cast<int>(i));
+    }
+    if (candidates.empty()) {
+        ShowMessage(GetMessageText("M5003"));
+        return false;
+    }
+    return RunDiskSelection(c, candidates, nullptr, [&](const std::vector<int>& marked) {
+        selection = marked;
+        return true;
+    });
+}
+
+bool AddDisksToArray(model::CController& c, int arrayIndex) {
+    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
+    model::CArrayDrive* a = &c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    const int number = a->number;
+    const int level = a->record.level();
+    size_t parts = a->logicalIndices.size();
+    if (level == 5 && parts > 1) --parts;
+    const uint32_t minimum = parts == 0 ? 0 : static_cast<uint32_t>(a->record.capacity() / parts);
+    const int format = a->HasOldDiskFormat() ? kFormatOld : kFormatNew;
+    std::vector<int> disks;
+    if (!SelectDisks(c, disks, minimum, format) || disks.empty() || !Ask("M3028")) return false;
+    std::vector<int> made;
+    bool ok = Busy([&] {
+        if (!EnterArrayDriveMaintenance(c, *a, true)) return false;
+        bool all = true;
+        for (int d : disks) {
+            int driveNumber = -1;
+            if (!MakeDiskDrive(c, d, driveNumber, true, 0, format)) {
+                all = false;
+                break;
+            }
+            made.push_back(driveNumber);
+        }
+        LeaveArrayDriveMaintenance(c, *a, true);
+        c.ScanConfiguration();
+        return all;
+    });
+    a = ArrayNumbered(c, number);
+    if (!ok || !a) return false;
+    for (int n : made) a->SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
+    return RunExpansion(c, IndexIn(c.arrayDrives, a), level);
+}
+
+bool ExpandArrayMenu(model::CController& c, int arrayIndex) {
+    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
+    const int number = c.arrayDrives[static_cast<size_t>(arrayIndex)].number;
+    int last = 0;
+    for (;;) {
+        model::CArrayDrive* a = ArrayNumbered(c, number);
+        if (!a) return false;
+        DialogResult r;
+        {
+            CConMenu menu(kExpandMenu, true);
+            model::ProgressRecord test{model::PROGRESS_START | model::PROGRESS_CHECK_ONLY, a->record.level(), 0, 0};
+            if (!a->Expand(test)) menu.DisableItem(0);
+            if (a->record.level() == 0) menu.DisableItem(2);
+            if (!menu.Open()) {
+                ShowMessage(GetMessageText("M4000"));
+                return false;
+            }
+            r = menu.Run(last);
+        }
+        if (r.value < 0 || r.ByKey()) return false;
+        last = r.value;
+        const int index = IndexIn(c.arrayDrives, a);
+        bool done = false;
+        switch (r.value) {
+            case 0: done = ExpandFreeSpace(c, index); break;
+            case 1: done = ChangeRaidType(c, index) != 0; break;
+            case 2: done = AddDisksToArray(c, index); break;
+            default: break;
+        }
+        if (done) {
+            Rescanned(c);
+            return true;
+        }
+    }
+}
+
+}  // namespace textconsole::screens

@@ -1,0 +1,200 @@
+// The array list: array drives and the RAID-1 drives outside arrays, the create line, the
+// information and identify keys, and the hidden state patch and host drive size repair.
+
+#include <array>
+
+#include "platform/console/key_codes.h"
+#include "textconsole/con_list.h"
+#include "textconsole/con_menu.h"
+#include "textconsole/console_globals.h"
+#include "textconsole/message_box.h"
+#include "textconsole/screens/array_screens.h"
+#include "textconsole/screens/drive_texts.h"
+#include "textconsole/screens/screen_support.h"
+#include "textconsole/screens/screens.h"
+
+namespace textconsole::screens {
+namespace {
+
+constexpr uint32_t kPatchClusterFrom = 30;
+
+// A row of the list: an array or a RAID-1 drive, or the create line (both -1).
+struct ArrayRow {
+    int array = -1;
+    int mirror = -1;
+};
+
+std::vector<ArrayRow> ListRows(const model::CController& c) {
+    std::vector<ArrayRow> rows;
+    for (size_t i = 0; i < c.arrayDrives.size(); ++i) rows.push_back({static_cast<int>(i), -1});
+    for (size_t i = 0; i < c.mirrorDrives.size(); ++i)
+        if (c.mirrorDrives[i].arrayIndex < 0) rows.push_back({-1, static_cast<int>(i)});
+    rows.push_back({});
+    return rows;
+}
+
+void OpenRow(model::CController& c, const ArrayRow& row) {
+    if (row.array >= 0) {
+        if (c.arrayDrives[static_cast<size_t>(row.array)].IsConfigAllowed()) ArrayDriveMenu(c, row.array, -1);
+        else ShowMessage(GetMessageText("M4045"));
+    } else if (row.mirror >= 0) {
+        if (c.mirrorDrives[static_cast<size_t>(row.mirror)].IsConfigAllowed()) ArrayDriveMenu(c, -1, row.mirror);
+    } else {
+        std::vector<int> chosen;
+        int master = -1;
+        if (SelectDrives(c, 0, 0, chosen, master) && CreateArrayDrive(c, chosen, master)) c.NotifyConfigChange(-1, false);
+    }
+}
+
+// The host drives' capacities plus the room before the first one.
+uint64_t HostDriveSpan(const model::CController& c, const model::CArrayDrive& a) {
+    uint64_t total = 0;
+    for (int32_t h : a.hostDrives) {
+        if (static_cast<size_t>(h) >= c.hostDrives.size()) continue;
+        const model::CHostDrive& hd = c.hostDrives[static_cast<size_t>(h)];
+        total += hd.entry.size();
+        if (hd.splitIndex == 0) total += uint64_t{static_cast<uint32_t>(hd.splitCount)} * hd.entry.start();
+    }
+    return total;
+}
+
+void OnKey(model::CController& c, const ArrayRow& row, int key) {
+    model::CArrayDrive* a = row.array >= 0 ? &c.arrayDrives[static_cast<size_t>(row.array)] : nullptr;
+    switch (key) {
+        case twin::KEY_F2:
+        case twin::KEY_F4:
+            if (a) ShowArrayInfo(c, row.array);
+            else if (row.mirror >= 0) ShowMirrorInfo(c, row.mirror);
+            break;
+        case twin::KEY_F5:
+            if (a) a->Identify();
+            else if (row.mirror >= 0) c.mirrorDrives[static_cast<size_t>(row.mirror)].Identify();
+            break;
+        case twin::KEY_F10: Busy([&] { return c.ScanConfiguration(); }); break;
+        case twin::KEY_CTRL_F2:
+        case twin::KEY_CTRL_F4:
+        case twin::KEY_CTRL_P:
+            if (a && a->IsConfigAllowed() && PatchArrayState(c, row.array)) MarkChanged(c);
+            break;
+        case twin::KEY_F9:
+            if (ArrayResizeOption && a && a->IsConfigAllowed() && HostDriveSpan(c, *a) != a->record.capacity())
+                FixHostDriveSize(c, row.array);
+            break;
+        default: break;
+    }
+}
+
+const DialogItem kFixSizeItems[] = {{"Set Host Drive size to Array Drive size", 0},
+                                    {"Use free drive space as new Host Drive", 1}};
+const MenuTemplate kFixSizeMenu{9, 5, 0, " Fix Host Drive size ", nullptr, kFixSizeItems};
+
+}  // namespace
+
+bool ConfigureArrayDrives(model::CController& c) {
+    Busy([&] { return c.ScanConfiguration(); });
+    static constexpr std::array<int, 8> kKeys = {twin::KEY_F2,      twin::KEY_F4,      twin::KEY_F10, twin::KEY_CTRL_F2,
+                                                 twin::KEY_CTRL_F4, twin::KEY_CTRL_P, twin::KEY_F5,  twin::KEY_F9};
+    int at = 0;
+    for (;;) {
+        const std::vector<ArrayRow> rows = ListRows(c);
+        CConList list(kDriveListTemplate, static_cast<int>(rows.size()), true);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const ArrayRow& r = rows[i];
+            if (r.array >= 0) list.SetLine(static_cast<int>(i), ArrayDriveRow(c, c.arrayDrives[static_cast<size_t>(r.array)]));
+            else if (r.mirror >= 0) list.SetLine(static_cast<int>(i), MirrorDriveRow(c, c.mirrorDrives[static_cast<size_t>(r.mirror)]));
+            else list.SetLine(static_cast<int>(i), GetMessageText("M1007"));
+        }
+        if (!list.Open(GetMessageText("M1011"), GetMessageText("M1020"))) {
+            ShowMessage(GetMessageText("M4000"));
+            return true;
+        }
+        const DialogResult r = list.Run(at, kKeys);
+        if (r.value < 0) {
+            if (r.value != DIALOG_ESC) ShowMessage(GetMessageText("M4000"));
+            return true;
+        }
+        at = r.value;
+        const ArrayRow row = rows[static_cast<size_t>(at)];
+        list.Hide();
+        if (r.ByKey()) OnKey(c, row, r.key);
+        else OpenRow(c, row);
+    }
+}
+
+bool FixHostDriveSize(model::CController& c, int arrayIndex) {
+    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
+    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    ShowMessage(GetMessageText("M5058"));
+    const uint32_t capacity = a.record.capacity();
+    uint64_t sum = 0;
+    for (int32_t h : a.hostDrives)
+        if (static_cast<size_t>(h) < c.hostDrives.size()) sum += c.hostDrives[static_cast<size_t>(h)].entry.size();
+    CConMenu menu(kFixSizeMenu, true);
+    if (a.hostDrives.empty()) {
+        menu.DisableItem(0);
+    } else {
+        if (capacity < sum) menu.DisableItem(1);
+        if (a.hostDrives.size() > 1) menu.DisableItem(0);
+    }
+    if (!menu.Open()) {
+        ShowMessage(GetMessageText("M4000"));
+        return false;
+    }
+    const DialogResult r = menu.Run(0);
+    if (r.value < 0 || r.ByKey() || !Ask("M3106")) return false;
+    if (a.hostDrives.empty()) {
+        // The array's own number names its new host drive, as the firmware numbers them.
+        if (Busy([&] { return a.CreateHostDrive(a.number); })) return true;
+        ErrorBox(a.status);
+        return false;
+    }
+    model::CHostDrive& first = c.hostDrives[static_cast<size_t>(a.hostDrives.front())];
+    bool ok = false;
+    if (r.value == 0) {
+        ok = Busy([&] { return first.SetSize(capacity, true); });
+    } else {
+        const uint64_t used = sum + uint64_t{static_cast<uint32_t>(first.splitCount)} * first.entry.start();
+        if (used >= capacity) return false;
+        ok = Busy([&] { return first.Grow(static_cast<uint32_t>(capacity - used), true, true, false); });
+    }
+    if (!ok) ErrorBox(first.status);
+    return ok;
+}
+
+bool PatchArrayState(model::CController& c, int arrayIndex) {
+    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
+    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    if (FirmwareMinor(c) >= static_cast<int>(kPatchClusterFrom) && a.IsClusterDrive() && a.IsForeignUnmounted()) {
+        ShowMessage(GetMessageText("M5066"));
+        return false;
+    }
+    struct Target {
+        int32_t state;
+        const char* text;
+    };
+    static constexpr Target kTargets[] = {{4, "READY"}, {0, "IDLE/BUILD"}, {6, "FAIL"}};
+    const Target* accepted = nullptr;
+    Busy([&] {
+        for (const Target& t : kTargets) {
+            if (a.PatchState({model::PROGRESS_START | model::PROGRESS_CHECK_ONLY, t.state})) {
+                accepted = &t;
+                return true;
+            }
+        }
+        return false;
+    });
+    if (!accepted || !AskYesNo(Message("M3015", accepted->text))) return false;
+    bool ok = false;
+    Busy([&] {
+        if (!EnterArrayDriveMaintenance(c, a, false)) return false;
+        ok = a.PatchState({model::PROGRESS_START, accepted->state});
+        const ctrlaccess::ResultCode status = a.status;
+        LeaveArrayDriveMaintenance(c, a, false);
+        a.status = status;
+        return ok;
+    });
+    if (!ok) ErrorBox(a.status);
+    return ok;
+}
+
+}  // namespace textconsole::screens

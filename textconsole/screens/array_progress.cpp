@@ -1,0 +1,172 @@
+// The progress windows of an array's background operations: expansion, build and rebuild
+// (one after the other), the RAID-1 build, and the parity verify with its abort key.
+
+#include "model/array_record.h"
+#include "platform/console/key_codes.h"
+#include "textconsole/con_progress.h"
+#include "textconsole/console_globals.h"
+#include "textconsole/message_box.h"
+#include "textconsole/screens/array_progress_watch.h"
+#include "textconsole/screens/array_screens.h"
+#include "textconsole/screens/screen_support.h"
+#include "textconsole/twin/screen.h"
+
+namespace textconsole::screens {
+namespace {
+
+constexpr uint32_t kRepairQuestionBuild = 0x1F0000;
+constexpr int kVerifyDone = 3;
+constexpr int kVerifyParityError = 4;
+constexpr unsigned kSecond = 1000;
+
+model::ProgressRecord Poll() { return {model::PROGRESS_POLL, 0, 0, 0}; }
+
+// The operation of `kind` polled again: whether it still runs, and its percent.
+bool PollKind(model::CArrayDrive& a, int kind, int& percent) {
+    model::ProgressRecord p = Poll();
+    bool running = false;
+    switch (kind) {
+        case 0: running = a.Expand(p); break;
+        case 1: running = a.BuildProgress(p); break;
+        case 2: running = a.RebuildProgress(p); break;
+        default: return false;
+    }
+    percent = p.percent;
+    return running;
+}
+
+bool VerifyRuns(const model::CArrayDrive& a) { return a.record.verifyState() == 1 || a.record.verifyState() == 2; }
+
+// The second option list's first byte of the settings block: bit 1 repairs parity errors.
+bool RepairsParity(const model::CController& c) { return (c.settings.options(1) & 0x02) != 0; }
+
+}  // namespace
+
+ArrayOperation PollArrayOperation(model::CArrayDrive& a) {
+    ArrayOperation op;
+    model::ProgressRecord p = Poll();
+    if (a.Expand(p)) {
+        op = {0, p.percent, "Expansion "};
+    } else if (p = Poll(); a.BuildProgress(p)) {
+        const bool destructive = (a.record.arrayFlags() & model::ARRAY_FLAG_PROGRESS_33) != 0;
+        op = {1, p.percent, destructive ? "Destructive Array Build " : "Non-destructive Array Build "};
+    } else if (p = Poll(); a.RebuildProgress(p)) {
+        op = {2, p.percent, "Array Rebuild "};
+    }
+    return op;
+}
+
+ArrayOperation PollMirrorOperation(model::CMirrorDrive& m) {
+    int32_t percent = 0, state = 0, reserved = 0;
+    if (!m.BuildProgress(model::PROGRESS_POLL, percent, state, reserved)) return {};
+    return {0, percent, "Array Build "};
+}
+
+bool ShowBuildProgress(model::CController& c, int arrayIndex, int& kind) {
+    kind = -1;
+    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return true;
+    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    for (;;) {
+        const ArrayOperation op = PollArrayOperation(a);
+        if (op.kind < 0) return true;
+        kind = op.kind;
+        ProgressWatch watch(" Progress Information: " + op.title, nullptr, op.percent);
+        const int running = op.kind;
+        if (!watch.Follow([&](int& percent) { return PollKind(a, running, percent); })) return false;
+    }
+}
+
+bool ShowMirrorBuildProgress(model::CController& c, int mirrorIndex, int& kind) {
+    kind = -1;
+    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return true;
+    model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(mirrorIndex)];
+    const ArrayOperation op = PollMirrorOperation(m);
+    if (op.kind >= 0) {
+        kind = op.kind;
+        ProgressWatch watch(" Progress Information: " + op.title, nullptr, op.percent);
+        if (!watch.Follow([&](int& percent) {
+                const ArrayOperation now = PollMirrorOperation(m);
+                percent = now.percent;
+                return now.kind >= 0;
+            }))
+            return false;
+        kind = -1;
+    }
+    c.ScanConfiguration();
+    return true;
+}
+
+// ---- parity verify ----
+
+namespace {
+
+enum class PassEnd { Done, ParityError, Aborted, Closed, Failed };
+
+// One pass: start unless a verify runs, then watch it until it ends or a key ends the watch.
+PassEnd RunVerifyPass(model::CArrayDrive& a, ProgressWatch& watch) {
+    a.Refresh();
+    if (!VerifyRuns(a)) {
+        model::ProgressRecord start{model::PROGRESS_START, 0, 0, 0};
+        if (!a.ParityVerify(start)) return PassEnd::Failed;
+    }
+    watch.Restart(0);
+    int result = 0;
+    for (;;) {
+        const int key = watch.WaitForKey(kSecond);
+        if (key == twin::KEY_ESC) return PassEnd::Closed;
+        if (key == 'A' || key == 'a') {
+            model::ProgressRecord abort{model::PROGRESS_ABORT, 0, 0, 0};
+            a.ParityVerify(abort);
+            return PassEnd::Aborted;
+        }
+        model::ProgressRecord p = Poll();
+        const bool running = a.ParityVerify(p);
+        result = a.record.verifyState();
+        if (!running) break;
+        watch.Advance(p.percent);
+    }
+    if (result == kVerifyDone) {
+        watch.Finish();
+        return PassEnd::Done;
+    }
+    return result == kVerifyParityError ? PassEnd::ParityError : PassEnd::Failed;
+}
+
+}  // namespace
+
+bool ParityVerifyWindow(model::CController& c, int arrayIndex) {
+    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return true;
+    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    a.Refresh();
+    if (VerifyRuns(a)) ShowMessage(GetMessageText("M5048"));
+    else if (FirmwareBuild(c) >= kRepairQuestionBuild && RepairsParity(c) && !Ask("M3108")) return true;
+    int pass = 1;
+    const std::string hint = " ESC: Close Window, A: Abort Parity Verify ";
+    ProgressWatch watch(" Progress Information ", AdminMode ? twin::FormatString(" Pass %d ", pass).c_str() : hint.c_str(), 0);
+    for (;;) {
+        const PassEnd end = RunVerifyPass(a, watch);
+        switch (end) {
+            case PassEnd::Closed: return true;
+            case PassEnd::Aborted: ShowMessage(GetMessageText("M5011")); return true;
+            case PassEnd::Failed:
+                if (a.status != 0) ErrorBox(a.status);
+                return true;
+            case PassEnd::Done:
+                if (!AdminMode) {
+                    ShowMessage(GetMessageText("M5009"));
+                    return true;
+                }
+                break;
+            case PassEnd::ParityError:
+                ShowMessage(GetMessageText("M5010"));
+                if (!AdminMode) return true;
+                break;
+        }
+        ++pass;
+        watch.SetHint(twin::FormatString(" Pass %d ", pass));
+        watch.Advance(100);
+        if (watch.WaitForKey(kSecond) == twin::KEY_ESC) return true;
+    }
+}
+
+}  // namespace textconsole::screens

@@ -1,0 +1,203 @@
+// The progress windows over the simulated machine, whose clock follows the fake console's:
+// the percent and estimate of a build, the two passes of a level change, the parity verify
+// with its abort key and its repeated passes.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "model/array_drive.h"
+#include "textconsole/console_globals.h"
+#include "textconsole/model_binding.h"
+#include "textconsole/screens/array_screens.h"
+#include "textconsole/screens/tests/screen_fixture.h"
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+constexpr int64_t kMachineStart = 1'700'000'000;
+
+class ArrayProgressWindowTest : public ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        saved_ = model::ArrayPolling();
+        model::ArrayPolling().delay = std::chrono::milliseconds(1);
+    }
+    void TearDown() override {
+        model::ArrayPolling() = saved_;
+        rec.afterSleep = nullptr;
+        ScreenFixture::TearDown();
+    }
+    // From now on a second of the console's clock is a second of the machine's.
+    void FollowConsoleClock() {
+        ASSERT_TRUE(sim::SetVirtualClock(kMachineStart));
+        second_ = con.NowMs() / 1000;
+        rec.afterSleep = [this] {
+            const uint64_t now = con.NowMs() / 1000;
+            if (now > second_) {
+                sim::AdvanceClock(static_cast<int64_t>(now - second_));
+                second_ = now;
+            }
+        };
+    }
+    void AdvanceBoth(int seconds) {
+        con.SleepMs(static_cast<unsigned>(seconds) * 1000);
+        ASSERT_TRUE(sim::AdvanceClock(seconds));
+        second_ = con.NowMs() / 1000;
+    }
+    uint64_t At(int seconds) const { return con.NowMs() + static_cast<uint64_t>(seconds) * 1000; }
+
+    // The screen at key read `i` holding the bar: its percent, elapsed and estimated seconds.
+    struct Shown {
+        int percent = -1;
+        long elapsed = -1, estimate = -1;
+    };
+    Shown ProgressAt(size_t i) const {
+        Shown s;
+        for (const std::string& row : rec.screens[i]) {
+            const size_t bar = row.find(" %");
+            if (bar != std::string::npos && bar >= 4 && row.find('|') != std::string::npos)
+                std::sscanf(row.c_str() + row.rfind('|') + 1, "%d", &s.percent);
+            const size_t e = row.find("Elapsed Time: ");
+            if (e == std::string::npos) continue;
+            int h = 0, m = 0, sec = 0;
+            if (std::sscanf(row.c_str() + e + 14, "%d:%d:%d", &h, &m, &sec) == 3) s.elapsed = h * 3600 + m * 60 + sec;
+            const size_t t = row.find("Estimated Time: ");
+            if (t != std::string::npos && std::sscanf(row.c_str() + t + 16, "%d:%d:%d", &h, &m, &sec) == 3)
+                s.estimate = h * 3600 + m * 60 + sec;
+        }
+        return s;
+    }
+
+    model::ArrayPollPolicy saved_;
+    uint64_t second_ = 0;
+};
+
+TEST_F(ArrayProgressWindowTest, BuildEstimateCountsFromTheStartPercent) {
+    Open("default");
+    FollowConsoleClock();
+    model::CArrayDrive& a = controller->arrayDrives[0];
+    model::ProgressRecord start{model::PROGRESS_START, 0, 0, 0};
+    ASSERT_TRUE(a.RecalculateParity(start)) << a.status;
+    AdvanceBoth(20);
+    const ArrayOperation first = PollArrayOperation(a);
+    ASSERT_EQ(first.kind, 1) << "no build runs";
+    const int p0 = first.percent;
+    ASSERT_GT(p0, 0);
+    con.PushKey(Esc, At(40));
+    int kind = -1;
+    EXPECT_FALSE(ShowBuildProgress(*controller, 0, kind));
+    EXPECT_EQ(kind, 1);
+    ASSERT_FALSE(rec.screens.empty());
+    EXPECT_TRUE(rec.EverShown(" Progress Information: " + first.title)) << Screens();
+    const Shown s = ProgressAt(rec.screens.size() - 1);
+    ASSERT_GT(s.percent, p0);
+    ASSERT_GE(s.elapsed, 35);
+    const long expected = (100 - p0) * s.elapsed / (s.percent - p0);
+    EXPECT_NEAR(s.estimate, expected, 1 + expected / 50) << "p0 " << p0 << " p " << s.percent << " elapsed " << s.elapsed;
+}
+
+// The leaving checks poll through the binding: the library's percent and the window's title.
+TEST_F(ArrayProgressWindowTest, LeavingChecksGetTheLibrarysPercent) {
+    Open("default");
+    FollowConsoleClock();
+    model::ProgressRecord start{model::PROGRESS_START, 0, 0, 0};
+    ASSERT_TRUE(controller->arrayDrives[0].RecalculateParity(start));
+    ModelController binding(*controller);
+    const std::vector<DriveCheck> checks = binding.DriveChecks();
+    ASSERT_FALSE(checks.empty());
+    const OperationProgress before = binding.PollOperation(checks.front());
+    EXPECT_EQ(before.kind, 1);
+    AdvanceBoth(30);
+    const OperationProgress after = binding.PollOperation(checks.front());
+    EXPECT_EQ(after.kind, 1);
+    EXPECT_GT(after.percent, before.percent);
+    EXPECT_NE(after.title.find("Array Build "), std::string::npos) << after.title;
+    AdvanceBoth(100000);
+    binding.PollOperation(checks.front());
+    EXPECT_EQ(binding.PollOperation(checks.front()).kind, -1) << "the build did not end";
+}
+
+// An expansion is followed to its end; the window then looks for what runs next.
+TEST_F(ArrayProgressWindowTest, ExpansionIsFollowedToItsEnd) {
+    Open("default", {{"components = 1 2 3 4", "components = 1 2 3"}});
+    FollowConsoleClock();
+    model::CArrayDrive& a = controller->arrayDrives[0];
+    a.SelectDrive(controller->FindLogicalDrive(4));
+    model::ProgressRecord start{model::PROGRESS_START, 5, 0, 0};
+    ASSERT_TRUE(a.Expand(start)) << a.status;
+    for (int s = 5; s < 2000; s += 5) con.PushKey('x', At(s));
+    int kind = -1;
+    EXPECT_TRUE(ShowBuildProgress(*controller, 0, kind));
+    EXPECT_EQ(kind, 0);
+    const int first = rec.FirstReadShowing(" Progress Information: Expansion ");
+    ASSERT_GE(first, 0) << Screens();
+    const Shown s = ProgressAt(static_cast<size_t>(first));
+    EXPECT_GE(s.percent, 0);
+    controller->arrayDrives[0].Refresh();
+    EXPECT_EQ(controller->arrayDrives[0].record.arrayFlags() & model::ARRAY_FLAG_EXPANDING, 0) << "still expanding";
+}
+
+TEST_F(ArrayProgressWindowTest, RaidZeroToRaidFiveRunsTwoPassesAndRenamesTheArray) {
+    Open("default", {{"level = 5", "level = 0"},
+                     {"name = \"RAID5\"", "name = \"RAID0\""},
+                     {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
+    ASSERT_EQ(controller->arrayDrives[0].record.level(), 0);
+    FollowConsoleClock();
+    // RAID 5, the free disk (SCSI-A, ID 5), M3028; Esc in the first pass is not heard.
+    Keys({'5', Enter, 'y'});
+    con.PushKey(Esc, At(5));
+    for (int s = 60; s < 1200; s += 60) con.PushKey('x', At(s));
+    EXPECT_EQ(ChangeRaidType(*controller, 0), 1) << Screens();
+    const int pass1 = rec.FirstReadShowing(" Progress Information Pass 1/2 ");
+    ASSERT_GE(pass1, 0);
+    for (const std::string& row : rec.screens[static_cast<size_t>(pass1)])
+        EXPECT_EQ(row.find(" Press ESC to quit "), std::string::npos);
+    const int pass2 = rec.FirstReadShowing(" Progress Information Pass 2/2 ");
+    ASSERT_GT(pass2, pass1);
+    EXPECT_TRUE(rec.FirstReadShowing(" Press ESC to quit ", static_cast<size_t>(pass2)) >= pass2);
+    ASSERT_TRUE(controller->Rescan());
+    ASSERT_EQ(controller->arrayDrives.size(), 1u);
+    EXPECT_EQ(controller->arrayDrives[0].record.level(), 5);
+    EXPECT_EQ(controller->arrayDrives[0].record.name(), "RAID5");
+}
+
+TEST_F(ArrayProgressWindowTest, ParityVerifyRunsToM5009) {
+    Open("default");
+    FollowConsoleClock();
+    con.PushKey('x', At(5));
+    con.PushKey(Enter, At(3600));
+    EXPECT_TRUE(ParityVerifyWindow(*controller, 0));
+    EXPECT_TRUE(rec.EverShown(" ESC: Close Window, A: Abort Parity Verify ")) << Screens();
+    EXPECT_TRUE(rec.EverShown("Parity Verify completed, Parity is ok !"));
+}
+
+TEST_F(ArrayProgressWindowTest, ParityVerifyAbortedWithA) {
+    Open("default");
+    FollowConsoleClock();
+    con.PushKey('a', At(5));
+    con.PushKey(Enter, At(6));
+    EXPECT_TRUE(ParityVerifyWindow(*controller, 0));
+    EXPECT_TRUE(rec.EverShown("Parity Verify aborted by user !"));
+    controller->arrayDrives[0].Refresh();
+    EXPECT_NE(controller->arrayDrives[0].record.verifyState(), 2) << "the verify still runs";
+}
+
+TEST_F(ArrayProgressWindowTest, AdminModeStartsPassAfterPass) {
+    AdminMode = true;
+    Open("default");
+    FollowConsoleClock();
+    con.PushKey('x', At(5));
+    con.PushKey(Esc, At(200));
+    EXPECT_TRUE(ParityVerifyWindow(*controller, 0));
+    const int first = rec.FirstReadShowing(" Pass 1 ");
+    ASSERT_GE(first, 0);
+    EXPECT_GT(rec.FirstReadShowing(" Pass 2 ", static_cast<size_t>(first)), first);
+    EXPECT_FALSE(rec.EverShown("Parity Verify completed"));
+}
+
+}  // namespace
+}  // namespace textconsole::screens
