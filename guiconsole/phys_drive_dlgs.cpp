@@ -164,8 +164,9 @@ BOOL CPhysDriveInfoDlg::OnInitDialog() {
     c.RefreshStatus(false);
     // The status read may not rebuild the arrays, but look the device up again all the same.
     if (model::CDevice* after = DeviceAt(m_device)) {
-        SetDlgItemText(IDC_INFO_RETRIES, std::to_string(int32_t(after->stats[8])));
-        SetDlgItemText(IDC_INFO_REASSIGNS, std::to_string(int32_t(after->stats[9])));
+        // Counts: never shown negative.
+        SetDlgItemText(IDC_INFO_RETRIES, std::to_string(after->stats[8]));
+        SetDlgItemText(IDC_INFO_REASSIGNS, std::to_string(after->stats[9]));
     }
     return TRUE;
 }

@@ -23,6 +23,8 @@ constexpr UINT VK_F5 = VK_F1 + 4;
 constexpr UINT VK_F7 = VK_F1 + 6;
 constexpr UINT VK_F9 = VK_F1 + 8;
 
+constexpr CSize kTextRoom{60, 40};
+
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 // Position of the "&Configuration" pop-up in the window's menu bar.
@@ -59,7 +61,10 @@ CPhysDoc* CPhysView::GetDocument() const { return dynamic_cast<CPhysDoc*>(CView:
 CMDIFrameWnd* CPhysView::MainFrame() const { return dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd()); }
 
 void CPhysView::OnUpdate(CView*, intptr_t, void*) {
-    if (CPhysDoc* doc = GetDocument()) SetScrollSizes({doc->m_treeWidth, doc->m_treeHeight});
+    // The drawing surface ends at the scroll size: leave room for the text lines under the
+    // last row and for text wider than the last icon's cell.
+    if (CPhysDoc* doc = GetDocument())
+        SetScrollSizes({doc->m_treeWidth + kTextRoom.cx, doc->m_treeHeight + kTextRoom.cy});
     Invalidate();
 }
 

@@ -62,7 +62,7 @@ TEST_F(PhysWindowTest, DefaultSampleThroughTheScan) {
     EXPECT_EQ(doc_->m_items[size_t(member)].lines[3].rfind("(to Log. Drive ", 0), 0u);
     EXPECT_EQ(doc_->m_treeWidth, 254 + 6 * 117 - 42) << "channel 0 holds five disks and the enclosure";
     EXPECT_EQ(doc_->m_treeHeight, 174);
-    EXPECT_EQ(view_->GetTotalSize(), (CSize{doc_->m_treeWidth, doc_->m_treeHeight}));
+    EXPECT_EQ(view_->GetTotalSize(), (CSize{doc_->m_treeWidth + 60, doc_->m_treeHeight + 40})) << "with room for text";
     EXPECT_EQ(doc_->GetTitle(), "Physical Configuration");
 }
 
@@ -87,7 +87,7 @@ TEST_F(PhysWindowTest, AnUnchangedBuildKeepsTheSelectionAndSendsNoUpdate) {
     SelectedController->devices[1].targetId = 15;
     doc_->BuildLayout();
     EXPECT_EQ(doc_->m_selected, -1);
-    EXPECT_EQ(view_->GetTotalSize(), (CSize{doc_->m_treeWidth, doc_->m_treeHeight}));
+    EXPECT_EQ(view_->GetTotalSize(), (CSize{doc_->m_treeWidth + 60, doc_->m_treeHeight + 40}));
 }
 
 // ---- drawing ----
