@@ -51,16 +51,18 @@ public:
     int32_t m_selected = -1;
 };
 
-// Sets the document's busy flag for its lifetime (and clears it on every way out).
+// Sets the document's busy flag for its lifetime and puts back what it was on every way out
+// (a double click arrives while the press's drag still waits for the mouse).
 class BusyScope {
 public:
-    explicit BusyScope(CPhysDoc& doc) : doc_(doc) { doc_.m_busy = 1; }
-    ~BusyScope() { doc_.m_busy = 0; }
+    explicit BusyScope(CPhysDoc& doc) : doc_(doc), previous_(doc.m_busy) { doc_.m_busy = 1; }
+    ~BusyScope() { doc_.m_busy = previous_; }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
 private:
     CPhysDoc& doc_;
+    uint8_t previous_;
 };
 
 }  // namespace guiconsole

@@ -212,5 +212,66 @@ TEST_F(ProgressDlgTest, ParityVerifyOfAnArrayDrive) {
     }
 }
 
+// The default machine with its RAID-5 array drive in another state.
+void SeedArrayState(int state) {
+    auto text = sim::DumpMachine();
+    ASSERT_TRUE(text.has_value());
+    const size_t at = text->find("[array 0 1]\nlevel = 5\nstate = ");
+    ASSERT_NE(at, std::string::npos);
+    const size_t value = text->find("state = ", at);
+    text->replace(value, text->find('\n', value) - value, "state = " + std::to_string(state));
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+}
+
+TEST_F(ProgressDlgTest, ModeTwoTellsARebuildAndModeThreeLocksTheButtons) {
+    SeedArrayState(8);  // rebuild
+    ASSERT_TRUE(SelectedController->Rescan());
+    ASSERT_FALSE(SelectedController->arrayDrives.empty());
+    const uint16_t number = SelectedController->arrayDrives.front().number;
+    CProgressDlg rebuild;
+    rebuild.m_mode = 2;
+    rebuild.WatchArrayDrive(number);
+    std::string caption;
+    bool cancel = true, close = false;
+    dialogs_.Expect([&](CDialog& d) {
+        caption = d.GetWindowText();
+        cancel = d.IsDlgItemEnabled(IDCANCEL);
+        close = d.IsDlgItemEnabled(IDC_PROGRESS_CLOSE);
+        DialogDriver::PressCancel(d);  // disabled: the dialog stays
+        EXPECT_TRUE(d.IsOpen());
+        d.ClickButton(IDC_PROGRESS_CLOSE);
+    });
+    rebuild.DoModal();
+    EXPECT_EQ(caption, "Progress Information - Array Rebuild");
+    EXPECT_EQ(rebuild.m_arrayOperation, 3);
+    EXPECT_FALSE(cancel);
+    EXPECT_TRUE(close);
+    EXPECT_EQ(rebuild.m_result, PROGRESS_RESULT_CLOSED);
+
+    SeedArrayState(2);  // build
+    ASSERT_TRUE(SelectedController->Rescan());
+    CProgressDlg build;
+    build.m_mode = 3;
+    build.m_arrayOperation = PROGRESS_DISABLE_CLOSE;
+    build.m_operationName = "Array Build";
+    build.WatchArrayDrive(number);
+    dialogs_.Expect([&](CDialog& d) {
+        caption = d.GetWindowText();
+        cancel = d.IsDlgItemEnabled(IDCANCEL);
+        close = d.IsDlgItemEnabled(IDC_PROGRESS_CLOSE);
+        d.ClickButton(IDC_PROGRESS_CLOSE);
+        DialogDriver::PressCancel(d);
+        d.OnCmdMsg(IDC_PROGRESS_CLOSE, CmdCode::Command, nullptr);
+        EXPECT_TRUE(d.IsOpen()) << "the window stays until the operation ends";
+    });
+    build.DoModal();
+    EXPECT_EQ(caption, "Progress Information - Array Build");
+    EXPECT_EQ(build.m_arrayOperation, 2);
+    EXPECT_FALSE(cancel);
+    EXPECT_FALSE(close);
+    EXPECT_EQ(dialogs_.LeftOpen(), std::vector<UINT>{IDD_PROGRESS});
+}
+
 }  // namespace
 }  // namespace guiconsole
