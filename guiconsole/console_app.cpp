@@ -6,6 +6,8 @@
 #include "guiconsole/console_command_line_info.h"
 #include "guiconsole/console_resources.h"
 #include "guiconsole/main_frame.h"
+#include "guiconsole/phys_doc.h"
+#include "guiconsole/phys_view.h"
 #include "guiconsole/placeholder_window.h"
 #include "guiconsole/resource_ids.h"
 #include "platform/gui/doc_template.h"
@@ -46,7 +48,9 @@ BOOL CConsoleApp::InitInstance() {
     LoadStdProfileSettings(0);
     // The five templates, in this order.
     ContrTemplate = MakeTemplate(IDR_CONTRTYPE);
-    PhysTemplate = MakeTemplate(IDR_PHYSTYPE);
+    PhysTemplate = new CDocTemplate(
+        IDR_PHYSTYPE, [] { return std::make_unique<CPhysDoc>(); }, [] { return std::make_unique<CChildFrame>(); },
+        [] { return std::make_unique<CPhysView>(); });
     LogTemplate = MakeTemplate(IDR_LOGTYPE);
     StatTemplate = MakeTemplate(IDR_STATTYPE);
     EventTemplate = MakeTemplate(IDR_EVENTTYPE);

@@ -117,18 +117,19 @@ Picture Render(CWnd& window) {
 
 Picture FromBitmap(const CBitmap& bitmap) { return bitmap.Image() ? FromImage(*bitmap.Image()) : Picture{}; }
 
-static void SendClick(CWnd& window, CPoint point, bool twice) {
+static void SendClick(CWnd& window, CPoint point, bool twice, Qt::MouseButton button = Qt::LeftButton) {
     QWidget* w = DrawingWidget(window);
     if (!w) return;
     const CPoint origin = window.ClientPoint(0, 0);
     const QPoint at(point.x - origin.x, point.y - origin.y);
-    if (twice) QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, at);
-    else QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+    if (twice) QTest::mouseDClick(w, button, Qt::NoModifier, at);
+    else QTest::mouseClick(w, button, Qt::NoModifier, at);
     ProcessEvents();
 }
 
 void Click(CWnd& window, CPoint point) { SendClick(window, point, false); }
 void DoubleClick(CWnd& window, CPoint point) { SendClick(window, point, true); }
+void RightClick(CWnd& window, CPoint point) { SendClick(window, point, false, Qt::RightButton); }
 
 void PressKey(CWnd& window, UINT virtualKey, bool shift) {
     QWidget* w = DrawingWidget(window);

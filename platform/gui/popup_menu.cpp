@@ -41,12 +41,9 @@ UINT PopupMenuScript::Take(std::vector<PopupItemState> items) {
     return id;
 }
 
-UINT TrackPopupMenu(UINT menuResource, int popupIndex, CPoint screenPoint, CMDIFrameWnd& frame) {
-    const MenuResource* resource = resources::Menu(menuResource);
-    if (!resource || popupIndex < 0 || size_t(popupIndex) >= resource->items.size()) return 0;
-    const MenuItemResource& popup = resource->items[size_t(popupIndex)];
-    if (!popup.isPopup) return 0;
+namespace {
 
+UINT TrackItems(const MenuItemResource& popup, CPoint screenPoint, CMDIFrameWnd& frame) {
     UINT chosen = 0;
     if (PopupMenuScript* script = PopupMenuScript::Active()) {
         // The rules run as the menu opens; a greyed item cannot be chosen.
@@ -68,4 +65,24 @@ UINT TrackPopupMenu(UINT menuResource, int popupIndex, CPoint screenPoint, CMDIF
     }
     if (chosen != 0) frame.SendCommand(chosen, false);
     return chosen;
+}
+
+const MenuItemResource* PopupAt(const std::vector<MenuItemResource>& items, int index) {
+    if (index < 0 || size_t(index) >= items.size() || !items[size_t(index)].isPopup) return nullptr;
+    return &items[size_t(index)];
+}
+
+}  // namespace
+
+UINT TrackPopupMenu(UINT menuResource, int popupIndex, CPoint screenPoint, CMDIFrameWnd& frame) {
+    const MenuResource* resource = resources::Menu(menuResource);
+    const MenuItemResource* popup = resource ? PopupAt(resource->items, popupIndex) : nullptr;
+    return popup ? TrackItems(*popup, screenPoint, frame) : 0;
+}
+
+UINT TrackPopupMenu(UINT menuResource, int popupIndex, int subIndex, CPoint screenPoint, CMDIFrameWnd& frame) {
+    const MenuResource* resource = resources::Menu(menuResource);
+    const MenuItemResource* popup = resource ? PopupAt(resource->items, popupIndex) : nullptr;
+    const MenuItemResource* sub = popup ? PopupAt(popup->popup, subIndex) : nullptr;
+    return sub ? TrackItems(*sub, screenPoint, frame) : 0;
 }

@@ -21,6 +21,8 @@ struct PopupItemState {
 
 // Shows the pop-up at a screen point; the command chosen (already run), 0 for none.
 UINT TrackPopupMenu(UINT menuResource, int popupIndex, CPoint screenPoint, CMDIFrameWnd& frame);
+// The same for the pop-up at position `subIndex` inside that pop-up.
+UINT TrackPopupMenu(UINT menuResource, int popupIndex, int subIndex, CPoint screenPoint, CMDIFrameWnd& frame);
 
 class PopupMenuScript {
 public:

@@ -95,6 +95,12 @@ CRect CScrollView::GetClientRect() const {
     return CRect{0, 0, area_->viewport()->width(), area_->viewport()->height()};
 }
 
+CPoint CScrollView::ClientToScreen(CPoint client) const {
+    if (!area_) return client;
+    const QPoint p = area_->viewport()->mapToGlobal(QPoint(client.x, client.y));
+    return {p.x(), p.y()};
+}
+
 void CScrollView::OnPaint() {
     if (!canvas_) return;
     QPainter painter(canvas_);

@@ -61,6 +61,7 @@ public:
     void ScrollToPosition(CPoint logical);
     CPoint ClientPoint(int x, int y) const override;
     CRect GetClientRect() const;
+    CPoint ClientToScreen(CPoint client) const override;
     QWidget* EventWidget() const override { return canvas_; }
 
 protected:

@@ -212,6 +212,22 @@ CRect CWnd::GetClientRect() const {
     return CRect{0, 0, w->width(), w->height()};
 }
 
+void CWnd::SetCrossCursor(bool cross) {
+    if (QWidget* w = EventWidget()) w->setCursor(cross ? Qt::CrossCursor : Qt::ArrowCursor);
+}
+
+bool CWnd::HasCrossCursor() const {
+    QWidget* w = EventWidget();
+    return w && w->cursor().shape() == Qt::CrossCursor;
+}
+
+CPoint CWnd::ClientToScreen(CPoint client) const {
+    QWidget* w = EventWidget();
+    if (!w) return client;
+    const QPoint p = w->mapToGlobal(QPoint(client.x, client.y));
+    return {p.x(), p.y()};
+}
+
 void CWnd::MoveWindow(const CRect& rect) {
     if (widget_) widget_->setGeometry(ToQRect(rect));
 }

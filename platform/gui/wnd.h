@@ -44,6 +44,11 @@ public:
     bool SetIcon(UINT bitmapId);
     std::string GetWindowText() const;
     CRect GetClientRect() const;
+    // The mouse cursor over the window's drawing area: the arrow or the system cross.
+    void SetCrossCursor(bool cross);
+    bool HasCrossCursor() const;
+    // A client point in screen coordinates.
+    virtual CPoint ClientToScreen(CPoint client) const;
     // Moves and sizes the window in its parent's coordinates.
     void MoveWindow(const CRect& rect);
     void Invalidate();

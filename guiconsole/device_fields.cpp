@@ -1,0 +1,32 @@
+#include "guiconsole/device_fields.h"
+
+namespace guiconsole::devfield {
+
+std::string TrimmedField(std::string_view field) {
+    const size_t zero = field.find('\0');
+    if (zero != std::string_view::npos) field = field.substr(0, zero);
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    return std::string(field);
+}
+
+const model::ChannelRecord* ChannelOf(const model::CController& c, int32_t channel) {
+    if (channel < 0 || channel >= c.channelCount || size_t(channel) >= model::CONTROLLER_CHANNELS) return nullptr;
+    return &c.channels[size_t(channel)];
+}
+
+std::string ChannelLabel(const model::CController& c, int32_t channel) {
+    const model::ChannelRecord* r = ChannelOf(c, channel);
+    return r ? std::string(model::FixedTextView(r->label)) : std::string("???");
+}
+
+uint8_t ChipCode(const model::CController& c, int32_t channel) {
+    const model::ChannelRecord* r = ChannelOf(c, channel);
+    return r ? r->chipCode() : 255;
+}
+
+bool IsFibre(const model::CController& c, int32_t channel) {
+    const model::ChannelRecord* r = ChannelOf(c, channel);
+    return r && r->kind == model::CHANNEL_KIND_FIBRE;
+}
+
+}  // namespace guiconsole::devfield

@@ -1,0 +1,66 @@
+#pragma once
+// The drawable items of the physical configuration window: the controller, one I/O processor
+// per channel and the devices of each channel, with where each one is drawn.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gui/gui_types.h"
+
+namespace guiconsole {
+
+// Item kinds; the numbers are shared with the logical tree and the DropData drag format.
+inline constexpr uint32_t ITEM_CONTROLLER = 2;
+inline constexpr uint32_t ITEM_CHANNEL = 3;
+inline constexpr uint32_t ITEM_DEVICE = 4;
+inline constexpr uint32_t ITEM_CLUSTER_TARGET = 10;
+inline constexpr uint32_t ITEM_ENCLOSURE = 11;
+
+struct LineSegment {
+    CPoint from;
+    CPoint to;
+    bool operator==(const LineSegment&) const = default;
+};
+
+struct PhysItem {
+    uint32_t kind = 0;
+    int32_t index = 0;  // -1 controller, channel number, or index into the controller's devices
+    uint32_t bitmapId = 0;
+    CRect iconRect;
+    CRect cellRect;
+    std::array<LineSegment, 2> connector{};
+    std::array<std::string, 4> lines;
+    // What a device item stands for, checked before the item's index is used again.
+    int32_t channel = -1;
+    int32_t targetId = -1;
+    int32_t lun = -1;
+    bool operator==(const PhysItem&) const = default;
+};
+
+// An array of exactly `Count()` items (no spare room).
+class PhysItemArray {
+public:
+    PhysItemArray() = default;
+    PhysItemArray(const PhysItemArray&) = delete;
+    PhysItemArray& operator=(const PhysItemArray&) = delete;
+
+    // Grows or shrinks to n; false, the array unchanged, when memory runs out.
+    bool SetSize(size_t n);
+    // SetSize(Count() + 1) and the item into the new last place; false leaves it out.
+    bool Append(const PhysItem& item);
+    size_t Count() const { return count_; }
+    bool Empty() const { return count_ == 0; }
+    PhysItem& operator[](size_t i) { return items_[i]; }
+    const PhysItem& operator[](size_t i) const { return items_[i]; }
+    bool InRange(int32_t i) const { return i >= 0 && size_t(i) < count_; }
+    bool operator==(const PhysItemArray& other) const;
+
+private:
+    std::unique_ptr<PhysItem[]> items_;
+    size_t count_ = 0;
+};
+
+}  // namespace guiconsole

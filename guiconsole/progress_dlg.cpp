@@ -1,0 +1,192 @@
+#include "guiconsole/progress_dlg.h"
+
+#include "guiconsole/app_globals.h"
+#include "guiconsole/library_error.h"
+
+namespace guiconsole {
+namespace {
+
+model::CArrayDrive* ArrayDrive(int32_t number) {
+    if (!SelectedController || number < 0) return nullptr;
+    const int32_t i = SelectedController->FindArrayDrive(uint16_t(number));
+    return i < 0 ? nullptr : &SelectedController->arrayDrives[size_t(i)];
+}
+
+const char* const kArrayOperationNames[] = {"Parity Verify", "Array Expand", "Array Build", "Array Rebuild"};
+
+}  // namespace
+
+std::string ElapsedText(int64_t seconds) {
+    if (seconds < 0) seconds = 0;
+    CString s;
+    s.Format("%02lld:%02lld:%02lld", static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+             static_cast<long long>(seconds % 60));
+    return s;
+}
+
+int64_t EstimateSeconds(int startPercent, int percent, int64_t elapsed) {
+    if (percent <= startPercent) return -1;
+    return int64_t(100 - startPercent) * elapsed / (percent - startPercent);
+}
+
+CProgressDlg::CProgressDlg() : CDialog(IDD_PROGRESS) {
+    MapCommand(IDC_PROGRESS_CLOSE, [this] { OnCloseButton(); });
+}
+
+CProgressDlg::~CProgressDlg() = default;
+
+void CProgressDlg::WatchDevice(int32_t channel, int32_t targetId, int32_t lun) {
+    channel_ = channel;
+    targetId_ = targetId;
+    lun_ = lun;
+}
+void CProgressDlg::WatchMirrorDrive(uint16_t number) { driveNumber_ = number; }
+void CProgressDlg::WatchArrayDrive(uint16_t number) { driveNumber_ = number; }
+
+CProgressDlg::Poll CProgressDlg::QueryDevice(int32_t mode) {
+    Poll poll;
+    const int32_t i = SelectedController ? SelectedController->FindDevice(channel_, targetId_, lun_) : -1;
+    if (i < 0) return poll;
+    model::SurfaceCheckProgress record;
+    record.mode = mode;
+    record.completion = 1;
+    model::CDevice& d = SelectedController->devices[size_t(i)];
+    const bool running = d.CheckSurface(record);
+    if (mode == model::SURFACE_STOP && !running) ReportLibraryError(d.status);
+    poll = {running ? Answer::Running : Answer::Ended, record.percent, record.completion};
+    return poll;
+}
+
+CProgressDlg::Poll CProgressDlg::QueryMirror() {
+    Poll poll;
+    const int32_t i = SelectedController && driveNumber_ >= 0 ? SelectedController->FindMirrorDrive(uint16_t(driveNumber_)) : -1;
+    if (i < 0) return poll;
+    int32_t reserved = 0;
+    const bool running = SelectedController->mirrorDrives[size_t(i)].BuildProgress(2, poll.percent, poll.result, reserved);
+    poll.answer = running ? Answer::Running : Answer::Ended;
+    return poll;
+}
+
+CProgressDlg::Poll CProgressDlg::Query(int32_t operation, int32_t mode) {
+    if (m_mode == 0) return QueryDevice(mode);
+    if (m_mode == 1) return QueryMirror();
+    Poll poll;
+    model::CArrayDrive* a = ArrayDrive(driveNumber_);
+    if (!a) return poll;
+    model::ProgressRecord record;
+    record.mode = mode;
+    record.state = 1;
+    bool running = false;
+    switch (operation) {
+        case 0: running = a->ParityVerify(record); break;
+        case 1: running = a->Expand(record); break;
+        case 2: running = a->BuildProgress(record); break;
+        case 3: running = a->RebuildProgress(record); break;
+        default: break;
+    }
+    if (mode == model::PROGRESS_ABORT && !running) ReportLibraryError(a->status);
+    return {running ? Answer::Running : Answer::Ended, record.percent, record.state};
+}
+
+bool CProgressDlg::FindOperation(Poll& poll) {
+    const int32_t first = m_mode == 3 ? 1 : 0;
+    const int32_t last = m_mode == 3 ? 2 : 3;
+    for (int32_t op = first; op <= last; ++op) {
+        poll = Query(op, model::PROGRESS_POLL);
+        if (poll.answer == Answer::Gone) return false;
+        if (poll.answer == Answer::Running) {
+            m_arrayOperation = op;
+            if (m_mode == 2) m_operationName = kArrayOperationNames[op];
+            if (op != 0) EnableDlgItem(IDCANCEL, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+BOOL CProgressDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    Poll poll;
+    bool running = false;
+    if (m_mode == 0 || m_mode == 1) {
+        poll = Query(0, model::PROGRESS_POLL);
+        running = poll.answer == Answer::Running;
+        if (running) m_operationName = m_mode == 0 ? "Check Surface" : "Mirror Build";
+        if (m_mode == 1) EnableDlgItem(IDCANCEL, false);
+    } else if (m_mode == 2 || m_mode == 3) {
+        if (m_mode == 3) {
+            if (m_arrayOperation == PROGRESS_DISABLE_CLOSE) EnableDlgItem(IDC_PROGRESS_CLOSE, false);
+            EnableDlgItem(IDCANCEL, false);
+        }
+        running = FindOperation(poll);
+    }
+    if (!running) {
+        EndWith(poll.answer == Answer::Gone ? PROGRESS_RESULT_CLOSED : poll.result, 0);
+        return TRUE;
+    }
+    m_lastPercent = m_startPercent = poll.percent;
+    m_startTime = CTime::GetCurrentTime();
+    SetWindowText(GetWindowText() + " - " + m_operationName);
+    m_timerId = SetTimer(PROGRESS_TIMER_ID, 1000);
+    SetProgress(IDC_PROGRESS_BAR, 0, 100, 0);
+    return TRUE;
+}
+
+void CProgressDlg::EndWith(int32_t result, int code) {
+    m_result = result;
+    EndDialog(code);
+}
+
+void CProgressDlg::ShowTexts(int32_t percent) {
+    const int64_t elapsed = CTime::GetCurrentTime().GetTime() - m_startTime.GetTime();
+    m_elapsedText = ElapsedText(elapsed);
+    if (percent > m_lastPercent) {
+        m_lastPercent = percent;
+        estimate_ = EstimateSeconds(m_startPercent, percent, elapsed);
+        m_estimatedText = ElapsedText(estimate_);
+    }
+    CString text;
+    text.Format("%3d %%", int(percent));
+    m_percentText = text;
+    SetDlgItemText(IDC_PROGRESS_ELAPSED, m_elapsedText);
+    SetDlgItemText(IDC_PROGRESS_ESTIMATED, m_estimatedText);
+    SetDlgItemText(IDC_PROGRESS_PERCENT, m_percentText);
+    SetProgress(IDC_PROGRESS_BAR, 0, 100, percent);
+}
+
+void CProgressDlg::OnTimer(UINT) {
+    if (!IsOpen()) return;
+    const Poll poll = Query(m_arrayOperation, model::PROGRESS_POLL);
+    if (poll.answer == Answer::Gone) {
+        // The watched object is gone (a rescan rebuilt the arrays): as Close.
+        EndWith(PROGRESS_RESULT_CLOSED, IDCANCEL);
+        return;
+    }
+    if (poll.answer == Answer::Ended) EndWith(poll.result, 0);
+    ShowTexts(poll.percent);
+}
+
+void CProgressDlg::OnCancel() {
+    if (!IsDlgItemEnabled(IDCANCEL)) return;  // the operation cannot be aborted
+    m_result = PROGRESS_RESULT_CANCELLED;
+    if (m_mode == 0 || (m_mode == 2 && m_arrayOperation == 0)) {
+        const Poll poll = Query(m_arrayOperation, model::SURFACE_STOP);
+        if (poll.answer == Answer::Gone) m_result = PROGRESS_RESULT_CLOSED;
+        else if (poll.answer != Answer::Running) m_result = PROGRESS_RESULT_ABORT_FAILED;
+    }
+    EndDialog(IDCANCEL);
+}
+
+void CProgressDlg::OnClose() { OnCloseButton(); }
+
+void CProgressDlg::OnCloseButton() {
+    if (!IsDlgItemEnabled(IDC_PROGRESS_CLOSE)) return;
+    EndWith(PROGRESS_RESULT_CLOSED, IDCANCEL);
+}
+
+void CProgressDlg::OnDestroy() {
+    if (m_timerId) KillTimer(m_timerId);
+    m_timerId = 0;
+}
+
+}  // namespace guiconsole
