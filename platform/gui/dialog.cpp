@@ -73,8 +73,16 @@ QWidget* MakeList(const ControlResource& c, QWidget* parent) {
     return view;
 }
 
+QComboBox* MakeEditCombo(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);  // the program decides what joins the list
+    return combo;
+}
+
 bool IsField(ControlKind kind) {
     switch (kind) {
+        case ControlKind::EditCombo:
         case ControlKind::Edit:
         case ControlKind::ReadOnlyEdit:
         case ControlKind::Combo:
@@ -141,6 +149,7 @@ void CDialog::Build() {
                             break;
                         }
                         case ControlKind::Combo: field = new QComboBox(dialog); break;
+                        case ControlKind::EditCombo: field = MakeEditCombo(dialog); break;
                         case ControlKind::Progress: field = new QProgressBar(dialog); break;
                         default: field = MakeList(f, dialog); break;
                     }
@@ -162,6 +171,7 @@ void CDialog::Build() {
                 break;
             }
             case ControlKind::Combo: widget = new QComboBox(dialog); form->addRow(widget); break;
+            case ControlKind::EditCombo: widget = MakeEditCombo(dialog); form->addRow(widget); break;
             case ControlKind::ListBox:
             case ControlKind::ListReport:
             case ControlKind::ListIcon: widget = MakeList(c, dialog); form->addRow(widget); break;
@@ -285,6 +295,7 @@ void CDialog::SetDlgItemText(UINT id, std::string_view text) {
     else if (auto* label = ControlAs<QLabel>(parts_, id)) label->setText(s);
     else if (auto* button = ControlAs<QAbstractButton>(parts_, id)) button->setText(s);
     else if (auto* group = ControlAs<QGroupBox>(parts_, id)) group->setTitle(s);
+    else if (auto* combo = ControlAs<QComboBox>(parts_, id); combo && combo->isEditable()) combo->setEditText(s);
 }
 
 std::string CDialog::GetDlgItemText(UINT id) const {

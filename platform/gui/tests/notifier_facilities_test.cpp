@@ -1,0 +1,85 @@
+// Framework pieces of the event notifier: the edit combo box, the bell, posted calls, win.ini.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/gui/dialog.h"
+#include "platform/gui/frame_wnd.h"
+#include "platform/gui/gui_test_support.h"
+#include "platform/gui/message_beep.h"
+#include "platform/gui/post_call.h"
+#include "platform/gui/resources.h"
+#include "platform/gui/win_ini.h"
+#include "platform/machine/machine_root.h"
+#include "platform/machine/test_root.h"
+
+namespace {
+
+constexpr UINT kDialog = 310;
+constexpr UINT kNames = 1011;
+
+TEST(EditComboTest, EditTextIsTheControlTextAndItemsAreTheProgramsToAdd) {
+    guitest::EnsureApplication();
+    static const DialogResource dialogs[] = {
+        {kDialog, "Names", {{ControlKind::EditCombo, kNames}, {ControlKind::Button, IDOK, "OK"}}}};
+    resources::RegisterDialogs(dialogs);
+    DialogDriver driver;
+    std::string seen;
+    int count = -1;
+    driver.Expect([&](CDialog& d) {
+        d.AddItemString(kNames, "Server1");
+        d.SetDlgItemText(kNames, "typed");
+        seen = d.GetDlgItemText(kNames);
+        d.SetDlgItemText(kNames, "");
+        count = d.GetItemCount(kNames);
+        EXPECT_EQ(d.GetItemString(kNames, 0), "Server1");
+        EXPECT_EQ(d.GetDlgItemText(kNames), "");
+        DialogDriver::PressOK(d);
+    });
+    CDialog dialog(kDialog);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(seen, "typed");
+    EXPECT_EQ(count, 1) << "setting the edit text must not add an item";
+}
+
+TEST(MessageBeepTest, CounterTakesEachBeepWithItsKind) {
+    MessageBeepCounter outer;
+    {
+        MessageBeepCounter inner;
+        MessageBeep(MB_ICONEXCLAMATION);
+        MessageBeep(MB_ICONSTOP);
+        EXPECT_EQ(inner.Types(), (std::vector<UINT>{MB_ICONEXCLAMATION, MB_ICONSTOP}));
+    }
+    MessageBeep(MB_OK);
+    EXPECT_EQ(outer.Count(), 1u);
+}
+
+TEST(PostCallTest, CallsRunLaterInOrderAndAreDroppedWithTheWindow) {
+    guitest::EnsureApplication();
+    platform::machine::ScopedMachineRoot root;
+    std::vector<int> ran;
+    auto frame = std::make_unique<CMDIFrameWnd>();
+    static const MenuResource menus[] = {{320, {MenuPopup("&File", {MenuCommand(57665, "E&xit")})}}};
+    resources::RegisterMenus(menus);
+    ASSERT_TRUE(frame->LoadFrame(320));
+    ASSERT_TRUE(PostWindowCall(*frame, [&] { ran.push_back(1); }));
+    ASSERT_TRUE(PostWindowCall(*frame, [&] { ran.push_back(2); }));
+    EXPECT_TRUE(ran.empty()) << "a posted call waits for the message loop";
+    guitest::ProcessEvents();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    ASSERT_TRUE(PostWindowCall(*frame, [&] { ran.push_back(3); }));
+    frame->DestroyWindow();
+    guitest::ProcessEvents();
+    EXPECT_EQ(ran.size(), 2u);
+    EXPECT_FALSE(PostWindowCall(*frame, [&] { ran.push_back(4); }));
+}
+
+TEST(WinIniTest, EntriesOfTheMachinesWinIni) {
+    platform::machine::ScopedMachineRoot root;
+    EXPECT_EQ(GetProfileString("Mail", "MAPI", "none"), "none") << "a missing file has no entries";
+    std::ofstream(root.Path() / "win.ini") << "[windows]\nload=\n[mail]\nMAPI=1\n";
+    EXPECT_EQ(GetProfileString("Mail", "MAPI"), "1");
+    EXPECT_EQ(GetProfileString("Mail", "CMC", "x"), "x");
+}
+
+}  // namespace
