@@ -91,14 +91,19 @@ std::optional<NotifierSettings> DecodeSettingsFile(std::string_view bytes) {
     return s;
 }
 
-const fs::path& SettingsDirectory() {
-    static const fs::path directory = [] {
-        std::error_code ec;
-        fs::path p = fs::current_path(ec);
-        return ec ? fs::path(".") : p;
-    }();
-    return directory;
+namespace {
+std::optional<fs::path> g_settingsDirectory;
+
+fs::path CurrentDirectory() {
+    std::error_code ec;
+    fs::path p = fs::current_path(ec);
+    return ec ? fs::path(".") : p;
 }
+}  // namespace
+
+void RememberSettingsDirectory() { g_settingsDirectory = CurrentDirectory(); }
+
+fs::path SettingsDirectory() { return g_settingsDirectory.value_or(CurrentDirectory()); }
 
 NotifierSettings ReadNotifierSettings() {
     auto bytes = platform::machine::ReadWholeFile(SettingsDirectory() / kSettingsFileName, kMaxFileBytes);

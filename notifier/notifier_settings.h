@@ -45,9 +45,11 @@ std::string EncodeSettingsFile(const NotifierSettings& settings);
 // output that is off is not read and counts 0.
 std::optional<NotifierSettings> DecodeSettingsFile(std::string_view bytes);
 
-// The directory current at the first read: the settings file lives there even when a file
-// dialog has changed the current directory since.
-const std::filesystem::path& SettingsDirectory();
+// The directory current at start: the settings file lives there even when a file dialog has
+// changed the current directory since. RememberSettingsDirectory takes the current one (at
+// start; tests again for each machine directory); before it, the current one is used.
+void RememberSettingsDirectory();
+std::filesystem::path SettingsDirectory();
 
 // Reads mavrel.cnf from the settings directory; the defaults when it is missing or unsound.
 NotifierSettings ReadNotifierSettings();

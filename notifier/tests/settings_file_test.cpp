@@ -126,8 +126,8 @@ TEST(SettingsFile, LongestIntervalRoundTrips) {
 class SettingsFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The settings directory is fixed at its first use: the test's own machine directory.
         fs::current_path(platform::machine::MachineRoot());
+        RememberSettingsDirectory();
         dir_ = SettingsDirectory();
         fs::remove(dir_ / kSettingsFileName);
     }

@@ -303,6 +303,7 @@ std::string CDialog::GetDlgItemText(UINT id) const {
     if (auto* label = ControlAs<QLabel>(parts_, id)) return FromQString(label->text());
     if (auto* button = ControlAs<QAbstractButton>(parts_, id)) return FromQString(button->text());
     if (auto* combo = ControlAs<QComboBox>(parts_, id)) return FromQString(combo->currentText());
+    if (auto* group = ControlAs<QGroupBox>(parts_, id)) return FromQString(group->title());
     return {};
 }
 

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/gui/dialog.h"
+#include "platform/gui/file_dialog.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/gui_test_support.h"
 #include "platform/gui/message_beep.h"
@@ -80,6 +81,47 @@ TEST(WinIniTest, EntriesOfTheMachinesWinIni) {
     std::ofstream(root.Path() / "win.ini") << "[windows]\nload=\n[mail]\nMAPI=1\n";
     EXPECT_EQ(GetProfileString("Mail", "MAPI"), "1");
     EXPECT_EQ(GetProfileString("Mail", "CMC", "x"), "x");
+}
+
+}  // namespace
+
+namespace {
+
+class TickCounter : public CMDIFrameWnd {
+public:
+    void OnTimer(UINT) override { ++ticks; }
+    int ticks = 0;
+};
+
+TEST(TimerTest, AnIntervalBeyondQtsRangeWaitsInsteadOfFiringAtOnce) {
+    guitest::EnsureApplication();
+    platform::machine::ScopedMachineRoot root;
+    static const MenuResource menus[] = {{321, {MenuPopup("&File", {MenuCommand(57665, "E&xit")})}}};
+    resources::RegisterMenus(menus);
+    TickCounter window;
+    ASSERT_TRUE(window.LoadFrame(321));
+    window.SetTimer(111, 4233600000u);
+    for (int i = 0; i < 5; ++i) guitest::ProcessEvents();
+    EXPECT_EQ(window.ticks, 0);
+    EXPECT_TRUE(window.FireTimer(111));
+    EXPECT_EQ(window.ticks, 1);
+    window.DestroyWindow();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileDialogTitleTest, TheScriptSeesTheTitle) {
+    FileDialogScript script;
+    script.Answer(std::string("/tmp/events"));
+    CFileDialog dialog(FALSE, "LOG", "mavrel.log", 0, "Log Files(*.LOG)|*.LOG||");
+    dialog.SetTitle("Log File Name");
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetPathName(), "/tmp/events.LOG");
+    ASSERT_EQ(script.Requests().size(), 1u);
+    EXPECT_EQ(script.Requests()[0].title, "Log File Name");
+    EXPECT_EQ(script.Requests()[0].initialName, "mavrel.log");
 }
 
 }  // namespace
