@@ -66,16 +66,18 @@ int CMavrelWnd::OnCreate() {
         return -1;
     }
     accessOpen_ = true;
-    settings_ = ReadNotifierSettings();
-    if (settings_.log) OpenLog();
-    if (settings_.mail) StartMail();
-    RestartTimer();
+    // Without a controller nothing is opened and no timer polls (its failing reads would stack
+    // their boxes over this one).
     uint16_t count = 0;
     if (ca::GetControllerCount(count) != ca::RESULT_OK || count == 0) {
         ShowNotifierError(this, MB_ICONSTOP, "No controller found !");
         if (CWinApp* app = AfxGetApp()) app->exitCode_ = 1;
-        PostWindowCall(*this, [this] { OnClose(); });
+        return -1;
     }
+    settings_ = ReadNotifierSettings();
+    if (settings_.log) OpenLog();
+    if (settings_.mail) StartMail();
+    RestartTimer();
     return 0;
 }
 

@@ -230,11 +230,19 @@ protected:
 };
 
 TEST_F(NoControllerTest, SaysSoClosesAndEndsWithOne) {
-    ASSERT_TRUE(Start());
+    EXPECT_FALSE(Start());
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"No controller found !"}));
-    Deliver();
     EXPECT_FALSE(window_->IsWindow());
+    EXPECT_FALSE(window_->LogOpen());
     EXPECT_EQ(app_.exitCode_, 1);
+    EXPECT_FALSE(fs::exists(root_ / "mavrel.log"));
+}
+
+TEST_F(NoControllerTest, TheApplicationEndsWithOne) {
+    app_.SetArguments({"mavrel"});
+    EXPECT_FALSE(app_.InitInstance());
+    EXPECT_EQ(app_.ExitInstance(), 1);
+    EXPECT_EQ(app_.m_pMainWnd, nullptr);
 }
 
 }  // namespace

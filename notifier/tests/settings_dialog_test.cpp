@@ -206,3 +206,18 @@ TEST_F(SettingsDialogTest, AboutShowsTheVersion) {
 
 }  // namespace
 }  // namespace notifier::testing
+
+namespace notifier::testing {
+namespace {
+
+TEST_F(SettingsDialogTest, TheMenuHoldsSettingsAboutAndExitWhichClosesTheWindow) {
+    EXPECT_EQ(guitest::MenuItems(*window_, "Mavrel"), (std::vector<std::string>{"Settings", "About", "-", "Exit"}));
+    EXPECT_EQ(window_->GetWindowText(), "Mavrel");
+    ASSERT_TRUE(guitest::ChooseMenuItem(*window_, "Mavrel", "Exit"));
+    Deliver();
+    EXPECT_FALSE(window_->IsWindow());
+    EXPECT_FALSE(window_->HasTimer(kPollTimer));
+}
+
+}  // namespace
+}  // namespace notifier::testing

@@ -25,6 +25,7 @@
 #include "platform/gui/ddx.h"
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/widget_trace.h"
 
 // The Qt side of one dialog.
 class DialogWidget : public QDialog {
@@ -239,6 +240,7 @@ int CDialog::DoModal() {
         if (IsOpen()) EndDialog(IDCANCEL);
         result = result_;
     } else if (!ended_) {
+        TraceWidgetTexts(parts_->dialog);
         parts_->dialog->exec();
         result = result_;
     } else {

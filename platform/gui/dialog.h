@@ -66,6 +66,10 @@ public:
     // A button of the dialog is clicked (for tests; the same road as a mouse click).
     void ClickButton(UINT id);
 
+    // Keys and the mouse belong to the controls and the dialog's own handling (Enter presses the
+    // default button, Esc cancels): the window's input handlers see none of them.
+    QWidget* EventWidget() const override { return nullptr; }
+
 protected:
     void OnClose() override { OnCancel(); }
 

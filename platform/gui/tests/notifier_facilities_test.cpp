@@ -106,6 +106,7 @@ TEST(TimerTest, AnIntervalBeyondQtsRangeWaitsInsteadOfFiringAtOnce) {
     EXPECT_TRUE(window.FireTimer(111));
     EXPECT_EQ(window.ticks, 1);
     window.DestroyWindow();
+    guitest::ProcessEvents();
 }
 
 }  // namespace
@@ -122,6 +123,60 @@ TEST(FileDialogTitleTest, TheScriptSeesTheTitle) {
     ASSERT_EQ(script.Requests().size(), 1u);
     EXPECT_EQ(script.Requests()[0].title, "Log File Name");
     EXPECT_EQ(script.Requests()[0].initialName, "mavrel.log");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WidgetTraceTest, AModalDialogWritesItsTextsWhenItOpens) {
+    guitest::EnsureApplication();
+    platform::machine::ScopedMachineRoot root;
+    const std::string trace = (root.Path() / "trace.txt").string();
+    ::setenv("RAIDSUITE_GUI_TRACE", trace.c_str(), 1);
+    static const DialogResource dialogs[] = {
+        {311, "Traced", {{ControlKind::Label, 0, "two\nlines"}, {ControlKind::Button, IDOK, "OK"}}}};
+    resources::RegisterDialogs(dialogs);
+    static const MenuResource menus[] = {{322, {MenuPopup("&File", {MenuCommand(57665, "E&xit")})}}};
+    resources::RegisterMenus(menus);
+    CMDIFrameWnd frame;
+    ASSERT_TRUE(frame.LoadFrame(322));
+    CDialog dialog(311, &frame);
+    // Ends the dialog from inside its own message loop, as a user's click would.
+    PostWindowCall(frame, [&] { dialog.EndDialog(IDOK); });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ::unsetenv("RAIDSUITE_GUI_TRACE");
+    frame.DestroyWindow();
+    guitest::ProcessEvents();
+    const std::string text = platform::machine::ReadWholeFile(trace, 1 << 16).value_or("");
+    EXPECT_NE(text.find("Traced\tlabel\ttwo\\nlines\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Traced\tbutton\tOK\n"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DialogKeysTest, EscReachesTheDialogAndCancelsIt) {
+    guitest::EnsureApplication();
+    static const DialogResource dialogs[] = {{312,
+                                              "Keys",
+                                              {{ControlKind::Label, 0, "Name"},
+                                               {ControlKind::Edit, 1001},
+                                               {ControlKind::Button, IDOK, "OK"},
+                                               {ControlKind::Button, IDCANCEL, "Cancel"}}}};
+    resources::RegisterDialogs(dialogs);
+    DialogDriver driver;
+    bool open = true;
+    driver.Expect([&](CDialog& d) {
+        d.GotoDlgCtrl(1001);
+        guitest::PressKey(d, VK_ESCAPE);
+        open = d.IsOpen();
+    });
+    CDialog first(312);
+    EXPECT_EQ(first.DoModal(), IDCANCEL);
+    EXPECT_FALSE(open) << "Esc must reach the dialog";
+    EXPECT_TRUE(driver.LeftOpen().empty());
 }
 
 }  // namespace
