@@ -221,3 +221,33 @@ TEST_F(SettingsDialogTest, TheMenuHoldsSettingsAboutAndExitWhichClosesTheWindow)
 
 }  // namespace
 }  // namespace notifier::testing
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace notifier::testing {
+namespace {
+
+TEST_F(SettingsDialogTest, AFailedWriteNamesTheFileAndKeepsTheOldOne) {
+    const std::string before = Read(kSettingsFileName);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 100;  // below the 292 bytes of the head
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    Settings([&](CDialog& d) {
+        d.SetDlgItemText(IDC_MINUTES, "7");
+        DialogDriver::PressOK(d);
+    });
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_NE(boxes_.Boxes()[0].text.find("mavrel.cnf"), std::string::npos) << boxes_.Boxes()[0].text;
+    EXPECT_NE(boxes_.Boxes()[0].text.find("too large"), std::string::npos) << boxes_.Boxes()[0].text;
+    EXPECT_EQ(Read(kSettingsFileName), before);
+}
+
+}  // namespace
+}  // namespace notifier::testing

@@ -155,14 +155,19 @@ TEST(SmtpTest, DotStuffingDoublesLeadingDotsAndEndsTheData) {
     EXPECT_EQ(DotStuff(".\r\nx"), "..\r\nx\r\n.\r\n");
 }
 
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
 // A port of this test's range that nothing listens on yet.
 uint16_t FreePort() {
     for (uint16_t port = 25000 + uint16_t(::getpid() % 900); port < 26000; ++port) {
         const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sockaddr_in a = Loopback(port);
         const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         ::close(fd);
         if (free) return port;
@@ -172,10 +177,7 @@ uint16_t FreePort() {
 
 bool Listening(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in a = Loopback(port);
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     ::close(fd);
     return ok;
@@ -214,9 +216,7 @@ TEST_F(MapiTest, MailAlsoGoesToTheLoopbackSmtpServer) {
 
 TEST_F(MapiTest, ASilentServerFailsWithinTheBoundedWait) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in a = Loopback(0);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
     socklen_t len = sizeof a;

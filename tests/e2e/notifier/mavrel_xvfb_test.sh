@@ -63,6 +63,12 @@ other_window() {
   [ -n "$id" ] && echo "$id"
 }
 no_other_window() { [ -z "$(mavrel_windows | grep -vx "$main")" ]; }
+# close_with KEY WHAT: the key to the box or dialog on top of the main window, which must close.
+close_with() {
+  xdotool windowfocus --sync "$(other_window)" 2>/dev/null
+  xdotool key "$1"
+  wait_for no_other_window && pass || fail "$1 did not close $2"
+}
 
 wait_exit() {  # wait_exit SECONDS: mavrel's exit code, or 255 when it did not end
   local deadline=$((SECONDS + $1))
@@ -102,9 +108,7 @@ if wait_for other_window; then
   wait_for traced 'Fan 2 stopped' && pass || fail "the box's text is not in the trace"
   grep -E $'^Mavrel\tlabel\t(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\\\\nAdapter 0, .*Fan 2 stopped' \
     "$RAIDSUITE_GUI_TRACE" >/dev/null && pass || { fail "box text"; cat "$RAIDSUITE_GUI_TRACE"; }
-  xdotool windowfocus --sync "$(other_window)" 2>/dev/null
-  xdotool key Return
-  wait_for no_other_window && pass || fail "Enter did not close the box"
+  close_with Return "the box"
 else
   fail "no message box for the event"
 fi
@@ -120,9 +124,7 @@ if wait_for traced $'\tlabel\tLook for events every'; then
   pass
   sleep 0.5
   "$bin/guishot" "$artefacts/mavrel_settings.png" || fail "no screenshot"
-  xdotool windowfocus --sync "$(other_window)" 2>/dev/null
-  xdotool key Escape
-  wait_for no_other_window && pass || { fail "Esc did not close the settings"; mavrel_windows; echo "main $main"; }
+  close_with Escape "the settings"
 else
   fail "no settings dialog"
 fi
@@ -133,9 +135,7 @@ if wait_for traced $'\tlabel\tVersion 2.01'; then
   pass
   sleep 0.3
   "$bin/guishot" "$artefacts/mavrel_about.png" || fail "no screenshot"
-  xdotool windowfocus --sync "$(other_window)" 2>/dev/null
-  xdotool key Return
-  wait_for no_other_window && pass || fail "Enter did not close the About box"
+  close_with Return "the About box"
 else
   fail "no About box"
 fi
