@@ -26,6 +26,7 @@
 #include "platform/gui/ddx.h"
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/widget_trace.h"
 
 // The Qt side of one dialog.
 class DialogWidget : public QDialog {
@@ -74,8 +75,16 @@ QWidget* MakeList(const ControlResource& c, QWidget* parent) {
     return view;
 }
 
+QComboBox* MakeEditCombo(QWidget* parent) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    combo->setInsertPolicy(QComboBox::NoInsert);  // the program decides what joins the list
+    return combo;
+}
+
 bool IsField(ControlKind kind) {
     switch (kind) {
+        case ControlKind::EditCombo:
         case ControlKind::Edit:
         case ControlKind::ReadOnlyEdit:
         case ControlKind::Combo:
@@ -142,6 +151,7 @@ void CDialog::Build() {
                             break;
                         }
                         case ControlKind::Combo: field = new QComboBox(dialog); break;
+                        case ControlKind::EditCombo: field = MakeEditCombo(dialog); break;
                         case ControlKind::Progress: field = new QProgressBar(dialog); break;
                         default: field = MakeList(f, dialog); break;
                     }
@@ -163,6 +173,7 @@ void CDialog::Build() {
                 break;
             }
             case ControlKind::Combo: widget = new QComboBox(dialog); form->addRow(widget); break;
+            case ControlKind::EditCombo: widget = MakeEditCombo(dialog); form->addRow(widget); break;
             case ControlKind::ListBox:
             case ControlKind::ListReport:
             case ControlKind::ListIcon: widget = MakeList(c, dialog); form->addRow(widget); break;
@@ -258,6 +269,7 @@ int CDialog::DoModal() {
         if (IsOpen()) EndDialog(IDCANCEL);
         result = result_;
     } else if (!ended_) {
+        TraceWidgetTexts(parts_->dialog);
         parts_->dialog->exec();
         result = result_;
     } else {
@@ -314,6 +326,7 @@ void CDialog::SetDlgItemText(UINT id, std::string_view text) {
     else if (auto* label = ControlAs<QLabel>(parts_, id)) label->setText(s);
     else if (auto* button = ControlAs<QAbstractButton>(parts_, id)) button->setText(s);
     else if (auto* group = ControlAs<QGroupBox>(parts_, id)) group->setTitle(s);
+    else if (auto* combo = ControlAs<QComboBox>(parts_, id); combo && combo->isEditable()) combo->setEditText(s);
 }
 
 std::string CDialog::GetDlgItemText(UINT id) const {
@@ -321,6 +334,7 @@ std::string CDialog::GetDlgItemText(UINT id) const {
     if (auto* label = ControlAs<QLabel>(parts_, id)) return FromQString(label->text());
     if (auto* button = ControlAs<QAbstractButton>(parts_, id)) return FromQString(button->text());
     if (auto* combo = ControlAs<QComboBox>(parts_, id)) return FromQString(combo->currentText());
+    if (auto* group = ControlAs<QGroupBox>(parts_, id)) return FromQString(group->title());
     return {};
 }
 

@@ -77,6 +77,10 @@ public:
     // A control's notification reaches the handler mapped for it; none mapped: nothing happens.
     virtual void OnControlNotify(UINT id, ControlNotify code);
 
+    // Keys and the mouse belong to the controls and the dialog's own handling (Enter presses the
+    // default button, Esc cancels): the window's input handlers see none of them.
+    QWidget* EventWidget() const override { return nullptr; }
+
 protected:
     void OnClose() override { OnCancel(); }
     void MapNotify(UINT id, ControlNotify code, std::function<void()> handler);

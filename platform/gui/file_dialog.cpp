@@ -16,7 +16,7 @@ FileDialogScript::~FileDialogScript() { g_script = previous_; }
 FileDialogScript* FileDialogScript::Active() { return g_script; }
 
 std::optional<std::string> FileDialogScript::Take(const CFileDialog& d) {
-    requests_.push_back({d.IsOpenDialog(), d.Filter(), d.DefaultExt(), d.InitialName()});
+    requests_.push_back({d.IsOpenDialog(), d.Filter(), d.DefaultExt(), d.InitialName(), d.Title()});
     if (answers_.empty()) return std::nullopt;
     auto answer = std::move(answers_.front());
     answers_.pop_front();
@@ -63,8 +63,8 @@ int CFileDialog::DoModal() {
         QString path;
         QFileDialog::Options options;
         if (!(flags_ & OFN_OVERWRITEPROMPT) && !open_) options |= QFileDialog::DontConfirmOverwrite;
-        if (open_) path = QFileDialog::getOpenFileName(parent, {}, ToQString(initialName_), filter, nullptr, options);
-        else path = QFileDialog::getSaveFileName(parent, {}, ToQString(initialName_), filter, nullptr, options);
+        if (open_) path = QFileDialog::getOpenFileName(parent, ToQString(title_), ToQString(initialName_), filter, nullptr, options);
+        else path = QFileDialog::getSaveFileName(parent, ToQString(title_), ToQString(initialName_), filter, nullptr, options);
         if (!path.isEmpty()) chosen = FromQString(path);
     }
     if (!chosen || chosen->empty()) return IDCANCEL;

@@ -31,6 +31,9 @@ public:
     const std::string& Filter() const { return filter_; }
     const std::string& DefaultExt() const { return defaultExt_; }
     const std::string& InitialName() const { return initialName_; }
+    // The dialog's title (the platform's own when empty).
+    void SetTitle(std::string title) { title_ = std::move(title); }
+    const std::string& Title() const { return title_; }
 
 private:
     bool open_;
@@ -40,6 +43,7 @@ private:
     std::string filter_;
     CWnd* parent_;
     std::string path_;
+    std::string title_;
 };
 
 class FileDialogScript {
@@ -49,6 +53,7 @@ public:
         std::string filter;
         std::string defaultExt;
         std::string initialName;
+        std::string title;
     };
     FileDialogScript();
     ~FileDialogScript();

@@ -27,7 +27,7 @@
 namespace guitest {
 namespace {
 
-QWidget* DrawingWidget(CWnd& window) { return window.EventWidget(); }
+QWidget* DrawingWidget(CWnd& window) { return window.EventWidget() ? window.EventWidget() : window.Widget(); }
 
 Qt::Key QtKeyOf(UINT vk) {
     if (vk >= 'A' && vk <= 'Z') return static_cast<Qt::Key>(Qt::Key_A + int(vk - 'A'));

@@ -5,6 +5,7 @@
 
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/widget_trace.h"
 #include "platform/gui/wnd.h"
 
 namespace {
@@ -67,6 +68,7 @@ int ShowMessageBox(std::string_view text, std::string_view caption, UINT type, C
     for (const Choice& c : choices) buttons |= c.button;
     box.setStandardButtons(buttons);
     box.setDefaultButton(choices.front().button);
+    TraceWidgetTexts(&box);
     const int pressed = box.exec();
     for (const Choice& c : choices)
         if (pressed == c.button) return c.answer;

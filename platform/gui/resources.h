@@ -73,6 +73,7 @@ enum class ControlKind {
     Group,        // group box: the controls up to the next group box sit inside it
     Picture,      // a bitmap resource (text is ignored; `bitmap` names it)
     Progress,
+    EditCombo,    // combo box with an edit field (the edit text is the control's text)
 };
 
 struct ControlResource {

@@ -1,5 +1,7 @@
 #include "platform/gui/wnd.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -312,7 +314,8 @@ UINT CWnd::SetTimer(UINT id, UINT milliseconds) {
         timer = new QTimer(widget_);
         QObject::connect(timer, &QTimer::timeout, timer, [this, id] { OnTimer(id); });
     }
-    timer->start(int(milliseconds));
+    // Qt counts in int: longer intervals are cut to the longest it can wait, as the platform does.
+    timer->start(int(std::min<UINT>(milliseconds, 0x7FFFFFFF)));
     return id;
 }
 

@@ -75,24 +75,38 @@ fs::path InboxPath(std::string_view recipient) {
 }
 
 std::string FormatInboxLine(const NetMessage& m) {
-    return std::to_string(m.time) + "\t" + Escape(m.from) + "\t" + Escape(m.text);
+    return std::to_string(m.time) + "\t" + Escape(m.from) + "\t" + std::to_string(m.bytes) + "\t" + Escape(m.text);
 }
 
 bool ParseInboxLine(std::string_view line, NetMessage& out) {
-    if (line.size() > 4 * kMaxMessageBytes + 4 * kMaxNameChars + 32) return false;
-    const size_t a = line.find('\t');
-    if (a == std::string_view::npos) return false;
-    const size_t b = line.find('\t', a + 1);
-    if (b == std::string_view::npos) return false;
+    if (line.size() > 4 * kMaxMessageBytes + 4 * kMaxNameChars + 48) return false;
+    std::string_view fields[4];
+    size_t count = 0;
+    for (size_t at = 0;;) {
+        const size_t tab = line.find('\t', at);
+        if (count == 4) return false;
+        fields[count++] = line.substr(at, tab == std::string_view::npos ? std::string_view::npos : tab - at);
+        if (tab == std::string_view::npos) break;
+        at = tab + 1;
+    }
+    if (count < 3) return false;
+    auto number = [](std::string_view s, auto& value) {
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+        return !s.empty() && ec == std::errc() && end == s.data() + s.size();
+    };
     NetMessage m;
-    auto [end, ec] = std::from_chars(line.data(), line.data() + a, m.time);
-    if (a == 0 || ec != std::errc() || end != line.data() + a) return false;
-    if (!Unescape(line.substr(a + 1, b - a - 1), m.from) || !Unescape(line.substr(b + 1), m.text)) return false;
+    if (!number(fields[0], m.time)) return false;
+    if (count == 4 && (!number(fields[2], m.bytes) || m.bytes > 2 * kMaxMessageBytes)) return false;
+    if (!Unescape(fields[1], m.from) || !Unescape(fields[count - 1], m.text)) return false;
     out = std::move(m);
     return true;
 }
 
 NetStatus SendNetMessage(std::string_view recipient, std::string_view from, std::string_view text) {
+    return AppendToInbox(recipient, from, text, uint32_t(2 * ToUtf16(text).size()));
+}
+
+NetStatus AppendToInbox(std::string_view recipient, std::string_view from, std::string_view text, uint32_t bytes) {
     if (!ValidName(recipient)) return NERR_NameNotFound;
     if (text.empty() || text.size() > kMaxMessageBytes || from.size() > kMaxNameChars) return ERROR_INVALID_PARAMETER;
     const fs::path path = InboxPath(recipient);
@@ -102,7 +116,7 @@ NetStatus SendNetMessage(std::string_view recipient, std::string_view from, std:
     platform::machine::FileLock lock(path, platform::machine::FileLock::Mode::Exclusive);
     if (!lock.Held()) return NERR_NetworkError;
     const std::string line =
-        FormatInboxLine({static_cast<uint64_t>(std::time(nullptr)), std::string(from), std::string(text)}) + "\n";
+        FormatInboxLine({static_cast<uint64_t>(std::time(nullptr)), std::string(from), std::string(text), bytes}) + "\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return NERR_NetworkError;
     ssize_t n;

@@ -26,6 +26,7 @@ struct NetMessage {
     uint64_t time = 0;  // seconds since 1970, UTC
     std::string from;
     std::string text;   // UTF-8
+    uint32_t bytes = 0; // the UTF-16 buffer's length as sent (twice its characters)
     bool operator==(const NetMessage&) const = default;
 };
 
@@ -48,9 +49,13 @@ bool ReadInbox(std::string_view recipient, std::vector<NetMessage>& out, std::ve
                std::string* error = nullptr);
 bool ClearInbox(std::string_view recipient, std::string* error = nullptr);
 
-// One message as an inbox line (no newline), and back; the parser is bounded and strict.
+// One message as an inbox line (no newline): time, sender, byte length and text, separated by
+// tabs (lines of older inboxes have no byte length); the parser is bounded and strict.
 std::string FormatInboxLine(const NetMessage& message);
 bool ParseInboxLine(std::string_view line, NetMessage& out);
+
+// The inbox write both take: the message with the byte length of its buffer.
+NetStatus AppendToInbox(std::string_view recipient, std::string_view from, std::string_view text, uint32_t bytes);
 
 // UTF-8 to UTF-16 and back. Bytes that are not UTF-8 are taken as Latin-1 characters.
 std::u16string ToUtf16(std::string_view text);

@@ -20,6 +20,7 @@ constexpr size_t kMaxLine = 256;
 struct Override {
     std::optional<Platform> platform;
     std::optional<uint64_t> major, minor, build, memoryKb, processors, architecture, type, level, revision;
+    std::optional<std::string> computerName;
     bool failVersion = false, failMemory = false, failProcessor = false;
 };
 
@@ -91,6 +92,10 @@ std::optional<Override> ParseOverride(std::string_view text, const std::string& 
         else if (key == "type") ok = num(o.type, 0xFFFFFFFF);
         else if (key == "level") ok = num(o.level, 0xFFFF);
         else if (key == "revision") ok = num(o.revision, 0xFFFF);
+        else if (key == "computer_name") {
+            ok = !value.empty() && value.size() <= kMaxComputerNameChars;
+            o.computerName = std::string(value);
+        }
         else if (key == "fail") {
             ok = true;
             size_t p = 0;
@@ -179,6 +184,23 @@ bool CheckMachineDirectory(std::string& error) {
 std::string OverrideFileError() {
     std::lock_guard<std::mutex> lock(g_errorMutex);
     return g_error;
+}
+
+std::string GetComputerName() {
+    Override o = LoadOverride();
+    std::string name;
+    if (o.computerName) {
+        name = *o.computerName;
+    } else {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) == 0) name = host;
+    }
+    // Control characters never reach a header or a protocol line.
+    std::string clean;
+    for (char c : name)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) clean += c;
+    if (clean.size() > kMaxComputerNameChars) clean.resize(kMaxComputerNameChars);
+    return clean;
 }
 
 bool GetOsVersion(OsVersion& out) {

@@ -35,9 +35,14 @@ bool GetOsVersion(OsVersion& out);
 bool GetMemoryStatus(MemoryStatus& out);
 bool GetProcessorInfo(ProcessorInfo& out);
 
+// The computer's name: the override file's computer_name, else the host name; control
+// characters removed, at most kMaxComputerNameChars. Empty when neither is known.
+inline constexpr size_t kMaxComputerNameChars = 63;
+std::string GetComputerName();
+
 // The override file is the machine directory's "os", one `key = value` a line ('#' starts a
 // comment): platform (nt, 9x or win32s), major, minor, build, memory_kb, processors,
-// architecture, type, level, revision, and fail (a comma list of version, memory and
+// architecture, type, level, revision, computer_name, and fail (a comma list of version, memory and
 // processor: those queries fail). Keys it leaves out keep the Linux values. A file that
 // cannot be read as a whole (unknown key, bad value, too large) is ignored altogether.
 

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/machine/run_program.h"
+#include "platform/messenger/messenger_library.h"
 #include "platform/machine/test_root.h"
 
 namespace msg = platform::messenger;
@@ -95,6 +96,97 @@ TEST_F(MessengerTest, NetmsgListsAndClears) {
     EXPECT_EQ(RunProgram({NETMSG_PATH, "list", "ws1"}).out, "");
     EXPECT_EQ(RunProgram({NETMSG_PATH, "list", "../x"}).exitCode, 1);
     EXPECT_EQ(RunProgram({NETMSG_PATH, "frob"}).exitCode, 2);
+}
+
+}  // namespace
+
+
+namespace {
+
+namespace msgl = platform::messenger;
+
+class MessengerLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override { root_ = scoped_.Path(); }
+    void Write(const std::string& name, const std::string& text) { std::ofstream(root_ / name) << text; }
+    static std::vector<uint8_t> Buffer(std::u16string_view text) {
+        std::vector<uint8_t> b;
+        for (char16_t c : text) {
+            b.push_back(uint8_t(c & 0xFF));
+            b.push_back(uint8_t(c >> 8));
+        }
+        return b;
+    }
+    msgl::NetMessageBufferSendFn Bind() {
+        msgl::MessengerLibrary* lib = msgl::LoadMessengerLibrary("NETAPI32.dll");
+        if (!lib) return nullptr;
+        auto fn = reinterpret_cast<msgl::NetMessageBufferSendFn>(msgl::GetMessengerProcAddress(lib, "NetMessageBufferSend"));
+        msgl::FreeMessengerLibrary(lib);
+        return fn;
+    }
+    platform::machine::ScopedMachineRoot scoped_;
+    std::filesystem::path root_;
+};
+
+TEST_F(MessengerLibraryTest, TheBufferFormRecordsSenderByteLengthAndUtf8Text) {
+    Write("os", "computer_name = SENDER\n");
+    auto send = Bind();
+    ASSERT_NE(send, nullptr);
+    const auto buffer = Buffer(u"Fan 2 stopped \u20AC");
+    ASSERT_EQ(send(nullptr, u"ws1", nullptr, buffer.data(), uint32_t(buffer.size())), msgl::NERR_Success);
+    ASSERT_EQ(send(nullptr, u"ws1", u"other", buffer.data(), 2), msgl::NERR_Success);
+    std::vector<msgl::NetMessage> inbox;
+    ASSERT_TRUE(msgl::ReadInbox("WS1", inbox));
+    ASSERT_EQ(inbox.size(), 2u);
+    EXPECT_EQ(inbox[0].from, "SENDER");
+    EXPECT_EQ(inbox[0].text, "Fan 2 stopped \xE2\x82\xAC");
+    EXPECT_EQ(inbox[0].bytes, 30u);
+    EXPECT_EQ(inbox[1].from, "other");
+    EXPECT_EQ(inbox[1].text, "F");
+}
+
+TEST_F(MessengerLibraryTest, BadCallsGetTheirCodes) {
+    auto send = Bind();
+    ASSERT_NE(send, nullptr);
+    const auto buffer = Buffer(u"text");
+    EXPECT_EQ(send(nullptr, u"ws1", nullptr, buffer.data(), 3), msgl::ERROR_INVALID_PARAMETER) << "odd length";
+    EXPECT_EQ(send(nullptr, u"ws1", nullptr, buffer.data(), 0), msgl::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(send(nullptr, nullptr, nullptr, buffer.data(), 8), msgl::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(send(nullptr, u"a/b", nullptr, buffer.data(), 8), msgl::NERR_NameNotFound);
+    EXPECT_EQ(send(nullptr, std::u16string(300, u'n').c_str(), nullptr, buffer.data(), 8), msgl::NERR_NameNotFound);
+    EXPECT_EQ(send(u"\\\\elsewhere", u"ws1", nullptr, buffer.data(), 8), 53u);
+    Write("messenger.conf", "# names that are not on the network\nunknown WS9\n");
+    EXPECT_EQ(send(nullptr, u"ws9", nullptr, buffer.data(), 8), msgl::NERR_NameNotFound);
+    EXPECT_EQ(send(nullptr, u"ws8", nullptr, buffer.data(), 8), msgl::NERR_Success);
+}
+
+TEST_F(MessengerLibraryTest, SwitchesMakeTheLibraryOrTheFunctionMissing) {
+    EXPECT_EQ(msgl::LoadMessengerLibrary("netapi.dll"), nullptr);
+    Write("messenger.conf", "missing library\n");
+    EXPECT_EQ(msgl::LoadMessengerLibrary("NetApi32.Dll"), nullptr);
+    Write("messenger.conf", "missing function\n");
+    msgl::MessengerLibrary* lib = msgl::LoadMessengerLibrary("NetApi32.Dll");
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(msgl::GetMessengerProcAddress(lib, "NetMessageBufferSend"), nullptr);
+    msgl::FreeMessengerLibrary(lib);
+    // A file with a bad line is ignored as a whole.
+    Write("messenger.conf", "missing library\nmissing everything\n");
+    EXPECT_NE(Bind(), nullptr);
+}
+
+TEST(InboxLineTest, OldLinesWithoutByteLengthStillParseAndBadOnesDoNot) {
+    msgl::NetMessage m;
+    ASSERT_TRUE(msgl::ParseInboxLine("12\tS\told text", m));
+    EXPECT_EQ(m.text, "old text");
+    EXPECT_EQ(m.bytes, 0u);
+    ASSERT_TRUE(msgl::ParseInboxLine("12\tS\t16\tnew text", m));
+    EXPECT_EQ(m.bytes, 16u);
+    EXPECT_EQ(m.text, "new text");
+    for (const char* bad : {"12\tS\tx\ttext", "12\tS\t-1\ttext", "12\tS\t99999999999\ttext", "12\tS\t1\t2\t3", "12\tS"})
+        EXPECT_FALSE(msgl::ParseInboxLine(bad, m)) << bad;
+    const msgl::NetMessage round{5, "from", "a\tb\\c", 10};
+    ASSERT_TRUE(msgl::ParseInboxLine(msgl::FormatInboxLine(round), m));
+    EXPECT_EQ(m, round);
 }
 
 }  // namespace

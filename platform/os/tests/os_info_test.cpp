@@ -113,3 +113,21 @@ TEST_F(OsInfoTest, MalformedFileIsIgnoredWithAReason) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(OsInfoTest, ComputerNameComesFromTheFileElseTheHostName) {
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    EXPECT_EQ(GetComputerName(), std::string(host).substr(0, kMaxComputerNameChars));
+    WriteOs("computer_name = SERVER7\n");
+    EXPECT_EQ(GetComputerName(), "SERVER7");
+    // Control characters are taken out: the name reaches mail headers and protocol lines.
+    WriteOs("computer_name = EVIL\tHOST\x01X\n");
+    EXPECT_EQ(GetComputerName(), "EVILHOSTX");
+    WriteOs("computer_name = " + std::string(kMaxComputerNameChars + 1, 'n') + "\n");
+    EXPECT_EQ(GetComputerName(), std::string(host).substr(0, kMaxComputerNameChars)) << "an overlong name is a bad file";
+    EXPECT_NE(OverrideFileError().find("computer_name"), std::string::npos);
+}
+
+}  // namespace

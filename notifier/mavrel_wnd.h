@@ -1,0 +1,71 @@
+#pragma once
+// mavrel's window: sits minimised, polls controller events on its timer and delivers each to
+// the outputs of its settings (message box, log file, network messages, mail).
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "notifier/mapi_client.h"
+#include "notifier/notifier_log.h"
+#include "notifier/notifier_settings.h"
+#include "notifier/popup_ring.h"
+#include "platform/gui/frame_wnd.h"
+
+namespace notifier {
+
+class CMavrelWnd : public CMDIFrameWnd {
+public:
+    CMavrelWnd();
+    ~CMavrelWnd() override;
+
+    // Creates the window (LoadFrame); false when creation failed and the program ends.
+    bool Create();
+
+    int OnCreate() override;
+    void OnTimer(UINT id) override;
+    void OnDestroy() override;
+
+    // The poll of one timer tick.
+    void PollControllerEvents();
+    // The user message: the waiting popups, one box at a time.
+    void OnPopupMessage();
+
+    // For the settings dialog.
+    NotifierSettings& Settings() { return settings_; }
+    void RestartTimer();
+    // Opens the log of the settings' name; a failure shows a box and turns log output off.
+    void OpenLog();
+    void CloseLog() { log_.Close(); }
+    // Loads mail support and logs on; a failure shows "Cannot init MAPI !" and turns mail off.
+    void StartMail();
+    void StopMail();
+    // Writes the settings; a failure shows a box naming the file and the reason.
+    void SaveSettings();
+
+    const PopupRing& Ring() const { return ring_; }
+    bool LogOpen() const { return log_.IsOpen(); }
+    bool MailReady() const { return mapi_.Ready(); }
+
+private:
+    void DeliverEvent(const std::string& stamp, const std::string& text, bool first);
+    void SendToWorkstations(std::string_view text);
+    void SendMail();
+    bool ReadNextEvent(struct EventReadState& state);
+
+    NotifierSettings settings_;
+    PopupRing ring_;
+    NotifierLog log_;
+    MapiClient mapi_;
+    std::string mailBody_;
+    bool accessOpen_ = false;
+    bool readFailing_ = false;
+    bool showingPopup_ = false;
+};
+
+// ShowNotifierError: the text (at most 260 characters) in a box titled "Mavrel", never used
+// as a format.
+void ShowNotifierError(CWnd* window, UINT icon, std::string_view text);
+
+}  // namespace notifier

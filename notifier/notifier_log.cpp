@@ -1,0 +1,57 @@
+#include "notifier/notifier_log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace notifier {
+
+std::string AsctimeText(long long seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[64] = {};
+    if (!asctime_r(&tm, buf)) return "\n";
+    return buf;
+}
+
+bool NotifierLog::Open(const std::string& name, std::string* error) {
+    Close();
+    const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        if (error) *error = std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (error) *error = errno == EWOULDBLOCK ? "another program has it open" : std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    Write("Opening log file at " + AsctimeText(std::time(nullptr)) + "\n\n");
+    return true;
+}
+
+void NotifierLog::Close() {
+    if (fd_ < 0) return;
+    Write("Closing log file at " + AsctimeText(std::time(nullptr)) + "\n\n");
+    ::close(fd_);
+    fd_ = -1;
+}
+
+bool NotifierLog::Write(std::string_view text) {
+    if (fd_ < 0) return false;
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd_, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+}  // namespace notifier

@@ -1,0 +1,249 @@
+#include "notifier/tests/notifier_fixture.h"
+
+namespace notifier::testing {
+namespace {
+
+class DeliveryTest : public NotifierTest {
+protected:
+    void StartWith(NotifierSettings s) {
+        WriteSettings(s);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes()[0].text;
+    }
+    static NotifierSettings LogOnly() {
+        NotifierSettings s;
+        s.popup = false;
+        return s;
+    }
+    size_t LoggedEvents() const { return Count(Read("mavrel.log"), "Event ") ; }
+};
+
+TEST_F(DeliveryTest, AtMost100EventsATickTheRestInTheNext) {
+    StartWith(LogOnly());
+    for (int i = 0; i < 150; ++i) Inject("Event " + std::to_string(i));
+    Tick();
+    EXPECT_EQ(LoggedEvents(), 100u);
+    EXPECT_NE(Read("mavrel.log").find("Event 99\n\n"), std::string::npos);
+    Tick();
+    EXPECT_EQ(LoggedEvents(), 150u);
+    Tick();
+    EXPECT_EQ(LoggedEvents(), 150u);
+}
+
+TEST_F(DeliveryTest, TheLogHoldsOpeningEachEventWithItsTimeStampAndClosing) {
+    StartWith(LogOnly());
+    Inject("Event fan 2 stopped");
+    Tick();
+    window_->DestroyWindow();
+    const std::string log = Read("mavrel.log");
+    ASSERT_EQ(log.rfind("Opening log file at ", 0), 0u) << log;
+    // "Opening log file at Www Mmm dd hh:mm:ss yyyy\n\n\n", then "Www Mmm dd hh:mm:ss yyyy\nText\n\n".
+    EXPECT_EQ(log.substr(20 + 24, 3), "\n\n\n");
+    const size_t at = log.find("Adapter 0, Event fan 2 stopped\n\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log[at - 1], '\n');
+    EXPECT_EQ(log.substr(at - 25, 24).size(), 24u);
+    EXPECT_NE(log.find("Closing log file at ", at), std::string::npos);
+    EXPECT_EQ(log.substr(log.size() - 3), "\n\n\n");
+}
+
+TEST_F(DeliveryTest, PopupsWaitInTheRingAndTheOneAfterAFullRingOnlyGoesElsewhere) {
+    NotifierSettings s;
+    s.remote = true;
+    s.workstations = {"ws1"};
+    StartWith(s);
+    Inject("Event a%sb%d", 100);
+    Tick();
+    EXPECT_TRUE(window_->Ring().Full());
+    Inject("Event last");
+    Tick();
+    EXPECT_EQ(LoggedEvents(), 101u);
+    EXPECT_EQ(Inbox("ws1").size(), 101u);
+    EXPECT_TRUE(boxes_.Boxes().empty()) << "boxes come from the message loop, not from the tick";
+    Deliver();
+    ASSERT_EQ(boxes_.Boxes().size(), 100u);
+    EXPECT_EQ(beeps_.Count(), 100u);
+    EXPECT_EQ(beeps_.Types()[0], MB_ICONEXCLAMATION);
+    const RecordedMessageBox& box = boxes_.Boxes()[0];
+    EXPECT_EQ(box.caption, "Mavrel");
+    EXPECT_EQ(box.type, MB_OK | MB_ICONEXCLAMATION);
+    // The time stamp and the text together, the percent signs as they stand.
+    EXPECT_EQ(box.text.substr(24), "\nAdapter 0, Event a%sb%d");
+    EXPECT_TRUE(window_->Ring().Empty());
+    Inject("Event after");
+    Tick();
+    Deliver();
+    EXPECT_EQ(boxes_.Boxes().size(), 101u);
+}
+
+TEST_F(DeliveryTest, WorkstationsGetOneMessageEachPerEventInUtf16) {
+    NotifierSettings s = LogOnly();
+    s.remote = true;
+    s.workstations = {"ws1", "WS2"};
+    StartWith(s);
+    Inject("Event caf\xE9 \x80 stopped");  // code page 1252
+    Inject("Event " + std::string(250, 'x'));
+    Tick();
+    for (const char* name : {"ws1", "ws2"}) {
+        const auto inbox = Inbox(name);
+        ASSERT_EQ(inbox.size(), 2u) << name;
+        EXPECT_EQ(inbox[0].text, "Adapter 0, Event caf\xC3\xA9 \xE2\x82\xAC stopped");
+        EXPECT_EQ(inbox[0].bytes, 2u * 31u);  // 31 characters
+        EXPECT_EQ(inbox[0].from, "TESTHOST");
+        EXPECT_EQ(inbox[1].text.size(), 199u) << "a longer text is cut";
+        EXPECT_EQ(inbox[1].bytes, 398u);
+    }
+}
+
+TEST_F(DeliveryTest, AMissingMessengerTurnsRemoteOutputOff) {
+    NotifierSettings s = LogOnly();
+    s.remote = true;
+    s.workstations = {"ws1"};
+    StartWith(s);
+    for (const char* sw : {"missing library\n", "missing function\n"}) {
+        window_->Settings().remote = true;
+        Write("messenger.conf", sw);
+        Inject("Event one");
+        Tick();
+        EXPECT_FALSE(window_->Settings().remote) << sw;
+        EXPECT_TRUE(Inbox("ws1").empty());
+    }
+    // An unknown name drops that message only.
+    Write("messenger.conf", "unknown ws1\n");
+    window_->Settings().remote = true;
+    window_->Settings().workstations = {"ws1", "ws2"};
+    Inject("Event two");
+    Tick();
+    EXPECT_TRUE(window_->Settings().remote);
+    EXPECT_TRUE(Inbox("ws1").empty());
+    EXPECT_EQ(Inbox("ws2").size(), 1u);
+}
+
+TEST_F(DeliveryTest, EachRecipientGetsOneMailPerTickAndNoneWithoutEvents) {
+    Write("win.ini", "[Mail]\nMAPI=1\n");
+    NotifierSettings s = LogOnly();
+    s.mail = true;
+    s.recipients = {"admin@example.org", "operator"};
+    StartWith(s);
+    ASSERT_TRUE(window_->MailReady());
+    Tick();
+    EXPECT_TRUE(Outbox().empty()) << "a tick without events sends no mail";
+    Inject("Event one");
+    Inject("Event two");
+    Tick();
+    const auto mails = Outbox();
+    ASSERT_EQ(mails.size(), 2u);
+    for (const std::string& m : mails) {
+        EXPECT_NE(m.find("Subject: Mavrel from TESTHOST\r\n"), std::string::npos) << m;
+        // The sender is the program: mavrel when it runs, the test program here.
+        EXPECT_NE(m.find("From: " + std::string(program_invocation_short_name) + "@TESTHOST\r\n"), std::string::npos) << m;
+        EXPECT_NE(m.find("\r\nAdapter 0, Event one\r\n\r\n"), std::string::npos) << m;
+        EXPECT_NE(m.find("\r\nAdapter 0, Event two\r\n\r\n"), std::string::npos) << m;
+    }
+    EXPECT_EQ(Count(mails[0] + mails[1], "To: admin@example.org\r\n"), 1u);
+    EXPECT_EQ(Count(mails[0] + mails[1], "To: operator@localhost\r\n"), 1u);
+}
+
+TEST_F(DeliveryTest, EachMapiFailureHasItsBoxAndTurnsMailOff) {
+    struct Case {
+        const char* winIni;
+        const char* mailConf;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"", "", {"MAPI not installed", "Cannot init MAPI !"}},
+        {"[Mail]\nMAPI=0\n", "", {"MAPI not installed", "Cannot init MAPI !"}},
+        {"[Mail]\nMAPI=1\n", "missing library\n", {"Cannot load MAPI32.DLL", "Cannot init MAPI !"}},
+        {"[Mail]\nMAPI=1\n", "missing MAPILogon\n", {"Cannot load MAPILogon() from MAPI32.DLL", "Cannot init MAPI !"}},
+        {"[Mail]\nMAPI=1\n", "missing MAPILogoff\n", {"Cannot load MAPILogoff() from MAPI32.DLL", "Cannot init MAPI !"}},
+        {"[Mail]\nMAPI=1\n", "missing MAPISendMail\n", {"Cannot load MAPISendMail() from MAPI32.DLL", "Cannot init MAPI !"}},
+        {"[Mail]\nMAPI=1\n", "logon fails\n", {"Cannot open MAPI session (3)!", "Cannot init MAPI !"}},
+        {"[Mail]\nMAPI=1\n", "logon needs dialog\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.winIni) + c.mailConf);
+        Write("win.ini", c.winIni);
+        Write("mail.conf", c.mailConf);
+        NotifierSettings s = LogOnly();
+        s.log = false;
+        s.mail = true;
+        s.recipients = {"admin"};
+        WriteSettings(s);
+        boxes_.Clear();
+        ASSERT_TRUE(Start());
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        EXPECT_EQ(window_->Settings().mail, c.boxes.empty());
+        EXPECT_EQ(window_->MailReady(), c.boxes.empty());
+        window_->DestroyWindow();
+    }
+}
+
+TEST_F(DeliveryTest, AFailingReadShowsOneBoxPerRunOfFailures) {
+    StartWith(LogOnly());
+    std::string error;
+    ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::FailCall, 3}, &error)) << error;
+    Tick();
+    Tick();
+    Tick();
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text.rfind("Event reading error 0x", 0), 0u) << boxes_.Boxes()[0].text;
+    EXPECT_EQ(boxes_.Boxes()[0].type, MB_OK | MB_ICONSTOP);
+    Inject("Event back");
+    Tick();
+    EXPECT_EQ(LoggedEvents(), 1u);
+    ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::FailCall, 1}, &error)) << error;
+    Tick();
+    EXPECT_EQ(boxes_.Boxes().size(), 2u) << "a new run of failures has its box";
+}
+
+TEST_F(DeliveryTest, DestroyingUndoesCreation) {
+    Write("win.ini", "[Mail]\nMAPI=1\n");
+    NotifierSettings s;
+    s.mail = true;
+    s.recipients = {"admin"};
+    StartWith(s);
+    EXPECT_TRUE(window_->HasTimer(kPollTimer));
+    EXPECT_TRUE(window_->LogOpen());
+    window_->DestroyWindow();
+    EXPECT_FALSE(window_->LogOpen());
+    EXPECT_FALSE(window_->MailReady());
+    // The log is free again: a second notifier can open it.
+    NotifierLog again;
+    std::string error;
+    EXPECT_TRUE(again.Open("mavrel.log", &error)) << error;
+}
+
+TEST_F(DeliveryTest, ASecondNotifierCannotOpenTheLog) {
+    NotifierLog first;
+    std::string error;
+    ASSERT_TRUE(first.Open("mavrel.log", &error)) << error;
+    WriteSettings(LogOnly());
+    ASSERT_TRUE(Start());
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_NE(boxes_.Boxes()[0].text.find("mavrel.log"), std::string::npos) << boxes_.Boxes()[0].text;
+    EXPECT_FALSE(window_->LogOpen());
+    EXPECT_FALSE(window_->Settings().log);
+}
+
+class NoControllerTest : public NotifierTest {
+protected:
+    const char* Sample() const override { return "none"; }
+};
+
+TEST_F(NoControllerTest, SaysSoClosesAndEndsWithOne) {
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"No controller found !"}));
+    EXPECT_FALSE(window_->IsWindow());
+    EXPECT_FALSE(window_->LogOpen());
+    EXPECT_EQ(app_.exitCode_, 1);
+    EXPECT_FALSE(fs::exists(root_ / "mavrel.log"));
+}
+
+TEST_F(NoControllerTest, TheApplicationEndsWithOne) {
+    app_.SetArguments({"mavrel"});
+    EXPECT_FALSE(app_.InitInstance());
+    EXPECT_EQ(app_.ExitInstance(), 1);
+    EXPECT_EQ(app_.m_pMainWnd, nullptr);
+}
+
+}  // namespace
+}  // namespace notifier::testing

@@ -1,0 +1,124 @@
+#include "platform/mail/mail_config.h"
+
+#include <charconv>
+#include <mutex>
+
+#include "platform/mail/mapi.h"
+#include "platform/machine/machine_root.h"
+
+namespace platform::mail {
+
+namespace {
+
+constexpr size_t kMaxConfBytes = 64 * 1024;
+constexpr size_t kMaxLine = 256;
+
+std::mutex g_errorMutex;
+std::string g_error;
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    return s;
+}
+
+template <typename T>
+bool Number(std::string_view s, T& out, T low, T high) {
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return !s.empty() && ec == std::errc() && p == s.data() + s.size() && out >= low && out <= high;
+}
+
+// Loopback only: 127.0.0.0/8 written as four decimal bytes.
+bool LoopbackAddress(std::string_view host) {
+    int parts = 0;
+    while (parts < 4) {
+        const size_t dot = host.find('.');
+        const std::string_view part = host.substr(0, dot);
+        unsigned value = 0;
+        if (part.size() > 3 || !Number(part, value, 0u, 255u)) return false;
+        if (parts == 0 && value != 127) return false;
+        ++parts;
+        if (dot == std::string_view::npos) break;
+        host.remove_prefix(dot + 1);
+    }
+    return parts == 4;
+}
+
+bool ParseLine(std::string_view line, MailConfig& c, std::string& why) {
+    const size_t blank = line.find(' ');
+    const std::string_view key = line.substr(0, blank);
+    const std::string_view value = blank == std::string_view::npos ? std::string_view() : Trim(line.substr(blank + 1));
+    if (key == "smtp") {
+        const size_t colon = value.rfind(':');
+        if (colon == std::string_view::npos || !LoopbackAddress(value.substr(0, colon)) ||
+            !Number(value.substr(colon + 1), c.smtpPort, uint16_t(1), uint16_t(65535))) {
+            why = "smtp takes 127.x.x.x:PORT (loopback only)";
+            return false;
+        }
+        c.smtpHost = std::string(value.substr(0, colon));
+        return true;
+    }
+    if (key == "timeout") {
+        if (Number(value, c.timeoutMs, 1, 60000)) return true;
+        why = "timeout takes 1 to 60000 milliseconds";
+        return false;
+    }
+    if (key == "missing") {
+        if (value == "library") c.libraryMissing = true;
+        else if (value == "MAPILogon" || value == "MAPILogoff" || value == "MAPISendMail") c.missingFunctions.insert(std::string(value));
+        else {
+            why = "missing takes library, MAPILogon, MAPILogoff or MAPISendMail";
+            return false;
+        }
+        return true;
+    }
+    if (key == "logon" && value == "fails") return c.logonFails = true;
+    if (key == "logon" && value == "needs dialog") return c.logonNeedsDialog = true;
+    why = "unknown switch";
+    return false;
+}
+
+}  // namespace
+
+bool ParseMailConfig(std::string_view text, MailConfig& out, std::string& error) {
+    MailConfig c;
+    int lineNo = 0;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        ++lineNo;
+        std::string why = "line too long";
+        if (line.size() <= kMaxLine) {
+            line = Trim(line);
+            if (line.empty() || line[0] == '#' || ParseLine(line, c, why)) continue;
+        }
+        error = "line " + std::to_string(lineNo) + ": " + why;
+        return false;
+    }
+    out = std::move(c);
+    return true;
+}
+
+MailConfig LoadMailConfig() {
+    const auto path = platform::machine::MachinePath("mail.conf");
+    std::error_code ec;
+    std::string error;
+    MailConfig c;
+    if (std::filesystem::exists(path, ec)) {
+        auto text = platform::machine::ReadWholeFile(path, kMaxConfBytes, &error);
+        if (text && ParseMailConfig(*text, c, error)) error.clear();
+        else c = MailConfig{};
+        if (!error.empty()) error = path.string() + ": " + error + "; the file is ignored";
+    }
+    std::lock_guard lock(g_errorMutex);
+    g_error = error;
+    return c;
+}
+
+std::string MailConfigError() {
+    std::lock_guard lock(g_errorMutex);
+    return g_error;
+}
+
+}  // namespace platform::mail

@@ -1,0 +1,205 @@
+#include "platform/mail/mapi.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+#include <mutex>
+#include <set>
+
+#include "platform/mail/mail_config.h"
+#include "platform/mail/smtp_client.h"
+#include "platform/machine/machine_root.h"
+#include "platform/os/os_info.h"
+
+namespace platform::mail {
+
+namespace {
+
+constexpr size_t kMaxAddressBytes = 254;
+constexpr size_t kMaxRecipients = 100;
+
+std::mutex g_sessionMutex;
+std::set<LHANDLE> g_sessions;
+LHANDLE g_nextSession = 1;
+std::atomic<unsigned> g_mailSequence{0};
+
+std::string Lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return out;
+}
+
+bool OpenSession(LHANDLE session) {
+    std::lock_guard lock(g_sessionMutex);
+    return g_sessions.count(session) != 0;
+}
+
+std::string ProgramName() {
+    std::string name = program_invocation_short_name ? program_invocation_short_name : "";
+    std::string clean;
+    for (char c : name)
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') clean += c;
+    return clean.empty() ? "mapi" : clean;
+}
+
+std::string HostPart() {
+    std::string name = platform::os::GetComputerName();
+    std::string clean;
+    for (char c : name)
+        if (c > 0x20 && c < 0x7F && c != '<' && c != '>' && c != '@') clean += c;
+    return clean.empty() ? "localhost" : clean;
+}
+
+// Header texts: control characters become blanks; anything beyond ASCII as an encoded word.
+std::string HeaderText(std::string_view text) {
+    std::string clean;
+    bool ascii = true;
+    for (char c : text) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        clean += (u < 0x20 || u == 0x7F) ? ' ' : c;
+        if (u >= 0x80) ascii = false;
+    }
+    if (ascii) return clean;
+    static const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out = "=?UTF-8?B?";
+    for (size_t i = 0; i < clean.size(); i += 3) {
+        uint32_t v = uint32_t(uint8_t(clean[i])) << 16;
+        if (i + 1 < clean.size()) v |= uint32_t(uint8_t(clean[i + 1])) << 8;
+        if (i + 2 < clean.size()) v |= uint8_t(clean[i + 2]);
+        out += b64[(v >> 18) & 63];
+        out += b64[(v >> 12) & 63];
+        out += i + 1 < clean.size() ? b64[(v >> 6) & 63] : '=';
+        out += i + 2 < clean.size() ? b64[v & 63] : '=';
+    }
+    return out + "?=";
+}
+
+// Body lines end in CRLF whatever they ended in.
+std::string CrlfText(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (text[i] == '\n') {
+            out += "\r\n";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string DateText(long long time) {
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+    return buf;
+}
+
+bool WriteOutbox(std::string_view mail, const std::string& id) {
+    const auto dir = platform::machine::MachinePath("mail") / "outbox";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return platform::machine::WriteFileAtomic(dir / (id + ".eml"), mail, 0600);
+}
+
+}  // namespace
+
+struct MapiLibrary {
+    MailConfig config;
+};
+
+MapiLibrary* LoadMapiLibrary(std::string_view name) {
+    if (Lower(name) != "mapi32.dll") return nullptr;
+    MailConfig config = LoadMailConfig();
+    if (config.libraryMissing) return nullptr;
+    return new MapiLibrary{std::move(config)};
+}
+
+void FreeMapiLibrary(MapiLibrary* library) { delete library; }
+
+void* GetMapiProcAddress(MapiLibrary* library, std::string_view function) {
+    if (!library || library->config.missingFunctions.count(std::string(function))) return nullptr;
+    if (function == "MAPILogon") return reinterpret_cast<void*>(&MAPILogon);
+    if (function == "MAPILogoff") return reinterpret_cast<void*>(&MAPILogoff);
+    if (function == "MAPISendMail") return reinterpret_cast<void*>(&MAPISendMail);
+    return nullptr;
+}
+
+ULONG MAPILogon(uintptr_t, const char*, const char*, ULONG flags, ULONG, LHANDLE* session) {
+    if (!session) return MAPI_E_FAILURE;
+    const MailConfig config = LoadMailConfig();
+    if (config.logonFails || (config.logonNeedsDialog && !(flags & MAPI_LOGON_UI))) return MAPI_E_LOGON_FAILURE;
+    std::lock_guard lock(g_sessionMutex);
+    *session = g_nextSession++;
+    g_sessions.insert(*session);
+    return SUCCESS_SUCCESS;
+}
+
+ULONG MAPILogoff(LHANDLE session, uintptr_t, ULONG, ULONG) {
+    std::lock_guard lock(g_sessionMutex);
+    return g_sessions.erase(session) ? SUCCESS_SUCCESS : MAPI_E_INVALID_SESSION;
+}
+
+std::string MailAddressOf(std::string_view name) {
+    if (Lower(name.substr(0, 5)) == "smtp:") name.remove_prefix(5);
+    if (name.empty() || name.size() > kMaxAddressBytes) return {};
+    for (unsigned char c : name)
+        if (c <= 0x20 || c == 0x7F || c == '<' || c == '>') return {};
+    if (name.find('@') == std::string_view::npos) return std::string(name) + "@localhost";
+    return std::string(name);
+}
+
+std::string ComposeMail(const MapiMessage& message, std::string_view from, const std::vector<std::string>& to,
+                        long long time, std::string_view messageId) {
+    std::string to_line;
+    for (const std::string& address : to) to_line += (to_line.empty() ? "" : ", ") + address;
+    std::string mail;
+    mail += "From: " + std::string(from) + "\r\n";
+    mail += "To: " + to_line + "\r\n";
+    mail += "Subject: " + HeaderText(message.subject) + "\r\n";
+    mail += "Date: " + DateText(time) + "\r\n";
+    mail += "Message-ID: <" + std::string(messageId) + ">\r\n";
+    mail += "MIME-Version: 1.0\r\n";
+    mail += "Content-Type: text/plain; charset=UTF-8\r\n";
+    mail += "Content-Transfer-Encoding: 8bit\r\n\r\n";
+    mail += CrlfText(message.noteText);
+    if (mail.size() < 2 || mail.substr(mail.size() - 2) != "\r\n") mail += "\r\n";
+    return mail;
+}
+
+ULONG MAPISendMail(LHANDLE session, uintptr_t, const MapiMessage* message, ULONG, ULONG) {
+    if (session != 0 && !OpenSession(session)) return MAPI_E_INVALID_SESSION;
+    if (!message) return MAPI_E_FAILURE;
+    if (message->recips.empty()) return MAPI_E_UNKNOWN_RECIPIENT;
+    if (message->recips.size() > kMaxRecipients) return MAPI_E_TOO_MANY_RECIPIENTS;
+    std::vector<std::string> to;
+    for (const MapiRecipDesc& r : message->recips) {
+        if (r.recipClass < MAPI_TO || r.recipClass > MAPI_BCC) return MAPI_E_BAD_RECIPTYPE;
+        // A name with CR, LF or another control character would reach the headers and the SMTP
+        // commands: refused before anything is written or sent.
+        const std::string address = MailAddressOf(r.address.empty() ? r.name : r.address);
+        if (address.empty()) return MAPI_E_UNKNOWN_RECIPIENT;
+        to.push_back(address);
+    }
+    const MailConfig config = LoadMailConfig();
+    const std::string host = HostPart();
+    const std::string from = ProgramName() + "@" + host;
+    const long long now = std::time(nullptr);
+    const std::string id = std::to_string(now) + "." + std::to_string(::getpid()) + "." +
+                           std::to_string(g_mailSequence.fetch_add(1));
+    const std::string mail = ComposeMail(*message, from, to, now, id + "@" + host);
+    if (!WriteOutbox(mail, id)) return MAPI_E_FAILURE;
+    if (config.smtpHost.empty()) return SUCCESS_SUCCESS;
+    std::string error;
+    return SmtpSend(config.smtpHost, config.smtpPort, config.timeoutMs, {host, from, to}, mail, error)
+               ? SUCCESS_SUCCESS
+               : MAPI_E_FAILURE;
+}
+
+}  // namespace platform::mail
