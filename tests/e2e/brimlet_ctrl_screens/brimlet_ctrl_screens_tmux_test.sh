@@ -2,7 +2,8 @@
 # Drives brimlet's controller screens on the default simulated machine in tmux: Controller
 # Settings with the cache switched off and written, Firmware Update from a folder with an
 # older image (refused) and a newer one (stopped by the maintenance mode), Save Information against the -SAVEINFO report, View Events with
-# the details, the save and the clear, and View Hard Disk Info with the details of a disk.
+# the details, the save and the clear, and View Hard Disk Info with the details of a disk;
+# then the fault bus screens on `faultbus` and the cluster settings on `cluster`.
 # Every wait has a deadline; the tmux server is killed on every exit.
 set -u
 prog=${1:?usage: brimlet_ctrl_screens_tmux_test.sh BRIMLET CTRLSIM FW_IMAGE_WRITER}
@@ -125,6 +126,46 @@ if [ -s "$work/cmdline.txt" ]; then
 else
   fail "no -SAVEINFO report"
 fi
+
+# On `faultbus`: the notice, the settings, the states with F4 for ids 8 to 15, an LED test.
+"$ctrlsim" init --force --sample faultbus >/dev/null || fail "ctrlsim init faultbus"
+start
+step "configure controller (fault bus)" " Configure Controller " c
+step "fault bus" "Fault Bus compatible disk system" i
+step "the menu" " Intelligent Fault Bus " Space
+never_available "fault bus"
+step "settings" "Fault Bus Chn\. SCSI-A" c
+step "leave the settings" " Intelligent Fault Bus " Escape
+step "states" "ID0  ID1  ID2" v
+wait_for "SCSI-A   Enabled       4     NA" 2 && pass || fail "the swap count modulo 100000"
+step "more ids" "ID8  ID9  ID10" F4
+step "back to 0 to 7" "ID0  ID1  ID2" F4
+step "leave the states" " Intelligent Fault Bus " Escape
+"$ctrlsim" journal --clear >/dev/null 2>&1
+step "LED tests" " Choose Test " p
+tm send-keys -t b s
+sleep 1
+"$ctrlsim" journal 2>/dev/null | grep -qE "sub-opcode 0x0*51 " && pass || fail "no LED test in the journal"
+step "leave the tests" " Intelligent Fault Bus " Escape
+step "leave the fault bus" " Configure Controller " Escape
+step "leave configure controller (fault bus)" "Configure Physical Devices" Escape
+quit
+
+# On `cluster`: saved cluster settings give M4037; with -ULOADMIN Clear Log Buffer asks.
+"$ctrlsim" init --force --sample cluster >/dev/null || fail "ctrlsim init cluster"
+start -ULOADMIN
+step "configure controller (cluster)" " Configure Controller " c
+step "cluster settings" " Cluster Channels " l
+never_available "cluster settings"
+step "value menu" "Disabled" Enter
+step "enabled" "Enabled\)" Down Enter
+step "leave" "Do you want to save the changes \? \(Y/N\)" Escape
+step "yes" "The changes will take effect after reboot" y
+step "back" " Configure Controller " Space
+step "clear log buffer" "Do you really want to clear the log buffer" e
+step "no" " Configure Controller " n
+step "leave configure controller (cluster)" "Configure Physical Devices" Escape
+quit
 
 echo "passed: $passes, failed: $failures"
 ((failures == 0))
