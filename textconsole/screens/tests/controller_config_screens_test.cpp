@@ -22,6 +22,7 @@ using namespace testing;
 constexpr uint32_t kWriteSettings = 0x2B;
 constexpr uint32_t kWriteCache = 0x32;
 constexpr uint32_t kArrayVerify = 0x1000001C;
+constexpr uint32_t kLeaveMaintenanceOld = 0xD;
 constexpr std::array<uint32_t, 3> kFlashWrites = {0x41, 0x46, 0x4C};
 
 class ControllerConfigScreens : public ScreenFixture {
@@ -211,8 +212,11 @@ protected:
     std::filesystem::path folder_;
 };
 
+// A remote controller skips the controller-wide maintenance mode, so the broken image is
+// the first step that fails; nothing is left that was never entered.
 TEST_F(FirmwareUpdateScreen, BrokenImageGivesTheErrorBoxAndNoDownload) {
     Open("default");
+    controller->remote = 1;
     folder_ = Folder();
     model::testing::FirmwareImageBuilder b;
     b.version = 0x00220105;  // major 0: the board names no firmware series
@@ -226,11 +230,26 @@ TEST_F(FirmwareUpdateScreen, BrokenImageGivesTheErrorBoxAndNoDownload) {
     EXPECT_TRUE(rec.EverShown(" Select Firmware File "));
     EXPECT_TRUE(rec.EverShown("rs6120.bin"));
     EXPECT_FALSE(rec.EverShown("Do you really want to update the Firmware ? (Y/N)"));
-    // Path, file list, then the error box took the last key.
-    EXPECT_EQ(rec.screens.size(), 3u);
-    EXPECT_FALSE(con.KeyWaiting());
+    EXPECT_FALSE(con.KeyWaiting()) << "the error box took the last key";
     for (uint32_t sub : kFlashWrites) EXPECT_TRUE(Firmware(sub).empty()) << std::hex << sub;
+    EXPECT_TRUE(Firmware(kLeaveMaintenanceOld).empty()) << "left although never entered";
     EXPECT_EQ(controller->flags & model::CONTROLLER_RESTART_FOR_FIRMWARE, 0u);
+}
+
+TEST_F(FirmwareUpdateScreen, RefusedMaintenanceModeEndsBeforeTheFile) {
+    Open("default");
+    folder_ = Folder();
+    model::testing::FirmwareImageBuilder b;
+    b.version = 0x00220105;
+    b.Add(1, model::testing::PatternData(100, 1));
+    model::testing::WriteImageFile(folder_ / "rs6120.bin", b.Build());
+    Type(folder_.string());
+    Keys({Enter, Esc});
+    EXPECT_FALSE(FirmwareUpdate(*controller));
+    EXPECT_TRUE(rec.EverShown("Error: Controller returned error code"));
+    EXPECT_FALSE(rec.EverShown("Do you really want to update the Firmware ? (Y/N)"));
+    EXPECT_TRUE(Firmware(kLeaveMaintenanceOld).empty());
+    for (uint32_t sub : kFlashWrites) EXPECT_TRUE(Firmware(sub).empty()) << std::hex << sub;
 }
 
 TEST_F(FirmwareUpdateScreen, OlderBuildIsRefusedEmptyPathAndEmptyFolderEnd) {
