@@ -19,17 +19,28 @@ void ClearLog(FirmwareCall& c) {
     log.cursor = 0;
 }
 
-// Fault bus test, 38 bytes: byte 0 1 starts a test (0 stops one), byte 1 the channel,
+// Fault bus test, 38 bytes: byte 0 1 starts a test (0 stops every one), byte 1 the channel,
 // bytes 2 and 3 the step and the count, u16 at 4 the period, eight u32 patterns. A channel
-// has a fault bus when its board record byte (12 + channel) says so; no simulated board has
-// one, so a test can only be stopped.
+// has a fault bus when the machine file fits one; its LEDs then show the first pattern
+// until the test is stopped.
 void FaultBusTest(FirmwareCall& c) {
     const uint8_t mode = Get8(c.data, 0);
-    if (mode == 0) return;
+    if (mode == 0) {
+        for (Channel& ch : c.controller.channels) {
+            if (ch.faultBusTest != 0) c.changed = true;
+            ch.faultBusTest = 0;
+        }
+        return;
+    }
     if (mode != 1) return c.Fail(FW_COMMON_ERROR, mode);
     const uint8_t channel = Get8(c.data, 1);
     if (channel >= c.controller.channels.size()) return c.Fail(FW_UNKNOWN_DEVICE, channel);
-    c.Fail(FW_COMMON_ERROR, channel);  // no fault bus on the channel
+    Channel& ch = c.controller.channels[channel];
+    if (!ch.faultBus) return c.Fail(FW_COMMON_ERROR, channel);
+    const uint16_t pattern = static_cast<uint16_t>(Get32(c.data, 6));
+    if (pattern == 0) return c.Fail(FW_COMMON_ERROR, 0);
+    ch.faultBusTest = pattern;
+    c.changed = true;
 }
 
 // One byte: 1 removes the SAF-TE configuration (every slot's link to its disk), 2 that of

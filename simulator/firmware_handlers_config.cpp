@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <vector>
 #include <string>
 
 
@@ -381,13 +382,43 @@ void BuildArrayDrive(FirmwareCall& c) {
     c.changed = true;
 }
 
-// Whether a host drive (address word) lies on a cluster channel: one byte, 1 when it does.
-// This machine has no cluster channels.
+// The channels that the disks of logical drive `number` lie on, as bits of channel indices,
+// with those of the RAID-1 members chained to it. Every drive is visited once, so a chain
+// that loops ends.
+void LogicalChannels(const Controller& k, int number, uint32_t& mask, std::vector<bool>& seen) {
+    if (number < 0 || number > 254 || seen[static_cast<size_t>(number)]) return;
+    seen[static_cast<size_t>(number)] = true;
+    auto l = k.logicalDrives.find(number);
+    if (l == k.logicalDrives.end()) return;
+    for (const DiskRef& d : l->second.disks)
+        if (d.channel < 32) mask |= 1u << d.channel;
+    if (l->second.next != 0xFFFF) LogicalChannels(k, l->second.next, mask, seen);
+}
+
+// The same for the base drive of a host drive: an array drive's components, else the
+// logical drive (and its RAID-1 chain) of that number.
+uint32_t BaseChannels(const Controller& k, int base) {
+    uint32_t mask = 0;
+    std::vector<bool> seen(255, false);
+    if (auto a = k.arrayDrives.find(base); a != k.arrayDrives.end()) {
+        for (uint8_t component : a->second.components) LogicalChannels(k, component, mask, seen);
+    } else {
+        LogicalChannels(k, base, mask, seen);
+    }
+    return mask;
+}
+
+// Whether a host drive (address word) lies on a cluster channel: one byte, 1 when a disk of
+// its base drive lies on a channel whose bit the settings block's cluster mask (byte 344)
+// sets.
 void HostDriveClusterChannel(FirmwareCall& c) {
     auto it = c.controller.hostDrives.find(static_cast<int>(c.address));
     if (c.address > 254 || it == c.controller.hostDrives.end() || it->second.foreign)
         return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
-    Put8(c.data, 0, 0);
+    constexpr size_t kClusterMaskAt = 344;
+    const std::vector<uint8_t>& settings = c.controller.settings;
+    const uint32_t cluster = settings.size() > kClusterMaskAt ? settings[kClusterMaskAt] : 0;
+    Put8(c.data, 0, (BaseChannels(c.controller, it->second.base) & cluster) != 0 ? 1 : 0);
 }
 
 constexpr AddressKind kAny = AddressKind::Any;

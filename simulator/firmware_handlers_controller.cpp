@@ -63,6 +63,10 @@ void ReadInfo(FirmwareCall& c) {
     Put32(c.data, 28, k.firmwareSuffix);
     PutText(c.data, 32, 16, k.name);
     Put8(c.data, 16, k.ramBanks);
+    // Byte 80: the controller has a fault bus (on some channel).
+    bool faultBus = false;
+    for (const Channel& ch : k.channels) faultBus = faultBus || ch.faultBus;
+    Put8(c.data, 80, faultBus ? 1 : 0);
     Put8(c.data, 81, k.hardwareLevel ? 1 : 0);  // byte 81 set: byte 82 holds the level
     Put8(c.data, 82, k.hardwareLevel);
 }
@@ -96,6 +100,8 @@ void ReadBoard(FirmwareCall& c) {
     PutText(c.data, 40, 32, k.boardText);
     PutText(c.data, 220, 16, k.firmwareStem);
     Put8(c.data, 236, k.flash.boardRow);  // filled (not the caller's 255): the flag table row
+    // Byte 12 + channel: the channel has a fault bus.
+    for (size_t ch = 0; ch < k.channels.size() && ch < 6; ++ch) Put8(c.data, 12 + ch, k.channels[ch].faultBus ? 1 : 0);
 }
 
 // Records kept whole as they were written (settings blocks). Before the first write the firmware answers a

@@ -80,12 +80,31 @@ void Identify(FirmwareCall& c) {
     }
 }
 
-// Fault bus states (46 bytes, byte 0 the channel in): no fault bus is fitted, every
-// state reads 0.
+// Fault bus states (46 bytes, byte 0 the channel in). A channel without a fault bus reads
+// all zero. With one: byte 1 set (the bus runs), byte 2 the SHELF reports OK, u32 at 4 the
+// swap count, and from byte 14 one pattern word an id: 0 off, 0x0FFF on, 0x0041 slow,
+// 0x0555 quick blinking, 0xFFFE no such id; a running LED test shows its pattern on every id.
+uint16_t LedPattern(uint8_t code) {
+    switch (code) {
+        case 0: return 0;
+        case 1: return 0x0FFF;
+        case 2: return 0x0041;
+        case 3: return 0x0555;
+        default: return 0xFFFE;
+    }
+}
+
 void ReadFaultBus(FirmwareCall& c) {
     uint8_t channel = Get8(c.data, 0);
     if (channel >= c.controller.channels.size()) return c.Fail(FW_COMMON_ERROR, channel);
     Zero(c.data, 1);
+    const Channel& ch = c.controller.channels[channel];
+    if (!ch.faultBus) return;
+    Put8(c.data, 1, 1);
+    Put8(c.data, 2, ch.faultBusShelfOk ? 1 : 0);
+    Put32(c.data, 4, ch.faultBusSwaps);
+    for (size_t i = 0; i < ch.faultBusLeds.size(); ++i)
+        Put16(c.data, 14 + 2 * i, ch.faultBusTest != 0 ? ch.faultBusTest : LedPattern(ch.faultBusLeds[i]));
 }
 
 constexpr FirmwareHandler kHandlers[] = {

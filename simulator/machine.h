@@ -85,6 +85,14 @@ struct Channel {
     std::array<uint8_t, 4> connectors{1, 255, 0, 255};  // internal 68/50 pin, external 68/50 pin: 1 connected
     std::array<uint8_t, 2> termination{1, 1};           // narrow, wide: 1 active
     std::string description;     // what the channel is, for ctrlsim show; no record carries it
+    // The fault bus fitted on the channel: the disk swaps it counted, whether the SHELF
+    // reports OK, the LED code of each of its sixteen ids (0 off, 1 on, 2 slow, 3 quick
+    // blinking, 254 no such id) and the pattern word of a running LED test (0 none).
+    bool faultBus = false;
+    uint32_t faultBusSwaps = 0;
+    bool faultBusShelfOk = true;
+    std::array<uint8_t, 16> faultBusLeds{};
+    uint16_t faultBusTest = 0;
     std::vector<PhysicalDevice> devices;  // by list position
 };
 

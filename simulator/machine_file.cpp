@@ -290,6 +290,11 @@ bool ReadChannelSection(const TextSection& s, Channel& ch, std::string& error) {
     r.ByteValues("termination", ch.termination);
     r.Unsigned("port_word", ch.portWord, 0xFFFF);
     r.String("description", ch.description, 40);
+    r.Bool("fault_bus", ch.faultBus);
+    r.Unsigned("fault_bus_swaps", ch.faultBusSwaps, 0xFFFFFFFF);
+    r.Bool("fault_bus_shelf_ok", ch.faultBusShelfOk);
+    r.ByteValues("fault_bus_leds", ch.faultBusLeds);
+    r.Unsigned("fault_bus_test", ch.faultBusTest, 0xFFFF);
     return r.Finish();
 }
 
@@ -713,6 +718,13 @@ std::string WriteMachine(const Machine& m) {
             kv("termination", ByteValuesText(ch.termination));
             kv("port_word", Hex(ch.portWord, 4));
             kv("description", Quote(ch.description));
+            if (ch.faultBus) {
+                kv("fault_bus", "yes");
+                kv("fault_bus_swaps", std::to_string(ch.faultBusSwaps));
+                kv("fault_bus_shelf_ok", ch.faultBusShelfOk ? "yes" : "no");
+                kv("fault_bus_leds", ByteValuesText(ch.faultBusLeds));
+                kv("fault_bus_test", Hex(ch.faultBusTest, 4));
+            }
             for (size_t p = 0; p < ch.devices.size(); ++p) {
                 const PhysicalDevice& d = ch.devices[p];
                 t += "\n[device " + std::to_string(number) + " " + std::to_string(i) + " " + std::to_string(p) + "]\n";

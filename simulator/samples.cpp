@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <string_view>
+#include <utility>
 
 namespace sim {
 namespace {
@@ -270,12 +272,59 @@ std::string MessageLogText(int c) {
     return t;
 }
 
+// The default server with a fault bus on both channels: the disk swaps each counted, the
+// SHELF state and the LEDs of ids 0 to 15 (a rebuild blinking slowly, a disk to remove).
+std::string FaultBusSample() {
+    std::string t = MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0);
+    const std::pair<const char*, const char*> buses[] = {
+        {"[channel 0 0]\n", "fault_bus = yes\nfault_bus_swaps = 3\nfault_bus_shelf_ok = yes\n"
+                            "fault_bus_leds = 0 0 0 0 254 0 254 254 254 254 254 254 254 254 254 254\n"},
+        {"[channel 0 1]\n", "fault_bus = yes\nfault_bus_swaps = 100004\nfault_bus_shelf_ok = no\n"
+                            "fault_bus_leds = 0 2 0 1 254 254 254 254 3 0 254 254 254 254 254 2\n"},
+    };
+    for (const auto& [head, keys] : buses) {
+        const size_t at = t.find(head);
+        if (at != std::string::npos) t.insert(at + std::string_view(head).size(), keys);
+    }
+    return t;
+}
+
+// A settings block of 380 bytes in the machine file's hex form: the BIOS enabled, both
+// channels at id 7 with termination on, and the cluster channel mask.
+std::string SettingsHex(uint32_t version, uint8_t clusterMask) {
+    std::array<uint8_t, 380> b{};
+    b[0] = 380 & 0xFF;
+    b[1] = 380 >> 8;
+    for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(version >> (8 * i));
+    b[12] = 1;
+    b[16] = b[17] = 0x87;
+    b[36] = b[37] = 1;
+    b[344] = clusterMask;
+    b[345] = 10;
+    std::string t;
+    char hex[4];
+    for (uint8_t v : b) {
+        std::snprintf(hex, sizeof hex, "%02X", v);
+        t += hex;
+    }
+    return t;
+}
+
+// The default server as one node of a cluster: the cluster features, settings of version
+// 0x60000 and the second channel shared with the other node.
+std::string ClusterSample() {
+    std::string t = MachineSection(false) + Port(0, 0) + Controller(0);
+    t += "features = 0x0D\nsettings = " + SettingsHex(0x60000, 0x02) + "\nsaved_settings = " + SettingsHex(0x60000, 0x02) +
+         "\n";
+    return t + ScsiChannels(0) + ServerDrives(0);
+}
+
 struct Sample {
     const char* name;
     std::string (*text)();
 };
 
-const std::array<Sample, 18> kSamples{{
+const std::array<Sample, 20> kSamples{{
     // A server: one controller with two SCSI channels, nine disks, a processor device and
     // array, RAID-1, single-disk and hot fix drives.
     {"default", [] {
@@ -325,6 +374,8 @@ const std::array<Sample, 18> kSamples{{
     {"scan_fw25", [] { return ScanFixture(0x0119); }},
     {"scan_fw30", [] { return ScanFixture(0x011E); }},
     {"enclosure_drives", EnclosureDrivesSample},
+    {"faultbus", FaultBusSample},
+    {"cluster", ClusterSample},
 }};
 
 struct SampleDescription {
@@ -351,6 +402,8 @@ constexpr SampleDescription kDescriptions[] = {
     {"scan_fw25", "the scan fixture at firmware x.25"},
     {"scan_fw30", "the scan fixture at firmware x.30"},
     {"enclosure_drives", "two enclosures holding RAID-10, RAID-1 and single drives"},
+    {"faultbus", "the default server with a fault bus on both channels"},
+    {"cluster", "the default server as a cluster node: its second channel shared"},
 };
 
 }  // namespace

@@ -57,6 +57,8 @@ struct OperationProgress {
 
 // The main menu item of the statistics screens.
 inline constexpr int MENU_VIEW_STATISTICS = 7;
+// The firmware update the start-up offers for a too old firmware (no menu item of its own).
+inline constexpr int SCREEN_FIRMWARE_UPDATE = 100;
 
 class ConsoleController {
 public:

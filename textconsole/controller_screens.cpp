@@ -12,7 +12,9 @@ void NotAvailable() { ShowMessage(kNotAvailableText); }
 void ConfigureHostDrives(ConsoleController& c) {
     if (!c.RunScreen(0)) NotAvailable();
 }
-void ConfigureController(ConsoleController&) { NotAvailable(); }
+void ConfigureController(ConsoleController& c) {
+    if (!c.RunScreen(1)) NotAvailable();
+}
 void ConfigurePhysicalDevices(ConsoleController& c) {
     if (!c.RunScreen(2)) NotAvailable();
 }
@@ -22,16 +24,24 @@ void ConfigureLogicalDrives(ConsoleController& c) {
 void ConfigureArrayDrives(ConsoleController& c) {
     if (!c.RunScreen(4)) NotAvailable();
 }
-void SaveInformation(ConsoleController&) { NotAvailable(); }
+void SaveInformation(ConsoleController& c) {
+    if (!c.RunScreen(5)) NotAvailable();
+}
 void ViewStatistics(ConsoleController& controller) {
     if (!controller.RunScreen(MENU_VIEW_STATISTICS)) NotAvailable();
 }
-void ViewEvents(ConsoleController&) { NotAvailable(); }
-void ViewHardDiskInfo(ConsoleController&) { NotAvailable(); }
+void ViewEvents(ConsoleController& c) {
+    if (!c.RunScreen(8)) NotAvailable();
+}
+void ViewHardDiskInfo(ConsoleController& c) {
+    if (!c.RunScreen(9)) NotAvailable();
+}
 void RepairArrayDrives(ConsoleController& c) {
     if (!c.RunScreen(10)) NotAvailable();
 }
-void FirmwareUpdate(ConsoleController&) { NotAvailable(); }
+void FirmwareUpdate(ConsoleController& c) {
+    if (!c.RunScreen(SCREEN_FIRMWARE_UPDATE)) NotAvailable();
+}
 
 bool RunControllerScreen(int id, ConsoleController& controller) {
     switch (id) {

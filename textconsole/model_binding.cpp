@@ -3,6 +3,8 @@
 #include "model/abs_codes.h"
 #include "model/array_record.h"
 #include "textconsole/screens/array_screens.h"
+#include "textconsole/screens/controller_config.h"
+#include "textconsole/screens/info_screens.h"
 #include "textconsole/screens/screens.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
@@ -33,10 +35,9 @@ ControllerFields ModelController::Fields() {
     f.firmwareVersion = c.firmwareVersion;
     f.firmwareBuild = c.info.firmwareBuild();
     f.memoryBytes = c.info.memoryBytes();
-    // The library does not decode the memory type and check of the board yet: the screens
-    // show the type as unknown rather than guess one.
-    f.memoryType = -1;
-    f.memoryCheck = 0;
+    // Board bytes 24 and 25, as the configuration report reads them.
+    f.memoryType = c.board.U8(24);
+    f.memoryCheck = c.board.U8(25);
     return f;
 }
 
@@ -106,6 +107,11 @@ bool ModelController::RunScreen(int id) {
         case 3: screens::ConfigureLogicalDrives(controller_); return true;
         case 4: screens::ConfigureArrayDrives(controller_); return true;
         case 10: screens::RepairArrayDrives(controller_); return true;
+        case 1: screens::ConfigureController(controller_); return true;
+        case 5: screens::SaveInformation(controller_); return true;
+        case 8: screens::ViewEvents(controller_); return true;
+        case 9: screens::ViewHardDiskInfo(controller_); return true;
+        case SCREEN_FIRMWARE_UPDATE: screens::FirmwareUpdate(controller_); return true;
         case MENU_VIEW_STATISTICS:
             if (!ViewStatistics(controller_)) ShowMessage(GetMessageText("M4000"));
             return true;

@@ -7,12 +7,11 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/drive_texts.h"
+#include "textconsole/screens/controller_config.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
 
 namespace textconsole::screens {
-
-std::function<bool(model::CController&)> PeriodicParityVerifyScreen;
 
 namespace {
 
@@ -181,9 +180,7 @@ bool PeriodicVerify(model::CController& c) {
             ShowMessage(GetMessageText("M5068"));
             break;
         }
-    if (PeriodicParityVerifyScreen) return PeriodicParityVerifyScreen(c);
-    ShowMessage(kNotAvailableText);
-    return false;
+    return PeriodicParityVerify(c);
 }
 
 // Runs choice `id`; true when it reports success (the menu then closes).

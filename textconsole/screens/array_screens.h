@@ -18,8 +18,6 @@ namespace textconsole::screens {
 bool ConfigureArrayDrives(model::CController& c);
 // `arrayIndex` or `mirrorIndex` names the drive (the other is -1).
 bool ArrayDriveMenu(model::CController& c, int arrayIndex, int mirrorIndex);
-// The periodic parity verify screen item 12 opens, set by the controller screens.
-extern std::function<bool(model::CController&)> PeriodicParityVerifyScreen;
 bool FixHostDriveSize(model::CController& c, int arrayIndex);
 bool PatchArrayState(model::CController& c, int arrayIndex);
 bool IsRaid10Convertible(const model::CController& c, const model::CArrayDrive& a);

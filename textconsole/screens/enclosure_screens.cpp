@@ -112,6 +112,10 @@ int ChooseSlotDisk(model::CController& c, int deviceIndex, const std::vector<mod
             if (s.inUse != 0 && s.deviceIndex == static_cast<int>(i)) placed = true;
         if (!placed) candidates.push_back(static_cast<int>(i));
     }
+    return ChooseCandidateDisk(c, candidates);
+}
+
+int ChooseCandidateDisk(model::CController& c, const std::vector<int>& candidates) {
     if (candidates.empty()) {
         ShowMessage(GetMessageText("M5003"));
         return -1;
@@ -126,6 +130,8 @@ int ChooseSlotDisk(model::CController& c, int deviceIndex, const std::vector<mod
     const DialogResult r = list.Run(0);
     return r.value >= 0 && !r.ByKey() ? candidates[static_cast<size_t>(r.value)] : -1;
 }
+
+const ListTemplate& EnclosureSlotListTemplate() { return kSlotList; }
 
 bool ShowEnclosureSlots(model::CController& c, int deviceIndex) {
     if (deviceIndex < 0 || static_cast<size_t>(deviceIndex) >= c.devices.size()) return false;

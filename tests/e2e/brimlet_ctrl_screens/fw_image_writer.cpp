@@ -1,0 +1,26 @@
+// Writes a firmware image file for the terminal tests: fw_image_writer PATH VERSION, the
+// version word in hex. The image holds one section and a valid checksum.
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "firmware_image_builder.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fw_image_writer PATH VERSION\n");
+        return 2;
+    }
+    char* end = nullptr;
+    const unsigned long version = std::strtoul(argv[2], &end, 16);
+    if (end == argv[2] || *end != '\0' || version > 0xFFFFFFFFul) {
+        std::fprintf(stderr, "fw_image_writer: VERSION is a hex word\n");
+        return 2;
+    }
+    model::testing::FirmwareImageBuilder b;
+    b.version = static_cast<uint32_t>(version);
+    b.Add(1, model::testing::PatternData(100, 1));
+    model::testing::WriteImageFile(argv[1], b.Build());
+    return 0;
+}

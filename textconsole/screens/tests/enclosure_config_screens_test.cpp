@@ -1,0 +1,131 @@
+// The fault bus, cluster channel, enclosure table and remove screens on the simulated
+// machine: what is written after a Yes, and nothing beyond a failed step.
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/console/key_codes.h"
+#include "textconsole/screens/enclosure_config.h"
+#include "textconsole/screens/tests/screen_fixture.h"
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+constexpr uint32_t kWriteSettings = 0x2B;
+constexpr uint32_t kRemoveEnclosureConfig = 0x20025;
+constexpr uint16_t kRefused = 0x0F07;
+
+class EnclosureConfigScreens : public ScreenFixture {
+protected:
+    std::set<uint32_t> SubOpcodes() {
+        std::set<uint32_t> out;
+        auto journal = sim::ReadJournal();
+        EXPECT_TRUE(journal.has_value());
+        for (const auto& e : journal.value_or(std::vector<sim::JournalEntry>{}))
+            if (e.kind == sim::EntryKind::Control && e.controlCode == sim::DRV_FIRMWARE_COMMAND) out.insert(e.subOpcode);
+        return out;
+    }
+};
+
+TEST(EnclosureTableBytes, EncodeDecodeAndShortBuffers) {
+    EnclosureTable t{0x30001, "VENDOR", "BAY ONE", {{1, 0, 5, 2}, {1, 1, 3, 0}}};
+    const std::vector<uint8_t> b = EncodeEnclosureTable(t, t.entries.size());
+    ASSERT_EQ(b.size(), 40u + 16u);
+    EXPECT_EQ(b[0], 0x01);
+    EXPECT_EQ(b[2], 0x03);
+    EXPECT_EQ(b[4], 'V');
+    EXPECT_EQ(b[16], 'B');
+    EXPECT_EQ(b[28], 2);
+    EXPECT_EQ(b[32], 1) << "entries from byte 32";
+    EXPECT_EQ(b[36], 3);
+    EXPECT_EQ(b[37], 0);
+    EXPECT_EQ(b[38], 5);
+    EXPECT_EQ(b[39], 2);
+    const EnclosureTable back = DecodeEnclosureTable(b);
+    EXPECT_EQ(back.vendor, "VENDOR");
+    EXPECT_EQ(back.name, "BAY ONE");
+    ASSERT_EQ(back.entries.size(), 2u);
+    EXPECT_EQ(back.entries[1].channel, 1);
+    EXPECT_EQ(back.entries[1].targetId, 3);
+    // A count beyond the buffer gives the entries that fit; a short head none.
+    std::vector<uint8_t> lying = b;
+    lying[28] = 200;
+    EXPECT_EQ(DecodeEnclosureTable(lying).entries.size(), 3u);
+    EXPECT_TRUE(DecodeEnclosureTable(std::vector<uint8_t>(39, 0xFF)).entries.empty());
+}
+
+TEST_F(EnclosureConfigScreens, FaultBusNeedsTheControllersSupport) {
+    Open("default");
+    controller->info.SetU8(80, 0);
+    Keys({' '});
+    EXPECT_TRUE(ConfigureFaultBus(*controller));
+    EXPECT_TRUE(rec.EverShown("Controller does not support"));
+    EXPECT_FALSE(rec.EverShown("Change Settings"));
+}
+
+TEST_F(EnclosureConfigScreens, FaultBusValues) {
+    Open("default");
+    controller->board.SetU8(12, 0);
+    controller->board.SetU8(13, 1);
+    controller->settings.SetU8(61, 1);
+    controller->savedSettings.SetU8(61, 1);
+    EXPECT_EQ(FaultBusValue(*controller, 0), 3) << "no fault bus hardware";
+    EXPECT_EQ(FaultBusValue(*controller, 1), 1);
+    controller->savedSettings.SetU8(61, 0);
+    EXPECT_EQ(FaultBusValue(*controller, 1), 2) << "changed, not yet in effect";
+    controller->settings.SetU8(61, 0);
+    EXPECT_EQ(FaultBusValue(*controller, 1), 0);
+}
+
+TEST_F(EnclosureConfigScreens, FailedClusterWriteChangesNoHostDrive) {
+    Open("default");
+    ASSERT_FALSE(controller->hostDrives.empty());
+    // The requests a write back change sends, learnt from one.
+    ASSERT_TRUE(controller->hostDrives.front().SetWriteBack(true, false));
+    std::set<uint32_t> writeBack = SubOpcodes();
+    writeBack.erase(kWriteSettings);
+    ASSERT_FALSE(writeBack.empty());
+    ASSERT_TRUE(sim::ClearJournal());
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kWriteSettings, kRefused, 0));
+    Keys({Enter, Down, Enter, Esc, 'y', ' '});
+    EXPECT_TRUE(ClusterChannels(*controller));
+    EXPECT_TRUE(rec.EverShown(" Cluster Channels "));
+    EXPECT_FALSE(rec.EverShown("The changes will take effect after reboot"));
+    EXPECT_TRUE(rec.EverShown("0x0f07 (")) << "the error box of the refusal";
+    const std::set<uint32_t> sent = SubOpcodes();
+    EXPECT_EQ(sent.count(kWriteSettings), 1u);
+    for (uint32_t sub : writeBack) EXPECT_EQ(sent.count(sub), 0u) << std::hex << sub;
+    EXPECT_EQ(controller->flags & model::CONTROLLER_CONFIG_CHANGED, 0u);
+}
+
+TEST_F(EnclosureConfigScreens, ClusterWriteThenWriteBackOnEveryHostDrive) {
+    Open("default");
+    Keys({Enter, Down, Enter, Esc, 'y', ' '});
+    EXPECT_TRUE(ClusterChannels(*controller));
+    EXPECT_TRUE(rec.EverShown("The changes will take effect after reboot"));
+    EXPECT_NE(controller->flags & model::CONTROLLER_CONFIG_CHANGED, 0u);
+}
+
+TEST_F(EnclosureConfigScreens, RefusedRemoveShowsTheErrorBox) {
+    Open("default");
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kRemoveEnclosureConfig, kRefused, 0));
+    Keys({Down, Enter, 'y', ' '});
+    EXPECT_TRUE(RemoveEnclosureConfig(*controller));
+    EXPECT_TRUE(rec.EverShown("WARNING: All Enclosure Configurations of the selected type on the controller"));
+    EXPECT_TRUE(rec.EverShown("0x0f07 (")) << "the error box of the refusal";
+    EXPECT_EQ(Firmware(kRemoveEnclosureConfig).size(), 1u);
+    const auto sent = Firmware(kRemoveEnclosureConfig);
+    ASSERT_EQ(DataOf(sent.front()).size(), 1u);
+    EXPECT_EQ(DataOf(sent.front())[0], 2) << "enclosures without processor";
+    // No also sends nothing.
+    ASSERT_TRUE(sim::ClearJournal());
+    Keys({Enter, 'n'});
+    EXPECT_TRUE(RemoveEnclosureConfig(*controller));
+    EXPECT_TRUE(Firmware(kRemoveEnclosureConfig).empty());
+}
+
+}  // namespace
+}  // namespace textconsole::screens
