@@ -8,6 +8,8 @@
 #include "guiconsole/main_frame.h"
 #include "guiconsole/placeholder_window.h"
 #include "guiconsole/resource_ids.h"
+#include "guiconsole/stat_doc.h"
+#include "guiconsole/stat_view.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/resources.h"
@@ -48,7 +50,9 @@ BOOL CConsoleApp::InitInstance() {
     ContrTemplate = MakeTemplate(IDR_CONTRTYPE);
     PhysTemplate = MakeTemplate(IDR_PHYSTYPE);
     LogTemplate = MakeTemplate(IDR_LOGTYPE);
-    StatTemplate = MakeTemplate(IDR_STATTYPE);
+    StatTemplate = new CDocTemplate(
+        IDR_STATTYPE, [] { return std::make_unique<CStatDoc>(); }, [] { return std::make_unique<CChildFrame>(); },
+        [] { return std::make_unique<CStatView>(); });
     EventTemplate = MakeTemplate(IDR_EVENTTYPE);
     for (CDocTemplate* t : {ContrTemplate, PhysTemplate, LogTemplate, StatTemplate, EventTemplate}) AddDocTemplate(t);
     auto* frame = new CMainFrame();

@@ -2,6 +2,7 @@
 
 #include "guiconsole/console_pictures.h"
 #include "guiconsole/resource_ids.h"
+#include "guiconsole/stat_resources.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/resources.h"
 
@@ -62,9 +63,9 @@ std::vector<MenuItemResource> HelpPopup() {
 }
 
 // The shared pop-ups, with the window kind's own pop-up before Help.
-MenuResource SharedMenu(UINT id, const char* extra = nullptr) {
+MenuResource SharedMenu(UINT id, const char* extra = nullptr, std::vector<MenuItemResource> extraItems = {}) {
     MenuResource menu{id, {MenuPopup("&File", FilePopup()), MenuPopup("&View", ViewPopup())}};
-    if (extra) menu.items.push_back(MenuPopup(extra, {}));
+    if (extra) menu.items.push_back(MenuPopup(extra, std::move(extraItems)));
     menu.items.push_back(MenuPopup("&Window", WindowPopup()));
     menu.items.push_back(MenuPopup("&Help", HelpPopup()));
     return menu;
@@ -88,7 +89,7 @@ void RegisterConsoleResources() {
     static const MenuResource menus[] = {
         SharedMenu(IDR_MAINFRAME),           SharedMenu(IDR_CONTRTYPE),
         SharedMenu(IDR_PHYSTYPE, "&Configuration"), SharedMenu(IDR_LOGTYPE, "&Configuration"),
-        SharedMenu(IDR_STATTYPE, "&Chart"),  SharedMenu(IDR_EVENTTYPE),
+        SharedMenu(IDR_STATTYPE, "&Chart", ChartPopup()),  SharedMenu(IDR_EVENTTYPE),
     };
     static const DialogResource dialogs[] = {{IDD_ABOUTBOX,
                                               "About Varno\u00AE Zarvex Plus",
@@ -101,6 +102,7 @@ void RegisterConsoleResources() {
     resources::RegisterAccelerators(kAccelerators);
     resources::RegisterDialogs(dialogs);
     resources::RegisterBitmaps(ConsolePictures());
+    RegisterStatResources();
 }
 
 std::string ConsoleHelpText() {
