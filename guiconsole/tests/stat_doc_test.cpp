@@ -214,14 +214,12 @@ TEST_F(StatDocTest, AddDialogListsTheDrivesOfTheChosenType) {
         product.resize(16, ' ');
         EXPECT_EQ(d.GetItemString(IDC_CHART_DRIVE, 0), expected + vendor + product);
 
-        d.SetCurSel(IDC_CHART_DRIVE_TYPE, 1);
-        add.OnDriveTypeChanged();
+        d.ChooseItem(IDC_CHART_DRIVE_TYPE, 1);
         ASSERT_EQ(d.GetItemCount(IDC_CHART_DRIVE), static_cast<int>(c.logicalDrives.size()));
         char logical[32];
         std::snprintf(logical, sizeof logical, "Log. Drive %-2d", c.logicalDrives[0].number);
         EXPECT_EQ(d.GetItemString(IDC_CHART_DRIVE, 0), logical);
-        d.SetCurSel(IDC_CHART_DRIVE_TYPE, 2);
-        add.OnDriveTypeChanged();
+        d.ChooseItem(IDC_CHART_DRIVE_TYPE, 2);
         ASSERT_EQ(d.GetItemCount(IDC_CHART_DRIVE), static_cast<int>(c.hostDrives.size()));
         char host[32];
         std::snprintf(host, sizeof host, "Host Drive %-2d", c.hostDrives[0].number);
@@ -234,20 +232,15 @@ TEST_F(StatDocTest, AddDialogListsTheDrivesOfTheChosenType) {
 TEST_F(StatDocTest, AddDialogKeepsWidePensSolid) {
     CAddChartDlg dialog(SelectedController);
     dialogs_.Expect([](CDialog& d) {
-        auto& add = dynamic_cast<CAddChartDlg&>(d);
         EXPECT_TRUE(d.IsDlgItemEnabled(IDC_CHART_STYLE));
         EXPECT_TRUE(d.IsDlgItemEnabled(IDC_CHART_WIDTH));
-        d.SetCurSel(IDC_CHART_WIDTH, 3);
-        add.OnWidthChanged();
+        d.ChooseItem(IDC_CHART_WIDTH, 3);
         EXPECT_FALSE(d.IsDlgItemEnabled(IDC_CHART_STYLE)) << "width 4 is always solid";
-        d.SetCurSel(IDC_CHART_WIDTH, 0);
-        add.OnWidthChanged();
+        d.ChooseItem(IDC_CHART_WIDTH, 0);
         EXPECT_TRUE(d.IsDlgItemEnabled(IDC_CHART_STYLE));
-        d.SetCurSel(IDC_CHART_STYLE, 2);
-        add.OnStyleChanged();
+        d.ChooseItem(IDC_CHART_STYLE, 2);
         EXPECT_FALSE(d.IsDlgItemEnabled(IDC_CHART_WIDTH)) << "a dotted pen is one pixel wide";
-        d.SetCurSel(IDC_CHART_STYLE, 0);
-        add.OnStyleChanged();
+        d.ChooseItem(IDC_CHART_STYLE, 0);
         EXPECT_TRUE(d.IsDlgItemEnabled(IDC_CHART_WIDTH));
         DialogDriver::PressCancel(d);
     });
@@ -262,13 +255,11 @@ TEST_F(StatDocTest, AddBuildsTheEntryFromTheDialogsPositions) {
     // Colour position k gives its value; width position + 1; style and measure as chosen.
     for (int k = 0; k < 8; ++k) {
         dialogs_.Expect([k](CDialog& d) {
-            auto& add = dynamic_cast<CAddChartDlg&>(d);
-            d.SetCurSel(IDC_CHART_DRIVE_TYPE, k % 3);
-            add.OnDriveTypeChanged();
-            d.SetCurSel(IDC_CHART_DRIVE, 1);
-            d.SetCurSel(IDC_CHART_COLOR, k);
-            d.SetCurSel(IDC_CHART_WIDTH, k == 5 ? 7 : 0);
-            d.SetCurSel(IDC_CHART_STYLE, k == 5 ? 0 : k % 5);
+            d.ChooseItem(IDC_CHART_DRIVE_TYPE, k % 3);
+            d.ChooseItem(IDC_CHART_DRIVE, 1);
+            d.ChooseItem(IDC_CHART_COLOR, k);
+            d.ChooseItem(IDC_CHART_STYLE, k == 5 ? 0 : k % 5);
+            d.ChooseItem(IDC_CHART_WIDTH, k == 5 ? 7 : 0);
             d.SetCheckedRadio(IDC_CHART_READ, k % 3);
             EXPECT_TRUE(DialogDriver::PressOK(d));
         });
@@ -322,7 +313,7 @@ TEST_F(StatDocTest, RemoveDropsTheChosenEntryAndKeepsTheOthersOrder) {
         EXPECT_EQ(remove.Lines()[1].code, 2 * 256 + 0);
         EXPECT_EQ(remove.Lines()[2].code, 2 * 256 + 1);
         EXPECT_EQ(remove.Lines()[0].code, disk);
-        d.SetCurSel(IDC_CHART_REMOVE_DRIVE, 1);
+        d.ChooseItem(IDC_CHART_REMOVE_DRIVE, 1);
         EXPECT_TRUE(DialogDriver::PressOK(d));
     });
     const std::vector<std::string> kept = {FormatEntrySettings(doc.Entries[0]), FormatEntrySettings(doc.Entries[2]),
