@@ -4,20 +4,9 @@
 # colour, and its line rises while ctrlsim counts reads on its host drive.
 # Usage: stat_chart_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
-artefacts=${1:?artefact directory}
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bin=${RAIDSUITE_BIN:?}
-
-if [ "${2:-}" != "--inner" ]; then
-  mkdir -p "$artefacts"
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$artefacts" --inner
-fi
-
-work=$(mktemp -d)
-export RAIDSUITE_ROOT=$work/machine
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$RAIDSUITE_ROOT" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+. "$here/xvfb_session.sh" "$0" "$@"
 pid=""
 source_pid=""
 cleanup() {
@@ -26,20 +15,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { passes=$((passes + 1)); }
-
-wait_window() {  # wait_window TITLE-REGEX [SECONDS]: the id of the first mapped window of that name
-  local deadline=$((SECONDS + ${2:-15})) id
-  while ((SECONDS < deadline)); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 geometry() {  # geometry WINDOW: "x y width height"
   xdotool getwindowgeometry "$1" | awk '/Position/ {split($2, p, ","); x = p[1]; y = p[2]}
     /Geometry/ {split($2, g, "x"); print x, y, g[1], g[2]}'
