@@ -89,7 +89,23 @@ read -r l1 t1 r1 b1 < <(box 0000FF "$artefacts/brimlet_plus_chart.png")
 if [ -n "${t1:-}" ] && [ -n "${t0:-}" ] && [ "$t1" -lt "$t0" ]; then pass
 else fail "the line did not rise: blue from y ${t0:-?} before, ${t1:-?} after"; fi
 
+# Chart > Add and Chart > Options open their dialogs; their Cancel button, clicked, closes them.
 xdotool windowfocus --sync "$main" 2>/dev/null
+for dialog in "a:Add to Chart" "o:Chart Options"; do
+  xdotool key --delay 100 alt+c "${dialog%%:*}"
+  if id=$(wait_window "^${dialog#*:}\$" 10); then
+    pass
+    sleep 0.3
+    "$bin/guishot" "$artefacts/brimlet_plus_chart_${dialog%%:*}.png" || fail "no screenshot"
+    read -r dx dy dw dh < <(geometry "$id")
+    xdotool mousemove --sync $((dx + dw - 52)) $((dy + dh - 23)) click 1
+    wait_no_window "^${dialog#*:}\$" 10 && pass || fail "Cancel did not close ${dialog#*:}"
+  else
+    fail "Chart menu opened no ${dialog#*:} dialog"
+  fi
+  xdotool windowfocus --sync "$main" 2>/dev/null
+done
+
 xdotool key --delay 100 alt+f x
 for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then fail "File > Exit did not end brimlet+"
