@@ -10,6 +10,8 @@
 #include "guiconsole/phys_view.h"
 #include "guiconsole/placeholder_window.h"
 #include "guiconsole/resource_ids.h"
+#include "guiconsole/stat_doc.h"
+#include "guiconsole/stat_view.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/resources.h"
@@ -52,7 +54,9 @@ BOOL CConsoleApp::InitInstance() {
         IDR_PHYSTYPE, [] { return std::make_unique<CPhysDoc>(); }, [] { return std::make_unique<CChildFrame>(); },
         [] { return std::make_unique<CPhysView>(); });
     LogTemplate = MakeTemplate(IDR_LOGTYPE);
-    StatTemplate = MakeTemplate(IDR_STATTYPE);
+    StatTemplate = new CDocTemplate(
+        IDR_STATTYPE, [] { return std::make_unique<CStatDoc>(); }, [] { return std::make_unique<CChildFrame>(); },
+        [] { return std::make_unique<CStatView>(); });
     EventTemplate = MakeTemplate(IDR_EVENTTYPE);
     for (CDocTemplate* t : {ContrTemplate, PhysTemplate, LogTemplate, StatTemplate, EventTemplate}) AddDocTemplate(t);
     auto* frame = new CMainFrame();

@@ -3,6 +3,7 @@
 #include "guiconsole/console_pictures.h"
 #include "guiconsole/phys_resources.h"
 #include "guiconsole/resource_ids.h"
+#include "guiconsole/stat_resources.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/resources.h"
 
@@ -89,7 +90,7 @@ void RegisterConsoleResources() {
     static const MenuResource menus[] = {
         SharedMenu(IDR_MAINFRAME),           SharedMenu(IDR_CONTRTYPE),
         SharedMenu(IDR_PHYSTYPE, "&Configuration", PhysConfigurationPopup()), SharedMenu(IDR_LOGTYPE, "&Configuration"),
-        SharedMenu(IDR_STATTYPE, "&Chart"),  SharedMenu(IDR_EVENTTYPE),
+        SharedMenu(IDR_STATTYPE, "&Chart", ChartPopup()),  SharedMenu(IDR_EVENTTYPE),
     };
     static const DialogResource dialogs[] = {{IDD_ABOUTBOX,
                                               "About Varno\u00AE Zarvex Plus",
@@ -103,6 +104,7 @@ void RegisterConsoleResources() {
     resources::RegisterDialogs(dialogs);
     resources::RegisterBitmaps(ConsolePictures());
     RegisterPhysResources();
+    RegisterStatResources();
 }
 
 std::string ConsoleHelpText() {

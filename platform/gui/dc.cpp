@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QPolygon>
 #include <QPen>
 
 #include "platform/gui/qt_convert.h"
@@ -154,6 +155,7 @@ void CDC::ApplyPen() {
         case PS_DOT: pen.setDashPattern({1, 1}); break;
         case PS_DASH: pen.setDashPattern({18, 6}); break;
         case PS_DASHDOT: pen.setDashPattern({9, 6, 3, 6}); break;
+        case PS_DASHDOTDOT: pen.setDashPattern({9, 3, 3, 3, 3, 3}); break;
         default: break;
     }
     painter_->setPen(pen);
@@ -193,6 +195,23 @@ bool CDC::LineTo(int x, int y) {
     // Flat caps leave the end point out, as the platform does.
     ApplyPen();
     painter_->drawLine(from.x, from.y, x, y);
+    return true;
+}
+
+bool CDC::Polyline(const CPoint* points, int count) {
+    if (!painter_ || !points || count < 2) return false;
+    const int width = pen_->style == PS_SOLID ? pen_->width : 1;
+    if (pen_->style == PS_NULL || width > 1) {
+        const CPoint saved = position_;
+        MoveTo(points[0].x, points[0].y);
+        for (int i = 1; i < count; ++i) LineTo(points[i].x, points[i].y);
+        position_ = saved;
+        return true;
+    }
+    QPolygon polygon;
+    for (int i = 0; i < count; ++i) polygon << QPoint(points[i].x, points[i].y);
+    ApplyPen();
+    painter_->drawPolyline(polygon);
     return true;
 }
 

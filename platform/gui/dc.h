@@ -17,6 +17,7 @@ inline constexpr int PS_SOLID = 0;
 inline constexpr int PS_DASH = 1;
 inline constexpr int PS_DOT = 2;
 inline constexpr int PS_DASHDOT = 3;
+inline constexpr int PS_DASHDOTDOT = 4;
 inline constexpr int PS_NULL = 5;
 
 inline constexpr int TRANSPARENT = 1;
@@ -125,6 +126,9 @@ public:
 
     CPoint MoveTo(int x, int y);
     bool LineTo(int x, int y);
+    // Connected lines through the points, without the last point; a styled pen's pattern runs
+    // on across the corners.
+    bool Polyline(const CPoint* points, int count);
     bool Rectangle(int left, int top, int right, int bottom);
     bool Rectangle(const CRect& r) { return Rectangle(r.left, r.top, r.right, r.bottom); }
     bool Ellipse(const CRect& r);

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/gui/dialog.h"
@@ -70,6 +72,46 @@ void DDX_Text(CDataExchange* dx, UINT id, unsigned& value) {
     ExchangeNumber(dx, id, value, 0, UINT_MAX, "Please enter a positive integer.");
 }
 
+namespace {
+
+// A finite number with optional blanks around it; nothing else.
+bool ParseFloat(const std::string& text, float* out) {
+    const char* begin = text.c_str();
+    while (*begin == ' ' || *begin == '\t') ++begin;
+    if (*begin == '\0') return false;
+    errno = 0;
+    char* end = nullptr;
+    const float value = std::strtof(begin, &end);
+    if (end == begin || errno == ERANGE || !std::isfinite(value)) return false;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return false;
+    *out = value;
+    return true;
+}
+
+std::string FloatText(float value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", static_cast<double>(value));
+    return buffer;
+}
+
+}  // namespace
+
+void DDX_Text(CDataExchange* dx, UINT id, float& value) {
+    if (!dx->Active()) return;
+    dx->PrepareCtrl(id);
+    if (!dx->m_bSaveAndValidate) {
+        dx->m_pDlgWnd->SetDlgItemText(id, FloatText(value));
+        return;
+    }
+    float parsed = 0;
+    if (!ParseFloat(dx->m_pDlgWnd->GetDlgItemText(id), &parsed)) {
+        dx->Fail("Please enter a number.");
+        return;
+    }
+    value = parsed;
+}
+
 void DDX_Check(CDataExchange* dx, UINT id, int& value) {
     if (!dx->Active()) return;
     dx->PrepareCtrl(id);
@@ -118,6 +160,12 @@ void DDV_MinMaxUInt(CDataExchange* dx, unsigned value, unsigned minimum, unsigne
     if (!dx->Active() || !dx->m_bSaveAndValidate) return;
     if (value < minimum || value > maximum)
         dx->Fail("Please enter an integer between " + std::to_string(minimum) + " and " + std::to_string(maximum) + ".");
+}
+
+void DDV_MinMaxFloat(CDataExchange* dx, float value, float minimum, float maximum) {
+    if (!dx->Active() || !dx->m_bSaveAndValidate) return;
+    if (value < minimum || value > maximum)
+        dx->Fail("Please enter a number between " + FloatText(minimum) + " and " + FloatText(maximum) + ".");
 }
 
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, int count) {

@@ -30,6 +30,8 @@ private:
 void DDX_Text(CDataExchange* dx, UINT id, std::string& value);
 void DDX_Text(CDataExchange* dx, UINT id, int& value);
 void DDX_Text(CDataExchange* dx, UINT id, unsigned& value);
+// A number with a fraction, shown with up to six significant digits.
+void DDX_Text(CDataExchange* dx, UINT id, float& value);
 void DDX_Check(CDataExchange* dx, UINT id, int& value);
 void DDX_Radio(CDataExchange* dx, UINT firstId, int& value);
 void DDX_CBIndex(CDataExchange* dx, UINT id, int& value);
@@ -38,4 +40,5 @@ void DDX_LBIndex(CDataExchange* dx, UINT id, int& value);
 
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum);
 void DDV_MinMaxUInt(CDataExchange* dx, unsigned value, unsigned minimum, unsigned maximum);
+void DDV_MinMaxFloat(CDataExchange* dx, float value, float minimum, float maximum);
 void DDV_MaxChars(CDataExchange* dx, const std::string& value, int count);

@@ -238,6 +238,11 @@ void CWnd::Invalidate() {
     if (EventWidget()) EventWidget()->update();
 }
 
+void CWnd::InvalidateRect(const CRect& rect) {
+    if (EventWidget() && rect.right > rect.left && rect.bottom > rect.top)
+        EventWidget()->update(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top));
+}
+
 void CWnd::UpdateWindow() {
     if (EventWidget()) EventWidget()->repaint();
 }

@@ -52,6 +52,8 @@ public:
     // Moves and sizes the window in its parent's coordinates.
     void MoveWindow(const CRect& rect);
     void Invalidate();
+    // Repaints only the rectangle (client coordinates) at the next paint.
+    void InvalidateRect(const CRect& rect);
     void UpdateWindow();
     void SetFocus();
     void EnableWindow(bool enable);

@@ -79,6 +79,30 @@ TEST_F(DrawingTest, PenStylesAndWidths) {
     }
 }
 
+TEST_F(DrawingTest, APolylineRunsItsPatternOnAcrossCorners) {
+    // Twelve segments of 5 pixels on one row: drawn one by one, each would start the dash anew
+    // and a dash longer than 5 pixels would fill the row.
+    CPoint points[13];
+    for (int i = 0; i < 13; ++i) points[i] = {i * 5, 10};
+    for (int style : {PS_SOLID, PS_DASH, PS_DASHDOT, PS_DASHDOTDOT}) {
+        SCOPED_TRACE(style);
+        dc_.FillSolidRect({0, 0, 64, 48}, kWhite);
+        CPen pen(style, 1, kBlack);
+        dc_.SelectObject(&pen);
+        EXPECT_TRUE(dc_.Polyline(points, 13));
+        const int set = Picture().Count(kBlack, {0, 10, 60, 11});
+        if (style == PS_SOLID) EXPECT_EQ(set, 60);
+        else EXPECT_LT(set, 55);
+    }
+    EXPECT_FALSE(dc_.Polyline(points, 1));
+    // A wide pen is solid, drawn as a band.
+    dc_.FillSolidRect({0, 0, 64, 48}, kWhite);
+    CPen wide(PS_SOLID, 3, kBlack);
+    dc_.SelectObject(&wide);
+    EXPECT_TRUE(dc_.Polyline(points, 13));
+    EXPECT_EQ(Picture().Count(kBlack, {30, 0, 31, 48}), 3);
+}
+
 TEST_F(DrawingTest, RectangleFillsInsideAndLeavesRightAndBottomOut) {
     CPen pen(PS_SOLID, 1, kBlack);
     CBrush brush(kRed);
