@@ -1,10 +1,13 @@
 #include "guiconsole/console_app.h"
 
 #include "guiconsole/about_dlg.h"
+#include "guiconsole/access_control_dlg.h"
 #include "guiconsole/app_globals.h"
 #include "guiconsole/child_frame.h"
 #include "guiconsole/console_command_line_info.h"
 #include "guiconsole/console_resources.h"
+#include "guiconsole/contr_doc.h"
+#include "guiconsole/contr_view.h"
 #include "guiconsole/main_frame.h"
 #include "guiconsole/placeholder_window.h"
 #include "guiconsole/resource_ids.h"
@@ -15,10 +18,19 @@
 namespace guiconsole {
 namespace {
 
+template <typename Doc = CPlaceholderDoc, typename View = CPlaceholderView>
 CDocTemplate* MakeTemplate(UINT id) {
     return new CDocTemplate(
-        id, [] { return std::make_unique<CPlaceholderDoc>(); }, [] { return std::make_unique<CChildFrame>(); },
-        [] { return std::make_unique<CPlaceholderView>(); });
+        id, [] { return std::make_unique<Doc>(); }, [] { return std::make_unique<CChildFrame>(); },
+        [] { return std::make_unique<View>(); });
+}
+
+// Start-up's login: the Access Control dialog with the user name of the last run.
+std::optional<Credentials> AskLogin(const std::string& userName) {
+    CAccessControlDlg dialog;
+    dialog.UserName = userName;
+    if (dialog.DoModal() != IDOK) return std::nullopt;
+    return Credentials{dialog.UserName, dialog.Password};
 }
 
 }  // namespace
@@ -27,6 +39,7 @@ CConsoleApp::CConsoleApp() {
     // Started without a particular state, the main window keeps the one of its placement.
     m_nCmdShow = SW_SHOW;
     MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    AccessControl = AskLogin;
 }
 
 BOOL CConsoleApp::InitInstance() {
@@ -45,7 +58,7 @@ BOOL CConsoleApp::InitInstance() {
     SetProfileName(LoadStringResource(AFX_IDS_APP_TITLE) + ".INI");
     LoadStdProfileSettings(0);
     // The five templates, in this order.
-    ContrTemplate = MakeTemplate(IDR_CONTRTYPE);
+    ContrTemplate = MakeTemplate<CContrDoc, CContrView>(IDR_CONTRTYPE);
     PhysTemplate = MakeTemplate(IDR_PHYSTYPE);
     LogTemplate = MakeTemplate(IDR_LOGTYPE);
     StatTemplate = MakeTemplate(IDR_STATTYPE);

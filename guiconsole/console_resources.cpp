@@ -2,6 +2,7 @@
 
 #include "guiconsole/console_pictures.h"
 #include "guiconsole/resource_ids.h"
+#include "guiconsole/selection_resources.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/resources.h"
 
@@ -101,6 +102,7 @@ void RegisterConsoleResources() {
     resources::RegisterAccelerators(kAccelerators);
     resources::RegisterDialogs(dialogs);
     resources::RegisterBitmaps(ConsolePictures());
+    RegisterSelectionResources();
 }
 
 std::string ConsoleHelpText() {
