@@ -43,6 +43,7 @@ Picture FromBitmap(const CBitmap& bitmap);
 // Mouse and keys, in the window's client coordinates.
 void Click(CWnd& window, CPoint point);
 void DoubleClick(CWnd& window, CPoint point);
+void MoveMouse(CWnd& window, CPoint point);
 void PressKey(CWnd& window, UINT virtualKey, bool shift = false);
 
 struct MenuItemState {
