@@ -8,6 +8,8 @@
 #include "guiconsole/console_resources.h"
 #include "guiconsole/contr_doc.h"
 #include "guiconsole/contr_view.h"
+#include "guiconsole/event_doc.h"
+#include "guiconsole/event_view.h"
 #include "guiconsole/main_frame.h"
 #include "guiconsole/placeholder_window.h"
 #include "guiconsole/resource_ids.h"
@@ -62,7 +64,7 @@ BOOL CConsoleApp::InitInstance() {
     PhysTemplate = MakeTemplate(IDR_PHYSTYPE);
     LogTemplate = MakeTemplate(IDR_LOGTYPE);
     StatTemplate = MakeTemplate(IDR_STATTYPE);
-    EventTemplate = MakeTemplate(IDR_EVENTTYPE);
+    EventTemplate = MakeTemplate<CEventDoc, CEventView>(IDR_EVENTTYPE);
     for (CDocTemplate* t : {ContrTemplate, PhysTemplate, LogTemplate, StatTemplate, EventTemplate}) AddDocTemplate(t);
     auto* frame = new CMainFrame();
     if (!frame->LoadFrame(IDR_MAINFRAME)) {
