@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <map>
@@ -210,9 +211,37 @@ void CDialog::Build() {
         }
         if (widget && c.id) parts_->controls[c.id] = widget;
     }
+    for (const auto& [id, control] : parts_->controls) ConnectNotifications(id, control);
     outer->addStretch(1);
     outer->addLayout(buttons);
     Attach(dialog);
+}
+
+void CDialog::ConnectNotifications(UINT id, QWidget* widget) {
+    auto notify = [this, id](ControlNotify code) { OnControlNotify(id, code); };
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+        QObject::connect(edit, &QLineEdit::textChanged, edit, [notify] { notify(ControlNotify::Change); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        // activated, not currentIndexChanged: only the user's choice notifies.
+        QObject::connect(combo, &QComboBox::activated, combo, [notify] { notify(ControlNotify::SelChange); });
+    } else if (auto* list = qobject_cast<QListWidget*>(widget)) {
+        // The program's own changes block the list's signals (SetCurSel, AddItemString, ...).
+        QObject::connect(list, &QListWidget::currentRowChanged, list, [notify] { notify(ControlNotify::SelChange); });
+        QObject::connect(list, &QListWidget::itemDoubleClicked, list, [notify] { notify(ControlNotify::DblClk); });
+    }
+}
+
+void CDialog::MapNotify(UINT id, ControlNotify code, std::function<void()> handler) {
+    notifyMap_.push_back({id, code, std::move(handler)});
+}
+
+void CDialog::OnControlNotify(UINT id, ControlNotify code) {
+    for (const auto& entry : notifyMap_)
+        if (entry.id == id && entry.code == code) {
+            auto handler = entry.handler;  // the handler may end the dialog
+            handler();
+            return;
+        }
 }
 
 int CDialog::DoModal() {
@@ -339,6 +368,7 @@ int CDialog::AddItemString(UINT id, std::string_view text) {
         return combo->count() - 1;
     }
     if (auto* list = ControlAs<QListWidget>(parts_, id)) {
+        const QSignalBlocker quiet(list);
         list->addItem(ToQString(text));
         return list->count() - 1;
     }
@@ -347,7 +377,10 @@ int CDialog::AddItemString(UINT id, std::string_view text) {
 
 void CDialog::ResetItemContent(UINT id) {
     if (auto* combo = ControlAs<QComboBox>(parts_, id)) combo->clear();
-    if (auto* list = ControlAs<QListWidget>(parts_, id)) list->clear();
+    if (auto* list = ControlAs<QListWidget>(parts_, id)) {
+        const QSignalBlocker quiet(list);
+        list->clear();
+    }
 }
 
 int CDialog::GetItemCount(UINT id) const {
@@ -364,7 +397,10 @@ int CDialog::GetCurSel(UINT id) const {
 
 void CDialog::SetCurSel(UINT id, int index) {
     if (auto* combo = ControlAs<QComboBox>(parts_, id)) combo->setCurrentIndex(index < combo->count() ? index : -1);
-    if (auto* list = ControlAs<QListWidget>(parts_, id)) list->setCurrentRow(index);
+    if (auto* list = ControlAs<QListWidget>(parts_, id)) {
+        const QSignalBlocker quiet(list);
+        list->setCurrentRow(index);
+    }
 }
 
 std::string CDialog::GetItemString(UINT id, int index) const {
@@ -400,6 +436,23 @@ QWidget* CDialog::ControlWidget(UINT id) const { return ControlAs<QWidget>(parts
 
 void CDialog::ClickButton(UINT id) {
     if (auto* button = ControlAs<QAbstractButton>(parts_, id)) button->click();
+}
+
+void CDialog::ChooseItem(UINT id, int index) {
+    if (auto* combo = ControlAs<QComboBox>(parts_, id)) {
+        if (index < 0 || index >= combo->count()) return;
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    } else if (auto* list = ControlAs<QListWidget>(parts_, id)) {
+        if (index >= 0 && index < list->count()) list->setCurrentRow(index);
+    }
+}
+
+void CDialog::DoubleClickItem(UINT id, int index) {
+    auto* list = ControlAs<QListWidget>(parts_, id);
+    if (!list || index < 0 || index >= list->count()) return;
+    list->setCurrentRow(index);  // the first press selects, as a click does
+    emit list->itemDoubleClicked(list->item(index));
 }
 
 // ---- test seam ----

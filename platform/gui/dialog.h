@@ -15,6 +15,10 @@
 class CDataExchange;
 class DialogParts;
 
+// What a control tells its dialog besides a click: an edit's text changed (also when the program
+// sets it), the user chose another entry of a list or drop-down list, or double-clicked an entry.
+enum class ControlNotify { Change, SelChange, DblClk };
+
 class CDialog : public CWnd {
 public:
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);
@@ -65,12 +69,28 @@ public:
 
     // A button of the dialog is clicked (for tests; the same road as a mouse click).
     void ClickButton(UINT id);
+    // The user picks entry `index` of a list or drop-down list, or double-clicks it (for tests;
+    // the same road as the mouse). SetCurSel, like a program's selection, notifies nothing.
+    void ChooseItem(UINT id, int index);
+    void DoubleClickItem(UINT id, int index);
+
+    // A control's notification reaches the handler mapped for it; none mapped: nothing happens.
+    virtual void OnControlNotify(UINT id, ControlNotify code);
 
 protected:
     void OnClose() override { OnCancel(); }
+    void MapNotify(UINT id, ControlNotify code, std::function<void()> handler);
 
 private:
     void Build();
+    void ConnectNotifications(UINT id, QWidget* widget);
+
+    struct NotifyEntry {
+        UINT id;
+        ControlNotify code;
+        std::function<void()> handler;
+    };
+    std::vector<NotifyEntry> notifyMap_;
 
     UINT templateId_;
     CWnd* parent_;

@@ -149,6 +149,74 @@ TEST_F(DialogTest, MissingTemplateFails) {
     EXPECT_TRUE(driver_.Seen().empty());
 }
 
+constexpr UINT kNotifyDialog = 301;
+constexpr UINT kNames = 1010;
+constexpr UINT kChosen = 1011;
+
+// Workstation list style: typing enables Add, choosing a name copies it into the edit, a double
+// click takes it away, the drop-down list tells which entry the user picked.
+class NotifyDialog : public CDialog {
+public:
+    NotifyDialog() : CDialog(kNotifyDialog) {
+        MapNotify(kName, ControlNotify::Change, [this] {
+            ++changes;
+            EnableDlgItem(IDOK, !GetDlgItemText(kName).empty());
+        });
+        MapNotify(kNames, ControlNotify::SelChange, [this] { SetDlgItemText(kName, GetItemString(kNames, GetCurSel(kNames))); });
+        MapNotify(kNames, ControlNotify::DblClk, [this] { doubleClicked = GetCurSel(kNames); });
+        MapNotify(kSize, ControlNotify::SelChange, [this] { SetDlgItemText(kChosen, GetItemString(kSize, GetCurSel(kSize))); });
+    }
+    BOOL OnInitDialog() override {
+        for (const char* s : {"Server1", "SERVER2"}) AddItemString(kNames, s);
+        for (const char* s : {"16", "32"}) AddItemString(kSize, s);
+        SetCurSel(kNames, 1);  // the program's own choice: no notification
+        SetCurSel(kSize, 0);
+        return CDialog::OnInitDialog();
+    }
+    int changes = 0;
+    int doubleClicked = -1;
+};
+
+TEST_F(DialogTest, ControlNotificationsReachTheirHandlersOnlyForTheUsersActions) {
+    static const DialogResource dialogs[] = {{kNotifyDialog,
+                                              "Workstation Names",
+                                              {{ControlKind::Label, 0, "&Name:"},
+                                               {ControlKind::Edit, kName},
+                                               {ControlKind::ListBox, kNames},
+                                               {ControlKind::Label, 0, "&Size:"},
+                                               {ControlKind::Combo, kSize},
+                                               {ControlKind::Label, kChosen, ""},
+                                               {ControlKind::Button, IDOK, "OK"},
+                                               {ControlKind::Button, IDCANCEL, "Cancel"}}}};
+    resources::RegisterDialogs(dialogs);
+    NotifyDialog dialog;
+    driver_.Expect([&](CDialog& d) {
+        EXPECT_EQ(dialog.changes, 0) << "SetCurSel and AddItemString notify nothing";
+        EXPECT_EQ(d.GetDlgItemText(kName), "");
+        d.SetDlgItemText(kName, "x");
+        EXPECT_EQ(dialog.changes, 1) << "a program's SetDlgItemText is a change, as typing is";
+        EXPECT_TRUE(d.IsDlgItemEnabled(IDOK));
+        d.SetDlgItemText(kName, "");
+        EXPECT_FALSE(d.IsDlgItemEnabled(IDOK));
+
+        d.ChooseItem(kNames, 0);
+        EXPECT_EQ(d.GetDlgItemText(kName), "Server1");
+        d.ChooseItem(kNames, 5);  // past the end: nothing
+        EXPECT_EQ(d.GetCurSel(kNames), 0);
+        d.DoubleClickItem(kNames, 1);
+        EXPECT_EQ(dialog.doubleClicked, 1);
+        EXPECT_EQ(d.GetDlgItemText(kName), "SERVER2") << "the press of a double click selects first";
+
+        d.ChooseItem(kSize, 1);
+        EXPECT_EQ(d.GetDlgItemText(kChosen), "32");
+        d.SetCurSel(kSize, 0);
+        EXPECT_EQ(d.GetDlgItemText(kChosen), "32") << "the program's selection notifies nothing";
+        DialogDriver::PressCancel(d);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(driver_.Unexpected().empty());
+}
+
 TEST(MessageBoxRecorderTest, ScriptedAnswersThenFirstButtons) {
     MessageBoxRecorder boxes;
     boxes.Answer(IDNO);
