@@ -13,6 +13,7 @@
 #include "guiconsole/resource_ids.h"
 #include "guiconsole/tests/selection_fixture.h"
 #include "platform/gui/file_dialog.h"
+#include "platform/gui/file_drop.h"
 #include "platform/gui/gui_test_support.h"
 #include "simulator/event_api.h"
 
@@ -236,6 +237,30 @@ TEST_F(EventWindowTest, SettingsDialog) {
     EXPECT_EQ(boxes_.Boxes().size(), 1u);
     EXPECT_TRUE(view.FireTimer(EVENT_TIMER_ID));
     EXPECT_EQ(Doc().Records.size(), 1u);
+}
+
+// Without a selected controller the dropped file's texts come from the same translation.
+TEST_F(EventWindowTest, AFileDroppedWithoutAControllerShowsAtOnce) {
+    ProfileFile(root_.Path() / "brimlet+.INI").WriteInt("Controller", "CtrNo", -1);
+    Start();
+    ASSERT_EQ(SelectedController, nullptr);
+    EventFileRecord r{};
+    ctrlaccess::PutU32(r, 0, 2);
+    ctrlaccess::PutU32(r, 12, 741404948);
+    ctrlaccess::PutU16(r, 18, ctrlaccess::EVENT_ASYNC);
+    const char text[] = "dropped event";
+    std::copy(text, text + sizeof text, r.begin() + 8 + 38);
+    WriteBytes("dropped.evt", EncodeEventFile({r, r}));
+    ASSERT_TRUE(DeliverFileDrop(Frame(), {(root_.Path() / "dropped.evt").string()}));
+    guitest::ProcessEvents();
+    CMDIChildWnd* child = ChildNamed("Controller Events - dropped.evt");
+    ASSERT_NE(child, nullptr);
+    auto* view = dynamic_cast<CEventView*>(child->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->List().GetItemCount(), 2);
+    EXPECT_EQ(view->List().GetItemText(0, 3), "Adapter 0, dropped event");
+    EXPECT_TRUE(view->FireTimer(EVENT_TIMER_ID));
+    EXPECT_EQ(view->List().GetItemCount(), 2);
 }
 
 TEST(EventTimeText, LocalTimeWithoutTheYear) {
