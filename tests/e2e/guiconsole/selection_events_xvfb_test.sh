@@ -8,36 +8,7 @@ artefacts=${1:?artefact directory}
 bin=${RAIDSUITE_BIN:?}
 res=$here/../../../guiconsole/res
 
-if [ "${2:-}" != "--inner" ]; then
-  mkdir -p "$artefacts"
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$artefacts" --inner
-fi
-
-work=$(mktemp -d)
-export RAIDSUITE_ROOT=$work/machine
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$RAIDSUITE_ROOT" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-pid=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { passes=$((passes + 1)); }
-wait_window() {
-  local deadline=$((SECONDS + ${2:-15})) id
-  while ((SECONDS < deadline)); do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+. "$here/xvfb_common.sh"
 
 "$bin/ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 "$bin/ctrlsim" event text 0 "Drive 2 failed" --age 60 >/dev/null || fail "ctrlsim event"
