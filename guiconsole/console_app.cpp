@@ -1,10 +1,15 @@
 #include "guiconsole/console_app.h"
 
 #include "guiconsole/about_dlg.h"
+#include "guiconsole/access_control_dlg.h"
 #include "guiconsole/app_globals.h"
 #include "guiconsole/child_frame.h"
 #include "guiconsole/console_command_line_info.h"
 #include "guiconsole/console_resources.h"
+#include "guiconsole/contr_doc.h"
+#include "guiconsole/contr_view.h"
+#include "guiconsole/event_doc.h"
+#include "guiconsole/event_view.h"
 #include "guiconsole/main_frame.h"
 #include "guiconsole/phys_doc.h"
 #include "guiconsole/phys_view.h"
@@ -19,10 +24,19 @@
 namespace guiconsole {
 namespace {
 
+template <typename Doc = CPlaceholderDoc, typename View = CPlaceholderView>
 CDocTemplate* MakeTemplate(UINT id) {
     return new CDocTemplate(
-        id, [] { return std::make_unique<CPlaceholderDoc>(); }, [] { return std::make_unique<CChildFrame>(); },
-        [] { return std::make_unique<CPlaceholderView>(); });
+        id, [] { return std::make_unique<Doc>(); }, [] { return std::make_unique<CChildFrame>(); },
+        [] { return std::make_unique<View>(); });
+}
+
+// Start-up's login: the Access Control dialog with the user name of the last run.
+std::optional<Credentials> AskLogin(const std::string& userName) {
+    CAccessControlDlg dialog;
+    dialog.UserName = userName;
+    if (dialog.DoModal() != IDOK) return std::nullopt;
+    return Credentials{dialog.UserName, dialog.Password};
 }
 
 }  // namespace
@@ -31,6 +45,7 @@ CConsoleApp::CConsoleApp() {
     // Started without a particular state, the main window keeps the one of its placement.
     m_nCmdShow = SW_SHOW;
     MapCommand(ID_APP_ABOUT, [this] { OnAppAbout(); });
+    AccessControl = AskLogin;
 }
 
 BOOL CConsoleApp::InitInstance() {
@@ -49,15 +64,11 @@ BOOL CConsoleApp::InitInstance() {
     SetProfileName(LoadStringResource(AFX_IDS_APP_TITLE) + ".INI");
     LoadStdProfileSettings(0);
     // The five templates, in this order.
-    ContrTemplate = MakeTemplate(IDR_CONTRTYPE);
-    PhysTemplate = new CDocTemplate(
-        IDR_PHYSTYPE, [] { return std::make_unique<CPhysDoc>(); }, [] { return std::make_unique<CChildFrame>(); },
-        [] { return std::make_unique<CPhysView>(); });
+    ContrTemplate = MakeTemplate<CContrDoc, CContrView>(IDR_CONTRTYPE);
+    PhysTemplate = MakeTemplate<CPhysDoc, CPhysView>(IDR_PHYSTYPE);
     LogTemplate = MakeTemplate(IDR_LOGTYPE);
-    StatTemplate = new CDocTemplate(
-        IDR_STATTYPE, [] { return std::make_unique<CStatDoc>(); }, [] { return std::make_unique<CChildFrame>(); },
-        [] { return std::make_unique<CStatView>(); });
-    EventTemplate = MakeTemplate(IDR_EVENTTYPE);
+    StatTemplate = MakeTemplate<CStatDoc, CStatView>(IDR_STATTYPE);
+    EventTemplate = MakeTemplate<CEventDoc, CEventView>(IDR_EVENTTYPE);
     for (CDocTemplate* t : {ContrTemplate, PhysTemplate, LogTemplate, StatTemplate, EventTemplate}) AddDocTemplate(t);
     auto* frame = new CMainFrame();
     if (!frame->LoadFrame(IDR_MAINFRAME)) {

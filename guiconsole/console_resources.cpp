@@ -4,6 +4,7 @@
 #include "guiconsole/phys_resources.h"
 #include "guiconsole/resource_ids.h"
 #include "guiconsole/stat_resources.h"
+#include "guiconsole/selection_resources.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/resources.h"
 
@@ -105,6 +106,7 @@ void RegisterConsoleResources() {
     resources::RegisterBitmaps(ConsolePictures());
     RegisterPhysResources();
     RegisterStatResources();
+    RegisterSelectionResources();
 }
 
 std::string ConsoleHelpText() {

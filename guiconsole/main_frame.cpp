@@ -1,5 +1,8 @@
 #include "guiconsole/main_frame.h"
 
+#include "guiconsole/event_file_window.h"
+#include "platform/gui/file_drop.h"
+
 #include "guiconsole/app_globals.h"
 #include "guiconsole/console_app.h"
 #include "guiconsole/console_resources.h"
@@ -59,6 +62,7 @@ int CMainFrame::OnCreate() {
     if (!CreateStatusBar({ID_SEPARATOR, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL})) return -1;
     WINDOWPLACEMENT placement;
     if (LoadWindowPlacement(&placement, kMainWindowKey)) SetWindowPlacement(placement);
+    DragAcceptFiles(*this, OpenDroppedEventFiles);
     return 0;
 }
 

@@ -138,6 +138,8 @@ public:
     // The event's text into `text` (cut to fit, always terminated); false, with an empty
     // text, when the event has no text.
     bool EventText(const ctrlaccess::EventRequest& request, std::span<char> text) const;
+    // The same translation where no controller is at hand (an event file opened alone).
+    static bool TranslateEventText(const ctrlaccess::EventRequest& request, std::span<char> text);
     bool ClearEvents();
     bool ClearLogBuffer();
     // Reads every statistics request and takes the readings into the statistics of the

@@ -36,6 +36,10 @@ bool CController::ReadEvent(uint32_t readMode, ctrlaccess::EventRequest& request
 }
 
 bool CController::EventText(const ctrlaccess::EventRequest& request, std::span<char> text) const {
+    return TranslateEventText(request, text);
+}
+
+bool CController::TranslateEventText(const ctrlaccess::EventRequest& request, std::span<char> text) {
     // A record without a text must not show the text of the one translated before it.
     ClearEventBuffer();
     const bool translated = ctrlaccess::TranslateEvent(request.record, &FormatToEventBuffer) == 1;

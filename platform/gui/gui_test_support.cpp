@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -130,6 +131,16 @@ static void SendClick(CWnd& window, CPoint point, bool twice, Qt::MouseButton bu
 void Click(CWnd& window, CPoint point) { SendClick(window, point, false); }
 void DoubleClick(CWnd& window, CPoint point) { SendClick(window, point, true); }
 void RightClick(CWnd& window, CPoint point) { SendClick(window, point, false, Qt::RightButton); }
+
+void MoveMouse(CWnd& window, CPoint point) {
+    QWidget* w = DrawingWidget(window);
+    if (!w) return;
+    const CPoint origin = window.ClientPoint(0, 0);
+    const QPointF at(point.x - origin.x, point.y - origin.y);
+    QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &move);
+    ProcessEvents();
+}
 
 void PressKey(CWnd& window, UINT virtualKey, bool shift) {
     QWidget* w = DrawingWidget(window);

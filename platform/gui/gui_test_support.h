@@ -44,6 +44,7 @@ Picture FromBitmap(const CBitmap& bitmap);
 void Click(CWnd& window, CPoint point);
 void DoubleClick(CWnd& window, CPoint point);
 void RightClick(CWnd& window, CPoint point);
+void MoveMouse(CWnd& window, CPoint point);
 void PressKey(CWnd& window, UINT virtualKey, bool shift = false);
 
 struct MenuItemState {

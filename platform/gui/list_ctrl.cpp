@@ -1,6 +1,8 @@
 #include "platform/gui/list_ctrl.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QStyle>
 #include <QIcon>
 #include <QImage>
 #include <QListWidget>
@@ -9,6 +11,7 @@
 
 #include "platform/gui/dc.h"
 #include "platform/gui/dialog.h"
+#include "platform/gui/form_view.h"
 #include "platform/gui/qt_convert.h"
 
 namespace {
@@ -29,13 +32,37 @@ bool CImageList::Create(UINT bitmapId, int cx, int cy) {
     return !images_.empty();
 }
 
+bool CImageList::Create(int cx, int cy) {
+    images_.clear();
+    size_ = {cx, cy};
+    return cx > 0 && cy > 0;
+}
+
+int CImageList::Add(SystemIcon icon) {
+    const QStyle::StandardPixmap kind = icon == SystemIcon::Error     ? QStyle::SP_MessageBoxCritical
+                                        : icon == SystemIcon::Warning ? QStyle::SP_MessageBoxWarning
+                                                                      : QStyle::SP_MessageBoxInformation;
+    const QPixmap pixmap = QApplication::style()->standardIcon(kind).pixmap(size_.cx, size_.cy);
+    if (pixmap.isNull()) return -1;
+    images_.push_back(std::make_unique<QImage>(pixmap.toImage().scaled(size_.cx, size_.cy)));
+    return GetImageCount() - 1;
+}
+
 const QImage* CImageList::Image(int index) const {
     return index >= 0 && size_t(index) < images_.size() ? images_[size_t(index)].get() : nullptr;
 }
 
+static QWidget* ListWidget(QWidget* w) {
+    return (qobject_cast<QTreeWidget*>(w) || qobject_cast<QListWidget*>(w)) ? w : nullptr;
+}
+
 bool CListCtrl::Attach(CDialog& dialog, UINT id) {
-    QWidget* w = dialog.ControlWidget(id);
-    widget_ = (qobject_cast<QTreeWidget*>(w) || qobject_cast<QListWidget*>(w)) ? w : nullptr;
+    widget_ = ListWidget(dialog.ControlWidget(id));
+    return widget_ != nullptr;
+}
+
+bool CListCtrl::Attach(CFormView& form, UINT id) {
+    widget_ = ListWidget(form.ControlWidget(id));
     return widget_ != nullptr;
 }
 

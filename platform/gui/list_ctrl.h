@@ -10,6 +10,7 @@
 #include "platform/gui/gui_types.h"
 
 class CDialog;
+class CFormView;
 class QImage;
 class QWidget;
 
@@ -22,6 +23,11 @@ public:
     ~CImageList();
     // Cells of cx x cy pixels, left to right, from the bitmap resource; false when it is missing.
     bool Create(UINT bitmapId, int cx, int cy);
+    // An empty list of cx x cy cells, and the toolkit's standard message icons added to it.
+    enum class SystemIcon { Error, Warning, Information };
+    bool Create(int cx, int cy);
+    // The index of the icon; -1 when the toolkit has none.
+    int Add(SystemIcon icon);
     int GetImageCount() const { return static_cast<int>(images_.size()); }
     CSize GetImageSize() const { return size_; }
     const QImage* Image(int index) const;
@@ -35,6 +41,7 @@ class CListCtrl {
 public:
     // The dialog's list control of that id; false when it has none.
     bool Attach(CDialog& dialog, UINT id);
+    bool Attach(CFormView& form, UINT id);
     bool IsAttached() const { return widget_ != nullptr; }
 
     void SetImageList(const CImageList* images) { images_ = images; }

@@ -32,6 +32,7 @@ int MessageBoxRecorder::Record(std::string_view text, std::string_view caption, 
         answers_.pop_front();
     }
     boxes_.push_back({std::string(text), std::string(caption), type, answer});
+    if (whileOpen_) whileOpen_(boxes_.back());
     return answer;
 }
 

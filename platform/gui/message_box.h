@@ -3,6 +3,7 @@
 // answered from the recorder's script (or with its first button when the script is empty).
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,8 @@ public:
     void Answer(int answer) { answers_.push_back(answer); }
     const std::vector<RecordedMessageBox>& Boxes() const { return boxes_; }
     void Clear() { boxes_.clear(); }
+    // Runs while each box is "open", as the program's windows could repaint behind a real one.
+    void WhileOpen(std::function<void(const RecordedMessageBox&)> hook) { whileOpen_ = std::move(hook); }
 
     static MessageBoxRecorder* Active();
     int Record(std::string_view text, std::string_view caption, UINT type);
@@ -41,6 +44,7 @@ public:
 private:
     std::deque<int> answers_;
     std::vector<RecordedMessageBox> boxes_;
+    std::function<void(const RecordedMessageBox&)> whileOpen_;
     MessageBoxRecorder* previous_;
 };
 

@@ -334,6 +334,11 @@ bool CWnd::KillTimer(UINT id) {
 
 bool CWnd::HasTimer(UINT id) const { return timers_.count(id) != 0; }
 
+UINT CWnd::TimerInterval(UINT id) const {
+    const auto it = timers_.find(id);
+    return it == timers_.end() ? 0 : UINT(it->second->interval());
+}
+
 bool CWnd::FireTimer(UINT id) {
     if (!HasTimer(id)) return false;
     OnTimer(id);

@@ -72,6 +72,8 @@ public:
     UINT SetTimer(UINT id, UINT milliseconds);
     bool KillTimer(UINT id);
     bool HasTimer(UINT id) const;
+    // The timer's interval in milliseconds; 0 when it is not set.
+    UINT TimerInterval(UINT id) const;
     // For tests: runs OnTimer as the timer would, when the timer is set.
     bool FireTimer(UINT id);
 

@@ -1,0 +1,28 @@
+#pragma once
+// "Sockets (test)": a transport for the loadable entry of the transport table whose hosts,
+// logins and controllers a test sets. Its controllers are the simulated controllers of the
+// machine (controller k of a host is the local controller the script names), so requests
+// get real answers without a network.
+
+#include <string>
+#include <vector>
+
+namespace scripted {
+
+inline constexpr char kName[] = "Sockets (test)";
+
+struct Host {
+    std::string name;
+    bool answered = true;
+    std::string user = "admin";
+    std::string password = "secret";
+    std::vector<int> controllers = {0};  // local controller of each controller
+};
+
+// Puts the transport in entry 1 (access must be started) and sets its hosts.
+void Install(std::vector<Host> hosts);
+void SetHosts(std::vector<Host> hosts);
+// Every enumerate: the name it was asked for ("" for all).
+const std::vector<std::string>& EnumerateRequests();
+
+}  // namespace scripted

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# brimlet+ under Xvfb: the selection and events windows reopen from the profile, a double
+# click on controller 0 selects it, Save As by the keyboard writes an event file.
+# Usage: selection_events_xvfb_test.sh ARTEFACT_DIR
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bin=${RAIDSUITE_BIN:?}
+res=$here/../../../guiconsole/res
+
+. "$here/xvfb_session.sh" "$0" "$@"
+
+"$bin/ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+"$bin/ctrlsim" event text 0 "Drive 2 failed" --age 60 >/dev/null || fail "ctrlsim event"
+"$bin/ctrlsim" event text 1 "Cache battery low" --age 30 >/dev/null || fail "ctrlsim event"
+"$bin/ctrlsim" event text 2 "Rebuild finished" >/dev/null || fail "ctrlsim event"
+cat >"$RAIDSUITE_ROOT/brimlet+.INI" <<'INI'
+[Controller]
+Protocol=(Win. 9x/NT/2k)
+Address=Local_Sys
+CtrNo=0
+[Settings]
+WindowPos=0,1,-1,-1,-1,-1,0,0,1000,740
+ContrWindowPos=0,1,-1,-1,-1,-1,0,0,420,330
+EventWindowPos=0,1,-1,-1,-1,-1,0,330,900,660
+INI
+
+cd "$work" || exit 1
+"$bin/brimlet+" >"$work/out.txt" 2>&1 &
+pid=$!
+main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
+xdotool windowfocus --sync "$main" 2>/dev/null
+sleep 1
+"$bin/guishot" "$artefacts/selection_events.png" || fail "no screenshot"
+# Both windows are back: the selection map shows the controller's picture.
+at=$("$bin/guishot" --find "$res/bitmap111.png" "$artefacts/selection_events.png" | head -1)
+if [ -n "$at" ]; then pass; else fail "no controller icon on the screen"; fi
+[ -f "$work/tezevt.tmp" ] && pass || fail "the events window did not poll (no temporary log)"
+
+# A double click on controller 0 (re)selects it: the map redraws with its hatched frame.
+if [ -n "$at" ]; then
+  x=${at%,*}; y=${at#*,}
+  xdotool mousemove --sync $((x + 16)) $((y + 16)) click --repeat 2 --delay 80 1
+  sleep 0.5
+  "$bin/guishot" "$artefacts/selection_after_double_click.png" || fail "no screenshot"
+  # The double click closed the events window; reopen it from the View menu by keyboard.
+  xdotool key --delay 100 alt+v e
+  sleep 1
+fi
+
+# Save As by the keyboard: the form's mnemonic, then the file dialog's name field.
+xdotool key --delay 100 alt+a
+sleep 1
+xdotool key --delay 50 ctrl+a
+xdotool type --delay 20 "$work/saved.evt"
+xdotool key Return
+sleep 1
+"$bin/guishot" "$artefacts/events_after_save.png" || true
+if [ -f "$work/saved.evt" ]; then
+  size=$(stat -c %s "$work/saved.evt")
+  [ "$size" -eq $((3 * 302)) ] && pass || fail "saved.evt is $size bytes, not the three 302-byte records"
+else
+  fail "Save As wrote no file"
+fi
+
+xdotool key alt+f x
+sleep 1
+kill -0 "$pid" 2>/dev/null && kill "$pid"
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
