@@ -186,6 +186,11 @@ void PutHostDriveList(FirmwareCall& c, int base) {
     bool big = baseSize >= (1u << 21);
     Put8(c.data, 8, big ? 255 : 64);
     Put8(c.data, 9, big ? 63 : 32);
+    // The cluster type and owner of the host drives on one base; the whole list has none.
+    if (base >= 0 && !list.empty()) {
+        Put8(c.data, 11, list.front().second->clusterType);
+        Put32(c.data, 12, list.front().second->owner);
+    }
     for (size_t i = 0; i < list.size(); ++i) {
         const HostDrive& h = *list[i].second;
         size_t at = 16 + 20 * i;

@@ -138,6 +138,8 @@ struct HostDrive {
     uint32_t size = 0;       // sectors; 0: the rest of the base drive
     uint32_t start = 0;
     uint8_t attributes = 0;
+    uint8_t clusterType = 0; // list head byte 11, one value for every host drive of the base
+    uint32_t owner = 0;      // list head word at 12: the serial of another node owning it, or 0
     bool foreign = false;    // owned by another controller: listed whole-controller only
     bool unloaded = false;   // taken off line for the server by 0xA until a load-all (drive_admin.h)
 };

@@ -363,6 +363,8 @@ bool ReadHostSection(const TextSection& s, HostDrive& h, std::string& error) {
     r.Unsigned("size", h.size, 0xFFFFFFFF);
     r.Unsigned("start", h.start, 0xFFFFFFFF);
     r.Unsigned("attributes", h.attributes, 0xFF);
+    r.Unsigned("cluster_type", h.clusterType, 2);
+    r.Unsigned("owner", h.owner, 0xFFFFFFFF);
     r.Bool("foreign", h.foreign);
     return r.Finish();
 }
@@ -767,6 +769,8 @@ std::string WriteMachine(const Machine& m) {
             kv("size", std::to_string(h.size));
             kv("start", std::to_string(h.start));
             if (h.attributes) kv("attributes", Hex(h.attributes, 2));
+            if (h.clusterType) kv("cluster_type", std::to_string(h.clusterType));
+            if (h.owner) kv("owner", Hex(h.owner, 8));
             if (h.foreign) kv("foreign", "yes");
         }
         t += WriteArrayStates(number, c);
