@@ -63,6 +63,7 @@ void ReadInfo(FirmwareCall& c) {
     Put32(c.data, 28, k.firmwareSuffix);
     PutText(c.data, 32, 16, k.name);
     Put8(c.data, 16, k.ramBanks);
+    Put8(c.data, 20, k.modules);
     Put8(c.data, 81, k.hardwareLevel ? 1 : 0);  // byte 81 set: byte 82 holds the level
     Put8(c.data, 82, k.hardwareLevel);
 }

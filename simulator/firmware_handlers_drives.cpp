@@ -144,6 +144,7 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
     Put8(r, 3, a->components[0]);
     Put32(r, 4, k.serialNumber);
     Put32(r, 8, ArrayCapacity(k, *a));
+    Put32(r, 12, a->stripe);  // sectors of a stripe
     PutText(r, 24, 8, a->name);
     for (size_t i = 0; i < MaxArrayComponents; ++i) {
         size_t at = 40 + 8 * i;

@@ -128,6 +128,7 @@ struct ArrayDrive {
     std::vector<uint8_t> hotFix;      // private hot fix drives
     std::string name;
     uint8_t hotFixAccess = 1;
+    uint32_t stripe = 128;            // stripe size in sectors (64 KB), record u32 at 12
     std::vector<uint8_t> missing;     // components the record names but the firmware lost
     ArrayState background;            // verify state, record flags, parity errors, size in use (array_state.h)
 };
@@ -167,6 +168,9 @@ struct Controller {
     // words 28 and 32).
     uint8_t ramType = 5, ramCheck = 2, ramSpeed = 10, ramBanks = 2;
     uint8_t hardwareLevel = 3;
+    // Modules the board carries (information record byte 20, a bit each): 1 duplexing,
+    // 2 third channel, 4 cache RAM expansion, 8 XOR engine, 16 ECC/parity support.
+    uint8_t modules = 0;
     uint32_t baseFlashKb = 512;
     uint32_t boardId1 = 0x00C20001, boardId2 = 0x00004120;
     std::string boardText, firmwareStem;
