@@ -441,6 +441,7 @@ void ConfigurationScan::AddHostDrives(const HostDriveList& list, int32_t baseKin
         HostDriveSetup setup;
         setup.entry = e;
         setup.baseKind = baseKind;
+        setup.entryWord = list.entryWord;
         PlaceGeometry(setup, list.heads, list.sectors);
         if (foreign) {
             setup.clusterType = CLUSTER_SHARED;

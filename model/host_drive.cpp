@@ -57,7 +57,7 @@ CHostDrive::CHostDrive(int32_t controllerNumber, const HostDriveSetup& setup, CC
     : CThreadPool(kSlotCount), number(setup.entry.hostNumber()), baseKind(setup.baseKind), entry(setup.entry),
       cylinders(setup.cylinders), heads(setup.heads), sectors(setup.sectors), clusterType(setup.clusterType),
       ownerWord(setup.ownerWord), mountedHere(setup.mountedHere), mountedByOwner(setup.mountedByOwner),
-      clusterOwner(setup.clusterOwner), controller(controller), controllerNumber(controllerNumber) {
+      clusterOwner(setup.clusterOwner), entryWord(setup.entryWord), controller(controller), controllerNumber(controllerNumber) {
     PlaceAmongNeighbours();
     Refresh();
 }
@@ -98,6 +98,7 @@ void CHostDrive::CopyFields(const CHostDrive& source) {
     mountedHere = source.mountedHere;
     mountedByOwner = source.mountedByOwner;
     clusterOwner = source.clusterOwner;
+    entryWord = source.entryWord;
     stats = source.stats;
     prevStats = source.prevStats;
     baseStats = source.baseStats;

@@ -41,6 +41,7 @@ struct HostDriveSetup {
     uint8_t mountedByOwner = 0;
     int32_t clusterOwner = -1;
     int32_t baseKind = HOST_BASE_LOGICAL;
+    uint32_t entryWord = HOST_LIST_ENTRY_WORD;
 };
 
 // What one refresh reads.
@@ -113,6 +114,7 @@ public:
     uint8_t mountedHere = 0;
     uint8_t mountedByOwner = 0;
     int32_t clusterOwner = -1;
+    uint32_t entryWord = HOST_LIST_ENTRY_WORD;  // head word 1 of the list it was read from
     DriveStatistics stats{};
     DriveStatistics prevStats{};
     DriveStatistics baseStats{};

@@ -47,6 +47,7 @@ HostDriveList DecodeHostDriveList(std::span<const uint8_t> buffer) {
     list.sectors = buffer[9];
     list.clusterType = buffer[11];
     list.ownerWord = GetU32(buffer, 12);
+    list.entryWord = GetU32(buffer, 4);
     const size_t room = (buffer.size() - HOST_LIST_HEAD_SIZE) / HOST_LIST_ENTRY_SIZE;
     const size_t count = std::min<size_t>(GetU32(buffer, 0), room);
     list.entries.resize(count);

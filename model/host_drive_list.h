@@ -57,6 +57,9 @@ struct HostDriveList {
     uint8_t sectors = 0;
     uint8_t clusterType = 0;
     uint32_t ownerWord = 0;
+    // Head word 1 as the controller answered it: 16 for the entries of today's lists, 1 from
+    // firmware that keeps no attributes or cluster type for its host drives.
+    uint32_t entryWord = HOST_LIST_ENTRY_WORD;
     std::vector<HostDriveEntry> entries;
     size_t bufferSize = 0;  // the size the controller answered at
 };

@@ -247,7 +247,9 @@ void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice
     Put8(r, 46, 1);
     Put8(r, 47, d.initialized ? 1 : 0);
     Put8(r, 48, static_cast<uint8_t>(d.type));
-    Put8(r, 51, 1);
+    // Byte 51: the device can cache (and queue) its data; a processor device has none.
+    const uint8_t cacheAble = d.type == DeviceType::Disk ? 1 : 0;
+    Put8(r, 51, cacheAble);
     Put8(r, 57, d.targetId);
     Put8(r, 58, d.lun);
     switch (GenerationOf(c.controller)) {
@@ -256,7 +258,7 @@ void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice
             break;
         case Generation::Middle:
             // 52 bytes as the newest, then the last status, the surface check words.
-            Put8(r, 51, 1);
+            Put8(r, 51, cacheAble);
             Zero(r, 52);
             Put32(r, 52, d.lastStatus);
             break;

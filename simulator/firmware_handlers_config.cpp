@@ -269,8 +269,15 @@ void WriteHostDriveList(FirmwareCall& c) {
     if (count > kMaxListEntries) return c.Fail(FW_NO_ROOM, count);
     if (c.data.size() < kListHead + kListEntry * size_t{count})
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    // Head byte 11: the cluster type of every host drive on the base (0 none, 1 cluster,
+    // 2 private). The owner word at 12 is the firmware's own: a list written here keeps it.
+    const uint8_t clusterType = Get8(c.data, 11);
+    if (clusterType > 2) return c.Fail(FW_COMMON_ERROR, clusterType);
     if (!MayChange(c, static_cast<uint16_t>(base))) return;
     const uint64_t room = BaseCapacity(k, base);
+    uint32_t owner = 0;
+    for (const auto& [n, h] : k.hostDrives)
+        if (!h.foreign && h.base == base) owner = h.owner;
 
     std::map<int, HostDrive> list;
     std::vector<std::pair<uint64_t, uint64_t>> spans;
@@ -284,6 +291,8 @@ void WriteHostDriveList(FirmwareCall& c) {
         h.size = Get32(c.data, at + 8);
         h.start = Get32(c.data, at + 16);
         h.attributes = static_cast<uint8_t>(word >> 24);
+        h.clusterType = clusterType;
+        h.owner = owner;
         if (number == 255 || ((word >> 8) & 0xFF) != static_cast<uint32_t>(base)) return c.Fail(FW_COMMON_ERROR, word);
         if (h.size == 0 || uint64_t{h.start} + h.size > room) return c.Fail(FW_COMMON_ERROR, h.size);
         if (auto other = k.hostDrives.find(number); other != k.hostDrives.end() &&

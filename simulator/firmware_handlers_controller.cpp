@@ -63,6 +63,7 @@ void ReadInfo(FirmwareCall& c) {
     Put32(c.data, 28, k.firmwareSuffix);
     PutText(c.data, 32, 16, k.name);
     Put8(c.data, 16, k.ramBanks);
+    Put8(c.data, 20, k.modules);
     // Byte 80: the controller has a fault bus (on some channel).
     bool faultBus = false;
     for (const Channel& ch : k.channels) faultBus = faultBus || ch.faultBus;

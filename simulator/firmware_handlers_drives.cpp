@@ -144,6 +144,7 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
     Put8(r, 3, a->components[0]);
     Put32(r, 4, k.serialNumber);
     Put32(r, 8, ArrayCapacity(k, *a));
+    Put32(r, 12, a->stripe);  // sectors of a stripe
     PutText(r, 24, 8, a->name);
     for (size_t i = 0; i < MaxArrayComponents; ++i) {
         size_t at = 40 + 8 * i;
@@ -186,6 +187,11 @@ void PutHostDriveList(FirmwareCall& c, int base) {
     bool big = baseSize >= (1u << 21);
     Put8(c.data, 8, big ? 255 : 64);
     Put8(c.data, 9, big ? 63 : 32);
+    // The cluster type and owner of the host drives on one base; the whole list has none.
+    if (base >= 0 && !list.empty()) {
+        Put8(c.data, 11, list.front().second->clusterType);
+        Put32(c.data, 12, list.front().second->owner);
+    }
     for (size_t i = 0; i < list.size(); ++i) {
         const HostDrive& h = *list[i].second;
         size_t at = 16 + 20 * i;

@@ -49,15 +49,48 @@ bool SetNumber(FirmwareCall& c, uint8_t& set, bool& active) {
     return true;
 }
 
+// The controller's own cache parameters, which the active set holds until it is written:
+// length, set, the four switches (event hits, read ahead, added flush processes, the XOR
+// engine when the board has one), then the u32 tunables at 12 to 68 (times in microseconds).
+std::vector<uint8_t> DefaultCacheSettings(const Controller& k) {
+    std::vector<uint8_t> r(72, 0);
+    Put32(r, 0, 72);
+    Put8(r, 8, 1);
+    Put8(r, 9, 1);
+    Put8(r, 10, 1);
+    Put8(r, 11, (k.modules & 0x08) ? 1 : 0);
+    constexpr uint32_t kTunables[] = {
+        16,        // NUM_SETS
+        16,        // BLOCK_SIZE (KB)
+        4,         // PARITY_FRACTION
+        8,         // MAX_RD_AHD_PROCS
+        2,         // MIN_RD_AHD_DEPTH
+        16,        // MAX_RD_AHD_DEPTH
+        4,         // RD_AHD_FTR
+        1024,      // MAX_NUM_BLOCKS
+        50,        // FLUSH_START_RATE
+        5000000,   // MAX_TIME_F_STOP: 5 s
+        30000000,  // MAX_AGE_DIRTY_BUF: 30 s
+        60,        // FSTRAT1_THRESHOLD
+        128,       // FSTRAT2_TX_LENGTH
+        4,         // FSTRAT2_DCNT
+        10,        // MIN_PERCENT_DIRTY
+    };
+    for (size_t i = 0; i < std::size(kTunables); ++i) Put32(r, 12 + 4 * i, kTunables[i]);
+    return r;
+}
+
 // A set reads as written; one never written reads as the active set with its own number;
-// the active set before its first write as a record with only its length.
+// the active set before its first write as the controller's own parameters.
 void ReadCacheSet(FirmwareCall& c) {
     uint8_t set = 0;
     bool active = false;
     if (!SetNumber(c, set, active)) return;
     const auto& sets = c.controller.settingsStore.cacheSets;
     auto own = sets.find(set);
-    const std::vector<uint8_t>& record = !active && own != sets.end() ? own->second : c.controller.cacheSettings;
+    const std::vector<uint8_t> defaults = DefaultCacheSettings(c.controller);
+    const std::vector<uint8_t>& written = !active && own != sets.end() ? own->second : c.controller.cacheSettings;
+    const std::vector<uint8_t>& record = written.empty() ? defaults : written;
     if (record.size() == c.data.size()) {
         std::copy(record.begin(), record.end(), c.data.begin());
     } else {

@@ -136,6 +136,7 @@ struct ArrayDrive {
     std::vector<uint8_t> hotFix;      // private hot fix drives
     std::string name;
     uint8_t hotFixAccess = 1;
+    uint32_t stripe = 128;            // stripe size in sectors (64 KB), record u32 at 12
     std::vector<uint8_t> missing;     // components the record names but the firmware lost
     ArrayState background;            // verify state, record flags, parity errors, size in use (array_state.h)
 };
@@ -146,6 +147,8 @@ struct HostDrive {
     uint32_t size = 0;       // sectors; 0: the rest of the base drive
     uint32_t start = 0;
     uint8_t attributes = 0;
+    uint8_t clusterType = 0; // list head byte 11, one value for every host drive of the base
+    uint32_t owner = 0;      // list head word at 12: the serial of another node owning it, or 0
     bool foreign = false;    // owned by another controller: listed whole-controller only
     bool unloaded = false;   // taken off line for the server by 0xA until a load-all (drive_admin.h)
 };
@@ -173,6 +176,9 @@ struct Controller {
     // words 28 and 32).
     uint8_t ramType = 5, ramCheck = 2, ramSpeed = 10, ramBanks = 2;
     uint8_t hardwareLevel = 3;
+    // Modules the board carries (information record byte 20, a bit each): 1 duplexing,
+    // 2 third channel, 4 cache RAM expansion, 8 XOR engine, 16 ECC/parity support.
+    uint8_t modules = 0;
     uint32_t baseFlashKb = 512;
     uint32_t boardId1 = 0x00C20001, boardId2 = 0x00004120;
     std::string boardText, firmwareStem;

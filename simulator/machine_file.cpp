@@ -249,6 +249,7 @@ bool ReadControllerSection(const TextSection& s, Controller& c, std::string& err
     r.Unsigned("ram_speed", c.ramSpeed, 0xFF);
     r.Unsigned("ram_banks", c.ramBanks, 0xFF);
     r.Unsigned("hardware_level", c.hardwareLevel, 0xFF);
+    r.Unsigned("modules", c.modules, 0x1F);
     r.Unsigned("base_flash_kb", c.baseFlashKb, 0xFFFFFFFF);
     r.Unsigned("board_id1", c.boardId1, 0xFFFFFFFF);
     r.Unsigned("board_id2", c.boardId2, 0xFFFFFFFF);
@@ -359,6 +360,7 @@ bool ReadArraySection(const TextSection& s, ArrayDrive& a, std::string& error) {
     r.Numbers("hot_fix", a.hotFix, 8);
     r.String("name", a.name, 8);
     r.Unsigned("hot_fix_access", a.hotFixAccess, 1);
+    r.Unsigned("stripe", a.stripe, 0xFFFF);
     r.Numbers("missing", a.missing, 34);
     return r.Finish();
 }
@@ -370,6 +372,8 @@ bool ReadHostSection(const TextSection& s, HostDrive& h, std::string& error) {
     r.Unsigned("size", h.size, 0xFFFFFFFF);
     r.Unsigned("start", h.start, 0xFFFFFFFF);
     r.Unsigned("attributes", h.attributes, 0xFF);
+    r.Unsigned("cluster_type", h.clusterType, 2);
+    r.Unsigned("owner", h.owner, 0xFFFFFFFF);
     r.Bool("foreign", h.foreign);
     return r.Finish();
 }
@@ -688,6 +692,7 @@ std::string WriteMachine(const Machine& m) {
         kv("ram_speed", std::to_string(c.ramSpeed));
         kv("ram_banks", std::to_string(c.ramBanks));
         kv("hardware_level", std::to_string(c.hardwareLevel));
+        if (c.modules) kv("modules", Hex(c.modules, 2));
         kv("base_flash_kb", std::to_string(c.baseFlashKb));
         kv("board_id1", Hex(c.boardId1, 8));
         kv("board_id2", Hex(c.boardId2, 8));
@@ -778,6 +783,7 @@ std::string WriteMachine(const Machine& m) {
             if (!a.hotFix.empty()) kv("hot_fix", numbers(a.hotFix));
             kv("name", Quote(a.name));
             if (a.hotFixAccess != 1) kv("hot_fix_access", std::to_string(a.hotFixAccess));
+            if (a.stripe != ArrayDrive{}.stripe) kv("stripe", std::to_string(a.stripe));
             if (!a.missing.empty()) kv("missing", numbers(a.missing));
         }
         for (const auto& [n, h] : c.hostDrives) {
@@ -787,6 +793,8 @@ std::string WriteMachine(const Machine& m) {
             kv("size", std::to_string(h.size));
             kv("start", std::to_string(h.start));
             if (h.attributes) kv("attributes", Hex(h.attributes, 2));
+            if (h.clusterType) kv("cluster_type", std::to_string(h.clusterType));
+            if (h.owner) kv("owner", Hex(h.owner, 8));
             if (h.foreign) kv("foreign", "yes");
         }
         t += WriteArrayStates(number, c);

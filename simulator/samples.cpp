@@ -26,6 +26,7 @@ raid1 = 1
 raid_flags = 0x33
 processor_code = 39
 memory_bytes = 67108864
+modules = 0x18
 firmware_build = 0x02210105
 firmware_suffix = 0x1A
 board_text = "RS-PCI 3-channel"
@@ -104,8 +105,11 @@ std::string DeviceText(int controller, int channel, int position, int target, bo
     std::string t = "\n[device " + std::to_string(controller) + " " + std::to_string(channel) + " " +
                     std::to_string(position) + "]\nentry = " + entry + "\ntarget = " + std::to_string(target) + "\n";
     if (processor) {
+        // An enclosure processor holds no data: not initialised, asynchronous, SCSI-II, no
+        // disconnect, tagged queues or caches.
         return t + "type = processor\nvendor = \"RAIDSIM\"\nproduct = \"RS-ENCL BAY 6\"\nrevision = \"0100\"\n"
-                   "serial = \"RE" + std::to_string(1000 + controller * 100 + channel * 10 + target) + "\"\ncapacity = 0\n";
+                   "serial = \"RE" + std::to_string(1000 + controller * 100 + channel * 10 + target) +
+                   "\"\ncapacity = 0\nsync_rate = 0\ninitialized = no\ntransfer = 0100000000\n";
     }
     return t + "type = disk\nvendor = \"RAIDSIM\"\nproduct = \"RS-9G2 ULTRA2\"\nrevision = \"0112\"\nserial = \"RS" +
            std::to_string(40000 + controller * 1000 + channel * 100 + target) + "\"\ncapacity = " + std::to_string(blocks) +
@@ -138,7 +142,8 @@ std::string ServerDrives(int c) {
     std::string t = logical(1, "0:0") + logical(2, "1:0") + logical(3, "0:1") + logical(4, "1:1");
     t += logical(5, "0:2", "next = 6\nchain_count = 2\nchain_name = \"MIRROR1\"\n") + logical(6, "1:2");
     t += logical(7, "0:3") + logical(8, "1:3", "pool_hot_fix = yes\n");
-    t += "\n[array " + n + " 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\n";
+    // 128 KB stripes, what the consoles offer first from firmware x.24 on.
+    t += "\n[array " + n + " 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\nstripe = 256\n";
     t += "\n[host " + n + " 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\n";
     t += "\n[host " + n + " 1]\nbase = 5\nname = \"HD1\"\nsize = 0\nstart = 0\n";
     t += "\n[host " + n + " 2]\nbase = 7\nname = \"HD2\"\nsize = 0\nstart = 0\n";

@@ -78,6 +78,11 @@ bool CConMenu::Open(const char* title, const char* hint) {
     const char* top = title ? title : tmpl_.title;
     const char* bottom = hint ? hint : tmpl_.hint;
     opened_ = menu_->SetItems(texts_, ids_, top ? top : "", bottom ? bottom : "");
+    if (opened_) {
+        const auto early = std::move(earlyChanges_);
+        earlyChanges_.clear();
+        for (const auto& [change, id] : early) Change(change, id);
+    }
     return opened_;
 }
 
@@ -111,15 +116,18 @@ DialogResult CConMenu::Run(int preselectedId, std::span<const int> extraKeys, in
     return result;
 }
 
-void CConMenu::DisableItem(int id) {
-    if (menu_) menu_->DisableItem(id);
+void CConMenu::Change(ItemChange change, int id) {
+    if (!menu_) return;
+    if (!opened_) earlyChanges_.emplace_back(change, id);
+    switch (change) {
+        case ItemChange::Disable: menu_->DisableItem(id); break;
+        case ItemChange::Enable: menu_->EnableItem(id); break;
+        case ItemChange::Hide: menu_->HideItem(id); break;
+    }
 }
-void CConMenu::EnableItem(int id) {
-    if (menu_) menu_->EnableItem(id);
-}
-void CConMenu::HideItem(int id) {
-    if (menu_) menu_->HideItem(id);
-}
+void CConMenu::DisableItem(int id) { Change(ItemChange::Disable, id); }
+void CConMenu::EnableItem(int id) { Change(ItemChange::Enable, id); }
+void CConMenu::HideItem(int id) { Change(ItemChange::Hide, id); }
 int CConMenu::GetSelection() const { return menu_ ? menu_->GetSelection() : -1; }
 void CConMenu::Redraw() {
     if (menu_ && opened_) menu_->Show(menu_->GetSelection());

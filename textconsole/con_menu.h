@@ -73,6 +73,11 @@ private:
     std::vector<int> ids_;
     std::unique_ptr<twin::CTextMenu> menu_;
     bool opened_ = false;
+    // Item states set before Open: setting the items starts every item enabled and shown,
+    // so Open applies them again in order.
+    enum class ItemChange { Disable, Enable, Hide };
+    std::vector<std::pair<ItemChange, int>> earlyChanges_;
+    void Change(ItemChange change, int id);
 };
 
 // A cascaded menu preselecting `selectedId`: true (and the id stored) when the user chose

@@ -306,6 +306,7 @@ TEST(HostDriveListTest, CountIsCutToTheBuffer) {
     buffer[8] = 255;
     buffer[9] = 63;
     buffer[11] = 2;
+    PutU32(buffer, 4, 1);  // the entry word of lists without attributes
     PutU32(buffer, 12, 0x1234);
     for (uint8_t i = 0; i < 3; ++i) {
         const size_t at = HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE * i;
@@ -321,6 +322,7 @@ TEST(HostDriveListTest, CountIsCutToTheBuffer) {
     EXPECT_EQ(list.sectors, 63);
     EXPECT_EQ(list.clusterType, 2);
     EXPECT_EQ(list.ownerWord, 0x1234u);
+    EXPECT_EQ(list.entryWord, 1u);
     EXPECT_EQ(list.entries[2].name(), "ABCDEFGH");  // eight characters, no zero
     EXPECT_EQ(list.entries[2].hostNumber(), 12);
     EXPECT_EQ(list.entries[2].baseNumber(), 3);

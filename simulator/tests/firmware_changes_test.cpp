@@ -235,6 +235,23 @@ TEST_F(ConfigChanges, HostDriveListWrittenAndReadBack) {
     EXPECT_EQ(Events().size(), 2u) << "renaming or resizing creates nothing";
 }
 
+TEST_F(ConfigChanges, HostDriveListKeepsItsClusterType) {
+    Use(Machine(0x021E, kDrives + "owner = 0x0000BEEF\n"));
+    auto list = HostList(1, {{"HOST1", 2000, 1, 0}});
+    list[11] = 2;  // private
+    ASSERT_EQ(Fw(0x10010003, 1, list).status, sim::FW_SUCCESS);
+    auto back = Fw(0x10010001, 1, Words({4, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ASSERT_EQ(back.status, sim::FW_SUCCESS);
+    EXPECT_EQ(back.data[11], 2) << "the cluster type was dropped";
+    EXPECT_EQ(Get32(back.data, 12), 0xBEEFu) << "the owner is the firmware's, not the writer's";
+    EXPECT_NE(sim::DumpMachine()->find("cluster_type = 2"), std::string::npos);
+
+    list[11] = 3;
+    const auto refused = Fw(0x10010003, 1, list);
+    EXPECT_EQ(refused.status, sim::FW_COMMON_ERROR);
+    EXPECT_EQ(refused.info, 3u);
+}
+
 TEST_F(ConfigChanges, DriveMaintenanceAndItsLock) {
     Use(Machine(0x0221, kDrives));
     EXPECT_EQ(Lock(3, true, 2), 1u);

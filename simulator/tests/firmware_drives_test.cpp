@@ -88,12 +88,16 @@ TEST_F(FirmwareDrives, ArrayRecord) {
     EXPECT_EQ(data_[2], 4);  // ready
     EXPECT_EQ(data_[3], 1);  // master
     EXPECT_EQ(Get32(data_, 8), 3u * 17783240u);
+    EXPECT_EQ(Get32(data_, 12), 256u) << "the sample's 128 KB stripes, in sectors";
     EXPECT_EQ(std::string(data_.begin() + 24, data_.begin() + 29), "RAID5");
     for (int i = 0; i < 4; ++i) EXPECT_EQ(data_[40 + 8 * i], i + 1);
     EXPECT_EQ(data_[40 + 32], 0xFF) << "end entry";
     EXPECT_EQ(Get16(data_, 316), 4);
     auto none = Ask(0x10000012, 0xFFFF, 324, 5);
     EXPECT_EQ(FirmwareStatus(none), sim::FW_DRIVE_NOT_EXIST);
+    Use("scanfixture");  // an array of no stripe size given: the firmware's 64 KB
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000012, 0xFFFF, 324, 1)), sim::FW_SUCCESS);
+    EXPECT_EQ(Get32(data_, 12), 128u);
 }
 
 TEST_F(FirmwareDrives, HostDriveLists) {

@@ -93,6 +93,9 @@ TEST_F(FirmwareReads, DeviceParameterRecordPerGeneration) {
         EXPECT_EQ(Get16(d, 44), 512);
         EXPECT_EQ(d[46], 1);
         EXPECT_EQ(d[48], 0);  // disk
+        if (c.zeroFrom > 51) {
+            EXPECT_EQ(d[51], 1);  // it caches
+        }
         EXPECT_EQ(Get32(d, 36), 0xFFFFu);
         if (c.zeroFrom > 57) {
             EXPECT_EQ(d[57], 5);  // target id
@@ -101,8 +104,15 @@ TEST_F(FirmwareReads, DeviceParameterRecordPerGeneration) {
         for (size_t i = c.zeroFrom; i < 112; ++i) EXPECT_EQ(d[i], 0) << i;
     }
     Use("default");
-    auto processor = Ask(0x20000000, 0x00110160, 112);
-    EXPECT_EQ(Data(processor)[48], 3);
+    // The enclosure processor: no data, so not initialised, asynchronous, SCSI-II, neither
+    // disconnect nor tagged queues nor caches.
+    const std::vector<uint8_t> p = Data(Ask(0x20000000, 0x00110160, 112));
+    EXPECT_EQ(p[48], 3);
+    EXPECT_EQ(Get32(p, 28), 0u);  // rate
+    EXPECT_EQ(p[47], 0);          // initialised
+    EXPECT_EQ(p[51], 0);          // caches
+    EXPECT_EQ(p[52], 0x01);       // level
+    for (size_t i = 53; i <= 56; ++i) EXPECT_EQ(p[i], 0) << i;
 }
 
 TEST_F(FirmwareReads, ControllerRecords) {
@@ -114,6 +124,7 @@ TEST_F(FirmwareReads, ControllerRecords) {
     EXPECT_EQ(Get32(d, 0), 0x10000u);  // serial
     EXPECT_EQ(Get32(d, 8), 39u);       // processor code
     EXPECT_EQ(d[18], 2);               // channels
+    EXPECT_EQ(d[20], 0x18);            // modules: XOR engine, ECC
     EXPECT_EQ(Get32(d, 24), 0x02210105u);
     EXPECT_EQ(Get32(d, 28), 0x1Au);
     EXPECT_EQ(std::string(d.begin() + 32, d.begin() + 38), "RS6120");
@@ -169,6 +180,32 @@ TEST_F(FirmwareReads, ChannelInformationRecordOfEachBus) {
     Use("default");
     auto wrong = Ask(0x2000003E, 0x0012FFFF, 20, {{0, 1}});
     EXPECT_EQ(FirmwareStatus(wrong), sim::FW_UNKNOWN_DEVICE) << "the number must be the channel's own";
+}
+
+TEST_F(FirmwareReads, CacheSettingsBeforeTheirFirstWriteAreTheControllersOwn) {
+    Use("default");  // a RAID controller with an XOR engine: the active set is 50
+    auto check = [&](const char* when) {
+        const std::vector<uint8_t> d = Data(Ask(0x31, 0xFFFF, 72, {{4, 50}}));
+        EXPECT_EQ(Get32(d, 0), 72u) << when;
+        EXPECT_EQ(d[4], 50) << when;
+        EXPECT_EQ(std::vector<uint8_t>(d.begin() + 8, d.begin() + 12), (std::vector<uint8_t>{1, 1, 1, 1})) << when;
+        EXPECT_EQ(Get32(d, 12), 16u) << when;       // NUM_SETS
+        EXPECT_EQ(Get32(d, 40), 1024u) << when;     // MAX_NUM_BLOCKS
+        EXPECT_EQ(Get32(d, 48), 5000000u) << when;  // MAX_TIME_F_STOP, microseconds
+        EXPECT_EQ(Get32(d, 52), 30000000u) << when; // MAX_AGE_DIRTY_BUF
+        EXPECT_EQ(Get32(d, 68), 10u) << when;       // MIN_PERCENT_DIRTY
+    };
+    check("never written");
+    auto w = Firmware(0, 0x32, 0xFFFF, 72);
+    w[28 + 76 + 4] = 50;
+    ASSERT_TRUE(Call(h_, w));
+    ASSERT_EQ(FirmwareStatus(w), sim::FW_SUCCESS);
+    EXPECT_EQ(Get32(Data(Ask(0x31, 0xFFFF, 72, {{4, 50}})), 12), 0u) << "the written set is read back";
+    auto reset = Firmware(0, 0x33, 0xFFFF, 72);
+    reset[28 + 76 + 4] = 50;
+    ASSERT_TRUE(Call(h_, reset));
+    ASSERT_EQ(FirmwareStatus(reset), sim::FW_SUCCESS);
+    check("after a reset");
 }
 
 TEST_F(FirmwareReads, WrittenRecordsReadBack) {

@@ -74,6 +74,38 @@ bool IsUsableDisk(const model::CController& c, const model::CDevice& d) {
 
 bool ReportedInUse(model::CDevice& d) { return d.ReadUsage() && d.usage.U32(12) != 0; }
 
+namespace {
+
+// The host drives that lie on the drive disk `d` belongs to: those of its array, of its
+// RAID-1 drive's master, or its own.
+const std::vector<int32_t>* HostDrivesOfDisk(const model::CController& c, const model::CDevice& d) {
+    const int index = c.FindLogicalDrive(static_cast<uint16_t>(DriveOf(d)));
+    if (index < 0) return nullptr;
+    const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(index)];
+    if (ld.arrayIndex >= 0 && static_cast<size_t>(ld.arrayIndex) < c.arrayDrives.size())
+        return &c.arrayDrives[static_cast<size_t>(ld.arrayIndex)].hostDrives;
+    if (ld.mirrorIndex >= 0 && static_cast<size_t>(ld.mirrorIndex) < c.mirrorDrives.size()) {
+        const auto& members = c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)].logicalIndices;
+        if (!members.empty() && static_cast<size_t>(members.front()) < c.logicalDrives.size())
+            return &c.logicalDrives[static_cast<size_t>(members.front())].hostDriveIndices;
+    }
+    return &ld.hostDriveIndices;
+}
+
+}  // namespace
+
+DiskHolder HolderOfDisk(model::CController& c, model::CDevice& d) {
+    if (!ReportedInUse(d)) return DiskHolder::Free;
+    const std::vector<int32_t>* hosts = HostDrivesOfDisk(c, d);
+    if (hosts == nullptr || hosts->empty() || static_cast<size_t>(hosts->front()) >= c.hostDrives.size())
+        return DiskHolder::ThisController;
+    const model::CHostDrive& h = c.hostDrives[static_cast<size_t>(hosts->front())];
+    if (h.clusterType == model::CLUSTER_SHARED && h.mountedHere == 0) return DiskHolder::MountedElsewhere;
+    const uint32_t own = c.info.serialNumber();
+    const uint32_t owner = h.ownerWord != 0 ? static_cast<uint32_t>(h.ownerWord) : own;
+    return owner == own ? DiskHolder::ThisController : DiskHolder::OtherOwner;
+}
+
 bool DiskHasCapacity(const model::CController& c, const model::CDevice& d, uint32_t minimumSectors, int format) {
     const int64_t blocks = d.params.capacityBlocks();
     int64_t usable = blocks;

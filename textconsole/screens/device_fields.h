@@ -78,6 +78,12 @@ bool IsUsableDisk(const model::CController& c, const model::CDevice& d);
 // The firmware's own use of a disk from x.30 on: whether ReadUsage reports it used.
 bool ReportedInUse(model::CDevice& d);
 
+// Who holds a disk the firmware reports in use. The usage record names no owner: the owner
+// is that of the host drives on the disk's drive (a cluster drive another node holds the
+// configuration of, or a private drive whose owner word names another controller).
+enum class DiskHolder { Free, ThisController, OtherOwner, MountedElsewhere };
+DiskHolder HolderOfDisk(model::CController& c, model::CDevice& d);
+
 // Whether the disk is large enough for a drive of `minimumSectors` in `format`.
 bool DiskHasCapacity(const model::CController& c, const model::CDevice& d, uint32_t minimumSectors, int format);
 

@@ -72,8 +72,14 @@ void EnterOnDevice(model::CController& c, int deviceIndex) {
         else ShowMessage(GetMessageText("M5001"));
         return;
     }
-    // The usage record of this firmware tells whether a disk is in use, not who mounts it:
-    // a disk reported in use is one of this controller's.
+    if (FirmwareMinor(c) >= 30) {
+        const DiskHolder holder = HolderOfDisk(c, d);
+        if (holder == DiskHolder::MountedElsewhere) {
+            ShowMessage(GetMessageText("M4048"), true);
+            return;
+        }
+        if (holder == DiskHolder::OtherOwner) ShowMessage(GetMessageText("M4049"), true);
+    }
     ConfigureDisk(c, deviceIndex);
 }
 

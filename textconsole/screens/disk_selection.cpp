@@ -23,12 +23,15 @@ std::vector<int> CandidateDisks(model::CController& c) {
 
 bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
                       const std::function<bool(int deviceIndex)>& mayMark,
-                      const std::function<bool(const std::vector<int>& marked)>& onEnter) {
+                      const std::function<bool(const std::vector<int>& marked)>& onEnter,
+                      const std::function<std::shared_ptr<void>(int markedCount)>& beside,
+                      const ListTemplate& tmpl) {
     std::vector<bool> marked(candidates.size(), false);
     static constexpr std::array<int, 1> kKeys = {' '};
     int row = 0;
     for (;;) {
-        CConList list(kDeviceListTemplate, static_cast<int>(candidates.size()), false);
+        // With a window beside it the list stands where the template puts it.
+        CConList list(tmpl, static_cast<int>(candidates.size()), static_cast<bool>(beside));
         for (size_t i = 0; i < candidates.size(); ++i)
             list.SetRow(static_cast<int>(i), marked[i] ? '*' : ' ',
                         FormatDeviceRow(c, c.devices[static_cast<size_t>(candidates[i])]));
@@ -36,6 +39,8 @@ bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
             ShowMessage(GetMessageText("M4000"));
             return false;
         }
+        const auto shownBeside =
+            beside ? beside(static_cast<int>(std::count(marked.begin(), marked.end(), true))) : nullptr;
         const DialogResult r = list.Run(row, kKeys);
         if (r.value < 0) return false;
         row = r.value;

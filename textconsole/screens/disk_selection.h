@@ -3,9 +3,11 @@
 // marks a disk, Enter ends the selection.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "model/controller.h"
+#include "textconsole/screens/screen_support.h"
 
 namespace textconsole::screens {
 
@@ -15,10 +17,14 @@ std::vector<int> CandidateDisks(model::CController& c);
 
 // Runs the selection over `candidates` (device indices). `mayMark` is asked before a disk
 // is marked; `onEnter` gets the marked disks in list order and returns true to end the
-// list. False when the list was left with Esc.
+// list. `beside`, when given, draws a window beside the list for the number of marked disks
+// each time the list waits for a key; it stays while the list runs, and the list then stands
+// at the place of `tmpl`. False when the list was left with Esc.
 bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
                       const std::function<bool(int deviceIndex)>& mayMark,
-                      const std::function<bool(const std::vector<int>& marked)>& onEnter);
+                      const std::function<bool(const std::vector<int>& marked)>& onEnter,
+                      const std::function<std::shared_ptr<void>(int markedCount)>& beside = {},
+                      const ListTemplate& tmpl = kDeviceListTemplate);
 
 // The smallest capacity among `devices`.
 uint32_t SmallestCapacity(const model::CController& c, const std::vector<int>& devices);

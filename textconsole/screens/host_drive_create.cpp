@@ -35,7 +35,10 @@ const DialogItem kTypeItems[] = {
     {"RAID 1 + &HotFix", 4}, {"RAID &4", 5},        {"RAID 4 + H&otFix", 6}, {"RAID &5", 7},
     {"RAID 5 + Ho&tFix", 8}, {"RAI&D 10", 9},       {"RAID 10 + Hot&Fix", 10},
 };
-const MenuTemplate kTypeMenu{0, 0, 0, " Choose Type ", nullptr, kTypeItems};
+// Beside the narrowed disk list.
+constexpr int kTypeMenuX = 60;
+constexpr int kTypeMenuY = 8;
+const MenuTemplate kTypeMenu{kTypeMenuX, kTypeMenuY, 0, " Choose Type ", nullptr, kTypeItems};
 
 const DialogItem kStripeItems[] = {{"   16 KB   ", 32}, {"   32 KB   ", 64}, {"   64 KB   ", 128}, {"  128 KB   ", 256}};
 const MenuTemplate kStripeMenu{0, 0, 0, "Strip. Size", nullptr, kStripeItems};
@@ -249,16 +252,38 @@ bool BuildDrive(model::CController& c, std::vector<int> devices, int type, int b
     return true;
 }
 
+// The menu of types with the items `n` disks allow.
+// Whether the menu fits beside the list on this screen (its 11 items, frame and shadow).
+bool TypeMenuFitsBeside() { return ScreenWidth >= kTypeMenuX + 20 && ScreenHeight >= kTypeMenuY + 14; }
+
+std::unique_ptr<CConMenu> TypeMenuFor(const model::CController& c, int n) {
+    auto menu = std::make_unique<CConMenu>(kTypeMenu, TypeMenuFitsBeside());
+    for (const DialogItem& item : kTypeItems)
+        if (!HostDriveTypeEnabled(c, item.id, n)) menu->DisableItem(item.id);
+    if (!menu->Open()) return nullptr;
+    return menu;
+}
+
+// The type menu drawn, not run, beside the disk list while disks are marked.
+std::shared_ptr<void> ShowTypesBeside(const model::CController& c, int n) {
+    if (!TypeMenuFitsBeside()) return nullptr;
+    std::shared_ptr<CConMenu> menu = TypeMenuFor(c, n);
+    if (menu) {
+        menu->Run(PreselectedHostDriveType(n), {}, DIALOG_ESC);
+        menu->SetHighlight(false);
+        menu->Redraw();
+    }
+    return menu;
+}
+
 // The menu of types for `n` disks; the chosen type, or -1.
 int ChooseHostDriveType(const model::CController& c, int n) {
-    CConMenu menu(kTypeMenu, false);
-    for (const DialogItem& item : kTypeItems)
-        if (!HostDriveTypeEnabled(c, item.id, n)) menu.DisableItem(item.id);
-    if (!menu.Open()) {
+    const std::unique_ptr<CConMenu> menu = TypeMenuFor(c, n);
+    if (!menu) {
         ShowMessage(GetMessageText("M4000"));
         return -1;
     }
-    const DialogResult r = menu.Run(PreselectedHostDriveType(n));
+    const DialogResult r = menu->Run(PreselectedHostDriveType(n));
     return r.ByKey() ? -1 : r.value;
 }
 
@@ -438,7 +463,7 @@ bool CreateHostDrive(model::CController& c) {
         if (type < 0) return false;
         built = BuildHostDrive(c, marked, type);
         return built;
-    });
+    }, [&](int n) { return ShowTypesBeside(c, n); }, TypeMenuFitsBeside() ? kFreeDiskListTemplate : kDeviceListTemplate);
     return true;
 }
 

@@ -268,13 +268,9 @@ bool SelectClusterType(model::CController& c, int hostIndex) {
     static const DialogItem kItems[] = {{"Not configured", 0}, {"Private local", 2}, {"Cluster", 1}};
     const MenuTemplate tmpl{0, 0, 0, nullptr, nullptr, kItems};
     CConMenu menu(tmpl, false);
-    if (onCluster == 0) {
-        ShowMessage(GetMessageText("M4036"));
-        menu.DisableItem(1);
-    } else {
-        menu.DisableItem(0);
-    }
-    if (h->IsSplit()) menu.DisableItem(1);
+    if (onCluster == 0) ShowMessage(GetMessageText("M4036"));
+    else menu.DisableItem(0);
+    if (!ClusterTypeOffered(c, *h, onCluster != 0)) menu.DisableItem(1);
     if (!menu.Open()) {
         ShowMessage(GetMessageText("M4000"));
         return false;

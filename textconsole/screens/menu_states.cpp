@@ -65,12 +65,17 @@ ItemStates HostDriveMenuStates(const model::CController& c, const model::CHostDr
     s.disabled.insert(7);
     if (HasClusterFeatures(c) && c.settings.settingsVersion() >= kClusterSettingsFrom) {
         if (h.clusterType == model::CLUSTER_SHARED) s.disabled.insert({5, 6});
-        if (fw < 30) s.disabled.insert({11, 12});
+        if (fw < 30 || h.entryWord == kEntryWordWithoutAttributes) s.disabled.insert({11, 12});
     } else {
         s.disabled.insert(10);
         s.hidden.insert({11, 12});
     }
     return s;
+}
+
+bool ClusterTypeOffered(const model::CController& c, const model::CHostDrive& h, bool onClusterChannel) {
+    if (!onClusterChannel || h.IsSplit()) return false;
+    return !(FirmwareMinor(c) >= 30 && FirmwareBuild(c) < kClusterBuildFrom && h.entryWord == kEntryWordWithoutAttributes);
 }
 
 ItemStates LogicalDriveMenuStates(const model::CController& c, const model::CLogicalDrive& ld, bool mirrorBuilding,

@@ -22,6 +22,13 @@ ItemStates HostDriveMenuStates(const model::CController& c, const model::CHostDr
 ItemStates LogicalDriveMenuStates(const model::CController& c, const model::CLogicalDrive& ld, bool mirrorBuilding,
                                   bool adminMode);
 
+// Head word 1 of a host drive list from firmware whose lists carry neither the attributes
+// nor, before build 0x1F0000, the cluster type.
+inline constexpr uint32_t kEntryWordWithoutAttributes = 1;
+
+// Whether the cluster type menu offers Cluster for the host drive.
+bool ClusterTypeOffered(const model::CController& c, const model::CHostDrive& h, bool onClusterChannel);
+
 // The type menu of a new host drive: whether type `type` may be built of `n` disks.
 bool HostDriveTypeEnabled(const model::CController& c, int type, int n);
 // The type the menu starts on for `n` disks.

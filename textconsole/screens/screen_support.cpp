@@ -22,6 +22,9 @@ const ListTemplate kDriveListTemplate{
 const ListTemplate kDeviceListTemplate{
     3, 5, 0, 1, 70, -1, " Select Physical Drive ", nullptr,
     "  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive", kDeviceRow};
+const ListTemplate kFreeDiskListTemplate{
+    1, 5, 0, 1, 55, -1, " Select Physical Drive ", nullptr,
+    "  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive", kDeviceRow};
 
 int FirmwareMinor(const model::CController& c) { return c.firmwareVersion & 0xFF; }
 uint32_t FirmwareBuild(const model::CController& c) { return c.info.firmwareBuild() & 0xFFFFFF; }

@@ -41,6 +41,9 @@ std::string Message(std::string_view key, const A&... args);
 extern const ListTemplate kDriveListTemplate;
 // The device list: a mark character and the device row text.
 extern const ListTemplate kDeviceListTemplate;
+// The same list narrowed to the columns a free disk fills, leaving room for a window on
+// its right.
+extern const ListTemplate kFreeDiskListTemplate;
 
 // A drive name prompt preset with `current`: the new name on Enter, nothing on Esc. An
 // empty name or one beginning with a blank shows M4050 and gives nothing.

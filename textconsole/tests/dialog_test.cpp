@@ -159,6 +159,20 @@ TEST_F(DialogTest, MenuTextsFromArgumentsAndItemStates) {
     EXPECT_EQ(menu.GetInactiveFrameAttr(), twin::GetColourSet(0).inactiveFrame);
 }
 
+TEST_F(DialogTest, ItemStatesSetBeforeOpenHold) {
+    const DialogItem items[] = {{"One", 0}, {"Two", 1}, {"Three", 2}, {"Four", 3}};
+    const MenuTemplate t{2, 2, 0, " States ", nullptr, items};
+    CConMenu menu(t, true);
+    menu.DisableItem(1);
+    menu.HideItem(2);
+    ASSERT_TRUE(menu.Open());
+    con.PushKeys({KEY_DOWN, KEY_ENTER});  // past the disabled and the hidden item
+    EXPECT_EQ(menu.Run(0).value, 3);
+    bool threeShown = false;
+    for (int y = 0; y < ScreenHeight; ++y) threeShown = threeShown || Row(y).find("Three") != std::string::npos;
+    EXPECT_FALSE(threeShown) << "the hidden item was drawn";
+}
+
 TEST_F(DialogTest, NestingBeyondTheLimitIsRefusedWithAMessage) {
     std::vector<std::unique_ptr<CConMenu>> menus;
     for (int i = 0; i < kMaxDialogDepth; ++i) {

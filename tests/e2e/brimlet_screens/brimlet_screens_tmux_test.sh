@@ -2,7 +2,9 @@
 # Drives brimlet's configuration screens on the simulated machine in tmux: the host drive
 # list of the default machine, the drive information of HD0, renaming HD2, the choice of a
 # new host drive; a disk plugged on the second channel found by a rescan of its id and
-# surface-checked on the virtual clock; the logical drive list; then, on the `enclosure`
+# surface-checked on the virtual clock; a new host drive of the free disk; the logical drive
+# list, a single drive of the plugged disk and a RAID-1 drive of it with a second disk hot
+# plugged; then, on the `enclosure`
 # sample, the door lock of the enclosure processor and its slot table. Every wait has a
 # deadline; the tmux server is killed on every exit.
 set -u
@@ -61,7 +63,10 @@ step "select it" "\* .* 5   0 i RAIDSIM" Space
 step "type menu" " Choose Type " Enter
 step "Single Disk" "Create a Host Drive from the selected disks" Enter
 step "no" " Select Physical Drive " n
-step "leave the selection" " Select Host Drive " Escape
+step "type menu again" " Choose Type " Enter
+step "Single Disk again" "Create a Host Drive from the selected disks" Enter
+step "yes: a fourth host drive" "9   PD_A005 .*Disk +Logic\.  9" y
+wait_for "   Create new Host Drive" 2 && pass || fail "create line after the new drive"
 step "leave the host drives" "Configure Physical Devices" Escape
 
 # Physical devices: a disk plugged on the second channel, found by a rescan of its id.
@@ -81,7 +86,7 @@ tm send-keys -t b C-y 1 6 Enter
 sleep 0.3
 wait_for "'\*' to scan all" 2 && pass || fail "16 was not asked again"
 step "id 4" " 4   0   SIMDISK HOTPLUG +RW +20480" C-y 4 Enter
-step "the new disk" " Configure Disk " Up Up Enter
+step "the new disk" " Configure Disk " End Up Up Up Enter
 step "check surface" "Surface check will destroy all data" c
 step "start" "Surface Check" y
 "$ctrlsim" advance 60 >/dev/null || fail "ctrlsim advance"
@@ -94,6 +99,29 @@ step "logical drives" " Select Logical Drive " l
 never_available "logical drives"
 wait_for "   Create new Logical Drive" 2 && pass || fail "create line"
 wait_for " 8   LD_008 .*Pool Hot Fix" 2 && pass || fail "pool hot fix row"
+# A single drive of the plugged disk, then a RAID-1 drive of it with a disk hot plugged.
+step "create line" " Select Physical Drive " End Enter
+step "the plugged disk" "\* SCSI-A 4   0   SIMDISK" Space
+step "single drive question" "Create a SINGLE Drive from the selected disks" Enter
+step "drive size" "Drive Size \(1\.\." y
+tm send-keys -t b C-y a b c Enter
+sleep 0.3
+wait_for "Drive Size \(1\.\." 2 && pass || fail "abc was not asked again"
+step "full size" " Select Logical Drive " C-y Escape
+wait_for "SIMDISK|LD_0|PD_" 2 && pass || fail "the new drive row"
+step "the new drive" " Log\. Drive " End Up Enter
+step "add RAID 1 component" " Select Drive to be added " a
+step "hot plug line" "Do you really want to do a Hot Plug\? \(Y/N\)" End Enter
+step "hot plug" " Select Target ID " y
+tm send-keys -t b Down Down Down Down Down Down Down Down Down
+step "channel A, id 5" "Plug in the new disk at channel SCSI-A, ID 5" Enter
+"$ctrlsim" disk plug 0 1 5 --capacity 41943040 >/dev/null || fail "ctrlsim disk plug 0 1 5"
+step "a key" "ID 5 at channel SCSI-A\." a
+step "use it: the owner column reads RAID-1" "10  PD_B004 .*RAID-1 10" y
+wait_for "11  PD_B005 .*RAID-1 10" 2 && pass || fail "the plugged disk's drive in the RAID-1 drive"
+# The RAID-1 drive builds 204 s on the virtual clock; over, leaving the controller shows
+# no progress.
+"$ctrlsim" advance 240 >/dev/null || fail "ctrlsim advance (the RAID-1 build)"
 step "leave the logical drives" "Configure Physical Devices" Escape
 quit
 

@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
 # A machine directory that is a file, one below a file, a machine file cut short at a section
-# boundary and an override file with a bad line: brimlet and ctrlsim name the directory or
-# file and the reason, exit non-zero, and change nothing.
+# boundary and an override file with a bad line: brimlet, ctrlsim and scripts/run name the
+# directory or file and the reason, exit non-zero, and change nothing.
 set -u
 brimlet=$1
 ctrlsim=$2
+run=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
-# expect ROOT TEXT: both programs exit non-zero and say TEXT on stderr.
+# scripts/run in a copy of the tree whose setup and build steps do nothing and whose
+# build/bin holds the programs under test, so that the run reaches its seeding and start.
+runner=""
+if [ -n "$run" ]; then
+    mkdir -p "$work/tree/scripts" "$work/tree/build/bin"
+    cp "$run" "$work/tree/scripts/run"
+    printf '#!/bin/sh\nexit 0\n' > "$work/tree/scripts/setup"
+    printf '#!/bin/sh\nexit 0\n' > "$work/tree/scripts/build"
+    chmod +x "$work/tree/scripts/setup" "$work/tree/scripts/build"
+    ln -s "$brimlet" "$work/tree/build/bin/brimlet"
+    ln -s "$ctrlsim" "$work/tree/build/bin/ctrlsim"
+    runner="$work/tree/scripts/run brimlet"
+fi
+
+# expect ROOT TEXT: every program exits non-zero and says TEXT on stderr.
 expect() {
     local root=$1 text=$2 prog out code
-    for prog in "$brimlet" "$ctrlsim show"; do
+    for prog in "$brimlet" "$ctrlsim show" ${runner:+"$runner"}; do
         out=$(RAIDSUITE_ROOT=$root timeout 20 $prog 2>&1 >/dev/null </dev/null)
         code=$?
         [ "$code" -ne 0 ] && [ "$code" -ne 124 ] || fail "$prog on $root exited $code"

@@ -145,5 +145,37 @@ TEST_F(DeviceScreensTest, RewriteWritesEveryFreeInitialisedDiskAfterTheQuestion)
     EXPECT_GE(Firmware(kWriteDeviceParameters).size(), usable);
 }
 
+// From x.30 the owner of a disk in use is that of the host drives on its drive.
+TEST_F(DeviceScreensTest, DiskInUseIsConfiguredOnlyWhenItIsNotHeldElsewhere) {
+    struct Case {
+        const char* sample;
+        const char* hostEdit;  // added to host drive 4, the first on the disk's drive 9
+        bool mountedElsewhere, otherOwner;
+    };
+    const Case cases[] = {
+        {"scan_fw30", "", false, false},
+        {"scan_fw30", "cluster_type = 1\n", true, false},
+        {"scan_fw30", "cluster_type = 2\nowner = 0x00001234\n", false, true},
+        {"scan_fw19", "cluster_type = 2\nowner = 0x00001234\n", false, false},
+    };
+    const std::string host4 = "[host 0 4]\nbase = 9\n";
+    for (const Case& k : cases) {
+        Open(k.sample, {{host4, host4 + k.hostEdit}});
+        rec.screens.clear();
+        const int disk = Device(0, 5);
+        ASSERT_GE(disk, 0);
+        for (int i = 0; i < disk; ++i) Keys({Down});
+        Keys({Enter});
+        if (k.mountedElsewhere || k.otherOwner) Keys({' '});  // the message
+        if (!k.mountedElsewhere) Keys({Esc});                // the menu
+        Keys({Esc});
+        ConfigurePhysicalDevices(*controller);
+        EXPECT_EQ(rec.EverShown("The disk is mounted on another controller."), k.mountedElsewhere) << k.hostEdit;
+        EXPECT_EQ(rec.EverShown("WARNING: The disk belongs to another controller !"), k.otherOwner) << k.hostEdit;
+        EXPECT_EQ(rec.EverShown(" Configure Disk "), !k.mountedElsewhere) << k.sample << " " << k.hostEdit;
+    }
+}
+
+
 }  // namespace
 }  // namespace textconsole::screens

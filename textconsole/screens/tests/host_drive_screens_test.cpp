@@ -93,9 +93,35 @@ TEST_F(HostDriveScreensTest, CreateFromTheFreeDiskAddsAHostDrive) {
     ConfigureHostDrives(*controller);
     EXPECT_TRUE(rec.EverShown(" Choose Type "));
     EXPECT_TRUE(rec.EverShown("Create a Host Drive from the selected disks."));
+    for (int y = 0; y < ScreenHeight; ++y)
+        EXPECT_EQ(Row(y).find("HotFix"), std::string::npos) << "the type menu stayed: " << Row(y);
+
     EXPECT_FALSE(rec.EverShown("Could not enter maintenance mode"));
     EXPECT_EQ(controller->hostDrives.size(), before + 1);
     EXPECT_EQ(Firmware(kEnterMaintenance).size(), 1u);
+}
+
+TEST_F(HostDriveScreensTest, TypeMenuStandsBesideTheDiskListAndFollowsTheMarks) {
+    Open("scan_fw19");
+    // The attribute of "Single Disk" at each key read of the disk list.
+    std::vector<uint8_t> singleDisk;
+    rec.beforeRead = [&](size_t) {
+        bool list = false;
+        int x = -1, row = -1;
+        for (int y = 0; y < ScreenHeight; ++y) {
+            const std::string text = con.RowText(y);
+            list = list || text.find(" Select Physical Drive ") != std::string::npos;
+            if (const size_t at = text.find("Single Disk"); at != std::string::npos) x = static_cast<int>(at), row = y;
+        }
+        if (list && row >= 0) singleDisk.push_back(con.At(x + 3, row).attr);  // past the hot key
+    };
+    Keys({twin::KEY_END, Enter, ' ', ' ', Esc, Esc});
+    ConfigureHostDrives(*controller);
+    rec.beforeRead = nullptr;
+    ASSERT_EQ(singleDisk.size(), 3u) << "the type menu did not stand beside the list";
+    EXPECT_NE(singleDisk[0], singleDisk[1]) << "marking a disk did not enable Single Disk";
+    EXPECT_EQ(singleDisk[0], singleDisk[2]) << "unmarking it did not disable it again";
+    EXPECT_TRUE(Firmware(kEnterMaintenance).empty());
 }
 
 }  // namespace

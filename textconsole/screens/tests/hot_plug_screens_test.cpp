@@ -8,6 +8,7 @@
 #include "simulator/hot_plug_api.h"
 #include "textconsole/screens/device_fields.h"
 #include "textconsole/screens/hot_plug_screens.h"
+#include "textconsole/screens/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {
@@ -88,6 +89,36 @@ TEST_F(HotPlugScreensTest, EscAtTheInstructionResumesWithoutADrive) {
     controller->Rescan();
     EXPECT_EQ(controller->logicalDrives.size(), before);
     EXPECT_EQ(controller->hotPlug.pausedChannel, -1) << "the pause was not ended";
+}
+
+
+// A hot plugged disk joins a single drive (which becomes a RAID-1 drive) and a RAID-1 drive.
+TEST_F(HotPlugScreensTest, HotPlugAddsARaid1Component) {
+    const std::pair<const char*, int> drives[] = {{"scan_fw19", 9}, {"scan_fw19", 5}, {"default", 7}, {"default", 5}};
+    for (const auto& [sample, number] : drives) {
+        Open(sample);
+        plugged = false;
+        rec.screens.clear();
+        const int ld = controller->FindLogicalDrive(static_cast<uint16_t>(number));
+        ASSERT_GE(ld, 0);
+        const int mirror = controller->logicalDrives[static_cast<size_t>(ld)].mirrorIndex;
+        const size_t members = mirror < 0 ? 1 : controller->mirrorDrives[static_cast<size_t>(mirror)].logicalIndices.size();
+        // The hot plug line, yes, the free id 12 of channel 1, any key, yes.
+        Keys({twin::KEY_END, Enter, 'y'});
+        DownToTarget(1, 12);
+        PlugWhenAsked(1, 12);
+        Keys({Enter, 'a', 'y'});
+        EXPECT_TRUE(MirrorLogicalDrive(*controller, ld, false));
+        rec.beforeRead = nullptr;
+        EXPECT_TRUE(plugged);
+        EXPECT_TRUE(rec.EverShown("Do you really want to do a Hot Plug? (Y/N)"));
+        EXPECT_FALSE(rec.EverShown("rror")) << "an error box on drive " << number;
+        const int again = controller->FindLogicalDrive(static_cast<uint16_t>(number));
+        ASSERT_GE(again, 0);
+        const int now = controller->logicalDrives[static_cast<size_t>(again)].mirrorIndex;
+        ASSERT_GE(now, 0) << "no RAID-1 drive of LD " << number;
+        EXPECT_EQ(controller->mirrorDrives[static_cast<size_t>(now)].logicalIndices.size(), members + 1) << number;
+    }
 }
 
 }  // namespace

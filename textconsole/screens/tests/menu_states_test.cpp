@@ -73,6 +73,12 @@ TEST_F(MenuStatesTest, HostDriveMenu) {
          {6, 7, 10, 11, 12}, {11, 12}},
         {"x.19, cluster features, not configured", 0, cluster(19, 0, 0), {6, 7, 11, 12}, {}},
         {"x.30, cluster drive", 0, cluster(30, 1, 0), {5, 6, 7}, {}},
+        {"x.30, cluster drive of a list of entry word 1", 0,
+         [&](model::CController& c, model::CHostDrive& h) {
+             cluster(30, 1, 0)(c, h);
+             h.entryWord = kEntryWordWithoutAttributes;
+         },
+         {5, 6, 7, 11, 12}, {}},
         {"x.33, private drive of another controller", 0, cluster(33, 2, 0x1234), {2, 6, 7, 11, 12}, {11, 12}},
         {"x.33, own private drive", 0, cluster(33, 2, 0), {6, 7, 11, 12}, {11, 12}},
         {"x.24 without cluster features", 2, minor(24), {3, 4, 6, 7, 10, 11, 12}, {11, 12}},
@@ -132,6 +138,32 @@ TEST_F(MenuStatesTest, LogicalDriveMenu) {
         model::CLogicalDrive& ld = Logical(k.logical);
         k.edit(*controller, ld);
         EXPECT_EQ(DisabledIds(LogicalDriveMenuStates(*controller, ld, k.building, k.admin)), k.disabled) << k.name;
+    }
+}
+
+TEST_F(MenuStatesTest, ClusterIsOfferedOnAClusterChannelUnlessTheListLacksIt) {
+    Open("default");
+    struct Case {
+        const char* name;
+        uint8_t minor;
+        uint32_t build;
+        uint32_t entryWord;
+        bool onClusterChannel;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"x.30 below build 0x1F0000, entry word 1", 30, 0x1E0000, 1, true, false},
+        {"x.30 from build 0x1F0000, entry word 1", 30, 0x1F0000, 1, true, true},
+        {"x.29, entry word 1", 29, 0x1E0000, 1, true, true},
+        {"x.30 below build 0x1F0000, entry word 16", 30, 0x1E0000, 16, true, true},
+        {"off a cluster channel", 33, 0x220000, 16, false, false},
+    };
+    for (const Case& k : cases) {
+        controller->firmwareVersion = static_cast<uint16_t>(0x0200 | k.minor);
+        controller->info.SetU32(24, k.build);
+        model::CHostDrive& h = Host(2);
+        h.entryWord = k.entryWord;
+        EXPECT_EQ(ClusterTypeOffered(*controller, h, k.onClusterChannel), k.offered) << k.name;
     }
 }
 
