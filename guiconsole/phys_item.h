@@ -8,14 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "guiconsole/drop_data.h"
 #include "platform/gui/gui_types.h"
 
 namespace guiconsole {
 
-// Item kinds; the numbers are shared with the logical tree and the DropData drag format.
+// Item kinds; the numbers are shared with the logical tree and the DropData drag format
+// (ITEM_DEVICE is there).
 inline constexpr uint32_t ITEM_CONTROLLER = 2;
 inline constexpr uint32_t ITEM_CHANNEL = 3;
-inline constexpr uint32_t ITEM_DEVICE = 4;
 inline constexpr uint32_t ITEM_CLUSTER_TARGET = 10;
 inline constexpr uint32_t ITEM_ENCLOSURE = 11;
 

@@ -44,11 +44,7 @@ UINT RefreshPeriodMs(int32_t refreshTime) {
 }
 
 std::vector<uint8_t> DropDataBytes(const PhysItem& item) {
-    std::vector<uint8_t> bytes(8);
-    const uint32_t words[2] = {item.kind, uint32_t(item.index)};
-    for (size_t w = 0; w < 2; ++w)
-        for (size_t b = 0; b < 4; ++b) bytes[w * 4 + b] = uint8_t(words[w] >> (8 * b));
-    return bytes;
+    return EncodeDropData({item.kind, uint32_t(item.index)});
 }
 
 CPhysView::CPhysView() {

@@ -15,7 +15,6 @@ class CMDIFrameWnd;
 namespace guiconsole {
 
 inline constexpr UINT PHYS_REFRESH_TIMER_ID = 33003;
-inline constexpr char kDropDataFormat[] = "DropData";
 
 // The timer period of a stored refresh time: clamped to the dialog's range, so that an
 // edited profile neither fires without pause nor overflows the milliseconds.

@@ -166,7 +166,13 @@ TEST(NetBiosClientFaults, BadRepliesAreNotCopiedAndEndTheSession) {
             std::fill(p.begin() + 56, p.end(), uint8_t{0xAB});  // what a blind copy would bring in
             c.rewrite(p);
         });
-        ASSERT_EQ(ca::ConnectSystem(1, "FAKE", "admin", "x"), ca::RESULT_OK) << c.what;
+        // The server listens again only once it has seen the last session end: wait for it, bounded.
+        ca::ResultCode connected = ca::ConnectSystem(1, "FAKE", "admin", "x");
+        for (int attempt = 0; attempt < 100 && connected != ca::RESULT_OK; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            connected = ca::ConnectSystem(1, "FAKE", "admin", "x");
+        }
+        ASSERT_EQ(connected, ca::RESULT_OK) << c.what;
         std::vector<uint8_t> info(84, 0x11);
         EXPECT_EQ(ca::ReadControllerInfo(0, info), c.rc) << c.what;
         EXPECT_EQ(info, std::vector<uint8_t>(84, 0x11)) << c.what;

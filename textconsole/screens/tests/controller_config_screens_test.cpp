@@ -137,6 +137,9 @@ TEST_F(ControllerConfigScreens, ClearLogBufferOnlyAfterYes) {
 
 TEST_F(ControllerConfigScreens, MenuItemsOpenTheirScreens) {
     Open("default");
+    // The default machine's settings block predates Advanced Settings, which its menu then
+    // disables: a newer version word lets every item open.
+    controller->settings.setSettingsVersion(0x60000);
     AdminMode = true;
     HostIsLocal = true;
     // Controller Settings, Firmware Update (empty path), Advanced Settings (after M5030),
