@@ -4,6 +4,8 @@
 #include "guiconsole/channel_dlgs.h"
 #include "guiconsole/phys_drive_dlgs.h"
 #include "guiconsole/refresh_settings_dlg.h"
+#include "guiconsole/stat_doc.h"
+#include "guiconsole/stat_view.h"
 #include "guiconsole/tests/phys_window_fixture.h"
 #include "platform/gui/dc.h"
 
@@ -183,6 +185,31 @@ TEST_F(PhysWindowTest, PressWithTheDragHookOffersDropData) {
     EXPECT_EQ(drag.startRect->Width(), 32);
     EXPECT_EQ(drag.startRect->Height(), 32);
     EXPECT_EQ(doc_->m_selected, disk);
+}
+
+TEST_F(PhysWindowTest, ADiskDraggedFromTheViewJoinsTheStatisticsChart) {
+    Open();
+    ASSERT_TRUE(Frame().SendCommand(ID_VIEW_STATISTICS));
+    guitest::ProcessEvents();
+    CStatView* chart = nullptr;
+    for (CMDIChildWnd* child : Frame().Children())
+        if (auto* v = dynamic_cast<CStatView*>(child->GetActiveView())) chart = v;
+    ASSERT_NE(chart, nullptr);
+    CStatDoc* stats = chart->GetDocument();
+    ASSERT_TRUE(stats->Entries.empty());
+
+    // What the physical view offers is dropped on the chart as a real drop would reach it.
+    DragHook onto([&](const DragHook::Drag& drag) { return DragHook::DropOn(*chart, drag.data, drag.allowed, {100, 100}); });
+    const int32_t disk = ItemOf(ITEM_DEVICE, 0, 5);
+    const int32_t channel = ItemOf(ITEM_CHANNEL, 0);
+    ASSERT_GE(disk, 0);
+    ASSERT_GE(channel, 0);
+    guitest::Click(*view_, IconMiddle(size_t(channel)));
+    EXPECT_TRUE(stats->Entries.empty()) << "a channel is no drive the chart takes";
+    guitest::Click(*view_, IconMiddle(size_t(disk)));
+    ASSERT_EQ(stats->Entries.size(), 1u);
+    EXPECT_EQ(FindEntryObject(*SelectedController, stats->Entries[0]), doc_->m_items[size_t(disk)].index);
+    EXPECT_EQ(stats->Entries[0].colour, ChartPalette[0]);
 }
 
 TEST_F(PhysWindowTest, TabWrapsAndScrollsTheItemIntoView) {
