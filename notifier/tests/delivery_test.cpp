@@ -245,5 +245,14 @@ TEST_F(NoControllerTest, TheApplicationEndsWithOne) {
     EXPECT_EQ(app_.m_pMainWnd, nullptr);
 }
 
+// A system the local transport does not serve: access itself fails to start.
+TEST_F(NotifierTest, AFailedAccessStartSaysSoAndEndsWithOne) {
+    Write("os", "platform = win32s\ncomputer_name = TESTHOST\n");
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"No controller found !"}));
+    EXPECT_FALSE(window_->IsWindow());
+    EXPECT_EQ(app_.exitCode_, 1);
+}
+
 }  // namespace
 }  // namespace notifier::testing
