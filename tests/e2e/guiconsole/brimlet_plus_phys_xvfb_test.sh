@@ -18,22 +18,7 @@ fi
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 visible_windows() { xdotool search --onlyvisible --classname '.*' 2>/dev/null | wc -l; }
 
-"$bin/ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
-cat >"$RAIDSUITE_ROOT/brimlet+.INI" <<'INI'
-[Controller]
-Protocol=(Win. 9x/NT/2k)
-Address=Local_Sys
-CtrNo=0
-[Settings]
-WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740
-PhysWindowPos=0,1,-1,-1,-1,-1,0,0,980,560
-INI
-
-"$bin/brimlet+" >"$work/out.txt" 2>&1 &
-pid=$!
-main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
-xdotool windowfocus --sync "$main" 2>/dev/null
-sleep 1
+start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 PhysWindowPos=0,1,-1,-1,-1,-1,0,0,980,560
 
 "$bin/guishot" "$artefacts/phys_open.png" || fail "no screenshot"
 ctrl=$(find "$res/bitmap111.png" "$artefacts/phys_open.png")

@@ -10,23 +10,7 @@ res=${RAIDSUITE_SOURCE:?}/guiconsole/res
 . "$here/xvfb_session.sh" "$0" "$@"
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 
-"$bin/ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
-cat >"$RAIDSUITE_ROOT/brimlet+.INI" <<'INI'
-[Controller]
-Protocol=(Win. 9x/NT/2k)
-Address=Local_Sys
-CtrNo=0
-[Settings]
-WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740
-PhysWindowPos=0,1,-1,-1,-1,-1,0,0,980,330
-StatWindowPos=0,1,-1,-1,-1,-1,0,340,980,640
-INI
-
-"$bin/brimlet+" >"$work/out.txt" 2>&1 &
-pid=$!
-main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
-xdotool windowfocus --sync "$main" 2>/dev/null
-sleep 1
+start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 PhysWindowPos=0,1,-1,-1,-1,-1,0,0,980,330 StatWindowPos=0,1,-1,-1,-1,-1,0,340,980,640
 "$bin/guishot" "$artefacts/phys_to_chart_open.png" || fail "no screenshot"
 disk=$(find "$res/bitmap114.png" "$artefacts/phys_to_chart_open.png")
 [ -n "$disk" ] && pass || fail "no disk picture on the screen"
