@@ -10,7 +10,7 @@ res=${RAIDSUITE_SOURCE:?}/guiconsole/res
 
 if [ "${2:-}" != "--inner" ]; then
   mkdir -p "$artefacts"
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$artefacts" --inner
+  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$artefacts" --inner
 fi
 
 . "$here/../lib/brimlet_plus_xvfb.sh"

@@ -9,8 +9,9 @@ pictures=${RAIDSUITE_PICTURES:-$here/pictures}
 
 if [ "${2:-}" != "--inner" ]; then
   mkdir -p "$artefacts"
-  # -a: a free display number, so that parallel runs never share a server.
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$artefacts" --inner
+  # -a: a free display number, searched from one of this test's own, so that tests started
+  # together do not race for the same server.
+  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$artefacts" --inner
 fi
 
 . "$here/../lib/brimlet_plus_xvfb.sh"

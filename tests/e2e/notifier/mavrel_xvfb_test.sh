@@ -22,7 +22,7 @@ if [ "${2:-}" != "--inner" ]; then
     echo "FAIL: an argument: exit $code"; failures=1
   fi
   # -a: a free display number, so that parallel runs never share a server.
-  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$artefacts" --inner || failures=1
+  xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$artefacts" --inner || failures=1
   exit "$failures"
 fi
 
