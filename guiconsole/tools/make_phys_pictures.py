@@ -1,33 +1,13 @@
 #!/usr/bin/env python3
 """Draws the 32 x 32 pictures of the physical configuration window (controller, channel
 processors, cluster targets and device kinds) as opaque PNG files under res/ (run by hand)."""
-import os, struct, zlib
+import os
+
+from picture_canvas import png, canvas, rect, frame
 
 WHITE, BLACK, GREY, DARK, GREEN, RED, BLUE, YELLOW, TEAL, ORANGE = (
     (255, 255, 255), (0, 0, 0), (192, 192, 192), (96, 96, 96), (0, 140, 0), (200, 0, 0), (0, 0, 200),
     (255, 220, 0), (0, 128, 128), (230, 120, 0))
-
-def png(path, px):
-    h, w = len(px), len(px[0])
-    raw = b''.join(b'\0' + bytes(c for x in range(w) for c in px[y][x]) for y in range(h))
-    def chunk(t, d):
-        return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
-    open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0))
-                           + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
-
-def canvas():
-    return [[WHITE] * 32 for _ in range(32)]
-
-def rect(p, x0, y0, x1, y1, c):
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            p[y][x] = c
-
-def frame(p, x0, y0, x1, y1, c=BLACK):
-    for x in range(x0, x1 + 1):
-        p[y0][x] = c; p[y1][x] = c
-    for y in range(y0, y1 + 1):
-        p[y][x0] = c; p[y][x1] = c
 
 def box(p, x0, y0, x1, y1, fill):
     rect(p, x0, y0, x1, y1, fill); frame(p, x0, y0, x1, y1)

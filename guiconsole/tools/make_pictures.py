@@ -1,31 +1,15 @@
 #!/usr/bin/env python3
 """Draws brimlet+'s toolbar strip and program icon as opaque PNG files (run by hand; the
 results are kept under res/)."""
-import struct, zlib, sys, os
+import sys, os
+
+import picture_canvas
+from picture_canvas import png, rect, frame
 
 FACE = (192, 192, 192)
 
-def png(path, w, h, px):
-    raw = b''.join(b'\0' + bytes(c for x in range(w) for c in px[y][x]) for y in range(h))
-    def chunk(t, d):
-        return struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
-    data = b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) \
-        + chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b'')
-    open(path, 'wb').write(data)
-
 def canvas(w, h, c=FACE):
-    return [[c for _ in range(w)] for _ in range(h)]
-
-def rect(px, x0, y0, x1, y1, c):  # inclusive
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            px[y][x] = c
-
-def frame(px, x0, y0, x1, y1, c):
-    for x in range(x0, x1 + 1):
-        px[y0][x] = c; px[y1][x] = c
-    for y in range(y0, y1 + 1):
-        px[y][x0] = c; px[y][x1] = c
+    return picture_canvas.canvas(w, h, c)
 
 def glyph(px, x0, y0, rows, c):
     for dy, row in enumerate(rows):
@@ -95,7 +79,7 @@ out = os.path.join(here, '..', 'res')
 cells_out = os.path.join(here, '..', '..', 'tests', 'e2e', 'guiconsole', 'pictures')  # for the screenshot search
 cells = [controller(), physical(), logical(), statistics(), events(), about(), context_help()]
 strip = [[c for cell in cells for c in cell[y]] for y in range(15)]
-png(os.path.join(out, 'bitmap105.png'), 16 * len(cells), 15, strip)
+png(os.path.join(out, 'bitmap105.png'), strip)
 for i, cell in enumerate(cells):
-    png(os.path.join(cells_out, 'toolbar%d.png' % i), 16, 15, cell)
-png(os.path.join(out, 'bitmap128.png'), 32, 32, icon())
+    png(os.path.join(cells_out, 'toolbar%d.png' % i), cell)
+png(os.path.join(out, 'bitmap128.png'), icon())
