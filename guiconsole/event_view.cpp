@@ -37,8 +37,8 @@ void CEventView::OnInitialUpdate() {
     list_.Attach(*this, IDC_EVENT_LIST);
     list_.InsertColumn(0, "Sev.", 35);
     list_.InsertColumn(1, "Cnt.", 35);
-    list_.InsertColumn(2, "Date/Time", 130);
-    list_.InsertColumn(3, "Description", 410);
+    list_.InsertColumn(2, "Date/Time", 160);
+    list_.InsertColumn(3, "Description", 380);
     icons_.Create(16, 16);
     for (auto icon : {CImageList::SystemIcon::Error, CImageList::SystemIcon::Warning, CImageList::SystemIcon::Information})
         icons_.Add(icon);
