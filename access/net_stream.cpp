@@ -6,9 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string>
 
 #include "access/winsock_errors.h"
+#include "platform/net/ipx_socket.h"
 
 namespace ctrlaccess {
 
@@ -28,6 +32,22 @@ uint32_t TcpAddressOf(const SocketAddress& a) {
 }
 
 uint16_t TcpPortOf(const SocketAddress& a) { return static_cast<uint16_t>((a[2] << 8) | a[3]); }
+
+SocketAddress IpxSocketAddress(const IpxNetworkBytes& network, const IpxNodeBytes& node, uint16_t socket) {
+    SocketAddress a{};
+    a[0] = static_cast<uint8_t>(ADDRESS_FAMILY_IPX);
+    std::copy(network.begin(), network.end(), a.begin() + 2);
+    std::copy(node.begin(), node.end(), a.begin() + 6);
+    SetIpxSocket(a, socket);
+    return a;
+}
+
+uint16_t IpxSocketOf(const SocketAddress& a) { return static_cast<uint16_t>((a[12] << 8) | a[13]); }
+
+void SetIpxSocket(SocketAddress& a, uint16_t socket) {
+    a[12] = static_cast<uint8_t>(socket >> 8);
+    a[13] = static_cast<uint8_t>(socket);
+}
 
 namespace {
 
@@ -56,6 +76,60 @@ private:
     int fd_;
 };
 
+platform::net::IpxAddress IpxOf(const SocketAddress& a) {
+    platform::net::IpxAddress ipx;
+    std::copy_n(a.begin() + 2, 4, ipx.network.begin());
+    std::copy_n(a.begin() + 6, 6, ipx.node.begin());
+    ipx.socket = IpxSocketOf(a);
+    return ipx;
+}
+
+std::optional<platform::net::IpxSettings> IpxSettingsOrError(int& error) {
+    std::string why;
+    auto settings = platform::net::LoadIpxSettings(why);
+    if (!settings) error = WSAENETDOWN;
+    return settings;
+}
+
+class IpxDatagram : public NetDatagram {
+public:
+    explicit IpxDatagram(platform::net::IpxSettings settings) : socket_(std::move(settings)) {}
+    int Bind(uint16_t socket) override { return Mapped(socket_.Bind(socket)); }
+    void SetPacketType(uint8_t type) override { socket_.SetPacketType(type); }
+    void SetBroadcast(bool on) override { socket_.SetBroadcast(on); }
+    int SendTo(const SocketAddress& to, std::span<const uint8_t> bytes) override {
+        return Mapped(socket_.SendTo(IpxOf(to), bytes));
+    }
+    NetIo ReceiveFrom(std::span<uint8_t> bytes, SocketAddress& from, std::chrono::milliseconds wait) override {
+        const platform::net::IpxReceived r = socket_.ReceiveFrom(bytes, wait);
+        from = IpxSocketAddress(r.from.network, r.from.node, r.from.socket);
+        return {r.bytes, Mapped(r.error)};
+    }
+
+private:
+    static int Mapped(int error) { return error == 0 ? 0 : WinsockError(error); }
+    platform::net::IpxDatagramSocket socket_;
+};
+
+void BoundWaits(int fd) {
+    const timeval wait{static_cast<time_t>(STREAM_WAIT_LIMIT.count()), 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);  // bounds connect as well
+}
+
+std::unique_ptr<NetStream> ConnectSpx(const SocketAddress& address, int& error) {
+    const auto settings = IpxSettingsOrError(error);
+    if (!settings) return nullptr;
+    const int fd = platform::net::ConnectSpx(*settings, IpxOf(address), error);
+    if (fd < 0) {
+        error = WinsockError(error);
+        return nullptr;
+    }
+    BoundWaits(fd);
+    error = 0;
+    return std::make_unique<TcpStream>(fd);
+}
+
 std::unique_ptr<NetStream> ConnectTcp(const SocketAddress& address, int& error) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -65,9 +139,7 @@ std::unique_ptr<NetStream> ConnectTcp(const SocketAddress& address, int& error) 
     // The protocol's packets are small and strictly alternate: no coalescing delay.
     const int on = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    const timeval wait{static_cast<time_t>(STREAM_WAIT_LIMIT.count()), 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);  // bounds connect as well
+    BoundWaits(fd);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(TcpPortOf(address));
@@ -85,9 +157,16 @@ std::unique_ptr<NetStream> ConnectTcp(const SocketAddress& address, int& error) 
 
 std::unique_ptr<NetStream> ConnectStream(int32_t kind, const SocketAddress& address, int& error) {
     if (kind == SYSTEM_KIND_TCP) return ConnectTcp(address, error);
-    // SPX II streams need the IPX network, which this build does not carry.
+    if (kind == SYSTEM_KIND_IPX) return ConnectSpx(address, error);
     error = WSAEAFNOSUPPORT;
     return nullptr;
+}
+
+std::unique_ptr<NetDatagram> OpenIpxDatagram(int& error) {
+    auto settings = IpxSettingsOrError(error);
+    if (!settings) return nullptr;
+    error = 0;
+    return std::make_unique<IpxDatagram>(std::move(*settings));
 }
 
 }  // namespace ctrlaccess

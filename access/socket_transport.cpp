@@ -15,6 +15,7 @@
 
 #include "access/byte_order.h"
 #include "access/firmware_request.h"
+#include "access/ipx_discovery.h"
 #include "access/login_scramble.h"
 #include "access/machine_hosts.h"
 #include "access/remote_packet.h"
@@ -190,9 +191,11 @@ ResultCode SocketEnumerateSystems(std::span<SystemEntry> entries, uint32_t& coun
     const std::string_view given = entries[0].Name();
     const std::string name(given.substr(0, std::min(given.size(), KNOWN_SYSTEM_NAME_MAX)));
     if (name.empty()) {
-        // Discovery runs over IPX, which this build does not carry: no server answers.
-        count = 0;
-        return RESULT_OK;
+        try {
+            return DiscoverIpxSystems(entries.first(std::min<size_t>(count, entries.size())), count, State().known);
+        } catch (const std::bad_alloc&) {
+            return RC_TRANSPORT_NO_RESOURCE;
+        }
     }
     const std::optional<FoundHost> found = StartsWithLetter(name) ? ResolveName(name) : ResolveAddress(name);
     if (!found) {
@@ -225,6 +228,15 @@ ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle
     if (known == s.known.end()) return RC_TRANSPORT_BAD_HANDLE;
     handle = 0;
     if (s.connection.stream) SocketClose(0);
+    // Over IPX the server's ping says whether it is ready and where its stream listens.
+    SocketAddress address = known->address;
+    const int32_t kind = known->kind;
+    if (kind == SYSTEM_KIND_IPX) {
+        if (const ResultCode rc = PingIpxServer(address); rc != RESULT_OK) {
+            handle = NO_SYSTEM;
+            return rc;
+        }
+    }
 
     std::vector<uint8_t> packet;
     OpenRequest request;
@@ -247,9 +259,9 @@ ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle
     Wipe(request.password);
 
     int error = 0;
-    s.connection.kind = known->kind;
-    s.connection.address = known->address;
-    s.connection.stream = ConnectStream(known->kind, known->address, error);
+    s.connection.kind = kind;
+    s.connection.address = address;
+    s.connection.stream = ConnectStream(kind, address, error);
     if (!s.connection.stream) {
         Wipe(packet);
         handle = NO_SYSTEM;

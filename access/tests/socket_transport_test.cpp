@@ -95,7 +95,7 @@ TEST_F(SocketTransportTest, HostLookup) {
         {"nosuchhost.invalid", 0, 0, 0, ""},
         {"999.1.2.3", 0, 0, 0, ""},
         {"-dash", 0, 0, 0, ""},
-        {"", 0, 0, 0, ""},  // discovery: no IPX network here
+        {"", 0, 0, 0, ""},  // discovery: no file server on this machine's IPX segment
     };
     for (const Case& c : cases) {
         const size_t before = KnownSystems().size();
