@@ -67,9 +67,45 @@ tm send-keys -t b -l "Secret"
 step "the right password" "Select Controller" Enter
 wait_for "KV8623RZX|\\[PCI" 10 && pass || fail "the remote controller is not listed"
 
+# The remote controller's host drive screen and its Save Information report, kept for the
+# comparison with the server's own run below.
+step "the remote controller" "Express Setup" Enter
+step "Advanced Setup" "Configure Physical Devices" F4
+step "host drives" "Create new Host Drive" h
+tm capture-pane -p -t b > "$work/remote_hosts.txt"
+step "back from the host drives" "Configure Physical Devices" Escape
+step "save information" " View Information " s
+step "leave the report" "Do you want to save the information file" Escape
+step "save it" "File: " y
+step "default name" "Configure Physical Devices" Enter
+step "leave the menu" " Select Controller " Escape
 step "Esc" "quit" Escape
 tm send-keys -t b y
 wait_for "EXIT=0" 10 && pass || fail "brimlet did not end with 0"
+tm kill-session -t b >/dev/null 2>&1
+
+# The same screen and report on the server's machine itself: equal but for dates, times and
+# the machine's name in the status line.
+undated() { grep -vE '20[0-9][0-9]|[0-9]{1,2}:[0-9]{2}' "$1" | sed -E 's/ on (server1\.*|Local_Sys), / on MACHINE, /'; }
+tm new-session -d -s b -x 80 -y 25 \
+  "env RAIDSUITE_ROOT='$server' sh -c '$bin/brimlet; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
+step "the local interface" " Select interface " ""
+step "local" "Select Controller" Enter
+step "the local controller" "Express Setup" Enter
+step "Advanced Setup (local)" "Configure Physical Devices" F4
+step "host drives (local)" "Create new Host Drive" h
+tm capture-pane -p -t b > "$work/local_hosts.txt"
+if diff <(undated "$work/remote_hosts.txt") <(undated "$work/local_hosts.txt") >/dev/null; then pass; else
+  fail "the remote host drive screen differs from the local one"
+  diff "$work/remote_hosts.txt" "$work/local_hosts.txt" | head -20
+fi
+tm kill-session -t b >/dev/null 2>&1
+(cd "$work" && on_server brimlet -SAVEINFO:"$work/local_save.txt" >/dev/null 2>&1)
+if [ -s "$work/raidsave.txt" ] && [ -s "$work/local_save.txt" ] &&
+   diff <(undated "$work/raidsave.txt") <(undated "$work/local_save.txt") >/dev/null; then pass; else
+  fail "the remote Save Information report differs from the server's -SAVEINFO report"
+  diff "$work/raidsave.txt" "$work/local_save.txt" 2>&1 | head -20
+fi
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
