@@ -4,8 +4,11 @@
 # brimlet, whose machine directory's hosts file names that address "server1.example", choosing
 # Sockets, TCP/IP and the name; the login box is titled with the name's first label, a wrong
 # password asks M3101, the right one lists the remote controller. Esc in the protocol menu and
-# in the address box goes back to the interface menu. Every wait has a deadline; dolvane is
-# stopped and the tmux server killed on every exit.
+# in the address box goes back to the interface menu. The remote host drive screen and Save
+# Information equal the server's own. Then by IPX/SPX through the test responders: a server
+# that did not answer the ping is listed but cannot be chosen, one that answers connects.
+# Every wait has a deadline; dolvane and the responders are stopped and the tmux server
+# killed on every exit.
 set -u
 bin=$(cd "${1:?usage: brimlet_remote_tmux_test.sh BIN_DIR}" && pwd) || exit 1
 sock="remote-$$-$RANDOM"
@@ -106,6 +109,47 @@ if [ -s "$work/raidsave.txt" ] && [ -s "$work/local_save.txt" ] &&
   fail "the remote Save Information report differs from the server's -SAVEINFO report"
   diff "$work/raidsave.txt" "$work/local_save.txt" 2>&1 | head -20
 fi
+
+# IPX/SPX: the three machines name one segment directory. A file server of its own machine
+# lists SERVER1 (the server's remote-access responder, carrying SPX streams to dolvane) and
+# GHOST (a node where nothing answers): the machine menu shows both, GHOST cannot be chosen.
+segment="$work/ipx-segment"
+fileserver="$work/fileserver"
+mkdir -p "$fileserver"
+printf 'segment = %s\naddress = 127.0.5.%s\n' "$segment" 1 > "$client/ipx"
+printf 'segment = %s\naddress = 127.0.5.%s\n' "$segment" 2 > "$server/ipx"
+printf 'segment = %s\naddress = 127.0.5.%s\n' "$segment" 3 > "$fileserver/ipx"
+printf 'server FS1\nobject GHOST 00000001:00007f000504\nobject SERVER1 00000001:00007f000502\n' > "$fileserver/bindery"
+responders=()
+start_responder() {  # start_responder DIRECTORY ARGS...: waits for its "ready" line
+  local dir=$1 out=$work/responder-${#responders[@]}.out
+  shift
+  env RAIDSUITE_ROOT="$dir" "$bin/ipx_responder" "$@" --seconds 120 > "$out" 2>&1 &
+  responders+=($!)
+  local deadline=$((SECONDS + 10))
+  while ((SECONDS < deadline)); do grep -q '^ready' "$out" && return 0; sleep 0.05; done
+  return 1
+}
+trap 'for p in "${responders[@]}"; do kill "$p" 2>/dev/null; done; stop_server; cleanup' EXIT
+start_responder "$server" remote "$address:$port" && start_responder "$fileserver" fileserver "$fileserver/bindery" \
+  || { echo "FAIL: the IPX responders did not start"; exit 1; }
+
+tm new-session -d -s b -x 80 -y 25 \
+  "env RAIDSUITE_ROOT='$client' sh -c '$bin/brimlet; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
+wait_for " Select interface " 15 && pass || fail "no interface menu (IPX/SPX)"
+step "Sockets (IPX/SPX)" " Select protocol " Down Enter
+step "IPX/SPX" " Select machine " Down Enter
+wait_for "GHOST" 2 && wait_for "SERVER1" 2 && pass || fail "the machine menu does not list both servers"
+# The highlight cannot rest on GHOST: Up and Enter still choose SERVER1.
+step "SERVER1" " SERVER1 login " Up Enter
+tm send-keys -t b -l "admin"
+step "the user (IPX/SPX)" "Password:" Enter
+tm send-keys -t b -l "Secret"
+step "the password (IPX/SPX)" "Select Controller" Enter
+wait_for "RS6120 .*\\[PCI" 10 && pass || fail "the controller of SERVER1 is not listed"
+step "Esc (IPX/SPX)" "quit" Escape
+tm send-keys -t b y
+wait_for "EXIT=0" 10 && pass || fail "brimlet did not end with 0 (IPX/SPX)"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
