@@ -7,6 +7,9 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "access/ipx_discovery.h"
 #include "access/socket_transport.h"
 #include "access/transport_table.h"
+#include "access/winsock_errors.h"
 #include "platform/machine/test_root.h"
 #include "tests/e2e/ipx/responders.h"
 #include "tests/e2e/sockets/remote_dolvane.h"
@@ -148,6 +152,91 @@ TEST_F(IpxDiscovery, TheResponderIgnoresMalformedRequests) {
                             "server A B"})
         EXPECT_FALSE(ipx_test::ParseBindery(bad, error)) << bad;
     EXPECT_FALSE(ipx_test::ParseBindery("object " + std::string(49, 'N'), error));
+}
+
+// A file server that answers the SAP query and then each NCP request with the next of its
+// scripted datagrams, for answers no sound server gives.
+class ScriptedFileServer {
+public:
+    ScriptedFileServer(pn::IpxSettings settings, std::vector<uint8_t> sap, std::vector<std::vector<uint8_t>> ncp)
+        : sapSocket_(settings), ncpSocket_(settings), sap_(std::move(sap)), ncp_(std::move(ncp)) {
+        EXPECT_EQ(sapSocket_.Bind(ca::IPX_SAP_SOCKET), 0);
+        EXPECT_EQ(ncpSocket_.Bind(ca::IPX_NCP_SOCKET), 0);
+        thread_ = std::thread([this] { Loop(); });
+    }
+    ~ScriptedFileServer() {
+        stop_ = true;
+        thread_.join();
+    }
+    int Requests() const { return requests_; }
+    uint16_t LastRequestType() const { return lastType_; }
+
+private:
+    void Loop() {
+        std::vector<uint8_t> buffer(pn::IPX_MAX_DATA);
+        while (!stop_) {
+            if (auto got = sapSocket_.ReceiveFrom(buffer, std::chrono::milliseconds(20)); got.error == 0) sapSocket_.SendTo(got.from, sap_);
+            if (auto got = ncpSocket_.ReceiveFrom(buffer, std::chrono::milliseconds(20)); got.error == 0 && got.bytes >= 2) {
+                lastType_ = static_cast<uint16_t>((buffer[0] << 8) | buffer[1]);
+                if (static_cast<size_t>(requests_) < ncp_.size()) ncpSocket_.SendTo(got.from, ncp_[static_cast<size_t>(requests_)]);
+                ++requests_;
+            }
+        }
+    }
+    pn::IpxDatagramSocket sapSocket_, ncpSocket_;
+    std::vector<uint8_t> sap_;
+    std::vector<std::vector<uint8_t>> ncp_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::atomic<uint16_t> lastType_{0};
+    std::thread thread_;
+};
+
+TEST_F(IpxDiscovery, MalformedAnswersOfAFileServerAreNeverTaken) {
+    std::vector<uint8_t> sap(66, 0);
+    sap[1] = 4;  // nearest server response
+    const std::vector<uint8_t> node = {0, 0, 0x7F, 0, 5, 10};
+    sap[55] = 1;
+    std::copy(node.begin(), node.end(), sap.begin() + 56);
+    std::vector<uint8_t> created = {0x33, 0x33, 0, 1, 1, 0, 0, 0};
+    std::vector<uint8_t> object(65, 0);
+    object[0] = object[1] = 0x33;
+    object[11] = 1;  // object ID 1
+    std::fill(object.begin() + 14, object.begin() + 62, 'N');  // a name that fills its field
+    object[64] = 0xFF;
+    std::vector<uint8_t> property(138, 0);
+    property[0] = property[1] = 0x33;
+    const std::vector<uint8_t> noMore = {0x33, 0x33, 0, 1, 1, 0, 0xFC, 0};
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> sap;
+        std::vector<std::vector<uint8_t>> ncp;
+        ca::ResultCode result;
+        size_t systems;
+        uint16_t lastRequest;  // 0: none reached the server
+    };
+    auto cut = [](std::vector<uint8_t> v, size_t n) { v.resize(n); return v; };
+    auto retyped = [](std::vector<uint8_t> v) { v[1] = 2; return v; };
+    const std::vector<Case> cases = {
+        {"SAP answer one byte short", cut(sap, 65), {}, 0, 0, 0},
+        {"SAP answer of another type", retyped(sap), {}, 0, 0, 0},
+        {"connection reply too short", sap, {cut(created, 7)}, 0x40000000u + ca::WSAETIMEDOUT, 0, 0x1111},
+        {"scan answer of 64 bytes", sap, {created, cut(object, 64), {0x33, 0x33, 0, 1, 1, 0, 0, 0}}, 0, 0, 0x5555},
+        {"property answer one byte short", sap, {created, object, cut(property, 137), noMore, created}, 0, 0, 0x5555},
+        {"whole answers, the name without terminator", sap, {created, object, property, noMore, created}, 0, 1, 0x5555},
+    };
+    for (const Case& c : cases) {
+        ScriptedFileServer server(Machine(10), c.sap, c.ncp);
+        const auto list = Discover(4, c.result);
+        // A failed enumerate leaves the caller's count as it was.
+        if (c.result == ca::RESULT_OK) {
+            EXPECT_EQ(list.size(), c.systems) << c.what;
+        }
+        if (c.systems == 1 && !list.empty()) {
+            EXPECT_EQ(list[0].Name(), std::string(48, 'N'));
+        }
+        EXPECT_EQ(server.LastRequestType(), c.lastRequest) << c.what;
+    }
 }
 
 TEST_F(IpxDiscovery, AConsoleReachesDolvaneThroughTheSpxResponder) {
