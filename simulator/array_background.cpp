@@ -200,6 +200,7 @@ void AfterDiskFailure(Machine& m, Controller& c) {
         }
         if (a.state == ArrayError && StopJob(c, JobKind::ArrayExpand, n)) {
             a.background.newHostDrive = 0xFF;
+            a.background.buildAfterExpand = false;
             RaiseDriveEvent(m, c, async9::ARRAY_EXPAND_FAILED, n);
         }
     }
@@ -293,6 +294,10 @@ void FinishArrayExpand(Machine& m, Controller& c, const BackgroundJob& job) {
     if (a->background.sizeLimit >= FullArrayCapacity(c, *a)) a->background.sizeLimit = 0;
     RaiseDriveEvent(m, c, async9::ARRAY_EXPAND_FINISHED, job.target);
     CreatePendingHostDrive(m, c, job.target, *a, before);
+    // The drive that joined a level-0 array holds no parity yet: the array builds it now.
+    const bool build = a->background.buildAfterExpand && HasParity(*a) && a->state == ArrayReady;
+    a->background.buildAfterExpand = false;
+    if (build) StartArrayBuild(m, c, job.target, JobKind::ArrayBuild, job.End());
 }
 
 }  // namespace sim

@@ -46,7 +46,8 @@ void StartParityVerify(Machine& m, Controller& c, int number, int64_t now);
 // Ends a running verify: event "parity verify aborted". False when none runs.
 bool AbortParityVerify(Machine& m, Controller& c, int number);
 // An expansion: phases 1 to 3, then the array uses `sizeLimit` (0: all it has) and the
-// state's new host drive is created over the added room. Event "expand started".
+// state's new host drive is created over the added room; when the state asks for it, a
+// parity build follows. Event "expand started".
 void StartArrayExpand(Machine& m, Controller& c, int number, uint32_t sizeLimit, int64_t now);
 
 // Failed parity arrays whose hot fix drive (private, or the pool's when the array may use

@@ -27,6 +27,7 @@ struct ArrayState {
     uint32_t parityErrors = 0;   // what the last verify found
     uint32_t sizeLimit = 0;      // sectors the array uses; 0: all its components give
     uint8_t newHostDrive = 0xFF; // host drive an expansion creates over the added room; 0xFF none
+    bool buildAfterExpand = false;  // the running expansion gave the array parity: a build follows
 
     bool operator==(const ArrayState&) const = default;
 };

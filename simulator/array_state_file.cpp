@@ -12,7 +12,8 @@ struct Key {
     uint64_t max;
 };
 constexpr Key kKeys[] = {{"verify_state", 3}, {"flags", 0x09}, {"parity_faults", 0xFFFFFFFF},
-                         {"parity_errors", 0xFFFFFFFF}, {"size_limit", 0xFFFFFFFF}, {"new_host_drive", 255}};
+                         {"parity_errors", 0xFFFFFFFF}, {"size_limit", 0xFFFFFFFF}, {"new_host_drive", 255},
+                         {"build_after_expand", 1}};
 
 }  // namespace
 
@@ -58,6 +59,7 @@ bool ReadArrayStateSection(const TextSection& s, Machine& m, std::string& error)
         if (t.key == "parity_errors") st.parityErrors = u;
         if (t.key == "size_limit") st.sizeLimit = u;
         if (t.key == "new_host_drive") st.newHostDrive = static_cast<uint8_t>(u);
+        if (t.key == "build_after_expand") st.buildAfterExpand = u != 0;
     }
     a->second.background = st;
     return true;
@@ -76,6 +78,7 @@ std::string WriteArrayStates(int controller, const Controller& c) {
         t += "parity_errors = " + std::to_string(s.parityErrors) + "\n";
         t += "size_limit = " + std::to_string(s.sizeLimit) + "\n";
         t += "new_host_drive = " + std::to_string(s.newHostDrive) + "\n";
+        if (s.buildAfterExpand) t += "build_after_expand = 1\n";
     }
     return t;
 }

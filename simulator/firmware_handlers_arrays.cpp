@@ -323,7 +323,7 @@ void MigrateWithDrives(FirmwareCall& c) {
 
 // Level 0 to 4 or 5: the array record with the new level and the drive that takes the
 // parity appended to its components (drive number at byte 0 of each entry, the count at
-// 316 one more than the array has).
+// 316 one more than the array has). The parity is built once the expansion ends.
 void MigrateFromLevel0(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
     if (!a || !Quiet(c, *a)) return;
@@ -338,6 +338,7 @@ void MigrateFromLevel0(FirmwareCall& c) {
     if (!FreeDrive(c.controller, added) || SizeOf(c.controller, added) < PerComponent(c.controller, *a))
         return c.Fail(FW_COMMON_ERROR, added);
     Migrate(c, *a, level, {added}, 0xFF);
+    a->background.buildAfterExpand = true;
 }
 
 // Level 4 or 5 to 0: the parity component leaves the array at once and stays a free

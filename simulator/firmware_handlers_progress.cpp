@@ -106,14 +106,53 @@ void ParityVerify(FirmwareCall& c) {
 }
 
 // Error information of a RAID-1 drive (0x6F) or an array drive (0x10000032), named in the
-// address word: a 24-byte head whose byte 22 counts the 12-byte entries. No errors here.
+// address word: a 24-byte head whose byte 22 counts the 12-byte entries.
 void PutNoErrors(FirmwareCall& c) {
     Zero(c.data);
     Put8(c.data, 22, 0);
 }
+
+// The disk of a failed member that reported the error: the one left in check condition,
+// else its first.
+const PhysicalDevice* FailedDiskOf(const Controller& k, const LogicalDrive& d, DiskRef& where) {
+    const PhysicalDevice* first = nullptr;
+    for (const DiskRef& r : d.disks) {
+        if (r.channel >= k.channels.size() || r.position >= k.channels[r.channel].devices.size()) continue;
+        const PhysicalDevice& dev = k.channels[r.channel].devices[r.position];
+        if (dev.lastStatus != 0) return where = r, &dev;
+        if (!first) first = &dev, where = r;
+    }
+    return first;
+}
+
+// One entry a failed member, as many as fit (byte 22 counts them all, so that a caller
+// with too little room may ask again): u32 at 0 the member's drive number, u32 at 4 1 (it
+// failed on a read or write), bytes 8 to 10 the channel index, target id and lun of its
+// failed disk.
 void MirrorErrors(FirmwareCall& c) {
     if (!Mirror(c.controller, c.address)) return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
     PutNoErrors(c);
+    const Controller& k = c.controller;
+    const size_t room = std::min<size_t>((c.data.size() - 24) / 12, 255);
+    size_t n = 0;
+    int number = static_cast<int>(c.address);
+    for (size_t steps = 0; steps <= k.logicalDrives.size(); ++steps) {  // bounded: a chain visits each drive once
+        auto it = k.logicalDrives.find(number);
+        if (it == k.logicalDrives.end()) break;
+        DiskRef where;
+        const PhysicalDevice* disk = (it->second.state & 1) ? FailedDiskOf(k, it->second, where) : nullptr;
+        if (disk && n++ < room) {
+            const size_t at = 24 + 12 * (n - 1);
+            Put32(c.data, at, static_cast<uint32_t>(number));
+            Put32(c.data, at + 4, 1);
+            Put8(c.data, at + 8, where.channel);
+            Put8(c.data, at + 9, disk->targetId);
+            Put8(c.data, at + 10, disk->lun);
+        }
+        if (it->second.next == 0xFFFF) break;
+        number = it->second.next;
+    }
+    Put8(c.data, 22, static_cast<uint8_t>(std::min<size_t>(n, 255)));
 }
 // The parity errors the last verify found, one 12-byte entry each (as many as fit, at
 // most 255): u32 at 0 the stripe, then zeros.

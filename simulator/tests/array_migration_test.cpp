@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "simulator/sim_api.h"
 #include "simulator/tests/array_work_fixture.h"
 
 namespace {
@@ -121,6 +122,59 @@ TEST_F(ArrayMigration, MirrorsAddedOverTheWireAllowTheMigrationOnceTheirCopiesEn
     NewEvents();
     ASSERT_EQ(ToRaid10(), sim::FW_SUCCESS);
     EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{51}));
+}
+
+// A level-0 array given a parity drive (0x2E) builds the parity once the expansion ends;
+// a parity array that drops its parity drive (0x2F) is ready at the end.
+TEST_F(ArrayMigration, ParityBuildFollowsTheExpansionFromLevel0Only) {
+    struct Case {
+        const char* what;
+        std::string machine;
+        uint32_t sub, length;
+        Words record;
+        uint8_t level;
+        std::vector<uint16_t> afterExpansion;
+    };
+    const Case cases[] = {
+        {"level 0 to 5 over drive 2", Raid0Over(false), 0x1000002E, 324,
+         {{0, 5}, {40, 1}, {48, 3}, {56, 2}, {316, 3}}, 5, {52, 42}},
+        {"level 5 to 0", Default(), 0x1000002F, 0, {}, 0, {52}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(c.machine);
+        NewEvents();
+        ASSERT_EQ(FirmwareStatus(Ask(c.sub, c.length, c.record, array_)), sim::FW_SUCCESS);
+        EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{51}));
+        // What follows the expansion is kept in the machine file.
+        const std::optional<std::string> dump = sim::DumpMachine();
+        ASSERT_TRUE(dump.has_value());
+        EXPECT_EQ(dump->find("build_after_expand = 1") != std::string::npos, c.afterExpansion.back() == 42) << *dump;
+        Use(*dump);
+        NewEvents();
+        for (int step = 0; step < 1000 && (D8(Record(), 319) & 0x10); ++step) ASSERT_TRUE(sim::AdvanceClock(15));
+        auto record = Record();
+        ASSERT_EQ(D8(record, 319) & 0x10, 0);
+        EXPECT_EQ(D8(record, 0), c.level);
+        EXPECT_EQ(NewEvents(), c.afterExpansion);
+        if (c.afterExpansion.back() != 42) {
+            EXPECT_EQ(D8(record, 2), 4);
+            continue;
+        }
+        EXPECT_EQ(D8(record, 2), 2) << "building";
+        uint32_t last = 0;
+        for (int step = 0; step < 1000 && D8(Record(), 2) == 2; ++step) {
+            const uint32_t percent = D32(Ask(0x1000001A, 4, {}, array_), 0);
+            EXPECT_GE(percent, last);
+            EXPECT_LT(percent, 100u);
+            last = percent;
+            ASSERT_TRUE(sim::AdvanceClock(15));
+        }
+        EXPECT_GT(last, 0u);
+        EXPECT_EQ(D8(Record(), 2), 4);
+        EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{20}));
+        EXPECT_EQ(D32(Ask(0x1000001A, 4, {}, array_), 0), 100u);
+    }
 }
 
 TEST_F(ArrayMigration, ToRaid10RefusedWhereAControllerRefusesIt) {

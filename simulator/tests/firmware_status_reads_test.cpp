@@ -1,6 +1,7 @@
 // Statistics, progress, rescan, defect, identify and enclosure reads, and the answers the
 // configuration scan reads from its fixture: their records and the checks before them.
 #include "platform/driver/tests/driver_calls.h"
+#include "simulator/event_api.h"
 
 namespace {
 
@@ -168,6 +169,34 @@ TEST_F(StatusReads, ProgressReadsAnswerIdleStates) {
     EXPECT_EQ(D32(Ask(0x1E, 9, 4), 0), 17783240u);
     EXPECT_EQ(D32(Ask(0x1E, 10, 4), 0), 0u) << "a free number has no capacity yet";
     EXPECT_EQ(D8(Ask(0xB, 7, 1), 0), 2) << "the member being built";
+}
+
+// RAID-1 drive 5 of the default sample: member 6 on channel 1, position 2 (id 2), then the
+// master on channel 0, position 2 (id 2) failed too. The count names every failed member;
+// the entries follow as far as the room goes.
+TEST_F(StatusReads, Raid1ErrorInformationNamesTheDisksOfFailedMembers) {
+    Use("default");
+    ASSERT_TRUE(sim::InjectDiskFailure(0, 1, 2).has_value());
+    auto one = Ask(0x6F, 5, 24 + 12 * 2);
+    ASSERT_EQ(FirmwareStatus(one), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(one, 22), 1);
+    EXPECT_EQ(D32(one, 24), 6u);
+    EXPECT_EQ(D32(one, 28), 1u);
+    EXPECT_EQ(D8(one, 32), 1) << "channel index";
+    EXPECT_EQ(D8(one, 33), 2) << "target id";
+    EXPECT_EQ(D8(one, 34), 0) << "lun";
+    for (size_t i = 24 + 12; i < 24 + 24; ++i) EXPECT_EQ(D8(one, i), 0) << i;
+
+    ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 2).has_value());
+    auto small = Ask(0x6F, 5, 24 + 12);
+    ASSERT_EQ(FirmwareStatus(small), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(small, 22), 2) << "both members, one entry of room";
+    EXPECT_EQ(D32(small, 24), 5u) << "the master first";
+    EXPECT_EQ(D8(small, 32), 0);
+    auto head = Ask(0x6F, 5, 24);
+    EXPECT_EQ(D8(head, 22), 2);
+    auto all = Ask(0x6F, 5, 24 + 12 * 2);
+    EXPECT_EQ(D32(all, 24 + 12), 6u);
 }
 
 TEST_F(StatusReads, IdMapsRescansDefectsAndIdentify) {

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "model/array_drive_host_drives.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -143,8 +144,12 @@ bool FixHostDriveSize(model::CController& c, int arrayIndex) {
     const DialogResult r = menu.Run(0);
     if (r.value < 0 || r.ByKey() || !Ask("M3106")) return false;
     if (a.hostDrives.empty()) {
-        // The array's own number names its new host drive, as the firmware numbers them.
-        if (Busy([&] { return a.CreateHostDrive(a.number); })) return true;
+        // The array's own number names its new host drive unless a host drive elsewhere
+        // has it (the default machine numbers them apart).
+        std::vector<uint16_t> components;
+        for (size_t i = 0; i < a.record.Components(); ++i) components.push_back(a.record.ComponentNumber(i));
+        const uint16_t number = model::NewArrayHostNumber(c, a.number, components);
+        if (number != model::NO_DRIVE_NUMBER && Busy([&] { return a.CreateHostDrive(number); })) return true;
         ErrorBox(a.status);
         return false;
     }

@@ -179,7 +179,10 @@ bool HotPlugReplaceDisk(model::CController& c, int logicalIndex, int channel, in
 
 bool HotPlugMirrorDisk(model::CController& c, int mirrorIndex, int channel, int targetId) {
     if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return false;
-    const int mirrorNumber = c.mirrorDrives[static_cast<size_t>(mirrorIndex)].number;
+    return HotPlugIntoMirror(c, c.mirrorDrives[static_cast<size_t>(mirrorIndex)].number, channel, targetId);
+}
+
+bool HotPlugIntoMirror(model::CController& c, int mirrorNumber, int channel, int targetId) {
     int driveNumber = -1;
     // A failed plug leaves nothing to add: the procedure has shown why.
     if (!HotPlugNewDisk(c, true, driveNumber, channel, targetId)) return false;
@@ -219,14 +222,21 @@ bool ChooseReplacement(model::CController& c, int arrayIndex, int position) {
         return false;
     }
     const int number = a->number;
-    const int entry = a->FindComponent(position);
     const int old = a->logicalIndices[static_cast<size_t>(position)];
     const bool rebuilding = state == model::ARRAY_STATE_REBUILD || state == model::ARRAY_STATE_REBUILD_2;
     c.BeginConfigChange();
-    const int added = ChooseComponentDrive(c, {TargetRecord::Kind::Array, number},
-                                           rebuilding ? kOfferDisks : kOfferDisks | kOfferHotPlug, true, old);
+    int added = ChooseComponentDrive(c, {TargetRecord::Kind::Array, number},
+                                     rebuilding ? kOfferDisks : kOfferDisks | kOfferHotPlug, true, old);
     bool ok = added == kReplacedByHotPlug;
+    if (added >= 0) {
+        // A drive made of a free disk is linked to the host drive it got only by a scan; the
+        // replacement takes that host drive off before the drive joins.
+        const int addedNumber = c.logicalDrives[static_cast<size_t>(added)].number;
+        Busy([&] { return c.ScanConfiguration(); });
+        added = c.FindLogicalDrive(static_cast<uint16_t>(addedNumber));
+    }
     a = ArrayNumbered(c, number);
+    const int entry = a ? a->FindComponent(position) : -1;
     if (added >= 0 && a && entry >= 0) {
         if (EnterArrayDriveMaintenance(c, *a, false)) {
             ok = Busy([&] { return a->ReplaceComponent(entry, added, false); });

@@ -79,6 +79,9 @@ bool ChooseReplacement(model::CController& c, int arrayIndex, int position);
 bool HotPlugReplaceEntry(model::CController& c, int logicalIndex);
 bool HotPlugReplaceDisk(model::CController& c, int logicalIndex, int channel, int targetId);
 bool HotPlugMirrorDisk(model::CController& c, int mirrorIndex, int channel, int targetId);
+// The same for the RAID-1 drive numbered `mirrorNumber`, or its master alone when its
+// failed members were taken out and it is a single drive now.
+bool HotPlugIntoMirror(model::CController& c, int mirrorNumber, int channel, int targetId);
 
 // ---- repair ----
 bool RepairArrayDrives(model::CController& c);

@@ -29,7 +29,9 @@ void ClassifyArray(const model::CController& c, const model::CArrayDrive& a, Rep
     }
 }
 
-bool MemberFailed(const model::CController& c, const model::CMirrorDrive& m) {
+}  // namespace
+
+bool HasFailedMember(const model::CController& c, const model::CMirrorDrive& m) {
     if (m.missingCount > 0) return true;
     for (int32_t li : m.logicalIndices)
         if (static_cast<size_t>(li) < c.logicalDrives.size() &&
@@ -38,8 +40,6 @@ bool MemberFailed(const model::CController& c, const model::CMirrorDrive& m) {
     return false;
 }
 
-}  // namespace
-
 bool ClassifyArrays(const model::CController& c, RepairLists& lists) {
     lists.Clear();
     for (const model::CArrayDrive& a : c.arrayDrives)
@@ -47,7 +47,7 @@ bool ClassifyArrays(const model::CController& c, RepairLists& lists) {
     for (const model::CMirrorDrive& m : c.mirrorDrives) {
         const RepairEntry e{RepairEntry::Kind::Mirror, m.number, -1};
         if (m.readyCount <= 0) lists.error.push_back(e);
-        else if (MemberFailed(c, m)) lists.fail.push_back(e);
+        else if (HasFailedMember(c, m)) lists.fail.push_back(e);
         else if (m.buildingCount > 0) lists.build.push_back(e);
     }
     return true;

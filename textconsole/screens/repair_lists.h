@@ -24,4 +24,7 @@ struct RepairLists {
 // know no other name for counts as an error, so that no broken array passes as sound.
 bool ClassifyArrays(const model::CController& c, RepairLists& lists);
 
+// A member of the RAID-1 drive is missing or failed.
+bool HasFailedMember(const model::CController& c, const model::CMirrorDrive& m);
+
 }  // namespace textconsole::screens

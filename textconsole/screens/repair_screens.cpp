@@ -201,13 +201,17 @@ bool LocateMirrorFailure(model::CMirrorDrive& m, FailedDisk& out, int& logical) 
 }
 
 bool RemoveFailedMirrorDisks(model::CController& c, model::CMirrorDrive& m) {
-    if (m.missingCount == 0 && static_cast<size_t>(m.readyCount) >= m.logicalIndices.size()) return true;
+    // The same failed members that put the drive in the fail list.
+    if (!HasFailedMember(c, m)) return true;
     bool ok = false;
     ShowBusy(GetMessageText("M2021"));
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         ok = m.RemoveFailedComponents(false);
         const ctrlaccess::ResultCode status = m.status;
         LeaveMirrorDriveMaintenance(c, m, true);
+        // The lists are classified again from the objects: they must show the drive
+        // without its failed members, whether or not the new disk comes.
+        if (ok) c.ScanConfiguration();
         HideBusy();
         if (!ok) ErrorBox(status);
     } else {
@@ -236,8 +240,7 @@ bool RepairMirror(model::CController& c, int number) {
                     : Message("M3035", ChannelLabel(c, disk.channel), disk.id);
     if (!AskYesNo(question)) return false;
     RemoveFailedMirrorDisks(c, *m);
-    const int again = c.FindMirrorDrive(static_cast<uint16_t>(number));
-    return again >= 0 && HotPlugMirrorDisk(c, again, disk.channel, disk.id);
+    return HotPlugIntoMirror(c, number, disk.channel, disk.id);
 }
 
 bool RepairMissingHotFix(model::CController& c, const RepairEntry& e) {

@@ -2,39 +2,43 @@
 # Drives brimlet's array screens on the simulated machine in tmux: the repair of a failed
 # disk of the default machine's RAID-5 array with a hot plug replacement and the rebuild
 # window of the leaving checks; a RAID-5 array made of three new single drives on the
-# `empty` sample; a RAID-0 array changed to RAID-5 in two passes. Every wait has a
-# deadline; the tmux server is killed on every exit.
+# `empty` sample; a RAID-0 array changed to RAID-5 in two passes, the first followed by the
+# build of the new parity; every item of the Array Drive, Expand and repair menus; and the
+# replacement of a healthy component while another has failed. Every wait has a deadline;
+# the tmux server is killed on every exit.
 set -u
 prog=${1:?usage: brimlet_arrays_tmux_test.sh BRIMLET CTRLSIM}
 ctrlsim=${2:?usage: brimlet_arrays_tmux_test.sh BRIMLET CTRLSIM}
 sock="raidsuite-brimlet-arrays-$$-$RANDOM"
-work=$(mktemp -d)
-export RAIDSUITE_ROOT="$work/machine"
-mkdir -p "$RAIDSUITE_ROOT"
-. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_tmux.sh"
-cd "$work" || exit 1
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 
-never_available() {
-  if tm capture-pane -p -t b | grep -q "This function is not available yet."; then fail "$1: not available notice"; else pass; fi
-}
-start() {
-  tm new-session -d -s b -x 80 -y 25 \
-    "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
-  wait_for " Select interface " 15 && pass || fail "no interface menu"
-  step "Enter (the local interface)" " Select Controller " Enter
-  step "controller" "Express Setup" Enter
-  step "Advanced Setup" "Configure Physical Devices" F4
-}
-finish() {
-  step "quit question" "Do you really want to quit" Escape
-  step "quit" "EXIT=0" y
-  tm kill-server >/dev/null 2>&1
-}
 machine_has() {  # machine_has NAME PATTERN: the machine file matches
   if grep -qE -- "$2" "$RAIDSUITE_ROOT/controllers.txt"; then pass; else fail "$1: no '$2' in the machine file"; fi
 }
 shown() {  # shown NAME PATTERN
   wait_for "$2" 3 && pass || fail "$1: no '$2'"
+}
+pane() { tm capture-pane -p -t b 2>/dev/null; }
+# The Advanced Setup menu stands alone: every item row ends at the menu's right border.
+at_menu() {
+  local screen item
+  screen=$(pane)
+  for item in "Configure Controller      " "Configure Physical Devices" "Configure Logical Drives  " \
+    "Configure Array Drives    " "Configure Host Drives     " "Repair Array Drives       " \
+    "View Statistics           " "View Events               " "View Hard Disk Info       " \
+    "Save Information          "; do
+    grep -qF "$item│" <<<"$screen" || return 1
+  done
+}
+# Back to the Advanced Setup menu: Esc, or No to a question, until nothing else is open.
+back_to_menu() {
+  local i
+  for i in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 0.5
+    at_menu && return 0
+    if pane | grep -q "(Y/N)"; then tm send-keys -t b n; else tm send-keys -t b Escape; fi
+  done
+  return 1
 }
 
 # ---- Repair of the default machine's failed disk ----
@@ -48,8 +52,14 @@ shown "installed" " 2 Array Drives installed"
 shown "failed" " 1 Array Drives in FAIL state"
 step "repair list" " Select Drive to repair " Enter
 shown "the failed array" "RAID5 +RAID-5 +fail"
+never_available "repair list"
+if pane | grep -q " F4: Disable Alarm "; then
+  tm send-keys -t b F4
+  wait_gone " F4: Disable Alarm " 5 && pass || fail "F4 left the alarm on"
+fi
 step "its disk" "ID 1 of Logical Drive 3 has" Enter
-shown "the channel" "channel SCSI-"
+# Channel 0's label follows its port: the default machine gives it firmware channel 1.
+shown "the channel" "channel SCSI-B, ID 1 of Logical Drive 3"
 step "replace it" "Remove the failed disk" y
 "$ctrlsim" disk pull 0 0 1 >/dev/null || fail "ctrlsim disk pull"
 "$ctrlsim" disk plug 0 0 1 --capacity 20971520 >/dev/null || fail "ctrlsim disk plug"
@@ -122,6 +132,13 @@ if tm capture-pane -p -t b | grep -q " Press ESC to quit "; then fail "a hint in
 tm send-keys -t b Escape
 sleep 1.5
 shown "Esc is not heard in the first pass" "Progress Information Pass 1/2"
+# The expansion to RAID-4 ends and the parity of the new drive is built in the same window.
+"$ctrlsim" advance 140 >/dev/null
+deadline=$((SECONDS + 10))
+until "$ctrlsim" show | grep -qE "array 1 .*RAID-4.* build$" || ((SECONDS >= deadline)); do sleep 0.2; done
+"$ctrlsim" show | grep -qE "array 1 .*RAID-4.* build$" && pass || fail "no parity build after the expansion"
+sleep 1.5
+shown "the build in the first pass" "Progress Information Pass 1/2"
 "$ctrlsim" advance 400 >/dev/null
 wait_for "Progress Information Pass 2/2" 10 && pass || fail "no second pass"
 shown "the hint of the last pass" " Press ESC to quit "
@@ -137,6 +154,61 @@ fi
 wait_for "Do you really want to quit" 10 && pass || fail "no quit question"
 step "quit" "EXIT=0" y
 tm kill-server >/dev/null 2>&1
+
+# ---- Every item of the Array Drive, Expand and repair menus on the default machine ----
+"$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+"$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
+start -RECALCULATE
+walk_item() {  # walk_item NAME KEY [PATTERN]: the item's key in the array menu opens PATTERN
+  step "array drives ($1)" " Select Array Drive " a
+  step "array menu ($1)" " Array Drive " Enter
+  tm send-keys -t b "$2"
+  if [ -n "${3:-}" ]; then wait_for "$3" 5 && pass || fail "$1: no '$3'"; else sleep 1; fi
+  never_available "$1"
+  back_to_menu && pass || fail "$1: not back at the menu"
+}
+walk_item "Change Drive Name" c "Name: "
+walk_item "Expand Array Drive" x " Expand "
+walk_item "Add RAID 1 Component" a " Select RAID 1 Master "
+walk_item "Replace Array Component" e " Select Drive to be replaced "
+walk_item "Remove RAID 1 Component" m "Not enough drives found !"
+walk_item "Remove Array Drive" r "\(Y/N\)"
+walk_item "Add Hot Fix Drive" d " Select Drive to be added "
+walk_item "Remove Hot Fix Drive" o " Select Hot Fix Drive to be removed "
+walk_item "Hot Fix Pool Access" h "Enabled"
+walk_item "Parity Verify" i " Progress Information "
+walk_item "Periodic Parity Verify" v "Periodic Parity Verify works on RAID 4 and RAID 5"
+walk_item "Parity Recalculate" p "\(Y/N\)"
+walk_item "Build/Rebuild Progress" b  # nothing runs: no window
+expand_item() {  # expand_item NAME KEY PATTERN: the item's key in the Expand menu opens PATTERN
+  step "array drives ($1)" " Select Array Drive " a
+  step "array menu ($1)" " Array Drive " Enter
+  step "expand menu ($1)" " Expand " x
+  tm send-keys -t b "$2"
+  wait_for "$3" 5 && pass || fail "$1: no '$3'"
+  never_available "$1"
+  back_to_menu && pass || fail "$1: not back at the menu"
+}
+expand_item "Change RAID type" c "Choose Type"
+expand_item "Add hard disk to array" a "SCSI-|No suitable disks found !"
+quit
+
+# ---- A healthy component chosen while another has failed: M5017, nothing replaced ----
+"$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+"$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
+"$ctrlsim" fault disk 0 0 1 >/dev/null || { echo "FAIL: ctrlsim fault"; exit 1; }
+before=$("$ctrlsim" show | grep -E "^ +array 1 ")
+start
+step "array drives" "RAID5 +fail" a
+step "array menu" " Array Drive " Enter
+step "replace" " Select Drive to be replaced " e
+shown "the failed component" "LD_003 +fail"
+step "a healthy component" "You must replace the failed Drive first !" Enter
+never_available "replace"
+back_to_menu && pass || fail "not back at the menu"
+after=$("$ctrlsim" show | grep -E "^ +array 1 ")
+[ "$before" = "$after" ] && pass || fail "the array changed: '$before' -> '$after'"
+quit
 
 echo "$passes checks passed, $failures failed"
 ((failures == 0))

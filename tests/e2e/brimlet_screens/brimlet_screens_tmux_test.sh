@@ -11,30 +11,7 @@ set -u
 prog=${1:?usage: brimlet_screens_tmux_test.sh BRIMLET CTRLSIM}
 ctrlsim=${2:?usage: brimlet_screens_tmux_test.sh BRIMLET CTRLSIM}
 sock="raidsuite-brimlet-screens-$$-$RANDOM"
-work=$(mktemp -d)
-export RAIDSUITE_ROOT="$work/machine"
-mkdir -p "$RAIDSUITE_ROOT"
-. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_tmux.sh"
-cd "$work" || exit 1
-
-never_available() {
-  if tm capture-pane -p -t b | grep -q "This function is not available yet."; then fail "$1: not available notice"; else pass; fi
-}
-start() {
-  tm new-session -d -s b -x 80 -y 25 \
-    "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
-  # With the sockets transport beside the local one brimlet asks for the interface first.
-  wait_for " Select interface " 15 && pass || fail "no interface menu"
-  step "Enter (the local interface)" " Select Controller " Enter
-  step "controller" "Express Setup" Enter
-  step "Advanced Setup" "Configure Physical Devices" F4
-}
-quit() {
-  step "leave the menu" " Select Controller " Escape
-  step "quit question" "Do you really want to quit" Escape
-  step "quit" "EXIT=0" y
-  tm kill-server >/dev/null 2>&1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 
 "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 "$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }

@@ -8,19 +8,10 @@ set -u
 prog=${1:?usage: brimlet_sim_tmux_test.sh BRIMLET CTRLSIM}
 ctrlsim=${2:?usage: brimlet_sim_tmux_test.sh BRIMLET CTRLSIM}
 sock="raidsuite-brimlet-sim-$$-$RANDOM"
-work=$(mktemp -d)
-export RAIDSUITE_ROOT="$work/machine"
-mkdir -p "$RAIDSUITE_ROOT"
-. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_tmux.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 
 "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
-cd "$work" || exit 1
-
-tm new-session -d -s b -x 80 -y 25 \
-  "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
-# With the sockets transport beside the local one brimlet asks for the interface first.
-wait_for " Select interface " 15 && pass || fail "no interface menu"
-step "Enter (the local interface)" " Select Controller " Enter
+open_brimlet
 wait_for "Version 2.09 - Mar 20 2002" 2 && pass || fail "no banner"
 wait_for " 0   RS6120 +\[PCI 2/4\] +C 0 1 4 5 10 +2.33.05-R01A" 2 && pass || fail "no controller row with its feature letters"
 drive_controller_list_and_menus

@@ -9,18 +9,11 @@ set -u
 prog=${1:?usage: brimlet_statistics_tmux_test.sh BRIMLET CTRLSIM}
 ctrlsim=${2:?usage: brimlet_statistics_tmux_test.sh BRIMLET CTRLSIM}
 sock="stats-$$-$RANDOM"
-work=$(mktemp -d)
-export RAIDSUITE_ROOT="$work/machine"
-mkdir -p "$RAIDSUITE_ROOT"
-. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_tmux.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 
 "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
-cd "$work" || exit 1
 
 pane() { tm capture-pane -p -t b 2>/dev/null; }
-not_available() {
-  if pane | grep -q "This function is not available yet."; then fail "$1: the not-available notice"; else pass; fi
-}
 # The number after "Samples: " in the status line (empty when none).
 samples() { pane | sed -n 's/.*Samples: \([0-9]*\).*/\1/p' | tail -1; }
 wait_samples_above() {  # wait_samples_above N SECONDS
@@ -34,18 +27,14 @@ wait_samples_above() {  # wait_samples_above N SECONDS
 }
 start_brimlet() {  # start_brimlet [OPTIONS]
   tm kill-session -t b >/dev/null 2>&1
-  tm new-session -d -s b -x 80 -y 25 \
-    "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog $*; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
-  # With the sockets transport beside the local one brimlet asks for the interface first.
-  wait_for " Select interface " 15 && pass || fail "no interface menu"
-  step "Enter (the local interface)" " Select Controller " Enter
+  open_brimlet "$@"
   step "Enter" "Express Setup" Enter
 }
 
 # ---- without -ULOADMIN ----
 start_brimlet
 step "View Statistics" " View Statistics " t
-not_available "item 7"
+never_available "item 7"
 for item in "Host Drives" "Logical Drives" "Physical Drives" "Cache statistics" "Sample rate" "Logging On/Off"; do
   pane | grep -q "$item" && pass || fail "menu item $item"
 done
@@ -67,7 +56,7 @@ wait_for "Cache:  on" 5 && pass || fail "cache state"
 wait_for "Read  Hits:" 2 && pass || fail "read hits row"
 step "Esc (cache)" "\[PCI 2/4\]: RS6120 on Local_Sys, RAM:" Escape
 step "Esc (statistics menu)" "Express Setup" Escape
-not_available "after the windows"
+never_available "after the windows"
 step "Esc (main menu)" "Select Controller" Escape
 step "Esc (list)" "Do you really want to quit \? \(Y/N\)" Escape
 step "y" "EXIT=0" y
@@ -101,7 +90,7 @@ grep -q "^ Time \[ms\]    IO cur    IO max   Req Cur   Req max   Cmd cur   Cmd m
   && pass || fail "drvrstat.log column line"
 step "Esc (driver window)" "\[PCI 2/4\]: RS6120 on Local_Sys, RAM:" Escape
 step "Esc (statistics menu)" "Express Setup" Escape
-not_available "admin"
+never_available "admin"
 step "Esc (main menu)" "Select Controller" Escape
 step "Esc (list)" "Do you really want to quit \? \(Y/N\)" Escape
 step "y" "EXIT=0" y

@@ -141,6 +141,52 @@ TEST_F(ArrayProgressWindowTest, ExpansionIsFollowedToItsEnd) {
     EXPECT_EQ(controller->arrayDrives[0].record.arrayFlags() & model::ARRAY_FLAG_EXPANDING, 0) << "still expanding";
 }
 
+// A RAID-0 array given a parity drive expands, then builds its parity: one window call
+// follows both, the build under its own title.
+TEST_F(ArrayProgressWindowTest, AnExpansionAndTheBuildAfterItInOneCall) {
+    Open("default", {{"level = 5", "level = 0"}});
+    FollowConsoleClock();
+    model::CArrayDrive& a = controller->arrayDrives[0];
+    a.SelectDrive(controller->FindLogicalDrive(7));
+    model::ProgressRecord start{model::PROGRESS_START, 4, 0, 0};
+    ASSERT_TRUE(a.Expand(start)) << a.status;
+    for (int s = 5; s < 3000; s += 5) con.PushKey('x', At(s));
+    int kind = -1;
+    EXPECT_TRUE(ShowBuildProgress(*controller, 0, kind));
+    EXPECT_EQ(kind, 1) << "the last operation followed is the build";
+    const int expansion = rec.FirstReadShowing(" Progress Information: Expansion ");
+    ASSERT_GE(expansion, 0) << Screens();
+    const int build = rec.FirstReadShowing(" Progress Information: Non-destructive Array Build ", static_cast<size_t>(expansion));
+    EXPECT_GT(build, expansion) << Screens();
+    ASSERT_TRUE(controller->Rescan());
+    EXPECT_EQ(controller->arrayDrives[0].record.level(), 4);
+    EXPECT_EQ(controller->arrayDrives[0].record.state(), model::ARRAY_STATE_READY);
+}
+
+// A one-pass change from RAID-0 to RAID-4: the pass's window stays through the build that
+// follows the expansion (its percent starts again) and closes once the array is ready.
+TEST_F(ArrayProgressWindowTest, APassWindowFollowsTheBuildAfterTheExpansion) {
+    Open("default", {{"level = 5", "level = 0"},
+                     {"name = \"RAID5\"", "name = \"RAID0\""},
+                     {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
+    FollowConsoleClock();
+    Keys({'4', Enter, 'y'});
+    for (int s = 5; s < 3000; s += 5) con.PushKey('x', At(s));
+    EXPECT_EQ(ChangeRaidType(*controller, 0), 1) << Screens();
+    std::vector<int> percents;
+    for (size_t i = 0; i < rec.screens.size(); ++i)
+        for (const std::string& row : rec.screens[i])
+            if (row.find(" Progress Information Pass 1/1 ") != std::string::npos) percents.push_back(ProgressAt(i).percent);
+    ASSERT_GE(percents.size(), 4u) << Screens();
+    bool startedAgain = false;
+    for (size_t i = 1; i < percents.size(); ++i) startedAgain = startedAgain || percents[i] + 50 < percents[i - 1];
+    EXPECT_TRUE(startedAgain) << "no build after the expansion in the window";
+    ASSERT_TRUE(controller->Rescan());
+    EXPECT_EQ(controller->arrayDrives[0].record.level(), 4);
+    EXPECT_EQ(controller->arrayDrives[0].record.state(), model::ARRAY_STATE_READY);
+    EXPECT_EQ(controller->arrayDrives[0].record.name(), "RAID4");
+}
+
 TEST_F(ArrayProgressWindowTest, RaidZeroToRaidFiveRunsTwoPassesAndRenamesTheArray) {
     Open("default", {{"level = 5", "level = 0"},
                      {"name = \"RAID5\"", "name = \"RAID0\""},

@@ -1,0 +1,200 @@
+// The array screens' repair paths on the simulated machine: the hidden host drive size
+// repair, a component replaced by a free disk chosen from the list, a private hot fix drive
+// added by hot plug, and the repair of a RAID-1 drive up to the plug of its new disk.
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "simulator/event_api.h"
+#include "simulator/hot_plug_api.h"
+#include "textconsole/console_globals.h"
+#include "textconsole/screens/array_screens.h"
+#include "textconsole/screens/device_fields.h"
+#include "textconsole/screens/screens.h"
+#include "textconsole/screens/tests/screen_fixture.h"
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+constexpr uint32_t kNewDiskBlocks = 41943040;
+constexpr const char* kHostDrive0 = "\n[host 0 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\n";
+
+class ArrayRepairTest : public ScreenFixture {
+protected:
+    void FailDisk(int channel, int position) {
+        std::string error;
+        ASSERT_TRUE(sim::InjectDiskFailure(0, channel, position, &error).has_value()) << error;
+        ASSERT_TRUE(controller->Rescan());
+    }
+    // When `text` first stands on the screen, the disk at `channel`, `id` (if any) is pulled
+    // and a new one plugged in its place.
+    void SwapDiskWhenShown(const std::string& text, int channel, int id) {
+        rec.beforeRead = [this, text, channel, id](size_t) {
+            if (swapped) return;
+            for (int y = 0; y < ScreenHeight; ++y)
+                if (con.RowText(y).find(text) != std::string::npos) {
+                    sim::PullDisk(0, channel, id);
+                    sim::PlugSpec spec;
+                    spec.disk.channel = static_cast<uint8_t>(channel);
+                    spec.disk.targetId = static_cast<uint8_t>(id);
+                    spec.disk.capacityBlocks = kNewDiskBlocks;
+                    std::string error;
+                    EXPECT_TRUE(sim::PlugDisk(spec, &error)) << error;
+                    swapped = true;
+                    return;
+                }
+        };
+    }
+    // The logical drive whose first disk is the device at `channel`, `id`; -1 when none.
+    int DriveOnDisk(int channel, int id) const {
+        const int device = controller->FindDevice(channel, id, 0);
+        for (size_t i = 0; device >= 0 && i < controller->logicalDrives.size(); ++i) {
+            const model::CLogicalDrive& ld = controller->logicalDrives[i];
+            if (!ld.members.empty() && ld.members.front() == device) return static_cast<int>(i);
+        }
+        return -1;
+    }
+    std::vector<uint32_t> HostSizes(int arrayIndex) const {
+        std::vector<uint32_t> sizes;
+        for (int32_t h : controller->arrayDrives[static_cast<size_t>(arrayIndex)].hostDrives)
+            sizes.push_back(controller->hostDrives[static_cast<size_t>(h)].entry.size());
+        return sizes;
+    }
+    bool swapped = false;
+};
+
+// F9 in the array list on an array whose host drives do not cover it: the host drive grows
+// to the array, or a new one takes the free room, or (without host drive) one is made.
+TEST_F(ArrayRepairTest, HostDriveSizeRepairedFromTheArrayList) {
+    const std::string smaller = "\n[host 0 0]\nbase = 1\nname = \"HD0\"\nsize = 20000000\nstart = 0\n";
+    struct Case {
+        const char* what;
+        std::string host;               // the array's host drive section
+        std::vector<int> menuKeys;      // in " Fix Host Drive size "
+        int answer;                     // to M3106
+        size_t hostDrives;              // the array's host drives after
+        bool covered;                   // they add up to the array's capacity
+    };
+    const Case cases[] = {
+        {"set the host drive to the array's size", smaller, {Enter}, 'y', 1, true},
+        {"the free room a new host drive", smaller, {Down, Enter}, 'y', 2, true},
+        {"no host drive: one is made", "", {Enter}, 'y', 1, true},
+        {"No keeps it", smaller, {Enter}, 'n', 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rec.screens.clear();
+        ResetConsoleGlobals();
+        ArrayResizeOption = true;
+        Open("default", {{kHostDrive0, c.host}});
+        ASSERT_EQ(controller->arrayDrives[0].number, 1);
+        const uint32_t capacity = controller->arrayDrives[0].record.capacity();
+        Keys({twin::KEY_F9, 'x'});
+        for (int k : c.menuKeys) con.PushKey(k);
+        Keys({c.answer, Esc});
+        ConfigureArrayDrives(*controller);
+        EXPECT_TRUE(rec.EverShown("Inconsistent Host Drive size detected.")) << Screens();
+        EXPECT_TRUE(rec.EverShown(" Fix Host Drive size "));
+        EXPECT_TRUE(rec.EverShown("The host drive table will be changed."));
+        EXPECT_FALSE(rec.EverShown("rror")) << Screens();
+        ASSERT_TRUE(controller->Rescan());
+        const std::vector<uint32_t> sizes = HostSizes(controller->FindArrayDrive(1));
+        EXPECT_EQ(sizes.size(), c.hostDrives);
+        const uint64_t sum = std::accumulate(sizes.begin(), sizes.end(), uint64_t{0});
+        if (c.covered) EXPECT_EQ(sum, capacity);
+        else EXPECT_EQ(sum, 20000000u);
+    }
+}
+
+TEST_F(ArrayRepairTest, WithoutTheResizeOptionF9DoesNothing) {
+    Open("default", {{kHostDrive0, "\n[host 0 0]\nbase = 1\nname = \"HD0\"\nsize = 20000000\nstart = 0\n"}});
+    Keys({twin::KEY_F9, Esc});
+    ConfigureArrayDrives(*controller);
+    EXPECT_FALSE(rec.EverShown("Inconsistent Host Drive size detected."));
+}
+
+// Logical drive 3 (disk 0:1) failed; the pool drive is an ordinary drive here, so nothing
+// takes over. The free disk at ID 5 of channel 0, chosen from the list, takes its place.
+TEST_F(ArrayRepairTest, AFreeDiskChosenFromTheListReplacesTheFailedComponent) {
+    Open("default", {{"pool_hot_fix = yes\n", ""},
+                     {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
+    FailDisk(0, 1);
+    const int free = controller->FindDevice(0, 5, 0);
+    ASSERT_GE(free, 0);
+    // The failed component (third row), then the free disk (first row) and M3008.
+    Keys({Down, Down, Enter, Enter, 'y'});
+    EXPECT_TRUE(ReplaceArrayMember(*controller, 0)) << Screens();
+    EXPECT_TRUE(rec.EverShown(" Select Drive to be added "));
+    EXPECT_TRUE(rec.EverShown(ChannelLabel(*controller, 0) + " 5 "));
+    EXPECT_TRUE(rec.EverShown("Plug in new disk (Hot Plug)")) << "the hot plug line is offered outside a rebuild";
+    ASSERT_TRUE(controller->Rescan());
+    const model::CArrayDrive& a = controller->arrayDrives[0];
+    EXPECT_EQ(a.record.state(), model::ARRAY_STATE_REBUILD);
+    const int added = DriveOnDisk(0, 5);
+    ASSERT_GE(added, 0) << "the free disk is no drive";
+    EXPECT_EQ(a.logicalIndices.at(2), added) << "the new drive is not the third component";
+}
+
+TEST_F(ArrayRepairTest, ReplacingInAnIdleArrayGivesM5006) {
+    Open("default", {{"level = 5\nstate = 4", "level = 5\nstate = 0"}});
+    Keys({Enter, Enter});
+    EXPECT_FALSE(ReplaceArrayMember(*controller, 0));
+    EXPECT_TRUE(rec.EverShown("Not enough drives found !")) << Screens();
+}
+
+// Drive 8 is the array's private hot fix drive. Its replacement by hot plug makes the disk
+// plugged at ID 4 of channel 1 a new private hot fix drive of the array.
+TEST_F(ArrayRepairTest, HotPlugForAPrivateHotFixDriveAddsTheNewDiskAsOne) {
+    Open("default", {{"pool_hot_fix = yes\n", ""}, {"name = \"RAID5\"\n", "name = \"RAID5\"\nhot_fix = 8\n"}});
+    const int hotFix = controller->FindLogicalDrive(8);
+    ASSERT_GE(hotFix, 0);
+    ASSERT_NE(controller->logicalDrives[static_cast<size_t>(hotFix)].tableFlags[2], 0) << "not a private hot fix drive";
+    // The simulated array record lists no private hot fix drive among its component
+    // entries, so the scan links none to its array: the link is set as the record would.
+    controller->logicalDrives[static_cast<size_t>(hotFix)].arrayIndex = 0;
+    SwapDiskWhenShown("Remove the failed disk", 1, 4);
+    Keys({'x'});
+    EXPECT_TRUE(HotPlugReplaceDisk(*controller, hotFix, 1, 4)) << Screens();
+    rec.beforeRead = nullptr;
+    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(rec.EverShown("at channel " + ChannelLabel(*controller, 1) + ", ID 4")) << Screens();
+    ASSERT_TRUE(controller->Rescan());
+    const int added = DriveOnDisk(1, 4);
+    ASSERT_GE(added, 0) << "the plugged disk is no drive";
+    EXPECT_NE(controller->logicalDrives[static_cast<size_t>(added)].tableFlags[2], 0) << "no private hot fix drive";
+    EXPECT_FALSE(rec.EverShown("rror")) << Screens();
+    const auto machine = sim::DumpMachine();
+    ASSERT_TRUE(machine.has_value());
+    const std::string number = std::to_string(controller->logicalDrives[static_cast<size_t>(added)].number & 0x7FFF);
+    const size_t line = machine->find("\nhot_fix = ", machine->find("[array 0 1]"));
+    ASSERT_NE(line, std::string::npos) << *machine;
+    const std::string hotFixes = machine->substr(line + 11, machine->find('\n', line + 1) - line - 11) + " ";
+    EXPECT_NE(hotFixes.find(number + " "), std::string::npos) << hotFixes;
+}
+
+// RAID-1 drive 5 -> 6: the disk of member 6 (channel 1, ID 2) failed. The repair names it
+// from the drive's error information and takes the failed member out before the plug, which
+// is then abandoned: the drive is no longer in the fail list, so the repair ends.
+TEST_F(ArrayRepairTest, Raid1RepairNamesTheFailedDiskAndTakesItsMemberOut) {
+    Open("default");
+    FailDisk(1, 2);
+    // The summary, the RAID-1 row, M3033, Esc at the plug instruction.
+    Keys({'x', Enter, 'y', Esc});
+    EXPECT_TRUE(RepairArrayDrives(*controller));
+    EXPECT_TRUE(rec.EverShown(" 1 Array Drives in FAIL state")) << Screens();
+    EXPECT_TRUE(rec.EverShown("at channel " + ChannelLabel(*controller, 1) + ", ID 2 of Logical Drive 6 has")) << Screens();
+    EXPECT_TRUE(rec.EverShown("Plug in the new disk at channel " + ChannelLabel(*controller, 1) + ", ID 2 now.")) << Screens();
+    EXPECT_FALSE(rec.EverShown("Missing Drive could not be identified."));
+    const auto machine = sim::DumpMachine();
+    ASSERT_TRUE(machine.has_value());
+    const size_t master = machine->find("[logical 0 5]");
+    ASSERT_NE(master, std::string::npos);
+    EXPECT_EQ(machine->substr(master, machine->find("\n[", master + 1) - master).find("next = 6"), std::string::npos)
+        << "the failed member is still in the RAID-1 drive";
+}
+
+}  // namespace
+}  // namespace textconsole::screens
