@@ -324,12 +324,21 @@ std::string ClusterSample() {
     return t + ScsiChannels(0) + ServerDrives(0);
 }
 
+// The default server with two enclosures without processor of eight slots each: the first
+// not configured, the second holding channel 1's disks in slots 0, 1, 2 and 4.
+std::string PlainEnclosuresSample() {
+    std::string t = MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0);
+    t += "\n[plain_enclosure 0 0]\nslots = 8\nvendor = \"\"\nname = \"\"\n";
+    t += "\n[plain_enclosure 0 1]\nslots = 8\nvendor = \"RAIDSIM\"\nname = \"SHELF B\"\nentries = 1:0:0 1:1:1 1:2:2 1:3:4\n";
+    return t;
+}
+
 struct Sample {
     const char* name;
     std::string (*text)();
 };
 
-const std::array<Sample, 20> kSamples{{
+const std::array<Sample, 21> kSamples{{
     // A server: one controller with two SCSI channels, nine disks, a processor device and
     // array, RAID-1, single-disk and hot fix drives.
     {"default", [] {
@@ -381,6 +390,7 @@ const std::array<Sample, 20> kSamples{{
     {"enclosure_drives", EnclosureDrivesSample},
     {"faultbus", FaultBusSample},
     {"cluster", ClusterSample},
+    {"enclosures", PlainEnclosuresSample},
 }};
 
 struct SampleDescription {
@@ -409,6 +419,7 @@ constexpr SampleDescription kDescriptions[] = {
     {"enclosure_drives", "two enclosures holding RAID-10, RAID-1 and single drives"},
     {"faultbus", "the default server with a fault bus on both channels"},
     {"cluster", "the default server as a cluster node: its second channel shared"},
+    {"enclosures", "the default server with two enclosures without processor, the second configured"},
 };
 
 }  // namespace
