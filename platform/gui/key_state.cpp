@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <vector>
 
 namespace {
 
@@ -13,6 +17,41 @@ std::function<bool(int)>& Hook() {
 bool g_leftShift = false;
 bool g_rightShift = false;
 bool g_control = false;
+bool g_capsLock = false;
+bool g_numLock = false;
+bool g_scrollLock = false;
+
+// X11 modifier bits of a key event's state: Caps Lock, and Num Lock on the usual mapping.
+constexpr quint32 kLockMask = 0x02;
+constexpr quint32 kNumLockMask = 0x10;
+
+// The lock states from a key event. The event's state is the one before the key, so a lock
+// key's own press turns its lock over; Scroll Lock has no modifier bit and is only turned over.
+void TrackLocks(const QKeyEvent* key, bool down) {
+    const quint32 native = key->nativeModifiers();
+    const bool haveNative = QGuiApplication::platformName() == QLatin1String("xcb");
+    const bool caps = haveNative ? (native & kLockMask) != 0 : g_capsLock;
+    const bool num = haveNative ? (native & kNumLockMask) != 0 : g_numLock;
+    g_capsLock = key->key() == Qt::Key_CapsLock && down ? !caps : caps;
+    g_numLock = key->key() == Qt::Key_NumLock && down ? !num : num;
+    if (key->key() == Qt::Key_ScrollLock && down && !key->isAutoRepeat()) g_scrollLock = !g_scrollLock;
+}
+
+struct KeyListener {
+    QPointer<QObject> owner;
+    std::function<void()> callback;
+};
+std::vector<KeyListener>& Listeners() {
+    static std::vector<KeyListener> listeners;
+    return listeners;
+}
+
+void NotifyListeners() {
+    std::erase_if(Listeners(), [](const KeyListener& l) { return l.owner.isNull(); });
+    const std::vector<KeyListener> now = Listeners();
+    for (const KeyListener& l : now)
+        if (!l.owner.isNull()) l.callback();
+}
 
 // X11 key symbols of the two Shift keys.
 constexpr quint32 kShiftLeftSym = 0xffe1;
@@ -23,6 +62,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
+            TrackLocks(key, event->type() == QEvent::KeyPress);
+            // After the event is handled, so that the listeners read the states it leaves.
+            QTimer::singleShot(0, QApplication::instance(), &NotifyListeners);
             if (!key->isAutoRepeat()) {
                 const bool down = event->type() == QEvent::KeyPress;
                 if (key->key() == Qt::Key_Shift) {
@@ -51,7 +93,20 @@ void InstallKeyStateTracking() {
 
 void SetKeyStateHook(std::function<bool(int)> hook) { Hook() = std::move(hook); }
 
+void OnKeyEventHandled(QObject* owner, std::function<void()> callback) {
+    Listeners().push_back({owner, std::move(callback)});
+}
+
+static bool LockOn(int virtualKey) {
+    if (Hook()) return Hook()(virtualKey);
+    if (virtualKey == int(VK_CAPITAL)) return g_capsLock;
+    if (virtualKey == int(VK_NUMLOCK)) return g_numLock;
+    return g_scrollLock;
+}
+
 short GetKeyState(int virtualKey) {
+    if (virtualKey == int(VK_CAPITAL) || virtualKey == int(VK_NUMLOCK) || virtualKey == int(VK_SCROLL))
+        return LockOn(virtualKey) ? 1 : 0;
     bool down = false;
     if (Hook()) {
         down = Hook()(virtualKey);
