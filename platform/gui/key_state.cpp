@@ -25,16 +25,23 @@ bool g_scrollLock = false;
 constexpr quint32 kLockMask = 0x02;
 constexpr quint32 kNumLockMask = 0x10;
 
-// The lock states from a key event. The event's state is the one before the key, so a lock
-// key's own press turns its lock over; Scroll Lock has no modifier bit and is only turned over.
+// One lock from a key event. The event's state is the one before the key: a lock key's own
+// press turns it over; its release says nothing (X unlocks on the release, after the state
+// was taken); any other key brings the state as it is.
+void TrackLock(bool& lock, bool haveNative, bool inState, bool ownKey, bool down) {
+    const bool now = haveNative ? inState : lock;
+    if (!ownKey) lock = now;
+    else if (down) lock = !now;
+}
+
+// Scroll Lock has no modifier bit and is only turned over by its own key.
 void TrackLocks(const QKeyEvent* key, bool down) {
     const quint32 native = key->nativeModifiers();
     const bool haveNative = QGuiApplication::platformName() == QLatin1String("xcb");
-    const bool caps = haveNative ? (native & kLockMask) != 0 : g_capsLock;
-    const bool num = haveNative ? (native & kNumLockMask) != 0 : g_numLock;
-    g_capsLock = key->key() == Qt::Key_CapsLock && down ? !caps : caps;
-    g_numLock = key->key() == Qt::Key_NumLock && down ? !num : num;
-    if (key->key() == Qt::Key_ScrollLock && down && !key->isAutoRepeat()) g_scrollLock = !g_scrollLock;
+    if (key->isAutoRepeat()) return;
+    TrackLock(g_capsLock, haveNative, (native & kLockMask) != 0, key->key() == Qt::Key_CapsLock, down);
+    TrackLock(g_numLock, haveNative, (native & kNumLockMask) != 0, key->key() == Qt::Key_NumLock, down);
+    if (key->key() == Qt::Key_ScrollLock && down) g_scrollLock = !g_scrollLock;
 }
 
 struct KeyListener {
