@@ -4,7 +4,8 @@
 # controllers whose hosts file names the server "server1.example", opens the Sockets
 # transport by a double click, enters the name in the Sockets dialog and double-clicks the
 # host: a wrong password in Access Control gives "Access denied!", the right one lists the
-# remote controller. dolvane is stopped on every exit.
+# remote controller; the next start asks with the profile's user name and reconnects. dolvane
+# is stopped on every exit.
 # Usage: remote_login_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -143,5 +144,28 @@ kill -0 "$pid" 2>/dev/null && kill "$pid"
 pid=""
 grep -q '^Address=server1.example' "$RAIDSUITE_ROOT/brimlet+.INI" && pass || fail "the profile does not keep the machine"
 grep -qi 'Secret' "$RAIDSUITE_ROOT/brimlet+.INI" && fail "the password reached the profile" || pass
+
+# The next start reconnects: Access Control asks with the profile's user name, and the
+# password brings back the remote controller with its physical window.
+: > "$RAIDSUITE_GUI_TRACE"
+"$bin/brimlet+" >"$work/out2.txt" 2>&1 &
+pid=$!
+if dialog=$(wait_window '^Access Control$' 20); then
+  wait_traced $'Access Control\tedit\tadmin' && pass || { fail "the user name is not the profile's"; cat "$RAIDSUITE_GUI_TRACE"; }
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  xdotool key Tab
+  xdotool type --delay 20 "Secret"
+  xdotool key Return
+  wait_window '^brimlet\+ - Physical Configuration' 20 >/dev/null && pass \
+    || { fail "the remote controller was not selected again at start"; cat "$work/out2.txt"; }
+  sleep 1
+  "$bin/guishot" "$artefacts/remote_reconnected.png" || true
+else
+  fail "no Access Control at start"
+fi
+main=$(wait_window '^brimlet\+' 5) && xdotool windowfocus --sync "$main" 2>/dev/null && xdotool key alt+f x
+sleep 1
+kill -0 "$pid" 2>/dev/null && kill "$pid"
+pid=""
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
