@@ -279,6 +279,7 @@ TEST(EventTimeText, LocalTimeWithoutTheYear) {
 TEST_F(EventWindowTest, SaveAsAndLoadThroughTheRealFileDialogs) {
     ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, 1, "first")));
     ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, 2, "second")));
+    guitest::ClearQuitRequest();
     Start();
     ASSERT_EQ(Doc().Records.size(), 2u);
     guitest::ShownFileDialog shown;

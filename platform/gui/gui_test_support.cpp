@@ -95,6 +95,12 @@ void EnsureApplication() {
     InstallKeyStateTracking();
 }
 
+void ClearQuitRequest() {
+    // The application's own loop forgets a quit request when it starts and when it ends.
+    QTimer::singleShot(0, QApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 void ProcessEvents() {
     for (int round = 0; round < 5; ++round) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -23,6 +23,9 @@ namespace guitest {
 void EnsureApplication();
 // Delivers pending events (posted events, deferred deletions, timers due); bounded.
 void ProcessEvents();
+// A main window closed by an earlier test asked the application to quit, which makes every
+// modal loop of the toolkit (its own dialogs) return at once: this forgets the request.
+void ClearQuitRequest();
 
 struct Picture {
     int width = 0;

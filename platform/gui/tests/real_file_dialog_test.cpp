@@ -19,6 +19,7 @@ class RealFileDialogTest : public FrameworkTest {
 protected:
     void SetUp() override {
         FrameworkTest::SetUp();
+        ClearQuitRequest();
         dir_ = fs::temp_directory_path() / ("real-file-dialog-" + std::to_string(::getpid()));
         fs::create_directories(dir_);
     }
