@@ -1,6 +1,15 @@
 # Writes OUT, a C++ source that holds the PNG files res/bitmap<id>.png as byte arrays and
-# lists them as the program's bitmap resources. Run with cmake -DOUT=... -DSOURCES="a;b" -P.
-set(body "// Generated from guiconsole/res at build time.\n#include \"guiconsole/console_pictures.h\"\n\nnamespace guiconsole {\nnamespace {\n")
+# lists them as the program's bitmap resources. Run with cmake -DOUT=... -DSOURCES="a;b" -P;
+# another program names its folder (its namespace) and function with -DFOLDER= -DFUNCTION=.
+if(NOT FOLDER)
+  set(FOLDER guiconsole)
+  set(FUNCTION ConsolePictures)
+  set(HEADER console_pictures.h)
+endif()
+if(NOT HEADER)
+  set(HEADER pictures.h)
+endif()
+set(body "// Generated from ${FOLDER}/res at build time.\n#include \"${FOLDER}/${HEADER}\"\n\nnamespace ${FOLDER} {\nnamespace {\n")
 set(list "")
 foreach(file ${SOURCES})
   get_filename_component(name ${file} NAME_WE)
@@ -11,6 +20,6 @@ foreach(file ${SOURCES})
   string(APPEND list "    {${id}, std::span<const uint8_t>(kBitmap${id})},\n")
 endforeach()
 string(APPEND body "const BitmapResource kBitmaps[] = {\n${list}};\n}  // namespace\n\n")
-string(APPEND body "std::span<const BitmapResource> ConsolePictures() { return kBitmaps; }\n\n}  // namespace guiconsole\n")
+string(APPEND body "std::span<const BitmapResource> ${FUNCTION}() { return kBitmaps; }\n\n}  // namespace ${FOLDER}\n")
 file(WRITE ${OUT}.tmp "${body}")
 file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

@@ -1,6 +1,6 @@
 #include "guiconsole/message_table.h"
 
-#include <cstring>
+#include "model/message_catalogue.h"
 
 namespace guiconsole {
 
@@ -191,13 +191,6 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "",
 }};
 
-const char* GetMessageText(std::string_view key) {
-    for (const char* entry : MessageTable) {
-        const char* comma = std::strchr(entry, ',');
-        if (!comma) continue;
-        if (std::string_view(entry, static_cast<size_t>(comma - entry)) == key) return comma + 1;
-    }
-    return "???";
-}
+const char* GetMessageText(std::string_view key) { return model::FindCatalogueText(MessageTable, key); }
 
 }  // namespace guiconsole

@@ -9,6 +9,7 @@
 #include "notifier/notifier_resources.h"
 #include "notifier/settings_dlg.h"
 #include "notifier/workstation_message.h"
+#include "platform/gui/dc.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/message_beep.h"
 #include "platform/gui/message_box.h"
@@ -56,6 +57,8 @@ bool CMavrelWnd::Create() {
 
 int CMavrelWnd::OnCreate() {
     CreateStatusBar({ID_SEPARATOR});
+    SetIcon(IDI_MAVREL);
+    EnableClientPaint();
     WINDOWPLACEMENT placement;
     GetWindowPlacement(&placement);
     const CRect& r = placement.rcNormalPosition;
@@ -79,6 +82,16 @@ int CMavrelWnd::OnCreate() {
     if (settings_.mail) StartMail();
     RestartTimer();
     return 0;
+}
+
+void CMavrelWnd::OnPaintClient(CDC* dc, const CRect& client) {
+    CBitmap icon;
+    if (!icon.LoadBitmap(IDI_MAVREL)) return;
+    const CSize size = icon.GetSize();
+    CDC memory;
+    memory.CreateCompatibleDC(dc);
+    memory.SelectObject(&icon);
+    dc->BitBlt((client.Width() - size.cx) / 2, (client.Height() - size.cy) / 2, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
 }
 
 void CMavrelWnd::RestartTimer() { SetTimer(kPollTimer, settings_.interval); }

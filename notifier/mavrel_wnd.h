@@ -26,6 +26,8 @@ public:
     int OnCreate() override;
     void OnTimer(UINT id) override;
     void OnDestroy() override;
+    // The program icon in the middle of the client area.
+    void OnPaintClient(CDC* dc, const CRect& client) override;
 
     // The poll of one timer tick.
     void PollControllerEvents();

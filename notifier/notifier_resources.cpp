@@ -1,5 +1,6 @@
 #include "notifier/notifier_resources.h"
 
+#include "notifier/notifier_pictures.h"
 #include "platform/gui/resources.h"
 
 namespace notifier {
@@ -55,6 +56,7 @@ void RegisterNotifierResources() {
     resources::RegisterStrings(strings);
     resources::RegisterMenus(menus);
     resources::RegisterDialogs(dialogs);
+    resources::RegisterBitmaps(NotifierPictures());
 }
 
 }  // namespace notifier

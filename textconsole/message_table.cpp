@@ -1,6 +1,6 @@
 #include "textconsole/message_table.h"
 
-#include <cstring>
+#include "model/message_catalogue.h"
 
 namespace textconsole {
 
@@ -308,14 +308,6 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "",
 }};
 
-const char* GetMessageText(std::string_view key) {
-    for (const char* entry : MessageTable) {
-        const char* comma = std::strchr(entry, ',');
-        if (!comma) continue;
-        // The whole key must match: a prefix such as "M100" or an empty key finds nothing.
-        if (std::string_view(entry, static_cast<size_t>(comma - entry)) == key) return comma + 1;
-    }
-    return "???";
-}
+const char* GetMessageText(std::string_view key) { return model::FindCatalogueText(MessageTable, key); }
 
 }  // namespace textconsole

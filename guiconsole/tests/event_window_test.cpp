@@ -275,5 +275,36 @@ TEST(EventTimeText, LocalTimeWithoutTheYear) {
     tzset();
 }
 
+// The same files through the toolkit's own dialogs, answered through their widgets.
+TEST_F(EventWindowTest, SaveAsAndLoadThroughTheRealFileDialogs) {
+    ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, 1, "first")));
+    ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, 2, "second")));
+    guitest::ClearQuitRequest();
+    Start();
+    ASSERT_EQ(Doc().Records.size(), 2u);
+    guitest::ShownFileDialog shown;
+    guitest::AnswerNextFileDialog((root_.Path() / "saved").string(), &shown);
+    View().ClickButton(IDC_EVENT_SAVE_AS);
+    ASSERT_TRUE(shown.answered);
+    EXPECT_TRUE(shown.save);
+    EXPECT_EQ(shown.title, "Save As");
+    EXPECT_EQ(shown.name, "tezevt.evt");
+    EXPECT_EQ(shown.filters, (std::vector<std::string>{"Event log (*.evt) (*.evt)", "All Files (*.*) (*.*)"}));
+    EXPECT_EQ(Bytes(root_.Path() / "saved.evt").size(), 2u * 302);
+
+    WriteBytes(root_.Path() / "one.evt", std::vector<uint8_t>(302, 0));
+    shown = {};
+    guitest::AnswerNextFileDialog((root_.Path() / "one.evt").string(), &shown);
+    View().ClickButton(IDC_EVENT_LOAD);
+    EXPECT_FALSE(shown.save);
+    EXPECT_EQ(shown.title, "Open");
+    EXPECT_EQ(Doc().Records.size(), 1u);
+    EXPECT_EQ(Doc().GetTitle(), "Controller Events - one.evt");
+    // Esc in the dialog loads nothing.
+    guitest::AnswerNextFileDialog("", &shown);
+    View().ClickButton(IDC_EVENT_LOAD);
+    EXPECT_EQ(Doc().Records.size(), 1u);
+}
+
 }  // namespace
 }  // namespace guiconsole

@@ -177,6 +177,26 @@ TEST_F(DeliveryTest, EachMapiFailureHasItsBoxAndTurnsMailOff) {
     }
 }
 
+TEST_F(DeliveryTest, AMailConfOthersMayReadIsRefusedWithABoxAndMailGoesOnWithoutIt) {
+    Write("win.ini", "[Mail]\nMAPI=1\n");
+    Write("mail.conf", "logon fails\n");
+    fs::permissions(root_ / "mail.conf", fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    NotifierSettings s = LogOnly();
+    s.log = false;
+    s.mail = true;
+    s.recipients = {"admin"};
+    WriteSettings(s);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{(root_ / "mail.conf").string() +
+                                                     ": mode 0644 lets others read it (it must be 0600); the file is ignored"}));
+    // Its "logon fails" was not taken: mail is on and delivers.
+    EXPECT_TRUE(window_->MailReady());
+    Inject("Fan 2 stopped");
+    Tick();
+    ASSERT_EQ(Outbox().size(), 1u);
+    EXPECT_NE(Outbox()[0].find("Fan 2 stopped"), std::string::npos);
+}
+
 TEST_F(DeliveryTest, AFailingReadShowsOneBoxPerRunOfFailures) {
     StartWith(LogOnly());
     std::string error;

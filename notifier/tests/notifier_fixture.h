@@ -47,8 +47,10 @@ protected:
     }
     virtual const char* Sample() const { return "default"; }
 
+    // Files of the machine are the owner's alone (mail.conf must be).
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(root_ / name, std::ios::binary) << text;
+        fs::permissions(root_ / name, fs::perms::owner_read | fs::perms::owner_write);
     }
     std::string Read(const std::string& name) const {
         return platform::machine::ReadWholeFile(root_ / name, 1 << 24).value_or("");

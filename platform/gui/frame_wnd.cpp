@@ -19,6 +19,7 @@
 #include "platform/gui/dc.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/document.h"
+#include "platform/gui/key_state.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/resources.h"
@@ -311,15 +312,33 @@ bool CMDIFrameWnd::CreateStatusBar(const std::vector<UINT>& indicators) {
             bar->addWidget(messagePane_, 1);
             continue;
         }
-        // The lock indicators keep their width; their state is not known here.
+        // The lock indicators keep their width while their text comes and goes.
         auto* pane = new QLabel(bar);
         const QString text = ToQString(LoadStringResource(id));
         pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(text) + 8);
         pane->setFrameShape(QFrame::Panel);
         pane->setFrameShadow(QFrame::Sunken);
         bar->addPermanentWidget(pane);
+        indicators_.emplace_back(id, pane);
     }
+    if (!indicators_.empty()) OnKeyEventHandled(bar, [this] { UpdateIndicators(); });
+    UpdateIndicators();
     return true;
+}
+
+void CMDIFrameWnd::UpdateIndicators() {
+    for (const auto& [id, pane] : indicators_) {
+        const int key = id == ID_INDICATOR_CAPS ? int(VK_CAPITAL) : id == ID_INDICATOR_NUM ? int(VK_NUMLOCK)
+                      : id == ID_INDICATOR_SCRL ? int(VK_SCROLL) : 0;
+        const bool on = key != 0 && (GetKeyState(key) & 1) != 0;
+        pane->setText(on ? ToQString(LoadStringResource(id)) : QString());
+    }
+}
+
+std::string CMDIFrameWnd::IndicatorText(UINT indicatorId) const {
+    for (const auto& [id, pane] : indicators_)
+        if (id == indicatorId) return FromQString(pane->text());
+    return {};
 }
 
 std::string CMDIFrameWnd::StatusText() const {

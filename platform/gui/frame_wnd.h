@@ -50,6 +50,10 @@ public:
     // The text of the message pane ("Ready" while idle).
     std::string StatusText() const;
     void SetMessageText(std::string_view text);
+    // The lock indicators of the status bar show their text ("CAP", ...) while the lock is on;
+    // they follow every key event. The text of one now (empty while off or missing).
+    void UpdateIndicators();
+    std::string IndicatorText(UINT indicatorId) const;
 
     CMDIChildWnd* MDIGetActive() const;
     void MDIActivate(CMDIChildWnd* child);
@@ -58,6 +62,12 @@ public:
     const std::vector<CMDIChildWnd*>& Children() const { return children_; }
     CView* GetActiveView() const override;
     QMdiArea* MdiArea() const { return area_; }
+    // From now on the client area (the space of the child windows) is painted by
+    // OnPaintClient after its background, for frames that draw there themselves.
+    void EnableClientPaint();
+    virtual void OnPaintClient(CDC* dc, const CRect& client) { (void)dc; (void)client; }
+    // The client area's size (origin 0,0); empty before the frame exists.
+    CRect GetMDIClientRect() const;
 
     // Runs a command through the routing, as a menu item, button or key would; true when a
     // handler took it. In context-help mode it shows the command's prompt instead. A key or a
@@ -102,6 +112,7 @@ private:
     QMdiArea* area_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* messagePane_ = nullptr;
+    std::vector<std::pair<UINT, QLabel*>> indicators_;
     UINT frameResource_ = 0;
     UINT shownMenu_ = 0;
     bool contextHelp_ = false;

@@ -4,12 +4,20 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTimer>
 #include <QMimeData>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMdiArea>
 #include <QTest>
 #include <QToolBar>
 #include <QWidget>
@@ -43,6 +51,9 @@ Qt::Key QtKeyOf(UINT vk) {
         case VK_UP: return Qt::Key_Up;
         case VK_DOWN: return Qt::Key_Down;
         case VK_DELETE: return Qt::Key_Delete;
+        case VK_CAPITAL: return Qt::Key_CapsLock;
+        case VK_NUMLOCK: return Qt::Key_NumLock;
+        case VK_SCROLL: return Qt::Key_ScrollLock;
         case 0x20: return Qt::Key_Space;
         default: return Qt::Key_unknown;
     }
@@ -84,6 +95,12 @@ void EnsureApplication() {
     InstallKeyStateTracking();
 }
 
+void ClearQuitRequest() {
+    // The application's own loop forgets a quit request when it starts and when it ends.
+    QTimer::singleShot(0, QApplication::instance(), [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 void ProcessEvents() {
     for (int round = 0; round < 5; ++round) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -118,6 +135,27 @@ Picture Render(CWnd& window) {
 
 Picture FromBitmap(const CBitmap& bitmap) { return bitmap.Image() ? FromImage(*bitmap.Image()) : Picture{}; }
 
+Picture RenderClientArea(CMDIFrameWnd& frame) {
+    QMdiArea* area = frame.MdiArea();
+    return area ? FromImage(area->viewport()->grab().toImage()) : Picture{};
+}
+
+static bool PictureAt(const Picture& small, const Picture& large, int x0, int y0) {
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x)
+            if (small.At(x, y) != large.At(x0 + x, y0 + y)) return false;
+    return true;
+}
+
+std::vector<CPoint> FindPicture(const Picture& small, const Picture& large) {
+    std::vector<CPoint> found;
+    if (small.width == 0 || small.height == 0) return found;
+    for (int y = 0; y + small.height <= large.height; ++y)
+        for (int x = 0; x + small.width <= large.width; ++x)
+            if (PictureAt(small, large, x, y)) found.push_back({x, y});
+    return found;
+}
+
 static void SendClick(CWnd& window, CPoint point, bool twice, Qt::MouseButton button = Qt::LeftButton) {
     QWidget* w = DrawingWidget(window);
     if (!w) return;
@@ -131,6 +169,25 @@ static void SendClick(CWnd& window, CPoint point, bool twice, Qt::MouseButton bu
 void Click(CWnd& window, CPoint point) { SendClick(window, point, false); }
 void DoubleClick(CWnd& window, CPoint point) { SendClick(window, point, true); }
 void RightClick(CWnd& window, CPoint point) { SendClick(window, point, false, Qt::RightButton); }
+
+void DragMouse(CWnd& window, CPoint from, const std::vector<CPoint>& path, bool escapeBeforeRelease) {
+    QWidget* w = DrawingWidget(window);
+    if (!w || path.empty()) return;
+    const CPoint origin = window.ClientPoint(0, 0);
+    const auto local = [&](CPoint p) { return QPointF(p.x - origin.x, p.y - origin.y); };
+    for (const CPoint& p : path)
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseMove, local(p), w->mapToGlobal(local(p)), Qt::NoButton,
+                                                       Qt::LeftButton, Qt::NoModifier));
+    if (escapeBeforeRelease) QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    const QPointF end = local(path.back());
+    QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, end, w->mapToGlobal(end), Qt::LeftButton,
+                                                   Qt::NoButton, Qt::NoModifier));
+    // Sent, not posted: the handler runs now and finds the rest waiting.
+    QMouseEvent press(QEvent::MouseButtonPress, local(from), w->mapToGlobal(local(from)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    ProcessEvents();
+}
 
 void MoveMouse(CWnd& window, CPoint point) {
     QWidget* w = DrawingWidget(window);
@@ -256,6 +313,55 @@ void HoverToolBarButton(CMDIFrameWnd& frame, UINT command) {
     // The status tip is what a hovered action shows in the status bar.
     action->hover();
     ProcessEvents();
+}
+
+static void AnswerFileDialog(QFileDialog* dialog, const std::string& name, ShownFileDialog* shown) {
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    if (shown) {
+        shown->answered = true;
+        shown->save = dialog->acceptMode() == QFileDialog::AcceptSave;
+        shown->title = FromQString(dialog->windowTitle());
+        shown->filters.clear();
+        for (const QString& f : dialog->nameFilters()) shown->filters.push_back(FromQString(f));
+        shown->name = edit ? FromQString(edit->text()) : std::string();
+    }
+    if (name.empty() || !edit) {
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return;
+    }
+    // Typed without the completion list, whose pop-up would take the Enter.
+    edit->setCompleter(nullptr);
+    // The folder chosen first, as a user browses to it, then the name typed.
+    const QFileInfo target(ToQString(name));
+    if (target.isAbsolute()) dialog->setDirectory(target.absolutePath());
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, target.isAbsolute() ? target.fileName() : ToQString(name));
+    QTest::keyClick(edit, Qt::Key_Return);
+    // Enter in the name field does not reach the default button on every platform: click it.
+    auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    QPushButton* accept = box ? box->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                         : QDialogButtonBox::Open)
+                              : nullptr;
+    if (dialog->isVisible() && accept) QTest::mouseClick(accept, Qt::LeftButton);
+    // A dialog that refused the name is closed after a while, so that no test hangs.
+    QTimer::singleShot(3000, dialog, [dialog] {
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
+
+void AnswerNextFileDialog(std::string name, ShownFileDialog* shown) {
+    // Looks for the dialog every 20 ms for up to 5 s.
+    auto* timer = new QTimer(QApplication::instance());
+    auto tries = std::make_shared<int>(250);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, name, shown] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog && --*tries > 0) return;
+        timer->stop();
+        timer->deleteLater();
+        if (dialog) AnswerFileDialog(dialog, name, shown);
+    });
+    timer->start(20);
 }
 
 void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift) {

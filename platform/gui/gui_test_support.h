@@ -23,6 +23,9 @@ namespace guitest {
 void EnsureApplication();
 // Delivers pending events (posted events, deferred deletions, timers due); bounded.
 void ProcessEvents();
+// A main window closed by an earlier test asked the application to quit, which makes every
+// modal loop of the toolkit (its own dialogs) return at once: this forgets the request.
+void ClearQuitRequest();
 
 struct Picture {
     int width = 0;
@@ -39,12 +42,20 @@ struct Picture {
 // The window's drawing area (a view's canvas) or the whole window, as shown now.
 Picture Render(CWnd& window);
 Picture FromBitmap(const CBitmap& bitmap);
+// A main frame's client area (the space of its child windows), as shown now.
+Picture RenderClientArea(CMDIFrameWnd& frame);
+// Where the picture occurs exactly in the other, as top-left corners.
+std::vector<CPoint> FindPicture(const Picture& small, const Picture& large);
 
 // Mouse and keys, in the window's client coordinates.
 void Click(CWnd& window, CPoint point);
 void DoubleClick(CWnd& window, CPoint point);
 void RightClick(CWnd& window, CPoint point);
 void MoveMouse(CWnd& window, CPoint point);
+// A drag with the left button: pressed at `from`, moved along `path`, released at its last
+// point (or Esc pressed before the release). The moves and the release are queued before the
+// press, so that a handler tracking the mouse inside the press (CRectTracker) receives them.
+void DragMouse(CWnd& window, CPoint from, const std::vector<CPoint>& path, bool escapeBeforeRelease = false);
 void PressKey(CWnd& window, UINT virtualKey, bool shift = false);
 
 struct MenuItemState {
@@ -69,6 +80,19 @@ void HoverToolBarButton(CMDIFrameWnd& frame, UINT command);
 // Delivers a drag of the data to a view through Qt's drag events (enter, move, drop); the
 // effect the drop was accepted with, or DROPEFFECT_NONE.
 unsigned DeliverDrop(CWnd& view, const std::map<UINT, std::vector<uint8_t>>& data, unsigned allowed, CPoint point);
+// What a file dialog showed when it was answered.
+struct ShownFileDialog {
+    bool answered = false;
+    bool save = false;
+    std::string title;
+    std::vector<std::string> filters;  // as the dialog lists them
+    std::string name;                  // the name field as it opened
+};
+// The next real file dialog (CFileDialog without a FileDialogScript) that opens within a few
+// seconds is answered through its own widgets as a user would: `name` typed into its name
+// field and Enter, or Esc when `name` is empty. Call before the code that opens it.
+void AnswerNextFileDialog(std::string name, ShownFileDialog* shown);
+
 // Sends a key combination to the main frame window (accelerators).
 void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift = false);
 

@@ -3,6 +3,7 @@
 // built on the framework include no Qt header.
 
 #include <cstdint>
+#include <utility>
 
 using UINT = unsigned int;
 using BOOL = int;
@@ -41,6 +42,11 @@ struct CRect {
     bool PtInRect(CPoint p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
     void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
     void InflateRect(int dx, int dy) { left -= dx; right += dx; top -= dy; bottom += dy; }
+    // Swaps the sides of an inverted rectangle so that left <= right and top <= bottom.
+    void NormalizeRect() {
+        if (left > right) std::swap(left, right);
+        if (top > bottom) std::swap(top, bottom);
+    }
     bool operator==(const CRect&) const = default;
 };
 
@@ -94,6 +100,9 @@ inline constexpr UINT VK_DELETE = 0x2E;
 inline constexpr UINT VK_F1 = 0x70;
 inline constexpr UINT VK_LSHIFT = 0xA0;
 inline constexpr UINT VK_RSHIFT = 0xA1;
+inline constexpr UINT VK_CAPITAL = 0x14;
+inline constexpr UINT VK_NUMLOCK = 0x90;
+inline constexpr UINT VK_SCROLL = 0x91;
 
 // Commands and strings of the framework itself.
 inline constexpr UINT AFX_IDS_APP_TITLE = 57344;

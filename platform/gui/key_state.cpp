@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <vector>
 
 namespace {
 
@@ -13,6 +17,48 @@ std::function<bool(int)>& Hook() {
 bool g_leftShift = false;
 bool g_rightShift = false;
 bool g_control = false;
+bool g_capsLock = false;
+bool g_numLock = false;
+bool g_scrollLock = false;
+
+// X11 modifier bits of a key event's state: Caps Lock, and Num Lock on the usual mapping.
+constexpr quint32 kLockMask = 0x02;
+constexpr quint32 kNumLockMask = 0x10;
+
+// One lock from a key event. The event's state is the one before the key: a lock key's own
+// press turns it over; its release says nothing (X unlocks on the release, after the state
+// was taken); any other key brings the state as it is.
+void TrackLock(bool& lock, bool haveNative, bool inState, bool ownKey, bool down) {
+    const bool now = haveNative ? inState : lock;
+    if (!ownKey) lock = now;
+    else if (down) lock = !now;
+}
+
+// Scroll Lock has no modifier bit and is only turned over by its own key.
+void TrackLocks(const QKeyEvent* key, bool down) {
+    const quint32 native = key->nativeModifiers();
+    const bool haveNative = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (key->isAutoRepeat()) return;
+    TrackLock(g_capsLock, haveNative, (native & kLockMask) != 0, key->key() == Qt::Key_CapsLock, down);
+    TrackLock(g_numLock, haveNative, (native & kNumLockMask) != 0, key->key() == Qt::Key_NumLock, down);
+    if (key->key() == Qt::Key_ScrollLock && down) g_scrollLock = !g_scrollLock;
+}
+
+struct KeyListener {
+    QPointer<QObject> owner;
+    std::function<void()> callback;
+};
+std::vector<KeyListener>& Listeners() {
+    static std::vector<KeyListener> listeners;
+    return listeners;
+}
+
+void NotifyListeners() {
+    std::erase_if(Listeners(), [](const KeyListener& l) { return l.owner.isNull(); });
+    const std::vector<KeyListener> now = Listeners();
+    for (const KeyListener& l : now)
+        if (!l.owner.isNull()) l.callback();
+}
 
 // X11 key symbols of the two Shift keys.
 constexpr quint32 kShiftLeftSym = 0xffe1;
@@ -23,6 +69,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
+            TrackLocks(key, event->type() == QEvent::KeyPress);
+            // After the event is handled, so that the listeners read the states it leaves.
+            QTimer::singleShot(0, QApplication::instance(), &NotifyListeners);
             if (!key->isAutoRepeat()) {
                 const bool down = event->type() == QEvent::KeyPress;
                 if (key->key() == Qt::Key_Shift) {
@@ -51,7 +100,20 @@ void InstallKeyStateTracking() {
 
 void SetKeyStateHook(std::function<bool(int)> hook) { Hook() = std::move(hook); }
 
+void OnKeyEventHandled(QObject* owner, std::function<void()> callback) {
+    Listeners().push_back({owner, std::move(callback)});
+}
+
+static bool LockOn(int virtualKey) {
+    if (Hook()) return Hook()(virtualKey);
+    if (virtualKey == int(VK_CAPITAL)) return g_capsLock;
+    if (virtualKey == int(VK_NUMLOCK)) return g_numLock;
+    return g_scrollLock;
+}
+
 short GetKeyState(int virtualKey) {
+    if (virtualKey == int(VK_CAPITAL) || virtualKey == int(VK_NUMLOCK) || virtualKey == int(VK_SCROLL))
+        return LockOn(virtualKey) ? 1 : 0;
     bool down = false;
     if (Hook()) {
         down = Hook()(virtualKey);

@@ -6,6 +6,7 @@
 #include "platform/gui/gui_types.h"
 
 class CDC;
+class CWnd;
 
 class CRectTracker {
 public:
@@ -22,6 +23,16 @@ public:
     int HitTest(CPoint point) const;
     // The area the drawn tracker covers.
     CRect DrawnArea() const;
+
+    // With the left button down at `point` (client coordinates of `window`): follows the mouse
+    // until the button is released, a rubber band showing the rectangle. Track moves the
+    // rectangle (pressed inside) or one edge or corner (pressed on the border); false when the
+    // press was elsewhere or nothing changed. TrackRubberBand draws a new rectangle from the
+    // point; false when it stays empty. Esc, or the window losing the mouse, cancels: the
+    // rectangle is put back and the result is false. Without `allowInvert` the result is
+    // normalised (left <= right, top <= bottom).
+    bool Track(CWnd* window, CPoint point, bool allowInvert = false);
+    bool TrackRubberBand(CWnd* window, CPoint point, bool allowInvert = true);
 
     CRect m_rect;
     UINT m_nStyle = 0;

@@ -1,6 +1,9 @@
 #include "platform/mail/mail_config.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/mail/mapi.h"
@@ -78,6 +81,20 @@ bool ParseLine(std::string_view line, MailConfig& c, std::string& why) {
     return false;
 }
 
+// The file says where mail goes and how logons behave: one that others may read or change
+// is refused, as ssh refuses a key file.
+bool OpenToOwnerOnly(const std::filesystem::path& path, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return true;  // the read says why
+    const unsigned others = st.st_mode & 077;
+    if (others == 0) return true;
+    char text[96];
+    std::snprintf(text, sizeof text, "mode 0%03o lets others %s it (it must be 0600)", unsigned(st.st_mode & 0777),
+                  (others & 044) ? "read" : "change");
+    error = text;
+    return false;
+}
+
 }  // namespace
 
 bool ParseMailConfig(std::string_view text, MailConfig& out, std::string& error) {
@@ -106,7 +123,8 @@ MailConfig LoadMailConfig() {
     std::string error;
     MailConfig c;
     if (std::filesystem::exists(path, ec)) {
-        auto text = platform::machine::ReadWholeFile(path, kMaxConfBytes, &error);
+        auto text = OpenToOwnerOnly(path, error) ? platform::machine::ReadWholeFile(path, kMaxConfBytes, &error)
+                                                 : std::nullopt;
         if (text && ParseMailConfig(*text, c, error)) error.clear();
         else c = MailConfig{};
         if (!error.empty()) error = path.string() + ": " + error + "; the file is ignored";

@@ -20,7 +20,8 @@ struct MailConfig {
 
 // The switches of the text; false with `error` (line and reason) when a line is wrong.
 bool ParseMailConfig(std::string_view text, MailConfig& out, std::string& error);
-// The machine's mail.conf; defaults when it is missing or wrong (MailConfigError says why).
+// The machine's mail.conf; defaults when it is missing, wrong or open to others (MailConfigError
+// says why).
 MailConfig LoadMailConfig();
 
 }  // namespace platform::mail

@@ -11,7 +11,8 @@
 //   missing FUNCTION           MAPILogon, MAPILogoff or MAPISendMail cannot be bound
 //   logon fails                every logon fails
 //   logon needs dialog         a logon without MAPI_LOGON_UI fails
-// A file that cannot be read as a whole is ignored; MailConfigError says why.
+// A file that cannot be read as a whole, or that others may read or change, is ignored;
+// MailConfigError says why.
 
 #include <cstdint>
 #include <string>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ struct Log {
     std::vector<CPoint> clicks;
     std::vector<intptr_t> hints;  // update hints the views received
     CRectTracker tracker;  // drawn by the view when its style is set
+    std::function<void(CView*, CPoint)> pressHook;  // run by the view's left-button press
 };
 
 inline Log& TheLog() {
@@ -72,7 +74,10 @@ public:
         if (TheLog().tracker.m_nStyle) TheLog().tracker.Draw(dc);
     }
     void OnKeyDown(UINT nChar, UINT, UINT) override { TheLog().keys.push_back(nChar); }
-    void OnLButtonDown(UINT, CPoint point) override { TheLog().clicks.push_back(point); }
+    void OnLButtonDown(UINT, CPoint point) override {
+        TheLog().clicks.push_back(point);
+        if (TheLog().pressHook) TheLog().pressHook(this, point);
+    }
 };
 
 class ProbeFrame : public CMDIFrameWnd {

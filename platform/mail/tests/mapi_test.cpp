@@ -33,7 +33,11 @@ protected:
         ASSERT_EQ(MAPILogon(0, nullptr, nullptr, 0, 0, &session_), SUCCESS_SUCCESS);
     }
     void TearDown() override { MAPILogoff(session_, 0, 0, 0); }
-    void Write(const std::string& name, const std::string& text) { std::ofstream(root_ / name) << text; }
+    // Written as the owner's alone, as mail.conf must be.
+    void Write(const std::string& name, const std::string& text, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
+        std::ofstream(root_ / name) << text;
+        fs::permissions(root_ / name, mode);
+    }
     std::vector<std::string> Outbox() const {
         std::vector<std::string> out;
         std::error_code ec;
@@ -117,6 +121,40 @@ TEST_F(MapiTest, SwitchesMakeTheLibraryFunctionsOrTheLogonFail) {
     ASSERT_EQ(MAPILogon(0, nullptr, nullptr, MAPI_LOGON_UI, 0, &s), SUCCESS_SUCCESS);
     EXPECT_EQ(MAPILogoff(s, 0, 0, 0), SUCCESS_SUCCESS);
     EXPECT_EQ(MAPILogoff(s, 0, 0, 0), MAPI_E_INVALID_SESSION);
+}
+
+TEST_F(MapiTest, AMailConfOthersMayReadOrChangeIsRefusedAndSaysWhy) {
+    using P = fs::perms;
+    const P owner = P::owner_read | P::owner_write;
+    struct Case {
+        P mode;
+        const char* why;  // empty: the file is taken
+    } cases[] = {
+        {owner, ""},
+        {P::owner_read, ""},
+        {owner | P::group_read | P::others_read, "mode 0644 lets others read it (it must be 0600)"},
+        {owner | P::others_read, "mode 0604 lets others read it (it must be 0600)"},
+        {owner | P::group_write, "mode 0620 lets others change it (it must be 0600)"},
+        {owner | P::others_write | P::others_read, "mode 0606 lets others read it (it must be 0600)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::oct << unsigned(c.mode));
+        Write("mail.conf", "missing library\n", c.mode);
+        const MailConfig config = LoadMailConfig();
+        const std::string error = MailConfigError();
+        if (*c.why == '\0') {
+            EXPECT_TRUE(config.libraryMissing);
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(LoadMapiLibrary("MAPI32.DLL"), nullptr);
+        } else {
+            // Refused whole: its switches do not apply, the library loads as without the file.
+            EXPECT_FALSE(config.libraryMissing);
+            EXPECT_EQ(error, (root_ / "mail.conf").string() + ": " + c.why + "; the file is ignored");
+            MapiLibrary* lib = LoadMapiLibrary("MAPI32.DLL");
+            EXPECT_NE(lib, nullptr);
+            FreeMapiLibrary(lib);
+        }
+    }
 }
 
 TEST(MailConfigTest, MalformedFilesAreRefusedWithTheLine) {

@@ -36,6 +36,20 @@ position() { xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\
 "$bin/ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 
 start
+# Caps Lock and Num Lock: their indicators' texts appear on the status bar and go again (the
+# screen's black pixels grow by the text, then are as before).
+black() { "$bin/guishot" "$1" >/dev/null && "$bin/guishot" --colour 000000 "$1" | cut -d' ' -f2; }
+for lock in Caps_Lock Num_Lock; do
+  before=$(black "$work/lock0.png")
+  keys "$lock"
+  sleep 0.5
+  on=$(black "$artefacts/brimlet_plus_$lock.png")
+  keys "$lock"
+  sleep 0.5
+  after=$(black "$work/lock1.png")
+  [ -n "$before" ] && [ "$on" -gt "$before" ] && [ "$after" -eq "$before" ] && pass \
+    || fail "$lock: black pixels $before, with the lock $on, after $after"
+done
 # View > Select Controller by keyboard opens the window, and again closes it.
 keys alt+v c
 wait_window '^brimlet\+ - Select Controller$' 10 >/dev/null && pass || fail "Alt+V, C opened no selection window"

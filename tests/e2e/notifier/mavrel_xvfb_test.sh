@@ -98,6 +98,19 @@ wait_for xdotool search --onlyvisible --name '^Mavrel$' && pass || { fail "no ma
 main=$(mavrel_windows | head -1)
 sleep 0.5
 "$bin/guishot" "$artefacts/mavrel_window.png" || fail "no screenshot"
+# The program icon in the middle of the window's client area (the window is shown as it is
+# without a window manager to minimise it).
+icon=${RAIDSUITE_SOURCE:?}/notifier/res/bitmap101.png
+at=$("$bin/guishot" --find "$icon" "$artefacts/mavrel_window.png" | head -1)
+geometry=$(xdotool getwindowgeometry "$main" 2>/dev/null)
+wx=$(sed -n 's/.*Position: \([0-9]*\),.*/\1/p' <<<"$geometry"); ww=$(sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p' <<<"$geometry")
+if [ -n "$at" ] && [ -n "$wx" ] && [ -n "$ww" ]; then
+  # Centred across the window (its frame adds nothing to the width without a window manager).
+  centre=$((${at%,*} + 16 - wx))
+  [ $((centre - ww / 2)) -ge -1 ] && [ $((centre - ww / 2)) -le 1 ] && pass || fail "icon at $at, window at $wx width $ww"
+else
+  fail "the program icon is not in the window (at '$at', geometry '$geometry')"
+fi
 
 "$bin/ctrlsim" event text 1 "Fan 2 stopped" >/dev/null || fail "ctrlsim event"
 if wait_for other_window; then

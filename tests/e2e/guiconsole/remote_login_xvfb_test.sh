@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# brimlet+ under Xvfb logs in to dolvane on loopback: the server is the `default` sample on a
+# machine directory and a loopback address of its own; the client, a machine without
+# controllers whose hosts file names the server "server1.example", opens the Sockets
+# transport by a double click, enters the name in the Sockets dialog and double-clicks the
+# host: a wrong password in Access Control gives "Access denied!", the right one lists the
+# remote controller; the next start asks with the profile's user name and reconnects. dolvane
+# is stopped on every exit.
+# Usage: remote_login_xvfb_test.sh ARTEFACT_DIR
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+bin=${RAIDSUITE_BIN:?}
+res=$here/../../../guiconsole/res
+
+. "$here/xvfb_session.sh" "$0" "$@"
+export RAIDSUITE_GUI_TRACE=$work/trace.txt
+
+server=$work/server
+mkdir -p "$server"
+on_server() { env RAIDSUITE_ROOT="$server" "$bin/$1" "${@:2}"; }
+stop_server() {
+  on_server svcctl --timeout 10 stop Ombrix >/dev/null 2>&1 || on_server svcctl --timeout 10 kill Ombrix >/dev/null 2>&1
+}
+trap 'stop_server; cleanup' EXIT
+
+# The server: one administrator, dolvane on an address of its own and a free port there.
+address="127.$((60 + $$ % 150)).$((1 + RANDOM % 254)).$((2 + RANDOM % 250))"
+port=$(python3 -c 'import socket,sys; s=socket.socket(); s.bind((sys.argv[1], 0)); print(s.getsockname()[1])' "$address") \
+  || { echo "FAIL: no free port on $address"; exit 1; }
+services='HKLM\SYSTEM\CurrentControlSet\Services'
+users="$services\\Ombrix\\Parameters\\IOCTLSrv"
+setup_ok=1
+on_server ctrlsim init --sample default --force >/dev/null || setup_ok=0
+on_server regtool create "$services\\zozarad" >/dev/null || setup_ok=0
+on_server regtool set "$users" user_0 sz admin >/dev/null || setup_ok=0
+on_server regtool set "$users" passwd_0 sz Secret >/dev/null || setup_ok=0
+on_server regtool set "$users" access_0 dword 0 >/dev/null || setup_ok=0
+on_server dolvane -i >/dev/null || setup_ok=0
+printf 'address = %s\nport = %s\n' "$address" "$port" > "$server/network"
+on_server svcctl start Ombrix | grep -q "Ombrix: RUNNING" || setup_ok=0
+[ $setup_ok = 1 ] || { echo "FAIL: the server machine could not be set up"; exit 1; }
+
+# The client: no controllers of its own, the server's name, the selection window reopened.
+"$bin/ctrlsim" init --sample none --force >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+printf '%s:%s server1.example server1\n' "$address" "$port" > "$RAIDSUITE_ROOT/hosts"
+printf '[Settings]\nWindowPos=0,1,-1,-1,-1,-1,0,0,1000,740\nContrWindowPos=0,1,-1,-1,-1,-1,0,0,600,500\n' \
+  > "$RAIDSUITE_ROOT/brimlet+.INI"
+
+traced() { grep -qF -- "$1" "$RAIDSUITE_GUI_TRACE" 2>/dev/null; }
+wait_traced() {
+  local deadline=$((SECONDS + 15))
+  while ((SECONDS < deadline)); do traced "$1" && return 0; sleep 0.1; done
+  return 1
+}
+# find_picture ID SHOT: the last place (x,y) of picture ID on the screenshot, lowest on screen.
+find_picture() { "$bin/guishot" --find "$res/bitmap$1.png" "$2" | sort -t, -k2,2n | tail -1; }
+double_click_at() {  # double_click_at X,Y: the middle of the 32-pixel icon there
+  xdotool mousemove --sync $((${1%,*} + 16)) $((${1#*,} + 16)) click --repeat 2 --delay 80 1
+}
+# login PASSWORD: double-clicks the server's icon and answers Access Control.
+login() {
+  "$bin/guishot" "$work/hosts.png" || fail "no screenshot"
+  local host
+  host=$(find_picture 156 "$work/hosts.png")
+  [ -n "$host" ] || { fail "no answering host on the screen"; return 1; }
+  : > "$RAIDSUITE_GUI_TRACE"
+  double_click_at "$host"
+  local dialog
+  dialog=$(wait_window '^Access Control$' 10) || { fail "no Access Control dialog"; return 1; }
+  wait_traced $'Access Control\tedit\tserver1.example' && pass || { fail "Access Control does not name the machine"; cat "$RAIDSUITE_GUI_TRACE"; }
+  traced $'Access Control\tedit\tSockets' && pass || fail "Access Control does not name the protocol"
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  xdotool type --delay 20 "admin"
+  xdotool key Tab
+  xdotool type --delay 20 "$1"
+  sleep 0.3
+  "$bin/guishot" "$artefacts/remote_access_control.png" || true
+  xdotool key Return
+}
+
+cd "$work" || exit 1
+"$bin/brimlet+" >"$work/out.txt" 2>&1 &
+pid=$!
+main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
+wait_window '^brimlet\+ - Select Controller$' 10 >/dev/null || fail "the selection window did not reopen"
+xdotool windowfocus --sync "$main" 2>/dev/null
+sleep 1
+
+# The second transport is the sockets transport: a double click asks for the machine.
+"$bin/guishot" "$work/start.png" || fail "no screenshot"
+transport=$(find_picture 154 "$work/start.png")
+[ "$("$bin/guishot" --find "$res/bitmap154.png" "$work/start.png" | wc -l)" -eq 2 ] && pass || fail "not two transports"
+: > "$RAIDSUITE_GUI_TRACE"
+double_click_at "$transport"
+sockets=$(wait_window '^Sockets$' 10) && pass || { fail "no Sockets dialog"; exit 1; }
+xdotool windowfocus --sync "$sockets" 2>/dev/null
+xdotool type --delay 20 "server1.example"
+sleep 0.3
+"$bin/guishot" "$artefacts/remote_sockets.png" || true
+xdotool key Return
+wait_no_window '^Sockets$' 10 && pass || fail "Enter did not close the Sockets dialog"
+sleep 0.5
+
+# A wrong password: "Access denied!", nothing beyond the host.
+if login "wrong"; then
+  wait_traced $'\tlabel\tAccess denied!' && pass || { fail "no \"Access denied!\""; cat "$RAIDSUITE_GUI_TRACE"; }
+  sleep 0.5
+  "$bin/guishot" "$artefacts/remote_access_denied.png" || fail "no screenshot"
+  xdotool key Return
+  sleep 0.5
+  "$bin/guishot" "$work/denied.png" || fail "no screenshot"
+  [ -z "$(find_picture 111 "$work/denied.png")" ] && pass || fail "a controller is listed after a wrong password"
+fi
+
+# The right password: the remote controller is listed beside its host.
+if login "Secret"; then
+  sleep 1
+  traced "Access denied!" && fail "the right password was refused" || pass
+  "$bin/guishot" "$artefacts/remote_controller.png" || fail "no screenshot"
+  ctrl=$(find_picture 111 "$artefacts/remote_controller.png")
+  host=$(find_picture 156 "$artefacts/remote_controller.png")
+  if [ -n "$ctrl" ] && [ -n "$host" ]; then
+    # Controllers stand 132 pixels right of their host, in the host's row.
+    [ $((${ctrl%,*} - ${host%,*})) -eq 132 ] && [ "${ctrl#*,}" -eq "${host#*,}" ] && pass \
+      || fail "controller at $ctrl, host at $host"
+    # A double click selects it: the view menus are then enabled (Alt+V, P opens the window).
+    double_click_at "$ctrl"
+    sleep 1
+    xdotool windowfocus --sync "$main" 2>/dev/null
+    xdotool key --delay 100 alt+v p
+    wait_window '^brimlet\+ - Physical Configuration' 20 >/dev/null && pass \
+      || fail "the remote controller could not be selected"
+    sleep 1
+    "$bin/guishot" "$artefacts/remote_physical.png" || true
+  else
+    fail "no remote controller listed (controller '$ctrl', host '$host')"
+  fi
+fi
+
+xdotool windowfocus --sync "$main" 2>/dev/null
+xdotool key alt+f x
+sleep 1
+kill -0 "$pid" 2>/dev/null && kill "$pid"
+pid=""
+grep -q '^Address=server1.example' "$RAIDSUITE_ROOT/brimlet+.INI" && pass || fail "the profile does not keep the machine"
+grep -qi 'Secret' "$RAIDSUITE_ROOT/brimlet+.INI" && fail "the password reached the profile" || pass
+
+# The next start reconnects: Access Control asks with the profile's user name, and the
+# password brings back the remote controller with its physical window.
+: > "$RAIDSUITE_GUI_TRACE"
+"$bin/brimlet+" >"$work/out2.txt" 2>&1 &
+pid=$!
+if dialog=$(wait_window '^Access Control$' 20); then
+  wait_traced $'Access Control\tedit\tadmin' && pass || { fail "the user name is not the profile's"; cat "$RAIDSUITE_GUI_TRACE"; }
+  xdotool windowfocus --sync "$dialog" 2>/dev/null
+  xdotool key Tab
+  xdotool type --delay 20 "Secret"
+  xdotool key Return
+  wait_window '^brimlet\+ - Physical Configuration' 20 >/dev/null && pass \
+    || { fail "the remote controller was not selected again at start"; cat "$work/out2.txt"; }
+  sleep 1
+  "$bin/guishot" "$artefacts/remote_reconnected.png" || true
+else
+  fail "no Access Control at start"
+fi
+main=$(wait_window '^brimlet\+' 5) && xdotool windowfocus --sync "$main" 2>/dev/null && xdotool key alt+f x
+sleep 1
+kill -0 "$pid" 2>/dev/null && kill "$pid"
+pid=""
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
