@@ -17,7 +17,7 @@ constexpr size_t kInitializedAt = 47;
 constexpr size_t kRemovableAt = 49;
 constexpr size_t kWriteProtectedAt = 50;
 constexpr size_t kTagCapableAt = 51;
-constexpr size_t kModeAt = 52;  // SCSI level, bit 5 the wide bus
+constexpr size_t kModeAt = 52;  // the width byte: bit 4 the 16-bit data path, bit 5 double transition clocking
 constexpr size_t kSyncTransferAt = 53;
 constexpr size_t kDisconnectAt = 54;
 constexpr size_t kTaggedQueuesAt = 55;
@@ -68,9 +68,9 @@ void WriteDevice(const CController& c, const CDevice& d, CReportWriter& w) {
               Fmt("{}", p.capacityBlocks()));
     w.Columns("Channel:", Fmt("{}", d.channel), "Target ID:", Fmt("{}", d.targetId));
     const uint8_t mode = p.U8(kModeAt);
-    w.Columns("LUN:", Fmt("{}", d.lun), "Data Path Width:", (mode & 0x20) ? "16 Bit" : "8 Bit");
+    w.Columns("LUN:", Fmt("{}", d.lun), "Data Path Width:", (mode & 0x10) ? "16 Bit" : "8 Bit");
     const uint32_t flags = p.U32(kTransferFlagsAt);
-    w.Columns("Sync. Trans. Md.:", (mode & 0x10) ? "SCSI-III" : "SCSI-II", "Dom. Validation:",
+    w.Columns("Sync. Trans. Md.:", (mode & 0x20) ? "DT" : "ST", "Dom. Validation:",
               OnOff((flags & 0x0C) == 0x0C));
     const uint32_t rate = p.U32(kSyncRateAt);
     w.Columns("Synchr. Transfer:",

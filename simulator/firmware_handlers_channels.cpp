@@ -31,6 +31,7 @@ constexpr uint8_t kReadReadCache = 0x20, kReadWriteCache = 0x08, kReadBothCaches
 // then 8 bytes a channel: u32 address, u8 kind, u8 firmware channel number, u16 port word.
 void ReadChannelDescription(FirmwareCall& c) {
     const auto& channels = c.controller.channels;
+    if (Get32(c.data, 0) != 0xFFFFFFFF) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 0));  // the head's mark
     uint8_t wanted = Get8(c.data, 4), first = Get8(c.data, 5), last = Get8(c.data, 6);
     if (c.data.size() < 12u + 8u * wanted) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     if (wanted > 0 && (first > last || last >= channels.size() || last - first + 1 < wanted))

@@ -122,8 +122,22 @@ void WriteBlob(FirmwareCall& c, std::vector<uint8_t>& blob) {
     c.changed = true;
 }
 
-void ReadSettings(FirmwareCall& c) { ReadBlob(c, c.controller.settings, 0x50001); }
-void ReadSavedSettings(FirmwareCall& c) { ReadBlob(c, c.controller.savedSettings, 0x50001); }
+// The settings block keeps the controller's own id on channel c at byte 16 + c (bits 0-6;
+// bit 7 termination on, meaningful when byte 36 + c is set).
+constexpr size_t kOwnIdAt = 16;
+
+// A block never written carries the ids the channels run with (termination automatic).
+void ReadSettingsBlock(FirmwareCall& c, const std::vector<uint8_t>& blob) {
+    ReadBlob(c, blob, 0x50001);
+    if (!blob.empty()) return;
+    const Controller& k = c.controller;
+    for (size_t ch = 0; ch < k.channels.size() && ch < MaxChannels; ++ch)
+        Put8(c.data, kOwnIdAt + ch, static_cast<uint8_t>(k.channels[ch].ownId & 0x7F));
+}
+
+void ReadSettings(FirmwareCall& c) { ReadSettingsBlock(c, c.controller.settings); }
+void ReadSavedSettings(FirmwareCall& c) { ReadSettingsBlock(c, c.controller.savedSettings); }
+
 void WriteSettings(FirmwareCall& c) { WriteBlob(c, c.controller.settings); }
 // Requests whose answer carries nothing this controller has: zeros.
 void ReadZeros(FirmwareCall& c) { Zero(c.data); }

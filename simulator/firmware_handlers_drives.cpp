@@ -6,6 +6,7 @@
 #include "simulator/array_background.h"
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/partition_seed.h"
 
 namespace sim {
 namespace {
@@ -183,10 +184,9 @@ void PutHostDriveList(FirmwareCall& c, int base) {
     Zero(c.data);
     Put32(c.data, 0, static_cast<uint32_t>(list.size()));
     Put32(c.data, 4, 16);
-    uint32_t baseSize = base >= 0 ? BaseCapacity(k, base) : 0;
-    bool big = baseSize >= (1u << 21);
-    Put8(c.data, 8, big ? 255 : 64);
-    Put8(c.data, 9, big ? 63 : 32);
+    const HostGeometry g = HostDriveGeometry(base >= 0 ? BaseCapacity(k, base) : 0);
+    Put8(c.data, 8, g.heads);
+    Put8(c.data, 9, g.sectors);
     // The cluster type and owner of the host drives on one base; the whole list has none.
     if (base >= 0 && !list.empty()) {
         Put8(c.data, 11, list.front().second->clusterType);

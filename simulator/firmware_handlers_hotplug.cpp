@@ -80,15 +80,30 @@ void AddDiskToDrive(FirmwareCall& c) {
     Announce(c, static_cast<int>(c.parameter));
 }
 
+// A pulled disk at the id (lun 0) whose place in the list a logical drive still names.
+bool PulledDriveDiskAt(const Controller& k, uint8_t channel, uint8_t id) {
+    const auto& devices = k.channels[channel].devices;
+    for (size_t i = 0; i < devices.size(); ++i)
+        if (devices[i].targetId == id && devices[i].lun == 0 && !devices[i].state.present &&
+            LogicalDriveOf(k, channel, static_cast<int>(i)) >= 0)
+            return true;
+    return false;
+}
+
 // 172 bytes, {channel, target id} in: bytes 4 to 7 the four presence flags (answers on the
 // bus, spun up, ready, free for a drive), u32 at 8 capacity in blocks, u16 at 12 block
 // size, then vendor (16, 8 bytes), product (24, 16), revision (40, 4), serial (44, 16).
+// A new disk that answers here has been found: from now on the channel's device list
+// carries it, before any drive is made of it; but where it would take the place of a pulled
+// disk a drive still names, it waits for the replacement that puts it there.
 void ReadHotPlugDisk(FirmwareCall& c) {
     uint8_t channel = Get8(c.data, 0), id = Get8(c.data, 1);
     if (!ChannelIndexOk(c, channel)) return;
     Zero(c.data, 2);
+    if (!DeviceAnswersAt(c.controller, channel, id, 0)) return;
+    if (!PulledDriveDiskAt(c.controller, channel, id) && AdoptPluggedDisks(c.controller, channel, id, 0) > 0)
+        c.changed = true;
     const Controller& k = c.controller;
-    if (!DeviceAnswersAt(k, channel, id, 0)) return;
     std::string vendor, product, revision, serial;
     uint32_t capacity = 0;
     uint16_t blockSize = 0;

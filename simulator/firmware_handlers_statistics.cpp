@@ -6,8 +6,9 @@
 // Device entries (32 bytes): channel index, target id and lun in bytes 0 to 2 and byte 3 1
 // (present); in the older combined record, whose places name the devices, byte 0 is the
 // present mark (1) and bytes 1 to 3 the channel, target id and lun. Then the device's
-// bytes per block (u32) and six u32 counters (requests read and written, blocks read and
-// written first). Drive entries (20 bytes): u32 drive number (0xFFFFFFFF
+// bytes per block (u32), four u32 counters (requests read and written, blocks read and
+// written) and the device's retry and reassign counts (u32 at 24 and 28: what it has had to
+// repeat and remap, 0 on a healthy disk, not a load that grows with time). Drive entries (20 bytes): u32 drive number (0xFFFFFFFF
 // for an absent entry of the older combined record), four u32 counters.
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
@@ -45,8 +46,10 @@ void PutDevice(FirmwareCall& c, size_t at, size_t channel, const PhysicalDevice&
     Put8(c.data, address + 2, d.lun);
     const auto position = static_cast<uint16_t>(&d - c.controller.channels[channel].devices.data());
     Put32(c.data, at + 4, d.blockSize);
-    PutCounters(c, at + 8, 0x100 + static_cast<uint32_t>(channel) * 64 + d.targetId * 8 + d.lun, 0, 6,
+    PutCounters(c, at + 8, 0x100 + static_cast<uint32_t>(channel) * 64 + d.targetId * 8 + d.lun, 0, 4,
                 IoOf(c.controller.io.devices, static_cast<uint16_t>(channel << 8 | position)));
+    Put32(c.data, at + 24, d.retries);
+    Put32(c.data, at + 28, d.reassigns);
 }
 
 bool Fits(FirmwareCall& c, size_t needed) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "simulator/bus_rates.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine.h"
 #include "simulator/sim_codes.h"
@@ -21,8 +22,13 @@ uint16_t NewEntry(const Channel& ch) {
     return static_cast<uint16_t>(top + 1);
 }
 
-PhysicalDevice FromPlugged(const PluggedDisk& p) {
+// The disk negotiates its rate and width with the channel's chip.
+PhysicalDevice FromPlugged(const PluggedDisk& p, const Channel& ch) {
     PhysicalDevice d;
+    const DiskTransfer t = DiskTransferFor(ch.chip);
+    d.syncRate = t.rateKBs;
+    d.transfer[0] = t.widthByte;
+    d.transfer[1] = t.synchronous ? 1 : 0;
     d.type = DeviceType::Disk;
     d.targetId = p.targetId;
     d.lun = p.lun;
@@ -39,7 +45,7 @@ PhysicalDevice FromPlugged(const PluggedDisk& p) {
 // Puts a plugged disk into the channel's list; returns its position.
 int Adopt(Controller& c, const PluggedDisk& p) {
     Channel& ch = c.channels[p.channel];
-    PhysicalDevice d = FromPlugged(p);
+    PhysicalDevice d = FromPlugged(p, ch);
     for (size_t i = 0; i < ch.devices.size(); ++i) {
         PhysicalDevice& old = ch.devices[i];
         if (!old.state.present && old.targetId == p.targetId && old.lun == p.lun) {

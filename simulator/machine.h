@@ -67,6 +67,7 @@ struct PhysicalDevice {
     uint32_t transferFlags = 0;  // bits 2 and 3 domain validation, bit 1 write cache fixed
     uint32_t lastStatus = 0;
     uint32_t grownDefects = 0, primaryDefects = 0;  // entries of the two defect lists
+    uint32_t retries = 0, reassigns = 0;  // commands it retried and blocks it reassigned (statistics entry)
     DeviceState state;    // presence, lock, surface check (hot_plug.h)
 };
 
@@ -151,6 +152,10 @@ struct HostDrive {
     uint32_t owner = 0;      // list head word at 12: the serial of another node owning it, or 0
     bool foreign = false;    // owned by another controller: listed whole-controller only
     bool unloaded = false;   // taken off line for the server by 0xA until a load-all (drive_admin.h)
+    // The partition its sector 0 gets when the machine is set up (partition_seed.h): the
+    // type byte (0 none) and whether it is the boot partition.
+    uint8_t partitionType = 0;
+    bool partitionActive = false;
 };
 
 struct Controller {

@@ -325,6 +325,8 @@ bool ReadDeviceSection(const TextSection& s, PhysicalDevice& d, std::string& err
     r.Unsigned("last_status", d.lastStatus, 0xFFFFFFFF);
     r.Unsigned("grown_defects", d.grownDefects, 0xFFFF);
     r.Unsigned("primary_defects", d.primaryDefects, 0xFFFF);
+    r.Unsigned("retries", d.retries, 0xFFFFFFFF);
+    r.Unsigned("reassigns", d.reassigns, 0xFFFFFFFF);
     return r.Finish();
 }
 
@@ -375,6 +377,8 @@ bool ReadHostSection(const TextSection& s, HostDrive& h, std::string& error) {
     r.Unsigned("cluster_type", h.clusterType, 2);
     r.Unsigned("owner", h.owner, 0xFFFFFFFF);
     r.Bool("foreign", h.foreign);
+    r.Unsigned("partition", h.partitionType, 0xFF);
+    r.Bool("partition_active", h.partitionActive);
     return r.Finish();
 }
 
@@ -750,6 +754,8 @@ std::string WriteMachine(const Machine& m) {
                 if (d.lastStatus) kv("last_status", Hex(d.lastStatus));
                 if (d.grownDefects) kv("grown_defects", std::to_string(d.grownDefects));
                 if (d.primaryDefects) kv("primary_defects", std::to_string(d.primaryDefects));
+                if (d.retries) kv("retries", std::to_string(d.retries));
+                if (d.reassigns) kv("reassigns", std::to_string(d.reassigns));
             }
         }
         auto numbers = [](const std::vector<uint8_t>& v) {
@@ -796,6 +802,8 @@ std::string WriteMachine(const Machine& m) {
             if (h.clusterType) kv("cluster_type", std::to_string(h.clusterType));
             if (h.owner) kv("owner", Hex(h.owner, 8));
             if (h.foreign) kv("foreign", "yes");
+            if (h.partitionType) kv("partition", Hex(h.partitionType, 2));
+            if (h.partitionActive) kv("partition_active", "yes");
         }
         t += WriteArrayStates(number, c);
         t += WriteDriveAdmin(number, c);

@@ -8,6 +8,7 @@
 #include "simulator/background.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/machine_file.h"
+#include "simulator/partition_seed.h"
 #include "simulator/sector_store.h"
 #include "simulator/samples.h"
 #include "simulator/text_fields.h"
@@ -54,7 +55,7 @@ bool MachineStore::Load(const fs::path& root, std::string* error) {
         if (!fs::exists(root / OsFileName, ec) &&
             !platform::machine::WriteFileAtomic(root / OsFileName, OsFileForPlatform(false), 0600, error))
             return false;
-        return Save(error);
+        return Save(error) && SeedPartitionTables(machine_, root, error);
     }
     if (key_ && *key_ == key) return true;
     std::string why;
@@ -152,6 +153,7 @@ bool MachineStore::Replace(const Machine& m, const std::optional<std::string>& o
     machine_ = m;
     if (!Save(error)) return false;
     RemoveSectorFiles(root);
+    if (!SeedPartitionTables(machine_, root, error)) return false;
     return journal_->Clear(error);
 }
 

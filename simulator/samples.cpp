@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "simulator/bus_rates.h"
+
 namespace sim {
 namespace {
 
@@ -33,11 +35,32 @@ board_text = "RS-PCI 3-channel"
 firmware_stem = "rs6120"
 )";
 
+// The firmware build word of a firmware version: major and minor in bytes 3 and 2, the
+// build number in byte 0.
+uint32_t BuildOf(uint16_t firmware, uint8_t build = 5) {
+    return (uint32_t{firmware} >> 8) << 24 | (uint32_t{firmware} & 0xFF) << 16 | 0x0100u | build;
+}
+
+std::string Hex(uint32_t v, int digits) {
+    char t[16];
+    std::snprintf(t, sizeof t, "0x%0*X", digits, v);
+    return t;
+}
+
+// Replaces the value of `key` in the controller text `t`.
+void SetKey(std::string& t, const std::string& key, const std::string& value) {
+    const size_t at = t.find("\n" + key + " = ");
+    if (at == std::string::npos) return;
+    const size_t from = at + key.size() + 4, to = t.find('\n', from);
+    t.replace(from, to - from, value);
+}
+
 std::string Controller(int number, uint16_t firmware = 0x0221, const char* name = "RS6120") {
-    char fw[16];
-    std::snprintf(fw, sizeof fw, "0x%04X", firmware);
-    return "\n[controller " + std::to_string(number) + "]\n" + std::string(kController) + "firmware_version = " + fw +
-           "\nserial = " + std::to_string(0x10000 + number * 17) + "\nname = \"" + name + "\"\n";
+    std::string t = "\n[controller " + std::to_string(number) + "]\n" + std::string(kController) +
+                    "firmware_version = " + Hex(firmware, 4) + "\nserial = " + std::to_string(0x10000 + number * 17) +
+                    "\nname = \"" + name + "\"\n";
+    SetKey(t, "firmware_build", Hex(BuildOf(firmware), 8));
+    return t;
 }
 
 // A controller of another family: its identity, firmware and the requests its firmware
@@ -49,16 +72,23 @@ struct Family {
     uint16_t firmware;
     const char* name;
     const char* lacks;  // sub-opcodes, empty for none
+    uint8_t build;          // the build number of its firmware
+    uint32_t suffix;        // the firmware text's last field
+    uint16_t pciLocation;   // bus in the high byte, device in bits 3-7
+    uint8_t raidFlags;      // 0x30 RAID-4 and RAID-5, 0x02 RAID-10
+    uint32_t memoryMb;
 };
 
 std::string FamilyController(int number, const Family& f) {
     std::string t = Controller(number, f.firmware, f.name);
-    char v[16];
-    std::snprintf(v, sizeof v, "0x%02X", f.type);
-    t.replace(t.find("type = 0xFE"), 11, std::string("type = ") + v);
-    std::snprintf(v, sizeof v, "0x%04X", f.subtype);
-    t.replace(t.find("subtype = 0x6120"), 16, std::string("subtype = ") + v);
-    t.replace(t.find("processor_code = 39"), 19, "processor_code = " + std::to_string(f.processorCode));
+    SetKey(t, "type", Hex(static_cast<uint32_t>(f.type), 2));
+    SetKey(t, "subtype", Hex(static_cast<uint32_t>(f.subtype), 4));
+    SetKey(t, "processor_code", std::to_string(f.processorCode));
+    SetKey(t, "firmware_build", Hex(BuildOf(f.firmware, f.build), 8));
+    SetKey(t, "firmware_suffix", Hex(f.suffix, 2));
+    SetKey(t, "pci_location", Hex(f.pciLocation, 4));
+    SetKey(t, "raid_flags", Hex(f.raidFlags, 2));
+    SetKey(t, "memory_bytes", std::to_string(f.memoryMb << 20));
     if (*f.lacks) t += std::string("lacks = ") + f.lacks + "\n";
     return t;
 }
@@ -86,6 +116,15 @@ constexpr Bus kUltraSe{"scsi", "Ultra SE", 6, 0x14, 0, "1 0 0 255", "1 1"};
 constexpr Bus kUltra2Lvd{"scsi", "Ultra2 LVD", 7, 0x02, 1, "1 255 0 255", "1 1"};
 constexpr Bus kFcLoop{"fc", "FC-AL 1 Gbit", 34, 255, 255, "255 255 255 255", "255 255"};
 
+// A disk's rate and transfer bytes (level, sync, disconnect, tagged queues, cache flags) as
+// it negotiated them with the channel's chip.
+std::string TransferText(const Bus& bus) {
+    const DiskTransfer t = DiskTransferFor(static_cast<uint8_t>(bus.chip));
+    char bytes[16];
+    std::snprintf(bytes, sizeof bytes, "%02X%02X010128", t.widthByte, t.synchronous ? 1 : 0);
+    return "sync_rate = " + std::to_string(t.rateKBs) + "\ntransfer = " + bytes + "\n";
+}
+
 // A channel whose firmware number and address differ from its index.
 std::string ChannelText(int controller, int index, const Bus& bus, int firmwareNumber, uint32_t address) {
     char addr[16];
@@ -99,7 +138,7 @@ std::string ChannelText(int controller, int index, const Bus& bus, int firmwareN
 
 // A disk (or processor) at list position `position`; its entry and target id differ from it.
 std::string DeviceText(int controller, int channel, int position, int target, bool processor = false,
-                       uint32_t blocks = 17783240) {
+                       uint32_t blocks = 17783240, const Bus& bus = kUltra2Lvd) {
     char entry[16];
     std::snprintf(entry, sizeof entry, "0x%04X", 0x0100 | (target << 4));
     std::string t = "\n[device " + std::to_string(controller) + " " + std::to_string(channel) + " " +
@@ -113,7 +152,7 @@ std::string DeviceText(int controller, int channel, int position, int target, bo
     }
     return t + "type = disk\nvendor = \"RAIDSIM\"\nproduct = \"RS-9G2 ULTRA2\"\nrevision = \"0112\"\nserial = \"RS" +
            std::to_string(40000 + controller * 1000 + channel * 100 + target) + "\"\ncapacity = " + std::to_string(blocks) +
-           "\nblock_size = 512\n";
+           "\nblock_size = 512\n" + TransferText(bus);
 }
 
 // Two SCSI channels: channel 0 (firmware number 1) with five disks and a processor device,
@@ -144,9 +183,10 @@ std::string ServerDrives(int c) {
     t += logical(7, "0:3") + logical(8, "1:3", "pool_hot_fix = yes\n");
     // 128 KB stripes, what the consoles offer first from firmware x.24 on.
     t += "\n[array " + n + " 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\nstripe = 256\n";
-    t += "\n[host " + n + " 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\n";
-    t += "\n[host " + n + " 1]\nbase = 5\nname = \"HD1\"\nsize = 0\nstart = 0\n";
-    t += "\n[host " + n + " 2]\nbase = 7\nname = \"HD2\"\nsize = 0\nstart = 0\n";
+    // Each host drive holds one NTFS partition; the first is the boot drive.
+    t += "\n[host " + n + " 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\npartition = 0x07\npartition_active = yes\n";
+    t += "\n[host " + n + " 1]\nbase = 5\nname = \"HD1\"\nsize = 0\nstart = 0\npartition = 0x07\n";
+    t += "\n[host " + n + " 2]\nbase = 7\nname = \"HD2\"\nsize = 0\nstart = 0\npartition = 0x07\n";
     return t;
 }
 
@@ -225,13 +265,15 @@ std::string EnclosureDrivesSample() {
 // two older series (type codes 6 and 102), type 253 by processor code, type 254 of the
 // 0x61 subtypes, and type 254 of the 0x62 subtypes (Fibre Channel, from firmware x.21).
 std::string FamiliesSample() {
+    // Each in its own PCI slot, with its own firmware build and RAID levels: the older series
+    // without RAID-10.
     const Family families[] = {
-        {0x06, 0x0000, 33, 0x0112, "RS1000", "0x5D 0x6E 0x20023"},
-        {0x66, 0x0000, 33, 0x0118, "RS2000", "0x6E"},
-        {0xFD, 0x0000, 37, 0x0119, "RS3037", ""},
-        {0xFD, 0x0000, 40, 0x021E, "RS3040", ""},
-        {0xFE, 0x6120, 39, 0x0121, "RS6120", ""},
-        {0xFE, 0x6230, 39, 0x0215, "RS6200FC", ""},
+        {0x06, 0x0000, 33, 0x0112, "RS1000", "0x5D 0x6E 0x20023", 3, 0x0A, 0x0040, 0x30, 16},
+        {0x66, 0x0000, 33, 0x0118, "RS2000", "0x6E", 7, 0x0C, 0x0058, 0x30, 32},
+        {0xFD, 0x0000, 37, 0x0119, "RS3037", "", 2, 0x10, 0x0160, 0x32, 32},
+        {0xFD, 0x0000, 40, 0x021E, "RS3040", "", 5, 0x1A, 0x0208, 0x33, 64},
+        {0xFE, 0x6120, 39, 0x0121, "RS6120", "", 8, 0x1A, 0x0220, 0x33, 64},
+        {0xFE, 0x6230, 39, 0x0215, "RS6200FC", "", 4, 0x20, 0x0318, 0x33, 128},
     };
     std::string t = MachineSection(false);
     for (int i = 0; i < 6; ++i) t += Port(i, i);
@@ -241,10 +283,10 @@ std::string FamiliesSample() {
             // Without a channel description callers use the fixed channel address 0x20000
             // and the channel's index as its firmware number.
             t += ChannelText(i, 0, kUltraSe, 0, 0x00020000);
-            for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, p);
+            for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, p, false, 17783240, kUltraSe);
         } else if (families[i].subtype == 0x6230) {
             t += ChannelText(i, 0, kFcLoop, 0, 0x00210000);
-            for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, 16 + p);
+            for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, 16 + p, false, 17783240, kFcLoop);
         } else {
             t += ScsiChannels(i) + ServerDrives(i);
         }
@@ -361,7 +403,7 @@ const std::array<Sample, 21> kSamples{{
          std::string t = MachineSection(false) + Port(0, 0) + Controller(0, 0x0221, "RS6200FC");
          t.replace(t.find("subtype = 0x6120"), 16, "subtype = 0x6230");
          t += ChannelText(0, 0, kFcLoop, 0, 0x00210000);
-         for (int p = 0; p < 4; ++p) t += DeviceText(0, 0, p, 16 + p);
+         for (int p = 0; p < 4; ++p) t += DeviceText(0, 0, p, 16 + p, false, 17783240, kFcLoop);
          return t;
      }},
     // The oldest record layouts (parameter version word 0x106).

@@ -1,6 +1,8 @@
 #include "textconsole/screen_setup.h"
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "textconsole/command_line.h"
 #include "textconsole/console_globals.h"
@@ -22,6 +24,10 @@ std::unique_ptr<twin::CTextWindow> g_statusLine;
 std::string g_previousStatus;
 std::string g_currentStatus;
 
+constexpr int kMinimumWidth = 80;
+constexpr int kMinimumHeight = 25;
+constexpr const char* kTooSmallNotice = "The terminal is too small: make it at least 80 columns by 25 lines.";
+
 }  // namespace
 
 std::string MakerShortName;
@@ -32,15 +38,60 @@ void InitMakerNames() {
     MakerFullName = kBuiltInFullName;
 }
 
-bool CreateScreen() {
-    DestroyScreen();
-    twin::HideConsoleCursor();
-    int width = 0, height = 0;
+namespace {
+
+// The screen the console's size gives: false when it has none.
+bool TakeScreenSize(int& width, int& height) {
     twin::GetScreenSize(width, height);
     if (height <= 0 || height > 100) height = 25;
     if (width <= 0) return false;
     ScreenWidth = width;
     ScreenHeight = height;
+    return true;
+}
+
+void DrawTitle() {
+    g_title->PutCentred(1, FormatVersionBanner());
+    g_title->PutCentred(2, twin::FormatString(GetMessageText("M1001"), MakerFullName));
+}
+
+// The one line a terminal too small for the screen shows, over everything else.
+void ShowTooSmallNotice(int width, int height) {
+    std::vector<twin::Cell> cells(static_cast<size_t>(width) * static_cast<size_t>(height), twin::Cell{' ', 0x07});
+    const std::string_view notice = kTooSmallNotice;
+    for (size_t i = 0; i < notice.size() && i < static_cast<size_t>(width); ++i)
+        cells[i] = twin::Cell{static_cast<uint8_t>(notice[i]), 0x07};
+    twin::HoldScreenWrites(false);
+    twin::WriteScreenRect(twin::Rect{0, 0, width, height}, cells);
+    twin::HoldScreenWrites(true);
+}
+
+// A resized terminal: below the size the screen needs, the notice until it is large enough
+// again; then the whole screen at once, rebuilt for the new size with every window shown
+// on it drawn again in its place.
+void FitScreenToSize(int width, int height) {
+    if (!g_background) return;
+    if (width < kMinimumWidth || height < kMinimumHeight) return ShowTooSmallNotice(width, height);
+    twin::HoldScreenWrites(false);
+    if (!TakeScreenSize(width, height)) return;
+    g_background->SetAutoFlush(false);
+    g_background->Reshape(twin::CTextRect(0, 0, width, height));
+    g_title->Reshape(twin::CTextRect(0, 0, width, 4));
+    DrawTitle();
+    g_statusLine->Reshape(twin::CTextRect(0, height - 1, width, 1));
+    twin::CTextWindow& status = *g_statusLine;
+    status.PutTextAttr(0, 0, g_currentStatus.substr(0, static_cast<size_t>(width)), status.style.textAttr);
+    twin::CTextWindow::RepaintShown();
+    g_background->SetAutoFlush(true);
+}
+
+}  // namespace
+
+bool CreateScreen() {
+    DestroyScreen();
+    twin::HideConsoleCursor();
+    int width = 0, height = 0;
+    if (!TakeScreenSize(width, height)) return false;
 
     g_background = std::make_unique<twin::CTextWindow>(twin::CTextRect(0, 0, width, height),
                                                        twin::WindowStyle{0, 0x00, 0x78, 0x78, kLightShade});
@@ -51,8 +102,7 @@ bool CreateScreen() {
                                                   g_background.get());
     TitleWindow = g_title.get();
     ok = g_title->Show() && ok;
-    g_title->PutCentred(1, FormatVersionBanner());
-    g_title->PutCentred(2, twin::FormatString(GetMessageText("M1001"), MakerFullName));
+    DrawTitle();
 
     g_statusLine = std::make_unique<twin::CTextWindow>(twin::CTextRect(0, height - 1, width, 1),
                                                        twin::StatusLineStyle.Current(), g_background.get());
@@ -60,11 +110,14 @@ bool CreateScreen() {
     g_previousStatus.clear();
     g_currentStatus.clear();
     ok = g_statusLine->Show() && ok;
+    twin::SetScreenResizeHandler(FitScreenToSize);
     return ok;
 }
 
 void DestroyScreen() {
     const bool had = g_background != nullptr;
+    twin::SetScreenResizeHandler(nullptr);
+    twin::HoldScreenWrites(false);
     g_statusLine.reset();
     g_title.reset();
     g_background.reset();

@@ -71,9 +71,9 @@ TEST_F(ReportFixture, EmptyLinesStandOnlyWhereTheLayoutPutsThem) {
         {3, "SCSI Device Information"},  // the last channel's one, then the section's two
         {2, "Logical Drive Information"},
         {2, "Host Drive Information"},
-        {1, "Invalid partition table !"},
-        {1, "Invalid partition table !"},
-        {1, "Invalid partition table !"},
+        {1, "Partition Table"},  // each host drive of the sample holds one
+        {1, "Partition Table"},
+        {1, "Partition Table"},
         {2, "Screen service messages / Async. events"},
     };
     EXPECT_EQ(runs, expected);
@@ -97,7 +97,8 @@ TEST_F(ReportFixture, EverySectionAppearsInOrder) {
         "Channel:", "SCSI Term.:", "narrow/wide:", "Clustering:", "SCSI Device Information", "SCSI Drive Name:",
         "Rev.:", "Synchr. Transfer:", "Grown Defects:", "Logical Drive Information", "(Array Drive)",
         "Array Drive Component #0", "(Mirror Drive)", "Mirror Drive Component #0", "Logical Drive Component #0",
-        "Pool Hot Fix Drives", "Host Drive Information", "Host Drive ", "Cluster Type:", "Invalid partition table !",
+        "Pool Hot Fix Drives", "Host Drive Information", "Host Drive ", "Cluster Type:", "Partition Table", "Partition 1, active",
+        "Type:             IFS", "No Partition entry",
         "Screen service messages / Async. events"};
     size_t at = 0;
     for (const char* s : sections) {

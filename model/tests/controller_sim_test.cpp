@@ -55,17 +55,25 @@ struct FamilyCase {
     uint32_t firstAddress;  // the fixed default when the firmware has no channel description
     uint8_t cacheSet;
     int32_t enclosureWord;  // 0 when the firmware lacks the enclosure count
+    const char* pciText;
+    const char* firmwareText;  // build bytes 3, 2 and 0, 'R' for RAID-4/5, the suffix
 };
 
 TEST_F(ControllerSimTest, EveryFamilyPassesTheDescriptionReadWithItsClassAndChannels) {
     Seed("families");
     const FamilyCase cases[] = {
-        {0, "RS1000", 0x0112, CLASS_BUS_PCI, CLASS_FAMILY_OLDER_A, CLASS_UNKNOWN, 1, 2, "SCSI-A", 0x20000, 50, 0},
-        {1, "RS2000", 0x0118, CLASS_BUS_PCI, CLASS_FAMILY_OLDER_B, CLASS_UNKNOWN, 2, 2, "SCSI-B", 0x00110000, 50, 0},
-        {2, "RS3037", 0x0119, CLASS_BUS_PCI, CLASS_FAMILY_NEWER, 6, 2, 2, "SCSI-B", 0x00110000, 50, 0},
-        {3, "RS3040", 0x021E, CLASS_BUS_PCI, CLASS_FAMILY_NEWER, 7, 2, 2, "SCSI-B", 0x00110000, 50, 0},
-        {4, "RS6120", 0x0121, CLASS_BUS_PCI, CLASS_FAMILY_NEWER, 2, 2, 2, "SCSI-B", 0x00110000, 50, 0},
-        {5, "RS6200FC", 0x0215, CLASS_BUS_PCI, CLASS_FAMILY_FIBRE, 3, 1, 3, "FCAL-A", 0x00210000, 50, 0},
+        {0, "RS1000", 0x0112, CLASS_BUS_PCI, CLASS_FAMILY_OLDER_A, CLASS_UNKNOWN, 1, 2, "SCSI-A", 0x20000, 50, 0,
+         "[PCI 0/8]", "1.18.03-R00A"},
+        {1, "RS2000", 0x0118, CLASS_BUS_PCI, CLASS_FAMILY_OLDER_B, CLASS_UNKNOWN, 2, 2, "SCSI-B", 0x00110000, 50, 0,
+         "[PCI 0/11]", "1.24.07-R00C"},
+        {2, "RS3037", 0x0119, CLASS_BUS_PCI, CLASS_FAMILY_NEWER, 6, 2, 2, "SCSI-B", 0x00110000, 50, 0, "[PCI 1/12]",
+         "1.25.02-R010"},
+        {3, "RS3040", 0x021E, CLASS_BUS_PCI, CLASS_FAMILY_NEWER, 7, 2, 2, "SCSI-B", 0x00110000, 50, 0, "[PCI 2/1]",
+         "2.30.05-R01A"},
+        {4, "RS6120", 0x0121, CLASS_BUS_PCI, CLASS_FAMILY_NEWER, 2, 2, 2, "SCSI-B", 0x00110000, 50, 0, "[PCI 2/4]",
+         "1.33.08-R01A"},
+        {5, "RS6200FC", 0x0215, CLASS_BUS_PCI, CLASS_FAMILY_FIBRE, 3, 1, 3, "FCAL-A", 0x00210000, 50, 0, "[PCI 3/3]",
+         "2.21.04-R020"},
     };
     for (const FamilyCase& f : cases) {
         SCOPED_TRACE(f.name);
@@ -77,9 +85,8 @@ TEST_F(ControllerSimTest, EveryFamilyPassesTheDescriptionReadWithItsClassAndChan
         EXPECT_EQ(c.GetClass(CLASS_MODE_FAMILY), f.family);
         EXPECT_EQ(c.GetClass(CLASS_MODE_FIRMWARE), f.firmwareFamily);
         EXPECT_EQ(FixedTextView(c.name), f.name);
-        EXPECT_EQ(FixedTextView(c.pciText), "[PCI 2/4]");
-        // Build 0x02210105, suffix 0x1A, RAID-5 capable.
-        EXPECT_EQ(FixedTextView(c.firmwareText), "2.33.05-R01A");
+        EXPECT_EQ(FixedTextView(c.pciText), f.pciText);
+        EXPECT_EQ(FixedTextView(c.firmwareText), f.firmwareText);
         EXPECT_EQ(FixedTextView(c.driverText), "2.03");
         ASSERT_EQ(c.channelCount, f.channels);
         EXPECT_EQ(c.channels[0].kind, f.firstKind);

@@ -4,8 +4,10 @@
 // fake for tests. Nothing above this interface touches the terminal.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/console/cell.h"
 
@@ -44,6 +46,19 @@ public:
     // Monotonic milliseconds and a sleep on the same clock.
     virtual uint64_t NowMs() = 0;
     virtual void SleepMs(unsigned ms) = 0;
+
+    // Called with the new size when the console notices that the screen changed size: the
+    // terminal while it waits for keys (and when asked for its size), the fake when a test
+    // resizes it. The screen's cells then hold the old ones where they overlap.
+    void SetResizeHandler(std::function<void(Size)> handler) { resizeHandler_ = std::move(handler); }
+
+protected:
+    void NotifyResize(Size size) {
+        if (resizeHandler_) resizeHandler_(size);
+    }
+
+private:
+    std::function<void(Size)> resizeHandler_;
 };
 
 }  // namespace platform::console

@@ -18,6 +18,7 @@ void FakeConsole::SetSize(Size size) {
     cells_ = std::move(next);
     size_ = size;
     SetCursor(cursor_);
+    NotifyResize(size);
 }
 
 void FakeConsole::PushKey(int key, uint64_t atMs) { keys_.push_back({key, atMs}); }

@@ -163,12 +163,17 @@ void TerminalConsole::CheckResumed() {
     }
 }
 
-Size TerminalConsole::GetSize() {
+void TerminalConsole::CheckSize() {
     Size now;
     if (TerminalSize(outFd_, now) && now != renderer_.GetSize()) {
         renderer_.Resize(now);
         Present();
+        NotifyResize(now);
     }
+}
+
+Size TerminalConsole::GetSize() {
+    CheckSize();
     return renderer_.GetSize();
 }
 
@@ -232,6 +237,7 @@ bool TerminalConsole::ReadInput(int timeoutMs) {
 
 bool TerminalConsole::KeyWaiting() {
     CheckResumed();
+    CheckSize();
     while (!decoder_.HasKey() && ReadInput(0)) {
     }
     if (!decoder_.HasKey() && decoder_.Pending() && !ReadInput(KeyDecoder::kEscapeWaitMs)) decoder_.Expire();
@@ -241,6 +247,7 @@ bool TerminalConsole::KeyWaiting() {
 int TerminalConsole::ReadKey() {
     while (!decoder_.HasKey()) {
         CheckResumed();
+        CheckSize();
         // Wake now and then so that a resume after a stop redraws the screen.
         const int wait = decoder_.Pending() ? KeyDecoder::kEscapeWaitMs : 200;
         if (!ReadInput(wait) && decoder_.Pending()) decoder_.Expire();

@@ -5,7 +5,7 @@
 //
 // The terminal is restored when the object goes away and also when the process is ended
 // by SIGINT, SIGTERM or SIGHUP, or stopped by SIGTSTP (raw mode and the screen come back on
-// SIGCONT). A resize is picked up the next time the size is asked for. Only one terminal
+// SIGCONT). A resize is picked up while keys are awaited and when the size is asked for. Only one terminal
 // console exists at a time.
 
 #include <memory>
@@ -48,6 +48,7 @@ private:
     void Present();
     bool ReadInput(int timeoutMs);  // false when the wait ran out with nothing read
     void CheckResumed();
+    void CheckSize();  // a new terminal size: the renderer follows and the handler hears of it
 
     int inFd_;
     int outFd_;

@@ -277,3 +277,47 @@ TEST_F(FirmwareDescription, DescriptionRecordGoldens) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each controller of the families sample is its own: the firmware build its version
+// gives (information record u32 at 24: major, minor, 1, build number), its PCI place
+// (identity bytes 7-8) and its RAID levels (capability byte 3); its disks run at what
+// their channel's chip allows (parameter record: rate u32 at 28, width byte 52, sync 53).
+TEST_F(FirmwareDescription, EachFamilyHasItsOwnFirmwareSlotAndDiskRates) {
+    Seed("families");
+    struct Case {
+        int controller;
+        uint32_t build;
+        uint16_t pci;
+        uint8_t raidFlags;
+        uint32_t disk;  // address of its first disk
+        uint32_t rate;
+        uint8_t width, sync;
+    };
+    const Case cases[] = {
+        {0, 0x01120103, 0x0040, 0x30, 0x00020100, 40000, 0x11, 1},   // Ultra wide single-ended
+        {1, 0x01180107, 0x0058, 0x30, 0x00110100, 80000, 0x11, 1},   // Ultra2 LVD
+        {2, 0x01190102, 0x0160, 0x32, 0x00110100, 80000, 0x11, 1},
+        {3, 0x021E0105, 0x0208, 0x33, 0x00110100, 80000, 0x11, 1},
+        {4, 0x01210108, 0x0220, 0x33, 0x00110100, 80000, 0x11, 1},
+        {5, 0x02150104, 0x0318, 0x33, 0x00210100, 100000, 0x01, 0},  // a loop: serial, nothing to negotiate
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.controller);
+        auto h = Port(k.controller);
+        const auto n = static_cast<uint16_t>(k.controller);
+        EXPECT_EQ(D32(Ask(h, n, 0x28, 0xFFFF, 84), 24), k.build);
+        auto id = ControllerInfo(n);
+        ASSERT_TRUE(Call(h, id));
+        EXPECT_EQ(Get16(id, 28 + 7), k.pci);
+        EXPECT_EQ(D8(Ask(h, n, 0x15, 0xFFFF, 4), 3), k.raidFlags);
+        auto disk = Ask(h, n, 0x20000000, k.disk, 112);
+        ASSERT_EQ(FirmwareStatus(disk), sim::FW_SUCCESS);
+        EXPECT_EQ(D32(disk, 28), k.rate);
+        EXPECT_EQ(D8(disk, 52), k.width);
+        EXPECT_EQ(D8(disk, 53), k.sync);
+    }
+}
+
+}  // namespace

@@ -28,6 +28,18 @@ protected:
     platform::driver::DeviceHandle h_ = platform::driver::INVALID_DEVICE_HANDLE;
 };
 
+TEST_F(FirmwareReads, ChannelDescriptionHeadNeedsItsMark) {
+    Use("default");
+    // Word 0 of the head is 0xFFFFFFFF in every description request; anything else is no
+    // description request and is refused with the word, the head untouched.
+    for (uint32_t mark : {0u, 1u, 0x7FFFFFFFu}) {
+        auto head = Ask(0x5D, 0xFFFF, 12, {{0, mark}, {8, 12}});
+        EXPECT_EQ(FirmwareStatus(head), sim::FW_COMMON_ERROR) << mark;
+        EXPECT_EQ(FirmwareInfo(head), mark);
+        EXPECT_EQ(Data(head)[7], 0) << "no channel count";
+    }
+}
+
 TEST_F(FirmwareReads, ChannelDescription) {
     Use("default");
     // Head only: the channel count.
@@ -237,6 +249,38 @@ TEST_F(FirmwareReads, WrittenRecordsReadBack) {
     EXPECT_EQ(Get32(params, 28 + 76 + 0), 0x221u);
     EXPECT_EQ(Get32(params, 28 + 76 + 4), 0u);
     EXPECT_EQ(Get32(params, 28 + 76 + 8), 1u);
+}
+
+// Before the first write both settings blocks carry the controller's own id on each
+// channel at byte 16 + channel (automatic termination: byte 36 + channel 0); nothing else
+// of the firmware's settings but the length and version words.
+TEST_F(FirmwareReads, UnwrittenSettingsCarryTheChannelsOwnIds) {
+    std::string text = *sim::SampleText("default");
+    const std::string head = "[channel 0 1]\n";
+    std::string error;
+    const size_t id = text.find("own_id = 7", text.find(head));
+    ASSERT_NE(id, std::string::npos);
+    ASSERT_TRUE(sim::SeedMachineText(text.replace(id, 10, "own_id = 6"), &error)) << error;
+    h_ = Open("\\\\.\\Scsi0:");
+    for (uint32_t sub : {0x29u, 0x2Au}) {
+        SCOPED_TRACE(sub);
+        const auto d = Data(Ask(sub, 0xFFFF, 380));
+        EXPECT_EQ(Get32(d, 0), 380u);
+        EXPECT_EQ(Get32(d, 4), 0x50001u);
+        EXPECT_EQ(d[16], 7) << "channel 0";
+        EXPECT_EQ(d[17], 6) << "channel 1";
+        for (size_t i = 18; i < 22; ++i) EXPECT_EQ(d[i], 0) << "no channel " << i - 16;
+        for (size_t i = 36; i < 42; ++i) EXPECT_EQ(d[i], 0) << "termination automatic";
+    }
+    // A written block reads back as written, its ids too.
+    auto w = Firmware(0, 0x2B, 0xFFFF, 380);
+    Put32(w, 28 + 76, 380);
+    w[28 + 76 + 16] = 0x85;
+    ASSERT_TRUE(Call(h_, w));
+    ASSERT_EQ(FirmwareStatus(w), sim::FW_SUCCESS);
+    const auto after = Data(Ask(0x29, 0xFFFF, 380));
+    EXPECT_EQ(after[16], 0x85);
+    EXPECT_EQ(after[17], 0);
 }
 
 TEST_F(FirmwareReads, ChecksBeforeAnswering) {

@@ -143,10 +143,20 @@ TEST_F(HotPlug, DiskPluggedWhilePausedBecomesANewDrive) {
     EXPECT_EQ(std::vector<uint8_t>(seen.begin() + kData + 4, seen.begin() + kData + 8), (std::vector<uint8_t>{1, 1, 1, 1}));
     EXPECT_EQ(Get32(seen, kData + 8), 4000000u);
     EXPECT_EQ(Get16(seen, kData + 12), 512u);
-    EXPECT_EQ(Positions(kChannel0, 1), 6u) << "the firmware lists the disk only once it takes it in";
+    EXPECT_EQ(Positions(kChannel0, 1), 7u) << "found, the disk is listed before a drive is made of it";
+    auto list = Ask(0x20000006, kChannel0, 8 + 4 * 7, 0, {1, 0, 0, 0, 7, 0, 0, 0});
+    ASSERT_EQ(FirmwareStatus(list), sim::FW_SUCCESS);
+    const uint32_t entry = Get32(list, kData + 8 + 4 * 6);
+    auto params = Ask(0x20000000, (kChannel0 & 0xFFFF0000u) | entry, 112);
+    ASSERT_EQ(FirmwareStatus(params), sim::FW_SUCCESS);
+    EXPECT_EQ(std::string(params.begin() + kData, params.begin() + kData + 7), "SIMDISK") << "its inquiry data";
+    EXPECT_EQ(params[kData + 57], 4) << "target id";
+    EXPECT_EQ(Get32(params, kData + 28), 80000u) << "the rate it negotiated with the channel's 53C895";
+    EXPECT_EQ(params[kData + 52], 0x11) << "16-bit data path, single transition";
+    EXPECT_EQ(params[kData + 53], 1) << "synchronous";
 
     ASSERT_EQ(Status(0x24, kCtl, 12 * 4, 0, {1, 0, 0, 4, 9, 0}), sim::FW_SUCCESS);
-    EXPECT_EQ(Positions(kChannel0, 1), 7u);
+    EXPECT_EQ(Positions(kChannel0, 1), 7u) << "the drive takes the listed disk";
     std::string dump = Dump();
     EXPECT_NE(dump.find("[logical 0 9]\nkind = disk\ndisks = 0:6\n"), std::string::npos) << dump;
     ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
@@ -168,6 +178,10 @@ TEST_F(HotPlug, PulledComponentIsReplacedByThePluggedDisk) {
     ASSERT_EQ(Status(0x20, kCtl, 0, 1), sim::FW_SUCCESS);
     ASSERT_EQ(Status(0x10000003, 0xFFFF, 6, 4, Announce(1, 1, {0})), sim::FW_SUCCESS);
     Plug(1, 1);
+    // Found where the pulled component was: free for the drive, and listed only by the replace.
+    auto found = Ask(0x23, kCtl, 172, 0, {1, 1});
+    EXPECT_EQ(std::vector<uint8_t>(found.begin() + kData + 4, found.begin() + kData + 8), (std::vector<uint8_t>{1, 1, 1, 1}));
+    EXPECT_EQ(State().plugged.size(), 1u) << "not yet in the place the drive names";
     ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 4, {9, 1, 1, 1, 0, 0, 2}), sim::FW_SUCCESS);
     ASSERT_EQ(Status(0x21, kCtl, 0, 1), sim::FW_SUCCESS);
 
@@ -189,6 +203,10 @@ TEST_F(HotPlug, RebuildOverAReplacedDiskRunsOnTheClock) {
     ASSERT_EQ(Status(0x20, kCtl, 0, 1), sim::FW_SUCCESS);
     ASSERT_EQ(Status(0x10000003, 0xFFFF, 6, 4, Announce(1, 1, {0})), sim::FW_SUCCESS);
     Plug(1, 1);
+    // Found where the pulled component was: free for the drive, and listed only by the replace.
+    auto found = Ask(0x23, kCtl, 172, 0, {1, 1});
+    EXPECT_EQ(std::vector<uint8_t>(found.begin() + kData + 4, found.begin() + kData + 8), (std::vector<uint8_t>{1, 1, 1, 1}));
+    EXPECT_EQ(State().plugged.size(), 1u) << "not yet in the place the drive names";
     ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 4, {9, 1, 1, 1, 0, 0, 2}), sim::FW_SUCCESS);
     ASSERT_EQ(Status(0x21, kCtl, 0, 1), sim::FW_SUCCESS);
     auto percent = [&] {
@@ -388,17 +406,17 @@ TEST_F(HotPlug, CtrlsimPlugsAndPullsWhilePaused) {
     ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
     auto plug = run({"disk", "plug", "0", "0", "4", "--capacity", "1000", "--block-size", "520"});
     ASSERT_EQ(plug.exitCode, 0) << plug.err;
+    auto state = run({"disk", "state", "0"});
+    EXPECT_NE(state.out.find("paused channel: 0"), std::string::npos) << state.out;
+    EXPECT_NE(state.out.find("plugged: channel 0 id 4 lun 0, 1000 blocks of 520"), std::string::npos) << state.out;
     auto seen = Ask(0x23, kCtl, 172, 0, {0, 4});
     EXPECT_EQ(seen[kData + 4], 1);
     EXPECT_EQ(Get32(seen, kData + 8), 1000u);
     EXPECT_EQ(Get16(seen, kData + 12), 520u) << "a console refuses such a disk from this";
-    auto state = run({"disk", "state", "0"});
-    EXPECT_NE(state.out.find("paused channel: 0"), std::string::npos) << state.out;
-    EXPECT_NE(state.out.find("plugged: channel 0 id 4 lun 0, 1000 blocks of 520"), std::string::npos) << state.out;
 
     auto pull = run({"disk", "pull", "0", "0", "4"});
     ASSERT_EQ(pull.exitCode, 0) << pull.err;
-    EXPECT_EQ(Ask(0x23, kCtl, 172, 0, {0, 4})[kData + 4], 0) << "pulled again before detection";
+    EXPECT_EQ(Ask(0x23, kCtl, 172, 0, {0, 4})[kData + 4], 0) << "pulled again after detection";
     auto component = run({"disk", "pull", "0", "0", "0"});
     ASSERT_EQ(component.exitCode, 0) << component.err;
     EXPECT_FALSE(component.out.empty()) << "the handles of the events the array's loss raised";

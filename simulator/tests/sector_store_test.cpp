@@ -1,5 +1,6 @@
 // Host drive sectors through the block services: written, read back, seen by another
 // process, kept sparse, shared by the host drives of a split drive, and the checks before.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <sys/stat.h>
@@ -63,7 +64,7 @@ protected:
 };
 
 TEST_F(SectorStore, WrittenSectorsReadBackAndUnwrittenOnesAreZero) {
-    Use("default");
+    Use("scanfixture");  // host drives without a partition table
     EXPECT_EQ(Read(0, 0, 2), std::vector<uint8_t>(1024, 0)) << "a blank drive";
     auto data = Pattern(3, 7);
     ASSERT_EQ(Write(0, 10, data), sim::FW_SUCCESS);
@@ -138,11 +139,54 @@ TEST_F(SectorStore, AnotherProcessSeesTheSectors) {
 }
 
 TEST_F(SectorStore, ANewMachineStartsWithBlankDrives) {
-    Use("default");
+    Use("scanfixture");
     ASSERT_EQ(Write(0, 0, Pattern(1, 5)), sim::FW_SUCCESS);
-    Use("default");
+    Use("scanfixture");
     EXPECT_EQ(Read(0, 0, 1), std::vector<uint8_t>(512, 0));
     EXPECT_FALSE(std::filesystem::exists(File(1)));
+}
+
+// The boot record a host drive of the default server starts with: one partition from the
+// second track to the last whole cylinder of the geometry its host drive list reports.
+struct BootRecordCase {
+    uint16_t host;
+    uint8_t boot;
+    uint32_t sectors;  // the host drive's
+    uint8_t heads, perTrack;
+};
+
+TEST_F(SectorStore, TheDefaultServersHostDrivesStartWithAPartitionTable) {
+    Use("default");
+    const BootRecordCase cases[] = {
+        {0, 0x80, 3u * 17783240u, 255, 63},  // the RAID-5 drive, the boot drive
+        {1, 0x00, 17783240u, 255, 63},       // the RAID-1 drive
+        {2, 0x00, 17783240u, 255, 63},       // the single disk
+    };
+    for (const BootRecordCase& k : cases) {
+        SCOPED_TRACE(k.host);
+        const auto mbr = Read(k.host, 0, 1);
+        const uint32_t cylinders = k.sectors / (uint32_t{k.heads} * k.perTrack);
+        EXPECT_EQ(mbr[446], k.boot);
+        EXPECT_EQ((std::vector<uint8_t>(mbr.begin() + 447, mbr.begin() + 450)), (std::vector<uint8_t>{1, 1, 0}))
+            << "head 1, sector 1, cylinder 0";
+        EXPECT_EQ(mbr[450], 0x07) << "NTFS";
+        const uint32_t last = std::min(cylinders - 1, 1023u);
+        EXPECT_EQ(mbr[451], k.heads - 1);
+        EXPECT_EQ(mbr[452], static_cast<uint8_t>(k.perTrack | ((last >> 2) & 0xC0)));
+        EXPECT_EQ(mbr[453], static_cast<uint8_t>(last & 0xFF));
+        EXPECT_EQ(Get32(mbr, 454), k.perTrack) << "starts on the second track";
+        EXPECT_EQ(Get32(mbr, 458), cylinders * k.heads * k.perTrack - k.perTrack) << "ends with the last whole cylinder";
+        EXPECT_EQ(std::vector<uint8_t>(mbr.begin() + 462, mbr.begin() + 510), std::vector<uint8_t>(48, 0))
+            << "entries 2 to 4 unused";
+        EXPECT_EQ(mbr[510], 0x55);
+        EXPECT_EQ(mbr[511], 0xAA);
+        EXPECT_NE(Get32(mbr, 440), 0u) << "disk signature";
+    }
+    // From then on sector 0 is the drive's: a write replaces the table, a new machine has it again.
+    ASSERT_EQ(Write(1, 0, Pattern(1, 4)), sim::FW_SUCCESS);
+    EXPECT_EQ(Read(1, 0, 1), Pattern(1, 4));
+    Use("default");
+    EXPECT_EQ(Read(1, 0, 1)[450], 0x07);
 }
 
 TEST_F(SectorStore, ChecksBeforeTheBlocksMove) {

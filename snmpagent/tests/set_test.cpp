@@ -136,6 +136,7 @@ TEST_F(SetTest, TheSyncRateIndexReadsTheListedRatesAndRefusesAnUnlistedIndex) {
     SetMachineValue(text, "device 0 0 0", "sync_rate", "4950");
     SetMachineValue(text, "device 0 0 1", "sync_rate", "4949");
     SetMachineValue(text, "device 0 0 2", "transfer", "1100010128");  // synchronous transfer off
+    SetMachineValue(text, "device 0 0 3", "sync_rate", "20000");
     StartOnText(text);
     EXPECT_EQ(Value(Name("7.1.17.1.1.1.1")).intValue, 4);   // 5000 after rounding
     EXPECT_EQ(Value(Name("7.1.17.1.1.2.1")).intValue, 15);  // 4900: not listed

@@ -79,6 +79,12 @@ public:
         if (afterSleep) afterSleep();
     }
 
+    // The terminal resized to `size`: the screen keeps what overlaps, and the handler hears of it.
+    void Resize(platform::console::Size size) {
+        fake.SetSize(size);
+        NotifyResize(size);
+    }
+
     platform::console::FakeConsole fake;
 };
 

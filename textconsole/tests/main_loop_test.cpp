@@ -15,6 +15,8 @@
 #include "textconsole/controller_screens.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screen_setup.h"
+#include "textconsole/twin/format_output.h"
+#include "textconsole/twin/shadow_window.h"
 
 namespace textconsole {
 namespace {
@@ -401,6 +403,70 @@ TEST_F(ScreenTest, OddHeightsAreTakenAsTwentyFive) {
     ASSERT_TRUE(CreateScreen());
     EXPECT_EQ(ScreenHeight, 25);
     EXPECT_EQ(StatusLineWindow->origin.y, 24);
+}
+
+// Every row of the screen: its characters, then the colour of each cell.
+std::vector<std::string> ScreenCells(FakeConsole& c) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < c.GetSize().height; ++y) {
+        std::string row = c.RowText(y) + " |";
+        for (int x = 0; x < c.GetSize().width; ++x) row += twin::FormatString(" %02X", c.At(x, y).attr);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The screen of a controller list: the console's own windows, a framed list with a shadow
+// over the background, and a status text.
+class ResizeTest : public ScreenTest {
+protected:
+    void Build() {
+        ASSERT_TRUE(CreateScreen());
+        SetStatusLine(false, "Features: C:Chaining");
+        list = std::make_unique<twin::CShadowWindow>(twin::CTextRect(3, 8, 40, 5), twin::WindowStyle{1, 0x1F, 0x1F, 0x1E, ' '},
+                                                     BackgroundWindow);
+        ASSERT_TRUE(list->Show());
+        list->PutText(2, 1, " 0   RS6120   [PCI 2/4]");
+        list->PutText(2, 2, " 1   RS6200FC [PCI 3/3]");
+    }
+    void Drop() {
+        list.reset();
+        DestroyScreen();
+    }
+    std::unique_ptr<twin::CShadowWindow> list;
+};
+
+TEST_F(ResizeTest, TooSmallShowsOneLineAndLargeEnoughAgainEqualsAFreshStart) {
+    BackgroundWindow = nullptr;
+    InitMakerNames();
+    rec.Resize({120, 40});
+    Build();
+    const auto fresh = ScreenCells(con);
+    Drop();
+
+    rec.Resize({100, 30});
+    Build();
+    EXPECT_EQ(Row(29).substr(0, 20), "Features: C:Chaining");
+    rec.Resize({70, 20});
+    const std::string notice = "The terminal is too small: make it at least 80 columns by 25 lines.";
+    EXPECT_EQ(Row(0), notice + std::string(70 - notice.size(), ' '));
+    for (int y = 1; y < 20; ++y) EXPECT_EQ(Row(y), std::string(70, ' ')) << "row " << y;
+    list->PutText(2, 2, " 1   RS6200FC [PCI 3/3]");  // drawn again while too small: kept, not shown
+    EXPECT_EQ(Row(10), std::string(70, ' '));
+    rec.Resize({79, 40});
+    EXPECT_EQ(Row(0).substr(0, 27), "The terminal is too small: ") << "one column short";
+
+    rec.Resize({120, 40});
+    EXPECT_EQ(ScreenWidth, 120);
+    EXPECT_EQ(ScreenHeight, 40);
+    EXPECT_EQ(StatusLineWindow->origin.y, 39);
+    const auto resized = ScreenCells(con);
+    ASSERT_EQ(resized.size(), fresh.size());
+    for (size_t y = 0; y < fresh.size(); ++y) EXPECT_EQ(resized[y], fresh[y]) << "row " << y << " as a start at 120 x 40 draws it";
+    // The windows work on: the list hides onto the rebuilt background.
+    list->Hide();
+    EXPECT_EQ(Row(10, 3, 10), Row(10, 60, 10));
+    Drop();
 }
 
 class LeavingChecksTest : public testing::DialogFixture {

@@ -18,9 +18,18 @@ std::unique_ptr<platform::console::TerminalConsole> g_terminal;
 bool g_cursorVisible = true;
 int g_teletypeColumn = 0;  // column of standard output while no screen is open
 
+std::function<void(int, int)> g_resizeHandler;
+bool g_writesHeld = false;
+
 platform::console::Console* Con() {
     if (g_installed) return g_installed;
     return g_terminal.get();
+}
+
+void PassResizes(platform::console::Console* c) {
+    if (!c) return;
+    if (g_resizeHandler) c->SetResizeHandler([](platform::console::Size s) { if (g_resizeHandler) g_resizeHandler(s.width, s.height); });
+    else c->SetResizeHandler(nullptr);
 }
 
 }  // namespace
@@ -28,7 +37,16 @@ platform::console::Console* Con() {
 void InstallConsole(platform::console::Console* console) {
     g_installed = console;
     g_cursorVisible = console ? console->IsCursorShown() : true;
+    PassResizes(console);
 }
+
+void SetScreenResizeHandler(std::function<void(int, int)> handler) {
+    g_resizeHandler = std::move(handler);
+    PassResizes(Con());
+}
+
+void HoldScreenWrites(bool hold) { g_writesHeld = hold; }
+bool ScreenWritesHeld() { return g_writesHeld; }
 
 platform::console::Console* CurrentConsole() { return Con(); }
 
@@ -36,6 +54,7 @@ bool OpenScreen(std::string* why) {
     if (g_installed) return true;
     if (!g_terminal) g_terminal = platform::console::TerminalConsole::Open(why);
     if (!g_terminal) return false;
+    PassResizes(g_terminal.get());
     g_cursorVisible = g_terminal->IsCursorShown();
     return true;
 }
@@ -60,7 +79,7 @@ void ReadScreenRect(const Rect& rect, std::span<Cell> cells) {
 }
 
 void WriteScreenRect(const Rect& rect, std::span<const Cell> cells) {
-    if (rect.Empty() || cells.size() < static_cast<size_t>(rect.width) * rect.height) return;
+    if (g_writesHeld || rect.Empty() || cells.size() < static_cast<size_t>(rect.width) * rect.height) return;
     if (auto* c = Con()) c->WriteRect(rect, cells);
 }
 

@@ -4,6 +4,7 @@
 // terminal, or a fake that a test installs); nothing here touches the terminal itself.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
@@ -91,6 +92,14 @@ void CloseScreen();
 
 // The screen size now (a resized terminal reports its new size).
 void GetScreenSize(int& width, int& height);
+
+// `handler` hears of every change of the screen size (width, height), on the console in use
+// now and on any installed later; null for none.
+void SetScreenResizeHandler(std::function<void(int, int)> handler);
+// While held, cell writes do not reach the screen (a notice stands there); the windows
+// keep their cells, to be shown again when the hold ends.
+void HoldScreenWrites(bool hold);
+bool ScreenWritesHeld();
 
 // Cell transfer of a rectangle of the screen; the part outside the screen is skipped.
 // `cells` holds rect.width * rect.height cells row by row.

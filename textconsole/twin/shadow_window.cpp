@@ -24,9 +24,19 @@ bool CShadowWindow::PrepareBuffers() {
 bool CShadowWindow::Show() {
     if (!PrepareBuffers()) return false;
     DrawShadow();
-    shown_ = true;
+    SetShown(true);
     Flush();
     return true;
+}
+
+void CShadowWindow::Repaint() {
+    if (!shown_ || !HasCells()) return;
+    const CTextRect outer = OuterRect();
+    if (saveBackground_ && backgroundAllocated_ &&
+        savedBackground_.size() == static_cast<size_t>(outer.width) * static_cast<size_t>(outer.height))
+        ReadBeneath(outer, savedBackground_);
+    if (shadowCells_.size() == static_cast<size_t>(width) + static_cast<size_t>(height)) DrawShadow();
+    WriteBeneath(CTextRect(origin, width, height), cells_);
 }
 
 void CShadowWindow::DrawShadow() {
@@ -46,7 +56,7 @@ void CShadowWindow::DrawShadow() {
 
 void CShadowWindow::Hide() {
     if (shown_ && saveBackground_ && backgroundAllocated_) WriteBeneath(OuterRect(), savedBackground_);
-    shown_ = false;
+    SetShown(false);
 }
 
 bool CShadowWindow::SetSaveBackground(bool save) {

@@ -19,6 +19,7 @@ public:
 
     bool Show() override;
     void Hide() override;
+    void Repaint() override;
     bool SetSaveBackground(bool save) override;
     bool Resize(int32_t width, int32_t height) override;
     bool SelectScheme(int index) override;

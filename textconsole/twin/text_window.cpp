@@ -12,6 +12,12 @@ Rect Clip(const CTextRect& r, int32_t w, int32_t h) {
     return platform::console::ClipRect(Rect{r.origin.x, r.origin.y, r.width, r.height}, {w, h});
 }
 
+// The shown windows, oldest first (one thread draws).
+std::vector<CTextWindow*>& ShownWindows() {
+    static std::vector<CTextWindow*> list;
+    return list;
+}
+
 }  // namespace
 
 CTextWindow::CTextWindow(const CTextRect& rect, const WindowStyle& s, CTextWindow* parent,
@@ -24,6 +30,40 @@ CTextWindow::CTextWindow(const CTextRect& rect, const WindowStyle& s, CTextWindo
 
 CTextWindow::~CTextWindow() {
     if (shown_) CTextWindow::Hide();
+    SetShown(false);
+}
+
+void CTextWindow::SetShown(bool shown) {
+    std::vector<CTextWindow*>& list = ShownWindows();
+    if (shown && !shown_) list.push_back(this);
+    if (!shown) std::erase(list, this);
+    shown_ = shown;
+}
+
+void CTextWindow::Repaint() {
+    if (!shown_ || !cellsAllocated_) return;
+    const CTextRect area(origin, width, height);
+    if (saveBackground_ && backgroundAllocated_ && savedBackground_.size() == Area(width, height))
+        ReadBeneath(area, savedBackground_);
+    WriteBeneath(area, cells_);
+}
+
+void CTextWindow::RepaintShown() {
+    const std::vector<CTextWindow*> list = ShownWindows();  // a repaint changes no window's state
+    for (CTextWindow* w : list) w->Repaint();
+}
+
+void CTextWindow::Reshape(const CTextRect& rect) {
+    origin = rect.origin;
+    width = std::max(rect.width, 0);
+    height = std::max(rect.height, 0);
+    cells_.assign(Area(width, height), Cell{style.fillChar, style.fillAttr});
+    cellsAllocated_ = true;
+    if (saveBackground_) {
+        savedBackground_.assign(Area(width, height), Cell{});
+        backgroundAllocated_ = true;
+    }
+    Clear();
 }
 
 const Cell* CTextWindow::CellAt(int32_t col, int32_t row) const {
@@ -81,14 +121,14 @@ bool CTextWindow::Show() {
         }
         if (!shown_) ReadBeneath(area, savedBackground_);
     }
-    shown_ = true;
+    SetShown(true);
     Flush();
     return true;
 }
 
 void CTextWindow::Hide() {
     if (shown_ && saveBackground_ && backgroundAllocated_) WriteBeneath(CTextRect(origin, width, height), savedBackground_);
-    shown_ = false;
+    SetShown(false);
 }
 
 bool CTextWindow::SetSaveBackground(bool save) {

@@ -50,6 +50,15 @@ public:
     void Flush();
     CTextPoint GetScreenOrigin() const;
 
+    // Draws the window again over what lies beneath it now, saving that first: for a screen
+    // rebuilt beneath its windows (a resized terminal).
+    virtual void Repaint();
+    // Every shown window repainted, in the order they were shown.
+    static void RepaintShown();
+    // New place and size with fresh cells for a shown window, which stays shown and keeps
+    // its place among the shown windows (the screen's own windows on a resize).
+    void Reshape(const CTextRect& rect);
+
     bool IsShown() const { return shown_; }
     int SchemeIndex() const { return schemeIndex_; }
     CTextWindow* Parent() const { return parent_; }
@@ -71,6 +80,8 @@ protected:
     void WriteBeneath(const CTextRect& r, std::span<const Cell> cells) const;
     bool AllocateCells();
     bool HasCells() const { return cellsAllocated_; }
+    // Every change of `shown_` goes through here: it keeps the list of shown windows.
+    void SetShown(bool shown);
 
     std::vector<Cell> cells_;
     std::vector<Cell> savedBackground_;

@@ -83,7 +83,7 @@ TEST_F(ArrayScreensTest, RemoveTestsTheArraysHostDriveByItsOwnNumber) {
 }
 
 TEST_F(ArrayScreensTest, RemoveWithoutPartitionsAsksAndRemoves) {
-    Open("default");
+    Open("default", {{"partition = 0x07\npartition_active = yes\n", ""}});  // HD0 on the array without its table
     Keys({Enter, 'r', 'y', Esc});
     ConfigureArrayDrives(*controller);
     EXPECT_TRUE(rec.EverShown("(Y/N)"));

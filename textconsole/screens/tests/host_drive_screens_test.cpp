@@ -63,7 +63,8 @@ TEST_F(HostDriveScreensTest, NameBeginningWithABlankIsRefusedAndTheNameStays) {
 }
 
 TEST_F(HostDriveScreensTest, RemoveLeavesTheMaintenanceItEntered) {
-    Open("default");
+    // HD2 without the partition table the sample gives it, so that it may be removed.
+    Open("default", {{"name = \"HD2\"\nsize = 0\nstart = 0\npartition = 0x07\n", "name = \"HD2\"\nsize = 0\nstart = 0\n"}});
     Keys({Down, Down, Enter, 'r', 'y', Esc});
     ConfigureHostDrives(*controller);
     EXPECT_EQ(controller->FindHostDrive(2), -1) << "HD2 was not removed";

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# brimlet in a terminal resized while it waits for a key: at 100 x 30 the controller list;
+# made 70 x 20 (too small for the screen) one line asks for a larger terminal and nothing
+# else stands there; made 120 x 40 the whole screen is back, cell for cell and colour for
+# colour as a brimlet started at 120 x 40 draws it. Every wait has a deadline.
+set -u
+prog=${1:?usage: brimlet_resize_tmux_test.sh BRIMLET CTRLSIM}
+ctrlsim=${2:?usage: brimlet_resize_tmux_test.sh BRIMLET CTRLSIM}
+sock="raidsuite-brimlet-resize-$$-$RANDOM"
+work=$(mktemp -d)
+export RAIDSUITE_ROOT="$work/machine"
+mkdir -p "$RAIDSUITE_ROOT"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_tmux.sh"
+
+"$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+cd "$work" || exit 1
+notice="The terminal is too small: make it at least 80 columns by 25 lines."
+
+start() {  # start SESSION WIDTH HEIGHT: brimlet on the local interface, at its controller list
+  tm new-session -d -s "$1" -x "$2" -y "$3" \
+    "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
+  local deadline=$((SECONDS + 15))
+  until tm capture-pane -p -t "$1" 2>/dev/null | grep -q " Select interface "; do
+    ((SECONDS < deadline)) || { fail "$1: no interface menu"; return 1; }
+    sleep 0.05
+  done
+  tm send-keys -t "$1" Enter
+  deadline=$((SECONDS + 10))
+  until tm capture-pane -p -t "$1" | sed -n "${3}p" | grep -q "Features: C:Chaining"; do
+    ((SECONDS < deadline)) || { fail "$1: no controller list with its status line"; return 1; }
+    sleep 0.05
+  done
+  pass
+}
+# Waits until the pane of session b shows the same cells twice 0.2 s apart.
+settled() {
+  local a b deadline=$((SECONDS + 5))
+  a=$(tm capture-pane -e -p -t b)
+  while ((SECONDS < deadline)); do
+    sleep 0.2
+    b=$(tm capture-pane -e -p -t b)
+    [ "$a" = "$b" ] && { printf '%s' "$b"; return 0; }
+    a=$b
+  done
+  printf '%s' "$b"
+}
+
+start b 100 30
+wait_for " 0   RS6120 +\[PCI 2/4\]" 2 && pass || fail "no controller row"
+
+tm resize-window -t b -x 70 -y 20 || fail "resize-window 70 x 20"
+wait_for "^$notice" 5 && pass || fail "70 x 20: no notice in the first line"
+small=$(settled)
+[ "$(printf '%s\n' "$small" | sed 's/\x1b\[[0-9;]*m//g' | grep -c '[^ ]')" = 1 ] && pass ||
+  fail "70 x 20: more than the notice on the screen"
+
+tm resize-window -t b -x 120 -y 40 || fail "resize-window 120 x 40"
+deadline=$((SECONDS + 10))
+until tm capture-pane -p -t b | sed -n 40p | grep -q "Features: C:Chaining"; do
+  ((SECONDS < deadline)) || { fail "120 x 40: the status line is not in line 40"; break; }
+  sleep 0.05
+done
+resized=$(settled)
+printf '%s\n' "$resized" | grep -q "$notice" && fail "120 x 40: the notice is still there" || pass
+
+start f 120 40
+fresh=$(tm capture-pane -e -p -t f)
+if [ "$resized" = "$fresh" ]; then pass; else
+  fail "120 x 40 after the resize differs from a fresh start at 120 x 40"
+  diff <(printf '%s\n' "$fresh") <(printf '%s\n' "$resized") | head -20
+fi
+
+# The program goes on as before: Esc and 'y' end it with 0.
+step "Esc" "Do you really want to quit \? \(Y/N\)" Escape
+step "y" "EXIT=0" y
+
+echo "$passes passed, $failures failed"
+((failures == 0))
