@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "access/result_code.h"
 #include "access/transport_table.h"
 #include "firmware_image_builder.h"
+#include "firmware_mutations.h"
 #include "model/abs_codes.h"
 #include "model/controller.h"
 #include "model/controller_class.h"
@@ -896,6 +898,132 @@ TEST_F(FirmwareDownloadSimTest, CloseReleasesFlashAccessOnce) {
     EXPECT_TRUE(f.image.empty());
     EXPECT_TRUE(C().CloseFirmwareFile(f));
     EXPECT_EQ(FlashRequests(0x48).size(), 1u);
+}
+
+// Every refusal of the open comes before anything is written to the flash or flash access
+// is opened.
+TEST_F(FirmwareDownloadSimTest, OpenRefusals) {
+    const auto setU32 = [](std::span<uint8_t> b, size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const auto drop = [](FirmwareImageBuilder& b, uint8_t id) {
+        std::erase_if(b.sections, [&](const testing::SectionSpec& s) { return s.id == id; });
+    };
+    using Setup = std::function<void(FirmwareTarget&, FirmwareImageBuilder&, sim::FlashStore&)>;
+    struct Case {
+        const char* name;
+        Setup setup;
+        ctrlaccess::ResultCode expected;
+    };
+    const uint32_t otherKey = FittingKey() ^ 0x00010000;
+    const Case cases[] = {
+        {"main area too small", [&](auto& t, auto&, auto&) { setU32(t.sel1Record, 4, 2000); },
+         AbsResult(ABS_NO_FREE_SPACE)},
+        {"required section missing", [&](auto&, auto& b, auto&) { drop(b, 17); }, AbsResult(ABS_COMPONENT_MISSING)},
+        {"no fitting part",
+         [&](auto&, auto& b, auto&) { b.sections[kS4].data = PartsData({{otherKey, PatternData(8, 1)}}); },
+         AbsResult(ABS_COMPONENT_MISSING)},
+        {"parts section outside its load range", [](auto&, auto& b, auto&) { b.sections[kS4].loadAddress = 0x1000000; },
+         AbsResult(ABS_COMPONENT_MISSING)},
+        {"board byte without a row", [](auto& t, auto&, auto&) { t.board[BOARD_RECORD_SIZE - 1] = 13; },
+         AbsResult(ABS_NOT_SUPPORTED)},
+        {"bad checksum", [](auto&, auto& b, auto&) { b.useCorrection = true, b.variant = 3, b.correctionA = 1; },
+         AbsResult(ABS_CHECKSUM)},
+        {"boot section too short", [](auto&, auto& b, auto&) { b.sections[kS9].data = PatternData(32, 1); },
+         AbsResult(ABS_FILE_IO)},
+        {"kept section too large",
+         [](auto&, auto&, sim::FlashStore& f) {
+             std::vector<uint8_t> large = PatternData(36 + 3000, 0xC0);
+             WriteU32(large, 0, 36 + 3000);
+             large[33] = kKeptId;
+             large[34] = 36;
+             f.held[kKeptId] = large;
+         },
+         AbsResult(ABS_NO_FREE_SPACE)},
+        {"kept section unknown to the controller", [](auto&, auto&, sim::FlashStore& f) { f.held.clear(); },
+         ControllerResult(sim::FW_FLASH_NO_SECTION)},
+        {"kept section answered with a wrong sum", [](auto&, auto&, sim::FlashStore& f) { f.badSumReadIn = 1; },
+         AbsResult(ABS_CHECKSUM)},
+        {"kept section head with a short header length",
+         [](auto&, auto&, sim::FlashStore& f) { f.held[kKeptId][34] = 10; }, AbsResult(ABS_PROTOCOL_ERROR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Seed());
+        FirmwareTarget t = C().MakeFirmwareTarget();
+        FirmwareImageBuilder b = FullImage(FittingKey());
+        std::string error;
+        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) { c.setup(t, b, f); }, &error)) << error;
+        ASSERT_TRUE(sim::ClearJournal());
+        const FlashBytes before = Store().bytes;
+        FirmwareFile f = FileOf(b.Build());
+        EXPECT_EQ(OpenFirmwareFile(t, f), c.expected);
+        EXPECT_FALSE(f.open);
+        EXPECT_TRUE(FlashRequests(0x41).empty());
+        EXPECT_TRUE(FlashRequests(0x46).empty());
+        EXPECT_TRUE(FlashRequests(0x44).empty()) << "flash access not opened";
+        EXPECT_EQ(Store().bytes, before);
+        EXPECT_FALSE(Store().handle.has_value());
+        CloseFirmwareFile(t, f);
+    }
+
+    FirmwareFile missing;
+    ASSERT_TRUE(missing.SetPath((root_.Path() / "none.bin").string()));
+    EXPECT_EQ(OpenFirmwareFile(C().MakeFirmwareTarget(), missing), AbsResult(ABS_FILE_OPEN));
+}
+
+// The whole update on mutated images with their checksum made valid again: the download
+// never writes outside the main area, never sends a block the controller finds malformed or
+// too long, and leaves the controller's flash access closed.
+TEST_F(FirmwareDownloadSimTest, MutatedImagesDownloadInsideTheMainArea) {
+    constexpr uint32_t kSmallMain = 0x8000, kSmallBase = 0x100000;
+    ASSERT_NO_FATAL_FAILURE(Seed([](sim::FlashStore& f) {
+        f.mainSize = kSmallMain;
+        f.mainBase = kSmallBase;
+    }));
+    const FirmwareTarget t = C().MakeFirmwareTarget();
+    const uint32_t key = FittingKey();
+    std::mt19937 rng(0xF1A5);
+    int downloaded = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string error;
+        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
+            f = sim::FlashStore{};
+            f.boardRow = kBoardRow;
+            f.mainSize = kSmallMain;
+            f.mainBase = kSmallBase;
+            f.held[kKeptId] = HeldSection();
+        }, &error)) << error;
+        ASSERT_TRUE(sim::ClearJournal());
+
+        auto image = testing::BaseImage(round % 3, key);
+        testing::Mutate(image, testing::HeadOffsets(image), rng);
+        if (image.size() >= FIRMWARE_HEADER_SIZE) {
+            image.resize(FIRMWARE_HEADER_SIZE + (image.size() - FIRMWARE_HEADER_SIZE) / 4 * 4);
+            SealChecksum(image);
+        }
+        FirmwareFile f = FileOf(image);
+        ctrlaccess::ResultCode rc = OpenFirmwareFile(t, f);
+        if (rc == 0) {
+            rc = DownloadFirmware(t, f);
+            if (rc == 0) ++downloaded;
+        }
+        CloseFirmwareFile(t, f);
+        for (const uint16_t refused : {sim::FW_FLASH_BAD_ADDRESS, sim::FW_FLASH_BAD_BLOCK, sim::FW_FLASH_NOT_OPENED})
+            ASSERT_NE(rc, ControllerResult(refused)) << std::hex << rc;
+        for (const sim::JournalEntry& e : FlashRequests()) {
+            ASSERT_LE(e.dataLength, TRANSFER_BUFFER_SIZE);
+            ASSERT_NE(e.firmwareStatus, sim::FW_FLASH_BAD_BLOCK);
+        }
+        const sim::FlashStore store = Store();
+        ASSERT_FALSE(store.handle.has_value()) << "access closed with the file";
+        if (!store.bytes.empty()) {
+            ASSERT_GE(store.bytes.begin()->first, kSmallBase);
+            ASSERT_LT(store.bytes.rbegin()->first, kSmallBase + kSmallMain);
+        }
+    }
+    EXPECT_GT(downloaded, 10) << "some mutated images still download";
 }
 
 }  // namespace
