@@ -100,7 +100,7 @@ void ReadBlock(FirmwareCall& c) {
     if (!BlockConsistent(c, length)) return;
     const uint32_t offset = Get32(c.data, 28);
     std::span<uint8_t> out = c.data.subspan(kHead, length);
-    const FlashStore& f = c.controller.flash;
+    FlashStore& f = c.controller.flash;
     if (c.subOpcode == 0x40) {
         if (static_cast<uint64_t>(offset) + length > FlashStore::kFlashLimit)
             return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
@@ -112,7 +112,12 @@ void ReadBlock(FirmwareCall& c) {
         if (static_cast<uint64_t>(offset) + length > it->second.size()) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
         std::copy_n(it->second.begin() + offset, length, out.begin());
     }
-    Put32(c.data, 36, FlashByteSum(out));
+    uint32_t sum = FlashByteSum(out);
+    if (f.badSumReadIn > 0) {
+        c.changed = true;  // the countdown moved
+        if (--f.badSumReadIn == 0) ++sum;
+    }
+    Put32(c.data, 36, sum);
 }
 
 void WriteBlock(FirmwareCall& c) {

@@ -81,6 +81,8 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
             ok = number(0, 0xFF, f.boardRow);
         } else if (t.key == "fail_write_in") {
             ok = number(0, 0xFFFFFFFF, f.failWriteIn);
+        } else if (t.key == "bad_sum_read_in") {
+            ok = number(0, 0xFFFFFFFF, f.badSumReadIn);
         } else if (t.key == "fail_status") {
             ok = number(0, 0xFFFF, f.failStatus);
         } else if (t.key == "main_size") {
@@ -280,6 +282,7 @@ std::string WriteFlashStore(int controller, const FlashStore& f) {
     if (f.extensionKb != fresh.extensionKb) t += "extension_kb = " + std::to_string(f.extensionKb) + "\n";
     if (f.failWriteIn) t += "fail_write_in = " + std::to_string(f.failWriteIn) + "\n";
     if (f.failStatus != FW_FLASH_BAD_ADDRESS) t += "fail_status = " + Hex(f.failStatus, 4) + "\n";
+    if (f.badSumReadIn) t += "bad_sum_read_in = " + std::to_string(f.badSumReadIn) + "\n";
     if (!f.secondStore.empty()) t += "second_size = " + std::to_string(f.secondStore.size()) + "\n";
     // Written bytes keep their 0xFF too: a byte written as erased is still a written byte.
     WriteLines(t, "[flash_bytes " + n + "]", f.bytes, false);

@@ -63,6 +63,9 @@ struct FlashStore {
     // refused with `failStatus` and not carried out.
     uint32_t failWriteIn = 0;
     uint16_t failStatus = FW_FLASH_BAD_ADDRESS;
+    // A read fault for tests: the read (0x40, 0x42) that brings the countdown to 0 answers
+    // its data with a byte sum one too high, as a controller whose transfer went wrong.
+    uint32_t badSumReadIn = 0;
 
     // True when nothing differs from a controller's flash as it comes (nothing to keep).
     bool Fresh() const;

@@ -7,12 +7,16 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "access/local_transport.h"
 #include "access/result_code.h"
 #include "access/transport_table.h"
 #include "firmware_image_builder.h"
+#include "firmware_mutations.h"
 #include "model/abs_codes.h"
 #include "model/controller.h"
 #include "model/controller_class.h"
@@ -196,6 +200,15 @@ protected:
         return out;
     }
 
+    // Word `at` of a journalled request's data block (after the SRB header and the request).
+    static uint32_t BlockWord(const sim::JournalEntry& e, size_t at) {
+        return e.input.size() >= kBlockAt + at + 4 ? ReadU32(e.input, kBlockAt + at) : 0xDEADBEEF;
+    }
+    static std::vector<uint8_t> Block(const sim::JournalEntry& e, size_t n) {
+        return e.input.size() >= kBlockAt + n ? Slice(e.input, kBlockAt, n) : std::vector<uint8_t>{};
+    }
+    static constexpr size_t kBlockAt = 28 + 76;
+
     // Where the download must put everything, worked out from the image on its own: regular
     // sections in file order from offset 52 (section 4 as its one fitting part), the kept
     // section after them, the boot section at the top of the area with section 21 below it
@@ -348,7 +361,9 @@ TEST_F(FirmwareDownloadSimTest, FailedWriteRestoresTheHeaderAndReturnsTheFirstEr
         const char* name;
         uint32_t failAt;
     };
-    for (const Case c : {Case{"first write", 1}, Case{"middle section", middle}, Case{"last write", total}}) {
+    for (const Case c : {Case{"first write", 1}, Case{"second write", 2}, Case{"third write", 3},
+                         Case{"middle section", middle}, Case{"write before the last", total - 1},
+                         Case{"last write", total}}) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Seed());
         std::string error;
@@ -368,6 +383,7 @@ TEST_F(FirmwareDownloadSimTest, FailedWriteRestoresTheHeaderAndReturnsTheFirstEr
         EXPECT_EQ(writes[c.failAt - 1].firmwareStatus, kWriteFault);
         EXPECT_EQ(writes.back().firmwareStatus, 1);
         EXPECT_EQ(ReadU32(writes.back().input, 28 + 76 + 28), base_);
+        EXPECT_EQ(Slice(Block(writes.back(), 43 + 52), 43, 52), oldHeader_) << "the restore writes the old header";
 
         // The machine is left sound: access closes, and the same file downloads afterwards.
         ASSERT_TRUE(C().CloseFirmwareFile(f));
@@ -449,6 +465,7 @@ TEST_F(FirmwareDownloadSimTest, OlderBuildLoadsTheImageThroughTheHandleAndProgra
     ASSERT_FALSE(loads.empty());
     const sim::FlashStore opened = Store();
     ASSERT_TRUE(opened.handle.has_value());
+    EXPECT_EQ(f.flashHandle, *opened.handle);
     for (const sim::JournalEntry& w : loads) {
         EXPECT_EQ(w.firmwareStatus, 1);
         EXPECT_EQ(ReadU32(w.input, 28 + 76 + 24), static_cast<uint32_t>(*opened.handle)) << "the file's flash handle";
@@ -467,6 +484,8 @@ TEST_F(FirmwareDownloadSimTest, OlderBuildLoadsTheImageThroughTheHandleAndProgra
     const auto requests = FlashRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].subOpcode, 0x47u);
+    const FlashRecord record = MakeFlashRecord(C().MakeFirmwareTarget().driverWord, f.flashHandle);
+    EXPECT_EQ(Block(requests[0], record.size()), std::vector<uint8_t>(record.begin(), record.end()));
     const sim::FlashStore programmed = Store();
     EXPECT_EQ(programmed.bytes, expected);
     EXPECT_TRUE(programmed.loaded.empty());
@@ -553,6 +572,8 @@ TEST_F(FirmwareDownloadSimTest, LateSectionGoesThroughTheSecondStore) {
         EXPECT_EQ(ReadU32(part[0].input, 28 + 76 + 24), static_cast<uint32_t>(f.flashHandle));
         EXPECT_EQ(ReadU32(part[1].input, 28 + 76 + 28), 36u) << "data after the section's header";
         EXPECT_EQ(part[2].subOpcode, 0x4Du);
+        EXPECT_EQ(BlockWord(part[2], 0), C().MakeFirmwareTarget().driverWord);
+        EXPECT_EQ(f.mainAreaEnd, kMainSize - (36 + 128)) << "only the boot section at the end of the main area";
         EXPECT_EQ(FlashRequests().back().subOpcode, 0x4Du);
         EXPECT_EQ(store.programmed, build == kOlderBuild ? 1u : 0u);
 
@@ -560,6 +581,18 @@ TEST_F(FirmwareDownloadSimTest, LateSectionGoesThroughTheSecondStore) {
         EXPECT_TRUE(FromMachineFile() == Store());
         EXPECT_EQ(Store().secondStore, store.secondStore);
     }
+
+    // Section 21 is a regular section of firmware family 2: with no late section the second
+    // part fails, and the second store is never ended.
+    ASSERT_NO_FATAL_FAILURE(Seed(withSecondStore));
+    ASSERT_FALSE(lateSection21_);
+    ASSERT_TRUE(secondStore_);
+    FirmwareFile g = FileOf(FullImage(FittingKey()).Build());
+    ASSERT_TRUE(C().OpenFirmwareFile(g)) << std::hex << C().status;
+    EXPECT_FALSE(C().DownloadFirmware(g));
+    EXPECT_EQ(C().status, AbsResult(ABS_COMPONENT_MISSING)) << std::hex << C().status;
+    EXPECT_TRUE(FlashRequests(0x4D).empty());
+    EXPECT_TRUE(C().CloseFirmwareFile(g));
 }
 
 TEST_F(FirmwareDownloadSimTest, CorruptSectionChainEndsWithAnErrorBeforeAnyFlashRequest) {
@@ -573,6 +606,7 @@ TEST_F(FirmwareDownloadSimTest, CorruptSectionChainEndsWithAnErrorBeforeAnyFlash
         {"distance 0", [&](auto& i) { WriteU32(i, s14, 0); }},
         {"distance back to the first section",
          [&](auto& i) { WriteU32(i, s15, static_cast<uint32_t>(0x100000000ull - (s15 - 52))); }},
+        {"header length beyond the distance", [&](auto& i) { i[s14 + 34] = 250; }},
         {"distance past the end of the file", [&](auto& i) { WriteU32(i, s14, static_cast<uint32_t>(i.size())); }},
         {"last section longer than the file", [&](auto& i) { WriteU32(i, b.SectionOffset(kS9) + 24, 0x10000); }},
     };
@@ -687,6 +721,309 @@ TEST_F(FirmwareDownloadSimTest, FlashAccessSequenceErrors) {
     EXPECT_FALSE(C().DownloadFirmware(unopened));
     EXPECT_EQ(C().status, AbsResult(ABS_INVALID_PARAMETER));
     EXPECT_TRUE(FlashRequests().empty());
+}
+
+// The requests of an open and a download in the order the controller gets them: the driver
+// word, the kept section's head and data, the flash access, the header read, one area
+// opened, the writes in blocks no longer than the block size, and last the completion word.
+TEST_F(FirmwareDownloadSimTest, DownloadSendsItsRequestsInOrder) {
+    const FirmwareTarget t = C().MakeFirmwareTarget();
+    FirmwareFile f = FileOf(FullImage(FittingKey()).Build());
+    ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
+    ASSERT_TRUE(C().DownloadFirmware(f)) << std::hex << C().status;
+    const auto req = FlashRequests();
+    ASSERT_GE(req.size(), 6u);
+    EXPECT_EQ(req[0].subOpcode, 0x2000002Fu);
+    EXPECT_EQ(BlockWord(req[0], 0), t.driverWord);
+    EXPECT_EQ(req[1].subOpcode, 0x42u);
+    EXPECT_EQ(BlockWord(req[1], 16), uint32_t{kKeptId});
+    EXPECT_EQ(req[2].subOpcode, 0x42u);
+    EXPECT_EQ(BlockWord(req[2], 28), 36u) << "kept data read after its head";
+    EXPECT_EQ(req[3].subOpcode, 0x44u);
+    EXPECT_EQ(req[4].subOpcode, 0x40u);
+    EXPECT_EQ(BlockWord(req[4], 28), base_);
+    EXPECT_EQ(req[5].subOpcode, 0x4Cu);
+    EXPECT_EQ(FlashRequests(0x4C).size(), 1u) << "no second area";
+    EXPECT_EQ(req.back().subOpcode, 0x41u);
+    EXPECT_EQ(BlockWord(req.back(), 28), base_ + 12);
+    EXPECT_EQ(BlockWord(req.back(), 32), 2u);
+    for (const sim::JournalEntry& w : FlashRequests(0x41)) EXPECT_LE(BlockWord(w, 32), FIRMWARE_BLOCK_SIZE);
+
+    ASSERT_TRUE(C().CloseFirmwareFile(f));
+    EXPECT_EQ(FlashRequests().back().subOpcode, 0x48u);
+}
+
+// A remote controller: the open reads only the kept section, and the download writes the
+// parts section as the file has it without opening flash access.
+TEST_F(FirmwareDownloadSimTest, RemoteOpenEndsAfterTheKeptSection) {
+    FirmwareTarget t = C().MakeFirmwareTarget();
+    t.remote = true;
+    const FirmwareImageBuilder b = FullImage(FittingKey());
+    const auto image = b.Build();
+    FirmwareFile f = FileOf(image);
+    ASSERT_EQ(OpenFirmwareFile(t, f), ctrlaccess::RESULT_OK);
+    ASSERT_TRUE(f.open);
+    const auto opened = FlashRequests();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].subOpcode, 0x42u);
+    EXPECT_EQ(opened[1].subOpcode, 0x42u);
+
+    ASSERT_EQ(DownloadFirmware(t, f), ctrlaccess::RESULT_OK);
+    EXPECT_EQ(FlashRequests(0x4C).size(), 1u);
+    const size_t at4 = 52 + 136;
+    const size_t extent4 = 36 + b.sections[kS4].data.size();
+    EXPECT_EQ(Store().Read(base_ + static_cast<uint32_t>(at4), extent4), Slice(image, b.SectionOffset(kS4), extent4));
+    EXPECT_EQ(CloseFirmwareFile(t, f), ctrlaccess::RESULT_OK);
+    EXPECT_TRUE(FlashRequests(0x44).empty());
+    EXPECT_TRUE(FlashRequests(0x48).empty()) << "no flash access was opened";
+}
+
+// A program the controller refuses with a firmware status is sent once more as the caller's
+// record; a driver failure or a success is not.
+TEST_F(FirmwareDownloadSimTest, ProgramFlashFallsBackToTheRecordOnAFirmwareStatus) {
+    const auto refuseProgram = [] { return sim::SetNextFirmwareStatus(0x47, 0x0F0A, 0); };
+    // Every try of the library fails.
+    const auto failCall = [] {
+        return sim::InjectDriverFault({sim::DriverFaultKind::FailCall, ctrlaccess::FIRMWARE_CALL_TRIES});
+    };
+    struct Case {
+        const char* name;
+        std::function<bool()> fault;
+        bool withRecord;
+        bool fallback;
+        ctrlaccess::ResultCode expected;
+    };
+    const Case cases[] = {
+        {"firmware status, record", refuseProgram, true, true, 0},
+        {"firmware status, no record", refuseProgram, false, false, ControllerResult(0x0F0A)},
+        {"driver failure, record", failCall, true, false, ctrlaccess::RC_DRIVER_CALL_FAILED},
+        {"success, record", {}, true, false, 0},
+    };
+    const std::vector<uint8_t> loaded = {1, 2, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Seed({}, kOlderBuild));
+        const FirmwareTarget t = C().MakeFirmwareTarget();
+        int32_t handle = -1;
+        ASSERT_EQ(OpenFlashAccess(t, handle), ctrlaccess::RESULT_OK);
+        FirmwareFile loader = FileOf(FullImage(FittingKey()).Build());
+        loader.flashHandle = handle;
+        std::vector<uint8_t> bytes = loaded;
+        ASSERT_EQ(SendFirmwareBlock(t, loader, BlockKind::Write, 0x100, bytes, 1), ctrlaccess::RESULT_OK);
+        const FlashRecord record = MakeFlashRecord(t.driverWord, handle);
+        ASSERT_TRUE(sim::ClearJournal());
+        if (c.fault) {
+            ASSERT_TRUE(c.fault());
+        }
+
+        EXPECT_EQ(ProgramFlash(t, handle, c.withRecord ? &record : nullptr), c.expected);
+        // A call the driver failed is journalled as received, not decoded.
+        std::vector<sim::JournalEntry> calls;
+        for (const sim::JournalEntry& e : sim::ReadJournal().value_or(std::vector<sim::JournalEntry>{}))
+            if (e.kind == sim::EntryKind::Control) calls.push_back(e);
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(BlockWord(calls[0], 24), static_cast<uint32_t>(handle));
+        const auto requests = FlashRequests();
+        if (c.expected == ctrlaccess::RC_DRIVER_CALL_FAILED) {
+            EXPECT_EQ(calls.size(), static_cast<size_t>(ctrlaccess::FIRMWARE_CALL_TRIES));
+            EXPECT_TRUE(requests.empty());
+        } else {
+            ASSERT_FALSE(requests.empty());
+            EXPECT_EQ(requests[0].subOpcode, 0x47u);
+        }
+        EXPECT_EQ(FlashRequests(0x4F).size(), c.fallback ? 1u : 0u);
+        if (c.fallback) {
+            EXPECT_EQ(Block(requests.back(), record.size()), std::vector<uint8_t>(record.begin(), record.end()));
+        }
+        const bool programmed = c.expected == 0;
+        EXPECT_EQ(Store().programmed, programmed ? 1u : 0u);
+        EXPECT_EQ(Store().Read(base_ + 0x100, 3), programmed ? loaded : std::vector<uint8_t>(3, 0xFF));
+    }
+}
+
+// The transfer block of a write into the second area, word by word, and a block too long for
+// the controller refused before it is sent.
+TEST_F(FirmwareDownloadSimTest, TransferBlockLayout) {
+    const FirmwareTarget t = C().MakeFirmwareTarget();
+    const uint32_t secondBase = Store().secondBase;
+    FirmwareFile f;
+    ASSERT_EQ(SendFirmwareBlock(t, f, BlockKind::OpenArea, 0, {}, 2), ctrlaccess::RESULT_OK);
+    ASSERT_TRUE(sim::ClearJournal());
+    std::vector<uint8_t> data = {1, 2, 3, 250};
+    ASSERT_EQ(SendFirmwareBlock(t, f, BlockKind::Write, 100, data, 2), ctrlaccess::RESULT_OK);
+    const auto writes = FlashRequests(0x41);
+    ASSERT_EQ(writes.size(), 1u);
+    const sim::JournalEntry& r = writes[0];
+    EXPECT_EQ(r.dataLength, 48u);
+    EXPECT_EQ(r.firmwareStatus, 1);
+    EXPECT_EQ(BlockWord(r, 0), 48u);
+    EXPECT_EQ(BlockWord(r, 4), 1u);
+    EXPECT_EQ(BlockWord(r, 8), t.driverWord);
+    EXPECT_EQ(BlockWord(r, 12), 43u);
+    EXPECT_EQ(BlockWord(r, 24), 2u);
+    EXPECT_EQ(BlockWord(r, 28), secondBase + 100);
+    EXPECT_EQ(BlockWord(r, 32), 4u);
+    EXPECT_EQ(BlockWord(r, 36), 256u);
+    EXPECT_EQ(Block(r, 41).at(40), 1);
+    EXPECT_EQ(Slice(Block(r, 47), 43, 4), data);
+    EXPECT_EQ(Store().Read(secondBase + 100, 4), data);
+
+    ASSERT_TRUE(sim::ClearJournal());
+    std::vector<uint8_t> tooLong(FIRMWARE_BLOCK_SIZE + 1);
+    EXPECT_EQ(SendFirmwareBlock(t, f, BlockKind::Write, 0, tooLong, 1), AbsResult(ABS_INVALID_PARAMETER));
+    EXPECT_TRUE(FlashRequests().empty());
+
+    const FlashRecord record = MakeFlashRecord(t.driverWord, 9);
+    EXPECT_EQ(ReadU32(std::vector<uint8_t>(record.begin(), record.end()), 0), 44u);
+    EXPECT_EQ(ReadU32(std::vector<uint8_t>(record.begin(), record.end()), 24), 9u);
+}
+
+// Closing the file ends flash access with one request naming the driver word and the
+// handle; a second close sends nothing.
+TEST_F(FirmwareDownloadSimTest, CloseReleasesFlashAccessOnce) {
+    const uint32_t driverWord = C().MakeFirmwareTarget().driverWord;
+    FirmwareFile f = FileOf(FullImage(FittingKey()).Build());
+    ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
+    const std::optional<int32_t> handle = Store().handle;
+    ASSERT_TRUE(handle.has_value());
+    ASSERT_TRUE(sim::ClearJournal());
+    ASSERT_TRUE(C().CloseFirmwareFile(f));
+    const auto closes = FlashRequests(0x48);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].firmwareStatus, 1);
+    EXPECT_EQ(BlockWord(closes[0], 8), driverWord);
+    EXPECT_EQ(BlockWord(closes[0], 24), static_cast<uint32_t>(*handle));
+    EXPECT_FALSE(Store().handle.has_value());
+    EXPECT_FALSE(f.open);
+    EXPECT_TRUE(f.image.empty());
+    EXPECT_TRUE(C().CloseFirmwareFile(f));
+    EXPECT_EQ(FlashRequests(0x48).size(), 1u);
+}
+
+// Every refusal of the open comes before anything is written to the flash or flash access
+// is opened.
+TEST_F(FirmwareDownloadSimTest, OpenRefusals) {
+    const auto setU32 = [](std::span<uint8_t> b, size_t at, uint32_t v) {
+        for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const auto drop = [](FirmwareImageBuilder& b, uint8_t id) {
+        std::erase_if(b.sections, [&](const testing::SectionSpec& s) { return s.id == id; });
+    };
+    using Setup = std::function<void(FirmwareTarget&, FirmwareImageBuilder&, sim::FlashStore&)>;
+    struct Case {
+        const char* name;
+        Setup setup;
+        ctrlaccess::ResultCode expected;
+    };
+    const uint32_t otherKey = FittingKey() ^ 0x00010000;
+    const Case cases[] = {
+        {"main area too small", [&](auto& t, auto&, auto&) { setU32(t.sel1Record, 4, 2000); },
+         AbsResult(ABS_NO_FREE_SPACE)},
+        {"required section missing", [&](auto&, auto& b, auto&) { drop(b, 17); }, AbsResult(ABS_COMPONENT_MISSING)},
+        {"no fitting part",
+         [&](auto&, auto& b, auto&) { b.sections[kS4].data = PartsData({{otherKey, PatternData(8, 1)}}); },
+         AbsResult(ABS_COMPONENT_MISSING)},
+        {"parts section outside its load range", [](auto&, auto& b, auto&) { b.sections[kS4].loadAddress = 0x1000000; },
+         AbsResult(ABS_COMPONENT_MISSING)},
+        {"board byte without a row", [](auto& t, auto&, auto&) { t.board[BOARD_RECORD_SIZE - 1] = 13; },
+         AbsResult(ABS_NOT_SUPPORTED)},
+        {"bad checksum", [](auto&, auto& b, auto&) { b.useCorrection = true, b.variant = 3, b.correctionA = 1; },
+         AbsResult(ABS_CHECKSUM)},
+        {"boot section too short", [](auto&, auto& b, auto&) { b.sections[kS9].data = PatternData(32, 1); },
+         AbsResult(ABS_FILE_IO)},
+        {"kept section too large",
+         [](auto&, auto&, sim::FlashStore& f) {
+             std::vector<uint8_t> large = PatternData(36 + 3000, 0xC0);
+             WriteU32(large, 0, 36 + 3000);
+             large[33] = kKeptId;
+             large[34] = 36;
+             f.held[kKeptId] = large;
+         },
+         AbsResult(ABS_NO_FREE_SPACE)},
+        {"kept section unknown to the controller", [](auto&, auto&, sim::FlashStore& f) { f.held.clear(); },
+         ControllerResult(sim::FW_FLASH_NO_SECTION)},
+        {"kept section answered with a wrong sum", [](auto&, auto&, sim::FlashStore& f) { f.badSumReadIn = 1; },
+         AbsResult(ABS_CHECKSUM)},
+        {"kept section head with a short header length",
+         [](auto&, auto&, sim::FlashStore& f) { f.held[kKeptId][34] = 10; }, AbsResult(ABS_PROTOCOL_ERROR)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Seed());
+        FirmwareTarget t = C().MakeFirmwareTarget();
+        FirmwareImageBuilder b = FullImage(FittingKey());
+        std::string error;
+        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) { c.setup(t, b, f); }, &error)) << error;
+        ASSERT_TRUE(sim::ClearJournal());
+        const FlashBytes before = Store().bytes;
+        FirmwareFile f = FileOf(b.Build());
+        EXPECT_EQ(OpenFirmwareFile(t, f), c.expected);
+        EXPECT_FALSE(f.open);
+        EXPECT_TRUE(FlashRequests(0x41).empty());
+        EXPECT_TRUE(FlashRequests(0x46).empty());
+        EXPECT_TRUE(FlashRequests(0x44).empty()) << "flash access not opened";
+        EXPECT_EQ(Store().bytes, before);
+        EXPECT_FALSE(Store().handle.has_value());
+        CloseFirmwareFile(t, f);
+    }
+
+    FirmwareFile missing;
+    ASSERT_TRUE(missing.SetPath((root_.Path() / "none.bin").string()));
+    EXPECT_EQ(OpenFirmwareFile(C().MakeFirmwareTarget(), missing), AbsResult(ABS_FILE_OPEN));
+}
+
+// The whole update on mutated images with their checksum made valid again: the download
+// never writes outside the main area, never sends a block the controller finds malformed or
+// too long, and leaves the controller's flash access closed.
+TEST_F(FirmwareDownloadSimTest, MutatedImagesDownloadInsideTheMainArea) {
+    constexpr uint32_t kSmallMain = 0x8000, kSmallBase = 0x100000;
+    ASSERT_NO_FATAL_FAILURE(Seed([](sim::FlashStore& f) {
+        f.mainSize = kSmallMain;
+        f.mainBase = kSmallBase;
+    }));
+    const FirmwareTarget t = C().MakeFirmwareTarget();
+    const uint32_t key = FittingKey();
+    std::mt19937 rng(0xF1A5);
+    int downloaded = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string error;
+        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
+            f = sim::FlashStore{};
+            f.boardRow = kBoardRow;
+            f.mainSize = kSmallMain;
+            f.mainBase = kSmallBase;
+            f.held[kKeptId] = HeldSection();
+        }, &error)) << error;
+        ASSERT_TRUE(sim::ClearJournal());
+
+        auto image = testing::BaseImage(round % 3, key);
+        testing::Mutate(image, testing::HeadOffsets(image), rng);
+        if (image.size() >= FIRMWARE_HEADER_SIZE) {
+            image.resize(FIRMWARE_HEADER_SIZE + (image.size() - FIRMWARE_HEADER_SIZE) / 4 * 4);
+            SealChecksum(image);
+        }
+        FirmwareFile f = FileOf(image);
+        ctrlaccess::ResultCode rc = OpenFirmwareFile(t, f);
+        if (rc == 0) {
+            rc = DownloadFirmware(t, f);
+            if (rc == 0) ++downloaded;
+        }
+        CloseFirmwareFile(t, f);
+        for (const uint16_t refused : {sim::FW_FLASH_BAD_ADDRESS, sim::FW_FLASH_BAD_BLOCK, sim::FW_FLASH_NOT_OPENED})
+            ASSERT_NE(rc, ControllerResult(refused)) << std::hex << rc;
+        for (const sim::JournalEntry& e : FlashRequests()) {
+            ASSERT_LE(e.dataLength, TRANSFER_BUFFER_SIZE);
+            ASSERT_NE(e.firmwareStatus, sim::FW_FLASH_BAD_BLOCK);
+        }
+        const sim::FlashStore store = Store();
+        ASSERT_FALSE(store.handle.has_value()) << "access closed with the file";
+        if (!store.bytes.empty()) {
+            ASSERT_GE(store.bytes.begin()->first, kSmallBase);
+            ASSERT_LT(store.bytes.rbegin()->first, kSmallBase + kSmallMain);
+        }
+    }
+    EXPECT_GT(downloaded, 10) << "some mutated images still download";
 }
 
 }  // namespace

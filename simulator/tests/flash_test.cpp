@@ -188,6 +188,27 @@ TEST_F(FlashRequests, OlderBuildProgramsTheLoadedImageIntoTheMainArea) {
     EXPECT_EQ(send(0x46, h5, 0x10, {1, 2}), 1);
 }
 
+// The read that brings the countdown to 0 answers its data as held, under a byte sum one too
+// high; the reads before and after it are sound.
+TEST_F(FlashRequests, BadSumReadFault) {
+    std::vector<uint8_t> held(76);
+    for (size_t i = 0; i < held.size(); ++i) held[i] = static_cast<uint8_t>(i * 7 + 3);
+    std::string error;
+    ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
+        f.held[13] = held;
+        f.badSumReadIn = 2;
+    }, &error)) << error;
+    const uint32_t sum = sim::FlashByteSum(held);
+    for (const uint32_t expected : {sum, sum + 1, sum}) {
+        auto buf = Block(0x42, 0, 0, std::vector<uint8_t>(held.size(), 0), 0);
+        Put32(buf, kData + 16, 13);
+        ASSERT_EQ(Send(0x42, buf), 1);
+        EXPECT_EQ(Get32(buf, kData + 36), expected);
+        EXPECT_TRUE(std::equal(held.begin(), held.end(), buf.begin() + kData + 43));
+    }
+    EXPECT_EQ(sim::ReadFlashStore(0).value().badSumReadIn, 0u);
+}
+
 TEST_F(FlashRequests, ReadBackOfSectionNotHeld) {
     auto buf = Block(0x42, 0, 0, std::vector<uint8_t>(36, 0), 0);
     Put32(buf, kData + 16, 13);
@@ -251,6 +272,7 @@ sim::FlashStore FullStore() {
     f.extensionKb = 64;
     f.failWriteIn = 3;
     f.failStatus = 0x0F06;
+    f.badSumReadIn = 2;
     return f;
 }
 
