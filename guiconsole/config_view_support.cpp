@@ -2,8 +2,11 @@
 
 #include <string>
 
+#include "guiconsole/config_rescan.h"
+#include "guiconsole/phys_view.h"
 #include "platform/gui/rect_tracker.h"
 #include "platform/gui/resources.h"
+#include "platform/gui/win_app.h"
 
 namespace guiconsole {
 
@@ -43,6 +46,21 @@ void ScrollNodeIntoView(CScrollView& view, const CRect& iconRect) {
     view.ScrollToPosition({0, 0});
     if (!view.GetClientRect().PtInRect({iconRect.right, iconRect.bottom}))
         view.ScrollToPosition({iconRect.left, iconRect.top});
+}
+
+void RefreshOnTimer(uint8_t busy) {
+    if (busy) return;
+    CWaitCursor wait;
+    RescanSelectedController(true);
+}
+
+void RefreshOnFocusGain(CWnd& view, UINT timerId, uint8_t busy, BOOL on, BOOL onFocus, int32_t time) {
+    if (!busy && onFocus) {
+        CWaitCursor wait;
+        RescanSelectedController(false);
+    }
+    view.KillTimer(timerId);
+    if (on) view.SetTimer(timerId, RefreshPeriodMs(time));
 }
 
 int ConfigurationPopupIndex(UINT menuId) {

@@ -36,6 +36,14 @@ DROPEFFECT StartNodeDrag(const CScrollView& view, const CRect& iconRect, const D
 // bottom-right corner is not visible there.
 void ScrollNodeIntoView(CScrollView& view, const CRect& iconRect);
 
+// The timer's refresh: unless an action runs, the selected controller is rescanned (a failure
+// reported) and every configuration document rebuilt, under the wait cursor.
+void RefreshOnTimer(uint8_t busy);
+// On focus gain: unless an action runs, the same refresh without a report when `onFocus` is
+// set; then the view's timer restarts, when `on` is set, with the period held to the dialog's
+// range.
+void RefreshOnFocusGain(CWnd& view, UINT timerId, uint8_t busy, BOOL on, BOOL onFocus, int32_t time);
+
 // Position of the "&Configuration" pop-up in the menu bar of a menu resource; -1 for none.
 int ConfigurationPopupIndex(UINT menuId);
 

@@ -17,21 +17,13 @@ auto* At(Array& array, uint32_t index) {
 }  // namespace
 
 CLogDoc::CLogDoc() {
-    if (CWinApp* app = AfxGetApp()) {
-        m_refreshOn = app->GetProfileInt(kLogRefreshSection, "RefreshOn", 1) != 0;
-        m_refreshOnFocus = app->GetProfileInt(kLogRefreshSection, "RefreshOnFocus", 0) != 0;
-        m_refreshTime = app->GetProfileInt(kLogRefreshSection, "RefreshTime", 30);
-    }
+    ReadRefreshSettings(kLogRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
     MapCommand(ID_CONFIGURATION_LOG_REFRESH, [this] { OnRefresh(); });
     MapUpdate(ID_CONFIGURATION_LOG_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
 }
 
 CLogDoc::~CLogDoc() {
-    if (CWinApp* app = AfxGetApp()) {
-        app->WriteProfileInt(kLogRefreshSection, "RefreshOn", m_refreshOn);
-        app->WriteProfileInt(kLogRefreshSection, "RefreshOnFocus", m_refreshOnFocus);
-        app->WriteProfileInt(kLogRefreshSection, "RefreshTime", m_refreshTime);
-    }
+    WriteRefreshSettings(kLogRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
 }
 
 BOOL CLogDoc::OnNewDocument() {
@@ -42,11 +34,7 @@ BOOL CLogDoc::OnNewDocument() {
 }
 
 void CLogDoc::OnRefresh() {
-    CRefreshSettingsDlg dialog;
-    dialog.m_pRefreshOn = &m_refreshOn;
-    dialog.m_pRefreshOnFocus = &m_refreshOnFocus;
-    dialog.m_pRefreshTime = &m_refreshTime;
-    dialog.DoModal();
+    EditRefreshSettings({m_refreshOn, m_refreshOnFocus, m_refreshTime});
 }
 
 void CLogDoc::OnUpdateRefresh(CCmdUI* ui) { ui->Enable(true); }

@@ -173,22 +173,13 @@ void CLogView::OnKeyDown(UINT nChar, UINT, UINT) {
 }
 
 void CLogView::OnTimer(UINT) {
-    CLogDoc* doc = GetDocument();
-    if (!doc || doc->m_busy) return;
-    CWaitCursor wait;
-    RescanSelectedController(true);
+    if (auto* doc = GetDocument()) RefreshOnTimer(doc->m_busy);
 }
 
 void CLogView::OnSetFocus(CWnd*) {
-    CLogDoc* doc = GetDocument();
-    if (!doc) return;
-    if (!doc->m_busy && doc->m_refreshOnFocus) {
-        CWaitCursor wait;
-        RescanSelectedController(false);
-    }
-    KillTimer(LOG_REFRESH_TIMER_ID);
-    // The stored period is kept as read; the timer runs with it held to the dialog's range.
-    if (doc->m_refreshOn) SetTimer(LOG_REFRESH_TIMER_ID, RefreshPeriodMs(doc->m_refreshTime));
+    if (auto* doc = GetDocument())
+        RefreshOnFocusGain(*this, LOG_REFRESH_TIMER_ID, doc->m_busy, doc->m_refreshOn, doc->m_refreshOnFocus,
+                           doc->m_refreshTime);
 }
 
 void CLogView::OnKillFocus(CWnd*) { KillTimer(LOG_REFRESH_TIMER_ID); }

@@ -185,21 +185,13 @@ void CPhysView::OnKeyDown(UINT nChar, UINT, UINT) {
 }
 
 void CPhysView::OnTimer(UINT) {
-    CPhysDoc* doc = GetDocument();
-    if (!doc || doc->m_busy) return;
-    CWaitCursor wait;
-    RescanSelectedController(true);
+    if (auto* doc = GetDocument()) RefreshOnTimer(doc->m_busy);
 }
 
 void CPhysView::OnSetFocus(CWnd*) {
-    CPhysDoc* doc = GetDocument();
-    if (!doc) return;
-    if (!doc->m_busy && doc->m_refreshOnFocus) {
-        CWaitCursor wait;
-        RescanSelectedController(false);
-    }
-    KillTimer(PHYS_REFRESH_TIMER_ID);
-    if (doc->m_refreshOn) SetTimer(PHYS_REFRESH_TIMER_ID, RefreshPeriodMs(doc->m_refreshTime));
+    if (auto* doc = GetDocument())
+        RefreshOnFocusGain(*this, PHYS_REFRESH_TIMER_ID, doc->m_busy, doc->m_refreshOn, doc->m_refreshOnFocus,
+                           doc->m_refreshTime);
 }
 
 void CPhysView::OnKillFocus(CWnd*) { KillTimer(PHYS_REFRESH_TIMER_ID); }
