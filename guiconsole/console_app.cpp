@@ -10,6 +10,8 @@
 #include "guiconsole/contr_view.h"
 #include "guiconsole/event_doc.h"
 #include "guiconsole/event_view.h"
+#include "guiconsole/log_doc.h"
+#include "guiconsole/log_view.h"
 #include "guiconsole/main_frame.h"
 #include "guiconsole/phys_doc.h"
 #include "guiconsole/phys_view.h"
@@ -66,7 +68,7 @@ BOOL CConsoleApp::InitInstance() {
     // The five templates, in this order.
     ContrTemplate = MakeTemplate<CContrDoc, CContrView>(IDR_CONTRTYPE);
     PhysTemplate = MakeTemplate<CPhysDoc, CPhysView>(IDR_PHYSTYPE);
-    LogTemplate = MakeTemplate(IDR_LOGTYPE);
+    LogTemplate = MakeTemplate<CLogDoc, CLogView>(IDR_LOGTYPE);
     StatTemplate = MakeTemplate<CStatDoc, CStatView>(IDR_STATTYPE);
     EventTemplate = MakeTemplate<CEventDoc, CEventView>(IDR_EVENTTYPE);
     for (CDocTemplate* t : {ContrTemplate, PhysTemplate, LogTemplate, StatTemplate, EventTemplate}) AddDocTemplate(t);

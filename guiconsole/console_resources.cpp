@@ -1,6 +1,7 @@
 #include "guiconsole/console_resources.h"
 
 #include "guiconsole/console_pictures.h"
+#include "guiconsole/log_resources.h"
 #include "guiconsole/phys_resources.h"
 #include "guiconsole/resource_ids.h"
 #include "guiconsole/stat_resources.h"
@@ -90,7 +91,7 @@ void RegisterConsoleResources() {
     done = true;
     static const MenuResource menus[] = {
         SharedMenu(IDR_MAINFRAME),           SharedMenu(IDR_CONTRTYPE),
-        SharedMenu(IDR_PHYSTYPE, "&Configuration", PhysConfigurationPopup()), SharedMenu(IDR_LOGTYPE, "&Configuration"),
+        SharedMenu(IDR_PHYSTYPE, "&Configuration", PhysConfigurationPopup()), SharedMenu(IDR_LOGTYPE, "&Configuration", LogConfigurationPopup()),
         SharedMenu(IDR_STATTYPE, "&Chart", ChartPopup()),  SharedMenu(IDR_EVENTTYPE),
     };
     static const DialogResource dialogs[] = {{IDD_ABOUTBOX,
@@ -105,6 +106,7 @@ void RegisterConsoleResources() {
     resources::RegisterDialogs(dialogs);
     resources::RegisterBitmaps(ConsolePictures());
     RegisterPhysResources();
+    RegisterLogResources();
     RegisterStatResources();
     RegisterSelectionResources();
 }

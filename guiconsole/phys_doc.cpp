@@ -8,21 +8,13 @@
 namespace guiconsole {
 
 CPhysDoc::CPhysDoc() {
-    if (CWinApp* app = AfxGetApp()) {
-        m_refreshOn = app->GetProfileInt(kPhysRefreshSection, "RefreshOn", 1) != 0;
-        m_refreshOnFocus = app->GetProfileInt(kPhysRefreshSection, "RefreshOnFocus", 0) != 0;
-        m_refreshTime = app->GetProfileInt(kPhysRefreshSection, "RefreshTime", 30);
-    }
+    ReadRefreshSettings(kPhysRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
     MapCommand(ID_CONFIGURATION_PHYS_REFRESH, [this] { OnRefresh(); });
     MapUpdate(ID_CONFIGURATION_PHYS_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
 }
 
 CPhysDoc::~CPhysDoc() {
-    if (CWinApp* app = AfxGetApp()) {
-        app->WriteProfileInt(kPhysRefreshSection, "RefreshOn", m_refreshOn);
-        app->WriteProfileInt(kPhysRefreshSection, "RefreshOnFocus", m_refreshOnFocus);
-        app->WriteProfileInt(kPhysRefreshSection, "RefreshTime", m_refreshTime);
-    }
+    WriteRefreshSettings(kPhysRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
 }
 
 BOOL CPhysDoc::OnNewDocument() {
@@ -47,11 +39,7 @@ void CPhysDoc::BuildLayout() {
 }
 
 void CPhysDoc::OnRefresh() {
-    CRefreshSettingsDlg dialog;
-    dialog.m_pRefreshOn = &m_refreshOn;
-    dialog.m_pRefreshOnFocus = &m_refreshOnFocus;
-    dialog.m_pRefreshTime = &m_refreshTime;
-    dialog.DoModal();
+    EditRefreshSettings({m_refreshOn, m_refreshOnFocus, m_refreshTime});
 }
 
 void CPhysDoc::OnUpdateRefresh(CCmdUI* ui) { ui->Enable(true); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "guiconsole/config_rescan.h"
+#include "guiconsole/busy_flag.h"
 #include "guiconsole/phys_item.h"
 #include "guiconsole/phys_layout.h"
 #include "platform/gui/document.h"
@@ -53,16 +54,9 @@ public:
 
 // Sets the document's busy flag for its lifetime and puts back what it was on every way out
 // (a double click arrives while the press's drag still waits for the mouse).
-class BusyScope {
+class BusyScope : public BusyFlagScope {
 public:
-    explicit BusyScope(CPhysDoc& doc) : doc_(doc), previous_(doc.m_busy) { doc_.m_busy = 1; }
-    ~BusyScope() { doc_.m_busy = previous_; }
-    BusyScope(const BusyScope&) = delete;
-    BusyScope& operator=(const BusyScope&) = delete;
-
-private:
-    CPhysDoc& doc_;
-    uint8_t previous_;
+    explicit BusyScope(CPhysDoc& doc) : BusyFlagScope(doc.m_busy) {}
 };
 
 }  // namespace guiconsole

@@ -5,10 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include "guiconsole/drop_data.h"
+#include "guiconsole/exact_array.h"
 #include "platform/gui/gui_types.h"
 
 namespace guiconsole {
@@ -41,27 +41,6 @@ struct PhysItem {
     bool operator==(const PhysItem&) const = default;
 };
 
-// An array of exactly `Count()` items (no spare room).
-class PhysItemArray {
-public:
-    PhysItemArray() = default;
-    PhysItemArray(const PhysItemArray&) = delete;
-    PhysItemArray& operator=(const PhysItemArray&) = delete;
-
-    // Grows or shrinks to n; false, the array unchanged, when memory runs out.
-    bool SetSize(size_t n);
-    // SetSize(Count() + 1) and the item into the new last place; false leaves it out.
-    bool Append(const PhysItem& item);
-    size_t Count() const { return count_; }
-    bool Empty() const { return count_ == 0; }
-    PhysItem& operator[](size_t i) { return items_[i]; }
-    const PhysItem& operator[](size_t i) const { return items_[i]; }
-    bool InRange(int32_t i) const { return i >= 0 && size_t(i) < count_; }
-    bool operator==(const PhysItemArray& other) const;
-
-private:
-    std::unique_ptr<PhysItem[]> items_;
-    size_t count_ = 0;
-};
+using PhysItemArray = ExactArray<PhysItem>;
 
 }  // namespace guiconsole

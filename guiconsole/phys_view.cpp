@@ -1,9 +1,12 @@
 #include "guiconsole/phys_view.h"
 
 #include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "guiconsole/app_globals.h"
 #include "guiconsole/channel_dlgs.h"
+#include "guiconsole/config_view_support.h"
 #include "guiconsole/library_error.h"
 #include "guiconsole/phys_drive_dlgs.h"
 #include "guiconsole/resource_ids.h"
@@ -26,16 +29,6 @@ constexpr UINT VK_F9 = VK_F1 + 8;
 constexpr CSize kTextRoom{60, 40};
 
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
-
-// Position of the "&Configuration" pop-up in the window's menu bar.
-int ConfigurationPopupIndex() {
-    const MenuResource* menu = resources::Menu(IDR_PHYSTYPE);
-    if (!menu) return -1;
-    for (size_t i = 0; i < menu->items.size(); ++i)
-        if (menu->items[i].isPopup && menu->items[i].text && std::string(menu->items[i].text) == "&Configuration")
-            return int(i);
-    return -1;
-}
 
 }  // namespace
 
@@ -65,26 +58,9 @@ void CPhysView::OnUpdate(CView*, intptr_t, void*) {
 }
 
 void CPhysView::DrawItem(CDC& dc, CDC& memory, const PhysItem& item, bool selected, int lineHeight) {
-    CBitmap bitmap;
-    if (!bitmap.LoadBitmap(item.bitmapId)) return;  // no picture: the item is left out
-    CBitmap* previous = memory.SelectObject(&bitmap);
-    dc.BitBlt(item.iconRect.left, item.iconRect.top, 32, 32, &memory, 0, 0, SRCCOPY);
-    for (const LineSegment& segment : item.connector) {
-        dc.MoveTo(segment.from.x, segment.from.y);
-        dc.LineTo(segment.to.x, segment.to.y);
-    }
-    if (selected) {
-        const CPoint scroll = GetDeviceScrollPosition();
-        CRect device = item.iconRect;
-        device.OffsetRect(-scroll.x, -scroll.y);
-        CRectTracker(device, CRectTracker::dottedLine).Draw(&dc);
-    }
-    dc.SetTextColor(RGB(0, 0, 0));
-    dc.SetTextAlign(TA_CENTER | TA_TOP);
-    const int x = (item.iconRect.left + item.iconRect.right) / 2;
-    for (size_t i = 0; i < item.lines.size(); ++i)
-        dc.TextOut(x, item.iconRect.bottom + int(i) * lineHeight + int(i) + 1, item.lines[i]);
-    memory.SelectObject(previous);
+    const std::array<std::string_view, 4> lines{item.lines[0], item.lines[1], item.lines[2], item.lines[3]};
+    DrawNode(dc, memory, {item.bitmapId, item.iconRect, item.connector, lines}, selected, GetDeviceScrollPosition(),
+             lineHeight);
 }
 
 void CPhysView::OnDraw(CDC* dc) {
@@ -123,12 +99,7 @@ void CPhysView::OnLButtonDown(UINT, CPoint point) {
     doc->m_selected = hit;
     Invalidate();
     const PhysItem item = doc->m_items[size_t(hit)];
-    COleDataSource source;
-    source.CacheData(RegisterClipboardFormat(kDropDataFormat), DropDataBytes(item));
-    const CPoint scroll = GetDeviceScrollPosition();
-    const CPoint topLeft = ClientToScreen({item.iconRect.left - scroll.x, item.iconRect.top - scroll.y});
-    const CRect start{topLeft.x, topLeft.y, topLeft.x + item.iconRect.Width(), topLeft.y + item.iconRect.Height()};
-    source.DoDragDrop(DROPEFFECT_LINK, &start);
+    StartNodeDrag(*this, item.iconRect, {item.kind, uint32_t(item.index)});
 }
 
 void CPhysView::OpenItem(int32_t index) {
@@ -162,7 +133,7 @@ void CPhysView::ShowPopup(int32_t index, CPoint client) {
     const uint32_t kind = doc->m_items[size_t(index)].kind;
     const int sub = kind == ITEM_CONTROLLER ? 0 : (kind == ITEM_CHANNEL || kind == ITEM_ENCLOSURE) ? 1 : 2;
     if (CMDIFrameWnd* frame = MainFrame())
-        TrackPopupMenu(IDR_PHYSTYPE, ConfigurationPopupIndex(), sub, ClientToScreen(client), *frame);
+        TrackPopupMenu(IDR_PHYSTYPE, ConfigurationPopupIndex(IDR_PHYSTYPE), sub, ClientToScreen(client), *frame);
 }
 
 void CPhysView::OnRButtonDown(UINT, CPoint point) {
@@ -177,9 +148,7 @@ void CPhysView::SelectNext() {
     CPhysDoc* doc = GetDocument();
     if (doc->m_items.Empty()) return;
     doc->m_selected = doc->m_items.InRange(doc->m_selected + 1) ? doc->m_selected + 1 : 0;
-    ScrollToPosition({0, 0});
-    const CRect& icon = doc->m_items[size_t(doc->m_selected)].iconRect;
-    if (!GetClientRect().PtInRect({icon.right, icon.bottom})) ScrollToPosition({icon.left, icon.top});
+    ScrollNodeIntoView(*this, doc->m_items[size_t(doc->m_selected)].iconRect);
     Invalidate();
 }
 
@@ -216,21 +185,13 @@ void CPhysView::OnKeyDown(UINT nChar, UINT, UINT) {
 }
 
 void CPhysView::OnTimer(UINT) {
-    CPhysDoc* doc = GetDocument();
-    if (!doc || doc->m_busy) return;
-    CWaitCursor wait;
-    RescanSelectedController(true);
+    if (auto* doc = GetDocument()) RefreshOnTimer(doc->m_busy);
 }
 
 void CPhysView::OnSetFocus(CWnd*) {
-    CPhysDoc* doc = GetDocument();
-    if (!doc) return;
-    if (!doc->m_busy && doc->m_refreshOnFocus) {
-        CWaitCursor wait;
-        RescanSelectedController(false);
-    }
-    KillTimer(PHYS_REFRESH_TIMER_ID);
-    if (doc->m_refreshOn) SetTimer(PHYS_REFRESH_TIMER_ID, RefreshPeriodMs(doc->m_refreshTime));
+    if (auto* doc = GetDocument())
+        RefreshOnFocusGain(*this, PHYS_REFRESH_TIMER_ID, doc->m_busy, doc->m_refreshOn, doc->m_refreshOnFocus,
+                           doc->m_refreshTime);
 }
 
 void CPhysView::OnKillFocus(CWnd*) { KillTimer(PHYS_REFRESH_TIMER_ID); }

@@ -1,6 +1,7 @@
 #include "guiconsole/refresh_settings_dlg.h"
 
 #include "platform/gui/ddx.h"
+#include "platform/gui/win_app.h"
 
 namespace guiconsole {
 
@@ -37,6 +38,30 @@ void CRefreshSettingsDlg::OnOK() {
     if (m_pRefreshOnFocus) *m_pRefreshOnFocus = m_refreshOnFocusValue;
     if (m_pRefreshTime) *m_pRefreshTime = m_refreshTimeValue;
     EndDialog(IDOK);
+}
+
+void ReadRefreshSettings(const char* section, RefreshSettingsRef s) {
+    CWinApp* app = AfxGetApp();
+    if (!app) return;
+    s.on = app->GetProfileInt(section, "RefreshOn", 1) != 0;
+    s.onFocus = app->GetProfileInt(section, "RefreshOnFocus", 0) != 0;
+    s.time = app->GetProfileInt(section, "RefreshTime", 30);
+}
+
+void WriteRefreshSettings(const char* section, RefreshSettingsRef s) {
+    CWinApp* app = AfxGetApp();
+    if (!app) return;
+    app->WriteProfileInt(section, "RefreshOn", s.on);
+    app->WriteProfileInt(section, "RefreshOnFocus", s.onFocus);
+    app->WriteProfileInt(section, "RefreshTime", s.time);
+}
+
+void EditRefreshSettings(RefreshSettingsRef s) {
+    CRefreshSettingsDlg dialog;
+    dialog.m_pRefreshOn = &s.on;
+    dialog.m_pRefreshOnFocus = &s.onFocus;
+    dialog.m_pRefreshTime = &s.time;
+    dialog.DoModal();
 }
 
 }  // namespace guiconsole

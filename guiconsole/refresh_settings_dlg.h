@@ -2,6 +2,8 @@
 // The Refresh Settings dialog: refresh on or off, on focus gain, and the period of one
 // configuration window, edited in place through three pointers the caller sets.
 
+#include <cstdint>
+
 #include "platform/gui/dialog.h"
 
 namespace guiconsole {
@@ -28,5 +30,18 @@ public:
     BOOL* m_pRefreshOnFocus = nullptr;
     int* m_pRefreshTime = nullptr;
 };
+
+// The three refresh settings of a configuration document, by reference.
+struct RefreshSettingsRef {
+    BOOL& on;
+    BOOL& onFocus;
+    int32_t& time;
+};
+// From and to the profile section (RefreshOn default 1, RefreshOnFocus 0, RefreshTime 30, kept
+// as read); nothing without the application.
+void ReadRefreshSettings(const char* section, RefreshSettingsRef settings);
+void WriteRefreshSettings(const char* section, RefreshSettingsRef settings);
+// Runs the dialog on them.
+void EditRefreshSettings(RefreshSettingsRef settings);
 
 }  // namespace guiconsole

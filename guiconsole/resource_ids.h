@@ -16,7 +16,8 @@ inline constexpr UINT IDR_STATTYPE = 109;
 inline constexpr UINT IDR_EVENTTYPE = 110;
 inline constexpr UINT IDR_CONTRTYPE = 158;
 inline constexpr UINT IDS_REQUIRES_WINDOWS = 179;
-inline constexpr UINT IDB_PROGRAM_ICON = 128;
+// The program icon; bitmap 128 is the logical window's chained drive.
+inline constexpr UINT IDB_PROGRAM_ICON = 201;
 
 // The View commands, one per window kind.
 inline constexpr UINT ID_VIEW_CONTROLLER = 32771;

@@ -82,4 +82,4 @@ strip = [[c for cell in cells for c in cell[y]] for y in range(15)]
 png(os.path.join(out, 'bitmap105.png'), strip)
 for i, cell in enumerate(cells):
     png(os.path.join(cells_out, 'toolbar%d.png' % i), cell)
-png(os.path.join(out, 'bitmap128.png'), icon())
+png(os.path.join(out, 'bitmap201.png'), icon())

@@ -71,12 +71,7 @@ if [ -n "$channel" ]; then
   sleep 0.3
 fi
 
-xdotool windowfocus --sync "$main" 2>/dev/null
-xdotool key --delay 80 alt+f x
-deadline=$((SECONDS + 15))
-while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then fail "brimlet+ did not end"; else wait "$pid" && pass || fail "brimlet+ ended badly"; fi
-pid=""
+exit_by_file_menu
 grep -q '^PhysWindowPos=' "$RAIDSUITE_ROOT/brimlet+.INI" && pass || fail "no PhysWindowPos in the profile"
 grep -q '^RefreshTime=30' "$RAIDSUITE_ROOT/brimlet+.INI" && pass || fail "no PhysRefresh settings in the profile"
 

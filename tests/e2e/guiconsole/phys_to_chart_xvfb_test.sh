@@ -32,12 +32,7 @@ if [ -n "$disk" ]; then
   "$bin/guishot" "$artefacts/phys_to_chart_dropped.png" || fail "no screenshot"
 fi
 
-xdotool windowfocus --sync "$main" 2>/dev/null
-xdotool key --delay 80 alt+f x
-deadline=$((SECONDS + 15))
-while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then fail "brimlet+ did not end"; else wait "$pid" && pass || fail "brimlet+ ended badly"; fi
-pid=""
+exit_by_file_menu
 # The dropped disk: a device entry in the first palette colour, solid, width 1, all rates.
 grep -qE '^Device0=0,0,[0-9]+,0,0,1,16711680,2$' "$RAIDSUITE_ROOT/brimlet+.INI" && pass ||
   { fail "the dragged disk is not in section Statistics"; grep -A4 Statistics "$RAIDSUITE_ROOT/brimlet+.INI"; }

@@ -53,3 +53,14 @@ start_on_default_machine() {
   xdotool windowfocus --sync "$main" 2>/dev/null
   sleep 1
 }
+
+# exit_by_file_menu: File > Exit in the main window (`main`); brimlet+ (`pid`) must end, with 0,
+# within 15 seconds.
+exit_by_file_menu() {
+  xdotool windowfocus --sync "$main" 2>/dev/null
+  xdotool key --delay 80 alt+f x
+  local deadline=$((SECONDS + 15))
+  while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then fail "brimlet+ did not end"; else wait "$pid" && pass || fail "brimlet+ ended badly"; fi
+  pid=""
+}

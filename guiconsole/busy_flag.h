@@ -1,0 +1,22 @@
+#pragma once
+// The busy flag of a configuration document held for the length of one action.
+
+#include <cstdint>
+
+namespace guiconsole {
+
+// Sets a busy flag for its lifetime and puts back what it was on every way out (a double
+// click arrives while the press's drag still waits for the mouse).
+class BusyFlagScope {
+public:
+    explicit BusyFlagScope(uint8_t& flag) : flag_(flag), previous_(flag) { flag_ = 1; }
+    ~BusyFlagScope() { flag_ = previous_; }
+    BusyFlagScope(const BusyFlagScope&) = delete;
+    BusyFlagScope& operator=(const BusyFlagScope&) = delete;
+
+private:
+    uint8_t& flag_;
+    uint8_t previous_;
+};
+
+}  // namespace guiconsole

@@ -1,0 +1,77 @@
+#pragma once
+// CLogDoc: the document of the logical configuration window. It turns the configuration of
+// the selected controller into LogItem nodes and keeps the window's refresh settings (profile
+// section LogRefresh), the selection and the busy flag of the view's and commands' actions.
+
+#include <cstdint>
+#include <vector>
+
+#include "guiconsole/config_rescan.h"
+#include "guiconsole/log_item.h"
+#include "platform/gui/document.h"
+
+namespace model {
+class CArrayDrive;
+class CHostDrive;
+class CLogicalDrive;
+class CMirrorDrive;
+}
+
+namespace guiconsole {
+
+inline constexpr char kLogRefreshSection[] = "LogRefresh";
+
+class CLogDoc : public CDocument, public ConfigurationDocument {
+public:
+    CLogDoc();
+    ~CLogDoc() override;
+
+    BOOL OnNewDocument() override;
+    // Rebuilds the tree from SelectedController and, when it differs from the shown one,
+    // swaps it in and updates the views.
+    void BuildTree();
+    void BuildLayout() override { BuildTree(); }
+    void OnRefresh();
+    void OnUpdateRefresh(CCmdUI* ui);
+    // Ctrl+F2 on an array node: the array state patch, which comes with the replace drive
+    // command; nothing happens until then.
+    void OnPatchArrayState();
+
+    // The selected node, null for none.
+    const LogItem* SelectedNode() const;
+    // The object a node stands for when the controller's array still holds it at the node's
+    // index with the node's number; otherwise null.
+    model::CLogicalDrive* LogicalDriveOf(const LogItem& node) const;
+    model::CMirrorDrive* MirrorDriveOf(const LogItem& node) const;
+    model::CArrayDrive* ArrayDriveOf(const LogItem& node) const;
+    model::CHostDrive* HostDriveOf(const LogItem& node) const;
+    // Whether the node still names its object; when not, the tree is rebuilt.
+    bool CheckNode(const LogItem& node);
+
+    LogItemArray m_items;
+    LogItemArray m_buildItems;
+    int32_t m_treeWidth = 0;
+    int32_t m_treeHeight = 0;
+    int32_t m_buildWidth = 0;
+    int32_t m_buildHeight = 0;
+    int32_t m_refreshTime = 30;
+    BOOL m_refreshOnFocus = FALSE;
+    BOOL m_refreshOn = TRUE;
+    uint8_t m_busy = 0;
+    int32_t m_selected = -1;
+
+private:
+    // One mark per logical drive index: each logical drive starts at most one subtree.
+    using ProcessedMarks = std::vector<uint8_t>;
+
+    int32_t AddArrayNode(int32_t arrayIndex, ProcessedMarks& processed, int32_t x, int32_t y);
+    int32_t AddRaid1Node(int32_t mirrorIndex, ProcessedMarks& processed, int32_t x, int32_t y);
+    int32_t AddLogicalNode(int32_t logicalIndex, ProcessedMarks& processed, int32_t x, int32_t y);
+    int32_t AddDeviceNode(int32_t deviceIndex, int32_t x, int32_t y);
+    int32_t AddHostDriveNodes(int32_t logicalIndex, int32_t x, int32_t y);
+    void AddTailNodes(int32_t y);
+    void Append(const LogItem& node) { m_buildItems.Append(node); }
+    bool BuildMatchesShown() const;
+};
+
+}  // namespace guiconsole
