@@ -15,6 +15,8 @@ CPhysDoc::CPhysDoc() {
     }
     MapCommand(ID_CONFIGURATION_PHYS_REFRESH, [this] { OnRefresh(); });
     MapUpdate(ID_CONFIGURATION_PHYS_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
+    MapControllerCommands();
+    MapDiskCommands();
 }
 
 CPhysDoc::~CPhysDoc() {
