@@ -13,6 +13,8 @@
 namespace model::testing {
 namespace {
 
+using ctrlaccess::ResultCode;
+
 constexpr ResultCode kRefused = 0x0100FFF1;
 constexpr int32_t kFreeNumber = 9;
 
