@@ -172,7 +172,7 @@ void CPhysDoc::OnHotPlugAddDisk() {
     if (!fibre) {
         CHotPlugIdDlg dialog(channel);
         if (dialog.DoModal() != IDOK || dialog.m_listIndex < 0) return;
-        id = dialog.m_freeIds[size_t(dialog.m_listIndex)];
+        id = dialog.m_listIndex;  // OK turned the list position into the ID
     }
     bool started = false;
     {
