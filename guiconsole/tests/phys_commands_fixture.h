@@ -12,10 +12,15 @@ namespace guiconsole::testing {
 
 class PhysCommandsTest : public PhysWindowTest {
 protected:
-    // The sample's machine text with each (line, replacement) applied once.
+    // The sample's machine text with each (line, replacement) applied once; an empty line
+    // appends its replacement.
     static std::string Edited(const std::string& sample, const std::vector<std::pair<std::string, std::string>>& edits) {
         std::string text = sim::SampleText(sample).value_or("");
         for (const auto& [line, by] : edits) {
+            if (line.empty()) {
+                text += "\n" + by;
+                continue;
+            }
             const size_t at = text.find(line);
             EXPECT_NE(at, std::string::npos) << line;
             if (at != std::string::npos) text.replace(at, line.size(), by);
