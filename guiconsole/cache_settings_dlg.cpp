@@ -49,7 +49,9 @@ const std::array<CacheField, kCacheFieldCount> kCacheFields = {{
 int CacheFieldValue(const CacheField& f, const model::CacheSettingsRecord& r) {
     switch (f.kind) {
         case K::Flag: return r.U8(f.at) <= 1 ? r.U8(f.at) : -1;
-        case K::PowerOf2: return Listed(Log2(r.U32(f.at)) - f.shift, f);
+        case K::PowerOf2:
+            // Only a power of two is one of the list's values: 3 sets is none of 2, 4, 8, 16.
+            return std::has_single_bit(r.U32(f.at)) ? Listed(Log2(r.U32(f.at)) - f.shift, f) : -1;
         case K::Plus2: return r.U32(f.at) >= 2 ? Listed(int(r.U32(f.at) - 2), f) : -1;
         case K::Plain: return int(std::min<uint32_t>(r.U32(f.at), 0x7FFFFFFF));
         case K::Million: return int(r.U32(f.at) / kMillion);
