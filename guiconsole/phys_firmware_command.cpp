@@ -57,9 +57,13 @@ bool Confirm(const model::CController& c, const model::FirmwareHeader& h) {
     return AfxMessageBox(text, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// The whole controller in maintenance mode: the older request below firmware x.23, the
+// newer one from x.23 on, which no longer knows the older.
+constexpr int32_t kWholeController = -1;
+
 // Maintenance mode, the file opened, the download; left and closed on every way out.
 void Program(model::CController& c, model::FirmwareFile& file) {
-    if (!c.EnterMaintenanceModeOld()) return ReportLibraryError(c.status);
+    if (!c.EnterMaintenanceMode(kWholeController)) return ReportLibraryError(c.status);
     c.PrepareDrivesForMaintenance();
     bool opened = false;
     {
@@ -69,7 +73,7 @@ void Program(model::CController& c, model::FirmwareFile& file) {
     if (!opened) {
         const ctrlaccess::ResultCode failure = c.status;
         c.CloseFirmwareFile(file);
-        c.LeaveMaintenanceModeOld();
+        c.LeaveMaintenanceMode(kWholeController);
         return ReportLibraryError(failure);
     }
     Exclaim("M2007");
@@ -81,7 +85,7 @@ void Program(model::CController& c, model::FirmwareFile& file) {
     const ctrlaccess::ResultCode result = c.status;
     c.flags |= model::CONTROLLER_RESTART_FOR_FIRMWARE;
     c.CloseFirmwareFile(file);
-    c.LeaveMaintenanceModeOld();
+    c.LeaveMaintenanceMode(kWholeController);
     if (!downloaded) return ReportLibraryError(result);
     AfxMessageBox(GetMessageText("M5021"), MB_OK | MB_ICONINFORMATION);
 }
