@@ -271,9 +271,8 @@ class PhysHotPlugTest : public PhysCommandsTest {
 protected:
     void Plug(int channel, int id) {
         const char* bin = std::getenv("RAIDSUITE_BIN");
-        ASSERT_TRUE(bin && *bin);
-        auto r = raidsuite::testing::RunProgram(
-            {std::string(bin) + "/ctrlsim", "disk", "plug", "0", std::to_string(channel), std::to_string(id)});
+        const std::string exe = bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH);
+        auto r = raidsuite::testing::RunProgram({exe, "disk", "plug", "0", std::to_string(channel), std::to_string(id)});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     // Chooses `id` in the Hot Plug ID list and presses OK.
