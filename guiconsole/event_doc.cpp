@@ -4,6 +4,7 @@
 
 #include "guiconsole/app_globals.h"
 #include "guiconsole/event_ids.h"
+#include "guiconsole/file_error.h"
 #include "guiconsole/message_table.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/file.h"
@@ -15,11 +16,6 @@ namespace guiconsole {
 namespace {
 
 constexpr size_t kRecord = ctrlaccess::EVENT_REQUEST_BYTES;
-
-void ShowFileError(const std::string& path, const std::string& error) {
-    AfxMessageBox("The file " + path + " cannot be used" + (error.empty() ? "." : ": " + error + "."),
-                  MB_OK | MB_ICONEXCLAMATION);
-}
 
 // Whole records of an open file, from its start, at most kMaxEventRecords of them.
 std::vector<EventFileRecord> ReadRecords(CFile& file) {

@@ -11,6 +11,8 @@ CPhysDoc::CPhysDoc() {
     ReadRefreshSettings(kPhysRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
     MapCommand(ID_CONFIGURATION_PHYS_REFRESH, [this] { OnRefresh(); });
     MapUpdate(ID_CONFIGURATION_PHYS_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
+    MapControllerCommands();
+    MapDiskCommands();
 }
 
 CPhysDoc::~CPhysDoc() {

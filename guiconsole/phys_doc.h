@@ -39,6 +39,29 @@ public:
     // Whether the item still names what the controller holds; when not, the layout is rebuilt.
     bool CheckItem(const PhysItem& item);
 
+    // Controller and channel commands (phys_ctrl_commands.cpp, phys_firmware_command.cpp).
+    void OnControllerSettings();
+    void OnSaveInformation();
+    void OnSilenceAlarm();
+    void OnFlashFirmware();
+    void OnChannelSettings();
+    void OnRescanIds();
+    void OnHotPlugAddDisk();
+    void OnUpdateSilenceAlarm(CCmdUI* ui);
+    void OnUpdateFlashFirmware(CCmdUI* ui);
+    void OnUpdateHotPlugAddDisk(CCmdUI* ui);
+    // Disk commands (phys_disk_commands.cpp).
+    void OnScsiParameters();
+    void OnFormatDisk();
+    void OnCheckSurface();
+    void OnDiskProgress();
+    void OnDeinitializeDisk();
+    void OnLockDisk();
+    void OnUnlockDisk();
+    // The device of the selected item while the controller still holds it; else null.
+    model::CDevice* SelectedDevice();
+    bool SelectedKindIs(uint32_t kind) const;
+
     PhysItemArray m_items;
     PhysItemArray m_buildItems;
     int32_t m_treeWidth = 0;
@@ -50,6 +73,10 @@ public:
     BOOL m_refreshOn = TRUE;
     uint8_t m_busy = 0;
     int32_t m_selected = -1;
+
+private:
+    void MapControllerCommands();
+    void MapDiskCommands();
 };
 
 // Sets the document's busy flag for its lifetime and puts back what it was on every way out

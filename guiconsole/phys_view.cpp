@@ -7,6 +7,7 @@
 #include "guiconsole/app_globals.h"
 #include "guiconsole/channel_dlgs.h"
 #include "guiconsole/config_view_support.h"
+#include "guiconsole/ctrl_info_dlg.h"
 #include "guiconsole/library_error.h"
 #include "guiconsole/phys_drive_dlgs.h"
 #include "guiconsole/resource_ids.h"
@@ -108,14 +109,17 @@ void CPhysView::OpenItem(int32_t index) {
     const PhysItem item = doc->m_items[size_t(index)];
     // A rescan elsewhere may have rebuilt the arrays the item points into.
     if (!doc->CheckItem(item)) return;
-    if (item.kind == ITEM_CHANNEL) {
+    if (item.kind == ITEM_CONTROLLER) {
+        CCtrlInfoDlg dialog;
+        dialog.DoModal();
+    } else if (item.kind == ITEM_CHANNEL) {
         CChannelInfoDlg dialog(item.index);
         dialog.DoModal();
     } else if (item.kind == ITEM_DEVICE) {
         CPhysDriveInfoDlg dialog(item.index);
         dialog.DoModal();
     }
-    // The controller's and an enclosure's information dialogs and cluster targets open nothing here.
+    // An enclosure's information dialog and cluster targets open nothing here.
 }
 
 void CPhysView::OnLButtonDblClk(UINT, CPoint point) {

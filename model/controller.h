@@ -167,6 +167,13 @@ public:
     bool EnterMaintenanceModeNew(int32_t drive);
     bool LeaveMaintenanceModeNew(int32_t drive);
     bool PrepareDrivesForMaintenance();
+    // The logical drives at the bottom of a drive's tree, in tree order, each get the drive
+    // command that readies it for the older maintenance mode (maintenance_prepare.cpp). The
+    // walk goes on past a failure; false then, `status` the first failure.
+    bool PrepareHostDriveForMaintenance(const CHostDrive& hostDrive);
+    bool PrepareArrayDriveForMaintenance(const CArrayDrive& arrayDrive);
+    bool PrepareMirrorDriveForMaintenance(const CMirrorDrive& mirrorDrive);
+    bool PrepareLogicalDriveForMaintenance(const CLogicalDrive& logicalDrive);
     // Tells the driver that `drive` (-1: the whole configuration) changed; `flag` marks a
     // removal.
     bool NotifyConfigChange(int32_t drive, bool flag);
@@ -213,6 +220,12 @@ public:
     bool HotPlugDetectDisk(int32_t channel, int32_t& targetId, uint32_t minimumSectors, uint32_t value);
     bool HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t logicalIndex, bool rescan);
     bool HotPlugAddDisk(HotPlugAddRecord& record);
+    // Detects the disk plugged for logical drive `logicalIndex` and takes it into the drive
+    // (hot_plug_replace.cpp); the disk format follows the drive tree it joins.
+    bool HotPlugDetectAndReplace(int32_t channel, int32_t& targetId, int32_t logicalIndex, uint32_t minimumSectors,
+                                 bool rescan);
+    // 1 (old) or 2 (new): the format value HotPlugDetectAndReplace detects with.
+    uint32_t HotPlugDiskFormat(int32_t logicalIndex) const;
     bool HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t& driveNumber, bool maintenance, bool rescan,
                             uint32_t value);
     bool HotPlugPause(int32_t channel, int32_t logicalIndex, bool noDrive, bool lockOption);

@@ -111,9 +111,9 @@ struct SurfaceCheckProgress {
     uint32_t word = 0;
 };
 
-// CDevice::SetParameters: bytes 0 to 4 the SCSI level, synchronous transfer, disconnect,
-// tagged queues and cache flags; u32 at 8 the synchronous rate; u32 at 12 the transfer
-// flags; byte 16 the transfer mode (1 or 2).
+// CDevice::SetParameters: bytes 0 to 4 in the order the consoles enter them and the write
+// carries them: the SCSI level, disconnect, synchronous transfer, caches, tagged queues; u32
+// at 8 the synchronous rate; u32 at 12 the transfer flags; byte 16 the transfer mode (1 or 2).
 struct DeviceParameterInput : ByteRecord<17> {};
 
 // One slot of an enclosure processor.
@@ -172,6 +172,8 @@ public:
     bool Lock();
     bool Unlock();
     bool Deinitialize();
+    // Low-level format (device_format.cpp); bit 0 of `flag` deletes the grown defect list.
+    bool FormatDisk(uint8_t flag);
     bool Identify();
     bool ReadUsage();
     // Enclosure processors only (ABS_NOT_SUPPORTED otherwise). Values and slots go into the

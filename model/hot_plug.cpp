@@ -31,6 +31,7 @@ using ctrlaccess::ResultCode;
 namespace {
 
 constexpr size_t kReplaceRecordSize = 12;
+constexpr uint16_t kNoSuchDrive = 9;  // the firmware status for a drive number it does not know
 
 bool ValidChannel(const CController& c, int32_t channel) {
     return channel >= 0 && channel < c.channelCount && channel < static_cast<int32_t>(CONTROLLER_CHANNELS);
@@ -439,7 +440,10 @@ bool CController::HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t&
             rc = ctrlaccess::RemoveLogicalDrive(controller, number, ADDRESS_CONTROLLER);
             if (rc == RESULT_OK) rc = ctrlaccess::SaveConfiguration(controller, 0, ADDRESS_CONTROLLER);
             const bool left = LeaveMaintenanceMode(number);
-            if (rc == RESULT_OK && !left) rc = status;
+            // Once the drive is removed the controller no longer knows its number: that
+            // answer to the leave is the removal's success, not a failure of the add.
+            const bool gone = rc == RESULT_OK && status == ctrlaccess::MakeResult(ctrlaccess::LAYER_CONTROLLER, kNoSuchDrive);
+            if (rc == RESULT_OK && !left && !gone) rc = status;
         }
     } else if (rc == RESULT_OK) {
         driveNumber = number;

@@ -1,5 +1,6 @@
 // Operations on one disk at its device address: the surface check (a background job on the
-// machine clock), lock and unlock of the medium, deinitialisation, and the usage record.
+// machine clock), lock and unlock of the medium, deinitialisation, the low-level format and
+// the usage record.
 #include <algorithm>
 
 #include "simulator/device_ops.h"
@@ -88,6 +89,19 @@ void Deinitialize(FirmwareCall& c) {
     }
 }
 
+// A low-level format of a free disk, done at once: the controller's initialisation is gone
+// and, with bit 0 of the data byte, the grown defect list too.
+void FormatDisk(FirmwareCall& c) {
+    Located l = Locate(c);
+    if (!UsableDisk(c, l)) return;
+    if (int ld = LogicalDriveOf(c.controller, l.channel, l.position); ld >= 0)
+        return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(ld));
+    if (FindJob(c.controller, JobKind::SurfaceCheck, JobTarget(l))) return c.Fail(FW_BUSY, c.address);
+    l.device->initialized = false;
+    if (c.data[0] & 1) l.device->grownDefects = 0;
+    c.changed = true;
+}
+
 // What uses a disk, 0 free, 1 single-disk drive, 2 array component, 3 RAID-1 member,
 // 4 hot fix drive (pool or private).
 uint32_t UsageKind(const Controller& k, int logical) {
@@ -146,6 +160,8 @@ constexpr FirmwareHandler kHandlers[] = {
     {.subOpcode = 0x2000000E, .name = "lock disk", .minLength = 0, .maxLength = 0, .address = kDev, .run = LockDisk},
     {.subOpcode = 0x20000008, .name = "deinitialize disk", .minLength = 0, .maxLength = 0, .address = kDev,
      .run = Deinitialize},
+    {.subOpcode = 0x20000012, .name = "format disk", .minLength = 1, .maxLength = 1, .address = kDev,
+     .run = FormatDisk},
     {.subOpcode = 0x10010007, .name = "read disk usage", .minLength = 16, .maxLength = 16,
      .address = AddressKind::Any, .run = ReadUsage},
 };

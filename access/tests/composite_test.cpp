@@ -14,6 +14,7 @@
 #include "access/byte_order.h"
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
+#include "access/format_disk.h"
 #include "recording_transport.h"
 #include "sim_fixture.h"
 
@@ -199,6 +200,35 @@ TEST_F(CompositeTest, DeviceRequestsGoToTheResolvedAddress) {
     ASSERT_EQ(Sent(0x20000015).size(), 1u);
     EXPECT_EQ(Sent(0x20000015)[0].body.Address(), 0x00050300u);
     EXPECT_EQ(Sent(0x20000015)[0].body.Parameter(), 0x77u);
+}
+
+TEST_F(CompositeTest, FormatDiskSendsItsByteToTheResolvedAddressOrNothing) {
+    for (uint8_t flag : {uint8_t{0}, uint8_t{1}}) {
+        Forget();
+        uint8_t data = flag;
+        EXPECT_EQ(FormatDisk(DeviceLocation{0, 0x1234, 1, 1}, data), RESULT_OK);
+        const auto sent = Sent(SUB_FORMAT_DISK);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].record.requestClass, CLASS_FIRMWARE);
+        EXPECT_EQ(sent[0].record.access, ACCESS_CHANGE);
+        EXPECT_EQ(sent[0].body.Service(), 5u);
+        EXPECT_EQ(sent[0].body.Address(), 0x00050401u);
+        EXPECT_EQ(sent[0].body.Parameter(), 0u) << "the location's parameter is not passed on";
+        EXPECT_EQ(sent[0].body.DataLength(), 1u);
+        ASSERT_EQ(sent[0].block1.size(), 1u);
+        EXPECT_EQ(sent[0].block1[0], flag);
+    }
+    // An unresolvable location returns the resolution's code and sends no format.
+    for (const DeviceLocation& where : {DeviceLocation{0, 0, 1, 3}, DeviceLocation{0, 0, 5, 0}}) {
+        Forget();
+        uint8_t data = 1;
+        ResolvedDevice device;
+        const ResultCode resolution = ResolveDeviceAddress(where, device);
+        ASSERT_NE(resolution, RESULT_OK);
+        Forget();
+        EXPECT_EQ(FormatDisk(where, data), resolution);
+        EXPECT_TRUE(Sent(SUB_FORMAT_DISK).empty());
+    }
 }
 
 TEST_F(CompositeTest, ChannelWithoutDescriptionFallsBack) {

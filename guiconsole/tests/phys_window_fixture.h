@@ -38,6 +38,15 @@ protected:
     void Open(const std::string& sample = "default", const std::string& profileExtra = {}) {
         std::string error;
         ASSERT_TRUE(sim::SeedSample(sample, &error)) << error;
+        Start(profileExtra);
+    }
+    // As Open, on a machine file of the test's own.
+    void OpenText(const std::string& machineText) {
+        std::string error;
+        ASSERT_TRUE(sim::SeedMachineText(machineText, &error)) << error;
+        Start({});
+    }
+    void Start(const std::string& profileExtra) {
         ProfileFile p(root_.Path() / "brimlet+.INI");
         ASSERT_TRUE(p.Write("Controller", "Protocol", "(Win. 9x/NT/2k)"));
         ASSERT_TRUE(p.Write("Controller", "Address", "Local_Sys"));

@@ -1,4 +1,5 @@
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "guiconsole/channel_dlgs.h"
@@ -251,13 +252,14 @@ TEST_F(PhysWindowTest, EnterAndDoubleClicksOpenTheInformationDialogs) {
     guitest::DoubleClick(*view_, IconMiddle(size_t(disk)));
     EXPECT_EQ(vendor, "RAIDSIM");
 
-    // The controller opens nothing yet; Enter on the selected channel opens its dialog again.
+    // The controller opens its information; Enter on the selected channel opens its dialog again.
+    dialogs_.Expect([](CDialog& d) { DialogDriver::PressOK(d); });
     guitest::DoubleClick(*view_, IconMiddle(0));
     EXPECT_EQ(doc_->m_selected, 0);
     doc_->m_selected = 1;
     dialogs_.Expect([](CDialog& d) { DialogDriver::PressOK(d); });
     guitest::PressKey(*view_, VK_RETURN);
-    EXPECT_EQ(dialogs_.Seen(), (std::vector<UINT>{IDD_CHANNEL_INFO, IDD_PHYS_DRIVE_INFO, IDD_CHANNEL_INFO}));
+    EXPECT_EQ(dialogs_.Seen(), (std::vector<UINT>{IDD_CHANNEL_INFO, IDD_PHYS_DRIVE_INFO, 139, IDD_CHANNEL_INFO}));
     EXPECT_TRUE(dialogs_.Unexpected().empty());
     EXPECT_EQ(doc_->m_busy, 0);
 }
@@ -283,8 +285,15 @@ TEST_F(PhysWindowTest, RightClicksOpenTheSubmenuOfTheItem) {
               (std::vector<std::string>{"Change Settings", "Rescan ID(s)", "Hot Plug: Add Disk", "SEP: Configure Slots"}));
     EXPECT_EQ(texts(popups_.Shown()[2]).size(), 10u);
     EXPECT_EQ(texts(popups_.Shown()[2])[2], "Check Surface");
+    const std::set<std::string> unbuilt = {"Non-Intelligent Enclosures", "SEP: Configure Slots", "Hot Plug: Remove Disk",
+                                           "SES: Enclosure Status", "SES: Enclosure Configuration"};
     for (const auto& shown : popups_.Shown())
-        for (const auto& item : shown) EXPECT_FALSE(item.enabled) << item.text << ": its command is not built yet";
+        for (const auto& item : shown)
+            if (unbuilt.count(item.text)) {
+                EXPECT_FALSE(item.enabled) << item.text;
+            }
+    EXPECT_TRUE(popups_.Shown()[0][0].enabled) << "Change Settings of the selected controller";
+    EXPECT_TRUE(popups_.Shown()[1][1].enabled) << "Rescan ID(s) of the selected channel";
     EXPECT_EQ(doc_->m_selected, disk);
     EXPECT_EQ(doc_->m_busy, 0);
     // Refresh of the window's menu runs the settings dialog.

@@ -142,6 +142,33 @@ TEST_F(DeviceOps, DeinitializeTakesOnlyAFreeDisk) {
     EXPECT_EQ(Status(0x20000008, 0x00110160), sim::FW_COMMON_ERROR) << "the processor device is no disk";
 }
 
+TEST_F(DeviceOps, FormatTakesOnlyAFreeDiskAndMayDropItsGrownDefects) {
+    auto text = sim::SampleText("default");
+    ASSERT_TRUE(text.has_value());
+    const size_t at = text->find("[device 0 0 4]\n");
+    ASSERT_NE(at, std::string::npos);
+    text->insert(at + 15, "grown_defects = 5\n");
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+    Start();
+    auto grown = [&] { return U32(Ask(0x20000015, kFreeDisk, 8, 8), kData); };
+    ASSERT_EQ(grown(), 5u);
+    ASSERT_EQ(Record(kFreeDisk)[47], 1);
+    ASSERT_EQ(Status(0x20000012, kFreeDisk, 1, 0, {0}), sim::FW_SUCCESS) << "keeping the defect list";
+    EXPECT_EQ(Record(kFreeDisk)[47], 0) << "no longer initialised";
+    EXPECT_EQ(grown(), 5u);
+    ASSERT_EQ(Status(0x20000012, kFreeDisk, 1, 0, {1}), sim::FW_SUCCESS);
+    EXPECT_EQ(grown(), 0u) << "bit 0 deletes the grown defects";
+
+    auto used = Ask(0x20000012, kArrayDisk, 1, 0, {1});
+    EXPECT_EQ(FirmwareStatus(used), sim::FW_COMMON_ERROR);
+    EXPECT_EQ(FirmwareInfo(used), 1u) << "names the logical drive on the disk";
+    EXPECT_EQ(Record(kArrayDisk)[47], 1);
+    EXPECT_EQ(Status(0x20000012, kFreeDisk, 0), sim::FW_ILLEGAL_OPERATION) << "the data byte is required";
+    ASSERT_EQ(Status(0x20000013, kFreeDisk), sim::FW_SUCCESS);
+    EXPECT_EQ(Status(0x20000012, kFreeDisk, 1, 0, {0}), sim::FW_BUSY) << "not under a surface check";
+}
+
 TEST_F(DeviceOps, UsageNamesWhatUsesEachDisk) {
     Use("default");
     struct Case {

@@ -47,7 +47,8 @@ start_on_default_machine() {
     printf '[Controller]\nProtocol=(Win. 9x/NT/2k)\nAddress=Local_Sys\nCtrNo=0\n[Settings]\n'
     printf '%s\n' "$@"
   } >"$RAIDSUITE_ROOT/brimlet+.INI"
-  "$bin/brimlet+" >"$work/out.txt" 2>&1 &
+  # shellcheck disable=SC2086 # the flags are words of their own
+  "$bin/brimlet+" ${BRIMLET_PLUS_FLAGS:-} >"$work/out.txt" 2>&1 &
   pid=$!
   main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
