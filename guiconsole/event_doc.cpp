@@ -8,6 +8,7 @@
 #include "platform/gui/doc_template.h"
 #include "platform/gui/file.h"
 #include "platform/gui/file_dialog.h"
+#include "platform/gui/file_error.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/resources.h"
 
@@ -16,10 +17,7 @@ namespace {
 
 constexpr size_t kRecord = ctrlaccess::EVENT_REQUEST_BYTES;
 
-void ShowFileError(const std::string& path, const std::string& error) {
-    AfxMessageBox("The file " + path + " cannot be used" + (error.empty() ? "." : ": " + error + "."),
-                  MB_OK | MB_ICONEXCLAMATION);
-}
+void ShowFileError(const std::string& path, const std::string& error) { AfxFileErrorMessage(path, error); }
 
 // Whole records of an open file, from its start, at most kMaxEventRecords of them.
 std::vector<EventFileRecord> ReadRecords(CFile& file) {

@@ -15,6 +15,7 @@ CPhysDoc::CPhysDoc() {
     }
     MapCommand(ID_CONFIGURATION_PHYS_REFRESH, [this] { OnRefresh(); });
     MapUpdate(ID_CONFIGURATION_PHYS_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
+    MapRawCommands();
 }
 
 CPhysDoc::~CPhysDoc() {

@@ -17,6 +17,11 @@ class CDevice;
 namespace guiconsole {
 
 inline constexpr UINT ID_CONFIGURATION_PHYS_REFRESH = 32817;
+inline constexpr UINT ID_LOW_LEVEL_IO = 32823;
+inline constexpr UINT ID_SEP_CONFIGURE_SLOTS = 32826;
+inline constexpr UINT ID_SES_ENCLOSURE_STATUS = 32827;
+inline constexpr UINT ID_SES_ENCLOSURE_CONFIGURATION = 32828;
+inline constexpr UINT ID_UNMANAGED_ENCLOSURES = 32830;
 inline constexpr char kPhysRefreshSection[] = "PhysRefresh";
 
 class CPhysDoc : public CDocument, public ConfigurationDocument {
@@ -38,6 +43,16 @@ public:
     // Whether the item still names what the controller holds; when not, the layout is rebuilt.
     bool CheckItem(const PhysItem& item);
 
+    // Low-Level IO and the enclosure commands (phys_raw_commands.cpp).
+    void OnLowLevelIo();
+    void OnUnmanagedEnclosures();
+    bool HasUnmanagedEnclosures() const;
+    void OnSepConfigureSlots();
+    void OnSesEnclosureStatus();
+    void OnSesEnclosureConfiguration();
+    // The device index of the selected item when it is an enclosure-services device, else -1.
+    int32_t SelectedSesDevice() const;
+
     PhysItemArray m_items;
     PhysItemArray m_buildItems;
     int32_t m_treeWidth = 0;
@@ -49,6 +64,9 @@ public:
     BOOL m_refreshOn = TRUE;
     uint8_t m_busy = 0;
     int32_t m_selected = -1;
+
+private:
+    void MapRawCommands();
 };
 
 // Sets the document's busy flag for its lifetime and puts back what it was on every way out

@@ -1,6 +1,7 @@
 #include "guiconsole/phys_resources.h"
 
 #include "guiconsole/channel_dlgs.h"
+#include "guiconsole/raw_enclosure_resources.h"
 #include "guiconsole/hot_plug_dlgs.h"
 #include "guiconsole/phys_doc.h"
 #include "guiconsole/phys_drive_dlgs.h"
@@ -138,6 +139,7 @@ void RegisterPhysResources() {
         HotPlug(IDD_HOT_PLUG_COORD, "Hot Plug Coordinates", "Choose Disk Coordinates:"), Progress(), RefreshSettings()};
     resources::RegisterStrings(kStrings);
     resources::RegisterDialogs(dialogs);
+    RegisterRawEnclosureResources();
 }
 
 }  // namespace guiconsole

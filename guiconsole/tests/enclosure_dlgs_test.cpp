@@ -1,0 +1,285 @@
+// The enclosure dialogs of the physical window through the command route and the view on the
+// simulator: Enclosure Status (double click, SES: Enclosure Status), Configure Slots of the
+// SAF-TE processor and of the enclosure-services device, Select Disk.
+#include <algorithm>
+
+#include "guiconsole/console_resources.h"
+#include "guiconsole/device_fields.h"
+#include "guiconsole/enclosure_slot_dlgs.h"
+#include "guiconsole/enclosure_status_dlg.h"
+#include "guiconsole/tests/phys_window_fixture.h"
+#include "platform/gui/list_ctrl.h"
+
+namespace guiconsole::testing {
+namespace {
+
+constexpr size_t kPageData = 28 + 76;  // the page request's data in a journal entry's input
+
+class EnclosureDlgsTest : public PhysWindowTest {
+protected:
+    void Select(int32_t item) {
+        ASSERT_GE(item, 0);
+        doc_->m_selected = item;
+    }
+    // The page set requests (16 alarm, 17 door lock) in the journal, with their values.
+    std::vector<std::pair<int, int>> ControlRequests() {
+        std::vector<std::pair<int, int>> out;
+        const auto journal = sim::ReadJournal().value_or(std::vector<sim::JournalEntry>{});
+        for (const auto& e : journal)
+            if (e.subOpcode == 0x20002 && e.input.size() > kPageData + 12 &&
+                (e.input[kPageData + 8] == 16 || e.input[kPageData + 8] == 17))
+                out.emplace_back(e.input[kPageData + 8], e.input[kPageData + 12]);
+        return out;
+    }
+};
+
+struct StatusShown {
+    std::vector<std::string> alarm, door, power, fans, sensors;
+    int alarmSel = -2, doorSel = -2;
+    bool alarmEnabled = false, doorEnabled = false;
+    std::string temperature;
+};
+
+StatusShown Read(CDialog& d) {
+    StatusShown s;
+    auto items = [&](UINT id) {
+        std::vector<std::string> v;
+        for (int i = 0; i < d.GetItemCount(id); ++i) v.push_back(d.GetItemString(id, i));
+        return v;
+    };
+    s.alarm = items(IDC_ENCLOSURE_ALARM);
+    s.door = items(IDC_ENCLOSURE_DOOR);
+    s.power = items(IDC_ENCLOSURE_POWER);
+    s.fans = items(IDC_ENCLOSURE_FANS);
+    s.sensors = items(IDC_ENCLOSURE_SENSORS);
+    s.alarmSel = d.GetCurSel(IDC_ENCLOSURE_ALARM);
+    s.doorSel = d.GetCurSel(IDC_ENCLOSURE_DOOR);
+    s.alarmEnabled = d.IsDlgItemEnabled(IDC_ENCLOSURE_ALARM);
+    s.doorEnabled = d.IsDlgItemEnabled(IDC_ENCLOSURE_DOOR);
+    s.temperature = d.GetDlgItemText(IDC_ENCLOSURE_TEMPERATURE);
+    return s;
+}
+
+TEST_F(EnclosureDlgsTest, DoubleClickShowsTheStatusAndSwitchesTheAlarm) {
+    Open("enclosure");
+    const int32_t enclosure = ItemOf(ITEM_ENCLOSURE);
+    ASSERT_GE(enclosure, 0);
+    StatusShown shown;
+    dialogs_.Expect([&](CDialog& d) {
+        shown = Read(d);
+        d.ChooseItem(IDC_ENCLOSURE_ALARM, 1);
+        EXPECT_TRUE(DialogDriver::PressOK(d));
+    });
+    ASSERT_TRUE(sim::ClearJournal());
+    guitest::DoubleClick(*view_, IconMiddle(size_t(enclosure)));
+    ASSERT_EQ(dialogs_.Seen(), std::vector<UINT>{IDD_ENCLOSURE_STATUS});
+    EXPECT_EQ(shown.alarm, (std::vector<std::string>{"Off", "On"}));
+    EXPECT_EQ(shown.alarmSel, 0);
+    EXPECT_TRUE(shown.alarmEnabled);
+    EXPECT_EQ(shown.door, (std::vector<std::string>{"Unlocked", "Locked"}));
+    EXPECT_EQ(shown.doorSel, 1);
+    EXPECT_EQ(shown.power, (std::vector<std::string>{"#0:   Operational and off", "#1:   Operational and off"}));
+    EXPECT_EQ(shown.fans, (std::vector<std::string>{"#0:   Malfunctioning", "#1:   Malfunctioning", "#2:   Not present"}));
+    ASSERT_EQ(shown.sensors.size(), 3u);
+    EXPECT_EQ(shown.sensors[0].substr(0, 23), "#0:   25 \u00B0C / 77 \u00B0F  ");
+    EXPECT_EQ(shown.sensors[2].substr(0, 23), "#2:   31 \u00B0C / 88 \u00B0F  ");
+    // Only the alarm changed: one request, then the status reads it back.
+    EXPECT_EQ(ControlRequests(), (std::vector<std::pair<int, int>>{{16, 1}}));
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    dialogs_.Expect([&](CDialog& d) {
+        shown = Read(d);
+        DialogDriver::PressCancel(d);
+    });
+    guitest::DoubleClick(*view_, IconMiddle(size_t(enclosure)));
+    EXPECT_EQ(shown.alarmSel, 1);
+    EXPECT_EQ(doc_->m_busy, 0);
+}
+
+TEST_F(EnclosureDlgsTest, UnknownCodesAndAnAlarmThatIsNotAvailable) {
+    Open("enclosure");
+    std::string error;
+    auto text = sim::DumpMachine(&error);
+    ASSERT_TRUE(text) << error;
+    for (auto [from, to] : {std::pair<std::string, std::string>{"power_supplies = 1 1", "power_supplies = 128 33"},
+                            {"fans = 1 1 2", "fans = 128 0 1"},
+                            {"alarm_on = 0", "alarm_on = 5"}}) {
+        const size_t at = text->find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text->replace(at, from.size(), to);
+    }
+    ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+    Select(ItemOf(ITEM_ENCLOSURE));
+    StatusShown shown;
+    dialogs_.Expect([&](CDialog& d) {
+        shown = Read(d);
+        EXPECT_TRUE(DialogDriver::PressOK(d));
+    });
+    ASSERT_TRUE(sim::ClearJournal());
+    guitest::PressKey(*view_, VK_RETURN);
+    EXPECT_EQ(shown.power, (std::vector<std::string>{"#0:   Unknown/Not reportable", "#1:   Present"}));
+    EXPECT_EQ(shown.fans, (std::vector<std::string>{"#0:   Present", "#1:   Operational", "#2:   Malfunctioning"}));
+    EXPECT_EQ(shown.alarm, (std::vector<std::string>{"Off", "On", "Not available"}));
+    EXPECT_EQ(shown.alarmSel, 2);
+    EXPECT_FALSE(shown.alarmEnabled);
+    EXPECT_TRUE(ControlRequests().empty()) << "OK sends no alarm request";
+}
+
+TEST(EnclosureStatusTextTest, DoorLockWordsAndSensorLines) {
+    guitest::EnsureApplication();
+    RegisterConsoleResources();
+    struct Case {
+        int32_t door;
+        std::vector<std::string> entries;
+        int selected;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {1, {"Unlocked", "Locked"}, 0, true},
+        {2, {"Unlocked", "Locked"}, 1, true},
+        {0, {"Unlocked", "Locked", "Not controllable"}, 2, false},
+        {3, {"Unlocked", "Locked", "Not available"}, 2, false},
+    };
+    for (const Case& k : cases) {
+        DialogDriver driver;
+        StatusShown shown;
+        driver.Expect([&](CDialog& d) {
+            const int32_t values[] = {1, k.door, 0x10, 0x11, 0x20, 0, 0, 40, 104, 1};
+            dynamic_cast<CEnclosureStatusDlg&>(d).ShowStatus(values, 3, 1, 1);
+            shown = Read(d);
+            DialogDriver::PressCancel(d);
+        });
+        CEnclosureStatusDlg dialog(-1);
+        dialog.DoModal();
+        SCOPED_TRACE(k.door);
+        EXPECT_EQ(shown.door, k.entries);
+        EXPECT_EQ(shown.doorSel, k.selected);
+        EXPECT_EQ(shown.doorEnabled, k.enabled);
+        EXPECT_EQ(shown.alarmSel, 1);
+        EXPECT_EQ(shown.power, (std::vector<std::string>{"#0:   Malfunctioning and commanded on",
+                                                         "#1:   Malfunctioning and commanded off", "#2:   Not present"}));
+        EXPECT_EQ(shown.fans, std::vector<std::string>{"#0:   Operational"});
+        EXPECT_EQ(shown.temperature, "OK");
+        EXPECT_EQ(shown.sensors, std::vector<std::string>{"#0:   40 \u00B0C / 104 \u00B0F  Status: Out of range"});
+    }
+}
+
+// ---- Configure Slots ----
+
+TEST_F(EnclosureDlgsTest, SafteSlotsFreeAndAssignThenSave) {
+    Open("enclosure");
+    Select(ItemOf(ITEM_ENCLOSURE));
+    const model::CController& c = *SelectedController;
+    const std::string label0 = devfield::ChannelLabel(c, 0);
+    const int32_t disk00 = c.FindDevice(0, 0, 0), disk10 = c.FindDevice(1, 0, 0);
+    const int32_t processor = doc_->m_items[size_t(doc_->m_selected)].index;
+    ASSERT_GE(disk00, 0);
+    ASSERT_GE(disk10, 0);
+    EXPECT_EQ(c.devices[size_t(disk00)].enclosureIndex, processor);
+    EXPECT_EQ(c.devices[size_t(disk10)].enclosureIndex, -1);
+    EXPECT_TRUE(Frame().QueryCommandState(ID_SEP_CONFIGURE_SLOTS).enabled);
+    EXPECT_FALSE(Frame().QueryCommandState(ID_SES_ENCLOSURE_STATUS).enabled);
+
+    std::vector<std::string> before, afterFree;
+    std::vector<std::string> offered;
+    dialogs_.Expect([&](CDialog& d) {
+        for (int i = 0; i < d.GetItemCount(IDC_SEP_SLOT_LIST); ++i) before.push_back(d.GetItemString(IDC_SEP_SLOT_LIST, i));
+        EXPECT_TRUE(d.IsDlgItemEnabled(IDC_SEP_CONFIGURE));
+        d.ClickButton(IDC_SEP_CONFIGURE);  // no selection: nothing
+        d.ChooseItem(IDC_SEP_SLOT_LIST, 0);
+        d.ClickButton(IDC_SEP_CONFIGURE);  // frees the slot
+        afterFree.push_back(d.GetItemString(IDC_SEP_SLOT_LIST, 0));
+        d.ClickButton(IDC_SEP_CONFIGURE);  // Select Disk for it
+        afterFree.push_back(d.GetItemString(IDC_SEP_SLOT_LIST, 0));
+        EXPECT_TRUE(DialogDriver::PressOK(d));
+    });
+    dialogs_.Expect([&](CDialog& d) {
+        CListCtrl list;
+        ASSERT_TRUE(list.Attach(d, IDC_SELECT_DISK_LIST));
+        for (int i = 0; i < list.GetItemCount(); ++i) offered.push_back(list.GetItemText(i, 0));
+        ASSERT_GE(list.GetItemCount(), 1);
+        list.SetItemState(0, true);
+        EXPECT_TRUE(DialogDriver::PressOK(d));
+    });
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(Frame().SendCommand(ID_SEP_CONFIGURE_SLOTS));
+    EXPECT_EQ(dialogs_.Seen(), (std::vector<UINT>{IDD_SEP_SLOTS, IDD_SELECT_DISK}));
+    ASSERT_EQ(before.size(), 6u);
+    EXPECT_EQ(before[0], "Slot #00:     " + label0 + " ID: 0 LUN: 0  RAIDSIM RS-9G2 ULTRA2   ");
+    EXPECT_EQ(before[5], "Slot #05:     No hard disk installed in this slot");
+    ASSERT_EQ(afterFree.size(), 2u);
+    EXPECT_EQ(afterFree[0], "Slot #00:     No hard disk installed in this slot");
+    EXPECT_EQ(afterFree[1], "Slot #00:     " + devfield::ChannelLabel(c, 1) + " ID: 0 LUN: 0  RAIDSIM RS-9G2 ULTRA2   ");
+    // Only initialised free disks whose id is the slot's.
+    EXPECT_EQ(offered, std::vector<std::string>{devfield::ChannelLabel(c, 1) + "/0/0\nRAIDSIM RS-9G2 ULTRA2   "});
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Do you want to save the current configuration?");
+    ASSERT_TRUE(SelectedController->Rescan());
+    const model::CController& after = *SelectedController;
+    EXPECT_EQ(after.devices[size_t(after.FindDevice(1, 0, 0))].enclosureIndex, processor);
+    EXPECT_EQ(after.devices[size_t(after.FindDevice(0, 0, 0))].enclosureIndex, -1);
+}
+
+TEST_F(EnclosureDlgsTest, CancelAndNoWriteNothing) {
+    Open("enclosure");
+    Select(ItemOf(ITEM_ENCLOSURE));
+    auto freeFirstSlot = [](CDialog& d) {
+        d.ChooseItem(IDC_SEP_SLOT_LIST, 0);
+        d.ClickButton(IDC_SEP_CONFIGURE);
+    };
+    dialogs_.Expect([&](CDialog& d) {
+        freeFirstSlot(d);
+        DialogDriver::PressCancel(d);
+    });
+    dialogs_.Expect([&](CDialog& d) {
+        freeFirstSlot(d);
+        EXPECT_TRUE(DialogDriver::PressOK(d));
+    });
+    // Save without a change asks nothing.
+    dialogs_.Expect([&](CDialog& d) { EXPECT_TRUE(DialogDriver::PressOK(d)); });
+    boxes_.Answer(IDNO);
+    ASSERT_TRUE(sim::ClearJournal());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Frame().SendCommand(ID_SEP_CONFIGURE_SLOTS));
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
+    const auto journal = sim::ReadJournal().value_or(std::vector<sim::JournalEntry>{});
+    for (const auto& e : journal)
+        EXPECT_TRUE(e.subOpcode != 0x20010u && e.subOpcode != 0x20012u) << "a slot write " << e.subOpcode;
+    ASSERT_TRUE(SelectedController->Rescan());
+    EXPECT_GE(SelectedController->devices[size_t(SelectedController->FindDevice(0, 0, 0))].enclosureIndex, 0);
+}
+
+TEST_F(EnclosureDlgsTest, EnclosureServicesDeviceOnlyShowsItsSlots) {
+    Open("ses");
+    const int32_t ses = ItemOf(ITEM_DEVICE, 1, 6);
+    ASSERT_GE(ses, 0) << "an enclosure-services device is a device item";
+    Select(ses);
+    EXPECT_TRUE(Frame().QueryCommandState(ID_SES_ENCLOSURE_STATUS).enabled);
+    EXPECT_TRUE(Frame().QueryCommandState(ID_SES_ENCLOSURE_CONFIGURATION).enabled);
+    EXPECT_FALSE(Frame().QueryCommandState(ID_SEP_CONFIGURE_SLOTS).enabled);
+    std::vector<std::string> slots;
+    StatusShown shown;
+    dialogs_.Expect([&](CDialog& d) {
+        for (int i = 0; i < d.GetItemCount(IDC_SEP_SLOT_LIST); ++i) slots.push_back(d.GetItemString(IDC_SEP_SLOT_LIST, i));
+        EXPECT_FALSE(d.IsDlgItemEnabled(IDC_SEP_CONFIGURE));
+        EXPECT_FALSE(d.IsDlgItemEnabled(IDOK));
+        DialogDriver::PressCancel(d);
+    });
+    dialogs_.Expect([&](CDialog& d) {
+        shown = Read(d);
+        DialogDriver::PressCancel(d);
+    });
+    ASSERT_TRUE(Frame().SendCommand(ID_SES_ENCLOSURE_CONFIGURATION));
+    ASSERT_TRUE(Frame().SendCommand(ID_SES_ENCLOSURE_STATUS));
+    EXPECT_EQ(dialogs_.Seen(), (std::vector<UINT>{IDD_SEP_SLOTS, IDD_ENCLOSURE_STATUS}));
+    ASSERT_EQ(slots.size(), 4u);
+    EXPECT_EQ(slots[3], "Slot #03:     " + devfield::ChannelLabel(*SelectedController, 1) +
+                            " ID: 3 LUN: 0  RAIDSIM RS-9G2 ULTRA2   ");
+    EXPECT_EQ(shown.power.size(), 3u);
+    EXPECT_EQ(shown.fans.size(), 2u);
+    EXPECT_EQ(shown.sensors.size(), 2u);
+    // A disk is no enclosure-services device.
+    Select(ItemOf(ITEM_DEVICE, 1, 0));
+    EXPECT_FALSE(Frame().QueryCommandState(ID_SES_ENCLOSURE_STATUS).enabled);
+}
+
+}  // namespace
+}  // namespace guiconsole::testing
