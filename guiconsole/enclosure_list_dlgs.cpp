@@ -46,7 +46,8 @@ std::vector<EnclosureEntry> EnclosureRecord::Entries() const {
     std::vector<EnclosureEntry> out;
     for (uint32_t k = 0; k < count; ++k) {
         const size_t at = ENCLOSURE_ENTRIES_AT + ENCLOSURE_ENTRY_SIZE * k;
-        if (at + ENCLOSURE_ENTRY_SIZE > bytes.size()) break;
+        // The record ends with 8 bytes after its entries.
+        if (at + ENCLOSURE_ENTRY_SIZE + (ENCLOSURE_RECORD_HEAD - ENCLOSURE_ENTRIES_AT) > bytes.size()) break;
         out.push_back({ctrlaccess::GetU32(bytes, at), bytes[at + 5], bytes[at + 6], bytes[at + 7]});
     }
     return out;
@@ -80,12 +81,13 @@ bool ReadEnclosureRecord(model::CController& c, int32_t e, EnclosureRecord& reco
 
 std::string EnclosureLine(const EnclosureRecord& record) {
     const bool configured = record.count > 0;
-    const std::string vendor = configured ? Latin1ToUtf8(record.Vendor()) : "";
-    const std::string name = configured ? Latin1ToUtf8(record.Name()) : "";
+    // Laid out in Latin-1, where a character is a byte, then shown as UTF-8.
+    const std::string vendor = configured ? record.Vendor() : "";
+    const std::string name = configured ? record.Name() : "";
     CString line;
     line.Format("Vendor: %12s\tName: %12s\tStatus: %s", vendor.c_str(), name.c_str(),
                 configured ? "Configured" : "Not Configured");
-    return line;
+    return Latin1ToUtf8(line);
 }
 
 // ---- Enclosure Name ----

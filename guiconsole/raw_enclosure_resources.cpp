@@ -14,6 +14,12 @@ ControlResource Edit(UINT id) { return {ControlKind::Edit, id}; }
 ControlResource Radio(UINT id, const char* text, bool first = false) { return {ControlKind::Radio, id, text, first}; }
 ControlResource Group(const char* text, bool beside = false) { return {ControlKind::Group, 0, text, beside}; }
 ControlResource Button(UINT id, const char* text) { return {ControlKind::Button, id, text}; }
+ControlResource List(UINT id, int columns, int lines) {
+    ControlResource c{ControlKind::ListBox, id};
+    c.columns = columns;
+    c.lines = lines;
+    return c;
+}
 
 std::vector<ControlResource> CommandBytes(size_t first, bool beside) {
     static const char* const labels[] = {"cmd[0]:", "cmd[1]:", "cmd[2]:", "cmd[3]:",  "cmd[4]:",  "cmd[5]:",
@@ -42,9 +48,9 @@ DialogResource ExecCmdDialog() {
         c.insert(c.end(), part.begin(), part.end());
     }
     const ControlResource tail[] = {
-        Group("Data buffer (hex.)"), {ControlKind::ListBox, IDC_EXEC_DATA_LIST}, Edit(IDC_EXEC_DATA_EDIT),
+        Group("Data buffer (hex.)"), List(IDC_EXEC_DATA_LIST, 72, 12), Edit(IDC_EXEC_DATA_EDIT),
         Button(IDC_EXEC_READ_FILE, "Read from file"), Button(IDC_EXEC_WRITE_FILE, "Write to file"),
-        Group("Sense buffer (hex.)", true), {ControlKind::ListBox, IDC_EXEC_SENSE_LIST}, Label("Status:"),
+        Group("Sense buffer (hex.)", true), List(IDC_EXEC_SENSE_LIST, 72, 2), Label("Status:"),
         {ControlKind::ReadOnlyEdit, IDC_EXEC_STATUS}, Label("Info:"), {ControlKind::ReadOnlyEdit, IDC_EXEC_INFO},
         Button(IDC_EXEC_EXECUTE, "Execute"), Button(IDCANCEL, "Cancel")};
     c.insert(c.end(), std::begin(tail), std::end(tail));
@@ -60,12 +66,12 @@ DialogResource EnclosureStatusDialog() {
             {Label("Audible Alarm:"), {ControlKind::Combo, IDC_ENCLOSURE_ALARM}, Label("Door Lock:"),
              {ControlKind::Combo, IDC_ENCLOSURE_DOOR}, Label("Enclosure Temperature:"),
              {ControlKind::ReadOnlyEdit, IDC_ENCLOSURE_TEMPERATURE}, Group("Power Supplies"),
-             {ControlKind::ListBox, IDC_ENCLOSURE_POWER}, Group("Fans", true), {ControlKind::ListBox, IDC_ENCLOSURE_FANS},
-             Group("Temperature Sensors"), {ControlKind::ListBox, IDC_ENCLOSURE_SENSORS}, Ok(), Cancel()}};
+             List(IDC_ENCLOSURE_POWER, 36, 5), Group("Fans", true), List(IDC_ENCLOSURE_FANS, 24, 5),
+             Group("Temperature Sensors"), List(IDC_ENCLOSURE_SENSORS, 40, 4), Ok(), Cancel()}};
 }
 
 DialogResource SlotsDialog(UINT id, UINT list, UINT configure) {
-    return {id, "Configure Slots", {{ControlKind::ListBox, list}, Button(configure, "Configure"), Ok("Save"), Cancel()}};
+    return {id, "Configure Slots", {List(list, 70, 10), Button(configure, "Configure"), Ok("Save"), Cancel()}};
 }
 
 DialogResource SelectDiskDialog() {
@@ -75,7 +81,7 @@ DialogResource SelectDiskDialog() {
 DialogResource EnclosuresDialog() {
     return {IDD_ENCLOSURES,
             "Configure Enclosures",
-            {{ControlKind::ListBox, IDC_ENCLOSURES_LIST}, Button(IDC_ENCLOSURES_CONFIGURE, "Configure"),
+            {List(IDC_ENCLOSURES_LIST, 72, 8), Button(IDC_ENCLOSURES_CONFIGURE, "Configure"),
              Button(IDC_ENCLOSURES_EDIT, "Edit"), Cancel()}};
 }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -72,6 +73,10 @@ QWidget* MakeList(const ControlResource& c, QWidget* parent) {
         view = list;
     }
     view->setSelectionMode(c.multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    const QFontMetrics metrics(view->font());
+    const int frame = 2 * view->frameWidth() + metrics.averageCharWidth() * 2;
+    if (c.columns > 0) view->setMinimumWidth(metrics.averageCharWidth() * c.columns + frame);
+    if (c.lines > 0) view->setMinimumHeight(metrics.lineSpacing() * c.lines + frame);
     return view;
 }
 

@@ -84,6 +84,10 @@ struct ControlResource {
     bool groupStart = false;
     UINT bitmap = 0;
     bool multiple = false;  // list controls: several items selectable
+    // List controls: the least room they take, in average characters and lines (0: the
+    // toolkit's default).
+    int columns = 0;
+    int lines = 0;
 };
 
 struct DialogResource {
