@@ -2,9 +2,11 @@
 // simulator: Enclosure Status (double click, SES: Enclosure Status), Configure Slots of the
 // SAF-TE processor and of the enclosure-services device, Select Disk.
 #include <algorithm>
+#include <tuple>
 
 #include "guiconsole/console_resources.h"
 #include "guiconsole/device_fields.h"
+#include "guiconsole/enclosure_list_dlgs.h"
 #include "guiconsole/enclosure_slot_dlgs.h"
 #include "guiconsole/enclosure_status_dlg.h"
 #include "guiconsole/tests/phys_window_fixture.h"
@@ -279,6 +281,34 @@ TEST_F(EnclosureDlgsTest, EnclosureServicesDeviceOnlyShowsItsSlots) {
     // A disk is no enclosure-services device.
     Select(ItemOf(ITEM_DEVICE, 1, 0));
     EXPECT_FALSE(Frame().QueryCommandState(ID_SES_ENCLOSURE_STATUS).enabled);
+}
+
+}  // namespace
+}  // namespace guiconsole::testing
+
+namespace guiconsole::testing {
+namespace {
+
+// ---- enclosures without processor ----
+
+TEST_F(EnclosureDlgsTest, NonIntelligentEnclosuresNeedTheControllerAndBothCounts) {
+    Open("enclosure");
+    model::CController& c = *SelectedController;
+    Select(ItemOf(ITEM_CONTROLLER));
+    const std::tuple<int32_t, int32_t, bool> rules[] = {{0, 8, false}, {2, 0, false}, {2, 8, true}};
+    for (auto [count, word, enabled] : rules) {
+        c.enclosureCount = count;
+        c.enclosureWord = word;
+        EXPECT_EQ(Frame().QueryCommandState(ID_UNMANAGED_ENCLOSURES).enabled, enabled) << count << " " << word;
+    }
+    Select(ItemOf(ITEM_DEVICE, 0, 0));
+    EXPECT_FALSE(Frame().QueryCommandState(ID_UNMANAGED_ENCLOSURES).enabled) << "a disk is selected";
+    doc_->m_selected = -1;
+    EXPECT_FALSE(Frame().QueryCommandState(ID_UNMANAGED_ENCLOSURES).enabled);
+    Select(ItemOf(ITEM_CONTROLLER));
+    dialogs_.Expect([](CDialog& d) { DialogDriver::PressCancel(d); });
+    ASSERT_TRUE(Frame().SendCommand(ID_UNMANAGED_ENCLOSURES));
+    EXPECT_EQ(dialogs_.Seen(), std::vector<UINT>{IDD_ENCLOSURES});
 }
 
 }  // namespace
