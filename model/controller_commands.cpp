@@ -139,8 +139,13 @@ bool CController::GetFreeIds(FreeIdRecord& record) {
     return true;
 }
 
+// The 8-byte head {selector, entry count}. A count above the `enclosureWord` slots is a
+// failed read: it would size the record read that follows.
 bool CController::ReadEnclosure(std::span<uint8_t> head) {
     status = ctrlaccess::ReadEnclosureInfo(static_cast<uint16_t>(number), head);
+    if (status != RESULT_OK) return false;
+    const uint32_t slots = enclosureWord > 0 ? static_cast<uint32_t>(enclosureWord) : 0;
+    if (head.size() < 8 || ctrlaccess::GetU32(head, 4) > slots) status = AbsResult(ABS_PROTOCOL_ERROR);
     return status == RESULT_OK;
 }
 

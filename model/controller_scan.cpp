@@ -35,9 +35,12 @@ constexpr uint8_t kOwnIdMask = 0x7F;
 constexpr size_t kEnclosureLinkSize = 56;
 constexpr size_t kEnclosureHeadSize = 8;
 constexpr uint32_t kEnclosureSelector = 0x30000;
-constexpr size_t kSlotTableHead = 40;
-constexpr size_t kSlotEntrySize = 8;
-constexpr uint32_t kMaxEnclosureSlots = 255;
+// An enclosure record: selector, vendor, name, u32 entry count at 28, then from byte 32 an
+// entry of 8 bytes (u32 enclosure number, 3, channel, target id, slot); 8n + 40 bytes.
+constexpr size_t kEnclosureRecordHead = 40;
+constexpr size_t kEnclosureCountAt = 28;
+constexpr size_t kEnclosureEntryAt = 32;
+constexpr size_t kEnclosureEntrySize = 8;
 
 constexpr size_t kDriveNumberCapacity = 255;  // a 1020-byte buffer of u32 numbers
 constexpr uint16_t kLastDriveNumber = 254;
@@ -232,24 +235,26 @@ bool CController::ScanDevicesInPlace() {
             }
         }
 
-        // Slot tables of the controller's enclosures.
+        // Records of the enclosures without processor: each entry links its disk.
         for (int32_t n = 0; n < enclosureCount; ++n) {
             std::array<uint8_t, kEnclosureHeadSize> head{};
             PutU32(head, 0, kEnclosureSelector | static_cast<uint32_t>(n));
             if (ctrlaccess::ReadEnclosureInfo(controllerNo, head) != RESULT_OK) continue;
-            const uint32_t slots = std::min(GetU32(head, 4), kMaxEnclosureSlots);
-            if (slots == 0) continue;
-            std::vector<uint8_t> table(kSlotTableHead + kSlotEntrySize * slots, 0);
-            PutU32(table, 0, kEnclosureSelector | static_cast<uint32_t>(n));
-            PutU32(table, 28, slots);
-            if (ctrlaccess::ReadEnclosureSlotTable(controllerNo, table) != RESULT_OK) continue;
-            for (uint32_t s = 0; s < slots; ++s) {
-                const size_t at = kSlotTableHead + kSlotEntrySize * s;
-                const int32_t found = FindDevice(table[at], table[at + 1], 0);
+            // A count above the slots is a failed read: it would size the record read.
+            const uint32_t entries = GetU32(head, 4);
+            if (entries == 0 || entries > static_cast<uint32_t>(std::max(enclosureWord, 0))) continue;
+            std::vector<uint8_t> record(kEnclosureRecordHead + kEnclosureEntrySize * entries, 0);
+            PutU32(record, 0, kEnclosureSelector | static_cast<uint32_t>(n));
+            PutU32(record, kEnclosureCountAt, entries);
+            if (ctrlaccess::ReadEnclosureSlotTable(controllerNo, record) != RESULT_OK) continue;
+            const uint32_t answered = std::min(GetU32(record, kEnclosureCountAt), entries);
+            for (uint32_t k = 0; k < answered; ++k) {
+                const size_t at = kEnclosureEntryAt + kEnclosureEntrySize * k;
+                const int32_t found = FindDevice(record[at + 5], record[at + 6], 0);
                 if (found < 0) continue;
                 CDevice& d = devices[static_cast<size_t>(found)];
-                d.slotWord = static_cast<int32_t>(GetU32(table, at + 4));
-                d.slotByte = table[at + 2];
+                d.slotWord = static_cast<int32_t>(GetU32(record, at));
+                d.slotByte = record[at + 7];
             }
         }
         status = RESULT_OK;

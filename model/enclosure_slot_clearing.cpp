@@ -1,5 +1,5 @@
 // Freeing the enclosure slots of a drive's disks before the drive goes: the slots of the
-// enclosure processors that hold them, then the controller's own enclosure slot tables.
+// enclosure processors that hold them, then the records of the enclosures without processor.
 #include <algorithm>
 #include <array>
 #include <new>
@@ -22,11 +22,12 @@ namespace {
 
 constexpr uint32_t kEnclosureSelector = 0x30000;
 constexpr size_t kHeadSize = 8;
-constexpr size_t kTableHead = 40;
-constexpr size_t kTableEntry = 8;
+// An enclosure record: selector, vendor, name, u32 entry count at 28, then from byte 32 an
+// entry of 8 bytes (u32 enclosure number, 3, channel, target id, slot); 8n + 40 bytes.
+constexpr size_t kRecordHead = 40;
 constexpr size_t kCountAt = 28;
-// A table holds one entry a slot; a slot number is a byte.
-constexpr uint32_t kMaxTableEntries = 256;
+constexpr size_t kEntryAt = 32;
+constexpr size_t kEntrySize = 8;
 
 bool Contains(const std::vector<int32_t>& disks, int32_t device) {
     return std::find(disks.begin(), disks.end(), device) != disks.end();
@@ -66,10 +67,10 @@ ResultCode ClearProcessorSlots(CController& c, size_t enclosure, const std::vect
     return RESULT_OK;
 }
 
-// The controller's slot table of enclosure `n`: the old table goes back first, then the
-// table without the entries of `disks`, with the new count. The old table has released
-// every slot it names by then, so when the new one is refused the old one is written
-// again (the refusal stays the result) rather than leaving the enclosure with no slots.
+// The record of enclosure without processor `n`: the old record goes back first, then the
+// record without the entries of `disks`, with the new count. The old record has released
+// every entry it names by then, so when the new one is refused the old one is written
+// again (the refusal stays the result) rather than leaving the enclosure with no entries.
 ResultCode ClearTableSlots(CController& c, uint32_t n, const std::vector<int32_t>& disks) {
     const uint32_t selector = kEnclosureSelector | n;
     std::array<uint8_t, kHeadSize> head{};
@@ -77,22 +78,21 @@ ResultCode ClearTableSlots(CController& c, uint32_t n, const std::vector<int32_t
     if (!c.ReadEnclosure(head)) return c.status;
     const uint32_t entries = GetU32(head, 4);
     if (entries == 0) return RESULT_OK;
-    if (entries > kMaxTableEntries) return AbsResult(ABS_PROTOCOL_ERROR);
 
-    std::vector<uint8_t> table(kTableHead + kTableEntry * entries, 0);
-    PutU32(table, 0, selector);
-    PutU32(table, kCountAt, entries);
-    if (!c.ReadEnclosureSlots(table)) return c.status;
-    const uint32_t answered = std::min(GetU32(table, kCountAt), entries);
-    table.resize(kTableHead + kTableEntry * answered);
-    PutU32(table, 0, selector);
-    PutU32(table, kCountAt, answered);
+    std::vector<uint8_t> record(kRecordHead + kEntrySize * entries, 0);
+    PutU32(record, 0, selector);
+    PutU32(record, kCountAt, entries);
+    if (!c.ReadEnclosureSlots(record)) return c.status;
+    const uint32_t answered = std::min(GetU32(record, kCountAt), entries);
+    record.resize(kRecordHead + kEntrySize * answered);
+    PutU32(record, 0, selector);
+    PutU32(record, kCountAt, answered);
 
-    std::vector<uint8_t> kept(table.begin(), table.begin() + kTableHead);
+    std::vector<uint8_t> kept(record.begin(), record.begin() + kEntryAt);
     std::vector<int32_t> freed;
     for (uint32_t k = 0; k < answered; ++k) {
-        const auto entry = std::span<const uint8_t>(table).subspan(kTableHead + kTableEntry * k, kTableEntry);
-        const int32_t device = c.FindDevice(entry[0], entry[1], 0);
+        const auto entry = std::span<const uint8_t>(record).subspan(kEntryAt + kEntrySize * k, kEntrySize);
+        const int32_t device = c.FindDevice(entry[5], entry[6], 0);
         if (device >= 0 && Contains(disks, device)) {
             freed.push_back(device);
             continue;
@@ -100,12 +100,13 @@ ResultCode ClearTableSlots(CController& c, uint32_t n, const std::vector<int32_t
         kept.insert(kept.end(), entry.begin(), entry.end());
     }
     if (freed.empty()) return RESULT_OK;
+    kept.resize(kept.size() + kRecordHead - kEntryAt, 0);
 
-    if (!c.WriteEnclosureSlots(table)) return c.status;
-    PutU32(kept, kCountAt, static_cast<uint32_t>((kept.size() - kTableHead) / kTableEntry));
+    if (!c.WriteEnclosureSlots(record)) return c.status;
+    PutU32(kept, kCountAt, static_cast<uint32_t>((kept.size() - kRecordHead) / kEntrySize));
     if (!c.WriteEnclosure(kept)) {
         const ResultCode refused = c.status;
-        c.WriteEnclosure(table);
+        c.WriteEnclosure(record);
         c.status = refused;
         return refused;
     }
@@ -117,7 +118,7 @@ ResultCode ClearTableSlots(CController& c, uint32_t n, const std::vector<int32_t
 }
 
 // Frees the slots of `disks` (device indices): each enclosure processor that holds one of
-// them, one at a time, then every enclosure slot table of the controller. The first
+// them, one at a time, then every record of an enclosure without processor. The first
 // failing request ends it with its status.
 ResultCode ClearSlotsOf(CController& c, const std::vector<int32_t>& disks) {
     if (disks.empty()) return RESULT_OK;

@@ -198,6 +198,15 @@ void ShowDrives(const sim::Controller& c) {
         std::cout << "          enclosure " << e << "  processor " << int(enc.channel) << ":" << int(enc.position)
                   << "  slots " << slots << "\n";
     }
+    for (size_t e = 0; e < c.plainEnclosures.size(); ++e) {
+        const sim::PlainEnclosure& enc = c.plainEnclosures[e];
+        std::string entries;
+        for (const sim::PlainEnclosureEntry& k : enc.entries)
+            entries += " " + std::to_string(k.channel) + ":" + std::to_string(k.targetId) + ":" + std::to_string(k.slot);
+        std::cout << "          enclosure without processor " << e << "  " << enc.slots << " slots  \"" << enc.vendor
+                  << "\" \"" << enc.name << "\"  " << (enc.entries.empty() ? "not configured" : "entries" + entries)
+                  << "\n";
+    }
     if (!c.flash.Fresh()) std::cout << "          " << sim::FlashSummary(c.flash) << "\n";
 }
 

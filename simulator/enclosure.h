@@ -3,6 +3,7 @@
 // reports and the disks in them, its power supplies, fans, temperature sensors, door lock
 // and alarm. The machine file gives each one an [enclosure N E] section (enclosure_file.h).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,6 +33,24 @@ struct Enclosure {
     std::vector<int16_t> temperatures{25, 31};  // Celsius, one a sensor
     bool doorLock = true, alarm = true;         // fitted
     uint8_t doorLocked = 1, alarmOn = 0;        // their current values
+};
+
+// An enclosure without its own processor: a record the controller keeps for it, naming
+// which disk sits in which of its slots. The machine file gives each one a
+// [plain_enclosure N E] section (enclosure_file.h); they are numbered 0, 1, ... and named
+// by the selector 0x30000 | number. Every one of a controller has the same slot count.
+inline constexpr size_t PlainEnclosureTextSize = 12;  // vendor and name, no zero byte needed
+
+struct PlainEnclosureEntry {
+    uint8_t channel = 0;  // channel index of the disk
+    uint8_t targetId = 0;
+    uint8_t slot = 0;
+};
+
+struct PlainEnclosure {
+    uint32_t slots = 8;
+    std::string vendor, name;  // at most 12 bytes each, up to the first zero byte
+    std::vector<PlainEnclosureEntry> entries;
 };
 
 // The enclosure address word (and selector) of enclosure `e`: the enclosure services

@@ -105,27 +105,87 @@ bool ReadKeys(const TextSection& s, Enclosure& e, std::string& error) {
     return true;
 }
 
+// channel:target id:slot
+bool ParseEntry(std::string_view w, PlainEnclosureEntry& out) {
+    const size_t a = w.find(':');
+    const size_t b = a == std::string_view::npos ? a : w.find(':', a + 1);
+    if (b == std::string_view::npos) return false;
+    auto ch = ParseUnsigned(w.substr(0, a), MaxChannels - 1);
+    auto id = ParseUnsigned(w.substr(a + 1, b - a - 1), 0xFF);
+    auto slot = ParseUnsigned(w.substr(b + 1), MaxEnclosureSlots - 1);
+    if (!ch || !id || !slot) return false;
+    out = {static_cast<uint8_t>(*ch), static_cast<uint8_t>(*id), static_cast<uint8_t>(*slot)};
+    return true;
+}
+
+bool ReadPlainKeys(const TextSection& s, PlainEnclosure& e, std::string& error) {
+    std::set<std::string> used;
+    auto fail = [&](const TextEntry& t, const std::string& what) {
+        error = At(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
+        return false;
+    };
+    for (const TextEntry& t : s.entries) {
+        if (!used.insert(t.key).second) {
+            error = At(t.line, "'" + t.key + "' given twice");
+            return false;
+        }
+        if (t.key == "slots") {
+            auto v = ParseUnsigned(t.value, MaxEnclosureSlots);
+            if (!v || *v == 0) return fail(t, "expects a slot count from 1 to 32");
+            e.slots = static_cast<uint32_t>(*v);
+        } else if (t.key == "vendor" || t.key == "name") {
+            auto v = ParseQuoted(t.value);
+            if (!v || v->size() > PlainEnclosureTextSize || v->find('\0') != std::string::npos)
+                return fail(t, "expects a quoted text of at most 12 bytes");
+            (t.key == "vendor" ? e.vendor : e.name) = *v;
+        } else if (t.key == "entries") {
+            e.entries.clear();
+            for (std::string_view w : Words(t.value)) {
+                PlainEnclosureEntry entry;
+                if (!ParseEntry(w, entry)) return fail(t, "expects channel:target id:slot for each entry");
+                if (e.entries.size() >= MaxEnclosureSlots) return fail(t, "expects at most 32 entries");
+                e.entries.push_back(entry);
+            }
+        } else {
+            error = At(t.line, "unknown key '" + t.key + "' in [plain_enclosure]");
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
+bool IsEnclosureSection(const std::string& name) { return name == "enclosure" || name == "plain_enclosure"; }
+
 bool ReadEnclosureSection(const TextSection& s, Machine& m, std::string& error) {
+    const bool plain = s.name == "plain_enclosure";
+    const std::string head = "[" + s.name + "]";
     if (s.args.size() != 2) {
-        error = At(s.line, "[enclosure] needs 2 numbers");
+        error = At(s.line, head + " needs 2 numbers");
         return false;
     }
     auto n = ParseUnsigned(s.args[0], MaxControllers - 1);
     auto e = ParseUnsigned(s.args[1], MaxEnclosures - 1);
     if (!n || !e) {
-        error = At(s.line, "[enclosure]: expects a controller number and an enclosure number from 0 to 7");
+        error = At(s.line, head + ": expects a controller number and an enclosure number from 0 to 7");
         return false;
     }
     Controller* c = m.Find(static_cast<int>(*n));
     if (!c) {
-        error = At(s.line, "[enclosure] of controller " + std::to_string(*n) + " before its [controller] section");
+        error = At(s.line, head + " of controller " + std::to_string(*n) + " before its [controller] section");
         return false;
     }
-    if (*e != c->enclosures.size()) {
-        error = At(s.line, "enclosures are listed in order: expected enclosure " + std::to_string(c->enclosures.size()));
+    const size_t have = plain ? c->plainEnclosures.size() : c->enclosures.size();
+    if (*e != have) {
+        error = At(s.line, "enclosures are listed in order: expected enclosure " + std::to_string(have));
         return false;
+    }
+    if (plain) {
+        PlainEnclosure enc;
+        if (!ReadPlainKeys(s, enc, error)) return false;
+        c->plainEnclosures.push_back(std::move(enc));
+        return true;
     }
     Enclosure enc;
     if (!ReadKeys(s, enc, error)) return false;
@@ -133,7 +193,8 @@ bool ReadEnclosureSection(const TextSection& s, Machine& m, std::string& error) 
     return true;
 }
 
-std::string WriteEnclosures(int controller, const std::vector<Enclosure>& enclosures) {
+std::string WriteEnclosures(int controller, const Controller& c) {
+    const std::vector<Enclosure>& enclosures = c.enclosures;
     std::string t;
     auto kv = [&](const char* key, const std::string& value) { t += std::string(key) + " = " + value + "\n"; };
     auto bytes = [](const std::vector<uint8_t>& v) {
@@ -160,6 +221,18 @@ std::string WriteEnclosures(int controller, const std::vector<Enclosure>& enclos
         kv("door_locked", std::to_string(e.doorLocked));
         kv("alarm_on", std::to_string(e.alarmOn));
     }
+    for (size_t i = 0; i < c.plainEnclosures.size(); ++i) {
+        const PlainEnclosure& e = c.plainEnclosures[i];
+        t += "\n[plain_enclosure " + std::to_string(controller) + " " + std::to_string(i) + "]\n";
+        kv("slots", std::to_string(e.slots));
+        kv("vendor", Quote(e.vendor));
+        kv("name", Quote(e.name));
+        std::string entries;
+        for (const PlainEnclosureEntry& k : e.entries)
+            entries += (entries.empty() ? "" : " ") + std::to_string(k.channel) + ":" + std::to_string(k.targetId) + ":" +
+                       std::to_string(k.slot);
+        if (!entries.empty()) kv("entries", entries);
+    }
     return t;
 }
 
@@ -180,6 +253,17 @@ std::string CheckEnclosures(const Controller& c) {
             if (!d || d->type != DeviceType::Disk) return where + ": no disk at " + Ref(s.channel, s.position);
             if (!inSlots.emplace(s.channel, s.position).second)
                 return where + ": disk " + Ref(s.channel, s.position) + " is in two slots";
+        }
+    }
+    for (size_t i = 0; i < c.plainEnclosures.size(); ++i) {
+        const PlainEnclosure& e = c.plainEnclosures[i];
+        std::string where = " enclosure without processor " + std::to_string(i);
+        if (e.slots != c.plainEnclosures.front().slots) return where + ": its slot count differs from enclosure 0's";
+        if (e.entries.size() > e.slots) return where + ": more entries than slots";
+        std::set<int> slots;
+        for (const PlainEnclosureEntry& k : e.entries) {
+            if (k.slot >= e.slots) return where + ": slot " + std::to_string(k.slot) + " beyond its slots";
+            if (!slots.insert(k.slot).second) return where + ": slot " + std::to_string(k.slot) + " named twice";
         }
     }
     return {};

@@ -6,8 +6,12 @@
 //                     slot; power_supplies, fans = a state byte each; temperatures =
 //                     Celsius, one a sensor; door_lock, alarm = fitted (yes, no);
 //                     door_locked, alarm_on = their current values
+//   [plain_enclosure N E]   an enclosure without processor: slots = its slot count (the
+//                     same for every one of the controller); vendor, name = quoted, at
+//                     most 12 bytes; entries = the disk of each configured slot as
+//                     channel:target id:slot, none when it is not configured
 //
-// Enclosures are numbered 0, 1, ... in order.
+// Both kinds are numbered 0, 1, ... in order.
 
 #include <string>
 #include <vector>
@@ -17,15 +21,18 @@
 
 namespace sim {
 
-// Reads an [enclosure N E] section into controller N of `m`.
+bool IsEnclosureSection(const std::string& name);
+
+// Reads an [enclosure N E] or [plain_enclosure N E] section into controller N of `m`.
 bool ReadEnclosureSection(const TextSection& s, Machine& m, std::string& error);
 
-// The [enclosure] sections of one controller.
-std::string WriteEnclosures(int controller, const std::vector<Enclosure>& enclosures);
+// The [enclosure] and [plain_enclosure] sections of one controller.
+std::string WriteEnclosures(int controller, const Controller& c);
 
 // Empty when the controller's enclosures name existing devices (the processor is a
-// processor device, each slot disk a disk in at most one slot), else what is wrong,
-// starting with a space.
+// processor device, each slot disk a disk in at most one slot) and its enclosures without
+// processor share one slot count and name each slot once, else what is wrong, starting
+// with a space.
 std::string CheckEnclosures(const Controller& c);
 
 }  // namespace sim

@@ -94,6 +94,7 @@ std::span<const FirmwareHandler> ProgressHandlers();
 std::span<const FirmwareHandler> DeviceHandlers();
 std::span<const FirmwareHandler> EnclosureHandlers();
 std::span<const FirmwareHandler> EnclosureWriteHandlers();
+std::span<const FirmwareHandler> EnclosureTableHandlers();
 std::span<const FirmwareHandler> ReportHandlers();
 std::span<const FirmwareHandler> ConfigHandlers();
 std::span<const FirmwareHandler> ArrayHandlers();

@@ -44,11 +44,19 @@ void FaultBusTest(FirmwareCall& c) {
 }
 
 // One byte: 1 removes the SAF-TE configuration (every slot's link to its disk), 2 that of
-// enclosures without a processor (none are simulated: nothing to remove).
+// the enclosures without a processor (their records: vendor, name and entries).
 void RemoveEnclosureConfig(FirmwareCall& c) {
     const uint8_t kind = Get8(c.data, 0);
     if (kind != 1 && kind != 2) return c.Fail(FW_COMMON_ERROR, kind);
-    if (kind != 1) return;
+    if (kind == 2) {
+        for (PlainEnclosure& e : c.controller.plainEnclosures) {
+            if (!e.entries.empty() || !e.vendor.empty() || !e.name.empty()) c.changed = true;
+            e.vendor.clear();
+            e.name.clear();
+            e.entries.clear();
+        }
+        return;
+    }
     for (Enclosure& e : c.controller.enclosures) {
         for (EnclosureSlot& s : e.slots) {
             if (s.occupied) c.changed = true;

@@ -86,7 +86,7 @@ constexpr uint8_t kRamSdram = 5;
 void ReadBoard(FirmwareCall& c) {
     const Controller& k = c.controller;
     Zero(c.data);
-    Put8(c.data, 4, k.enclosures.empty() ? 0 : 1);
+    Put8(c.data, 4, k.enclosures.empty() && k.plainEnclosures.empty() ? 0 : 1);
     Put32(c.data, 20, k.features);
     Put32(c.data, 36, k.clockRate);
     Put8(c.data, 24, k.ramType);
@@ -163,14 +163,15 @@ void ReadSelectorRecord(FirmwareCall& c) {
     }
 }
 
-// u32 selector 0x30000 (in), u32 number of enclosures, u32 1 when the controller serves
-// enclosures at all.
+// u32 selector 0x30000 (in), u32 number of enclosures without processor, u32 the slots of
+// each (0 when there are none).
 void ReadEnclosureCount(FirmwareCall& c) {
     uint32_t selector = Get32(c.data, 0);
     if (selector != EnclosureSelector) return c.Fail(FW_COMMON_ERROR, selector);
+    const auto& plain = c.controller.plainEnclosures;
     Zero(c.data, 4);
-    Put32(c.data, 4, static_cast<uint32_t>(c.controller.enclosures.size()));
-    Put32(c.data, 8, c.controller.enclosures.empty() ? 0 : 1);
+    Put32(c.data, 4, static_cast<uint32_t>(plain.size()));
+    Put32(c.data, 8, plain.empty() ? 0 : plain.front().slots);
 }
 
 // Data for the configuration report: u32 the bytes the firmware filled, then a text line.

@@ -1,6 +1,6 @@
-// Enclosure services. An enclosure is named by its address word (0x30000 | number, also
-// the selector of the enclosure table requests) in word 0 of the request; the devices by
-// channel index, target id and lun, or by their firmware address word.
+// Enclosure services of the enclosure processors. An enclosure is named by its address word
+// (0x30000 | number) in word 0 of the request; the devices by channel index, target id and
+// lun, or by their firmware address word.
 #include <string>
 
 #include "simulator/firmware.h"
@@ -168,39 +168,6 @@ void ReadEnclosureLink(FirmwareCall& c) {
     c.Fail(FW_UNKNOWN_DEVICE, address);
 }
 
-// 8 bytes: the selector (in), u32 the slot count.
-void ReadEnclosureHead(FirmwareCall& c) {
-    const Enclosure* e = Named(c);
-    if (!e) return;
-    Put32(c.data, 4, static_cast<uint32_t>(e->slots.size()));
-}
-
-// 40 + 8 x slots: word 0 the selector, word 7 the room in slots (in; the slot count out);
-// from byte 40 per slot: channel index, target id (both 0xFF for an empty slot), the
-// slot's state byte, the slot number, u32 the disk's address word (0xFFFFFFFF empty).
-void ReadSlotTable(FirmwareCall& c) {
-    const Enclosure* e = Named(c);
-    if (!e) return;
-    const Controller& k = c.controller;
-    uint32_t room = Get32(c.data, 28);
-    size_t n = e->slots.size();
-    if (room < n) return c.Fail(FW_COMMON_ERROR, room);
-    if (c.data.size() < 40 + 8 * n) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
-    uint32_t selector = Get32(c.data, 0);
-    Zero(c.data);
-    Put32(c.data, 0, selector);
-    Put32(c.data, 28, static_cast<uint32_t>(n));
-    for (size_t s = 0; s < n; ++s) {
-        const EnclosureSlot& slot = e->slots[s];
-        size_t at = 40 + 8 * s;
-        Put8(c.data, at, slot.occupied ? slot.channel : 0xFF);
-        Put8(c.data, at + 1, slot.occupied ? At(k, slot.channel, slot.position)->targetId : 0xFF);
-        Put8(c.data, at + 2, slot.status);
-        Put8(c.data, at + 3, static_cast<uint8_t>(s));
-        Put32(c.data, at + 4, slot.occupied ? AddressOf(k, slot.channel, slot.position) : 0xFFFFFFFF);
-    }
-}
-
 // One byte sent before and after repairs: a marker the enclosure firmware keeps nothing of.
 void Accept(FirmwareCall&) {}
 
@@ -215,10 +182,6 @@ constexpr FirmwareHandler kHandlers[] = {
      .run = EnclosureCommand},
     {.subOpcode = 0x20011, .name = "read device enclosure link", .minLength = 56, .maxLength = 56, .address = kCtl,
      .run = ReadEnclosureLink},
-    {.subOpcode = 0x20021, .name = "read enclosure slot table", .minLength = 40, .maxLength = 40 + 8 * MaxEnclosureSlots,
-     .address = kCtl, .run = ReadSlotTable},
-    {.subOpcode = 0x20022, .name = "read enclosure head", .minLength = 8, .maxLength = 8, .address = kCtl,
-     .run = ReadEnclosureHead},
     {.subOpcode = 0x20026, .name = "repair begins", .minLength = 1, .maxLength = 1, .address = kCtl, .run = Accept},
     {.subOpcode = 0x20027, .name = "repair ends", .minLength = 1, .maxLength = 1, .address = kCtl, .run = Accept},
 };

@@ -22,6 +22,7 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     DeviceHandlers,
     EnclosureHandlers,
     EnclosureWriteHandlers,
+    EnclosureTableHandlers,
     ReportHandlers,
     ConfigHandlers,
     ArrayHandlers,

@@ -196,6 +196,7 @@ struct Controller {
     bool removed = false;           // taken off its port (hot removal); on no port until put back
     EventRing events;               // the driver's event buffer for this controller
     std::vector<Enclosure> enclosures;
+    std::vector<PlainEnclosure> plainEnclosures;  // enclosures without processor (enclosure.h)
     std::vector<uint32_t> lacks;    // sub-opcodes this firmware does not have (older series)
     std::vector<BackgroundJob> jobs;  // work running on the clock (background.h)
     MessageLog messageLog;  // screen service messages and events the report reads (message_log.h)

@@ -588,7 +588,7 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLi
             FirmwareStatusFault f;
             if (!NoArgs(s, error) || !ReadFirmwareStatusSection(s, f, error)) return false;
             m.firmwareFaults.push_back(f);
-        } else if (s.name == "enclosure") {
+        } else if (IsEnclosureSection(s.name)) {
             if (!ReadEnclosureSection(s, m, error)) return false;
         } else if (s.name == "job") {
             if (!ReadJobSection(s, m, error)) return false;
@@ -804,7 +804,7 @@ std::string WriteMachine(const Machine& m) {
         t += WriteDriveAdmin(number, c);
         t += WriteIoStatistics(number, c.io);
         t += WriteDriverQueue(number, c.driverQueue);
-        t += WriteEnclosures(number, c.enclosures);
+        t += WriteEnclosures(number, c);
         t += WriteJobs(number, c.jobs);
         t += WriteMessageLog(number, c.messageLog);
         t += WriteHolds(c);

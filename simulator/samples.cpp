@@ -334,12 +334,21 @@ std::string ClusterSample() {
     return t + ScsiChannels(0) + ServerDrives(0);
 }
 
+// The default server with two enclosures without processor of eight slots each: the first
+// not configured, the second holding channel 1's disks in slots 0, 1, 2 and 4.
+std::string PlainEnclosuresSample() {
+    std::string t = MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0);
+    t += "\n[plain_enclosure 0 0]\nslots = 8\nvendor = \"\"\nname = \"\"\n";
+    t += "\n[plain_enclosure 0 1]\nslots = 8\nvendor = \"RAIDSIM\"\nname = \"SHELF B\"\nentries = 1:0:0 1:1:1 1:2:2 1:3:4\n";
+    return t;
+}
+
 struct Sample {
     const char* name;
     std::string (*text)();
 };
 
-const std::array<Sample, 21> kSamples{{
+const std::array<Sample, 22> kSamples{{
     // A server: one controller with two SCSI channels, nine disks, a processor device and
     // array, RAID-1, single-disk and hot fix drives.
     {"default", [] {
@@ -392,6 +401,7 @@ const std::array<Sample, 21> kSamples{{
     {"faultbus", FaultBusSample},
     {"cluster", ClusterSample},
     {"ses", SesSample},
+    {"enclosures", PlainEnclosuresSample},
 }};
 
 struct SampleDescription {
@@ -421,6 +431,7 @@ constexpr SampleDescription kDescriptions[] = {
     {"faultbus", "the default server with a fault bus on both channels"},
     {"cluster", "the default server as a cluster node: its second channel shared"},
     {"ses", "the enclosure sample and an enclosure-services device holding the second channel's disks"},
+    {"enclosures", "the default server with two enclosures without processor, the second configured"},
 };
 
 }  // namespace

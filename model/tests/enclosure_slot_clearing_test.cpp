@@ -1,7 +1,7 @@
 // Freeing the enclosure slots of array and RAID-1 drives on the simulated controller:
 // exactly the drive's disks leave their slots (RAID-1 components of an array with all
-// their members), the enclosure processors first, then the controller's slot tables, and
-// the first refused request ends it with its status.
+// their members), the enclosure processors first, then the records of the enclosures
+// without processor, and the first refused request ends it with its status.
 #include <algorithm>
 #include <cstddef>
 #include <set>
@@ -11,6 +11,7 @@
 
 #include "access/byte_order.h"
 #include "access/result_code.h"
+#include "model/abs_codes.h"
 #include "model/array_drive.h"
 #include "model/host_drive.h"
 #include "model/mirror_drive.h"
@@ -52,6 +53,20 @@ protected:
                 out.insert(std::to_string(d.channel) + ":" + std::to_string(d.targetId));
         return out;
     }
+    // The entries of each enclosure without processor as the machine file keeps them
+    // ("channel:target id:slot ...", empty when it has none).
+    static std::vector<std::string> EntryLines() {
+        auto text = sim::DumpMachine();
+        EXPECT_TRUE(text.has_value());
+        const std::string& t = text.value_or("");
+        std::vector<std::string> out;
+        for (size_t at = t.find("[plain_enclosure "); at != std::string::npos; at = t.find("[plain_enclosure ", at + 1)) {
+            const size_t end = std::min(t.find("\n\n", at), t.size());
+            const size_t entries = t.find("\nentries = ", at);
+            out.push_back(entries < end ? t.substr(entries + 11, t.find('\n', entries + 1) - entries - 11) : "");
+        }
+        return out;
+    }
 };
 
 // In both samples the processor of channel 0 holds 0:0 0:1 0:2 0:3 0:4 (by list position)
@@ -74,10 +89,6 @@ TEST_F(SlotClearing, ExactlyTheDrivesDisksLeaveTheirSlots) {
          {"- - 0:2 0:3 0:4 -", "- - 1:2 1:3"}, {"0:2", "0:3", "0:5", "1:2", "1:3"}},
         {"RAID-1 drive over two enclosures", "enclosure_drives", false, true,
          {"0:0 0:1 - 0:3 0:4 -", "1:0 1:1 - 1:3"}, {"0:0", "0:1", "0:3", "0:5", "1:0", "1:1", "1:3"}},
-        {"RAID-10 array known to the slot tables only", "enclosure_drives", true, false,
-         {"- - 0:2 0:3 0:4 -", "- - 1:2 1:3"}, {"0:2", "0:3", "0:5", "1:2", "1:3"}},
-        {"RAID-1 drive known to the slot tables only", "enclosure", false, false,
-         {"0:0 0:1 - 0:3 0:4 -"}, {"0:0", "0:1", "0:3", "0:5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,8 +120,8 @@ TEST_F(SlotClearing, ProcessorSlotsGoOneEnclosureAtATimeAndOnlyWhereTheDisksAre)
         {0x20002, 2}, {0x20002, 3}, {0x20010, 0}, {0x20010, 1}, {0x20012, 2}, {0x20010, 3},
     };
     EXPECT_EQ(sequence, expected);
-    // The tables no longer name the disks: nothing more is written.
-    EXPECT_EQ(Firmware(0x20022).size(), 2u);
+    // No enclosure without processor: no record is read or written.
+    EXPECT_TRUE(Firmware(0x20022).empty());
     EXPECT_TRUE(Firmware(0x20024).empty());
     EXPECT_TRUE(Firmware(0x20020).empty());
 
@@ -127,67 +138,106 @@ TEST_F(SlotClearing, ProcessorSlotsGoOneEnclosureAtATimeAndOnlyWhereTheDisksAre)
     EXPECT_TRUE(Firmware(0x20020).empty());
 }
 
-TEST_F(SlotClearing, TheSlotTableGoesBackAsReadThenWithoutTheDisksAndTheNewCount) {
-    Scan("enclosure_drives", false);
+// In "enclosures" enclosure 1 (of two without processor) holds channel 1's disks, target
+// ids 0 to 3, in slots 0, 1, 2 and 4: the array's 1:0 and 1:1, the RAID-1 drive's 1:2 and
+// the pool hot fix drive's 1:3.
+TEST_F(SlotClearing, EnclosuresWithoutProcessorLoseExactlyTheDrivesDisks) {
+    struct Case {
+        const char* what;
+        bool array;
+        std::vector<std::string> entries;  // afterwards
+        std::set<std::string> linked;      // after a rescan
+    };
+    const Case cases[] = {
+        {"RAID-5 array", true, {"", "1:2:2 1:3:4"}, {"1:2", "1:3"}},
+        {"RAID-1 drive", false, {"", "1:0:0 1:1:1 1:3:4"}, {"1:0", "1:1", "1:3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scan("enclosures");
+        EXPECT_EQ(LinkedDisks(), (std::set<std::string>{"1:0", "1:1", "1:2", "1:3"})) << "the scan's links";
+        const int32_t inSlot4 = controller_->FindDevice(1, 3, 0);
+        ASSERT_GE(inSlot4, 0);
+        EXPECT_EQ(controller_->devices[static_cast<size_t>(inSlot4)].slotWord, 1) << "the entry's enclosure number";
+        EXPECT_EQ(controller_->devices[static_cast<size_t>(inSlot4)].slotByte, 4) << "the entry's slot";
+        ASSERT_TRUE(c.array ? Array().ClearEnclosureSlots() : Mirror(5).ClearEnclosureSlots());
+        EXPECT_EQ(EntryLines(), c.entries);
+        EXPECT_EQ(LinkedDisks(), c.linked) << "the model's links before a rescan";
+        ASSERT_TRUE(controller_->Rescan());
+        EXPECT_EQ(LinkedDisks(), c.linked) << "after a rescan";
+    }
+}
+
+TEST_F(SlotClearing, TheRecordGoesBackAsReadThenWithoutTheDisksAndTheNewCount) {
+    Scan("enclosures");
     ASSERT_TRUE(Mirror(5).ClearEnclosureSlots()) << std::hex << Mirror(5).status;
     EXPECT_TRUE(Firmware(0x20002).empty()) << "no processor link names the disks";
+    EXPECT_EQ(Firmware(0x20022).size(), 2u);
+    EXPECT_EQ(Firmware(0x20021).size(), 1u) << "enclosure 0 has no entries to read";
     const auto released = Firmware(0x20024);
     const auto written = Firmware(0x20020);
-    ASSERT_EQ(released.size(), 2u);
-    ASSERT_EQ(written.size(), 2u);
-    struct Expect {
-        uint32_t selector, count, newCount;
-        std::vector<uint8_t> keptSlots;
-    };
-    const Expect expect[] = {{0x30000, 6, 5, {0, 1, 3, 4, 5}}, {0x30001, 4, 3, {0, 1, 3}}};
-    for (size_t n = 0; n < 2; ++n) {
-        SCOPED_TRACE(n);
-        const auto old = DataOf(released[n]);
-        const auto now = DataOf(written[n]);
-        ASSERT_EQ(old.size(), 40 + 8 * expect[n].count);
-        ASSERT_EQ(now.size(), 40 + 8 * expect[n].newCount);
-        EXPECT_EQ(ctrlaccess::GetU32(old, 0), expect[n].selector);
-        EXPECT_EQ(ctrlaccess::GetU32(old, 28), expect[n].count);
-        EXPECT_EQ(ctrlaccess::GetU32(now, 0), expect[n].selector);
-        EXPECT_EQ(ctrlaccess::GetU32(now, 28), expect[n].newCount);
-        std::vector<uint8_t> slots;
-        for (uint32_t k = 0; k < expect[n].newCount; ++k) slots.push_back(now[40 + 8 * k + 3]);
-        EXPECT_EQ(slots, expect[n].keptSlots);
-        EXPECT_GT(written[n].sequence, released[n].sequence);
-    }
-    EXPECT_LT(written[0].sequence, released[1].sequence) << "one enclosure at a time";
+    ASSERT_EQ(released.size(), 1u);
+    ASSERT_EQ(written.size(), 1u);
+    const auto old = DataOf(released[0]);
+    const auto now = DataOf(written[0]);
+    ASSERT_EQ(old.size(), 40u + 8 * 4);
+    ASSERT_EQ(now.size(), 40u + 8 * 3);
+    EXPECT_EQ(ctrlaccess::GetU32(old, 0), 0x30001u);
+    EXPECT_EQ(ctrlaccess::GetU32(old, 28), 4u);
+    EXPECT_EQ(std::string(now.begin() + 4, now.begin() + 11), "RAIDSIM") << "vendor and name kept";
+    EXPECT_EQ(std::string(now.begin() + 16, now.begin() + 23), "SHELF B");
+    EXPECT_EQ(ctrlaccess::GetU32(now, 0), 0x30001u);
+    EXPECT_EQ(ctrlaccess::GetU32(now, 28), 3u);
+    const std::vector<uint8_t> entries(now.begin() + 32, now.end());
+    EXPECT_EQ(entries, (std::vector<uint8_t>{1, 0, 0, 0, 3, 1, 0, 0, 1, 0, 0, 0, 3, 1, 1, 1, 1, 0, 0, 0, 3, 1, 3, 4,
+                                             0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_GT(written[0].sequence, released[0].sequence);
+}
+
+TEST_F(SlotClearing, AHeadCountAboveTheSlotsIsAFailedRead) {
+    Scan("enclosures");
+    controller_->enclosureWord = 3;  // enclosure 1 reports 4 entries
+    EXPECT_FALSE(Array().ClearEnclosureSlots());
+    EXPECT_EQ(Array().status, AbsResult(ABS_PROTOCOL_ERROR));
+    EXPECT_TRUE(Firmware(0x20021).empty()) << "no record read sized by the count";
+    EXPECT_TRUE(Firmware(0x20024).empty());
+    EXPECT_EQ(EntryLines(), (std::vector<std::string>{"", "1:0:0 1:1:1 1:2:2 1:3:4"}));
+    // The scan takes no link from such an enclosure.
+    ASSERT_TRUE(controller_->ScanDevices());
+    EXPECT_TRUE(LinkedDisks().empty());
 }
 
 TEST_F(SlotClearing, ARefusedRequestStopsAndItsStatusIsTheResult) {
     struct Case {
         const char* what;
-        bool linksReadable;
+        const char* sample;
         uint32_t refused;
         std::vector<uint32_t> notSent;  // requests that must not follow
+        size_t heads;                   // head reads sent
         size_t sent = 1;                // times the refused request goes out
     };
     const Case cases[] = {
-        {"slot page read", true, 0x20002, {0x20010, 0x20012, 0x20022}},
-        {"slot link write", true, 0x20012, {0x20010, 0x20022}},
-        {"table head read", false, 0x20022, {0x20021, 0x20024, 0x20020}},
-        {"table read", false, 0x20021, {0x20024, 0x20020}},
-        {"old table write", false, 0x20024, {0x20020}},
-        // The old table has released its slots: it is written again.
-        {"new table write", false, 0x20020, {}, 2},
+        {"slot page read", "enclosure_drives", 0x20002, {0x20010, 0x20012, 0x20022}, 0},
+        {"slot link write", "enclosure_drives", 0x20012, {0x20010, 0x20022}, 0},
+        // Enclosure 0 has no entries; enclosure 1 holds the array's disks.
+        {"head read", "enclosures", 0x20022, {0x20021, 0x20024, 0x20020}, 1},
+        {"record read", "enclosures", 0x20021, {0x20024, 0x20020}, 2},
+        {"old record write", "enclosures", 0x20024, {0x20020}, 2},
+        // The old record has released its entries: it is written again.
+        {"new record write", "enclosures", 0x20020, {}, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Scan("enclosure_drives", c.linksReadable);
-        const auto before = SlotLines();
+        Scan(c.sample);
+        const auto before = std::make_pair(SlotLines(), EntryLines());
         ASSERT_TRUE(sim::SetNextFirmwareStatus(c.refused, kRefused, 0x77));
         CArrayDrive& array = Array();
         EXPECT_FALSE(array.ClearEnclosureSlots());
         EXPECT_EQ(array.status, ctrlaccess::ControllerResult(kRefused));
         EXPECT_EQ(Firmware(c.refused).size(), c.sent);
         for (const uint32_t sub : c.notSent) EXPECT_TRUE(Firmware(sub).empty()) << std::hex << sub;
-        EXPECT_EQ(Firmware(0x20022).size(), c.refused == 0x20002 || c.refused == 0x20012 ? 0u : 1u)
-            << "the next enclosure is not tried";
-        EXPECT_EQ(SlotLines(), before) << "no slot is lost";
+        EXPECT_EQ(Firmware(0x20022).size(), c.heads) << "the next enclosure is not tried";
+        EXPECT_EQ(std::make_pair(SlotLines(), EntryLines()), before) << "no slot is lost";
         ASSERT_TRUE(sim::ClearFaults());
     }
 }

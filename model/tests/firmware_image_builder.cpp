@@ -94,4 +94,20 @@ void WriteImageFile(const std::filesystem::path& path, const std::vector<uint8_t
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+std::vector<uint8_t> DefaultControllerImage(uint32_t version) {
+    constexpr uint32_t kFittingKey = 0x20610008;  // subtype 0x6120, identity word 8
+    FirmwareImageBuilder b;
+    b.version = version;
+    b.Add(1, PatternData(100, 1));
+    b.Add(3, PatternData(16, 3));
+    b.Add(4, PartsData({{kFittingKey ^ 0x00010000, PatternData(20, 4)}, {kFittingKey, PatternData(12, 5)}}), 0x03,
+          0x2000000);
+    b.Add(5, PatternData(24, 6));
+    b.Add(8, PatternData(32, 7));
+    b.Add(9, PatternData(128, 8));  // the boot section: at least 64 bytes
+    b.Add(17, PatternData(8, 9));
+    b.Add(21, PatternData(32, 10));
+    return b.Build();
+}
+
 }  // namespace model::testing

@@ -56,4 +56,8 @@ void WriteU32(std::vector<uint8_t>& b, size_t at, uint32_t v);
 
 void WriteImageFile(const std::filesystem::path& path, const std::vector<uint8_t>& image);
 
+// A whole image of version `version` for the default simulated controller (subtype 0x6120,
+// identity word 8, board row 0): every section that row requires, its part among them.
+std::vector<uint8_t> DefaultControllerImage(uint32_t version);
+
 }  // namespace model::testing

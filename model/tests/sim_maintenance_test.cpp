@@ -114,7 +114,7 @@ TEST_F(SimRoundTripTest, RemoveEnclosureConfigClearsTheSlotLinksOfSafTeEnclosure
     const auto before = SlotLines();
     ASSERT_FALSE(before.empty());
     ASSERT_TRUE(controller_->RemoveEnclosureConfig(2)) << std::hex << controller_->status;
-    EXPECT_EQ(SlotLines(), before) << "no enclosure without a processor is simulated";
+    EXPECT_EQ(SlotLines(), before) << "the SAF-TE slots stay";
     EXPECT_EQ(DataOf(Firmware(0x20025).at(0)), (std::vector<uint8_t>{2}));
     ASSERT_TRUE(controller_->RemoveEnclosureConfig(1)) << std::hex << controller_->status;
     for (const auto& slots : SlotLines()) EXPECT_EQ(slots.find(':'), std::string::npos) << slots;

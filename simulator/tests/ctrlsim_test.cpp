@@ -318,7 +318,11 @@ TEST_F(CtrlsimTest, ShowMarksLostComponentsForeignHostDrivesAndEnclosures) {
           "logical 5  disk  disks 0:2  \"LD_005\"  17783240 sectors  ok  RAID-1 master of 3",
           "logical 7  disk  disks 0:3  \"LD_007\"  17783240 sectors  building  RAID-1 member after 6"},
          {"logical 6  disk  disks 1:1  \"LD_006\"  35566480 sectors  ok  RAID-1 master"}},
-        {"enclosure", {"enclosure 0  processor 0:5  slots 0:0 0:1 0:2 0:3 0:4 -"}, {}},
+        {"enclosure", {"enclosure 0  processor 0:5  slots 0:0 0:1 0:2 0:3 0:4 -"}, {"without processor"}},
+        {"enclosures",
+         {"enclosure without processor 0  8 slots  \"\" \"\"  not configured",
+          "enclosure without processor 1  8 slots  \"RAIDSIM\" \"SHELF B\"  entries 1:0:0 1:1:1 1:2:2 1:3:4"},
+         {"processor 0:5"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sample);

@@ -1,7 +1,6 @@
-// Enclosure slot writes through the driver stand-in: slot links written and cleared, the
-// controller's slot tables released and written, what the reads show afterwards, what the
-// machine file keeps, and every refusal leaving the machine as it was.
-#include <array>
+// Enclosure slot writes through the driver stand-in: slot links written and cleared, what
+// the reads show afterwards, what the machine file keeps, and every refusal leaving the
+// machine as it was.
 #include <string>
 #include <vector>
 
@@ -13,7 +12,7 @@ using namespace drvtest;
 
 // The "enclosure" sample: the processor at channel 0, target id 6, holds 0:0 0:1 0:2 0:3
 // 0:4 and an empty slot. Disk address words: channel address | 0x0100 | target id << 4.
-constexpr uint32_t kDisk00 = 0x00110100, kDisk01 = 0x00110110, kDisk04 = 0x00110150, kDisk10 = 0x00120100;
+constexpr uint32_t kDisk00 = 0x00110100, kDisk01 = 0x00110110, kDisk10 = 0x00120100;
 constexpr uint32_t kProcessor = 0x00110160;
 constexpr uint32_t kEnclosure0 = 0x30000;
 constexpr size_t kData = 28 + 76;
@@ -81,27 +80,6 @@ protected:
         EXPECT_EQ(a.status, sim::FW_SUCCESS);
         return a.data[40];
     }
-    Answer ReadTable() {
-        std::vector<uint8_t> d(40 + 8 * 6, 0);
-        Put32(d, 0, kEnclosure0);
-        Put32(d, 28, 6);
-        Answer a = Fw(0x20021, d);
-        EXPECT_EQ(a.status, sim::FW_SUCCESS);
-        return a;
-    }
-    // A table of `entries` {channel, target id, slot}.
-    static std::vector<uint8_t> Table(const std::vector<std::array<uint8_t, 3>>& entries,
-                                      uint32_t selector = kEnclosure0, int count = -1, size_t extra = 0) {
-        std::vector<uint8_t> d(40 + 8 * entries.size() + extra, 0);
-        Put32(d, 0, selector);
-        Put32(d, 28, count < 0 ? static_cast<uint32_t>(entries.size()) : static_cast<uint32_t>(count));
-        for (size_t k = 0; k < entries.size(); ++k) {
-            d[40 + 8 * k] = entries[k][0];
-            d[40 + 8 * k + 1] = entries[k][1];
-            d[40 + 8 * k + 3] = entries[k][2];
-        }
-        return d;
-    }
     static std::string Dump() {
         std::string error;
         auto text = sim::DumpMachine(&error);
@@ -141,39 +119,6 @@ TEST_F(EnclosureWrites, LinksEmptyTieAndMoveSlotsAndTheMachineFileKeepsThem) {
     EXPECT_EQ(Dump(), before);
 }
 
-TEST_F(EnclosureWrites, TheOldTableReleasesItsDisksAndTheNewTableIsWhatHolds) {
-    // The table as read goes back: every disk in it leaves its slot.
-    Answer old = ReadTable();
-    EXPECT_EQ(Fw(0x20024, old.data).status, sim::FW_SUCCESS);
-    EXPECT_EQ(SlotsLine(Dump()), "slots = - - - - - -");
-
-    // The new table: slots 0, 3 and 4 hold disks again (2 entries with no disk), 1 and 2 stay empty.
-    EXPECT_EQ(Fw(0x20020, Table({{0, 0, 0}, {kEmpty, kEmpty, 1}, {0, 3, 3}, {0, 5, 4}, {kEmpty, kEmpty, 5}})).status,
-              sim::FW_SUCCESS);
-    EXPECT_EQ(SlotsLine(Dump()), "slots = 0:0 - - 0:3 0:4 -");
-    Answer now = ReadTable();
-    EXPECT_EQ(Get32(now.data, 28), 6u);
-    EXPECT_EQ(now.data[40 + 8 * 3 + 1], 3) << "slot 3 holds target id 3";
-    EXPECT_EQ(Get32(now.data, 40 + 8 * 3 + 4), 0x00110130u);
-    EXPECT_EQ(now.data[40 + 8 * 1], kEmpty);
-    EXPECT_EQ(LinkedSlot(kDisk04), 4);
-
-    // The slot table replaces: a table without slot 0's disk empties it, and a disk named
-    // in a new slot leaves its old one.
-    EXPECT_EQ(Fw(0x20020, Table({{0, 5, 1}, {0, 3, 3}})).status, sim::FW_SUCCESS);
-    EXPECT_EQ(SlotsLine(Dump()), "slots = - 0:4 - 0:3 - -");
-    EXPECT_EQ(Fw(0x20020, Table({})).status, sim::FW_SUCCESS);
-    EXPECT_EQ(SlotsLine(Dump()), "slots = - - - - - -");
-}
-
-TEST_F(EnclosureWrites, AReleaseOnlyFreesSlotsStillHoldingTheDiskItNames) {
-    // Slot 0 is named with disk 0:1 (which sits in slot 1): neither slot changes.
-    EXPECT_EQ(Fw(0x20024, Table({{0, 1, 0}})).status, sim::FW_SUCCESS);
-    EXPECT_EQ(SlotsLine(Dump()), "slots = 0:0 0:1 0:2 0:3 0:4 -");
-    EXPECT_EQ(Fw(0x20024, Table({{0, 1, 1}, {0, 0, 0}})).status, sim::FW_SUCCESS);
-    EXPECT_EQ(SlotsLine(Dump()), "slots = - - 0:2 0:3 0:4 -");
-}
-
 TEST_F(EnclosureWrites, RefusalsLeaveTheMachineAsItWas) {
     struct Case {
         const char* what;
@@ -196,16 +141,6 @@ TEST_F(EnclosureWrites, RefusalsLeaveTheMachineAsItWas) {
         {"clear beyond the slots", 0x20012, Link(200, 0xFFFFFFFF), sim::FW_COMMON_ERROR, 200},
         {"link to no device", 0x20010, Link(5, 0x00110170), sim::FW_UNKNOWN_DEVICE, 0x00110170},
         {"link to the processor", 0x20010, Link(5, kProcessor), sim::FW_UNKNOWN_DEVICE, kProcessor},
-        {"table, short head", 0x20020, std::vector<uint8_t>(39, 0), sim::FW_ILLEGAL_OPERATION, 39},
-        {"table of no enclosure", 0x20020, Table({{0, 0, 0}}, 0x30001), sim::FW_UNKNOWN_DEVICE, 0x30001},
-        {"table with more entries than slots", 0x20020, Table({}, kEnclosure0, 7, 56), sim::FW_COMMON_ERROR, 7},
-        {"table count beyond the data", 0x20024, Table({{0, 0, 0}}, kEnclosure0, 2), sim::FW_ILLEGAL_OPERATION, 48},
-        {"table slot beyond the slots", 0x20020, Table({{0, 0, 6}}), sim::FW_COMMON_ERROR, 6},
-        {"table slot twice", 0x20020, Table({{0, 0, 2}, {kEmpty, kEmpty, 2}}), sim::FW_COMMON_ERROR, 2},
-        {"table disk twice", 0x20020, Table({{0, 0, 0}, {0, 0, 1}}), sim::FW_COMMON_ERROR, 1},
-        {"table disk not on the bus", 0x20024, Table({{0, 4, 0}}), sim::FW_UNKNOWN_DEVICE, 0x0004},
-        {"table naming the processor", 0x20020, Table({{0, 6, 5}}), sim::FW_UNKNOWN_DEVICE, 0x0006},
-        {"table of no channel", 0x20020, Table({{4, 0, 5}}), sim::FW_UNKNOWN_DEVICE, 0x0400},
     };
     const std::string before = Dump();
     for (const Case& c : cases) {

@@ -266,8 +266,14 @@ TEST_F(FirmwareDescription, DescriptionRecordGoldens) {
     board = Ask(h, 0, 0x5F, 0xFFFF, 237);
     EXPECT_EQ(D8(board, 4), 1);
     count = Ask(h, 0, 0x20023, 0xFFFF, 12, {{0, 0x30000}});
-    EXPECT_EQ(D32(count, 4), 1u);
-    EXPECT_EQ(D32(count, 8), 1u);
+    EXPECT_EQ(D32(count, 4), 0u) << "an enclosure processor is no enclosure without processor";
+    EXPECT_EQ(D32(count, 8), 0u);
+    Seed("enclosures");
+    h = Port(0);
+    EXPECT_EQ(D8(Ask(h, 0, 0x5F, 0xFFFF, 237), 4), 1);
+    count = Ask(h, 0, 0x20023, 0xFFFF, 12, {{0, 0x30000}});
+    EXPECT_EQ(D32(count, 4), 2u);
+    EXPECT_EQ(D32(count, 8), 8u) << "the slots of each";
 }
 
 }  // namespace

@@ -82,8 +82,9 @@ TEST_F(StatusReads, ChecksOfEachNewRead) {
         {"enclosure alarm set to 2", "enclosure", 0x20002, 0xFFFF, 16, 0, {{0, 0x30000}, {8, 0x0C10}, {12, 2}}, sim::FW_COMMON_ERROR, 2},
         {"slot link of a disk in no slot", "enclosure", 0x20011, 0xFFFF, 56, 0, {{4, 0x00120100}, {44, 0x00300100}}, sim::FW_UNKNOWN_DEVICE, 0x00120100},
         {"slot link without its markers", "enclosure", 0x20011, 0xFFFF, 56, 0, {{4, 0x00110100}}, sim::FW_COMMON_ERROR, 0},
-        {"slot table, room for fewer slots", "enclosure", 0x20021, 0xFFFF, 40 + 8 * 6, 0, {{0, 0x30000}, {28, 5}}, sim::FW_COMMON_ERROR, 5},
-        {"slot table write naming no enclosure", "enclosure", 0x20024, 0xFFFF, 88, 0, {{0, 0x30001}}, sim::FW_UNKNOWN_DEVICE, 0x30001},
+        {"record of an enclosure processor's address", "enclosure", 0x20021, 0xFFFF, 40 + 8 * 6, 0, {{0, 0x30000}, {28, 6}}, sim::FW_UNKNOWN_DEVICE, 0x30000},
+        {"head of an enclosure processor's address", "enclosure", 0x20022, 0xFFFF, 8, 0, {{0, 0x30000}}, sim::FW_UNKNOWN_DEVICE, 0x30000},
+        {"record write naming no enclosure", "enclosures", 0x20024, 0xFFFF, 88, 0, {{0, 0x30002}}, sim::FW_UNKNOWN_DEVICE, 0x30002},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,18 +214,7 @@ TEST_F(StatusReads, EnclosureRecords) {
 
     auto config = Ask(0x20001, 0xFFFF, 10, {{0, 0x30000}});
     EXPECT_EQ(std::vector<uint8_t>(config.begin() + 28 + 76 + 4, config.end()), (std::vector<uint8_t>{6, 2, 3, 3, 1, 1}));
-    EXPECT_EQ(D32(Ask(0x20022, 0xFFFF, 8, {{0, 0x30000}}), 4), 6u);
 
-    auto table = Ask(0x20021, 0xFFFF, 40 + 8 * 6, {{0, 0x30000}, {28, 6}});
-    ASSERT_EQ(FirmwareStatus(table), sim::FW_SUCCESS);
-    EXPECT_EQ(D32(table, 28), 6u);
-    const uint8_t targets[] = {0, 1, 2, 3, 5, 0xFF};
-    const uint32_t addresses[] = {0x00110100, 0x00110110, 0x00110120, 0x00110130, 0x00110150, 0xFFFFFFFF};
-    for (size_t s = 0; s < 6; ++s) {
-        EXPECT_EQ(D8(table, 40 + 8 * s + 1), targets[s]) << s;
-        EXPECT_EQ(D8(table, 40 + 8 * s + 3), s);
-        EXPECT_EQ(D32(table, 40 + 8 * s + 4), addresses[s]) << s;
-    }
     auto link = Ask(0x20011, 0xFFFF, 56, {{4, 0x00110150}, {44, 0x00300100}});
     ASSERT_EQ(FirmwareStatus(link), sim::FW_SUCCESS);
     EXPECT_EQ(D32(link, 8), 0x10000u);

@@ -52,11 +52,25 @@ TEST(MachineConfig, NewFieldsReadAsWritten) {
     EXPECT_FALSE(e.slots[5].occupied);
     EXPECT_EQ(e.temperatures, (std::vector<int16_t>{25, 26, 31}));
     EXPECT_EQ(e.fans, (std::vector<uint8_t>{1, 1, 2}));
+
+    ASSERT_TRUE(ParseMachine(Sample("enclosures"), m, error)) << error;
+    const auto& plain = m.controllers.at(0).plainEnclosures;
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_TRUE(m.controllers.at(0).enclosures.empty());
+    EXPECT_TRUE(plain[0].entries.empty());
+    EXPECT_EQ(plain[1].slots, 8u);
+    EXPECT_EQ(plain[1].vendor, "RAIDSIM");
+    EXPECT_EQ(plain[1].name, "SHELF B");
+    ASSERT_EQ(plain[1].entries.size(), 4u);
+    EXPECT_EQ(plain[1].entries[3].channel, 1);
+    EXPECT_EQ(plain[1].entries[3].targetId, 3);
+    EXPECT_EQ(plain[1].entries[3].slot, 4);
 }
 
 TEST(MachineConfig, RefusedDescriptions) {
     const std::string enclosure = Sample("enclosure");
     const std::string fixture = Sample("scanfixture");
+    const std::string plain = Sample("enclosures");
     std::string manyEmpty;
     for (int i = 0; i < 32; ++i) manyEmpty += " -";
     struct Case {
@@ -80,6 +94,16 @@ TEST(MachineConfig, RefusedDescriptions) {
         {"lost component not listed missing", Edited(fixture, "missing = 4\n", ""), "component 4 is no logical drive"},
         {"foreign host drive without a size", Edited(fixture, "size = 4096000", "size = 0"), "needs its size"},
         {"lacks, not a number", Edited(Sample("families"), "lacks = 0x6E\n", "lacks = 0x6E six\n"), "'lacks'"},
+        {"plain enclosure slot beyond its slots", Edited(plain, "1:3:4", "1:3:8"), "slot 8 beyond its slots"},
+        {"plain enclosure slot twice", Edited(plain, "1:3:4", "1:3:2"), "slot 2 named twice"},
+        {"plain enclosure entry of two fields", Edited(plain, "1:3:4", "1:3"), "'entries'"},
+        {"plain enclosures of different slot counts", Edited(plain, "slots = 8\nvendor = \"RAIDSIM\"", "slots = 4\nvendor = \"RAIDSIM\""),
+         "slot count differs"},
+        {"plain enclosure of no slots", Edited(plain, "slots = 8", "slots = 0"), "'slots'"},
+        {"plain enclosure vendor of 13 bytes", Edited(plain, "\"RAIDSIM\"", "\"RAIDSIM-ABCDE\""), "'vendor'"},
+        {"plain enclosure numbers out of order", Edited(plain, "[plain_enclosure 0 1]", "[plain_enclosure 0 2]"),
+         "expected enclosure 1"},
+        {"unknown plain enclosure key", Edited(plain, "slots = 8", "slots = 8\nfans = 2"), "unknown key 'fans'"},
         {"defect count too large", Edited(Sample("default"), "capacity = 0\n", "capacity = 0\ngrown_defects = 70000\n"),
          "'grown_defects'"},
     };

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "model/abs_codes.h"
+#include "model/config_change.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"
 #include "textconsole/console_globals.h"
@@ -105,6 +106,17 @@ int ChooseFile(const model::CController& c, const std::vector<model::FirmwareFil
     return r.ByKey() ? -1 : r.value;
 }
 
+// The whole controller in maintenance mode: firmware from x.23 on has only the newer
+// request, whose whole-controller form (drive -1) holds every drive.
+constexpr int32_t kWholeController = -1;
+bool EnterWholeController(model::CController& c) {
+    return model::UsesDriveMaintenance(c) ? c.EnterMaintenanceModeNew(kWholeController) : c.EnterMaintenanceModeOld();
+}
+void LeaveWholeController(model::CController& c) {
+    if (model::UsesDriveMaintenance(c)) c.LeaveMaintenanceModeNew(kWholeController);
+    else c.LeaveMaintenanceModeOld();
+}
+
 // Maintenance mode, the file opened, the question and the download; everything entered is
 // left again, also after a failure.
 bool Program(model::CController& c, model::FirmwareFile& file) {
@@ -113,7 +125,7 @@ bool Program(model::CController& c, model::FirmwareFile& file) {
     bool downloaded = false;
     const bool prepared = BusyWith("M2006", [&] {
         if (c.remote == 0) {
-            if (!c.EnterMaintenanceModeOld()) return false;
+            if (!EnterWholeController(c)) return false;
             entered = true;
         }
         c.PrepareDrivesForMaintenance();
@@ -127,7 +139,10 @@ bool Program(model::CController& c, model::FirmwareFile& file) {
         if (!downloaded) ErrorBox(c.status);
     }
     if (opened || file.open) c.CloseFirmwareFile(file);
-    if (entered) Busy([&] { return c.LeaveMaintenanceModeOld(); });
+    if (entered) Busy([&] {
+        LeaveWholeController(c);
+        return true;
+    });
     if (downloaded) ShowMessage(GetMessageText("M5062"));
     return downloaded;
 }

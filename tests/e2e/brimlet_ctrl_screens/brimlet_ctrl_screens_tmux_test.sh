@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Drives brimlet's controller screens on the default simulated machine in tmux: Controller
-# Settings with the cache switched off and written, Firmware Update from a folder with an
-# older image (refused) and a newer one (stopped by the maintenance mode), Save Information against the -SAVEINFO report, View Events with
-# the details, the save and the clear, and View Hard Disk Info with the details of a disk;
-# then the fault bus screens on `faultbus` and the cluster settings on `cluster`.
+# Settings with the cache switched off and written and the cursor passing into the channel
+# lines, Firmware Update from a folder with an older image (refused) and a newer one
+# (downloaded), Save Information against the -SAVEINFO report, View Events with the
+# details, the save and the clear, and View Hard Disk Info with the details of a disk; then
+# the fault bus screens on `faultbus`, the cluster settings and the removed BIOS question on
+# `cluster`, and the enclosures without processor on `enclosures`.
 # Every wait has a deadline; the tmux server is killed on every exit.
 set -u
 prog=${1:?usage: brimlet_ctrl_screens_tmux_test.sh BRIMLET CTRLSIM FW_IMAGE_WRITER}
@@ -49,6 +51,14 @@ step "leave" "Do you want to save the changes \? \(Y/N\)" Escape
 step "yes" " Configure Controller " y
 "$ctrlsim" dump 2>/dev/null | grep -q "cache_on = 0" && pass || fail "cache_on = 0 not in the dump"
 
+# Down passes from the eleven fixed lines into the channel lines: the first channel's
+# (firmware number 1, SCSI-B) termination gets its value menu.
+step "controller settings again" "Cache \.+ \(Off\)" Enter
+for _ in 1 2 3 4 5 6 7 8 9 10 11; do tm send-keys -t b Down; done
+step "termination value" "Chn\. SCSI-B: Termination \.+ \(On\)" Enter Up Enter
+step "leave without saving" "Do you want to save the changes \? \(Y/N\)" Escape
+step "no" " Configure Controller " n
+
 # Firmware Update: an older build is refused, the newer one is offered.
 mkdir -p "$work/fw"
 "$writer" "$work/fw/rs6120.old" 0x00200105 || fail "image writer"
@@ -61,11 +71,12 @@ rm -f "$work/fw/rs6120.old"
 "$writer" "$work/fw/rs6120.bin" 0x00220105 || fail "image writer"
 step "firmware update again" "Path: " f
 step "the folder again" "rs6120\.bin .* Firmware" C-y "$work/fw" Enter
-# Firmware x.33 has no controller-wide maintenance mode: the update stops with the error
-# box before the question, and nothing is downloaded.
-step "newer build" "Error: Controller returned error code" Enter
+"$ctrlsim" journal --clear >/dev/null 2>&1
+step "newer build" "Do you really want to update the Firmware \? \(Y/N\)" Enter
+step "download" "Please reboot the computer to activate the new firmware" y
 step "back again" " Configure Controller " Space
-if tm capture-pane -p -t b | grep -q "Do you really want to update the Firmware"; then fail "asked after the failure"; else pass; fi
+# Firmware x.33 holds the whole controller with the newer maintenance request.
+"$ctrlsim" journal 2>/dev/null | grep -qE "sub-opcode 0x0*72 " && pass || fail "no maintenance request 0x72 in the journal"
 step "leave configure controller" "Configure Physical Devices" Escape
 
 # Save Information: the report in a list, then raidsave.txt; the second time M3027.
@@ -164,7 +175,34 @@ step "yes" "The changes will take effect after reboot" y
 step "back" " Configure Controller " Space
 step "clear log buffer" "Do you really want to clear the log buffer" e
 step "no" " Configure Controller " n
+# Its settings were written with the BIOS enabled: Removed asks first.
+step "controller settings (cluster)" "BIOS \.+ \(Enabled\)" c
+step "BIOS value menu" "Removed" Down Down Enter
+step "Removed" "A removed BIOS can no more be loaded at boot time" Down Down Enter
+step "no" "BIOS \.+ \(Enabled\)" n
+step "leave the settings (cluster)" " Configure Controller " Escape
 step "leave configure controller (cluster)" "Configure Physical Devices" Escape
+quit
+
+# On `enclosures`: both enclosures without processor listed, F4 on the one not configured,
+# then a disk for its first slot, saved after the question.
+"$ctrlsim" init --force --sample enclosures >/dev/null || fail "ctrlsim init enclosures"
+start
+step "configure controller (enclosures)" " Configure Controller " c
+step "enclosure list" " Select Enclosure " n
+never_available "enclosures"
+wait_for " 0 +Not Configured" 2 && pass || fail "the enclosure not configured"
+wait_for " 1   RAIDSIM +SHELF B +Configured" 2 && pass || fail "the configured enclosure"
+step "F4 on the first" "You must configure the enclosure first" F4
+step "back to the list" " Select Enclosure " Space
+step "its slots" " Enclosure Slots " Enter
+step "a disk for slot 0" " Select Disk " Enter
+step "the first candidate" "   0   SCSI-B 0   0 " Enter
+step "leave the slots" "Do you want to save the current configuration \? \(Y/N\)" Escape
+step "yes" " 0 +Configured" y
+"$ctrlsim" dump 2>/dev/null | grep -q "^entries = 0:0:0$" && pass || fail "slot 0 not saved"
+step "leave the list" " Configure Controller " Escape
+step "leave configure controller (enclosures)" "Configure Physical Devices" Escape
 quit
 
 echo "passed: $passes, failed: $failures"

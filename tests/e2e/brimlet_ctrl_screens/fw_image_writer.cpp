@@ -1,5 +1,6 @@
 // Writes a firmware image file for the terminal tests: fw_image_writer PATH VERSION, the
-// version word in hex. The image holds one section and a valid checksum.
+// version word in hex. The image holds every section the default simulated controller
+// needs and a valid checksum.
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,9 +19,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "fw_image_writer: VERSION is a hex word\n");
         return 2;
     }
-    model::testing::FirmwareImageBuilder b;
-    b.version = static_cast<uint32_t>(version);
-    b.Add(1, model::testing::PatternData(100, 1));
-    model::testing::WriteImageFile(argv[1], b.Build());
+    model::testing::WriteImageFile(argv[1], model::testing::DefaultControllerImage(static_cast<uint32_t>(version)));
     return 0;
 }

@@ -22,7 +22,8 @@ using namespace testing;
 constexpr uint32_t kWriteSettings = 0x2B;
 constexpr uint32_t kWriteCache = 0x32;
 constexpr uint32_t kArrayVerify = 0x1000001C;
-constexpr uint32_t kLeaveMaintenanceOld = 0xD;
+constexpr uint32_t kEnterMaintenanceOld = 0xC, kLeaveMaintenanceOld = 0xD;
+constexpr uint32_t kEnterMaintenanceNew = 0x72, kLeaveMaintenanceNew = 0x73;
 constexpr std::array<uint32_t, 3> kFlashWrites = {0x41, 0x46, 0x4C};
 
 class ControllerConfigScreens : public ScreenFixture {
@@ -212,6 +213,28 @@ protected:
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
         ControllerConfigScreens::TearDown();
     }
+    // A newer image downloaded after Yes on the machine with `firmware`: `enter` (with `data`)
+    // before the flash writes, `leave` after them, then M5062.
+    void Download(const char* firmware, uint32_t enter, uint32_t leave, const std::vector<uint8_t>& data) {
+        Open("default", {{"firmware_version = 0x0221", firmware}});
+        folder_ = Folder();
+        model::testing::WriteImageFile(folder_ / "rs6120.bin", model::testing::DefaultControllerImage(0x00220105));
+        Type(folder_.string());
+        Keys({Enter, 'y', ' '});
+        EXPECT_TRUE(FirmwareUpdate(*controller)) << Screens();
+        EXPECT_TRUE(rec.EverShown("Do you really want to update the Firmware ? (Y/N)"));
+        EXPECT_TRUE(rec.EverShown("Please reboot the computer to activate the new firmware."));
+        const auto entered = Firmware(enter);
+        const auto left = Firmware(leave);
+        ASSERT_EQ(entered.size(), 1u);
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(DataOf(entered[0]), data);
+        const auto written = Firmware(kFlashWrites[0]);
+        ASSERT_FALSE(written.empty());
+        EXPECT_LT(entered[0].sequence, written.front().sequence);
+        EXPECT_GT(left[0].sequence, written.back().sequence);
+        EXPECT_NE(controller->flags & model::CONTROLLER_RESTART_FOR_FIRMWARE, 0u);
+    }
     std::filesystem::path folder_;
 };
 
@@ -246,13 +269,25 @@ TEST_F(FirmwareUpdateScreen, RefusedMaintenanceModeEndsBeforeTheFile) {
     b.version = 0x00220105;
     b.Add(1, model::testing::PatternData(100, 1));
     model::testing::WriteImageFile(folder_ / "rs6120.bin", b.Build());
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kEnterMaintenanceNew, 0x0F07, 0));
     Type(folder_.string());
     Keys({Enter, Esc});
     EXPECT_FALSE(FirmwareUpdate(*controller));
     EXPECT_TRUE(rec.EverShown("Error: Controller returned error code"));
     EXPECT_FALSE(rec.EverShown("Do you really want to update the Firmware ? (Y/N)"));
-    EXPECT_TRUE(Firmware(kLeaveMaintenanceOld).empty());
+    EXPECT_TRUE(Firmware(kLeaveMaintenanceNew).empty()) << "left although never entered";
     for (uint32_t sub : kFlashWrites) EXPECT_TRUE(Firmware(sub).empty()) << std::hex << sub;
+}
+
+// Firmware from x.23 on holds the whole controller with the newer request (drive all ones);
+// older firmware with the controller-wide one. Either way the download runs between enter
+// and leave, and M5062 follows.
+TEST_F(FirmwareUpdateScreen, NewerBuildIsDownloadedInTheNewerMaintenanceModeFromX23) {
+    Download("firmware_version = 0x0221", kEnterMaintenanceNew, kLeaveMaintenanceNew, {0xFF, 0xFF, 0xFF, 0xFF});
+}
+
+TEST_F(FirmwareUpdateScreen, NewerBuildIsDownloadedInTheOlderMaintenanceModeBelowX23) {
+    Download("firmware_version = 0x0216", kEnterMaintenanceOld, kLeaveMaintenanceOld, {});
 }
 
 TEST_F(FirmwareUpdateScreen, OlderBuildIsRefusedEmptyPathAndEmptyFolderEnd) {

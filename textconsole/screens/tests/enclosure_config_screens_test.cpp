@@ -127,5 +127,93 @@ TEST_F(EnclosureConfigScreens, RefusedRemoveShowsTheErrorBox) {
     EXPECT_TRUE(Firmware(kRemoveEnclosureConfig).empty());
 }
 
+// ---- enclosures without processor ("enclosures": enclosure 0 not configured, enclosure 1
+// "RAIDSIM" "SHELF B" with channel 1's disks in slots 0, 1, 2 and 4) ----
+
+constexpr uint32_t kWriteRecord = 0x20020, kWriteOldRecord = 0x20024, kReadRecord = 0x20021;
+constexpr uint32_t kReadEnclosureLink = 0x20011;  // sent for each disk by a device scan
+
+TEST_F(EnclosureConfigScreens, TheListShowsBothEnclosuresAndF4NeedsAConfiguredOne) {
+    Open("enclosures");
+    Keys({twin::KEY_F4, ' ', Down, twin::KEY_F4, Esc, Esc});
+    EXPECT_FALSE(SelectEnclosure(*controller));
+    EXPECT_TRUE(rec.EverShown(" Select Enclosure "));
+    EXPECT_TRUE(rec.EverShown(" 0" + std::string(31, ' ') + "Not Configured")) << Screens();
+    EXPECT_TRUE(rec.EverShown(" 1   RAIDSIM       SHELF B       Configured")) << Screens();
+    EXPECT_TRUE(rec.EverShown("You must configure the enclosure first!"));
+    EXPECT_TRUE(rec.EverShown("Enclosure Vendor: ")) << "F4 on the configured one edits";
+    EXPECT_TRUE(Firmware(kWriteRecord).empty()) << "Esc at the vendor prompt writes nothing";
+}
+
+TEST_F(EnclosureConfigScreens, VendorAndNameOfTwelveBytesShowTwelveCharacters) {
+    Open("enclosures");
+    std::vector<uint8_t> record(40 + 8, 0);
+    record[0] = 0x01;
+    record[2] = 0x03;
+    const std::string text = "ABCDEFGHIJKLMNOPQRSTUVWX";  // vendor and name, no zero byte
+    std::copy(text.begin(), text.end(), record.begin() + 4);
+    record[28] = 1;
+    record[32] = 1;
+    record[36] = 3;
+    record[37] = 1;
+    record[39] = 5;
+    ASSERT_TRUE(controller->WriteEnclosure(record)) << std::hex << controller->status;
+    Keys({Esc});
+    EXPECT_FALSE(SelectEnclosure(*controller));
+    EXPECT_TRUE(rec.EverShown(" 1   ABCDEFGHIJKL  MNOPQRSTUVWX  Configured ")) << Screens();
+}
+
+TEST_F(EnclosureConfigScreens, AHeadCountAboveTheSlotsIsAFailedRead) {
+    Open("enclosures");
+    controller->enclosureWord = 3;  // enclosure 1 reports 4 entries
+    Keys({' '});
+    EXPECT_FALSE(SelectEnclosure(*controller));
+    EXPECT_TRUE(rec.EverShown("Protocol error")) << Screens();
+    EXPECT_FALSE(rec.EverShown(" Select Enclosure "));
+    EXPECT_TRUE(Firmware(kReadRecord).empty()) << "no record read sized by the count";
+}
+
+TEST_F(EnclosureConfigScreens, SlotsSavedAfterYesAsTheOldRecordThenTheNew) {
+    Open("enclosures");
+    const int disk = Device(0, 0);
+    ASSERT_GE(disk, 0);
+    // Enclosure 0, slot 0, the first candidate (0:0), Esc, Yes, Esc.
+    Keys({Enter, Enter, Enter, Esc, 'y', Esc});
+    EXPECT_TRUE(SelectEnclosure(*controller));
+    EXPECT_TRUE(rec.EverShown(" Select Disk "));
+    EXPECT_TRUE(rec.EverShown("Do you want to save the current configuration ? (Y/N)"));
+    const auto old = Firmware(kWriteOldRecord);
+    const auto now = Firmware(kWriteRecord);
+    ASSERT_EQ(old.size(), 1u);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(DataOf(old[0]), (std::vector<uint8_t>{0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const auto bytes = DataOf(now[0]);
+    ASSERT_EQ(bytes.size(), 48u);
+    EXPECT_EQ(bytes[28], 1);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 32, bytes.end()), (std::vector<uint8_t>{0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+        << "entry from byte 32: enclosure 0, 3, channel 0, id 0, slot 0";
+    EXPECT_GT(now[0].sequence, old[0].sequence);
+    EXPECT_EQ(controller->devices[static_cast<size_t>(disk)].slotWord, 0) << "the scan after the save links it";
+    EXPECT_EQ(controller->devices[static_cast<size_t>(disk)].slotByte, 0);
+}
+
+TEST_F(EnclosureConfigScreens, AFailedSlotSaveIsFollowedByADeviceScan) {
+    Open("enclosures");
+    const int disk = Device(0, 0);
+    ASSERT_GE(disk, 0);
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kWriteOldRecord, kRefused, 0));
+    Keys({Enter, Enter, Enter, Esc, 'y', ' ', Esc});
+    EXPECT_FALSE(SelectEnclosure(*controller));
+    EXPECT_TRUE(rec.EverShown("0x0f07 (")) << "the error box of the refusal";
+    EXPECT_TRUE(Firmware(kWriteRecord).empty());
+    const auto refused = Firmware(kWriteOldRecord);
+    const auto scans = Firmware(kReadEnclosureLink);
+    ASSERT_EQ(refused.size(), 1u);
+    ASSERT_FALSE(scans.empty()) << "a device scan follows";
+    EXPECT_GT(scans.back().sequence, refused[0].sequence);
+    EXPECT_EQ(controller->devices[static_cast<size_t>(disk)].slotWord, -1) << "the link the controller lacks is gone";
+}
+
 }  // namespace
 }  // namespace textconsole::screens
