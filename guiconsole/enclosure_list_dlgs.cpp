@@ -53,7 +53,8 @@ std::vector<EnclosureEntry> EnclosureRecord::Entries() const {
     return out;
 }
 
-bool ReadEnclosureRecord(model::CController& c, int32_t e, EnclosureRecord& record, ctrlaccess::ResultCode& rc) {
+bool ReadEnclosureRecord(model::CController& c, int32_t e, EnclosureRecord& record, ctrlaccess::ResultCode& rc,
+                         EmptyRecord empty) {
     const uint32_t selector = ENCLOSURE_SELECTOR | uint32_t(e);
     std::array<uint8_t, 8> head{};
     ctrlaccess::PutU32(head, 0, selector);
@@ -71,6 +72,8 @@ bool ReadEnclosureRecord(model::CController& c, int32_t e, EnclosureRecord& reco
     record.bytes.assign(size_t(n) * ENCLOSURE_ENTRY_SIZE + ENCLOSURE_RECORD_HEAD, 0);
     ctrlaccess::PutU32(record.bytes, 0, selector);
     ctrlaccess::PutU32(record.bytes, 28, n);
+    rc = ctrlaccess::RESULT_OK;
+    if (n == 0 && empty == EmptyRecord::Skip) return true;
     if (!c.ReadEnclosureSlots(record.bytes)) {
         rc = c.status;
         return false;
@@ -118,7 +121,7 @@ void CEnclosuresDlg::FillList() {
     for (int32_t e = 0; e < SelectedController->enclosureCount; ++e) {
         EnclosureRecord record;
         ctrlaccess::ResultCode rc = 0;
-        if (!ReadEnclosureRecord(*SelectedController, e, record, rc)) return ReportLibraryError(rc);
+        if (!ReadEnclosureRecord(*SelectedController, e, record, rc, EmptyRecord::Skip)) return ReportLibraryError(rc);
         AddItemString(IDC_ENCLOSURES_LIST, EnclosureLine(record));
     }
 }

@@ -49,10 +49,12 @@ struct EnclosureRecord {
     std::vector<EnclosureEntry> Entries() const;
 };
 
-// Reads head and record of enclosure e. A head count above the controller's slots per
-// enclosure (`enclosureWord`) is a failed read: nothing is allocated for it. `rc` is the
-// failure (0 on success).
-bool ReadEnclosureRecord(model::CController& c, int32_t e, EnclosureRecord& record, ctrlaccess::ResultCode& rc);
+// Reads head and record of enclosure e (the record of an empty enclosure only when asked). A
+// head count above the controller's slots per enclosure (`enclosureWord`) is a failed read:
+// nothing is allocated for it. `rc` is the failure (0 on success).
+enum class EmptyRecord { Skip, Read };
+bool ReadEnclosureRecord(model::CController& c, int32_t e, EnclosureRecord& record, ctrlaccess::ResultCode& rc,
+                         EmptyRecord empty = EmptyRecord::Read);
 
 // "Vendor: %12s\tName: %12s\tStatus: %s", the texts cut at 12 characters.
 std::string EnclosureLine(const EnclosureRecord& record);

@@ -313,3 +313,205 @@ TEST_F(EnclosureDlgsTest, NonIntelligentEnclosuresNeedTheControllerAndBothCounts
 
 }  // namespace
 }  // namespace guiconsole::testing
+
+namespace guiconsole::testing {
+namespace {
+
+// The "enclosures" sample: enclosures without processor 0 (not configured) and 1 ("RAIDSIM",
+// "SHELF B", disks 1:0, 1:1, 1:2, 1:3 in slots 0, 1, 2 and 4), eight slots each.
+class PlainEnclosuresTest : public EnclosureDlgsTest {
+protected:
+    void SetUp() override {
+        EnclosureDlgsTest::SetUp();
+        Open("enclosures");
+        Select(ItemOf(ITEM_CONTROLLER));
+    }
+    static std::vector<std::string> Lines(CDialog& d, UINT id) {
+        std::vector<std::string> v;
+        for (int i = 0; i < d.GetItemCount(id); ++i) v.push_back(d.GetItemString(id, i));
+        return v;
+    }
+    model::CDevice& Device(int channel, int id) {
+        const int32_t i = SelectedController->FindDevice(channel, id, 0);
+        EXPECT_GE(i, 0);
+        return SelectedController->devices[size_t(std::max(i, 0))];
+    }
+    // The data of the journal's requests with this sub-opcode, in order.
+    static std::vector<std::vector<uint8_t>> Sent(uint32_t subOpcode) {
+        std::vector<std::vector<uint8_t>> out;
+        const auto journal = sim::ReadJournal().value_or(std::vector<sim::JournalEntry>{});
+        for (const auto& e : journal)
+            if (e.subOpcode == subOpcode && e.input.size() >= kPageData)
+                out.emplace_back(e.input.begin() + kPageData, e.input.end());
+        return out;
+    }
+};
+
+TEST_F(PlainEnclosuresTest, ListAndEditTheName) {
+    EXPECT_TRUE(Frame().QueryCommandState(ID_UNMANAGED_ENCLOSURES).enabled);
+    std::vector<std::string> before, after;
+    dialogs_.Expect([&](CDialog& d) {
+        before = Lines(d, IDC_ENCLOSURES_LIST);
+        d.ClickButton(IDC_ENCLOSURES_EDIT);  // no selection: nothing
+        d.ChooseItem(IDC_ENCLOSURES_LIST, 1);
+        d.ClickButton(IDC_ENCLOSURES_EDIT);
+        after = Lines(d, IDC_ENCLOSURES_LIST);
+        DialogDriver::PressCancel(d);
+    });
+    std::string shownVendor, shownName;
+    bool longTaken = true;
+    dialogs_.Expect([&](CDialog& d) {
+        shownVendor = d.GetDlgItemText(IDC_ENCLOSURE_VENDOR);
+        shownName = d.GetDlgItemText(IDC_ENCLOSURE_NAME);
+        d.SetDlgItemText(IDC_ENCLOSURE_VENDOR, "ABCDEFGHIJKL");
+        longTaken = DialogDriver::PressOK(d);
+        d.SetDlgItemText(IDC_ENCLOSURE_VENDOR, "ABCDEFGHIJK");
+        EXPECT_TRUE(DialogDriver::PressOK(d));
+    });
+    ASSERT_TRUE(sim::ClearJournal());
+    ASSERT_TRUE(Frame().SendCommand(ID_UNMANAGED_ENCLOSURES));
+    EXPECT_EQ(dialogs_.Seen(), (std::vector<UINT>{IDD_ENCLOSURES, IDD_ENCLOSURE_NAME}));
+    EXPECT_EQ(before, (std::vector<std::string>{"Vendor:             \tName:             \tStatus: Not Configured",
+                                                "Vendor:      RAIDSIM\tName:      SHELF B\tStatus: Configured"}));
+    EXPECT_EQ(shownVendor, "RAIDSIM");
+    EXPECT_EQ(shownName, "SHELF B");
+    EXPECT_FALSE(longTaken) << "12 characters are refused";
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Enter no more than 11 characters.");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1], "Vendor:  ABCDEFGHIJK\tName:      SHELF B\tStatus: Configured");
+    // One record written: the entries as they were, the new vendor, n * 8 + 40 bytes.
+    const auto written = Sent(0x20020);
+    ASSERT_EQ(written.size(), 1u);
+    ASSERT_EQ(written[0].size(), 4u * 8 + 40);
+    EXPECT_EQ(std::string(written[0].begin() + 4, written[0].begin() + 16), std::string("ABCDEFGHIJK\0", 12));
+    EXPECT_EQ(written[0][28], 4);
+    EXPECT_EQ((std::vector<uint8_t>(written[0].begin() + 32, written[0].begin() + 40)),
+              (std::vector<uint8_t>{1, 0, 0, 0, 3, 1, 0, 0}));
+}
+
+TEST_F(PlainEnclosuresTest, AFailedHeadReadShowsOneMessageAndTheEnclosuresBefore) {
+    SelectedController->enclosureCount = 3;  // the third does not answer
+    std::vector<std::string> lines;
+    dialogs_.Expect([&](CDialog& d) {
+        lines = Lines(d, IDC_ENCLOSURES_LIST);
+        DialogDriver::PressCancel(d);
+    });
+    ASSERT_TRUE(Frame().SendCommand(ID_UNMANAGED_ENCLOSURES));
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
+    // A head whose count is above the controller's slots is a failed read, nothing allocated.
+    boxes_.Clear();
+    SelectedController->enclosureCount = 2;
+    SelectedController->enclosureWord = 3;
+    dialogs_.Expect([&](CDialog& d) {
+        lines = Lines(d, IDC_ENCLOSURES_LIST);
+        DialogDriver::PressCancel(d);
+    });
+    ASSERT_TRUE(sim::ClearJournal());
+    ASSERT_TRUE(Frame().SendCommand(ID_UNMANAGED_ENCLOSURES));
+    EXPECT_EQ(lines.size(), 1u) << "enclosure 1 holds 4 entries";
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(Sent(0x20021).size(), 0u) << "no record read for a head above the slots";
+}
+
+TEST_F(PlainEnclosuresTest, ConfigureSlotsAssignsTwoDisksAndWritesBothRecords) {
+    EXPECT_EQ(Device(1, 0).slotWord, 1);
+    EXPECT_EQ(Device(1, 3).slotByte, 4);
+    std::vector<std::string> slots;
+    std::vector<std::vector<std::string>> offered;
+    auto pick = [&](int item) {
+        return [&, item](CDialog& d) {
+            CListCtrl list;
+            ASSERT_TRUE(list.Attach(d, IDC_SELECT_DISK_LIST));
+            std::vector<std::string> texts;
+            for (int i = 0; i < list.GetItemCount(); ++i) texts.push_back(list.GetItemText(i, 0));
+            offered.push_back(texts);
+            if (item >= 0) list.SetItemState(item, true);
+            EXPECT_TRUE(DialogDriver::PressOK(d));
+        };
+    };
+    dialogs_.Expect([&](CDialog& d) {
+        d.ChooseItem(IDC_ENCLOSURES_LIST, 0);
+        d.ClickButton(IDC_ENCLOSURES_CONFIGURE);
+        DialogDriver::PressCancel(d);
+    });
+    dialogs_.Expect([&](CDialog& d) {
+        EXPECT_EQ(Lines(d, IDC_ENCLOSURE_SLOT_LIST).size(), 8u);
+        for (int slot : {0, 1, 2}) {
+            d.ChooseItem(IDC_ENCLOSURE_SLOT_LIST, slot);
+            d.ClickButton(IDC_ENCLOSURE_SLOT_CONFIGURE);
+        }
+        slots = Lines(d, IDC_ENCLOSURE_SLOT_LIST);
+        EXPECT_TRUE(DialogDriver::PressOK(d));
+    });
+    dialogs_.Expect(pick(0));
+    dialogs_.Expect(pick(0));
+    dialogs_.Expect(pick(-1));
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(sim::ClearJournal());
+    ASSERT_TRUE(Frame().SendCommand(ID_UNMANAGED_ENCLOSURES));
+    EXPECT_EQ(dialogs_.Seen(), (std::vector<UINT>{IDD_ENCLOSURES, IDD_ENCLOSURE_SLOTS, IDD_SELECT_DISK, IDD_SELECT_DISK,
+                                                  IDD_SELECT_DISK}));
+    const std::string b = devfield::ChannelLabel(*SelectedController, 0);
+    ASSERT_EQ(offered.size(), 3u);
+    ASSERT_EQ(offered[0].size(), 5u) << "channel 0's disks; channel 1's sit in enclosure 1";
+    EXPECT_EQ(offered[0][0], b + "/5/0\nRAIDSIM RS-9G2 ULTRA2   ");
+    EXPECT_EQ(offered[1].size(), 4u) << "the disk of slot 0 is not offered again";
+    EXPECT_EQ(offered[1][0], b + "/3/0\nRAIDSIM RS-9G2 ULTRA2   ");
+    EXPECT_EQ(slots[0], "Slot #00:     " + b + " ID: 5 LUN: 0  RAIDSIM RS-9G2 ULTRA2   ");
+    EXPECT_EQ(slots[1], "Slot #01:     " + b + " ID: 3 LUN: 0  RAIDSIM RS-9G2 ULTRA2   ");
+    EXPECT_EQ(slots[2], "Slot #02:     No hard disk installed in this slot");
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Do you want to save the current configuration?");
+
+    // The old record (nothing configured) goes back first, then the new one.
+    const auto old = Sent(0x20024), fresh = Sent(0x20020);
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0].size(), 40u);
+    ASSERT_EQ(fresh.size(), 1u);
+    ASSERT_EQ(fresh[0].size(), 2u * 8 + 40);
+    EXPECT_EQ(fresh[0][28], 2);
+    EXPECT_EQ((std::vector<uint8_t>(fresh[0].begin() + 32, fresh[0].begin() + 48)),
+              (std::vector<uint8_t>{0, 0, 0, 0, 3, 0, 5, 0, 0, 0, 0, 0, 3, 0, 3, 1}));
+    ASSERT_TRUE(SelectedController->Rescan());
+    EXPECT_EQ(Device(0, 5).slotWord, 0);
+    EXPECT_EQ(Device(0, 5).slotByte, 0);
+    EXPECT_EQ(Device(0, 3).slotWord, 0);
+    EXPECT_EQ(Device(0, 3).slotByte, 1);
+    EXPECT_EQ(Device(1, 0).slotWord, 1) << "the other enclosure keeps its disks";
+}
+
+TEST_F(PlainEnclosuresTest, CancelAndNoRestoreTheLinks) {
+    auto freeSlotZero = [](CDialog& d) {
+        EXPECT_EQ(d.GetItemString(IDC_ENCLOSURE_SLOT_LIST, 3), "Slot #03:     No hard disk installed in this slot");
+        d.ChooseItem(IDC_ENCLOSURE_SLOT_LIST, 0);
+        d.ClickButton(IDC_ENCLOSURE_SLOT_CONFIGURE);
+        EXPECT_EQ(SelectedController->devices[size_t(SelectedController->FindDevice(1, 0, 0))].slotWord, -1);
+    };
+    for (bool cancel : {true, false}) {
+        dialogs_.Expect([&](CDialog& d) {
+            d.ChooseItem(IDC_ENCLOSURES_LIST, 1);
+            d.ClickButton(IDC_ENCLOSURES_CONFIGURE);
+            DialogDriver::PressCancel(d);
+        });
+        dialogs_.Expect([&, cancel](CDialog& d) {
+            freeSlotZero(d);
+            if (cancel) DialogDriver::PressCancel(d);
+            else EXPECT_TRUE(DialogDriver::PressOK(d));
+        });
+    }
+    boxes_.Answer(IDNO);
+    ASSERT_TRUE(sim::ClearJournal());
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(Frame().SendCommand(ID_UNMANAGED_ENCLOSURES));
+        EXPECT_EQ(Device(1, 0).slotWord, 1) << i;
+        EXPECT_EQ(Device(1, 0).slotByte, 0) << i;
+    }
+    EXPECT_EQ(boxes_.Boxes().size(), 1u) << "M3013 once, answered No";
+    EXPECT_TRUE(Sent(0x20020).empty());
+    EXPECT_TRUE(Sent(0x20024).empty());
+}
+
+}  // namespace
+}  // namespace guiconsole::testing
