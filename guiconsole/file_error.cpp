@@ -1,12 +1,9 @@
 #include "guiconsole/file_error.h"
 
-#include "platform/gui/message_box.h"
+#include "platform/gui/file_error.h"
 
 namespace guiconsole {
 
-void ShowFileError(const std::string& path, const std::string& error) {
-    AfxMessageBox("The file " + path + " cannot be used" + (error.empty() ? "." : ": " + error + "."),
-                  MB_OK | MB_ICONEXCLAMATION);
-}
+void ShowFileError(const std::string& path, const std::string& error) { AfxFileErrorMessage(path, error); }
 
 }  // namespace guiconsole

@@ -13,6 +13,7 @@ CPhysDoc::CPhysDoc() {
     MapUpdate(ID_CONFIGURATION_PHYS_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
     MapControllerCommands();
     MapDiskCommands();
+    MapRawCommands();
 }
 
 CPhysDoc::~CPhysDoc() {

@@ -18,6 +18,11 @@ class CDevice;
 namespace guiconsole {
 
 inline constexpr UINT ID_CONFIGURATION_PHYS_REFRESH = 32817;
+inline constexpr UINT ID_LOW_LEVEL_IO = 32823;
+inline constexpr UINT ID_SEP_CONFIGURE_SLOTS = 32826;
+inline constexpr UINT ID_SES_ENCLOSURE_STATUS = 32827;
+inline constexpr UINT ID_SES_ENCLOSURE_CONFIGURATION = 32828;
+inline constexpr UINT ID_UNMANAGED_ENCLOSURES = 32830;
 inline constexpr char kPhysRefreshSection[] = "PhysRefresh";
 
 class CPhysDoc : public CDocument, public ConfigurationDocument {
@@ -61,6 +66,15 @@ public:
     // The device of the selected item while the controller still holds it; else null.
     model::CDevice* SelectedDevice();
     bool SelectedKindIs(uint32_t kind) const;
+    // Low-Level IO and the enclosure commands (phys_raw_commands.cpp).
+    void OnLowLevelIo();
+    void OnUnmanagedEnclosures();
+    bool HasUnmanagedEnclosures() const;
+    void OnSepConfigureSlots();
+    void OnSesEnclosureStatus();
+    void OnSesEnclosureConfiguration();
+    // The device index of the selected item when it is an enclosure-services device, else -1.
+    int32_t SelectedSesDevice() const;
 
     PhysItemArray m_items;
     PhysItemArray m_buildItems;
@@ -77,6 +91,7 @@ public:
 private:
     void MapControllerCommands();
     void MapDiskCommands();
+    void MapRawCommands();
 };
 
 // Sets the document's busy flag for its lifetime and puts back what it was on every way out

@@ -2,6 +2,7 @@
 
 #include "guiconsole/channel_dlgs.h"
 #include "guiconsole/ctrl_dialog_resources.h"
+#include "guiconsole/raw_enclosure_resources.h"
 #include "guiconsole/hot_plug_dlgs.h"
 #include "guiconsole/phys_doc.h"
 #include "guiconsole/phys_drive_dlgs.h"
@@ -140,6 +141,7 @@ void RegisterPhysResources() {
     resources::RegisterStrings(kStrings);
     resources::RegisterDialogs(dialogs);
     RegisterCtrlDialogResources();
+    RegisterRawEnclosureResources();
 }
 
 }  // namespace guiconsole

@@ -8,6 +8,7 @@
 #include "guiconsole/channel_dlgs.h"
 #include "guiconsole/config_view_support.h"
 #include "guiconsole/ctrl_info_dlg.h"
+#include "guiconsole/enclosure_status_dlg.h"
 #include "guiconsole/library_error.h"
 #include "guiconsole/phys_drive_dlgs.h"
 #include "guiconsole/resource_ids.h"
@@ -118,8 +119,11 @@ void CPhysView::OpenItem(int32_t index) {
     } else if (item.kind == ITEM_DEVICE) {
         CPhysDriveInfoDlg dialog(item.index);
         dialog.DoModal();
+    } else if (item.kind == ITEM_ENCLOSURE) {
+        CEnclosureStatusDlg dialog(item.index);
+        dialog.DoModal();
     }
-    // An enclosure's information dialog and cluster targets open nothing here.
+    // Cluster targets open nothing here.
 }
 
 void CPhysView::OnLButtonDblClk(UINT, CPoint point) {
@@ -184,7 +188,7 @@ void CPhysView::OnKeyDown(UINT nChar, UINT, UINT) {
     } else if (nChar == VK_F7 && control) {
         ToggleAlarm();
     } else if (nChar == VK_F9 && control && KeyDown(VK_LSHIFT) && DebugSwitch == 1) {
-        // The Execute Command dialog is not part of this window yet.
+        doc->OnLowLevelIo();
     }
 }
 

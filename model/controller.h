@@ -209,6 +209,9 @@ public:
     bool WriteEnclosure(std::span<uint8_t> data);
     bool WriteEnclosureSlots(std::span<uint8_t> data);
     bool RemoveEnclosureConfig(uint8_t enclosure);
+    // A raw command record (controller_execute.h): type 9 reads or writes host drive blocks,
+    // type 3 sends a SCSI command; any other type is not supported.
+    bool ExecuteCommand(std::span<uint8_t> record);
     // ---- end of commands and settings ----
 
     // ---- Hot plug (hot_plug.cpp) ----

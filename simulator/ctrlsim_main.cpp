@@ -145,7 +145,9 @@ void ShowChannels(const sim::Controller& c) {
             char line[160];
             uint64_t mb = uint64_t{d.capacityBlocks} * d.blockSize / 1000000;
             std::snprintf(line, sizeof line, "            position %-2zu entry 0x%04X  id %-3u lun %u  %-9s %-8s %-16s %-4s",
-                          p, d.entry, d.targetId, d.lun, d.type == sim::DeviceType::Disk ? "disk" : "processor",
+                          p, d.entry, d.targetId, d.lun, d.type == sim::DeviceType::Disk                ? "disk"
+                          : d.type == sim::DeviceType::EnclosureServices ? "enclosure services"
+                                                                         : "processor",
                           d.vendor.c_str(), d.product.c_str(), d.revision.c_str());
             std::string text = line;
             if (d.type == sim::DeviceType::Disk) text += "  " + std::to_string(mb) + " MB";

@@ -52,6 +52,10 @@ bool ReadKeys(const TextSection& s, Enclosure& e, std::string& error) {
             auto v = ParseUnsigned(t.value, 0xFFFFFFFF);
             if (!v) return fail(t, "expects a number");
             e.identity = static_cast<uint32_t>(*v);
+        } else if (t.key == "flag") {
+            auto v = ParseUnsigned(t.value, 2);
+            if (!v || *v == 0) return fail(t, "expects 1 (SAF-TE) or 2 (enclosure services)");
+            e.flag = static_cast<uint8_t>(*v);
         } else if (t.key == "slots") {
             e.slots.clear();
             for (std::string_view w : Words(t.value)) {
@@ -203,6 +207,7 @@ std::string WriteEnclosures(int controller, const Controller& c) {
         t += "\n[enclosure " + std::to_string(controller) + " " + std::to_string(i) + "]\n";
         kv("device", Ref(e.channel, e.position));
         kv("identity", Hex(e.identity, 8));
+        if (e.flag != 1) kv("flag", std::to_string(e.flag));
         std::string slots;
         for (const EnclosureSlot& s : e.slots) slots += (slots.empty() ? "" : " ") + (s.occupied ? Ref(s.channel, s.position) : "-");
         kv("slots", slots);
@@ -237,7 +242,10 @@ std::string CheckEnclosures(const Controller& c) {
         const Enclosure& e = c.enclosures[i];
         std::string where = " enclosure " + std::to_string(i);
         const PhysicalDevice* p = DiskAt(c, {e.channel, e.position});
-        if (!p || p->type != DeviceType::Processor) return where + ": no processor device at " + Ref(e.channel, e.position);
+        const DeviceType wanted = e.flag == 2 ? DeviceType::EnclosureServices : DeviceType::Processor;
+        if (!p || p->type != wanted)
+            return where + (e.flag == 2 ? ": no enclosure-services device at " : ": no processor device at ") +
+                   Ref(e.channel, e.position);
         if (!processors.emplace(e.channel, e.position).second) return where + ": its processor is another enclosure's";
         for (const EnclosureSlot& s : e.slots) {
             if (!s.occupied) continue;

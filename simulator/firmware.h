@@ -103,5 +103,6 @@ std::span<const FirmwareHandler> DeviceOperationHandlers();
 std::span<const FirmwareHandler> SettingsHandlers();
 std::span<const FirmwareHandler> FlashHandlers();
 std::span<const FirmwareHandler> DriveAdminHandlers();
+std::span<const FirmwareHandler> RawCommandHandlers();
 
 }  // namespace sim

@@ -32,7 +32,8 @@ uint32_t AddressOf(const Controller& k, uint8_t channel, uint8_t position) {
     return k.channels[channel].address | k.channels[channel].devices[position].entry;
 }
 
-// 51 bytes: bytes 0-2 channel, id, lun (in); byte 3 1 for an enclosure processor, u32 at 4
+// 51 bytes: bytes 0-2 channel, id, lun (in); byte 3 the enclosure's flag (1 SAF-TE
+// processor, 2 enclosure-services device), u32 at 4
 // its enclosure address, identity words at 12 (the controller's serial number) and 16, u32
 // at 40 the slot count. Other devices answer with byte 3 = 0.
 void ReadDeviceInfo(FirmwareCall& c) {
@@ -49,7 +50,7 @@ void ReadDeviceInfo(FirmwareCall& c) {
     for (size_t e = 0; e < k.enclosures.size(); ++e) {
         const Enclosure& enc = k.enclosures[e];
         if (enc.channel != channel || enc.position != position) continue;
-        Put8(c.data, 3, 1);
+        Put8(c.data, 3, enc.flag);
         Put32(c.data, 4, EnclosureAddress(static_cast<int>(e)));
         Put32(c.data, 12, k.serialNumber);
         Put32(c.data, 16, enc.identity);

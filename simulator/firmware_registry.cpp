@@ -31,6 +31,7 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     SettingsHandlers,
     FlashHandlers,
     DriveAdminHandlers,
+    RawCommandHandlers,
 };
 
 const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {

@@ -44,7 +44,7 @@ struct ControllerIdentity {
 };
 
 enum class ChannelKind : uint8_t { Scsi = 2, FibreChannel = 3 };
-enum class DeviceType : uint8_t { Disk = 0, Processor = 3 };
+enum class DeviceType : uint8_t { Disk = 0, Processor = 3, EnclosureServices = 0x0D };
 
 inline constexpr int MaxChannels = 6;
 inline constexpr int MaxPositions = 64;  // device positions a channel lists

@@ -305,9 +305,10 @@ bool ReadDeviceSection(const TextSection& s, PhysicalDevice& d, std::string& err
     r.Word("type", [&](std::string_view v) {
         if (v == "disk") d.type = DeviceType::Disk;
         else if (v == "processor") d.type = DeviceType::Processor;
+        else if (v == "enclosure_services") d.type = DeviceType::EnclosureServices;
         else return false;
         return true;
-    }, "disk or processor");
+    }, "disk, processor or enclosure_services");
     r.Unsigned("target", d.targetId, 0xFF);
     r.Unsigned("lun", d.lun, 0xFF);
     r.String("vendor", d.vendor, 8);
@@ -738,7 +739,9 @@ std::string WriteMachine(const Machine& m) {
                 const PhysicalDevice& d = ch.devices[p];
                 t += "\n[device " + std::to_string(number) + " " + std::to_string(i) + " " + std::to_string(p) + "]\n";
                 kv("entry", Hex(d.entry, 4));
-                kv("type", d.type == DeviceType::Processor ? "processor" : "disk");
+                kv("type", d.type == DeviceType::Processor           ? "processor"
+                           : d.type == DeviceType::EnclosureServices ? "enclosure_services"
+                                                                     : "disk");
                 kv("target", std::to_string(d.targetId));
                 kv("lun", std::to_string(d.lun));
                 kv("vendor", Quote(d.vendor));

@@ -238,6 +238,16 @@ std::string EnclosureSample() {
            "power_supplies = 1 1\nfans = 1 1 2\ntemperatures = 25 26 31\n";
 }
 
+// The enclosure sample with an enclosure-services device as well: at channel 1, target id
+// 6, holding the channel's four disks, with power supplies, fans and sensors of its own.
+std::string SesSample() {
+    return EnclosureSample() +
+           "\n[device 0 1 4]\nentry = 0x0160\ntarget = 6\ntype = enclosure_services\nvendor = \"RAIDSIM\"\n"
+           "product = \"RS-SES BAY 4\"\nrevision = \"0200\"\nserial = \"RE2016\"\ncapacity = 0\nsync_rate = 0\n"
+           "initialized = no\ntransfer = 0100000000\n"
+           "\n[enclosure 0 1]\ndevice = 1:4\nidentity = 0x5E500001\nflag = 2\nslots = 1:0 1:1 1:2 1:3\n"
+           "power_supplies = 1 1 1\nfans = 1 1\ntemperatures = 28 30\n";
+}
 // Two enclosures whose slots hold the disks of a RAID-10 array drive (RAID-1 drives 1 -> 2
 // and 3 -> 4), of a RAID-1 drive 5 -> 6 and of single drives 7 and 8, and a free disk: the
 // processor on channel 0 holds the channel's five disks and an empty slot, a second
@@ -380,7 +390,7 @@ struct Sample {
     std::string (*text)();
 };
 
-const std::array<Sample, 21> kSamples{{
+const std::array<Sample, 22> kSamples{{
     // A server: one controller with two SCSI channels, nine disks, a processor device and
     // array, RAID-1, single-disk and hot fix drives.
     {"default", [] {
@@ -432,6 +442,7 @@ const std::array<Sample, 21> kSamples{{
     {"enclosure_drives", EnclosureDrivesSample},
     {"faultbus", FaultBusSample},
     {"cluster", ClusterSample},
+    {"ses", SesSample},
     {"enclosures", PlainEnclosuresSample},
 }};
 
@@ -461,6 +472,7 @@ constexpr SampleDescription kDescriptions[] = {
     {"enclosure_drives", "two enclosures holding RAID-10, RAID-1 and single drives"},
     {"faultbus", "the default server with a fault bus on both channels"},
     {"cluster", "the default server as a cluster node: its second channel shared"},
+    {"ses", "the enclosure sample and an enclosure-services device holding the second channel's disks"},
     {"enclosures", "the default server with two enclosures without processor, the second configured"},
 };
 

@@ -49,6 +49,7 @@ inline constexpr uint16_t FW_LOGICAL_FAILURE = 0xFFF9;     // -7: configuration 
 inline constexpr uint16_t FW_DRIVE_NOT_EXIST = 9;          //  9: bad drive number; info = drive number
 inline constexpr uint16_t FW_COMMON_ERROR = 0xFFF1;        // -15: bad parameter value; info = the value
 inline constexpr uint16_t FW_BUSY = 0xFFF7;                // -9: already running (pause, surface check); info = what runs
+inline constexpr uint16_t FW_CHECK_CONDITION = 2;          //  2: a raw SCSI command ended in check condition; info = SCSI status 2, sense block filled
 inline constexpr uint16_t FW_NEEDS_PREPARATION = 0xFFF4;   // -12: the settings store needs the flash area prepared first
 
 // Firmware command classes and services.
@@ -57,5 +58,6 @@ inline constexpr uint16_t CLASS_RAW_COMMAND = 3;
 inline constexpr uint16_t SVC_READ_BLOCKS = 1;
 inline constexpr uint16_t SVC_WRITE_BLOCKS = 2;
 inline constexpr uint16_t SVC_FIRMWARE_REQUEST = 5;
+inline constexpr uint16_t SVC_RAW_COMMAND = 2;  // class 3
 
 }  // namespace sim

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "guiconsole/app_globals.h"
 #include "guiconsole/console_app.h"
@@ -35,7 +36,8 @@ protected:
     }
 
     // Seeds the sample, starts the program connected to controller 0 and opens the window.
-    void Open(const std::string& sample = "default", const std::string& profileExtra = {}) {
+    void Open(const std::string& sample = "default", const std::string& profileExtra = {},
+              const std::vector<std::string>& options = {}) {
         std::string error;
         ASSERT_TRUE(sim::SeedSample(sample, &error)) << error;
         Start(profileExtra);
@@ -55,7 +57,9 @@ protected:
             ASSERT_TRUE(p.Write("PhysRefresh", "RefreshTime", profileExtra));
         }
         app_ = std::make_unique<CConsoleApp>();
-        app_->SetArguments({"brimlet+"});
+        std::vector<std::string> arguments{"brimlet+"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        app_->SetArguments(arguments);
         ASSERT_TRUE(app_->InitInstance());
         guitest::ProcessEvents();
         ASSERT_NE(SelectedController, nullptr);

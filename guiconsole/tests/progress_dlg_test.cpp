@@ -275,3 +275,54 @@ TEST_F(ProgressDlgTest, ModeTwoTellsARebuildAndModeThreeLocksTheButtons) {
 
 }  // namespace
 }  // namespace guiconsole
+
+namespace guiconsole {
+namespace {
+
+// The default machine with RAID-1 member 6 being built onto since kStart, for 100 seconds.
+TEST_F(ProgressDlgTest, MirrorBuildTicksAndEndsWithTheBuild) {
+    std::string error;
+    auto text = sim::DumpMachine(&error);
+    ASSERT_TRUE(text) << error;
+    const std::string member = "[logical 0 6]\n";
+    const size_t at = text->find(member);
+    ASSERT_NE(at, std::string::npos);
+    text->insert(at + member.size(), "state = 0x02\n");
+    const size_t end = text->find("\n[end]");
+    ASSERT_NE(end, std::string::npos);
+    text->insert(end, "\n[job 0 0]\nkind = mirror_build\ntarget = 6\nstart = " + std::to_string(kStart) + "\nseconds = 100\n");
+    ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+    ASSERT_TRUE(RescanSelectedController(false));
+    ASSERT_GE(SelectedController->FindMirrorDrive(5), 0);
+
+    CProgressDlg dialog;
+    dialog.m_mode = 1;
+    dialog.WatchMirrorDrive(5);
+    std::string caption, percent;
+    bool cancelEnabled = true;
+    dialogs_.Expect([&](CDialog& d) {
+        caption = d.GetWindowText();
+        cancelEnabled = d.IsDlgItemEnabled(IDCANCEL);
+        ASSERT_TRUE(sim::AdvanceClock(40));
+        d.FireTimer(PROGRESS_TIMER_ID);
+        percent = d.GetDlgItemText(IDC_PROGRESS_PERCENT);
+        EXPECT_EQ(d.GetDlgItemText(IDC_PROGRESS_ELAPSED), "00:00:40");
+        ASSERT_TRUE(sim::AdvanceClock(70));
+        d.FireTimer(PROGRESS_TIMER_ID);
+        EXPECT_FALSE(d.IsOpen()) << "the build ended";
+    });
+    dialog.DoModal();
+    EXPECT_EQ(caption, "Progress Information - Mirror Build");
+    EXPECT_FALSE(cancelEnabled) << "a RAID-1 build cannot be cancelled here";
+    EXPECT_EQ(percent, " 40 %") << "40 of the build's 100 seconds";
+    EXPECT_EQ(dialog.m_lastPercent, 100);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    ASSERT_TRUE(RescanSelectedController(false));
+    int32_t p = 0, state = 0, reserved = 0;
+    EXPECT_FALSE(SelectedController->mirrorDrives[size_t(SelectedController->FindMirrorDrive(5))].BuildProgress(
+        2, p, state, reserved))
+        << "no build runs afterwards";
+}
+
+}  // namespace
+}  // namespace guiconsole

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -72,6 +73,10 @@ QWidget* MakeList(const ControlResource& c, QWidget* parent) {
         view = list;
     }
     view->setSelectionMode(c.multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    const QFontMetrics metrics(view->font());
+    const int frame = 2 * view->frameWidth() + metrics.averageCharWidth() * 2;
+    if (c.columns > 0) view->setMinimumWidth(metrics.averageCharWidth() * c.columns + frame);
+    if (c.lines > 0) view->setMinimumHeight(metrics.lineSpacing() * c.lines + frame);
     return view;
 }
 
@@ -121,6 +126,7 @@ void CDialog::Build() {
     buttons->addStretch(1);
     UINT radioGroup = 0;
     QButtonGroup* exclusive = nullptr;
+    QHBoxLayout* groupRow = nullptr;
 
     const auto& controls = resource->controls;
     for (size_t i = 0; i < controls.size(); ++i) {
@@ -131,7 +137,12 @@ void CDialog::Build() {
             case ControlKind::Group: {
                 auto* group = new QGroupBox(text, dialog);
                 form = new QFormLayout(group);
-                outer->addWidget(group);
+                // A group box marked groupStart stands beside the one before it.
+                if (!c.groupStart || !groupRow) {
+                    groupRow = new QHBoxLayout();
+                    outer->addLayout(groupRow);
+                }
+                groupRow->addWidget(group, 0, Qt::AlignTop);
                 widget = group;
                 break;
             }
@@ -232,6 +243,7 @@ void CDialog::ConnectNotifications(UINT id, QWidget* widget) {
     auto notify = [this, id](ControlNotify code) { OnControlNotify(id, code); };
     if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         QObject::connect(edit, &QLineEdit::textChanged, edit, [notify] { notify(ControlNotify::Change); });
+        QObject::connect(edit, &QLineEdit::editingFinished, edit, [notify] { notify(ControlNotify::KillFocus); });
     } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
         // activated, not currentIndexChanged: only the user's choice notifies.
         QObject::connect(combo, &QComboBox::activated, combo, [notify] { notify(ControlNotify::SelChange); });

@@ -16,8 +16,9 @@ class CDataExchange;
 class DialogParts;
 
 // What a control tells its dialog besides a click: an edit's text changed (also when the program
-// sets it), the user chose another entry of a list or drop-down list, or double-clicked an entry.
-enum class ControlNotify { Change, SelChange, DblClk };
+// sets it), the user chose another entry of a list or drop-down list, or double-clicked an entry,
+// or the user left an edit whose text was edited (Enter or the focus moving on).
+enum class ControlNotify { Change, SelChange, DblClk, KillFocus };
 
 class CDialog : public CWnd {
 public:

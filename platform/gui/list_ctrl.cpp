@@ -48,6 +48,18 @@ int CImageList::Add(SystemIcon icon) {
     return GetImageCount() - 1;
 }
 
+int CImageList::Add(UINT bitmapId, COLORREF mask) {
+    CBitmap bitmap;
+    if (size_.cx <= 0 || size_.cy <= 0 || !bitmap.LoadBitmap(bitmapId)) return -1;
+    QImage cell = bitmap.Image()->copy(0, 0, size_.cx, size_.cy).convertToFormat(QImage::Format_ARGB32);
+    const QRgb masked = qRgb(GetRValue(mask), GetGValue(mask), GetBValue(mask));
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x)
+            if ((cell.pixel(x, y) & 0xFFFFFF) == (masked & 0xFFFFFF)) cell.setPixel(x, y, qRgba(0, 0, 0, 0));
+    images_.push_back(std::make_unique<QImage>(std::move(cell)));
+    return GetImageCount() - 1;
+}
+
 const QImage* CImageList::Image(int index) const {
     return index >= 0 && size_t(index) < images_.size() ? images_[size_t(index)].get() : nullptr;
 }

@@ -28,6 +28,9 @@ public:
     bool Create(int cx, int cy);
     // The index of the icon; -1 when the toolkit has none.
     int Add(SystemIcon icon);
+    // The first cell of a bitmap resource, pixels of the mask colour made transparent; the index
+    // of the new image, -1 when the bitmap is missing.
+    int Add(UINT bitmapId, COLORREF mask);
     int GetImageCount() const { return static_cast<int>(images_.size()); }
     CSize GetImageSize() const { return size_; }
     const QImage* Image(int index) const;

@@ -70,7 +70,8 @@ enum class ControlKind {
     ListBox,
     ListReport,   // list control in report view
     ListIcon,     // list control in icon view
-    Group,        // group box: the controls up to the next group box sit inside it
+    Group,        // group box: the controls up to the next group box sit inside it; with
+                  // groupStart it stands beside the group box before it
     Picture,      // a bitmap resource (text is ignored; `bitmap` names it)
     Progress,
     EditCombo,    // combo box with an edit field (the edit text is the control's text)
@@ -83,6 +84,10 @@ struct ControlResource {
     bool groupStart = false;
     UINT bitmap = 0;
     bool multiple = false;  // list controls: several items selectable
+    // List controls: the least room they take, in average characters and lines (0: the
+    // toolkit's default).
+    int columns = 0;
+    int lines = 0;
 };
 
 struct DialogResource {

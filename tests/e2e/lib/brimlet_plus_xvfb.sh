@@ -38,17 +38,18 @@ wait_no_window() {
   return 1
 }
 
-# start_on_default_machine SETTINGS...: seeds the default sample, writes a profile that
-# reconnects to the local machine's controller 0 with these lines in [Settings] (window
-# places), starts brimlet+ (`pid`) and waits for its main window (`main`), focused.
+# start_on_default_machine SETTINGS...: seeds the default sample (or the one `sample` names),
+# writes a profile that reconnects to the local machine's controller 0 with these lines in
+# [Settings] (window places), starts brimlet+ (with the words of `options`, if any) as `pid`
+# and waits for its main window (`main`), focused.
 start_on_default_machine() {
-  "$bin/ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+  "$bin/ctrlsim" init --sample "${sample:-default}" >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
   {
     printf '[Controller]\nProtocol=(Win. 9x/NT/2k)\nAddress=Local_Sys\nCtrNo=0\n[Settings]\n'
     printf '%s\n' "$@"
   } >"$RAIDSUITE_ROOT/brimlet+.INI"
-  # shellcheck disable=SC2086 # the flags are words of their own
-  "$bin/brimlet+" ${BRIMLET_PLUS_FLAGS:-} >"$work/out.txt" 2>&1 &
+  # shellcheck disable=SC2086 # the flags and options are words of their own
+  "$bin/brimlet+" ${BRIMLET_PLUS_FLAGS:-} ${options:-} >"$work/out.txt" 2>&1 &
   pid=$!
   main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
