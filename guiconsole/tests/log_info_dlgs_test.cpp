@@ -62,7 +62,13 @@ protected:
 };
 
 TEST_F(LogInfoDialogTest, HostDriveWithoutAndWithAPartitionTable) {
-    Select("default");
+    // HD2 without the partition table the sample gives it.
+    std::string text = *sim::SampleText("default");
+    const std::string hd2Table = "name = \"HD2\"\nsize = 0\nstart = 0\npartition = 0x07\n";
+    const size_t at = text.find(hd2Table);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, hd2Table.size(), "name = \"HD2\"\nsize = 0\nstart = 0\n");
+    SelectText(text);
     const int32_t hd2 = SelectedController->FindHostDrive(2);
     ASSERT_GE(hd2, 0);
     Texts t = HostInfo(hd2);

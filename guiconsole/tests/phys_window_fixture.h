@@ -40,15 +40,15 @@ protected:
               const std::vector<std::string>& options = {}) {
         std::string error;
         ASSERT_TRUE(sim::SeedSample(sample, &error)) << error;
-        Start(profileExtra);
+        Start(profileExtra, options);
     }
     // As Open, on a machine file of the test's own.
     void OpenText(const std::string& machineText) {
         std::string error;
         ASSERT_TRUE(sim::SeedMachineText(machineText, &error)) << error;
-        Start({});
+        Start({}, {});
     }
-    void Start(const std::string& profileExtra) {
+    void Start(const std::string& profileExtra, const std::vector<std::string>& options) {
         ProfileFile p(root_.Path() / "brimlet+.INI");
         ASSERT_TRUE(p.Write("Controller", "Protocol", "(Win. 9x/NT/2k)"));
         ASSERT_TRUE(p.Write("Controller", "Address", "Local_Sys"));

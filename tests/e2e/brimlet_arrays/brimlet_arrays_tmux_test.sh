@@ -172,7 +172,7 @@ walk_item "Expand Array Drive" x " Expand "
 walk_item "Add RAID 1 Component" a " Select RAID 1 Master "
 walk_item "Replace Array Component" e " Select Drive to be replaced "
 walk_item "Remove RAID 1 Component" m "Not enough drives found !"
-walk_item "Remove Array Drive" r "\(Y/N\)"
+walk_item "Remove Array Drive" r "Partition table is not empty."  # its host drive holds a partition
 walk_item "Add Hot Fix Drive" d " Select Drive to be added "
 walk_item "Remove Hot Fix Drive" o " Select Hot Fix Drive to be removed "
 walk_item "Hot Fix Pool Access" h "Enabled"

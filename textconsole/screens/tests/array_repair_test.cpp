@@ -20,7 +20,8 @@ namespace {
 using namespace testing;
 
 constexpr uint32_t kNewDiskBlocks = 41943040;
-constexpr const char* kHostDrive0 = "\n[host 0 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\n";
+constexpr const char* kHostDrive0 =
+    "\n[host 0 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\npartition = 0x07\npartition_active = yes\n";
 
 class ArrayRepairTest : public ScreenFixture {
 protected:
