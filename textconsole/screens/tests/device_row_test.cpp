@@ -123,5 +123,39 @@ TEST_F(DeviceRowTest, WorldWideNameKeepsTheLowWordsLeadingZeros) {
     EXPECT_EQ(wwn.find_first_not_of("0123456789ABCDEF"), 16u) << wwn;
 }
 
+// Settings written to a disk read back as chosen: the write carries them in the order they
+// are entered, the read in the record's own order.
+TEST_F(DeviceRowTest, WrittenSettingsReadBackAsChosen) {
+    Open("default");
+    const int at = Device(0, 5);  // the free disk
+    ASSERT_GE(at, 0);
+    struct Case {
+        const char* what;
+        uint8_t disconnect, syncTransfer, caches, taggedQueues;
+        uint8_t cacheByte;  // as the record reads it: bit 5 read, bit 3 write cache
+    };
+    const Case cases[] = {
+        {"sync only, both caches", 0, 1, kReadCacheOn | kWriteCacheOn, 0, 0x28},
+        {"disconnect and tagged, read cache", 1, 0, kReadCacheOn, 1, 0x20},
+        {"write cache only", 0, 0, kWriteCacheOn, 1, 0x08},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceSettings s;
+        s.disconnect = c.disconnect;
+        s.syncTransfer = c.syncTransfer;
+        s.caches = c.caches;
+        s.taggedQueues = c.taggedQueues;
+        model::CDevice& d = controller->devices[static_cast<size_t>(at)];
+        ASSERT_TRUE(d.SetParameters(EncodeSettings(s))) << d.status;
+        ASSERT_TRUE(controller->Rescan());
+        const model::CDevice& back = controller->devices[static_cast<size_t>(Device(0, 5))];
+        EXPECT_EQ(back.params.U8(kDisconnectAt), c.disconnect);
+        EXPECT_EQ(back.params.U8(kSyncTransferAt), c.syncTransfer);
+        EXPECT_EQ(back.params.U8(kTaggedQueuesAt), c.taggedQueues);
+        EXPECT_EQ(back.params.U8(kCacheAt), c.cacheByte);
+    }
+}
+
 }  // namespace
 }  // namespace textconsole::screens
