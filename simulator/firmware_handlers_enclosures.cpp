@@ -127,9 +127,9 @@ void EnclosureCommand(FirmwareCall& c) {
         case 6:
             for (size_t i = 0; i < e->temperatures.size(); ++i) {
                 Put16(out, 3 * i, static_cast<uint16_t>(e->temperatures[i]));
-                Put8(out, 3 * i + 2, 1);
+                Put8(out, 3 * i + 2, 0);  // within range
             }
-            Put8(out, 3 * e->temperatures.size(), 1);
+            Put8(out, 3 * e->temperatures.size(), 0);
             break;
     }
 }

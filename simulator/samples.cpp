@@ -235,7 +235,7 @@ std::string ScanFixture(uint16_t firmware) {
 std::string EnclosureSample() {
     return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0) +
            "\n[enclosure 0 0]\ndevice = 0:5\nidentity = 0x5AFE0001\nslots = 0:0 0:1 0:2 0:3 0:4 -\n"
-           "power_supplies = 1 1\nfans = 1 1 2\ntemperatures = 25 26 31\n";
+           "power_supplies = 0 0\nfans = 0 0 2\ntemperatures = 25 26 31\n";
 }
 
 // The enclosure sample with an enclosure-services device as well: at channel 1, target id
@@ -246,7 +246,7 @@ std::string SesSample() {
            "product = \"RS-SES BAY 4\"\nrevision = \"0200\"\nserial = \"RE2016\"\ncapacity = 0\nsync_rate = 0\n"
            "initialized = no\ntransfer = 0100000000\n"
            "\n[enclosure 0 1]\ndevice = 1:4\nidentity = 0x5E500001\nflag = 2\nslots = 1:0 1:1 1:2 1:3\n"
-           "power_supplies = 1 1 1\nfans = 1 1\ntemperatures = 28 30\n";
+           "power_supplies = 0 0 0\nfans = 0 0\ntemperatures = 28 30\n";
 }
 // Two enclosures whose slots hold the disks of a RAID-10 array drive (RAID-1 drives 1 -> 2
 // and 3 -> 4), of a RAID-1 drive 5 -> 6 and of single drives 7 and 8, and a free disk: the

@@ -80,10 +80,10 @@ TEST_F(EnclosureDlgsTest, DoubleClickShowsTheStatusAndSwitchesTheAlarm) {
     EXPECT_TRUE(shown.alarmEnabled);
     EXPECT_EQ(shown.door, (std::vector<std::string>{"Unlocked", "Locked"}));
     EXPECT_EQ(shown.doorSel, 1);
-    EXPECT_EQ(shown.power, (std::vector<std::string>{"#0:   Operational and off", "#1:   Operational and off"}));
-    EXPECT_EQ(shown.fans, (std::vector<std::string>{"#0:   Malfunctioning", "#1:   Malfunctioning", "#2:   Not present"}));
+    EXPECT_EQ(shown.power, (std::vector<std::string>{"#0:   Operational and on", "#1:   Operational and on"}));
+    EXPECT_EQ(shown.fans, (std::vector<std::string>{"#0:   Operational", "#1:   Operational", "#2:   Not present"}));
     ASSERT_EQ(shown.sensors.size(), 3u);
-    EXPECT_EQ(shown.sensors[0].substr(0, 23), "#0:   25 \u00B0C / 77 \u00B0F  ");
+    EXPECT_EQ(shown.sensors[0], "#0:   25 \u00B0C / 77 \u00B0F  Status: OK");
     EXPECT_EQ(shown.sensors[2].substr(0, 23), "#2:   31 \u00B0C / 88 \u00B0F  ");
     // Only the alarm changed: one request, then the status reads it back.
     EXPECT_EQ(ControlRequests(), (std::vector<std::pair<int, int>>{{16, 1}}));
@@ -102,8 +102,8 @@ TEST_F(EnclosureDlgsTest, UnknownCodesAndAnAlarmThatIsNotAvailable) {
     std::string error;
     auto text = sim::DumpMachine(&error);
     ASSERT_TRUE(text) << error;
-    for (auto [from, to] : {std::pair<std::string, std::string>{"power_supplies = 1 1", "power_supplies = 128 33"},
-                            {"fans = 1 1 2", "fans = 128 0 1"},
+    for (auto [from, to] : {std::pair<std::string, std::string>{"power_supplies = 0 0", "power_supplies = 128 33"},
+                            {"fans = 0 0 2", "fans = 128 0 1"},
                             {"alarm_on = 0", "alarm_on = 5"}}) {
         const size_t at = text->find(from);
         ASSERT_NE(at, std::string::npos) << from;

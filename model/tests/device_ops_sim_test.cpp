@@ -415,7 +415,7 @@ TEST_F(DeviceOpsSim, EnclosureControlSetsTheAlarmOrTheDoorLock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::pair<std::string, std::string>> edits;
-        if (c.edit != nullptr) edits.emplace_back("power_supplies = 1 1\n", std::string("power_supplies = 1 1\n") + c.edit);
+        if (c.edit != nullptr) edits.emplace_back("power_supplies = 0 0\n", std::string("power_supplies = 0 0\n") + c.edit);
         Scan("enclosure", edits);
         CDevice& enclosure = Enclosure();
         const auto before = Value(Dump(), "enclosure 0 0", c.key);

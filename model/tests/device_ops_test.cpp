@@ -107,7 +107,7 @@ TEST_F(DeviceOpsTest, EnclosureTemperaturesInBothScalesIncludingBelowZero) {
         ASSERT_TRUE(enclosure->ReadEnclosureStatus(std::span(out).first(total), count)) << std::hex
                                                                                          << enclosure->status;
         EXPECT_EQ(count, total);
-        EXPECT_EQ((std::vector<int32_t>(out.begin() + 2, out.begin() + 7)), (std::vector<int32_t>{1, 1, 1, 1, 2}));
+        EXPECT_EQ((std::vector<int32_t>(out.begin() + 2, out.begin() + 7)), (std::vector<int32_t>{0, 0, 0, 0, 2}));
         for (size_t s = 0; s < 3; ++s) {
             EXPECT_EQ(out[8 + 3 * s], k.celsius[s]) << s;
             EXPECT_EQ(out[9 + 3 * s], k.fahrenheit[s]) << s;

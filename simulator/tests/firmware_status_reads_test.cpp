@@ -260,8 +260,14 @@ TEST_F(StatusReads, EnclosureRecords) {
     EXPECT_EQ(D16(sensors, 12), 25);
     EXPECT_EQ(D16(sensors, 15), 26);
     EXPECT_EQ(D16(sensors, 18), 31);
-    EXPECT_EQ(D8(sensors, 21), 1);
+    for (size_t at : {14u, 17u, 20u, 21u}) EXPECT_EQ(D8(sensors, at), 0) << "within range: byte " << at;
+    // Power supplies and fans in the enclosure codes: 0 operational, fan 2 not present.
+    auto power = Ask(0x20002, 0xFFFF, 12 + 2, {{0, 0x30000}, {8, 0x0C04}});
+    ASSERT_EQ(FirmwareStatus(power), sim::FW_SUCCESS);
+    EXPECT_EQ(D8(power, 12), 0);
+    EXPECT_EQ(D8(power, 13), 0);
     auto fans = Ask(0x20002, 0xFFFF, 12 + 3, {{0, 0x30000}, {8, 0x0C05}});
+    EXPECT_EQ(D8(fans, 12), 0);
     EXPECT_EQ(D8(fans, 14), 2);
     auto slots = Ask(0x20002, 0xFFFF, 12 + 24, {{0, 0x30000}, {8, 0x0C03}});
     EXPECT_EQ(D8(slots, 12 + 3), 1);

@@ -51,7 +51,7 @@ TEST(MachineConfig, NewFieldsReadAsWritten) {
     EXPECT_EQ(e.slots[4].position, 4);
     EXPECT_FALSE(e.slots[5].occupied);
     EXPECT_EQ(e.temperatures, (std::vector<int16_t>{25, 26, 31}));
-    EXPECT_EQ(e.fans, (std::vector<uint8_t>{1, 1, 2}));
+    EXPECT_EQ(e.fans, (std::vector<uint8_t>{0, 0, 2}));
 
     ASSERT_TRUE(ParseMachine(Sample("enclosures"), m, error)) << error;
     const auto& plain = m.controllers.at(0).plainEnclosures;
@@ -86,7 +86,7 @@ TEST(MachineConfig, RefusedDescriptions) {
         {"slot that is no channel:position", Edited(enclosure, "slots = 0:0", "slots = x"), "'slots'"},
         {"33 slots", Edited(enclosure, "slots = 0:0 0:1 0:2 0:3 0:4 -", "slots = 0:0" + manyEmpty), "at most 32 slots"},
         {"a temperature out of range", Edited(enclosure, "temperatures = 25", "temperatures = 2500"), "'temperatures'"},
-        {"unknown enclosure key", Edited(enclosure, "fans = 1 1 2", "fans = 1 1 2\nsirens = 2"), "unknown key 'sirens'"},
+        {"unknown enclosure key", Edited(enclosure, "fans = 0 0 2", "fans = 0 0 2\nsirens = 2"), "unknown key 'sirens'"},
         {"enclosure numbers out of order", Edited(enclosure, "[enclosure 0 0]", "[enclosure 0 1]"), "expected enclosure 0"},
         {"enclosure of a missing controller", Edited(enclosure, "[enclosure 0 0]", "[enclosure 3 0]"), "before its [controller]"},
         {"missing master", Edited(fixture, "missing = 4", "missing = 1"), "is listed missing but is a logical drive"},

@@ -70,7 +70,10 @@ if [ "$resized" = "$fresh" ]; then pass; else
   diff <(printf '%s\n' "$fresh") <(printf '%s\n' "$resized") | head -20
 fi
 
-# The program goes on as before: Esc and 'y' end it with 0.
+# The program goes on as before: Esc and 'y' end it with 0. The fresh start's session goes
+# first, and the resized one is left to settle, so that no late redraw meets the key.
+tm kill-session -t f >/dev/null 2>&1
+settled >/dev/null
 step "Esc" "Do you really want to quit \? \(Y/N\)" Escape
 step "y" "EXIT=0" y
 
