@@ -32,8 +32,14 @@ close_dialog() {
 sample=ses options=/UloDebug start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 \
   PhysWindowPos=0,1,-1,-1,-1,-1,0,0,980,560
 
-"$bin/guishot" "$artefacts/enclosures_phys.png" || fail "no screenshot"
-enclosure=$(find "$res/bitmap136.png" "$artefacts/enclosures_phys.png")
+# The physical window may still be drawing on a loaded machine: look again for a while.
+deadline=$((SECONDS + 20))
+while :; do
+  "$bin/guishot" "$artefacts/enclosures_phys.png" || fail "no screenshot"
+  enclosure=$(find "$res/bitmap136.png" "$artefacts/enclosures_phys.png")
+  [ -n "$enclosure" ] || ((SECONDS >= deadline)) && break
+  sleep 0.5
+done
 [ -n "$enclosure" ] && pass || fail "no enclosure picture on the screen"
 
 if [ -n "$enclosure" ]; then
