@@ -16,6 +16,9 @@ endfunction()
 function(raidsuite_add_gtest target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
+  # Test code is mostly GoogleTest macros, slow to optimise and never the hot path: the code
+  # under test keeps the build's optimisation, the test sources themselves are not optimised.
+  target_compile_options(${target} PRIVATE -O0)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_machine_per_test_root
                         GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -64,7 +67,7 @@ function(raidsuite_add_tsan_gtest target)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+  target_compile_options(${target} PRIVATE -O1 -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(${target} PRIVATE -fsanitize=thread)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_machine_per_test_root
                         GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)

@@ -16,11 +16,12 @@ void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& 
 // level 52, sync 53, disconnect 54, tagged queues 55, cache flags 56 (from x.19 bit 5 read
 // and bit 3 write cache, below bit 0 both); a write carries them in the order the settings
 // are entered: level 52, disconnect 53, sync 54, caches 55 (from x.19 16 read and 4 write
-// cache, below 1 both), tagged queues 56. Both carry the rate at 28 and the transfer flags
-// at 76.
+// cache, below 1 both), tagged queues 56, and at 80 the disk format an initialisation uses.
+// Both carry the rate at 28 and the transfer flags at 76.
 namespace params {
 constexpr size_t kRate = 28, kFlags = 76;
 constexpr size_t kReadLevel = 52, kReadSync = 53, kReadDisconnect = 54, kReadTagged = 55, kReadCache = 56;
+constexpr size_t kWriteFormat = 80;
 constexpr size_t kWriteLevel = 52, kWriteDisconnect = 53, kWriteSync = 54, kWriteCaches = 55, kWriteTagged = 56;
 constexpr uint8_t kSplitCachesFrom = 19;
 constexpr uint8_t kWriteReadCache = 16, kWriteWriteCache = 4, kWriteBothCaches = 1;
@@ -247,6 +248,7 @@ void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice
     Put16(r, 44, d.blockSize);
     Put8(r, 46, 1);
     Put8(r, 47, d.initialized ? 1 : 0);
+    Put8(r, 103, d.initialized && d.oldFormat ? 1 : 0);
     Put8(r, 48, static_cast<uint8_t>(d.type));
     // Byte 51: the device can cache (and queue) its data; a processor device has none.
     const uint8_t cacheAble = d.type == DeviceType::Disk ? 1 : 0;
@@ -296,6 +298,12 @@ void WriteDeviceParameters(FirmwareCall& c) {
     PhysicalDevice* d = DeviceAt(c.controller, c.address);
     d->syncRate = Get32(c.data, kRate);
     c.changed = true;
+    // A disk without the controller's initialisation gets it with the parameters, in the
+    // disk format of byte 80 (1 the old one, anything else the new one).
+    if (d->type == DeviceType::Disk && !d->initialized) {
+        d->initialized = true;
+        d->oldFormat = Get8(c.data, kWriteFormat) == 1;
+    }
     if (GenerationOf(c.controller) != Generation::Newest) return;
     auto field = [&](size_t readAt) -> uint8_t& { return d->transfer[readAt - kReadLevel]; };
     field(kReadLevel) = Get8(c.data, kWriteLevel);

@@ -63,6 +63,7 @@ struct PhysicalDevice {
     uint16_t blockSize = 512;
     uint32_t syncRate = 20000;  // kB/s
     bool initialized = true;
+    bool oldFormat = false;  // initialised in the old disk format (parameter record byte 103 = 1)
     uint8_t transfer[5] = {0x11, 1, 1, 1, 0x28};  // SCSI level, sync, disconnect, tagged queues, cache flags
     uint32_t transferFlags = 0;  // bits 2 and 3 domain validation, bit 1 write cache fixed
     uint32_t lastStatus = 0;

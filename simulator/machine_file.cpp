@@ -319,6 +319,7 @@ bool ReadDeviceSection(const TextSection& s, PhysicalDevice& d, std::string& err
     r.Unsigned("block_size", d.blockSize, 0xFFFF);
     r.Unsigned("sync_rate", d.syncRate, 0xFFFFFFFF);
     r.Bool("initialized", d.initialized);
+    r.Bool("old_format", d.oldFormat);
     std::vector<uint8_t> transfer(std::begin(d.transfer), std::end(d.transfer));
     r.Bytes("transfer", transfer, 5);
     std::copy(transfer.begin(), transfer.end(), d.transfer);
@@ -752,6 +753,7 @@ std::string WriteMachine(const Machine& m) {
                 kv("block_size", std::to_string(d.blockSize));
                 kv("sync_rate", std::to_string(d.syncRate));
                 kv("initialized", d.initialized ? "yes" : "no");
+                if (d.oldFormat) kv("old_format", "yes");
                 kv("transfer", HexBytes(std::vector<uint8_t>(std::begin(d.transfer), std::end(d.transfer))));
                 if (d.transferFlags) kv("transfer_flags", Hex(d.transferFlags, 8));
                 if (d.lastStatus) kv("last_status", Hex(d.lastStatus));

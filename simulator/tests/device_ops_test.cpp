@@ -142,6 +142,37 @@ TEST_F(DeviceOps, DeinitializeTakesOnlyAFreeDisk) {
     EXPECT_EQ(Status(0x20000008, 0x00110160), sim::FW_COMMON_ERROR) << "the processor device is no disk";
 }
 
+// Writing the parameters of a disk without the controller's initialisation initialises it in
+// the disk format of write byte 80; read byte 103 marks the old format (1). An initialised
+// disk keeps its format.
+TEST_F(DeviceOps, ParametersInitialiseADiskInTheFormatWritten) {
+    Use("default");
+    struct Case { const char* what; uint32_t address; bool deinitialiseFirst; uint8_t format, read103; };
+    const Case cases[] = {
+        {"old format", kFreeDisk, true, 1, 1},
+        {"new format", kFreeDisk, true, 2, 0},
+        {"an initialised disk keeps its format", kArrayDisk, false, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.deinitialiseFirst) {
+            ASSERT_EQ(Status(0x20000008, c.address), sim::FW_SUCCESS);
+        }
+        std::vector<uint8_t> write = Record(c.address);
+        write[80] = c.format;
+        ASSERT_EQ(Status(0x20000002, c.address, 112, 0, write), sim::FW_SUCCESS);
+        const auto read = Record(c.address);
+        EXPECT_EQ(read[47], 1);
+        EXPECT_EQ(read[103], c.read103);
+    }
+    Use("default");
+    ASSERT_EQ(Status(0x20000008, kFreeDisk), sim::FW_SUCCESS);
+    std::vector<uint8_t> write = Record(kFreeDisk);
+    write[80] = 1;
+    ASSERT_EQ(Status(0x20000002, kFreeDisk, 112, 0, write), sim::FW_SUCCESS);
+    EXPECT_NE(Dump().find("old_format = yes"), std::string::npos) << "kept in the machine file";
+}
+
 TEST_F(DeviceOps, FormatTakesOnlyAFreeDiskAndMayDropItsGrownDefects) {
     auto text = sim::SampleText("default");
     ASSERT_TRUE(text.has_value());

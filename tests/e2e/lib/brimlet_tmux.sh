@@ -2,7 +2,9 @@
 # on the pane, and the walk through the controller list and main menus that every brimlet
 # screen test makes. The caller sets `sock` and `work` (a temporary folder) before sourcing.
 
-printf 'set -g default-terminal "xterm-256color"\n' > "$work/tmux.conf"
+# exit-empty off: killing the last session must not end the server, or a new session started
+# at once can meet the server on its way out ("server exited unexpectedly").
+printf 'set -g default-terminal "xterm-256color"\nset -g exit-empty off\n' > "$work/tmux.conf"
 tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
 cleanup() {
   local path
