@@ -250,6 +250,7 @@ void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice
     Put8(r, 47, d.initialized ? 1 : 0);
     Put8(r, 103, d.initialized && d.oldFormat ? 1 : 0);
     Put8(r, 48, static_cast<uint8_t>(d.type));
+    Put8(r, 50, d.state.writeProtected ? 1 : 0);
     // Byte 51: the device can cache (and queue) its data; a processor device has none.
     const uint8_t cacheAble = d.type == DeviceType::Disk ? 1 : 0;
     Put8(r, 51, cacheAble);

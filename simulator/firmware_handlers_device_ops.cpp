@@ -118,9 +118,9 @@ uint32_t UsageKind(const Controller& k, int logical) {
     return 1;
 }
 
-// 16 bytes, address word -1, u32 the device address (in): u32 at 4 the logical drive that
-// uses it (0xFFFF none), u32 at 8 the number of host drives on that drive, u32 at 12 the
-// kind of use (UsageKind).
+// 16 bytes, address word -1, u32 the device address (in): u16 at 4 the logical drive that
+// uses it (0xFFFF none), u16 at 6 1 when another controller on the bus holds the disk, u32
+// at 8 the number of host drives on that drive, u32 at 12 the kind of use here (UsageKind).
 void ReadUsage(FirmwareCall& c) {
     if (c.address != 0xFFFFFFFFu) return c.Fail(FW_UNKNOWN_DEVICE, c.address);
     uint32_t address = Get32(c.data, 0);
@@ -144,7 +144,8 @@ void ReadUsage(FirmwareCall& c) {
             if (!h.foreign && h.base == top) ++hosts;
     }
     Zero(c.data, 4);
-    Put32(c.data, 4, logical < 0 ? 0xFFFF : static_cast<uint32_t>(logical));
+    Put16(c.data, 4, logical < 0 ? 0xFFFF : static_cast<uint16_t>(logical));
+    Put16(c.data, 6, d->state.usedElsewhere ? 1 : 0);
     Put32(c.data, 8, hosts);
     Put32(c.data, 12, UsageKind(c.controller, logical));
 }

@@ -51,7 +51,8 @@ bool SetNumber(FirmwareCall& c, uint8_t& set, bool& active) {
 
 // The controller's own cache parameters, which the active set holds until it is written:
 // length, set, the four switches (event hits, read ahead, added flush processes, the XOR
-// engine when the board has one), then the u32 tunables at 12 to 68 (times in microseconds).
+// engine when the board has one), then the u32 tunables at 12 to 68 (times in microseconds),
+// each inside the range both consoles offer for it.
 std::vector<uint8_t> DefaultCacheSettings(const Controller& k) {
     std::vector<uint8_t> r(72, 0);
     Put32(r, 0, 72);
@@ -64,15 +65,15 @@ std::vector<uint8_t> DefaultCacheSettings(const Controller& k) {
         16,        // BLOCK_SIZE (KB)
         4,         // PARITY_FRACTION
         8,         // MAX_RD_AHD_PROCS
-        2,         // MIN_RD_AHD_DEPTH
-        16,        // MAX_RD_AHD_DEPTH
+        32,        // MIN_RD_AHD_DEPTH
+        256,       // MAX_RD_AHD_DEPTH
         4,         // RD_AHD_FTR
-        1024,      // MAX_NUM_BLOCKS
-        50,        // FLUSH_START_RATE
+        64,        // MAX_NUM_BLOCKS
+        10,        // FLUSH_START_RATE
         5000000,   // MAX_TIME_F_STOP: 5 s
         30000000,  // MAX_AGE_DIRTY_BUF: 30 s
-        60,        // FSTRAT1_THRESHOLD
-        128,       // FSTRAT2_TX_LENGTH
+        10,        // FSTRAT1_THRESHOLD
+        10,        // FSTRAT2_TX_LENGTH
         4,         // FSTRAT2_DCNT
         10,        // MIN_PERCENT_DIRTY
     };

@@ -60,12 +60,15 @@ struct DeviceState {
     bool present = true;          // false: pulled; the firmware keeps its entry
     bool locked = false;          // medium locked (lock/unlock requests)
     uint8_t removable = 0;        // parameter record byte 49: bit 0 removable, bit 2 lockable
+    bool writeProtected = false;  // parameter record byte 50
+    bool usedElsewhere = false;   // another controller on the bus holds it (usage record u16 at 6)
     uint8_t surfaceCompletion = 0;  // last surface check: 0 finished, 2 stopped
     uint32_t surfaceWord = 0;       // blocks the last surface check got through
     bool surfaceRan = false;        // a surface check ran since the machine was made
 
     bool IsDefault() const {
-        return present && !locked && removable == 0 && surfaceCompletion == 0 && surfaceWord == 0 && !surfaceRan;
+        return present && !locked && removable == 0 && !writeProtected && !usedElsewhere && surfaceCompletion == 0 &&
+               surfaceWord == 0 && !surfaceRan;
     }
 };
 

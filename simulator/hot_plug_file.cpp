@@ -176,6 +176,8 @@ bool ReadDeviceState(Reader& r, Controller& c, const std::vector<std::string>& a
         else if (t.key == "locked") ok = r.Flag(t, d.locked);
         else if (t.key == "surface_ran") ok = r.Flag(t, d.surfaceRan);
         else if (t.key == "removable") ok = r.Unsigned(t, 0xFF, d.removable);
+        else if (t.key == "write_protected") ok = r.Flag(t, d.writeProtected);
+        else if (t.key == "used_elsewhere") ok = r.Flag(t, d.usedElsewhere);
         else if (t.key == "surface_completion") ok = r.Unsigned(t, 0xFF, d.surfaceCompletion);
         else if (t.key == "surface_word") ok = r.Unsigned(t, 0xFFFFFFFF, d.surfaceWord);
         else return r.Unknown(t);
@@ -304,6 +306,8 @@ std::string WriteHotPlugState(int controller, const Controller& c) {
             if (!d.present) kv("present", "no");
             if (d.locked) kv("locked", "yes");
             if (d.removable) kv("removable", Hex(d.removable, 2));
+            if (d.writeProtected) kv("write_protected", "yes");
+            if (d.usedElsewhere) kv("used_elsewhere", "yes");
             if (d.surfaceRan) kv("surface_ran", "yes");
             if (d.surfaceCompletion) kv("surface_completion", std::to_string(d.surfaceCompletion));
             if (d.surfaceWord) kv("surface_word", std::to_string(d.surfaceWord));

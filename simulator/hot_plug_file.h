@@ -8,9 +8,9 @@
 //   [plugged N I]        a disk on the bus the firmware has not found yet, numbered 0, 1, ...:
 //                        channel, target, lun, vendor, product, revision, serial, capacity,
 //                        block_size
-//   [device_state N C P] the device at channel C, list position P: present, locked (yes,
-//                        no), removable (byte), surface_completion, surface_word,
-//                        surface_ran (yes, no)
+//   [device_state N C P] the device at channel C, list position P: present, locked,
+//                        write_protected, used_elsewhere (yes, no), removable (byte),
+//                        surface_completion, surface_word, surface_ran (yes, no)
 //   [settings_store N]   needs_preparation, prepared (yes, no)
 //   [cache_set N S]      record: cache parameter set S (hexadecimal, 72 bytes)
 

@@ -3,6 +3,8 @@
 
 #include "guiconsole/cache_settings_dlg.h"
 #include "guiconsole/ctrl_info_dlg.h"
+#include "guiconsole/ctrl_settings_dlg.h"
+#include "platform/gui/gui_test_support.h"
 #include "guiconsole/tests/phys_commands_fixture.h"
 
 namespace guiconsole {
@@ -51,6 +53,52 @@ TEST(CtrlInfoTexts, ProcessorRamAndFeatures) {
     EXPECT_EQ(ControllerFeaturesText(c), "RAID-0 RAID-1 RAID-5 ") << "RAID-0 also from bit 0 of the flags";
 }
 
+// ---- layout ----
+
+// Each dialog opens whole on a 1024 x 768 screen, every text readable; the extra buttons of
+// 121 and 171 stand beside OK and Cancel, in no group box.
+class CtrlDialogLayout : public PhysCommandsTest {
+protected:
+    void ExpectWhole(CDialog& dialog, UINT rowButton = 0) {
+        std::vector<std::string> faults;
+        std::string group = "not looked at";
+        dialogs_.Expect([&](CDialog& d) {
+            faults = guitest::DialogLayoutFaults(d, CSize{1024, 768});
+            if (rowButton) group = guitest::GroupBoxTitle(d, rowButton);
+            DialogDriver::PressCancel(d);
+        });
+        dialog.DoModal();
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        if (rowButton) {
+            EXPECT_EQ(group, "");
+        }
+    }
+};
+
+TEST_F(CtrlDialogLayout, InformationShowsItsLongestTextsWhole) {
+    Open();
+    model::CController& c = *SelectedController;
+    c.chaining = c.raid0 = c.raid1 = 1;
+    c.raidFlags = 0x33;  // every feature: the longest list
+    c.info.SetU32(8, 0xFFFF);
+    c.board.SetU32(36, 100);
+    c.board.SetU8(24, 5);
+    c.board.SetU8(25, 1);
+    c.board.SetU8(26, 10);
+    c.board.SetU8(112, 15);
+    ASSERT_EQ(ControllerFeaturesText(c), "Chaining RAID-0 RAID-1 RAID-4 RAID-5 RAID-10 ");
+    CCtrlInfoDlg dialog;
+    ExpectWhole(dialog);
+}
+
+TEST_F(CtrlDialogLayout, SettingsAndCacheSettingsFitTheScreen) {
+    Open();
+    CCtrlSettingsDlg settings;
+    ExpectWhole(settings, IDC_ADVANCED);
+    CCacheSettingsDlg cache;
+    ExpectWhole(cache, IDC_CACHE_DEFAULT);
+}
+
 // ---- Advanced Cache Settings ----
 
 class CacheDialogTest : public PhysCommandsTest {
@@ -60,8 +108,8 @@ protected:
         EXPECT_TRUE(SelectedController->ReadCacheSettings(set, r)) << std::hex << SelectedController->status;
         return r;
     }
-    // The machine on a parameter set whose every value lies in the dialog's ranges (the
-    // sample's firmware defaults do not), with one word changed.
+    // The machine on a parameter set whose every value lies in the dialog's ranges, with one
+    // word changed.
     void OpenOnValidSet(size_t at = 0, uint32_t value = 0) {
         Open();
         model::CacheSettingsRecord r = ReadSet(0);
@@ -97,6 +145,17 @@ TEST_F(CacheDialogTest, TheLimitOfATimeIsWrittenAndOneMoreIsRefused) {
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(ReadSet(1).U32(52), 1200000000u);
     EXPECT_EQ(ReadSet(0).U32(52), 1200000000u) << "set 1 became the active set";
+}
+
+TEST_F(CacheDialogTest, TheControllersOwnValuesPassOkUnedited) {
+    Open();
+    const model::CacheSettingsRecord own = ReadSet(0);
+    CCacheSettingsDlg dialog;
+    dialogs_.Expect([](CDialog& d) { ASSERT_TRUE(DialogDriver::PressOK(d)); });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_TRUE(boxes_.Boxes().empty()) << "no range message";
+    const model::CacheSettingsRecord written = ReadSet(1);
+    for (size_t at = 8; at < 72; at += 4) EXPECT_EQ(written.U32(at), own.U32(at)) << "byte " << at;
 }
 
 TEST_F(CacheDialogTest, AValueNoComboListsIsKept) {

@@ -41,6 +41,16 @@ const RuleCase kRuleCases[] = {
     {"removable, locked", {{"", kFreeDiskState + "removable = 0x01\n"}}, 0, 5,
      false, {true, true, true, true, false, false, true}},
     {"surface check running", {}, 0, 5, true, {true, false, true, true, true, false, false}},
+    {"write protected", {{"", kFreeDiskState + "write_protected = yes\n"}}, 0, 5, false,
+     {true, false, false, false, false, false, false}},
+    // From x.30 the usage record tells a disk another controller holds (bytes 4 and 6 set).
+    {"x.30 usage, held elsewhere", {{"", kFreeDiskState + "used_elsewhere = yes\n"}}, 0, 5, false,
+     {false, false, false, false, false, false, false}},
+    {"x.30 usage, held elsewhere, check running", {{"", kFreeDiskState + "used_elsewhere = yes\n"}}, 0, 5, true,
+     {false, false, false, false, true, false, false}},
+    {"below x.30 the usage is not asked",
+     {{"firmware_version = 0x0221", "firmware_version = 0x021D"}, {"", kFreeDiskState + "used_elsewhere = yes\n"}},
+     0, 5, false, {true, true, true, true, false, false, false}},
 };
 
 class DiskRules : public PhysCommandsTest, public ::testing::WithParamInterface<RuleCase> {};

@@ -20,6 +20,8 @@ using testing::PhysCommandsTest;
 constexpr uint32_t kMainSize = 0x100000;
 // No board row: the version rules of the library go by the version alone.
 constexpr uint8_t kNoBoardRow = 255;
+// x.34 for the default controller's board.
+constexpr uint32_t kNewVersion = 0x00220105;
 
 struct FirmwareCase {
     const char* what;
@@ -66,6 +68,18 @@ protected:
         CString s;
         s.Format("0x%08X", v);
         return s;
+    }
+    // A file the library downloads: the whole image of the default controller (board row 0,
+    // which keeps no section of its own) one version above its firmware, in the series its
+    // board names (major 0).
+    void PrepareDownload() {
+        ASSERT_NO_FATAL_FAILURE(Prepare({"", 0x02210105, 64u << 20, 39, kNewVersion, ""}));
+        ASSERT_TRUE(sim::EditFlashStore(0, [](sim::FlashStore& f) { f.boardRow = 0; }));
+        ASSERT_TRUE(SelectedController->Refresh()) << "the board record names the row";
+        image_ = model::testing::DefaultControllerImage(kNewVersion);
+        model::testing::WriteImageFile(path_, image_);
+        boxes_.Answer(IDYES);  // M3017
+        ClearJournal();
     }
     // No maintenance mode and no lock left in the machine.
     static void ExpectNothingHeld() {
@@ -152,6 +166,50 @@ TEST_F(FirmwareTest, AFailedOpenLeavesMaintenanceAndReports) {
     EXPECT_EQ(sent.front().subOpcode, 0x72u) << "maintenance mode of the whole controller (x.23 on)";
     EXPECT_EQ(sent.back().subOpcode, 0x73u) << "and left again";
     EXPECT_FALSE(SelectedController->flags & model::CONTROLLER_RESTART_FOR_FIRMWARE) << "nothing was downloaded";
+    ExpectNothingHeld();
+}
+
+// Yes at M3017: the image goes into the flash between entering and leaving maintenance mode.
+TEST_F(FirmwareTest, ADownloadPutsTheImageIntoTheFlash) {
+    ASSERT_NO_FATAL_FAILURE(PrepareDownload());
+    Send(ID_PHYS_FLASH_FIRMWARE);
+    ASSERT_FALSE(boxes_.Boxes().empty());
+    EXPECT_EQ(boxes_.Boxes().back().text, GetMessageText("M5021")) << boxes_.Boxes().back().text;
+    const std::optional<sim::FlashStore> flash = sim::ReadFlashStore(0);
+    ASSERT_TRUE(flash.has_value());
+    // Section 1 (its 36-byte head and 100 bytes) stands behind the 52-byte header as in the file.
+    EXPECT_EQ(flash->Read(flash->mainBase + 52, 136),
+              std::vector<uint8_t>(image_.begin() + 52, image_.begin() + 52 + 136));
+    EXPECT_EQ(model::testing::ReadU32(flash->Read(flash->mainBase, 52), 28), kNewVersion) << "the new version";
+    EXPECT_FALSE(flash->handle.has_value()) << "the file was closed";
+    EXPECT_TRUE(SelectedController->flags & model::CONTROLLER_RESTART_FOR_FIRMWARE);
+    const auto sent = Requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().subOpcode, 0x72u);
+    EXPECT_EQ(sent.back().subOpcode, 0x73u);
+    ExpectNothingHeld();
+}
+
+// A flash write refused half-way: the restart flag, the file closed, maintenance left, the
+// controller's error reported in place of M5021.
+TEST_F(FirmwareTest, AFailedFlashWriteSetsTheRestartFlagAndReports) {
+    ASSERT_NO_FATAL_FAILURE(PrepareDownload());
+    ASSERT_TRUE(sim::EditFlashStore(0, [](sim::FlashStore& f) {
+        f.failWriteIn = 3;
+        f.failStatus = 0x0F07;
+    }));
+    Send(ID_PHYS_FLASH_FIRMWARE);
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_NE(texts.back(), GetMessageText("M5021"));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), GetMessageText("M2007")), texts.end()) << "the download began";
+    EXPECT_TRUE(SelectedController->flags & model::CONTROLLER_RESTART_FOR_FIRMWARE);
+    const std::optional<sim::FlashStore> flash = sim::ReadFlashStore(0);
+    ASSERT_TRUE(flash.has_value());
+    EXPECT_FALSE(flash->handle.has_value()) << "the file was closed";
+    const auto sent = Requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().subOpcode, 0x73u) << "maintenance left";
     ExpectNothingHeld();
 }
 

@@ -21,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <map>
 
 #include "platform/gui/dc.h"
@@ -87,6 +88,17 @@ QComboBox* MakeEditCombo(QWidget* parent) {
     return combo;
 }
 
+// A one-line edit, at least `columns` average characters wide when given.
+QLineEdit* MakeEdit(const ControlResource& c, QWidget* parent) {
+    auto* edit = new QLineEdit(parent);
+    edit->setReadOnly(c.kind == ControlKind::ReadOnlyEdit);
+    if (c.columns > 0) {
+        const QFontMetrics metrics(edit->font());
+        edit->setMinimumWidth(metrics.averageCharWidth() * c.columns + 2 * metrics.averageCharWidth());
+    }
+    return edit;
+}
+
 bool IsField(ControlKind kind) {
     switch (kind) {
         case ControlKind::EditCombo:
@@ -98,6 +110,24 @@ bool IsField(ControlKind kind) {
         case ControlKind::ListIcon:
         case ControlKind::Progress: return true;
         default: return false;
+    }
+}
+
+// The first control of the tab order takes the focus; in a radio group its checked button,
+// so that the arrow keys move the choice from there.
+void FocusFirstControl(DialogParts& parts) {
+    QWidget* top = parts.dialog;
+    for (QWidget* w = top->nextInFocusChain(); w && w != top; w = w->nextInFocusChain()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(top)) continue;
+        if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+            for (const auto& [first, group] : parts.radioGroups) {
+                if (std::find(group.begin(), group.end(), radio) == group.end()) continue;
+                for (QRadioButton* b : group)
+                    if (b->isChecked() && b->isEnabled()) w = b;
+            }
+        }
+        w->setFocus(Qt::TabFocusReason);
+        return;
     }
 }
 
@@ -127,12 +157,16 @@ void CDialog::Build() {
     UINT radioGroup = 0;
     QButtonGroup* exclusive = nullptr;
     QHBoxLayout* groupRow = nullptr;
+    QHBoxLayout* radioRow = nullptr;  // the row of radios a label began, null when none
+    bool radioRowFilled = false;
+    int leftButtons = 0;              // buttons of the bottom row left of its stretch
 
     const auto& controls = resource->controls;
     for (size_t i = 0; i < controls.size(); ++i) {
         const ControlResource& c = controls[i];
         const QString text = ToQString(c.text ? c.text : "");
         QWidget* widget = nullptr;
+        if (c.kind != ControlKind::Radio) radioRow = nullptr;
         switch (c.kind) {
             case ControlKind::Group: {
                 auto* group = new QGroupBox(text, dialog);
@@ -154,13 +188,8 @@ void CDialog::Build() {
                     const ControlResource& f = controls[++i];
                     QWidget* field = nullptr;
                     switch (f.kind) {
-                        case ControlKind::Edit: field = new QLineEdit(dialog); break;
-                        case ControlKind::ReadOnlyEdit: {
-                            auto* edit = new QLineEdit(dialog);
-                            edit->setReadOnly(true);
-                            field = edit;
-                            break;
-                        }
+                        case ControlKind::Edit:
+                        case ControlKind::ReadOnlyEdit: field = MakeEdit(f, dialog); break;
                         case ControlKind::Combo: field = new QComboBox(dialog); break;
                         case ControlKind::EditCombo: field = MakeEditCombo(dialog); break;
                         case ControlKind::Progress: field = new QProgressBar(dialog); break;
@@ -172,17 +201,20 @@ void CDialog::Build() {
                     if (c.id) parts_->controls[c.id] = label;
                     continue;
                 }
+                if (i + 1 < controls.size() && controls[i + 1].kind == ControlKind::Radio) {
+                    // The label stands left of the radio group that follows it, laid out in a row.
+                    radioRow = new QHBoxLayout();
+                    radioRow->addStretch(1);
+                    radioRowFilled = false;
+                    form->addRow(label, radioRow);
+                    if (c.id) parts_->controls[c.id] = label;
+                    continue;
+                }
                 form->addRow(label);
                 break;
             }
             case ControlKind::Edit:
-            case ControlKind::ReadOnlyEdit: {
-                auto* edit = new QLineEdit(dialog);
-                edit->setReadOnly(c.kind == ControlKind::ReadOnlyEdit);
-                form->addRow(edit);
-                widget = edit;
-                break;
-            }
+            case ControlKind::ReadOnlyEdit: widget = MakeEdit(c, dialog); form->addRow(widget); break;
             case ControlKind::Combo: widget = new QComboBox(dialog); form->addRow(widget); break;
             case ControlKind::EditCombo: widget = MakeEditCombo(dialog); form->addRow(widget); break;
             case ControlKind::ListBox:
@@ -200,6 +232,8 @@ void CDialog::Build() {
             case ControlKind::Radio: {
                 auto* radio = new QRadioButton(text, dialog);
                 if (c.groupStart || !exclusive) {
+                    // A new group also ends the row of the group a label began.
+                    if (radioRowFilled) radioRow = nullptr;
                     radioGroup = c.id;
                     exclusive = new QButtonGroup(dialog);
                 }
@@ -207,7 +241,12 @@ void CDialog::Build() {
                 parts_->radioGroups[radioGroup].push_back(radio);
                 const UINT id = c.id;
                 QObject::connect(radio, &QRadioButton::clicked, dialog, [this, id] { OnCmdMsg(id, CmdCode::Command, nullptr); });
-                form->addRow(radio);
+                if (radioRow) {
+                    radioRow->insertWidget(radioRow->count() - 1, radio);  // before the stretch
+                    radioRowFilled = true;
+                } else {
+                    form->addRow(radio);
+                }
                 widget = radio;
                 break;
             }
@@ -218,6 +257,7 @@ void CDialog::Build() {
                 const UINT id = c.id;
                 QObject::connect(button, &QPushButton::clicked, dialog, [this, id] { OnCmdMsg(id, CmdCode::Command, nullptr); });
                 if (c.id == IDOK || c.id == IDCANCEL) buttons->addWidget(button);
+                else if (c.groupStart) buttons->insertWidget(leftButtons++, button);
                 else form->addRow(button);
                 widget = button;
                 break;
@@ -272,9 +312,8 @@ int CDialog::DoModal() {
     Build();
     ended_ = false;
     result_ = IDCANCEL;
-    if (!OnInitDialog()) {
-        // Keep the focus where OnInitDialog put it.
-    }
+    // FALSE keeps the focus where OnInitDialog put it.
+    if (OnInitDialog()) FocusFirstControl(*parts_);
     int result = IDCANCEL;
     if (DialogDriver* driver = DialogDriver::Active()) {
         if (driver->Run(*this) && IsOpen()) driver->NoteLeftOpen(templateId_);

@@ -16,6 +16,7 @@
 class CWnd;
 class CMDIFrameWnd;
 class CBitmap;
+class CDialog;
 
 namespace guitest {
 
@@ -92,6 +93,13 @@ struct ShownFileDialog {
 // seconds is answered through its own widgets as a user would: `name` typed into its name
 // field and Enter, or Esc when `name` is empty. Call before the code that opens it.
 void AnswerNextFileDialog(std::string name, ShownFileDialog* shown);
+
+// Faults of an open dialog's layout, laid out at its own size: the dialog larger than
+// `screen`, a control reaching outside the dialog, a label, button, group title or field
+// narrower than its text. Empty when there are none.
+std::vector<std::string> DialogLayoutFaults(CDialog& dialog, CSize screen);
+// The title of the group box a control of the dialog sits in; empty when it sits in none.
+std::string GroupBoxTitle(CDialog& dialog, UINT id);
 
 // Sends a key combination to the main frame window (accelerators).
 void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift = false);

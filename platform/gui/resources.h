@@ -60,12 +60,14 @@ struct BitmapResource {
 };
 
 enum class ControlKind {
-    Label,        // static text
+    Label,        // static text; one before a field or a radio group stands left of it, the
+                  // radios of that group in one row
     Edit,         // one-line edit box
     ReadOnlyEdit, // edit box shown but not editable
     Check,        // check box
     Radio,        // radio button; a radio with groupStart begins a new group
-    Button,       // push button (IDOK and IDCANCEL go to the bottom row)
+    Button,       // push button (IDOK and IDCANCEL go to the bottom row; one with groupStart
+                  // stands at the left end of that row)
     Combo,        // drop-down list
     ListBox,
     ListReport,   // list control in report view
@@ -84,8 +86,8 @@ struct ControlResource {
     bool groupStart = false;
     UINT bitmap = 0;
     bool multiple = false;  // list controls: several items selectable
-    // List controls: the least room they take, in average characters and lines (0: the
-    // toolkit's default).
+    // List controls: the least room they take, in average characters and lines; edits: the
+    // least width in average characters (0: the toolkit's default).
     int columns = 0;
     int lines = 0;
 };

@@ -229,6 +229,30 @@ TEST_F(DeviceOps, UsageNamesWhatUsesEachDisk) {
     EXPECT_EQ(Status(0x10010007, 0xFFFF, 16, 0, {0x50, 0x01, 0x11, 0}), sim::FW_UNKNOWN_DEVICE);
 }
 
+// A write-protected disk reads byte 50 of its parameter record as 1; a disk another
+// controller holds reads the usage record's u16 at 6 as 1 beside its logical drive here.
+TEST_F(DeviceOps, WriteProtectionAndUseElsewhereComeFromTheDeviceState) {
+    UseWith("\n[device_state 0 0 4]\nwrite_protected = yes\nused_elsewhere = yes\n");
+    auto usage = [&](uint32_t address) {
+        std::vector<uint8_t> in(4);
+        for (int i = 0; i < 4; ++i) in[i] = static_cast<uint8_t>(address >> (8 * i));
+        auto buf = Ask(0x10010007, 0xFFFFFFFF, 16, 0, in);
+        EXPECT_EQ(FirmwareStatus(buf), sim::FW_SUCCESS);
+        return std::vector<uint8_t>(buf.begin() + kData, buf.begin() + kData + 16);
+    };
+    EXPECT_EQ(Record(kFreeDisk)[50], 1);
+    EXPECT_EQ(Record(kArrayDisk)[50], 0);
+    const std::vector<uint8_t> held = usage(kFreeDisk), own = usage(kArrayDisk);
+    EXPECT_EQ((std::vector<uint8_t>(held.begin() + 4, held.begin() + 8)), (std::vector<uint8_t>{0xFF, 0xFF, 1, 0}));
+    EXPECT_EQ(Get32(held, 12), 0u) << "no use on this controller";
+    EXPECT_EQ((std::vector<uint8_t>(own.begin() + 4, own.begin() + 8)), (std::vector<uint8_t>{1, 0, 0, 0}));
+    const std::string dump = Dump();
+    EXPECT_NE(dump.find("[device_state 0 0 4]\nwrite_protected = yes\nused_elsewhere = yes\n"), std::string::npos);
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(dump, &error)) << error;
+    EXPECT_EQ(Dump(), dump);
+}
+
 std::vector<uint8_t> PreparationRecord() {
     std::vector<uint8_t> r(44, 0);
     r[0] = 44;
@@ -405,6 +429,8 @@ TEST_F(DeviceOps, MalformedSectionsAreRefused) {
         "[device_state 0 0 9]\nlocked = yes\n",
         "[device_state 0 0 0]\nlocked = maybe\n",
         "[device_state 0 0 0]\nlocked = yes\nlocked = no\n",
+        "[device_state 0 0 0]\nwrite_protected = 2\n",
+        "[device_state 0 0 0]\nused_elsewhere = maybe\n",
         "[settings_store 0]\nneeds_preparation = 2\n",
         "[cache_set 0 50]\nrecord = 00\n",
         "[cache_set 0 53]\nrecord = 00\n",

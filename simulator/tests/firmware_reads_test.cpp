@@ -201,11 +201,13 @@ TEST_F(FirmwareReads, CacheSettingsBeforeTheirFirstWriteAreTheControllersOwn) {
         EXPECT_EQ(Get32(d, 0), 72u) << when;
         EXPECT_EQ(d[4], 50) << when;
         EXPECT_EQ(std::vector<uint8_t>(d.begin() + 8, d.begin() + 12), (std::vector<uint8_t>{1, 1, 1, 1})) << when;
-        EXPECT_EQ(Get32(d, 12), 16u) << when;       // NUM_SETS
-        EXPECT_EQ(Get32(d, 40), 1024u) << when;     // MAX_NUM_BLOCKS
-        EXPECT_EQ(Get32(d, 48), 5000000u) << when;  // MAX_TIME_F_STOP, microseconds
-        EXPECT_EQ(Get32(d, 52), 30000000u) << when; // MAX_AGE_DIRTY_BUF
-        EXPECT_EQ(Get32(d, 68), 10u) << when;       // MIN_PERCENT_DIRTY
+        // Every tunable lies inside the range the consoles offer: NUM_SETS, BLOCK_SIZE,
+        // PARITY_FRACTION, MAX_RD_AHD_PROCS, MIN_ and MAX_RD_AHD_DEPTH, RD_AHD_FTR,
+        // MAX_NUM_BLOCKS, FLUSH_START_RATE, MAX_TIME_F_STOP and MAX_AGE_DIRTY_BUF (in
+        // microseconds), FSTRAT1_THRESHOLD, FSTRAT2_TX_LENGTH, FSTRAT2_DCNT, MIN_PERCENT_DIRTY.
+        const uint32_t tunables[] = {16, 16, 4, 8, 32, 256, 4, 64, 10, 5000000, 30000000, 10, 10, 4, 10};
+        for (size_t i = 0; i < std::size(tunables); ++i)
+            EXPECT_EQ(Get32(d, 12 + 4 * i), tunables[i]) << when << ", byte " << 12 + 4 * i;
     };
     check("never written");
     auto w = Firmware(0, 0x32, 0xFFFF, 72);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # brimlet+'s controller dialogs under Xvfb: a double click on the controller opens its
 # information, the controller's popup opens Controller Settings, whose "Advanced >>" opens
-# Advanced Cache Settings; each is shot and closed with the keyboard where keys arrive.
+# Advanced Cache Settings; each is shot and closed with the keyboard where keys arrive. The
+# cache dialog is then used by keyboard only: a radio, a drop-down list, a refused value and
+# the value that passes, read back from the machine.
 # Usage: ctrl_dialogs_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -46,15 +48,41 @@ settings=$(wait_window '^Controller Settings$' 10) && pass || fail "the popup op
 if [ -n "${settings:-}" ]; then
   sleep 0.5
   "$bin/guishot" "$artefacts/ctrl_settings_121.png" || fail "no screenshot"
-  # "Advanced >>" sits above OK and Cancel, across the dialog's middle.
+  # "Advanced >>" stands at the left end of the bottom row, before OK and Cancel.
   read -r wx wy ww wh < <(xdotool getwindowgeometry "$settings" |
     sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
-  xdotool mousemove --sync $((wx + ww / 2)) $((wy + wh - 62)) click 1
+  ((wy + wh <= 768)) && pass || fail "Controller Settings reaches below the screen"
+  xdotool mousemove --sync $((wx + 50)) $((wy + wh - 22)) click 1
   cache=$(wait_window '^Advanced Cache Settings$' 10) && pass || fail "Advanced >> opened no cache settings"
   if [ -n "${cache:-}" ]; then
     sleep 0.5
     "$bin/guishot" "$artefacts/cache_settings_171.png" || fail "no screenshot"
+    read -r cx0 cy0 cw ch < <(xdotool getwindowgeometry "$cache" |
+      sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
+    ((cx0 + cw <= 1024 && cy0 + ch <= 768)) && pass || fail "the cache settings reach off the screen (${cw}x${ch} at $cx0,$cy0)"
     close "$cache" '^Advanced Cache Settings$' && pass || fail "the cache settings did not close"
+  fi
+  # By keyboard only: Left turns DO_EVENT_HIT off, four Tabs reach NUM_SETS (Up: 16 to 8),
+  # ten more MAX_AGE_DIRTY_BUF; 1201 and Enter bring the range message, Enter closes it,
+  # 1200 and Enter write the set and close the dialog.
+  xdotool windowfocus --sync "$settings" 2>/dev/null
+  xdotool key --delay 80 space  # the focus came back to "Advanced >>"
+  cache=$(wait_window '^Advanced Cache Settings$' 10) && pass || fail "no cache settings by keyboard"
+  if [ -n "${cache:-}" ]; then
+    sleep 0.5
+    xdotool key --delay 80 Left Tab Tab Tab Tab Up Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab ctrl+a 1 2 0 1 Return
+    sleep 1
+    "$bin/guishot" "$artefacts/cache_settings_171_range.png" || fail "no screenshot"
+    xdotool search --onlyvisible --name '^Advanced Cache Settings$' >/dev/null 2>&1 && pass ||
+      fail "1201 closed the cache settings"
+    xdotool key --delay 80 Return
+    sleep 0.5
+    xdotool key --delay 80 ctrl+a 1 2 0 0 Return
+    wait_no_window '^Advanced Cache Settings$' 10 && pass || fail "1200 and Enter did not close the cache settings"
+    record=$("$bin/ctrlsim" dump | sed -n '/^\[cache_set 0 51\]/,/^$/s/^record = //p')
+    [ "${record:16:2}" = 00 ] && pass || fail "DO_EVENT_HIT not written off: ${record:16:8}"
+    [ "${record:24:8}" = 08000000 ] && pass || fail "NUM_SETS not written as 8: ${record:24:8}"
+    [ "${record:104:8}" = 008c8647 ] && pass || fail "MAX_AGE_DIRTY_BUF not written as 1200 s: ${record:104:8}"
   fi
   close "$settings" '^Controller Settings$' && pass || fail "Controller Settings did not close"
 fi
