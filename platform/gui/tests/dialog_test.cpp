@@ -217,6 +217,58 @@ TEST_F(DialogTest, ControlNotificationsReachTheirHandlersOnlyForTheUsersActions)
     EXPECT_TRUE(driver_.Unexpected().empty());
 }
 
+// A labelled radio group in a group box, a button of the bottom row: the dialog opens whole,
+// the focus on the checked radio (where the arrow keys move the choice), the row button in
+// no group box.
+TEST(DialogLayoutTest, LabelledRadiosAndARowButton) {
+    guitest::EnsureApplication();
+    constexpr UINT kLayoutDialog = 301, kOff = 1101, kOn = 1102, kMore = 1103;
+    static const DialogResource dialogs[] = {{kLayoutDialog,
+                                              "Layout",
+                                              {{ControlKind::Group, 0, "Flags"},
+                                               {ControlKind::Label, 0, "A rather long flag name"},
+                                               {ControlKind::Radio, kOff, "Off", true},
+                                               {ControlKind::Radio, kOn, "On"},
+                                               {ControlKind::Button, kMore, "More >>", true},
+                                               {ControlKind::Button, IDOK, "OK"},
+                                               {ControlKind::Button, IDCANCEL, "Cancel"}}}};
+    resources::RegisterDialogs(dialogs);
+    class LayoutDialog : public CDialog {
+    public:
+        LayoutDialog() : CDialog(kLayoutDialog) {}
+        BOOL OnInitDialog() override {
+            SetCheckedRadio(kOff, 1);
+            return TRUE;
+        }
+    };
+    DialogDriver driver;
+    UINT focused = 0;
+    std::vector<std::string> faults;
+    std::string radioBox = "-", buttonBox = "-";
+    driver.Expect([&](CDialog& d) {
+        focused = d.FocusedControl();
+        faults = guitest::DialogLayoutFaults(d, CSize{1024, 768});
+        radioBox = guitest::GroupBoxTitle(d, kOff);
+        buttonBox = guitest::GroupBoxTitle(d, kMore);
+        DialogDriver::PressCancel(d);
+    });
+    LayoutDialog dialog;
+    dialog.DoModal();
+    EXPECT_EQ(focused, kOn);
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    EXPECT_EQ(radioBox, "Flags");
+    EXPECT_EQ(buttonBox, "");
+    // The same dialog on a screen too small for it is found out.
+    driver.Expect([&](CDialog& d) {
+        faults = guitest::DialogLayoutFaults(d, CSize{60, 40});
+        DialogDriver::PressCancel(d);
+    });
+    LayoutDialog small;
+    small.DoModal();
+    ASSERT_FALSE(faults.empty());
+    EXPECT_EQ(faults[0].rfind("the dialog is ", 0), 0u) << faults[0];
+}
+
 TEST(MessageBoxRecorderTest, ScriptedAnswersThenFirstButtons) {
     MessageBoxRecorder boxes;
     boxes.Answer(IDNO);
