@@ -38,12 +38,7 @@ protected:
         std::string error;
         ASSERT_TRUE(sim::SeedMachineText(CommandTestTools::Edited("default", edits), &error)) << error;
         Start({}, {});
-        ASSERT_TRUE(Frame().SendCommand(ID_VIEW_LOGICAL));
-        guitest::ProcessEvents();
-        for (CMDIChildWnd* child : Frame().Children())
-            if (auto* v = dynamic_cast<CLogView*>(child->GetActiveView())) log_ = v;
-        ASSERT_NE(log_, nullptr);
-        logDoc_ = log_->GetDocument();
+        ShowLog();
         ASSERT_TRUE(sim::ClearJournal());
     }
     void SelectNode(const std::string& title) {
