@@ -384,5 +384,21 @@ TEST_F(Raid1Commands, AReplacementWithoutAComponentEntryIsRefusedBeforeAnyChange
     EXPECT_TRUE(Steps({kBeginChange, kEnterMaintenance}).empty());
 }
 
+// Ctrl+F2 on an array left in the patch state offers the first state the controller allows
+// (all components there: idle); Yes patches it.
+TEST_F(Raid1Commands, CtrlF2OffersThePatchAndYesPatches) {
+    OpenOn({{"level = 5\nstate = 4\n", "level = 5\nstate = 128\n"}});
+    SelectNode("Array Drive 1");
+    boxes_.Answer(IDYES);
+    logDoc_->OnPatchArrayState();
+    CString question;
+    question.Format(GetMessageText("M3015"), "IDLE/BUILD");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
+    EXPECT_EQ(Steps({kEnterMaintenance, kLeaveMaintenance}), (std::vector<uint32_t>{kEnterMaintenance, kLeaveMaintenance}));
+    EXPECT_EQ(logDoc_->m_busy, 0);
+    ASSERT_TRUE(C().Rescan());
+    EXPECT_EQ(ArrayDriveNumbered(C(), 1)->record.state(), model::ARRAY_STATE_IDLE);
+}
+
 }  // namespace
 }  // namespace guiconsole
