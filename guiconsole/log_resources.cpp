@@ -1,6 +1,7 @@
 #include "guiconsole/log_resources.h"
 
 #include "guiconsole/log_info_dlgs.h"
+#include "guiconsole/raid1_dialogs.h"
 
 namespace guiconsole {
 namespace {
@@ -113,6 +114,8 @@ void RegisterLogResources() {
     static const DialogResource dialogs[] = {HostDriveInfo(), LogDriveInfo(), ArrayDriveInfo(), Raid1DriveInfo()};
     resources::RegisterStrings(kStrings);
     resources::RegisterDialogs(dialogs);
+    // RAID-1 components and replace drive
+    RegisterRaid1Dialogs();
 }
 
 }  // namespace guiconsole
