@@ -20,6 +20,10 @@ CLogDoc::CLogDoc() {
     ReadRefreshSettings(kLogRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
     MapCommand(ID_CONFIGURATION_LOG_REFRESH, [this] { OnRefresh(); });
     MapUpdate(ID_CONFIGURATION_LOG_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
+    // Drive names, parity verify, progress and hot fix commands.
+    MapNameCommands();
+    MapParityCommands();
+    MapHotFixCommands();
 }
 
 CLogDoc::~CLogDoc() {

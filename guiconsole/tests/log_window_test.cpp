@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,16 @@ TEST_F(LogWindowTest, DoubleClicksOpenTheDialogOfTheKind) {
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
+// The submenu entries whose commands are built, by the node they were opened on.
+bool Built(const std::string& node, const std::string& item) {
+    // Drive names, parity verify, progress and hot fix commands.
+    static const std::vector<std::string> kArray{"Drive Name",     "Parity Verify",      "Progress Information",
+                                                 "Add Hot Fix",    "Remove Hot Fix",     "Hot Fix Pool Access"};
+    if (node.rfind("Array Drive", 0) == 0 || node.rfind("RAID1 Drive", 0) == 0)
+        return std::find(kArray.begin(), kArray.end(), item) != kArray.end();
+    return item == "Drive Name";
+}
+
 TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
     OpenLog();
     const std::vector<std::string> host{"Drive Name", "Properties", "Create New", "Remove"};
@@ -126,7 +137,9 @@ TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
         ASSERT_FALSE(popups_.Shown().empty()) << title;
         EXPECT_EQ(Texts(popups_.Shown().back()), *items) << title;
         for (const auto& item : popups_.Shown().back())
-            EXPECT_FALSE(item.enabled) << title << " " << item.text << ": its command comes later";
+            if (!Built(title, item.text)) {
+                EXPECT_FALSE(item.enabled) << title << " " << item.text << ": its command comes later";
+            }
         EXPECT_EQ(logDoc_->m_selected, NodeTitled(title));
     }
     EXPECT_EQ(logDoc_->m_busy, 0);
