@@ -1,5 +1,7 @@
 #include "guiconsole/hot_fix_dlgs.h"
 
+#include <algorithm>
+
 #include "guiconsole/app_globals.h"
 #include "guiconsole/device_fields.h"
 #include "guiconsole/log_item.h"
@@ -54,6 +56,11 @@ std::vector<int32_t> SelectedData(const CListCtrl& list) {
 }
 
 }  // namespace
+
+uint32_t SpareMinimumCapacity(uint8_t level, uint32_t dataCount, uint32_t capacity) {
+    const uint32_t divisor = level == 5 ? (dataCount > 1 ? dataCount - 1 : 1) : std::max<uint32_t>(dataCount, 1);
+    return capacity / divisor;
+}
 
 std::string DiskItemText(const model::CController& c, const model::CDevice& d) {
     CString text;

@@ -66,6 +66,11 @@ public:
     std::vector<int32_t> m_drives;
 };
 
+// The least capacity, in blocks, a spare of an array needs: one component's share. RAID-5
+// spreads one component of parity over the data count; a controller answering a data
+// count of 0 (or 1 for RAID-5) is taken as one.
+uint32_t SpareMinimumCapacity(uint8_t level, uint32_t dataCount, uint32_t capacity);
+
 // "%s/%d/%d\n" with the disk's channel label, target id and lun, then its vendor and
 // product at their fixed widths.
 std::string DiskItemText(const model::CController& c, const model::CDevice& d);

@@ -14,6 +14,7 @@
 #include "guiconsole/log_resources.h"
 #include "guiconsole/message_table.h"
 #include "model/abs_codes.h"
+#include "model/drive_change_support.h"
 #include "model/firmware_builds.h"
 #include "platform/gui/win_app.h"
 #include "platform/gui/message_box.h"
@@ -48,10 +49,7 @@ HotFixTarget ArrayTarget(const model::CController& c, const model::CArrayDrive& 
         if (a.HasOldDiskFormat()) t.oldFormat = 1;
         else t.format = kNewDiskFormat;
     }
-    // RAID-5 spreads one component of parity over the data count; a controller may give 0.
-    const uint32_t data = a.record.dataCount();
-    const uint32_t divisor = a.record.level() == 5 ? (data > 1 ? data - 1 : 1) : std::max<uint32_t>(data, 1);
-    t.minCapacity = a.record.capacity() / divisor;
+    t.minCapacity = SpareMinimumCapacity(a.record.level(), a.record.dataCount(), a.record.capacity());
     const model::CHostDrive* h = FirstHostDrive(c, a.hostDrives);
     t.clusterDrive = h && h->clusterType == 1;
     return t;
@@ -133,7 +131,11 @@ std::optional<std::vector<uint16_t>> MakeSpareDrives(model::CController& c, cons
             ReportLibraryError(b.status);
             return std::nullopt;
         }
-        c.logicalDrives.emplace_back(c.number, number, model::DriveTableEntry{}, &c, true);
+        model::CLogicalDrive& made = c.logicalDrives.emplace_back(c.number, number, model::DriveTableEntry{}, &c, true);
+        // The builder gave the drive a host drive of its number, which no scan has seen yet;
+        // the entry without a record stands for it, so that making the drive a spare takes
+        // it away first (the controller refuses a spare that carries one).
+        if (model::HasHostDriveLists(c)) made.hostDriveIndices.push_back(-1);
         numbers.push_back(number);
     }
     return numbers;
