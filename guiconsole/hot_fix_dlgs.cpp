@@ -20,22 +20,23 @@ constexpr UINT IDB_HOT_FIX_REMOVABLE = 152;
 
 bool IsPrivateHotFix(const model::CLogicalDrive& l) { return l.tableFlags[2] != 0; }
 
-const CImageList& DiskImages() {
-    static CImageList images;
+// A list's two 32 x 32 pictures, black the mask colour; filled on first use.
+const CImageList& TwoImages(CImageList& images, UINT first, UINT second) {
     if (images.GetImageCount() == 0 && images.Create(32, 32)) {
-        images.Add(IDB_HOT_FIX_DISK, RGB(0, 0, 0));
-        images.Add(IDB_HOT_FIX_REMOVABLE, RGB(0, 0, 0));
+        images.Add(first, RGB(0, 0, 0));
+        images.Add(second, RGB(0, 0, 0));
     }
     return images;
 }
 
+const CImageList& DiskImages() {
+    static CImageList images;
+    return TwoImages(images, IDB_HOT_FIX_DISK, IDB_HOT_FIX_REMOVABLE);
+}
+
 const CImageList& SpareImages() {
     static CImageList images;
-    if (images.GetImageCount() == 0 && images.Create(32, 32)) {
-        images.Add(IDB_LOG_HOT_FIX, RGB(0, 0, 0));
-        images.Add(IDB_LOG_FAILED, RGB(0, 0, 0));
-    }
-    return images;
+    return TwoImages(images, IDB_LOG_HOT_FIX, IDB_LOG_FAILED);
 }
 
 void AddSpareItem(CListCtrl& list, const model::CController& c, int32_t logicalIndex) {

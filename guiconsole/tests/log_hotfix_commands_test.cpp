@@ -340,26 +340,22 @@ TEST_F(HotFixTest, RemoveTakesThePoolSpareAwayWithItsDrive) {
     EXPECT_EQ(images, std::vector<int>{0}) << "a spare that is there";
     EXPECT_TRUE(boxes_.Boxes().empty());
 
-    boxes_.Answer(IDNO);
-    dialogs_.Expect([&](CDialog& d) {
-        SelectData(d, IDC_REMOVE_HOT_FIX_LIST, pool);
-        ASSERT_TRUE(DialogDriver::PressOK(d));
-    });
-    Choose("Array Drive 1");
-    Send(ID_REMOVE_HOT_FIX);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3007")});
+    // The pool spare chosen on the array, M3007 answered.
+    auto removePool = [&](int answer) {
+        boxes_.Clear();
+        boxes_.Answer(answer);
+        dialogs_.Expect([&](CDialog& d) {
+            SelectData(d, IDC_REMOVE_HOT_FIX_LIST, pool);
+            ASSERT_TRUE(DialogDriver::PressOK(d));
+        });
+        Choose("Array Drive 1");
+        Send(ID_REMOVE_HOT_FIX);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3007")});
+    };
+    removePool(IDNO);
     ASSERT_TRUE(C().Rescan());
     ASSERT_GE(C().FindLogicalDrive(8), 0) << "No removes nothing";
-
-    boxes_.Clear();
-    boxes_.Answer(IDYES);
-    dialogs_.Expect([&](CDialog& d) {
-        SelectData(d, IDC_REMOVE_HOT_FIX_LIST, pool);
-        ASSERT_TRUE(DialogDriver::PressOK(d));
-    });
-    Choose("Array Drive 1");
-    Send(ID_REMOVE_HOT_FIX);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3007")});
+    removePool(IDYES);
     EXPECT_EQ(NodeTitled("Log. Drive 8"), -1) << "the command redrew the tree";
     ASSERT_TRUE(C().Rescan());
     EXPECT_LT(C().FindLogicalDrive(8), 0) << "the spare is removed with its drive";

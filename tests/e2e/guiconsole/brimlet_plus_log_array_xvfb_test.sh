@@ -1,22 +1,14 @@
 #!/usr/bin/env bash
 # The logical window's drive name and hot fix dialogs under Xvfb: the host drive's popup
-# opens Drive Name, where an eighth character cannot be typed and a new name reaches the
-# tree; the array drive's popup opens Hot Fix Pool Access and Add Hot Fix Drive. Each
+# opens Drive Name, where an eighth character cannot be typed and the seven typed reach
+# the controller; the array drive's popup opens Hot Fix Pool Access and Add Hot Fix Drive. Each
 # dialog is shot.
 # Usage: brimlet_plus_log_array_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-artefacts=${1:?artefact directory}
+. "$here/xvfb_session.sh" "$0" "$@"
 bin=${RAIDSUITE_BIN:?}
 res=${RAIDSUITE_SOURCE:?}/guiconsole/res
-
-if [ "${2:-}" != "--inner" ]; then
-  mkdir -p "$artefacts"
-  exec xvfb-run -a -n "${RAIDSUITE_XVFB_DISPLAY:-$((100 + $$ % 800))}" -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    "$0" "$artefacts" --inner
-fi
-
-. "$here/../lib/brimlet_plus_xvfb.sh"
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 
 # popup_dialog X Y KEYS TITLE SHOT: a right click at X,Y and the keys choosing the item open the
@@ -38,7 +30,7 @@ close_with() {
   wait_no_window "^$2\$" 5 && pass || fail "$1 did not close $2"
 }
 
-start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1240,1000 LogWindowPos=0,1,-1,-1,-1,-1,0,0,1200,900
+start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 LogWindowPos=0,1,-1,-1,-1,-1,0,0,980,640
 "$bin/guishot" "$artefacts/log_array_open.png" || fail "no screenshot"
 array=$(find "$res/bitmap123.png" "$artefacts/log_array_open.png")
 host=$(find "$res/bitmap122.png" "$artefacts/log_array_open.png")
