@@ -159,6 +159,11 @@ TEST_F(LogArrayTest, NameCommandsFollowTheSelectedNode) {
         EXPECT_EQ(Enabled(ID_ARRAY_DRIVE_NAME), c.array) << c.node;
         EXPECT_EQ(Enabled(ID_LOG_DRIVE_NAME), c.logical) << c.node;
     }
+    // From firmware x.30 a cluster drive is named only where it is mounted.
+    Choose("Host Drive 2");
+    const model::CHostDrive& cluster = *logDoc_->HostDriveOf(*logDoc_->SelectedNode());
+    ASSERT_EQ(cluster.clusterType, 1);
+    EXPECT_EQ(Enabled(ID_HOST_DRIVE_NAME), cluster.mountedHere != 0);
     logDoc_->m_selected = -1;
     EXPECT_FALSE(Enabled(ID_HOST_DRIVE_NAME));
     EXPECT_FALSE(Enabled(ID_ARRAY_DRIVE_NAME));
