@@ -22,6 +22,10 @@ CLogDoc::CLogDoc() {
     MapUpdate(ID_CONFIGURATION_LOG_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
     // RAID-1 components and replace drive
     MapRaid1Commands();
+    // Drive names, parity verify, progress and hot fix commands.
+    MapNameCommands();
+    MapParityCommands();
+    MapHotFixCommands();
 }
 
 CLogDoc::~CLogDoc() {

@@ -61,6 +61,25 @@ public:
     // Whether the node still names its object; when not, the tree is rebuilt.
     bool CheckNode(const LogItem& node);
 
+    // Drive names, parity verify, progress and hot fix commands (log_name_commands.cpp,
+    // log_parity_commands.cpp, log_hotfix_commands.cpp).
+    void OnHostDriveName();
+    void OnArrayDriveName();
+    void OnLogDriveName();
+    void OnParityVerify();
+    void OnRecalculateParity();
+    void OnArrayProgress();
+    void OnHotFixPoolAccess();
+    void OnAddHotFix();
+    void OnRemoveHotFix();
+    void OnUpdateHostDriveName(CCmdUI* ui);
+    void OnUpdateArrayDriveName(CCmdUI* ui);
+    void OnUpdateLogDriveName(CCmdUI* ui);
+    void OnUpdateParityVerify(CCmdUI* ui);
+    void OnUpdateArrayProgress(CCmdUI* ui);
+    void OnUpdateHotFixPoolAccess(CCmdUI* ui);
+    void OnUpdateAddHotFix(CCmdUI* ui);
+
     LogItemArray m_items;
     LogItemArray m_buildItems;
     int32_t m_treeWidth = 0;
@@ -87,6 +106,12 @@ private:
     bool BuildMatchesShown() const;
     // RAID-1 components and replace drive.
     void MapRaid1Commands();
+    // Drive names, parity verify, progress and hot fix commands.
+    void MapNameCommands();
+    void MapParityCommands();
+    void MapHotFixCommands();
+    // Runs the progress dialog on the selected array (mode 2) or RAID-1 drive (mode 1).
+    void RunArrayProgress();
 };
 
 }  // namespace guiconsole

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,16 @@ TEST_F(LogWindowTest, DoubleClicksOpenTheDialogOfTheKind) {
     EXPECT_EQ(dialogs_.Seen().size(), 4u);
 }
 
+// The submenu entries whose commands are built, by the node they were opened on.
+bool Built(const std::string& node, const std::string& item) {
+    // Drive names, parity verify, progress and hot fix commands.
+    static const std::vector<std::string> kArray{"Drive Name",     "Parity Verify",      "Progress Information",
+                                                 "Add Hot Fix",    "Remove Hot Fix",     "Hot Fix Pool Access"};
+    if (node.rfind("Array Drive", 0) == 0 || node.rfind("RAID1 Drive", 0) == 0)
+        return std::find(kArray.begin(), kArray.end(), item) != kArray.end();
+    return item == "Drive Name";
+}
+
 TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
     OpenLog();
     const std::vector<std::string> host{"Drive Name", "Properties", "Create New", "Remove"};
@@ -127,10 +138,14 @@ TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
         guitest::RightClick(*log_, NodeMiddle(size_t(NodeTitled(title))));
         ASSERT_FALSE(popups_.Shown().empty()) << title;
         EXPECT_EQ(Texts(popups_.Shown().back()), *items) << title;
-        // A ready RAID-1 drive takes and gives up members; the other commands come later.
+        // A ready RAID-1 drive takes and gives up members; the commands not built yet are greyed.
         for (const auto& item : popups_.Shown().back()) {
             const bool raid1 = item.text == "Add RAID1 Component" || item.text == "Remove RAID1 Component";
-            EXPECT_EQ(item.enabled, raid1 && std::string(title) == "RAID1 Drive 5") << title << " " << item.text;
+            if (raid1) {
+                EXPECT_EQ(item.enabled, std::string(title) == "RAID1 Drive 5") << title << " " << item.text;
+            } else if (!Built(title, item.text)) {
+                EXPECT_FALSE(item.enabled) << title << " " << item.text << ": its command comes later";
+            }
         }
         EXPECT_EQ(logDoc_->m_selected, NodeTitled(title));
     }
