@@ -87,6 +87,29 @@ std::string CountsText(const IoCounts& n) {
            std::to_string(n.blocksWritten);
 }
 
+// Files `counts` under the counter key `key` (controller, host_H, logical_L, device_C_P).
+bool PlaceCounts(const std::string& key, const IoCounts& counts, IoStatistics& io) {
+    auto suffix = [&](std::string_view prefix) -> std::optional<std::string> {
+        if (key.rfind(prefix, 0) != 0) return std::nullopt;
+        return key.substr(prefix.size());
+    };
+    if (key == "controller") {
+        io.controller = counts;
+    } else if (auto h = suffix("host_"); h && ParseUnsigned(*h, 254)) {
+        io.hostDrives[static_cast<int>(*ParseUnsigned(*h, 254))] = counts;
+    } else if (auto l = suffix("logical_"); l && ParseUnsigned(*l, 254)) {
+        io.logicalDrives[static_cast<int>(*ParseUnsigned(*l, 254))] = counts;
+    } else if (auto d = suffix("device_"); d && d->find('_') != std::string::npos) {
+        auto ch = ParseUnsigned(d->substr(0, d->find('_')), MaxChannels - 1);
+        auto pos = ParseUnsigned(d->substr(d->find('_') + 1), MaxPositions - 1);
+        if (!ch || !pos) return false;
+        io.devices[static_cast<uint16_t>(*ch << 8 | *pos)] = counts;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 uint64_t IoCounts::Counter(uint32_t k) const {
@@ -113,13 +136,7 @@ uint32_t StatisticsStamp(const Controller& c, int64_t now) {
     return static_cast<uint32_t>(c.io.stampPeriod ? ticks % c.io.stampPeriod : ticks);
 }
 
-bool ReadIoSection(const TextSection& s, Machine& m, std::string& error) {
-    auto number = s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
-    Controller* c = number ? m.Find(static_cast<int>(*number)) : nullptr;
-    if (!c) {
-        error = At(s.line, "[io] expects the number of a controller listed before it");
-        return false;
-    }
+bool ParseIoSection(const TextSection& s, IoStatistics& out, std::string& error) {
     IoStatistics io;
     std::set<std::string> used;
     for (const TextEntry& t : s.entries) {
@@ -141,29 +158,29 @@ bool ReadIoSection(const TextSection& s, Machine& m, std::string& error) {
             error = At(t.line, "'" + t.key + "' expects four counts, not '" + t.value + "'");
             return false;
         }
-        auto suffix = [&](std::string_view prefix) -> std::optional<std::string> {
-            if (t.key.rfind(prefix, 0) != 0) return std::nullopt;
-            return t.key.substr(prefix.size());
-        };
-        if (t.key == "controller") {
-            io.controller = *counts;
-        } else if (auto h = suffix("host_"); h && ParseUnsigned(*h, 254)) {
-            io.hostDrives[static_cast<int>(*ParseUnsigned(*h, 254))] = *counts;
-        } else if (auto l = suffix("logical_"); l && ParseUnsigned(*l, 254)) {
-            io.logicalDrives[static_cast<int>(*ParseUnsigned(*l, 254))] = *counts;
-        } else if (auto d = suffix("device_"); d && d->find('_') != std::string::npos &&
-                                                ParseUnsigned(d->substr(0, d->find('_')), MaxChannels - 1) &&
-                                                ParseUnsigned(d->substr(d->find('_') + 1), MaxPositions - 1)) {
-            auto ch = *ParseUnsigned(d->substr(0, d->find('_')), MaxChannels - 1);
-            auto pos = *ParseUnsigned(d->substr(d->find('_') + 1), MaxPositions - 1);
-            io.devices[static_cast<uint16_t>(ch << 8 | pos)] = *counts;
-        } else {
+        if (!PlaceCounts(t.key, *counts, io)) {
             error = At(t.line, "unknown key '" + t.key + "' in [io]");
             return false;
         }
     }
-    c->io = io;
+    out = io;
     return true;
+}
+
+bool ReadIoSection(const TextSection& s, Machine& m, std::string& error) {
+    auto number = s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
+    Controller* c = number ? m.Find(static_cast<int>(*number)) : nullptr;
+    if (!c) {
+        error = At(s.line, "[io] expects the number of a controller listed before it");
+        return false;
+    }
+    return ParseIoSection(s, c->io, error);
+}
+
+uint64_t CountedRequests(const Machine& m) {
+    uint64_t n = 0;
+    for (const auto& [number, c] : m.controllers) n += c.io.controller.reads + c.io.controller.writes;
+    return n;
 }
 
 std::string WriteIoStatistics(int controller, const IoStatistics& io) {
