@@ -66,7 +66,6 @@ private:
     uint64_t requests_;
 };
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 std::optional<IoCounts> ParseCounts(const std::string& text) {
     std::istringstream in(text);
@@ -141,13 +140,13 @@ bool ParseIoSection(const TextSection& s, IoStatistics& out, std::string& error)
     std::set<std::string> used;
     for (const TextEntry& t : s.entries) {
         if (!used.insert(t.key).second) {
-            error = At(t.line, "'" + t.key + "' given twice");
+            error = LineError(t.line, "'" + t.key + "' given twice");
             return false;
         }
         if (t.key == "stamp_period") {
             auto v = ParseUnsigned(t.value, 0xFFFFFFFF);
             if (!v) {
-                error = At(t.line, "'stamp_period' expects a number of ticks, not '" + t.value + "'");
+                error = LineError(t.line, "'stamp_period' expects a number of ticks, not '" + t.value + "'");
                 return false;
             }
             io.stampPeriod = static_cast<uint32_t>(*v);
@@ -155,11 +154,11 @@ bool ParseIoSection(const TextSection& s, IoStatistics& out, std::string& error)
         }
         auto counts = ParseCounts(t.value);
         if (!counts) {
-            error = At(t.line, "'" + t.key + "' expects four counts, not '" + t.value + "'");
+            error = LineError(t.line, "'" + t.key + "' expects four counts, not '" + t.value + "'");
             return false;
         }
         if (!PlaceCounts(t.key, *counts, io)) {
-            error = At(t.line, "unknown key '" + t.key + "' in [io]");
+            error = LineError(t.line, "unknown key '" + t.key + "' in [io]");
             return false;
         }
     }
@@ -171,7 +170,7 @@ bool ReadIoSection(const TextSection& s, Machine& m, std::string& error) {
     auto number = s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
     Controller* c = number ? m.Find(static_cast<int>(*number)) : nullptr;
     if (!c) {
-        error = At(s.line, "[io] expects the number of a controller listed before it");
+        error = LineError(s.line, "[io] expects the number of a controller listed before it");
         return false;
     }
     return ParseIoSection(s, c->io, error);

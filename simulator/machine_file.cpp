@@ -132,7 +132,7 @@ public:
         if (!error_.empty()) return false;
         for (const TextEntry& e : s_.entries) {
             if (!used_.count(e.key)) {
-                error_ = "line " + std::to_string(e.line) + ": unknown key '" + e.key + "' in [" + s_.name + "]";
+                error_ = LineError(e.line, "unknown key '" + e.key + "' in [" + s_.name + "]");
                 return false;
             }
         }
@@ -148,21 +148,9 @@ private:
         return nullptr;
     }
     void Fail(const TextEntry& e, const std::string& what) {
-        error_ = "line " + std::to_string(e.line) + ": '" + e.key + "' " + what + ", not '" + e.value + "'";
+        error_ = LineError(e.line, "'" + e.key + "' " + what + ", not '" + e.value + "'");
     }
 
-    static std::vector<std::string_view> Words(std::string_view v) {
-        std::vector<std::string_view> out;
-        size_t p = 0;
-        while (p < v.size()) {
-            while (p < v.size() && v[p] == ' ') ++p;
-            size_t q = v.find(' ', p);
-            if (q == std::string_view::npos) q = v.size();
-            if (q > p) out.push_back(v.substr(p, q - p));
-            p = q;
-        }
-        return out;
-    }
 
     const TextSection& s_;
     std::string& error_;
@@ -171,13 +159,13 @@ private:
 
 bool Arg(const TextSection& s, int max, int& out, std::string& error) {
     if (s.args.size() != 1) {
-        error = "line " + std::to_string(s.line) + ": [" + s.name + "] needs one number";
+        error = LineError(s.line, "[" + s.name + "] needs one number");
         return false;
     }
     auto v = ParseUnsigned(s.args[0], static_cast<uint64_t>(max));
     if (!v) {
-        error = "line " + std::to_string(s.line) + ": [" + s.name + " " + s.args[0] + "]: expects a number from 0 to " +
-                std::to_string(max);
+        error = LineError(s.line, "[" + s.name + " " + s.args[0] + "]: expects a number from 0 to " +
+                std::to_string(max));
         return false;
     }
     out = static_cast<int>(*v);
@@ -186,7 +174,7 @@ bool Arg(const TextSection& s, int max, int& out, std::string& error) {
 
 bool NoArgs(const TextSection& s, std::string& error) {
     if (s.args.empty()) return true;
-    error = "line " + std::to_string(s.line) + ": [" + s.name + "] takes no numbers";
+    error = LineError(s.line, "[" + s.name + "] takes no numbers");
     return false;
 }
 
@@ -387,7 +375,7 @@ bool ReadHostSection(const TextSection& s, HostDrive& h, std::string& error) {
 // The numbers of a section header such as [device 0 1 3].
 bool Args(const TextSection& s, std::initializer_list<int> max, std::vector<int>& out, std::string& error) {
     if (s.args.size() != max.size()) {
-        error = "line " + std::to_string(s.line) + ": [" + s.name + "] needs " + std::to_string(max.size()) + " numbers";
+        error = LineError(s.line, "[" + s.name + "] needs " + std::to_string(max.size()) + " numbers");
         return false;
     }
     out.clear();
@@ -395,8 +383,8 @@ bool Args(const TextSection& s, std::initializer_list<int> max, std::vector<int>
     for (int m : max) {
         auto v = ParseUnsigned(s.args[i], static_cast<uint64_t>(m));
         if (!v) {
-            error = "line " + std::to_string(s.line) + ": [" + s.name + "]: '" + s.args[i] + "' is not a number from 0 to " +
-                    std::to_string(m);
+            error = LineError(s.line, "[" + s.name + "]: '" + s.args[i] + "' is not a number from 0 to " +
+                    std::to_string(m));
             return false;
         }
         out.push_back(static_cast<int>(*v));
@@ -418,7 +406,7 @@ bool ReadDriverFaultSection(const TextSection& s, DriverFault& f, std::string& e
     r.Unsigned("control_code", f.controlCode, 0xFFFFFFFF);
     if (!r.Finish()) return false;
     if (!haveKind) {
-        error = "line " + std::to_string(s.line) + ": [driver_fault] needs a kind";
+        error = LineError(s.line, "[driver_fault] needs a kind");
         return false;
     }
     return true;
@@ -434,7 +422,7 @@ bool ReadFirmwareStatusSection(const TextSection& s, FirmwareStatusFault& f, std
     return r.Finish();
 }
 
-std::string At(const TextSection& s, const std::string& what) { return "line " + std::to_string(s.line) + ": " + what; }
+std::string At(const TextSection& s, const std::string& what) { return LineError(s.line, what); }
 
 template <size_t N>
 std::string ByteValuesText(const std::array<uint8_t, N>& values) {
@@ -481,7 +469,7 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLi
         if (s.name == "end") {
             if (!NoArgs(s, error)) return false;
             if (!s.entries.empty()) {
-                error = "line " + std::to_string(s.entries.front().line) + ": the [end] line has no keys";
+                error = LineError(s.entries.front().line, "the [end] line has no keys");
                 return false;
             }
             sawEnd = true;
@@ -626,8 +614,7 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLi
     }
     if (end == EndLine::Required && !sawEnd) {
         const auto lines = std::count(text.begin(), text.end(), '\n') + (text.empty() || text.back() == '\n' ? 1 : 2);
-        error = "line " + std::to_string(lines) +
-                ": the file ends without its [end] line; it was cut short and is not loaded";
+        error = LineError(static_cast<int>(lines), "the file ends without its [end] line; it was cut short and is not loaded");
         return false;
     }
     if (std::string why = CheckMachine(m); !why.empty()) {
