@@ -454,165 +454,197 @@ bool FaultKindFromName(std::string_view name, DriverFaultKind& kind) {
     return false;
 }
 
+namespace {
+
+bool ReadPortSection(const TextSection& s, Machine& m, std::string& error) {
+    int port = 0;
+    if (!Arg(s, MaxPorts - 1, port, error)) return false;
+    if (m.ports.count(port)) {
+        error = At(s, "port " + std::to_string(port) + " is described twice");
+        return false;
+    }
+    int controller = -1;
+    uint32_t instance = 0;
+    SectionReader r(s, error);
+    r.Signed("controller", controller, 0, MaxControllers - 1);
+    r.Unsigned("instance", instance, 0xFFFFFFFFu);
+    if (!r.Finish()) return false;
+    if (instance != 0) m.portInstances[port] = instance;
+    if (controller < 0) {
+        error = At(s, "[port " + std::to_string(port) + "] needs 'controller = N'");
+        return false;
+    }
+    m.ports[port] = controller;
+    return true;
+}
+
+bool AddController(const TextSection& s, Machine& m, std::string& error) {
+    int number = 0;
+    if (!Arg(s, MaxControllers - 1, number, error)) return false;
+    if (m.controllers.count(number)) {
+        error = At(s, "controller " + std::to_string(number) + " is described twice");
+        return false;
+    }
+    Controller c;
+    c.number = number;
+    if (!ReadControllerSection(s, c, error)) return false;
+    m.controllers[number] = c;
+    return true;
+}
+
+// The controller a section names by its first number, which must come before it.
+Controller* OwningController(const TextSection& s, Machine& m, int number, std::string& error) {
+    Controller* c = m.Find(number);
+    if (!c) error = At(s, "[" + s.name + "] of controller " + std::to_string(number) + " before its [controller] section");
+    return c;
+}
+
+bool AddChannel(const TextSection& s, Machine& m, std::string& error) {
+    std::vector<int> n;
+    if (!Args(s, {MaxControllers - 1, MaxChannels - 1}, n, error)) return false;
+    Controller* c = OwningController(s, m, n[0], error);
+    if (!c) return false;
+    if (n[1] != static_cast<int>(c->channels.size())) {
+        error = At(s, "channels are listed in order: expected channel " + std::to_string(c->channels.size()));
+        return false;
+    }
+    Channel ch;
+    ch.firmwareNumber = static_cast<uint8_t>(n[1]);
+    ch.address = 0x20000;
+    if (!ReadChannelSection(s, ch, error)) return false;
+    c->channels.push_back(std::move(ch));
+    return true;
+}
+
+bool AddDevice(const TextSection& s, Machine& m, std::string& error) {
+    std::vector<int> n;
+    if (!Args(s, {MaxControllers - 1, MaxChannels - 1, MaxPositions - 1}, n, error)) return false;
+    Controller* c = OwningController(s, m, n[0], error);
+    if (!c) return false;
+    if (n[1] >= static_cast<int>(c->channels.size())) {
+        error = At(s, "device on channel " + std::to_string(n[1]) + ", which is not described before it");
+        return false;
+    }
+    Channel& ch = c->channels[n[1]];
+    if (n[2] != static_cast<int>(ch.devices.size())) {
+        error = At(s, "devices are listed in order: expected position " + std::to_string(ch.devices.size()));
+        return false;
+    }
+    PhysicalDevice d;
+    d.entry = static_cast<uint16_t>(n[2]);
+    if (!ReadDeviceSection(s, d, error)) return false;
+    ch.devices.push_back(std::move(d));
+    return true;
+}
+
+// [logical N D], [array N D] and [host N H].
+bool AddDrive(const TextSection& s, Machine& m, std::string& error) {
+    std::vector<int> n;
+    if (!Args(s, {MaxControllers - 1, 254}, n, error)) return false;
+    Controller* c = OwningController(s, m, n[0], error);
+    if (!c) return false;
+    bool fresh;
+    if (s.name == "logical") {
+        LogicalDrive d;
+        if (!ReadLogicalSection(s, d, error)) return false;
+        fresh = c->logicalDrives.emplace(n[1], std::move(d)).second;
+    } else if (s.name == "array") {
+        ArrayDrive a;
+        if (!ReadArraySection(s, a, error)) return false;
+        fresh = c->arrayDrives.emplace(n[1], std::move(a)).second;
+    } else {
+        HostDrive h;
+        if (!ReadHostSection(s, h, error)) return false;
+        fresh = c->hostDrives.emplace(n[1], std::move(h)).second;
+    }
+    if (!fresh) {
+        error = At(s, s.name + " drive " + std::to_string(n[1]) + " is described twice");
+        return false;
+    }
+    return true;
+}
+
+bool AddFault(const TextSection& s, Machine& m, std::string& error) {
+    if (!NoArgs(s, error)) return false;
+    if (s.name == "driver_fault") {
+        DriverFault f;
+        if (!ReadDriverFaultSection(s, f, error)) return false;
+        m.driverFaults.push_back(f);
+    } else {
+        FirmwareStatusFault f;
+        if (!ReadFirmwareStatusSection(s, f, error)) return false;
+        m.firmwareFaults.push_back(f);
+    }
+    return true;
+}
+
+// The sections of the machine's state beside its configuration, each read by its own file.
+bool ReadStateSection(const TextSection& s, Machine& m, std::string& error) {
+    if (IsEnclosureSection(s.name)) return ReadEnclosureSection(s, m, error);
+    if (s.name == "job") return ReadJobSection(s, m, error);
+    if (IsMessageLogSection(s.name)) return ReadMessageLogSection(s, m, error);
+    if (IsHoldSection(s.name)) return ReadHoldSection(s, m, error);
+    if (s.name == "array_state") return ReadArrayStateSection(s, m, error);
+    if (IsDriveAdminSection(s.name)) return ReadDriveAdminSection(s, m, error);
+    if (s.name == "io") return ReadIoSection(s, m, error);
+    if (s.name == "driver_queue") return ReadDriverQueueSection(s, m, error);
+    if (IsHotPlugSection(s.name)) return ReadHotPlugSection(s, m, error);
+    if (IsEventSection(s.name)) return ReadEventSection(s, m, error);
+    if (IsFlashSection(s.name)) return ReadFlashSection(s, m, error);
+    error = At(s, "unknown section [" + s.name + "]");
+    return false;
+}
+
+struct FileShape {
+    bool sawMachine = false, sawEnd = false;
+};
+
+bool ReadSection(const TextSection& s, Machine& m, FileShape& shape, std::string& error) {
+    if (shape.sawEnd) {
+        error = At(s, "[" + s.name + "] after the [end] line");
+        return false;
+    }
+    if (s.name == "end") {
+        if (!NoArgs(s, error)) return false;
+        if (!s.entries.empty()) {
+            error = LineError(s.entries.front().line, "the [end] line has no keys");
+            return false;
+        }
+        shape.sawEnd = true;
+        return true;
+    }
+    if (s.name == "machine") {
+        if (shape.sawMachine) {
+            error = At(s, "a second [machine] section");
+            return false;
+        }
+        shape.sawMachine = true;
+        return NoArgs(s, error) && ReadMachineSection(s, m, error);
+    }
+    if (s.name == "port") return ReadPortSection(s, m, error);
+    if (s.name == "controller") return AddController(s, m, error);
+    if (s.name == "channel") return AddChannel(s, m, error);
+    if (s.name == "device") return AddDevice(s, m, error);
+    if (s.name == "logical" || s.name == "array" || s.name == "host") return AddDrive(s, m, error);
+    if (s.name == "driver_fault" || s.name == "firmware_status") return AddFault(s, m, error);
+    return ReadStateSection(s, m, error);
+}
+
+}  // namespace
+
 bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLine end) {
     error.clear();  // the section readers stop at the first error they see
     std::vector<TextSection> sections;
     if (!ReadTextSections(text, sections, error)) return false;
     Machine m;
-    bool sawMachine = false;
-    bool sawEnd = false;
-    for (const TextSection& s : sections) {
-        if (sawEnd) {
-            error = At(s, "[" + s.name + "] after the [end] line");
-            return false;
-        }
-        if (s.name == "end") {
-            if (!NoArgs(s, error)) return false;
-            if (!s.entries.empty()) {
-                error = LineError(s.entries.front().line, "the [end] line has no keys");
-                return false;
-            }
-            sawEnd = true;
-        } else if (s.name == "machine") {
-            if (sawMachine) {
-                error = At(s, "a second [machine] section");
-                return false;
-            }
-            sawMachine = true;
-            if (!NoArgs(s, error) || !ReadMachineSection(s, m, error)) return false;
-        } else if (s.name == "port") {
-            int port = 0;
-            if (!Arg(s, MaxPorts - 1, port, error)) return false;
-            if (m.ports.count(port)) {
-                error = At(s, "port " + std::to_string(port) + " is described twice");
-                return false;
-            }
-            int controller = -1;
-            uint32_t instance = 0;
-            SectionReader r(s, error);
-            r.Signed("controller", controller, 0, MaxControllers - 1);
-            r.Unsigned("instance", instance, 0xFFFFFFFFu);
-            if (!r.Finish()) return false;
-            if (instance != 0) m.portInstances[port] = instance;
-            if (controller < 0) {
-                error = At(s, "[port " + std::to_string(port) + "] needs 'controller = N'");
-                return false;
-            }
-            m.ports[port] = controller;
-        } else if (s.name == "controller") {
-            int number = 0;
-            if (!Arg(s, MaxControllers - 1, number, error)) return false;
-            if (m.controllers.count(number)) {
-                error = At(s, "controller " + std::to_string(number) + " is described twice");
-                return false;
-            }
-            Controller c;
-            c.number = number;
-            if (!ReadControllerSection(s, c, error)) return false;
-            m.controllers[number] = c;
-        } else if (s.name == "channel" || s.name == "device") {
-            bool isChannel = s.name == "channel";
-            std::vector<int> n;
-            if (!Args(s, isChannel ? std::initializer_list<int>{MaxControllers - 1, MaxChannels - 1}
-                                   : std::initializer_list<int>{MaxControllers - 1, MaxChannels - 1, MaxPositions - 1},
-                      n, error))
-                return false;
-            Controller* c = m.Find(n[0]);
-            if (!c) {
-                error = At(s, "[" + s.name + "] of controller " + std::to_string(n[0]) + " before its [controller] section");
-                return false;
-            }
-            if (isChannel) {
-                if (n[1] != static_cast<int>(c->channels.size())) {
-                    error = At(s, "channels are listed in order: expected channel " + std::to_string(c->channels.size()));
-                    return false;
-                }
-                Channel ch;
-                ch.firmwareNumber = static_cast<uint8_t>(n[1]);
-                ch.address = 0x20000;
-                if (!ReadChannelSection(s, ch, error)) return false;
-                c->channels.push_back(std::move(ch));
-            } else {
-                if (n[1] >= static_cast<int>(c->channels.size())) {
-                    error = At(s, "device on channel " + std::to_string(n[1]) + ", which is not described before it");
-                    return false;
-                }
-                Channel& ch = c->channels[n[1]];
-                if (n[2] != static_cast<int>(ch.devices.size())) {
-                    error = At(s, "devices are listed in order: expected position " + std::to_string(ch.devices.size()));
-                    return false;
-                }
-                PhysicalDevice d;
-                d.entry = static_cast<uint16_t>(n[2]);
-                if (!ReadDeviceSection(s, d, error)) return false;
-                ch.devices.push_back(std::move(d));
-            }
-        } else if (s.name == "logical" || s.name == "array" || s.name == "host") {
-            std::vector<int> n;
-            if (!Args(s, {MaxControllers - 1, 254}, n, error)) return false;
-            Controller* c = m.Find(n[0]);
-            if (!c) {
-                error = At(s, "[" + s.name + "] of controller " + std::to_string(n[0]) + " before its [controller] section");
-                return false;
-            }
-            bool fresh;
-            if (s.name == "logical") {
-                LogicalDrive d;
-                if (!ReadLogicalSection(s, d, error)) return false;
-                fresh = c->logicalDrives.emplace(n[1], std::move(d)).second;
-            } else if (s.name == "array") {
-                ArrayDrive a;
-                if (!ReadArraySection(s, a, error)) return false;
-                fresh = c->arrayDrives.emplace(n[1], std::move(a)).second;
-            } else {
-                HostDrive h;
-                if (!ReadHostSection(s, h, error)) return false;
-                fresh = c->hostDrives.emplace(n[1], std::move(h)).second;
-            }
-            if (!fresh) {
-                error = At(s, s.name + " drive " + std::to_string(n[1]) + " is described twice");
-                return false;
-            }
-        } else if (s.name == "driver_fault") {
-            DriverFault f;
-            if (!NoArgs(s, error) || !ReadDriverFaultSection(s, f, error)) return false;
-            m.driverFaults.push_back(f);
-        } else if (s.name == "firmware_status") {
-            FirmwareStatusFault f;
-            if (!NoArgs(s, error) || !ReadFirmwareStatusSection(s, f, error)) return false;
-            m.firmwareFaults.push_back(f);
-        } else if (IsEnclosureSection(s.name)) {
-            if (!ReadEnclosureSection(s, m, error)) return false;
-        } else if (s.name == "job") {
-            if (!ReadJobSection(s, m, error)) return false;
-        } else if (IsMessageLogSection(s.name)) {
-            if (!ReadMessageLogSection(s, m, error)) return false;
-        } else if (IsHoldSection(s.name)) {
-            if (!ReadHoldSection(s, m, error)) return false;
-        } else if (s.name == "array_state") {
-            if (!ReadArrayStateSection(s, m, error)) return false;
-        } else if (IsDriveAdminSection(s.name)) {
-            if (!ReadDriveAdminSection(s, m, error)) return false;
-        } else if (s.name == "io") {
-            if (!ReadIoSection(s, m, error)) return false;
-        } else if (s.name == "driver_queue") {
-            if (!ReadDriverQueueSection(s, m, error)) return false;
-        } else if (IsHotPlugSection(s.name)) {
-            if (!ReadHotPlugSection(s, m, error)) return false;
-        } else if (IsEventSection(s.name)) {
-            if (!ReadEventSection(s, m, error)) return false;
-        } else if (IsFlashSection(s.name)) {
-            if (!ReadFlashSection(s, m, error)) return false;
-        } else {
-            error = At(s, "unknown section [" + s.name + "]");
-            return false;
-        }
-    }
-    if (!sawMachine) {
+    FileShape shape;
+    for (const TextSection& s : sections)
+        if (!ReadSection(s, m, shape, error)) return false;
+    if (!shape.sawMachine) {
         error = "no [machine] section";
         return false;
     }
-    if (end == EndLine::Required && !sawEnd) {
+    if (end == EndLine::Required && !shape.sawEnd) {
         const auto lines = std::count(text.begin(), text.end(), '\n') + (text.empty() || text.back() == '\n' ? 1 : 2);
         error = LineError(static_cast<int>(lines), "the file ends without its [end] line; it was cut short and is not loaded");
         return false;
