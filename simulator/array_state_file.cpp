@@ -5,7 +5,6 @@
 namespace sim {
 namespace {
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 struct Key {
     const char* name;
@@ -24,13 +23,13 @@ bool ReadArrayStateSection(const TextSection& s, Machine& m, std::string& error)
         drive = ParseUnsigned(s.args[1], 254);
     }
     if (!number || !drive) {
-        error = At(s.line, "[array_state] expects a controller number and an array drive number");
+        error = LineError(s.line, "[array_state] expects a controller number and an array drive number");
         return false;
     }
     Controller* c = m.Find(static_cast<int>(*number));
     auto a = c ? c->arrayDrives.find(static_cast<int>(*drive)) : decltype(c->arrayDrives.end()){};
     if (!c || a == c->arrayDrives.end()) {
-        error = At(s.line, "[array_state] of array " + s.args[1] + " before its [array] section");
+        error = LineError(s.line, "[array_state] of array " + s.args[1] + " before its [array] section");
         return false;
     }
     ArrayState st;
@@ -40,16 +39,16 @@ bool ReadArrayStateSection(const TextSection& s, Machine& m, std::string& error)
         for (const Key& k : kKeys)
             if (t.key == k.name) key = &k;
         if (!key) {
-            error = At(t.line, "unknown key '" + t.key + "' in [array_state]");
+            error = LineError(t.line, "unknown key '" + t.key + "' in [array_state]");
             return false;
         }
         if (!used.insert(t.key).second) {
-            error = At(t.line, "'" + t.key + "' given twice");
+            error = LineError(t.line, "'" + t.key + "' given twice");
             return false;
         }
         auto v = ParseUnsigned(t.value, key->max);
         if (!v || (t.key == "verify_state" && *v == 1) || (t.key == "flags" && (*v & ~uint64_t{0x09}))) {
-            error = At(t.line, "'" + t.key + "' out of range, not '" + t.value + "'");
+            error = LineError(t.line, "'" + t.key + "' out of range, not '" + t.value + "'");
             return false;
         }
         const auto u = static_cast<uint32_t>(*v);

@@ -5,29 +5,28 @@
 namespace sim {
 namespace {
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 }  // namespace
 
 bool ReadJobSection(const TextSection& s, Machine& m, std::string& error) {
     if (s.args.size() != 2) {
-        error = At(s.line, "[job] needs 2 numbers");
+        error = LineError(s.line, "[job] needs 2 numbers");
         return false;
     }
     auto number = ParseUnsigned(s.args[0], MaxControllers - 1);
     auto index = ParseUnsigned(s.args[1], MaxJobsPerController - 1);
     if (!number || !index) {
-        error = At(s.line, "[job] expects a controller number and a job number below " +
+        error = LineError(s.line, "[job] expects a controller number and a job number below " +
                                std::to_string(MaxJobsPerController));
         return false;
     }
     Controller* c = m.Find(static_cast<int>(*number));
     if (!c) {
-        error = At(s.line, "[job] of controller " + s.args[0] + " before its [controller] section");
+        error = LineError(s.line, "[job] of controller " + s.args[0] + " before its [controller] section");
         return false;
     }
     if (*index != c->jobs.size()) {
-        error = At(s.line, "jobs are listed in order: expected job " + std::to_string(c->jobs.size()));
+        error = LineError(s.line, "jobs are listed in order: expected job " + std::to_string(c->jobs.size()));
         return false;
     }
     BackgroundJob job;
@@ -35,11 +34,11 @@ bool ReadJobSection(const TextSection& s, Machine& m, std::string& error) {
     std::set<std::string> used;
     for (const TextEntry& t : s.entries) {
         auto fail = [&](const std::string& what) {
-            error = At(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
+            error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
             return false;
         };
         if (!used.insert(t.key).second) {
-            error = At(t.line, "'" + t.key + "' given twice");
+            error = LineError(t.line, "'" + t.key + "' given twice");
             return false;
         }
         if (t.key == "kind") {
@@ -54,7 +53,7 @@ bool ReadJobSection(const TextSection& s, Machine& m, std::string& error) {
         } else {
             uint64_t max = t.key == "target" ? 0xFFFF : t.key == "phase" ? 0xFF : 0xFFFFFFFF;
             if (t.key != "target" && t.key != "seconds" && t.key != "phase" && t.key != "value") {
-                error = At(t.line, "unknown key '" + t.key + "' in [job]");
+                error = LineError(t.line, "unknown key '" + t.key + "' in [job]");
                 return false;
             }
             auto v = ParseUnsigned(t.value, max);
@@ -68,7 +67,7 @@ bool ReadJobSection(const TextSection& s, Machine& m, std::string& error) {
         }
     }
     if (!haveKind) {
-        error = At(s.line, "[job] needs a kind");
+        error = LineError(s.line, "[job] needs a kind");
         return false;
     }
     c->jobs.push_back(job);

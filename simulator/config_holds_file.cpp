@@ -5,7 +5,6 @@
 namespace sim {
 namespace {
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 }  // namespace
 
@@ -15,24 +14,24 @@ bool ReadHoldSection(const TextSection& s, Machine& m, std::string& error) {
     const bool lock = s.name == "lock";
     const std::string head = "[" + s.name + "]";
     if (s.args.size() != 2) {
-        error = At(s.line, head + " needs 2 numbers");
+        error = LineError(s.line, head + " needs 2 numbers");
         return false;
     }
     auto number = ParseUnsigned(s.args[0], MaxControllers - 1);
     auto index = ParseUnsigned(s.args[1], MaxHoldsPerController - 1);
     if (!number || !index) {
-        error = At(s.line, head + " expects a controller number and an index below " +
+        error = LineError(s.line, head + " expects a controller number and an index below " +
                                std::to_string(MaxHoldsPerController));
         return false;
     }
     Controller* c = m.Find(static_cast<int>(*number));
     if (!c) {
-        error = At(s.line, head + " of controller " + s.args[0] + " before its [controller] section");
+        error = LineError(s.line, head + " of controller " + s.args[0] + " before its [controller] section");
         return false;
     }
     size_t expected = lock ? c->locks.size() : c->maintenance.size();
     if (*index != expected) {
-        error = At(s.line, head + " sections are listed in order: expected " + std::to_string(expected));
+        error = LineError(s.line, head + " sections are listed in order: expected " + std::to_string(expected));
         return false;
     }
     DriverLock l;
@@ -40,11 +39,11 @@ bool ReadHoldSection(const TextSection& s, Machine& m, std::string& error) {
     bool haveKind = false;
     for (const TextEntry& t : s.entries) {
         auto fail = [&](const std::string& what) {
-            error = At(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
+            error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
             return false;
         };
         if (!used.insert(t.key).second) {
-            error = At(t.line, "'" + t.key + "' given twice");
+            error = LineError(t.line, "'" + t.key + "' given twice");
             return false;
         }
         if (t.key == "kind" && lock) {
@@ -61,17 +60,17 @@ bool ReadHoldSection(const TextSection& s, Machine& m, std::string& error) {
             if (!v) return fail("expects a number");
             (t.key == "holder" ? l.holder : l.expires) = *v;
         } else {
-            error = At(t.line, "unknown key '" + t.key + "' in " + head);
+            error = LineError(t.line, "unknown key '" + t.key + "' in " + head);
             return false;
         }
     }
     if (lock) {
         if (!haveKind) {
-            error = At(s.line, "[lock] needs a kind");
+            error = LineError(s.line, "[lock] needs a kind");
             return false;
         }
         if ((l.kind == 3) != (l.drive != WholeController)) {
-            error = At(s.line, "[lock] of kind 3 names a drive, the other kinds none");
+            error = LineError(s.line, "[lock] of kind 3 names a drive, the other kinds none");
             return false;
         }
         c->locks.push_back(l);

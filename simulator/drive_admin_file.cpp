@@ -6,26 +6,13 @@
 namespace sim {
 namespace {
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
-
-std::vector<std::string_view> Words(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string_view::npos) end = text.size();
-        if (end > at) out.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return out;
-}
 
 bool ReadUnloaded(const TextEntry& t, Controller& c, std::string& error) {
     for (std::string_view w : Words(t.value)) {
         auto n = ParseUnsigned(w, 254);
         auto it = n ? c.hostDrives.find(static_cast<int>(*n)) : c.hostDrives.end();
         if (it == c.hostDrives.end() || it->second.foreign) {
-            error = At(t.line, "'unloaded' names '" + std::string(w) + "', no host drive of this controller");
+            error = LineError(t.line, "'unloaded' names '" + std::string(w) + "', no host drive of this controller");
             return false;
         }
         it->second.unloaded = true;
@@ -41,7 +28,7 @@ bool ReadUsedCapacity(const TextEntry& t, Controller& c, std::string& error) {
         auto sectors = colon == std::string_view::npos ? std::nullopt : ParseUnsigned(w.substr(colon + 1), 0xFFFFFFFF);
         auto it = n ? c.logicalDrives.find(static_cast<int>(*n)) : c.logicalDrives.end();
         if (!sectors || *sectors == 0 || it == c.logicalDrives.end()) {
-            error = At(t.line, "'used_capacity' expects drive:sectors of a logical drive, not '" + std::string(w) + "'");
+            error = LineError(t.line, "'used_capacity' expects drive:sectors of a logical drive, not '" + std::string(w) + "'");
             return false;
         }
         it->second.usedCapacity = static_cast<uint32_t>(*sectors);
@@ -56,22 +43,22 @@ bool IsDriveAdminSection(std::string_view name) { return name == "drive_admin"; 
 bool ReadDriveAdminSection(const TextSection& s, Machine& m, std::string& error) {
     auto number = s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
     if (!number) {
-        error = At(s.line, "[drive_admin] expects a controller number");
+        error = LineError(s.line, "[drive_admin] expects a controller number");
         return false;
     }
     Controller* c = m.Find(static_cast<int>(*number));
     if (!c) {
-        error = At(s.line, "[drive_admin] of controller " + s.args[0] + " before its [controller] section");
+        error = LineError(s.line, "[drive_admin] of controller " + s.args[0] + " before its [controller] section");
         return false;
     }
     std::set<std::string> used;
     for (const TextEntry& t : s.entries) {
         if (t.key != "unloaded" && t.key != "used_capacity") {
-            error = At(t.line, "unknown key '" + t.key + "' in [drive_admin]");
+            error = LineError(t.line, "unknown key '" + t.key + "' in [drive_admin]");
             return false;
         }
         if (!used.insert(t.key).second) {
-            error = At(t.line, "'" + t.key + "' given twice");
+            error = LineError(t.line, "'" + t.key + "' given twice");
             return false;
         }
         if (!(t.key == "unloaded" ? ReadUnloaded(t, *c, error) : ReadUsedCapacity(t, *c, error))) return false;

@@ -39,7 +39,6 @@ DriverCounters Read(Controller& c, bool& changed) {
     return {current, q.maxIo, queued, q.maxQueue, busy, q.maxBusy, sg, q.maxSg};
 }
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 }  // namespace
 
@@ -59,20 +58,20 @@ bool ReadDriverQueueSection(const TextSection& s, Machine& m, std::string& error
     auto number = s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
     Controller* c = number ? m.Find(static_cast<int>(*number)) : nullptr;
     if (!c) {
-        error = At(s.line, "[driver_queue] expects the number of a controller listed before it");
+        error = LineError(s.line, "[driver_queue] expects the number of a controller listed before it");
         return false;
     }
     DriverQueue q;
     std::set<std::string> used;
     for (const TextEntry& t : s.entries) {
         if (!used.insert(t.key).second) {
-            error = At(t.line, "'" + t.key + "' given twice");
+            error = LineError(t.line, "'" + t.key + "' given twice");
             return false;
         }
         const bool wide = t.key == "seen_requests" || t.key == "seen_blocks";
         auto v = ParseUnsigned(t.value, wide ? UINT64_MAX >> 1 : 0xFFFF);
         if (!v) {
-            error = At(t.line, "'" + t.key + "' expects a count, not '" + t.value + "'");
+            error = LineError(t.line, "'" + t.key + "' expects a count, not '" + t.value + "'");
             return false;
         }
         if (t.key == "seen_requests") q.seenRequests = *v;
@@ -82,7 +81,7 @@ bool ReadDriverQueueSection(const TextSection& s, Machine& m, std::string& error
         else if (t.key == "max_busy") q.maxBusy = static_cast<uint16_t>(*v);
         else if (t.key == "max_sg") q.maxSg = static_cast<uint16_t>(*v);
         else {
-            error = At(t.line, "unknown key '" + t.key + "' in [driver_queue]");
+            error = LineError(t.line, "unknown key '" + t.key + "' in [driver_queue]");
             return false;
         }
     }

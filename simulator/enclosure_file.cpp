@@ -5,20 +5,6 @@
 namespace sim {
 namespace {
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
-
-std::vector<std::string_view> Words(std::string_view v) {
-    std::vector<std::string_view> out;
-    size_t p = 0;
-    while (p < v.size()) {
-        while (p < v.size() && v[p] == ' ') ++p;
-        size_t q = v.find(' ', p);
-        if (q == std::string_view::npos) q = v.size();
-        if (q > p) out.push_back(v.substr(p, q - p));
-        p = q;
-    }
-    return out;
-}
 
 bool ParseRef(std::string_view w, uint8_t& channel, uint8_t& position) {
     size_t colon = w.find(':');
@@ -36,13 +22,13 @@ std::string Ref(uint8_t channel, uint8_t position) { return std::to_string(chann
 bool ReadKeys(const TextSection& s, Enclosure& e, std::string& error) {
     std::set<std::string> used;
     auto fail = [&](const TextEntry& t, const std::string& what) {
-        error = At(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
+        error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
         return false;
     };
     bool haveDevice = false;
     for (const TextEntry& t : s.entries) {
         if (!used.insert(t.key).second) {
-            error = At(t.line, "'" + t.key + "' given twice");
+            error = LineError(t.line, "'" + t.key + "' given twice");
             return false;
         }
         if (t.key == "device") {
@@ -94,12 +80,12 @@ bool ReadKeys(const TextSection& s, Enclosure& e, std::string& error) {
             if (!v) return fail(t, "expects a number from 0 to 255");
             (t.key == "alarm_on" ? e.alarmOn : e.doorLocked) = static_cast<uint8_t>(*v);
         } else {
-            error = At(t.line, "unknown key '" + t.key + "' in [enclosure]");
+            error = LineError(t.line, "unknown key '" + t.key + "' in [enclosure]");
             return false;
         }
     }
     if (!haveDevice) {
-        error = At(s.line, "[enclosure] needs 'device = channel:position'");
+        error = LineError(s.line, "[enclosure] needs 'device = channel:position'");
         return false;
     }
     return true;
@@ -121,12 +107,12 @@ bool ParseEntry(std::string_view w, PlainEnclosureEntry& out) {
 bool ReadPlainKeys(const TextSection& s, PlainEnclosure& e, std::string& error) {
     std::set<std::string> used;
     auto fail = [&](const TextEntry& t, const std::string& what) {
-        error = At(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
+        error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
         return false;
     };
     for (const TextEntry& t : s.entries) {
         if (!used.insert(t.key).second) {
-            error = At(t.line, "'" + t.key + "' given twice");
+            error = LineError(t.line, "'" + t.key + "' given twice");
             return false;
         }
         if (t.key == "slots") {
@@ -147,7 +133,7 @@ bool ReadPlainKeys(const TextSection& s, PlainEnclosure& e, std::string& error) 
                 e.entries.push_back(entry);
             }
         } else {
-            error = At(t.line, "unknown key '" + t.key + "' in [plain_enclosure]");
+            error = LineError(t.line, "unknown key '" + t.key + "' in [plain_enclosure]");
             return false;
         }
     }
@@ -162,23 +148,23 @@ bool ReadEnclosureSection(const TextSection& s, Machine& m, std::string& error) 
     const bool plain = s.name == "plain_enclosure";
     const std::string head = "[" + s.name + "]";
     if (s.args.size() != 2) {
-        error = At(s.line, head + " needs 2 numbers");
+        error = LineError(s.line, head + " needs 2 numbers");
         return false;
     }
     auto n = ParseUnsigned(s.args[0], MaxControllers - 1);
     auto e = ParseUnsigned(s.args[1], MaxEnclosures - 1);
     if (!n || !e) {
-        error = At(s.line, head + ": expects a controller number and an enclosure number from 0 to 7");
+        error = LineError(s.line, head + ": expects a controller number and an enclosure number from 0 to 7");
         return false;
     }
     Controller* c = m.Find(static_cast<int>(*n));
     if (!c) {
-        error = At(s.line, head + " of controller " + std::to_string(*n) + " before its [controller] section");
+        error = LineError(s.line, head + " of controller " + std::to_string(*n) + " before its [controller] section");
         return false;
     }
     const size_t have = plain ? c->plainEnclosures.size() : c->enclosures.size();
     if (*e != have) {
-        error = At(s.line, "enclosures are listed in order: expected enclosure " + std::to_string(have));
+        error = LineError(s.line, "enclosures are listed in order: expected enclosure " + std::to_string(have));
         return false;
     }
     if (plain) {

@@ -73,6 +73,121 @@ void PrintEvent(const StoredEvent& e) {
     std::cout << "\n    " << HexBytes(std::vector<uint8_t>(r.begin() + 8, r.begin() + static_cast<std::ptrdiff_t>(end))) << "\n";
 }
 
+// The options after an event's positional arguments.
+struct EventOptions {
+    int controller = 0;
+    bool controllerGiven = false;
+    std::optional<uint16_t> adapter, index, count;
+    std::optional<uint32_t> age;
+    bool noTime = false;
+    struct Value {
+        size_t offset, size;
+        uint32_t value;
+    };
+    std::vector<Value> values;  // --byte, --word, --dword
+};
+
+// One option with its value; false with `error` for a bad one.
+bool ReadValueOption(const std::string& o, const std::string& v, EventOptions& out, std::string& error) {
+    if (o == "--controller") {
+        auto n = Number(v, MaxControllers - 1);
+        if (!n) return error = "event: --controller expects 0 to 15", false;
+        out.controller = static_cast<int>(*n);
+        out.controllerGiven = true;
+    } else if (o == "--adapter" || o == "--index" || o == "--count") {
+        auto n = Number(v, 0xFFFF);
+        if (!n) return error = "event: " + o + " expects 0 to 65535", false;
+        (o == "--adapter" ? out.adapter : o == "--index" ? out.index : out.count) = static_cast<uint16_t>(*n);
+    } else if (o == "--age") {
+        auto n = Number(v, UINT32_MAX);
+        if (!n) return error = "event: --age expects seconds", false;
+        out.age = static_cast<uint32_t>(*n);
+    } else if (o == "--byte" || o == "--word" || o == "--dword") {
+        const size_t size = o == "--byte" ? 1 : o == "--word" ? 2 : 4;
+        const size_t eq = v.find('=');
+        auto off = eq == std::string::npos ? std::nullopt : Number(v.substr(0, eq), 0xFFFF);
+        auto val = eq == std::string::npos ? std::nullopt : Number(v.substr(eq + 1), (uint64_t{1} << (8 * size)) - 1);
+        if (!off || !val) return error = "event: " + o + " expects OFFSET=VALUE fitting " + std::to_string(size) + " bytes", false;
+        out.values.push_back({static_cast<size_t>(*off), size, static_cast<uint32_t>(*val)});
+    } else {
+        return error = "event: unknown option '" + o + "'", false;
+    }
+    return true;
+}
+
+bool ReadEventOptions(const std::vector<std::string>& a, size_t from, EventOptions& out, std::string& error) {
+    for (size_t i = from; i < a.size(); ++i) {
+        if (a[i] == "--no-time") {
+            out.noTime = true;
+            continue;
+        }
+        if (i + 1 >= a.size()) return error = "event: option " + a[i] + " needs a value", false;
+        if (!ReadValueOption(a[i], a[i + 1], out, error)) return false;
+        ++i;
+    }
+    return true;
+}
+
+// The record an event kind and its positional arguments make; `withAges` when its time
+// words are ages.
+bool BuildEventRecord(const std::vector<std::string>& a, size_t positional, const EventOptions& o, EventBytes& record,
+                      bool& withAges, std::string& error) {
+    const std::string& kind = a[0];
+    const uint16_t who = o.adapter.value_or(static_cast<uint16_t>(o.controller));
+    if (kind == "raw") {
+        auto r = RawRecord(a[1]);
+        if (!r) return error = "event raw: expects at most 294 bytes in hexadecimal", false;
+        record = *r;
+        withAges = true;
+        return true;
+    }
+    if (kind == "text") {
+        auto severity = Number(a[1], UINT32_MAX);
+        if (!severity) return error = "event text: SEVERITY is a number (0 error, 1 warning, 2 information)", false;
+        if (a[2].size() > MaxOwnTextBytes) return error = "event text: at most 255 bytes of text", false;
+        record = OwnTextEvent(who, static_cast<uint32_t>(*severity), o.index.value_or(0), a[2]);
+        return true;
+    }
+    auto first = Number(a[1], 0xFFFF);
+    auto second = positional == 2 ? Number(a[2], 0xFFFF) : std::optional<uint64_t>(0);
+    if (!first || !second) return error = "event " + kind + ": numbers from 0 to 65535 expected", false;
+    const auto f = static_cast<uint16_t>(*first), s = static_cast<uint16_t>(*second);
+    record = kind == "async"    ? AsyncEvent(who, f, s)
+             : kind == "sync"   ? SyncEvent(who, f, s)
+             : kind == "driver" ? DriverEvent(who, f)
+                                : TestEvent(who, f);
+    return true;
+}
+
+// The options that patch the record: adapter, index, values, count and time words.
+bool ApplyEventOptions(const std::string& kind, const EventOptions& o, EventBytes& record, bool& withAges,
+                       std::string& error) {
+    const std::span<uint8_t> data = std::span<uint8_t>(record).subspan(EventDataOffset);
+    if (kind == "raw" && o.adapter) Put16(data, 0, *o.adapter);
+    if (kind != "text" && o.index) Put16(data, 4, *o.index);
+    for (const EventOptions::Value& v : o.values)
+        if (!PutEventValue(record, v.offset, v.value, v.size))
+            return error = "event: a value at data offset " + std::to_string(v.offset) + " does not fit the event data", false;
+    if (o.count) Put16(record, 8, *o.count);
+    if (o.noTime || o.age) {
+        const uint32_t words = o.noTime ? 0 : std::max<uint32_t>(*o.age, 1);
+        Put32(record, 0, words);
+        Put32(record, 4, words);
+        withAges = true;
+    }
+    return true;
+}
+
+int ListOrClearEvents(const std::string& kind, const EventOptions& o) {
+    std::string error;
+    if (kind == "clear") return ClearEvents(o.controllerGiven ? o.controller : -1, &error) ? 0 : Fail(error);
+    auto events = ListEvents(o.controller, &error);
+    if (!events) return Fail(error);
+    for (const StoredEvent& e : *events) PrintEvent(e);
+    if (events->empty()) std::cout << "no events\n";
+    return 0;
+}
+
 }  // namespace
 
 int EventCommand(const std::vector<std::string>& a) {
@@ -87,94 +202,17 @@ int EventCommand(const std::vector<std::string>& a) {
     else if (kind != "list" && kind != "clear") return Fail("event: unknown kind '" + kind + "' (ctrlsim event --help)");
     if (a.size() < 1 + positional) return Fail("event " + kind + ": missing arguments (ctrlsim event --help)");
 
-    // Options.
-    int controller = 0;
-    bool controllerGiven = false;
-    std::optional<uint16_t> adapter, index, count;
-    std::optional<uint32_t> age;
-    bool noTime = false;
-    struct Value { size_t offset, size; uint32_t value; };
-    std::vector<Value> values;
-    for (size_t i = 1 + positional; i < a.size(); ++i) {
-        const std::string& o = a[i];
-        if (o == "--no-time") {
-            noTime = true;
-            continue;
-        }
-        if (i + 1 >= a.size()) return Fail("event: option " + o + " needs a value");
-        const std::string& v = a[++i];
-        if (o == "--controller") {
-            auto n = Number(v, MaxControllers - 1);
-            if (!n) return Fail("event: --controller expects 0 to 15");
-            controller = static_cast<int>(*n);
-            controllerGiven = true;
-        } else if (o == "--adapter" || o == "--index" || o == "--count") {
-            auto n = Number(v, 0xFFFF);
-            if (!n) return Fail("event: " + o + " expects 0 to 65535");
-            (o == "--adapter" ? adapter : o == "--index" ? index : count) = static_cast<uint16_t>(*n);
-        } else if (o == "--age") {
-            auto n = Number(v, UINT32_MAX);
-            if (!n) return Fail("event: --age expects seconds");
-            age = static_cast<uint32_t>(*n);
-        } else if (o == "--byte" || o == "--word" || o == "--dword") {
-            const size_t size = o == "--byte" ? 1 : o == "--word" ? 2 : 4;
-            const size_t eq = v.find('=');
-            auto off = eq == std::string::npos ? std::nullopt : Number(v.substr(0, eq), 0xFFFF);
-            auto val = eq == std::string::npos ? std::nullopt : Number(v.substr(eq + 1), (uint64_t{1} << (8 * size)) - 1);
-            if (!off || !val) return Fail("event: " + o + " expects OFFSET=VALUE fitting " + std::to_string(size) + " bytes");
-            values.push_back({static_cast<size_t>(*off), size, static_cast<uint32_t>(*val)});
-        } else {
-            return Fail("event: unknown option '" + o + "'");
-        }
-    }
-
+    EventOptions options;
     std::string error;
-    if (kind == "list") {
-        auto events = ListEvents(controller, &error);
-        if (!events) return Fail(error);
-        for (const StoredEvent& e : *events) PrintEvent(e);
-        if (events->empty()) std::cout << "no events\n";
-        return 0;
-    }
-    if (kind == "clear") return ClearEvents(controllerGiven ? controller : -1, &error) ? 0 : Fail(error);
-
-    const uint16_t who = adapter.value_or(static_cast<uint16_t>(controller));
+    if (!ReadEventOptions(a, 1 + positional, options, error)) return Fail(error);
+    if (kind == "list" || kind == "clear") return ListOrClearEvents(kind, options);
     EventBytes record{};
     bool withAges = false;
-    if (kind == "raw") {
-        auto r = RawRecord(a[1]);
-        if (!r) return Fail("event raw: expects at most 294 bytes in hexadecimal");
-        record = *r;
-        withAges = true;
-    } else if (kind == "text") {
-        auto severity = Number(a[1], UINT32_MAX);
-        if (!severity) return Fail("event text: SEVERITY is a number (0 error, 1 warning, 2 information)");
-        if (a[2].size() > MaxOwnTextBytes) return Fail("event text: at most 255 bytes of text");
-        record = OwnTextEvent(who, static_cast<uint32_t>(*severity), index.value_or(0), a[2]);
-    } else {
-        auto first = Number(a[1], 0xFFFF);
-        auto second = positional == 2 ? Number(a[2], 0xFFFF) : std::optional<uint64_t>(0);
-        if (!first || !second) return Fail("event " + kind + ": numbers from 0 to 65535 expected");
-        const auto f = static_cast<uint16_t>(*first), s = static_cast<uint16_t>(*second);
-        record = kind == "async"  ? AsyncEvent(who, f, s)
-                 : kind == "sync" ? SyncEvent(who, f, s)
-                 : kind == "driver" ? DriverEvent(who, f)
-                                    : TestEvent(who, f);
-    }
-    const std::span<uint8_t> data = std::span<uint8_t>(record).subspan(EventDataOffset);
-    if (kind == "raw" && adapter) Put16(data, 0, *adapter);
-    if (kind != "text" && index) Put16(data, 4, *index);
-    for (const Value& v : values)
-        if (!PutEventValue(record, v.offset, v.value, v.size))
-            return Fail("event: a value at data offset " + std::to_string(v.offset) + " does not fit the event data");
-    if (count) Put16(record, 8, *count);
-    if (noTime || age) {
-        const uint32_t words = noTime ? 0 : std::max<uint32_t>(*age, 1);
-        Put32(record, 0, words);
-        Put32(record, 4, words);
-        withAges = true;
-    }
-    auto handle = withAges ? InjectEventWithAges(controller, record, &error) : InjectEvent(controller, record, &error);
+    if (!BuildEventRecord(a, positional, options, record, withAges, error) ||
+        !ApplyEventOptions(kind, options, record, withAges, error))
+        return Fail(error);
+    auto handle = withAges ? InjectEventWithAges(options.controller, record, &error)
+                           : InjectEvent(options.controller, record, &error);
     if (!handle) return Fail(error);
     std::cout << *handle << "\n";
     return 0;

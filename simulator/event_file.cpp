@@ -9,7 +9,6 @@ namespace {
 
 constexpr int64_t kTimeRange = int64_t{1} << 40;  // as the machine clock's
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 // The keys of a section, each taken at most once; a key nobody takes is an error.
 class Keys {
@@ -23,7 +22,7 @@ public:
         for (const TextEntry& e : s_.entries) {
             if (e.key != key) continue;
             if (found) {
-                error_ = At(e.line, "'" + e.key + "' given twice");
+                error_ = LineError(e.line, "'" + e.key + "' given twice");
                 return nullptr;
             }
             found = &e;
@@ -49,14 +48,14 @@ public:
     }
 
     void Fail(const TextEntry& e, const std::string& what) {
-        error_ = At(e.line, "'" + e.key + "' " + what + ", not '" + e.value + "'");
+        error_ = LineError(e.line, "'" + e.key + "' " + what + ", not '" + e.value + "'");
     }
 
     bool Finish() {
         if (!error_.empty()) return false;
         for (const TextEntry& e : s_.entries) {
             if (!used_.count(e.key)) {
-                error_ = At(e.line, "unknown key '" + e.key + "' in [" + s_.name + "]");
+                error_ = LineError(e.line, "unknown key '" + e.key + "' in [" + s_.name + "]");
                 return false;
             }
         }
@@ -73,20 +72,20 @@ private:
 Controller* Numbers(const TextSection& s, Machine& m, size_t count, std::vector<uint64_t>& out, std::string& error) {
     const std::string head = "[" + s.name + "]";
     if (s.args.size() != count) {
-        error = At(s.line, head + " needs " + std::to_string(count) + (count == 1 ? " number" : " numbers"));
+        error = LineError(s.line, head + " needs " + std::to_string(count) + (count == 1 ? " number" : " numbers"));
         return nullptr;
     }
     out.clear();
     for (size_t i = 0; i < count; ++i) {
         auto v = ParseUnsigned(s.args[i], i == 0 ? MaxControllers - 1 : MaxEventSequence);
         if (!v) {
-            error = At(s.line, head + ": '" + s.args[i] + "' is out of range");
+            error = LineError(s.line, head + ": '" + s.args[i] + "' is out of range");
             return nullptr;
         }
         out.push_back(*v);
     }
     Controller* c = m.Find(static_cast<int>(out[0]));
-    if (!c) error = At(s.line, head + " of controller " + std::to_string(out[0]) + " before its [controller] section");
+    if (!c) error = LineError(s.line, head + " of controller " + std::to_string(out[0]) + " before its [controller] section");
     return c;
 }
 
@@ -99,7 +98,7 @@ bool ReadEventSection(const TextSection& s, Machine& m, std::string& error) {
     std::vector<uint64_t> n;
     if (s.name == "events") {
         if (!s.args.empty()) {
-            error = At(s.line, "[events] takes no numbers");
+            error = LineError(s.line, "[events] takes no numbers");
             return false;
         }
         keys.Unsigned("next", m.events.next, 0, MaxEventSequence + 1);

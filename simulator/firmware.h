@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "simulator/machine.h"
 
@@ -50,6 +53,9 @@ struct FirmwareCall {
 // there is none.
 LogicalDrive* Logical(FirmwareCall& c, uint32_t number);
 
+// A handler row's `maxLength` for requests whose data may be as long as the block allows.
+inline constexpr uint32_t kAnyLength = 0xFFFF;
+
 struct FirmwareHandler {
     uint16_t fwClass = CLASS_FIRMWARE;
     uint16_t service = SVC_FIRMWARE_REQUEST;
@@ -82,6 +88,13 @@ void DispatchFirmware(FirmwareCall& call);
 
 // The handler for a key, null when the firmware has none.
 const FirmwareHandler* FindFirmwareHandler(uint16_t fwClass, uint16_t service, uint32_t subOpcode);
+
+// Handler rows by key (class, service, sub-opcode). Adding a row whose key another row has
+// is refused: false, `error` names both rows, and the rows after it are not added.
+using FirmwareHandlerIndex = std::unordered_map<uint64_t, const FirmwareHandler*>;
+bool IndexFirmwareHandlers(std::span<const FirmwareHandler> rows, FirmwareHandlerIndex& index, std::string& error);
+// Every handler table of the firmware, as the registry indexes them.
+std::vector<std::span<const FirmwareHandler>> FirmwareHandlerTables();
 
 // The handler tables, one per group of requests.
 std::span<const FirmwareHandler> ControllerHandlers();

@@ -13,7 +13,6 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t kAnyLength = 0xFFFF;
 constexpr size_t kEntries = 40, kEntryBytes = 8, kCountAt = 316, kNameAt = 24, kHostAt = 36;
 constexpr uint8_t kLogicalFaulted = 0x01, kLogicalBuilding = 0x02;  // logical drive state bits
 constexpr uint8_t kRaidFlag10 = 0x02;                                 // the controller does RAID-10

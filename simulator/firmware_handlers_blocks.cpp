@@ -47,12 +47,16 @@ bool Locate(FirmwareCall& c, Extent& out) {
     return true;
 }
 
+// Counted into the statistics (io_statistics.h). The store keeps the counts apart from the
+// machine file, so a block transfer leaves the machine unchanged.
+void CountBlocks(FirmwareCall& c, bool write) { CountHostIo(c.controller, Get16(c.request, 10), write, Get32(c.request, 16)); }
+
 void ReadBlocks(FirmwareCall& c) {
     Extent e;
     if (!Locate(c, e)) return;
     auto file = SectorFile(platform::machine::MachineRoot(), c.controller.number, e.base);
     if (!ReadSectors(file, e.first, c.data)) return c.Fail(FW_COMMON_ERROR, Get32(c.request, 12));
-    c.changed = CountHostIo(c.controller, Get16(c.request, 10), false, Get32(c.request, 16));  // statistics (io_statistics.h)
+    CountBlocks(c, false);
 }
 
 void WriteBlocks(FirmwareCall& c) {
@@ -60,7 +64,7 @@ void WriteBlocks(FirmwareCall& c) {
     if (!Locate(c, e)) return;
     auto file = SectorFile(platform::machine::MachineRoot(), c.controller.number, e.base);
     if (!WriteSectors(file, e.first, c.data)) return c.Fail(FW_COMMON_ERROR, Get32(c.request, 12));
-    c.changed = CountHostIo(c.controller, Get16(c.request, 10), true, Get32(c.request, 16));  // statistics (io_statistics.h)
+    CountBlocks(c, true);
 }
 
 constexpr FirmwareHandler kHandlers[] = {

@@ -6,8 +6,6 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t kAnyLength = 0xFFFF;
-
 // The log clear runs as three requests: 0x2000002E (no data, at 0x2FFFF) holds the log,
 // 0x2000002F hands over the driver word, 0x7E (u32 the driver word) empties the log.
 void HoldLog(FirmwareCall&) {}

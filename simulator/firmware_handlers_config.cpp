@@ -22,7 +22,6 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t kAnyLength = 0xFFFF;
 constexpr uint16_t kNone = 0xFFFF;
 constexpr size_t kListHead = 16, kListEntry = 20;
 constexpr size_t kMaxListEntries = 255;  // the largest list the suite reads (5116 bytes)

@@ -283,7 +283,6 @@ void FcPortRequest(FirmwareCall& c) {
     }
 }
 
-constexpr uint32_t kAnyLength = 0xFFFF;
 constexpr AddressKind kCtl = AddressKind::Controller;
 
 constexpr FirmwareHandler kHandlers[] = {

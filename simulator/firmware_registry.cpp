@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 #include <unordered_map>
 
 #include "simulator/firmware.h"
@@ -34,11 +36,14 @@ constexpr std::span<const FirmwareHandler> (*kTables[])() = {
     RawCommandHandlers,
 };
 
-const std::unordered_map<uint64_t, const FirmwareHandler*>& Registry() {
-    static const std::unordered_map<uint64_t, const FirmwareHandler*> map = [] {
-        std::unordered_map<uint64_t, const FirmwareHandler*> m;
-        for (auto table : kTables)
-            for (const FirmwareHandler& h : table()) m.emplace(Key(h.fwClass, h.service, h.subOpcode), &h);
+// A second row for a request is a fault of the tables, never a silent choice of one of them:
+// every driver call fails, saying which rows collide.
+const FirmwareHandlerIndex& Registry() {
+    static const FirmwareHandlerIndex map = [] {
+        FirmwareHandlerIndex m;
+        std::string error;
+        for (auto table : FirmwareHandlerTables())
+            if (!IndexFirmwareHandlers(table, m, error)) throw std::logic_error("firmware handler tables: " + error);
         return m;
     }();
     return map;
@@ -70,6 +75,24 @@ bool TakeStatusFault(FirmwareCall& call) {
 }
 
 }  // namespace
+
+std::vector<std::span<const FirmwareHandler>> FirmwareHandlerTables() {
+    std::vector<std::span<const FirmwareHandler>> tables;
+    for (auto table : kTables) tables.push_back(table());
+    return tables;
+}
+
+bool IndexFirmwareHandlers(std::span<const FirmwareHandler> rows, FirmwareHandlerIndex& index, std::string& error) {
+    for (const FirmwareHandler& h : rows) {
+        auto [at, added] = index.emplace(Key(h.fwClass, h.service, h.subOpcode), &h);
+        if (added) continue;
+        error = "'" + std::string(h.name) + "' has the key of '" + at->second->name + "' (class " +
+                std::to_string(h.fwClass) + ", service " + std::to_string(h.service) + ", sub-opcode " +
+                std::to_string(h.subOpcode) + ")";
+        return false;
+    }
+    return true;
+}
 
 Channel* ChannelAt(Controller& c, uint32_t address) {
     if ((address & 0xFFFF) != 0xFFFF) return nullptr;

@@ -7,22 +7,21 @@ namespace {
 
 constexpr int32_t kMaxHandle = 0x7FFFFFFF;
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 bool Fail(const TextEntry& t, const std::string& what, std::string& error) {
-    error = At(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
+    error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
     return false;
 }
 
 // The controller a flash section names, by its first word.
 Controller* Owner(const TextSection& s, Machine& m, size_t args, std::string& error) {
     if (s.args.size() != args) {
-        error = At(s.line, "[" + s.name + "] takes " + std::to_string(args) + " number" + (args > 1 ? "s" : ""));
+        error = LineError(s.line, "[" + s.name + "] takes " + std::to_string(args) + " number" + (args > 1 ? "s" : ""));
         return nullptr;
     }
     auto n = ParseUnsigned(s.args[0], 0xFFFF);
     Controller* c = n ? m.Find(static_cast<int>(*n)) : nullptr;
-    if (!c) error = At(s.line, "[" + s.name + "] names no controller described before it");
+    if (!c) error = LineError(s.line, "[" + s.name + "] names no controller described before it");
     return c;
 }
 
@@ -31,7 +30,7 @@ Controller* Owner(const TextSection& s, Machine& m, size_t args, std::string& er
 bool ByteLine(const TextEntry& t, uint64_t limit, uint32_t& offset, std::vector<uint8_t>& bytes, std::string& error) {
     auto at = ParseUnsigned(t.key, limit == 0 ? 0 : limit - 1);
     if (!at || limit == 0) {
-        error = At(t.line, "'" + t.key + "' is not an offset below " + Hex(limit));
+        error = LineError(t.line, "'" + t.key + "' is not an offset below " + Hex(limit));
         return false;
     }
     auto b = ParseHexBytes(t.value, FlashLineBytes);
@@ -100,7 +99,7 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
             if (!number(0, FlashStore::kSecondStoreLimit, size)) return false;
             f.secondStore.assign(static_cast<size_t>(size), 0xFF);
         } else {
-            error = At(t.line, "unknown key '" + t.key + "' in [flash]");
+            error = LineError(t.line, "unknown key '" + t.key + "' in [flash]");
             return false;
         }
         if (!ok) return false;
@@ -108,12 +107,12 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
     // The areas lie in the flash.
     if (uint64_t{f.mainBase} + f.mainSize > FlashStore::kFlashLimit ||
         uint64_t{f.secondBase} + (uint64_t{f.extensionKb} << 10) > FlashStore::kFlashLimit) {
-        error = At(s.line, "[flash] areas must lie within the flash (" + Hex(FlashStore::kFlashLimit) + " bytes)");
+        error = LineError(s.line, "[flash] areas must lie within the flash (" + Hex(FlashStore::kFlashLimit) + " bytes)");
         return false;
     }
     // A handle the next access would hand out again would let two accesses share one.
     if (handle && static_cast<uint64_t>(f.nextHandle) <= *handle) {
-        error = At(s.line, "[flash] next_handle must lie above the open handle");
+        error = LineError(s.line, "[flash] next_handle must lie above the open handle");
         return false;
     }
     return true;
@@ -129,12 +128,12 @@ bool ReadBytes(const TextSection& s, FlashStore& f, std::map<uint32_t, uint8_t>&
         std::vector<uint8_t> b;
         if (!ByteLine(t, limit, at, b, error)) return false;
         if (!f.RoomFor(b.size())) {
-            error = At(t.line, "more than " + std::to_string(FlashStore::kStoredLimit) + " flash and loaded bytes");
+            error = LineError(t.line, "more than " + std::to_string(FlashStore::kStoredLimit) + " flash and loaded bytes");
             return false;
         }
         for (size_t i = 0; i < b.size(); ++i) {
             if (!out.emplace(at + static_cast<uint32_t>(i), b[i]).second) {
-                error = At(t.line, "byte " + Hex(at + i) + " is given twice");
+                error = LineError(t.line, "byte " + Hex(at + i) + " is given twice");
                 return false;
             }
         }
@@ -152,7 +151,7 @@ bool ReadVectorLines(const TextSection& s, std::vector<uint8_t>& out, std::strin
         if (!ByteLine(t, out.size(), at, b, error)) return false;
         for (size_t i = 0; i < b.size(); ++i) {
             if (out[at + i] != 0xFF) {
-                error = At(t.line, "byte " + Hex(at + i) + " is given twice");
+                error = LineError(t.line, "byte " + Hex(at + i) + " is given twice");
                 return false;
             }
             out[at + i] = b[i];
@@ -164,18 +163,18 @@ bool ReadVectorLines(const TextSection& s, std::vector<uint8_t>& out, std::strin
 bool ReadHeld(const TextSection& s, FlashStore& f, std::string& error) {
     auto id = ParseUnsigned(s.args[1], 0xFF);
     if (!id) {
-        error = At(s.line, "[flash_held] needs a section id from 0 to 255");
+        error = LineError(s.line, "[flash_held] needs a section id from 0 to 255");
         return false;
     }
     if (f.held.count(static_cast<uint32_t>(*id))) {
-        error = At(s.line, "section " + std::to_string(*id) + " is held twice");
+        error = LineError(s.line, "section " + std::to_string(*id) + " is held twice");
         return false;
     }
     std::optional<uint64_t> size;
     for (const TextEntry& t : s.entries) {
         if (IsOffsetKey(t.key)) continue;
         if (t.key != "size") {
-            error = At(t.line, "unknown key '" + t.key + "' in [flash_held]");
+            error = LineError(t.line, "unknown key '" + t.key + "' in [flash_held]");
             return false;
         }
         size = ParseUnsigned(t.value, MaxHeldSectionBytes);
@@ -183,7 +182,7 @@ bool ReadHeld(const TextSection& s, FlashStore& f, std::string& error) {
             return Fail(t, "expects a length from 1 to " + std::to_string(MaxHeldSectionBytes), error);
     }
     if (!size) {
-        error = At(s.line, "[flash_held] needs a size");
+        error = LineError(s.line, "[flash_held] needs a size");
         return false;
     }
     std::vector<uint8_t> bytes(static_cast<size_t>(*size), 0xFF);
@@ -195,7 +194,7 @@ bool ReadHeld(const TextSection& s, FlashStore& f, std::string& error) {
 bool ReadSecond(const TextSection& s, FlashStore& f, std::string& error) {
     for (const TextEntry& t : s.entries) {
         if (!IsOffsetKey(t.key)) {
-            error = At(t.line, "unknown key '" + t.key + "' in [flash_second]");
+            error = LineError(t.line, "unknown key '" + t.key + "' in [flash_second]");
             return false;
         }
     }
@@ -252,7 +251,7 @@ bool ReadFlashSection(const TextSection& s, Machine& m, std::string& error) {
     if (!c) return false;
     if (s.name == "flash") {
         if (!c->flash.Fresh()) {
-            error = At(s.line, "[flash] must come once, before the other flash sections of its controller");
+            error = LineError(s.line, "[flash] must come once, before the other flash sections of its controller");
             return false;
         }
         return ReadState(s, *c, error);

@@ -5,19 +5,6 @@
 namespace sim {
 namespace {
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
-
-std::vector<std::string_view> Words(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) out.push_back(text.substr(start, i - start));
-    }
-    return out;
-}
 
 // "a:b" with a below `maxA` and b below `maxB`.
 bool Pair(std::string_view w, uint64_t maxA, uint64_t maxB, uint8_t& a, uint8_t& b) {
@@ -47,16 +34,16 @@ struct Reader {
     std::set<std::string> used;
 
     bool Fail(const TextEntry& t, const std::string& what) {
-        error = At(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
+        error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
         return false;
     }
     bool Unknown(const TextEntry& t) {
-        error = At(t.line, "unknown key '" + t.key + "' in [" + s.name + "]");
+        error = LineError(t.line, "unknown key '" + t.key + "' in [" + s.name + "]");
         return false;
     }
     bool Once(const TextEntry& t) {
         if (used.insert(t.key).second) return true;
-        error = At(t.line, "'" + t.key + "' given twice");
+        error = LineError(t.line, "'" + t.key + "' given twice");
         return false;
     }
     bool Text(const TextEntry& t, std::string& out, size_t most) {
@@ -125,11 +112,11 @@ bool ReadHotPlug(Reader& r, Controller& c) {
 
 bool ReadPlugged(Reader& r, Controller& c, size_t index) {
     if (index != c.hotPlug.plugged.size()) {
-        r.error = At(r.s.line, "plugged disks are listed in order: expected " + std::to_string(c.hotPlug.plugged.size()));
+        r.error = LineError(r.s.line, "plugged disks are listed in order: expected " + std::to_string(c.hotPlug.plugged.size()));
         return false;
     }
     if (index >= static_cast<size_t>(MaxPluggedDisks)) {
-        r.error = At(r.s.line, "at most " + std::to_string(MaxPluggedDisks) + " plugged disks");
+        r.error = LineError(r.s.line, "at most " + std::to_string(MaxPluggedDisks) + " plugged disks");
         return false;
     }
     PluggedDisk p;
@@ -155,7 +142,7 @@ bool ReadPlugged(Reader& r, Controller& c, size_t index) {
         if (!ok) return false;
     }
     if (!haveChannel || !haveTarget) {
-        r.error = At(r.s.line, "[plugged] needs a channel and a target");
+        r.error = LineError(r.s.line, "[plugged] needs a channel and a target");
         return false;
     }
     c.hotPlug.plugged.push_back(p);
@@ -165,7 +152,7 @@ bool ReadPlugged(Reader& r, Controller& c, size_t index) {
 bool ReadDeviceState(Reader& r, Controller& c, const std::vector<std::string>& args) {
     auto ch = ParseUnsigned(args[1], MaxChannels - 1), pos = ParseUnsigned(args[2], MaxPositions - 1);
     if (!ch || !pos || *ch >= c.channels.size() || *pos >= c.channels[*ch].devices.size()) {
-        r.error = At(r.s.line, "[device_state] names no device of the controller");
+        r.error = LineError(r.s.line, "[device_state] names no device of the controller");
         return false;
     }
     DeviceState& d = c.channels[*ch].devices[*pos].state;
@@ -202,7 +189,7 @@ bool ReadCacheSet(Reader& r, Controller& c, const std::string& arg) {
     uint8_t base = c.raidFlags ? 50 : 0;
     auto set = ParseUnsigned(arg, 255);
     if (!set || *set <= base || *set > base + 15u) {
-        r.error = At(r.s.line, "[cache_set] names a set from " + std::to_string(base + 1) + " to " + std::to_string(base + 15));
+        r.error = LineError(r.s.line, "[cache_set] names a set from " + std::to_string(base + 1) + " to " + std::to_string(base + 15));
         return false;
     }
     bool have = false;
@@ -215,7 +202,7 @@ bool ReadCacheSet(Reader& r, Controller& c, const std::string& arg) {
         have = true;
     }
     if (!have) {
-        r.error = At(r.s.line, "[cache_set] needs a record");
+        r.error = LineError(r.s.line, "[cache_set] needs a record");
         return false;
     }
     return true;
@@ -237,13 +224,13 @@ bool IsHotPlugSection(std::string_view name) {
 bool ReadHotPlugSection(const TextSection& s, Machine& m, std::string& error) {
     size_t want = s.name == "device_state" ? 3 : (s.name == "plugged" || s.name == "cache_set") ? 2 : 1;
     if (s.args.size() != want) {
-        error = At(s.line, "[" + s.name + "] needs " + std::to_string(want) + (want == 1 ? " number" : " numbers"));
+        error = LineError(s.line, "[" + s.name + "] needs " + std::to_string(want) + (want == 1 ? " number" : " numbers"));
         return false;
     }
     auto number = ParseUnsigned(s.args[0], MaxControllers - 1);
     Controller* c = number ? m.Find(static_cast<int>(*number)) : nullptr;
     if (!c) {
-        error = At(s.line, "[" + s.name + "] of controller " + s.args[0] + " before its [controller] section");
+        error = LineError(s.line, "[" + s.name + "] of controller " + s.args[0] + " before its [controller] section");
         return false;
     }
     Reader r{s, error, {}};
@@ -253,7 +240,7 @@ bool ReadHotPlugSection(const TextSection& s, Machine& m, std::string& error) {
     if (s.name == "cache_set") return ReadCacheSet(r, *c, s.args[1]);
     auto index = ParseUnsigned(s.args[1], MaxPluggedDisks);
     if (!index) {
-        error = At(s.line, "[plugged] expects a disk number");
+        error = LineError(s.line, "[plugged] expects a disk number");
         return false;
     }
     return ReadPlugged(r, *c, static_cast<size_t>(*index));

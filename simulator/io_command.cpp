@@ -34,7 +34,7 @@ bool GenerateHostIo(int controller, int host, bool write, uint32_t blocks, uint3
         Controller* c = m.Find(controller);
         found = c != nullptr;
         counted = c && CountHostIo(*c, host, write, blocks, requests);
-        return counted;
+        return false;  // counts alone are kept in their side file (io_counts_file.h)
     }, error);
     if (ok && !counted) {
         if (error)

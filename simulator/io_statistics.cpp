@@ -66,7 +66,6 @@ private:
     uint64_t requests_;
 };
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 std::optional<IoCounts> ParseCounts(const std::string& text) {
     std::istringstream in(text);
@@ -85,6 +84,29 @@ std::optional<IoCounts> ParseCounts(const std::string& text) {
 std::string CountsText(const IoCounts& n) {
     return std::to_string(n.reads) + " " + std::to_string(n.writes) + " " + std::to_string(n.blocksRead) + " " +
            std::to_string(n.blocksWritten);
+}
+
+// Files `counts` under the counter key `key` (controller, host_H, logical_L, device_C_P).
+bool PlaceCounts(const std::string& key, const IoCounts& counts, IoStatistics& io) {
+    auto suffix = [&](std::string_view prefix) -> std::optional<std::string> {
+        if (key.rfind(prefix, 0) != 0) return std::nullopt;
+        return key.substr(prefix.size());
+    };
+    if (key == "controller") {
+        io.controller = counts;
+    } else if (auto h = suffix("host_"); h && ParseUnsigned(*h, 254)) {
+        io.hostDrives[static_cast<int>(*ParseUnsigned(*h, 254))] = counts;
+    } else if (auto l = suffix("logical_"); l && ParseUnsigned(*l, 254)) {
+        io.logicalDrives[static_cast<int>(*ParseUnsigned(*l, 254))] = counts;
+    } else if (auto d = suffix("device_"); d && d->find('_') != std::string::npos) {
+        auto ch = ParseUnsigned(d->substr(0, d->find('_')), MaxChannels - 1);
+        auto pos = ParseUnsigned(d->substr(d->find('_') + 1), MaxPositions - 1);
+        if (!ch || !pos) return false;
+        io.devices[static_cast<uint16_t>(*ch << 8 | *pos)] = counts;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -113,24 +135,18 @@ uint32_t StatisticsStamp(const Controller& c, int64_t now) {
     return static_cast<uint32_t>(c.io.stampPeriod ? ticks % c.io.stampPeriod : ticks);
 }
 
-bool ReadIoSection(const TextSection& s, Machine& m, std::string& error) {
-    auto number = s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
-    Controller* c = number ? m.Find(static_cast<int>(*number)) : nullptr;
-    if (!c) {
-        error = At(s.line, "[io] expects the number of a controller listed before it");
-        return false;
-    }
+bool ParseIoSection(const TextSection& s, IoStatistics& out, std::string& error) {
     IoStatistics io;
     std::set<std::string> used;
     for (const TextEntry& t : s.entries) {
         if (!used.insert(t.key).second) {
-            error = At(t.line, "'" + t.key + "' given twice");
+            error = LineError(t.line, "'" + t.key + "' given twice");
             return false;
         }
         if (t.key == "stamp_period") {
             auto v = ParseUnsigned(t.value, 0xFFFFFFFF);
             if (!v) {
-                error = At(t.line, "'stamp_period' expects a number of ticks, not '" + t.value + "'");
+                error = LineError(t.line, "'stamp_period' expects a number of ticks, not '" + t.value + "'");
                 return false;
             }
             io.stampPeriod = static_cast<uint32_t>(*v);
@@ -138,32 +154,32 @@ bool ReadIoSection(const TextSection& s, Machine& m, std::string& error) {
         }
         auto counts = ParseCounts(t.value);
         if (!counts) {
-            error = At(t.line, "'" + t.key + "' expects four counts, not '" + t.value + "'");
+            error = LineError(t.line, "'" + t.key + "' expects four counts, not '" + t.value + "'");
             return false;
         }
-        auto suffix = [&](std::string_view prefix) -> std::optional<std::string> {
-            if (t.key.rfind(prefix, 0) != 0) return std::nullopt;
-            return t.key.substr(prefix.size());
-        };
-        if (t.key == "controller") {
-            io.controller = *counts;
-        } else if (auto h = suffix("host_"); h && ParseUnsigned(*h, 254)) {
-            io.hostDrives[static_cast<int>(*ParseUnsigned(*h, 254))] = *counts;
-        } else if (auto l = suffix("logical_"); l && ParseUnsigned(*l, 254)) {
-            io.logicalDrives[static_cast<int>(*ParseUnsigned(*l, 254))] = *counts;
-        } else if (auto d = suffix("device_"); d && d->find('_') != std::string::npos &&
-                                                ParseUnsigned(d->substr(0, d->find('_')), MaxChannels - 1) &&
-                                                ParseUnsigned(d->substr(d->find('_') + 1), MaxPositions - 1)) {
-            auto ch = *ParseUnsigned(d->substr(0, d->find('_')), MaxChannels - 1);
-            auto pos = *ParseUnsigned(d->substr(d->find('_') + 1), MaxPositions - 1);
-            io.devices[static_cast<uint16_t>(ch << 8 | pos)] = *counts;
-        } else {
-            error = At(t.line, "unknown key '" + t.key + "' in [io]");
+        if (!PlaceCounts(t.key, *counts, io)) {
+            error = LineError(t.line, "unknown key '" + t.key + "' in [io]");
             return false;
         }
     }
-    c->io = io;
+    out = io;
     return true;
+}
+
+bool ReadIoSection(const TextSection& s, Machine& m, std::string& error) {
+    auto number = s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
+    Controller* c = number ? m.Find(static_cast<int>(*number)) : nullptr;
+    if (!c) {
+        error = LineError(s.line, "[io] expects the number of a controller listed before it");
+        return false;
+    }
+    return ParseIoSection(s, c->io, error);
+}
+
+uint64_t CountedRequests(const Machine& m) {
+    uint64_t n = 0;
+    for (const auto& [number, c] : m.controllers) n += c.io.controller.reads + c.io.controller.writes;
+    return n;
 }
 
 std::string WriteIoStatistics(int controller, const IoStatistics& io) {

@@ -50,7 +50,13 @@ constexpr uint64_t kStatisticsTicksPerSecond = 1000000;
 // controller's stamp period (2^32 when none is set).
 uint32_t StatisticsStamp(const Controller& c, int64_t now);
 
+// An [io N] section: into `out` (untouched on failure), or into controller N of `m`.
+bool ParseIoSection(const TextSection& s, IoStatistics& out, std::string& error);
 bool ReadIoSection(const TextSection& s, Machine& m, std::string& error);
 std::string WriteIoStatistics(int controller, const IoStatistics& io);
+
+// The requests counted on every controller: it grows with each count, so a call that
+// counted I/O shows as a change of it.
+uint64_t CountedRequests(const Machine& m);
 
 }  // namespace sim

@@ -98,82 +98,102 @@ int64_t MachineNow(const Machine& m) {
     return std::chrono::duration_cast<std::chrono::seconds>(now).count() + m.clock.offset;
 }
 
-std::string CheckMachine(const Machine& m) {
-    for (const auto& [number, c] : m.controllers) {
-        if (number < 0 || number >= MaxControllers)
-            return "controller number " + std::to_string(number) + " is outside 0 to 15";
-        if (c.number != number) return "controller " + std::to_string(number) + " carries number " + std::to_string(c.number);
+namespace {
+
+// Each check below is empty when sound, else what is wrong; `where` names the controller.
+
+std::string CheckChannels(const Controller& c, const std::string& where) {
+    if (c.channels.size() > MaxChannels) return where + " has more than 6 channels";
+    std::map<uint32_t, size_t> addresses;
+    for (size_t i = 0; i < c.channels.size(); ++i) {
+        const Channel& ch = c.channels[i];
+        std::string cw = where + " channel " + std::to_string(i);
+        if (ch.address & 0xFFFF) return cw + ": a channel address has 0 in its low half";
+        if (ch.address == 0xFFFF0000u) return cw + ": address 0xFFFF0000 is not a channel address";
+        if (!addresses.emplace(ch.address, i).second) return cw + ": address used by another channel";
+        if (ch.devices.size() > MaxPositions) return cw + ": too many devices";
+        std::map<uint16_t, size_t> entries;
+        for (size_t p = 0; p < ch.devices.size(); ++p) {
+            if (ch.devices[p].entry == 0xFFFF) return cw + ": device entry 0xFFFF names the channel";
+            if (!entries.emplace(ch.devices[p].entry, p).second)
+                return cw + ": device entry " + std::to_string(ch.devices[p].entry) + " used twice";
+        }
     }
-    for (const auto& [number, c] : m.controllers) {
-        std::string where = "controller " + std::to_string(number);
-        if (c.channels.size() > MaxChannels) return where + " has more than 6 channels";
-        std::map<uint32_t, size_t> addresses;
-        for (size_t i = 0; i < c.channels.size(); ++i) {
-            const Channel& ch = c.channels[i];
-            std::string cw = where + " channel " + std::to_string(i);
-            if (ch.address & 0xFFFF) return cw + ": a channel address has 0 in its low half";
-            if (ch.address == 0xFFFF0000u) return cw + ": address 0xFFFF0000 is not a channel address";
-            if (!addresses.emplace(ch.address, i).second) return cw + ": address used by another channel";
-            if (ch.devices.size() > MaxPositions) return cw + ": too many devices";
-            std::map<uint16_t, size_t> entries;
-            for (size_t p = 0; p < ch.devices.size(); ++p) {
-                if (ch.devices[p].entry == 0xFFFF) return cw + ": device entry 0xFFFF names the channel";
-                if (!entries.emplace(ch.devices[p].entry, p).second)
-                    return cw + ": device entry " + std::to_string(ch.devices[p].entry) + " used twice";
-            }
+    return {};
+}
+
+std::string CheckLogicalDrives(const Controller& c, const std::string& where) {
+    std::map<std::pair<int, int>, int> used;
+    for (const auto& [n, d] : c.logicalDrives) {
+        std::string lw = where + " logical drive " + std::to_string(n);
+        if (n < 0 || n > 254) return lw + ": drive numbers are 0 to 254";
+        if (d.disks.empty()) return lw + " has no disks";
+        if (d.kind == LogicalKind::Disk && d.disks.size() != 1) return lw + ": a disk drive has one disk";
+        for (DiskRef r : d.disks) {
+            const PhysicalDevice* p = DiskAt(c, r);
+            if (!p || p->type != DeviceType::Disk)
+                return lw + ": no disk at channel " + std::to_string(r.channel) + " position " + std::to_string(r.position);
+            auto [it, fresh] = used.emplace(std::make_pair(r.channel, r.position), n);
+            if (!fresh) return lw + ": its disk belongs to logical drive " + std::to_string(it->second);
         }
-        std::map<std::pair<int, int>, int> used;
-        for (const auto& [n, d] : c.logicalDrives) {
-            std::string lw = where + " logical drive " + std::to_string(n);
-            if (n < 0 || n > 254) return lw + ": drive numbers are 0 to 254";
-            if (d.disks.empty()) return lw + " has no disks";
-            if (d.kind == LogicalKind::Disk && d.disks.size() != 1) return lw + ": a disk drive has one disk";
-            for (DiskRef r : d.disks) {
-                const PhysicalDevice* p = DiskAt(c, r);
-                if (!p || p->type != DeviceType::Disk)
-                    return lw + ": no disk at channel " + std::to_string(r.channel) + " position " + std::to_string(r.position);
-                auto [it, fresh] = used.emplace(std::make_pair(r.channel, r.position), n);
-                if (!fresh) return lw + ": its disk belongs to logical drive " + std::to_string(it->second);
-            }
-            if (d.next != 0xFFFF && (d.next == n || !c.logicalDrives.count(d.next)))
-                return lw + ": next RAID-1 member " + std::to_string(d.next) + " does not exist";
-        }
-        for (const auto& [n, a] : c.arrayDrives) {
-            std::string aw = where + " array drive " + std::to_string(n);
-            if (a.level != 0 && a.level != 4 && a.level != 5 && a.level != 10) return aw + ": level is 0, 4, 5 or 10";
-            if (a.components.size() < 2 || a.components.size() > MaxArrayComponents) return aw + ": 2 to 34 components";
-            if (a.components[0] != n) return aw + ": its number is its first (master) component's";
-            for (uint8_t k : a.components) {
-                bool lost = std::find(a.missing.begin(), a.missing.end(), k) != a.missing.end();
-                if (lost == (c.logicalDrives.count(k) > 0))
-                    return aw + ": component " + std::to_string(k) + (lost ? " is listed missing but is a logical drive"
-                                                                            : " is no logical drive");
-            }
-            for (uint8_t k : a.missing) {
-                if (k == n) return aw + ": the master component cannot be missing";
-                if (std::find(a.components.begin(), a.components.end(), k) == a.components.end())
-                    return aw + ": missing drive " + std::to_string(k) + " is no component";
-            }
-            for (uint8_t k : a.hotFix)
-                if (!c.logicalDrives.count(k)) return aw + ": hot fix drive " + std::to_string(k) + " is no logical drive";
-        }
-        for (const auto& [n, h] : c.hostDrives) {
-            std::string hw = where + " host drive " + std::to_string(n);
-            if (n < 0 || n > 254) return hw + ": host drive numbers are 0 to 254";
-            if (h.foreign) {
-                if (h.size == 0) return hw + ": a foreign host drive needs its size";
-                continue;  // its base drive is another controller's
-            }
-            if (!c.logicalDrives.count(h.base) && !c.arrayDrives.count(h.base))
-                return hw + ": base drive " + std::to_string(h.base) + " does not exist";
-            uint64_t base = BaseCapacity(c, h.base);
-            if (uint64_t{h.start} + h.size > base) return hw + " reaches beyond its base drive";
-        }
-        for (const auto* blob : {&c.settings, &c.savedSettings})
-            if (!blob->empty() && blob->size() != 380) return where + ": a settings block has 380 bytes";
-        if (!c.cacheSettings.empty() && c.cacheSettings.size() != 72) return where + ": cache settings have 72 bytes";
-        if (std::string why = CheckEnclosures(c); !why.empty()) return where + why;
+        if (d.next != 0xFFFF && (d.next == n || !c.logicalDrives.count(d.next)))
+            return lw + ": next RAID-1 member " + std::to_string(d.next) + " does not exist";
     }
+    return {};
+}
+
+std::string CheckArrayDrive(const Controller& c, int n, const ArrayDrive& a, const std::string& where) {
+    std::string aw = where + " array drive " + std::to_string(n);
+    if (a.level != 0 && a.level != 4 && a.level != 5 && a.level != 10) return aw + ": level is 0, 4, 5 or 10";
+    if (a.components.size() < 2 || a.components.size() > MaxArrayComponents) return aw + ": 2 to 34 components";
+    if (a.components[0] != n) return aw + ": its number is its first (master) component's";
+    for (uint8_t k : a.components) {
+        bool lost = std::find(a.missing.begin(), a.missing.end(), k) != a.missing.end();
+        if (lost == (c.logicalDrives.count(k) > 0))
+            return aw + ": component " + std::to_string(k) + (lost ? " is listed missing but is a logical drive"
+                                                                    : " is no logical drive");
+    }
+    for (uint8_t k : a.missing) {
+        if (k == n) return aw + ": the master component cannot be missing";
+        if (std::find(a.components.begin(), a.components.end(), k) == a.components.end())
+            return aw + ": missing drive " + std::to_string(k) + " is no component";
+    }
+    for (uint8_t k : a.hotFix)
+        if (!c.logicalDrives.count(k)) return aw + ": hot fix drive " + std::to_string(k) + " is no logical drive";
+    return {};
+}
+
+std::string CheckHostDrives(const Controller& c, const std::string& where) {
+    for (const auto& [n, h] : c.hostDrives) {
+        std::string hw = where + " host drive " + std::to_string(n);
+        if (n < 0 || n > 254) return hw + ": host drive numbers are 0 to 254";
+        if (h.foreign) {
+            if (h.size == 0) return hw + ": a foreign host drive needs its size";
+            continue;  // its base drive is another controller's
+        }
+        if (!c.logicalDrives.count(h.base) && !c.arrayDrives.count(h.base))
+            return hw + ": base drive " + std::to_string(h.base) + " does not exist";
+        uint64_t base = BaseCapacity(c, h.base);
+        if (uint64_t{h.start} + h.size > base) return hw + " reaches beyond its base drive";
+    }
+    return {};
+}
+
+std::string CheckController(const Controller& c, int number) {
+    const std::string where = "controller " + std::to_string(number);
+    if (std::string why = CheckChannels(c, where); !why.empty()) return why;
+    if (std::string why = CheckLogicalDrives(c, where); !why.empty()) return why;
+    for (const auto& [n, a] : c.arrayDrives)
+        if (std::string why = CheckArrayDrive(c, n, a, where); !why.empty()) return why;
+    if (std::string why = CheckHostDrives(c, where); !why.empty()) return why;
+    for (const auto* blob : {&c.settings, &c.savedSettings})
+        if (!blob->empty() && blob->size() != 380) return where + ": a settings block has 380 bytes";
+    if (!c.cacheSettings.empty() && c.cacheSettings.size() != 72) return where + ": cache settings have 72 bytes";
+    if (std::string why = CheckEnclosures(c); !why.empty()) return where + why;
+    return {};
+}
+
+std::string CheckPorts(const Machine& m) {
     std::map<int, int> seen;
     for (const auto& [port, number] : m.ports) {
         if (port < 0 || port >= MaxPorts) return "port " + std::to_string(port) + " is outside 0 to 15";
@@ -195,14 +215,33 @@ std::string CheckMachine(const Machine& m) {
                 return "controller " + std::to_string(number) +
                        (c.removed ? " is removed but on a port" : " is on no port");
     }
-    if (m.journalLimit == 0 || m.journalLimit > MaxJournalLimit)
-        return "journal_limit must lie in 1 to " + std::to_string(MaxJournalLimit);
+    return {};
+}
+
+std::string CheckFaults(const Machine& m) {
     for (const DriverFault& f : m.driverFaults) {
         if (f.kind == DriverFaultKind::Unresponsive) return "an unresponsive controller is written as 'responding = no'";
         if (f.count == 0) return "a driver fault with count 0";
     }
     for (const FirmwareStatusFault& f : m.firmwareFaults)
         if (f.count == 0) return "a firmware status fault with count 0";
+    return {};
+}
+
+}  // namespace
+
+std::string CheckMachine(const Machine& m) {
+    for (const auto& [number, c] : m.controllers) {
+        if (number < 0 || number >= MaxControllers)
+            return "controller number " + std::to_string(number) + " is outside 0 to 15";
+        if (c.number != number) return "controller " + std::to_string(number) + " carries number " + std::to_string(c.number);
+    }
+    for (const auto& [number, c] : m.controllers)
+        if (std::string why = CheckController(c, number); !why.empty()) return why;
+    if (std::string why = CheckPorts(m); !why.empty()) return why;
+    if (m.journalLimit == 0 || m.journalLimit > MaxJournalLimit)
+        return "journal_limit must lie in 1 to " + std::to_string(MaxJournalLimit);
+    if (std::string why = CheckFaults(m); !why.empty()) return why;
     return CheckEvents(m);
 }
 

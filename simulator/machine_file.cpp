@@ -132,7 +132,7 @@ public:
         if (!error_.empty()) return false;
         for (const TextEntry& e : s_.entries) {
             if (!used_.count(e.key)) {
-                error_ = "line " + std::to_string(e.line) + ": unknown key '" + e.key + "' in [" + s_.name + "]";
+                error_ = LineError(e.line, "unknown key '" + e.key + "' in [" + s_.name + "]");
                 return false;
             }
         }
@@ -148,21 +148,9 @@ private:
         return nullptr;
     }
     void Fail(const TextEntry& e, const std::string& what) {
-        error_ = "line " + std::to_string(e.line) + ": '" + e.key + "' " + what + ", not '" + e.value + "'";
+        error_ = LineError(e.line, "'" + e.key + "' " + what + ", not '" + e.value + "'");
     }
 
-    static std::vector<std::string_view> Words(std::string_view v) {
-        std::vector<std::string_view> out;
-        size_t p = 0;
-        while (p < v.size()) {
-            while (p < v.size() && v[p] == ' ') ++p;
-            size_t q = v.find(' ', p);
-            if (q == std::string_view::npos) q = v.size();
-            if (q > p) out.push_back(v.substr(p, q - p));
-            p = q;
-        }
-        return out;
-    }
 
     const TextSection& s_;
     std::string& error_;
@@ -171,13 +159,13 @@ private:
 
 bool Arg(const TextSection& s, int max, int& out, std::string& error) {
     if (s.args.size() != 1) {
-        error = "line " + std::to_string(s.line) + ": [" + s.name + "] needs one number";
+        error = LineError(s.line, "[" + s.name + "] needs one number");
         return false;
     }
     auto v = ParseUnsigned(s.args[0], static_cast<uint64_t>(max));
     if (!v) {
-        error = "line " + std::to_string(s.line) + ": [" + s.name + " " + s.args[0] + "]: expects a number from 0 to " +
-                std::to_string(max);
+        error = LineError(s.line, "[" + s.name + " " + s.args[0] + "]: expects a number from 0 to " +
+                std::to_string(max));
         return false;
     }
     out = static_cast<int>(*v);
@@ -186,7 +174,7 @@ bool Arg(const TextSection& s, int max, int& out, std::string& error) {
 
 bool NoArgs(const TextSection& s, std::string& error) {
     if (s.args.empty()) return true;
-    error = "line " + std::to_string(s.line) + ": [" + s.name + "] takes no numbers";
+    error = LineError(s.line, "[" + s.name + "] takes no numbers");
     return false;
 }
 
@@ -387,7 +375,7 @@ bool ReadHostSection(const TextSection& s, HostDrive& h, std::string& error) {
 // The numbers of a section header such as [device 0 1 3].
 bool Args(const TextSection& s, std::initializer_list<int> max, std::vector<int>& out, std::string& error) {
     if (s.args.size() != max.size()) {
-        error = "line " + std::to_string(s.line) + ": [" + s.name + "] needs " + std::to_string(max.size()) + " numbers";
+        error = LineError(s.line, "[" + s.name + "] needs " + std::to_string(max.size()) + " numbers");
         return false;
     }
     out.clear();
@@ -395,8 +383,8 @@ bool Args(const TextSection& s, std::initializer_list<int> max, std::vector<int>
     for (int m : max) {
         auto v = ParseUnsigned(s.args[i], static_cast<uint64_t>(m));
         if (!v) {
-            error = "line " + std::to_string(s.line) + ": [" + s.name + "]: '" + s.args[i] + "' is not a number from 0 to " +
-                    std::to_string(m);
+            error = LineError(s.line, "[" + s.name + "]: '" + s.args[i] + "' is not a number from 0 to " +
+                    std::to_string(m));
             return false;
         }
         out.push_back(static_cast<int>(*v));
@@ -418,7 +406,7 @@ bool ReadDriverFaultSection(const TextSection& s, DriverFault& f, std::string& e
     r.Unsigned("control_code", f.controlCode, 0xFFFFFFFF);
     if (!r.Finish()) return false;
     if (!haveKind) {
-        error = "line " + std::to_string(s.line) + ": [driver_fault] needs a kind";
+        error = LineError(s.line, "[driver_fault] needs a kind");
         return false;
     }
     return true;
@@ -434,7 +422,7 @@ bool ReadFirmwareStatusSection(const TextSection& s, FirmwareStatusFault& f, std
     return r.Finish();
 }
 
-std::string At(const TextSection& s, const std::string& what) { return "line " + std::to_string(s.line) + ": " + what; }
+std::string At(const TextSection& s, const std::string& what) { return LineError(s.line, what); }
 
 template <size_t N>
 std::string ByteValuesText(const std::array<uint8_t, N>& values) {
@@ -466,168 +454,199 @@ bool FaultKindFromName(std::string_view name, DriverFaultKind& kind) {
     return false;
 }
 
+namespace {
+
+bool ReadPortSection(const TextSection& s, Machine& m, std::string& error) {
+    int port = 0;
+    if (!Arg(s, MaxPorts - 1, port, error)) return false;
+    if (m.ports.count(port)) {
+        error = At(s, "port " + std::to_string(port) + " is described twice");
+        return false;
+    }
+    int controller = -1;
+    uint32_t instance = 0;
+    SectionReader r(s, error);
+    r.Signed("controller", controller, 0, MaxControllers - 1);
+    r.Unsigned("instance", instance, 0xFFFFFFFFu);
+    if (!r.Finish()) return false;
+    if (instance != 0) m.portInstances[port] = instance;
+    if (controller < 0) {
+        error = At(s, "[port " + std::to_string(port) + "] needs 'controller = N'");
+        return false;
+    }
+    m.ports[port] = controller;
+    return true;
+}
+
+bool AddController(const TextSection& s, Machine& m, std::string& error) {
+    int number = 0;
+    if (!Arg(s, MaxControllers - 1, number, error)) return false;
+    if (m.controllers.count(number)) {
+        error = At(s, "controller " + std::to_string(number) + " is described twice");
+        return false;
+    }
+    Controller c;
+    c.number = number;
+    if (!ReadControllerSection(s, c, error)) return false;
+    m.controllers[number] = c;
+    return true;
+}
+
+// The controller a section names by its first number, which must come before it.
+Controller* OwningController(const TextSection& s, Machine& m, int number, std::string& error) {
+    Controller* c = m.Find(number);
+    if (!c) error = At(s, "[" + s.name + "] of controller " + std::to_string(number) + " before its [controller] section");
+    return c;
+}
+
+bool AddChannel(const TextSection& s, Machine& m, std::string& error) {
+    std::vector<int> n;
+    if (!Args(s, {MaxControllers - 1, MaxChannels - 1}, n, error)) return false;
+    Controller* c = OwningController(s, m, n[0], error);
+    if (!c) return false;
+    if (n[1] != static_cast<int>(c->channels.size())) {
+        error = At(s, "channels are listed in order: expected channel " + std::to_string(c->channels.size()));
+        return false;
+    }
+    Channel ch;
+    ch.firmwareNumber = static_cast<uint8_t>(n[1]);
+    ch.address = 0x20000;
+    if (!ReadChannelSection(s, ch, error)) return false;
+    c->channels.push_back(std::move(ch));
+    return true;
+}
+
+bool AddDevice(const TextSection& s, Machine& m, std::string& error) {
+    std::vector<int> n;
+    if (!Args(s, {MaxControllers - 1, MaxChannels - 1, MaxPositions - 1}, n, error)) return false;
+    Controller* c = OwningController(s, m, n[0], error);
+    if (!c) return false;
+    if (n[1] >= static_cast<int>(c->channels.size())) {
+        error = At(s, "device on channel " + std::to_string(n[1]) + ", which is not described before it");
+        return false;
+    }
+    Channel& ch = c->channels[n[1]];
+    if (n[2] != static_cast<int>(ch.devices.size())) {
+        error = At(s, "devices are listed in order: expected position " + std::to_string(ch.devices.size()));
+        return false;
+    }
+    PhysicalDevice d;
+    d.entry = static_cast<uint16_t>(n[2]);
+    if (!ReadDeviceSection(s, d, error)) return false;
+    ch.devices.push_back(std::move(d));
+    return true;
+}
+
+// [logical N D], [array N D] and [host N H].
+bool AddDrive(const TextSection& s, Machine& m, std::string& error) {
+    std::vector<int> n;
+    if (!Args(s, {MaxControllers - 1, 254}, n, error)) return false;
+    Controller* c = OwningController(s, m, n[0], error);
+    if (!c) return false;
+    bool fresh;
+    if (s.name == "logical") {
+        LogicalDrive d;
+        if (!ReadLogicalSection(s, d, error)) return false;
+        fresh = c->logicalDrives.emplace(n[1], std::move(d)).second;
+    } else if (s.name == "array") {
+        ArrayDrive a;
+        if (!ReadArraySection(s, a, error)) return false;
+        fresh = c->arrayDrives.emplace(n[1], std::move(a)).second;
+    } else {
+        HostDrive h;
+        if (!ReadHostSection(s, h, error)) return false;
+        fresh = c->hostDrives.emplace(n[1], std::move(h)).second;
+    }
+    if (!fresh) {
+        error = At(s, s.name + " drive " + std::to_string(n[1]) + " is described twice");
+        return false;
+    }
+    return true;
+}
+
+bool AddFault(const TextSection& s, Machine& m, std::string& error) {
+    if (!NoArgs(s, error)) return false;
+    if (s.name == "driver_fault") {
+        DriverFault f;
+        if (!ReadDriverFaultSection(s, f, error)) return false;
+        m.driverFaults.push_back(f);
+    } else {
+        FirmwareStatusFault f;
+        if (!ReadFirmwareStatusSection(s, f, error)) return false;
+        m.firmwareFaults.push_back(f);
+    }
+    return true;
+}
+
+// The sections of the machine's state beside its configuration, each read by its own file.
+bool ReadStateSection(const TextSection& s, Machine& m, std::string& error) {
+    if (IsEnclosureSection(s.name)) return ReadEnclosureSection(s, m, error);
+    if (s.name == "job") return ReadJobSection(s, m, error);
+    if (IsMessageLogSection(s.name)) return ReadMessageLogSection(s, m, error);
+    if (IsHoldSection(s.name)) return ReadHoldSection(s, m, error);
+    if (s.name == "array_state") return ReadArrayStateSection(s, m, error);
+    if (IsDriveAdminSection(s.name)) return ReadDriveAdminSection(s, m, error);
+    if (s.name == "io") return ReadIoSection(s, m, error);
+    if (s.name == "driver_queue") return ReadDriverQueueSection(s, m, error);
+    if (IsHotPlugSection(s.name)) return ReadHotPlugSection(s, m, error);
+    if (IsEventSection(s.name)) return ReadEventSection(s, m, error);
+    if (IsFlashSection(s.name)) return ReadFlashSection(s, m, error);
+    error = At(s, "unknown section [" + s.name + "]");
+    return false;
+}
+
+struct FileShape {
+    bool sawMachine = false, sawEnd = false;
+};
+
+bool ReadSection(const TextSection& s, Machine& m, FileShape& shape, std::string& error) {
+    if (shape.sawEnd) {
+        error = At(s, "[" + s.name + "] after the [end] line");
+        return false;
+    }
+    if (s.name == "end") {
+        if (!NoArgs(s, error)) return false;
+        if (!s.entries.empty()) {
+            error = LineError(s.entries.front().line, "the [end] line has no keys");
+            return false;
+        }
+        shape.sawEnd = true;
+        return true;
+    }
+    if (s.name == "machine") {
+        if (shape.sawMachine) {
+            error = At(s, "a second [machine] section");
+            return false;
+        }
+        shape.sawMachine = true;
+        return NoArgs(s, error) && ReadMachineSection(s, m, error);
+    }
+    if (s.name == "port") return ReadPortSection(s, m, error);
+    if (s.name == "controller") return AddController(s, m, error);
+    if (s.name == "channel") return AddChannel(s, m, error);
+    if (s.name == "device") return AddDevice(s, m, error);
+    if (s.name == "logical" || s.name == "array" || s.name == "host") return AddDrive(s, m, error);
+    if (s.name == "driver_fault" || s.name == "firmware_status") return AddFault(s, m, error);
+    return ReadStateSection(s, m, error);
+}
+
+}  // namespace
+
 bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLine end) {
     error.clear();  // the section readers stop at the first error they see
     std::vector<TextSection> sections;
     if (!ReadTextSections(text, sections, error)) return false;
     Machine m;
-    bool sawMachine = false;
-    bool sawEnd = false;
-    for (const TextSection& s : sections) {
-        if (sawEnd) {
-            error = At(s, "[" + s.name + "] after the [end] line");
-            return false;
-        }
-        if (s.name == "end") {
-            if (!NoArgs(s, error)) return false;
-            if (!s.entries.empty()) {
-                error = "line " + std::to_string(s.entries.front().line) + ": the [end] line has no keys";
-                return false;
-            }
-            sawEnd = true;
-        } else if (s.name == "machine") {
-            if (sawMachine) {
-                error = At(s, "a second [machine] section");
-                return false;
-            }
-            sawMachine = true;
-            if (!NoArgs(s, error) || !ReadMachineSection(s, m, error)) return false;
-        } else if (s.name == "port") {
-            int port = 0;
-            if (!Arg(s, MaxPorts - 1, port, error)) return false;
-            if (m.ports.count(port)) {
-                error = At(s, "port " + std::to_string(port) + " is described twice");
-                return false;
-            }
-            int controller = -1;
-            uint32_t instance = 0;
-            SectionReader r(s, error);
-            r.Signed("controller", controller, 0, MaxControllers - 1);
-            r.Unsigned("instance", instance, 0xFFFFFFFFu);
-            if (!r.Finish()) return false;
-            if (instance != 0) m.portInstances[port] = instance;
-            if (controller < 0) {
-                error = At(s, "[port " + std::to_string(port) + "] needs 'controller = N'");
-                return false;
-            }
-            m.ports[port] = controller;
-        } else if (s.name == "controller") {
-            int number = 0;
-            if (!Arg(s, MaxControllers - 1, number, error)) return false;
-            if (m.controllers.count(number)) {
-                error = At(s, "controller " + std::to_string(number) + " is described twice");
-                return false;
-            }
-            Controller c;
-            c.number = number;
-            if (!ReadControllerSection(s, c, error)) return false;
-            m.controllers[number] = c;
-        } else if (s.name == "channel" || s.name == "device") {
-            bool isChannel = s.name == "channel";
-            std::vector<int> n;
-            if (!Args(s, isChannel ? std::initializer_list<int>{MaxControllers - 1, MaxChannels - 1}
-                                   : std::initializer_list<int>{MaxControllers - 1, MaxChannels - 1, MaxPositions - 1},
-                      n, error))
-                return false;
-            Controller* c = m.Find(n[0]);
-            if (!c) {
-                error = At(s, "[" + s.name + "] of controller " + std::to_string(n[0]) + " before its [controller] section");
-                return false;
-            }
-            if (isChannel) {
-                if (n[1] != static_cast<int>(c->channels.size())) {
-                    error = At(s, "channels are listed in order: expected channel " + std::to_string(c->channels.size()));
-                    return false;
-                }
-                Channel ch;
-                ch.firmwareNumber = static_cast<uint8_t>(n[1]);
-                ch.address = 0x20000;
-                if (!ReadChannelSection(s, ch, error)) return false;
-                c->channels.push_back(std::move(ch));
-            } else {
-                if (n[1] >= static_cast<int>(c->channels.size())) {
-                    error = At(s, "device on channel " + std::to_string(n[1]) + ", which is not described before it");
-                    return false;
-                }
-                Channel& ch = c->channels[n[1]];
-                if (n[2] != static_cast<int>(ch.devices.size())) {
-                    error = At(s, "devices are listed in order: expected position " + std::to_string(ch.devices.size()));
-                    return false;
-                }
-                PhysicalDevice d;
-                d.entry = static_cast<uint16_t>(n[2]);
-                if (!ReadDeviceSection(s, d, error)) return false;
-                ch.devices.push_back(std::move(d));
-            }
-        } else if (s.name == "logical" || s.name == "array" || s.name == "host") {
-            std::vector<int> n;
-            if (!Args(s, {MaxControllers - 1, 254}, n, error)) return false;
-            Controller* c = m.Find(n[0]);
-            if (!c) {
-                error = At(s, "[" + s.name + "] of controller " + std::to_string(n[0]) + " before its [controller] section");
-                return false;
-            }
-            bool fresh;
-            if (s.name == "logical") {
-                LogicalDrive d;
-                if (!ReadLogicalSection(s, d, error)) return false;
-                fresh = c->logicalDrives.emplace(n[1], std::move(d)).second;
-            } else if (s.name == "array") {
-                ArrayDrive a;
-                if (!ReadArraySection(s, a, error)) return false;
-                fresh = c->arrayDrives.emplace(n[1], std::move(a)).second;
-            } else {
-                HostDrive h;
-                if (!ReadHostSection(s, h, error)) return false;
-                fresh = c->hostDrives.emplace(n[1], std::move(h)).second;
-            }
-            if (!fresh) {
-                error = At(s, s.name + " drive " + std::to_string(n[1]) + " is described twice");
-                return false;
-            }
-        } else if (s.name == "driver_fault") {
-            DriverFault f;
-            if (!NoArgs(s, error) || !ReadDriverFaultSection(s, f, error)) return false;
-            m.driverFaults.push_back(f);
-        } else if (s.name == "firmware_status") {
-            FirmwareStatusFault f;
-            if (!NoArgs(s, error) || !ReadFirmwareStatusSection(s, f, error)) return false;
-            m.firmwareFaults.push_back(f);
-        } else if (IsEnclosureSection(s.name)) {
-            if (!ReadEnclosureSection(s, m, error)) return false;
-        } else if (s.name == "job") {
-            if (!ReadJobSection(s, m, error)) return false;
-        } else if (IsMessageLogSection(s.name)) {
-            if (!ReadMessageLogSection(s, m, error)) return false;
-        } else if (IsHoldSection(s.name)) {
-            if (!ReadHoldSection(s, m, error)) return false;
-        } else if (s.name == "array_state") {
-            if (!ReadArrayStateSection(s, m, error)) return false;
-        } else if (IsDriveAdminSection(s.name)) {
-            if (!ReadDriveAdminSection(s, m, error)) return false;
-        } else if (s.name == "io") {
-            if (!ReadIoSection(s, m, error)) return false;
-        } else if (s.name == "driver_queue") {
-            if (!ReadDriverQueueSection(s, m, error)) return false;
-        } else if (IsHotPlugSection(s.name)) {
-            if (!ReadHotPlugSection(s, m, error)) return false;
-        } else if (IsEventSection(s.name)) {
-            if (!ReadEventSection(s, m, error)) return false;
-        } else if (IsFlashSection(s.name)) {
-            if (!ReadFlashSection(s, m, error)) return false;
-        } else {
-            error = At(s, "unknown section [" + s.name + "]");
-            return false;
-        }
-    }
-    if (!sawMachine) {
+    FileShape shape;
+    for (const TextSection& s : sections)
+        if (!ReadSection(s, m, shape, error)) return false;
+    if (!shape.sawMachine) {
         error = "no [machine] section";
         return false;
     }
-    if (end == EndLine::Required && !sawEnd) {
+    if (end == EndLine::Required && !shape.sawEnd) {
         const auto lines = std::count(text.begin(), text.end(), '\n') + (text.empty() || text.back() == '\n' ? 1 : 2);
-        error = "line " + std::to_string(lines) +
-                ": the file ends without its [end] line; it was cut short and is not loaded";
+        error = LineError(static_cast<int>(lines), "the file ends without its [end] line; it was cut short and is not loaded");
         return false;
     }
     if (std::string why = CheckMachine(m); !why.empty()) {
@@ -638,206 +657,247 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLi
     return true;
 }
 
-std::string WriteMachine(const Machine& m) {
-    std::string t;
-    auto kv = [&](const char* key, const std::string& value) {
-        t += key;
-        t += " = ";
-        t += value;
-        t += '\n';
-    };
-    t += "# Simulated controllers of this machine. ctrlsim and the driver stand-in rewrite this file;\n";
-    t += "# edit it only while no program of the suite runs.\n\n";
-    t += "[machine]\n";
-    kv("platform", m.driver == DriverKind::Win9x ? "9x" : "nt");
-    kv("driver_version", Hex(m.driverVersion, 4));
-    kv("journal_limit", std::to_string(m.journalLimit));
-    kv("clock", m.clock.isVirtual ? "virtual" : "real");
-    if (m.clock.isVirtual) kv("time", std::to_string(m.clock.time));
-    if (m.clock.offset != 0) kv("clock_offset", std::to_string(m.clock.offset));
-    if (m.portArrivals != 0) kv("port_arrivals", std::to_string(m.portArrivals));
-    t += WriteEventSettings(m);
+namespace {
+
+// Appends the sections of the machine file: "key = value" lines under "[section]" headers.
+class TextWriter {
+public:
+    explicit TextWriter(std::string& text) : t_(text) {}
+    void Key(const char* key, const std::string& value) {
+        t_ += key;
+        t_ += " = ";
+        t_ += value;
+        t_ += '\n';
+    }
+    void Section(const std::string& header) { t_ += "\n[" + header + "]\n"; }
+    void Raw(const std::string& text) { t_ += text; }
+
+private:
+    std::string& t_;
+};
+
+std::string NumbersText(const std::vector<uint8_t>& v) {
+    std::string out;
+    for (uint8_t n : v) out += (out.empty() ? "" : " ") + std::to_string(n);
+    return out;
+}
+
+void WriteMachineHead(TextWriter& w, const Machine& m) {
+    w.Raw("# Simulated controllers of this machine. ctrlsim and the driver stand-in rewrite this file;\n");
+    w.Raw("# edit it only while no program of the suite runs.\n\n");
+    w.Raw("[machine]\n");
+    w.Key("platform", m.driver == DriverKind::Win9x ? "9x" : "nt");
+    w.Key("driver_version", Hex(m.driverVersion, 4));
+    w.Key("journal_limit", std::to_string(m.journalLimit));
+    w.Key("clock", m.clock.isVirtual ? "virtual" : "real");
+    if (m.clock.isVirtual) w.Key("time", std::to_string(m.clock.time));
+    if (m.clock.offset != 0) w.Key("clock_offset", std::to_string(m.clock.offset));
+    if (m.portArrivals != 0) w.Key("port_arrivals", std::to_string(m.portArrivals));
+    w.Raw(WriteEventSettings(m));
     for (const auto& [port, controller] : m.ports) {
-        t += "\n[port " + std::to_string(port) + "]\n";
-        kv("controller", std::to_string(controller));
-        if (uint32_t instance = m.PortInstance(port)) kv("instance", std::to_string(instance));
+        w.Section("port " + std::to_string(port));
+        w.Key("controller", std::to_string(controller));
+        if (uint32_t instance = m.PortInstance(port)) w.Key("instance", std::to_string(instance));
     }
-    for (const auto& [number, c] : m.controllers) {
-        const ControllerIdentity& id = c.identity;
-        t += "\n[controller " + std::to_string(number) + "]\n";
-        kv("type", Hex(id.type, 2));
-        kv("subtype", Hex(id.subtype, 4));
-        if (id.word5) kv("word5", Hex(id.word5, 4));
-        kv("pci_location", Hex(id.pciLocation, 4));
-        if (id.word9) kv("word9", Hex(id.word9, 4));
-        kv("word11", Hex(id.word11, 4));
-        kv("word13", Hex(id.word13, 4));
-        kv("word15", Hex(id.word15, 4));
-        kv("firmware_version", Hex(c.firmwareVersion, 4));
-        kv("chaining", std::to_string(c.chaining));
-        kv("raid0", std::to_string(c.raid0));
-        kv("raid1", std::to_string(c.raid1));
-        kv("raid_flags", Hex(c.raidFlags, 2));
-        if (c.alarmState) kv("alarm_state", std::to_string(c.alarmState));
-        if (!c.responding) kv("responding", "no");
-        if (c.removed) kv("removed", "yes");
-        kv("serial", Hex(c.serialNumber, 8));
-        kv("processor_code", std::to_string(c.processorCode));
-        kv("memory_bytes", std::to_string(c.memoryBytes));
-        kv("info_flag", std::to_string(c.infoFlag));
-        kv("firmware_build", Hex(c.firmwareBuild, 8));
-        kv("firmware_suffix", Hex(c.firmwareSuffix));
-        kv("name", Quote(c.name));
-        kv("parameter_word", Hex(c.parameterWord));
-        kv("cache_on", std::to_string(c.cacheOn));
-        kv("delayed_write", std::to_string(c.delayedWrite));
-        kv("features", Hex(c.features));
-        kv("clock_rate", std::to_string(c.clockRate));
-        kv("ram_type", std::to_string(c.ramType));
-        kv("ram_check", std::to_string(c.ramCheck));
-        kv("ram_speed", std::to_string(c.ramSpeed));
-        kv("ram_banks", std::to_string(c.ramBanks));
-        kv("hardware_level", std::to_string(c.hardwareLevel));
-        if (c.modules) kv("modules", Hex(c.modules, 2));
-        kv("base_flash_kb", std::to_string(c.baseFlashKb));
-        kv("board_id1", Hex(c.boardId1, 8));
-        kv("board_id2", Hex(c.boardId2, 8));
-        kv("board_text", Quote(c.boardText));
-        kv("firmware_stem", Quote(c.firmwareStem));
-        kv("option_word", Hex(c.optionWord));
-        kv("option_flags", std::to_string(c.optionFlags));
-        if (!c.settings.empty()) kv("settings", HexBytes(c.settings));
-        if (!c.savedSettings.empty()) kv("saved_settings", HexBytes(c.savedSettings));
-        if (!c.cacheSettings.empty()) kv("cache_settings", HexBytes(c.cacheSettings));
-        if (!c.lacks.empty()) {
-            std::string codes;
-            for (uint32_t k : c.lacks) codes += (codes.empty() ? "" : " ") + Hex(k);
-            kv("lacks", codes);
-        }
-        for (size_t i = 0; i < c.channels.size(); ++i) {
-            const Channel& ch = c.channels[i];
-            t += "\n[channel " + std::to_string(number) + " " + std::to_string(i) + "]\n";
-            kv("kind", ch.kind == ChannelKind::FibreChannel ? "fc" : "scsi");
-            kv("firmware_number", std::to_string(ch.firmwareNumber));
-            kv("address", Hex(ch.address, 8));
-            kv("own_id", std::to_string(ch.ownId));
-            kv("flag", std::to_string(ch.flag));
-            kv("chip", std::to_string(ch.chip));
-            kv("chip_revision", std::to_string(ch.chipRevision));
-            kv("bus_type", std::to_string(ch.busType));
-            kv("connectors", ByteValuesText(ch.connectors));
-            kv("termination", ByteValuesText(ch.termination));
-            kv("port_word", Hex(ch.portWord, 4));
-            kv("description", Quote(ch.description));
-            if (ch.faultBus) {
-                kv("fault_bus", "yes");
-                kv("fault_bus_swaps", std::to_string(ch.faultBusSwaps));
-                kv("fault_bus_shelf_ok", ch.faultBusShelfOk ? "yes" : "no");
-                kv("fault_bus_leds", ByteValuesText(ch.faultBusLeds));
-                kv("fault_bus_test", Hex(ch.faultBusTest, 4));
-            }
-            for (size_t p = 0; p < ch.devices.size(); ++p) {
-                const PhysicalDevice& d = ch.devices[p];
-                t += "\n[device " + std::to_string(number) + " " + std::to_string(i) + " " + std::to_string(p) + "]\n";
-                kv("entry", Hex(d.entry, 4));
-                kv("type", d.type == DeviceType::Processor           ? "processor"
-                           : d.type == DeviceType::EnclosureServices ? "enclosure_services"
-                                                                     : "disk");
-                kv("target", std::to_string(d.targetId));
-                kv("lun", std::to_string(d.lun));
-                kv("vendor", Quote(d.vendor));
-                kv("product", Quote(d.product));
-                kv("revision", Quote(d.revision));
-                kv("serial", Quote(d.serial));
-                kv("capacity", std::to_string(d.capacityBlocks));
-                kv("block_size", std::to_string(d.blockSize));
-                kv("sync_rate", std::to_string(d.syncRate));
-                kv("initialized", d.initialized ? "yes" : "no");
-                if (d.oldFormat) kv("old_format", "yes");
-                kv("transfer", HexBytes(std::vector<uint8_t>(std::begin(d.transfer), std::end(d.transfer))));
-                if (d.transferFlags) kv("transfer_flags", Hex(d.transferFlags, 8));
-                if (d.lastStatus) kv("last_status", Hex(d.lastStatus));
-                if (d.grownDefects) kv("grown_defects", std::to_string(d.grownDefects));
-                if (d.primaryDefects) kv("primary_defects", std::to_string(d.primaryDefects));
-                if (d.retries) kv("retries", std::to_string(d.retries));
-                if (d.reassigns) kv("reassigns", std::to_string(d.reassigns));
-            }
-        }
-        auto numbers = [](const std::vector<uint8_t>& v) {
-            std::string out;
-            for (uint8_t n : v) out += (out.empty() ? "" : " ") + std::to_string(n);
-            return out;
-        };
-        for (const auto& [n, d] : c.logicalDrives) {
-            t += "\n[logical " + std::to_string(number) + " " + std::to_string(n) + "]\n";
-            kv("kind", d.kind == LogicalKind::Stripe ? "stripe" : d.kind == LogicalKind::Chain ? "chain" : "disk");
-            std::string disks;
-            for (DiskRef r : d.disks) disks += (disks.empty() ? "" : " ") + std::to_string(r.channel) + ":" + std::to_string(r.position);
-            kv("disks", disks);
-            kv("name", Quote(d.name));
-            if (d.next != 0xFFFF) kv("next", std::to_string(d.next));
-            if (d.chainCount != 1) kv("chain_count", std::to_string(d.chainCount));
-            if (!d.chainName.empty()) kv("chain_name", Quote(d.chainName));
-            if (d.state) kv("state", Hex(d.state, 2));
-            if (d.poolHotFix) kv("pool_hot_fix", "yes");
-            if (d.removable) kv("removable", "yes");
-            if (d.readOnly) kv("read_only", "yes");
-            if (d.lastStatus) kv("last_status", Hex(d.lastStatus));
-            if (d.componentStatus) kv("component_status", Hex(d.componentStatus));
-            if (d.hotFixAccess != 1) kv("hot_fix_access", std::to_string(d.hotFixAccess));
-        }
-        for (const auto& [n, a] : c.arrayDrives) {
-            t += "\n[array " + std::to_string(number) + " " + std::to_string(n) + "]\n";
-            kv("level", std::to_string(a.level));
-            kv("state", std::to_string(a.state));
-            kv("components", numbers(a.components));
-            if (!a.hotFix.empty()) kv("hot_fix", numbers(a.hotFix));
-            kv("name", Quote(a.name));
-            if (a.hotFixAccess != 1) kv("hot_fix_access", std::to_string(a.hotFixAccess));
-            if (a.stripe != ArrayDrive{}.stripe) kv("stripe", std::to_string(a.stripe));
-            if (!a.missing.empty()) kv("missing", numbers(a.missing));
-        }
-        for (const auto& [n, h] : c.hostDrives) {
-            t += "\n[host " + std::to_string(number) + " " + std::to_string(n) + "]\n";
-            kv("base", std::to_string(h.base));
-            kv("name", Quote(h.name));
-            kv("size", std::to_string(h.size));
-            kv("start", std::to_string(h.start));
-            if (h.attributes) kv("attributes", Hex(h.attributes, 2));
-            if (h.clusterType) kv("cluster_type", std::to_string(h.clusterType));
-            if (h.owner) kv("owner", Hex(h.owner, 8));
-            if (h.foreign) kv("foreign", "yes");
-            if (h.partitionType) kv("partition", Hex(h.partitionType, 2));
-            if (h.partitionActive) kv("partition_active", "yes");
-        }
-        t += WriteArrayStates(number, c);
-        t += WriteDriveAdmin(number, c);
-        t += WriteIoStatistics(number, c.io);
-        t += WriteDriverQueue(number, c.driverQueue);
-        t += WriteEnclosures(number, c);
-        t += WriteJobs(number, c.jobs);
-        t += WriteMessageLog(number, c.messageLog);
-        t += WriteHolds(c);
-        t += WriteHotPlugState(number, c);
-        t += WriteFlashStore(number, c.flash);
-        t += WriteEventRing(number, c.events);
+}
+
+void WriteControllerKeys(TextWriter& w, int number, const Controller& c) {
+    const ControllerIdentity& id = c.identity;
+    w.Section("controller " + std::to_string(number));
+    w.Key("type", Hex(id.type, 2));
+    w.Key("subtype", Hex(id.subtype, 4));
+    if (id.word5) w.Key("word5", Hex(id.word5, 4));
+    w.Key("pci_location", Hex(id.pciLocation, 4));
+    if (id.word9) w.Key("word9", Hex(id.word9, 4));
+    w.Key("word11", Hex(id.word11, 4));
+    w.Key("word13", Hex(id.word13, 4));
+    w.Key("word15", Hex(id.word15, 4));
+    w.Key("firmware_version", Hex(c.firmwareVersion, 4));
+    w.Key("chaining", std::to_string(c.chaining));
+    w.Key("raid0", std::to_string(c.raid0));
+    w.Key("raid1", std::to_string(c.raid1));
+    w.Key("raid_flags", Hex(c.raidFlags, 2));
+    if (c.alarmState) w.Key("alarm_state", std::to_string(c.alarmState));
+    if (!c.responding) w.Key("responding", "no");
+    if (c.removed) w.Key("removed", "yes");
+    w.Key("serial", Hex(c.serialNumber, 8));
+    w.Key("processor_code", std::to_string(c.processorCode));
+    w.Key("memory_bytes", std::to_string(c.memoryBytes));
+    w.Key("info_flag", std::to_string(c.infoFlag));
+    w.Key("firmware_build", Hex(c.firmwareBuild, 8));
+    w.Key("firmware_suffix", Hex(c.firmwareSuffix));
+    w.Key("name", Quote(c.name));
+    w.Key("parameter_word", Hex(c.parameterWord));
+    w.Key("cache_on", std::to_string(c.cacheOn));
+    w.Key("delayed_write", std::to_string(c.delayedWrite));
+    w.Key("features", Hex(c.features));
+    w.Key("clock_rate", std::to_string(c.clockRate));
+    w.Key("ram_type", std::to_string(c.ramType));
+    w.Key("ram_check", std::to_string(c.ramCheck));
+    w.Key("ram_speed", std::to_string(c.ramSpeed));
+    w.Key("ram_banks", std::to_string(c.ramBanks));
+    w.Key("hardware_level", std::to_string(c.hardwareLevel));
+    if (c.modules) w.Key("modules", Hex(c.modules, 2));
+    w.Key("base_flash_kb", std::to_string(c.baseFlashKb));
+    w.Key("board_id1", Hex(c.boardId1, 8));
+    w.Key("board_id2", Hex(c.boardId2, 8));
+    w.Key("board_text", Quote(c.boardText));
+    w.Key("firmware_stem", Quote(c.firmwareStem));
+    w.Key("option_word", Hex(c.optionWord));
+    w.Key("option_flags", std::to_string(c.optionFlags));
+    if (!c.settings.empty()) w.Key("settings", HexBytes(c.settings));
+    if (!c.savedSettings.empty()) w.Key("saved_settings", HexBytes(c.savedSettings));
+    if (!c.cacheSettings.empty()) w.Key("cache_settings", HexBytes(c.cacheSettings));
+    if (!c.lacks.empty()) {
+        std::string codes;
+        for (uint32_t k : c.lacks) codes += (codes.empty() ? "" : " ") + Hex(k);
+        w.Key("lacks", codes);
     }
+}
+
+void WriteDevice(TextWriter& w, const std::string& where, const PhysicalDevice& d) {
+    w.Section("device " + where);
+    w.Key("entry", Hex(d.entry, 4));
+    w.Key("type", d.type == DeviceType::Processor           ? "processor"
+                  : d.type == DeviceType::EnclosureServices ? "enclosure_services"
+                                                            : "disk");
+    w.Key("target", std::to_string(d.targetId));
+    w.Key("lun", std::to_string(d.lun));
+    w.Key("vendor", Quote(d.vendor));
+    w.Key("product", Quote(d.product));
+    w.Key("revision", Quote(d.revision));
+    w.Key("serial", Quote(d.serial));
+    w.Key("capacity", std::to_string(d.capacityBlocks));
+    w.Key("block_size", std::to_string(d.blockSize));
+    w.Key("sync_rate", std::to_string(d.syncRate));
+    w.Key("initialized", d.initialized ? "yes" : "no");
+    if (d.oldFormat) w.Key("old_format", "yes");
+    w.Key("transfer", HexBytes(std::vector<uint8_t>(std::begin(d.transfer), std::end(d.transfer))));
+    if (d.transferFlags) w.Key("transfer_flags", Hex(d.transferFlags, 8));
+    if (d.lastStatus) w.Key("last_status", Hex(d.lastStatus));
+    if (d.grownDefects) w.Key("grown_defects", std::to_string(d.grownDefects));
+    if (d.primaryDefects) w.Key("primary_defects", std::to_string(d.primaryDefects));
+    if (d.retries) w.Key("retries", std::to_string(d.retries));
+    if (d.reassigns) w.Key("reassigns", std::to_string(d.reassigns));
+}
+
+void WriteChannel(TextWriter& w, int number, size_t i, const Channel& ch) {
+    w.Section("channel " + std::to_string(number) + " " + std::to_string(i));
+    w.Key("kind", ch.kind == ChannelKind::FibreChannel ? "fc" : "scsi");
+    w.Key("firmware_number", std::to_string(ch.firmwareNumber));
+    w.Key("address", Hex(ch.address, 8));
+    w.Key("own_id", std::to_string(ch.ownId));
+    w.Key("flag", std::to_string(ch.flag));
+    w.Key("chip", std::to_string(ch.chip));
+    w.Key("chip_revision", std::to_string(ch.chipRevision));
+    w.Key("bus_type", std::to_string(ch.busType));
+    w.Key("connectors", ByteValuesText(ch.connectors));
+    w.Key("termination", ByteValuesText(ch.termination));
+    w.Key("port_word", Hex(ch.portWord, 4));
+    w.Key("description", Quote(ch.description));
+    if (ch.faultBus) {
+        w.Key("fault_bus", "yes");
+        w.Key("fault_bus_swaps", std::to_string(ch.faultBusSwaps));
+        w.Key("fault_bus_shelf_ok", ch.faultBusShelfOk ? "yes" : "no");
+        w.Key("fault_bus_leds", ByteValuesText(ch.faultBusLeds));
+        w.Key("fault_bus_test", Hex(ch.faultBusTest, 4));
+    }
+    for (size_t p = 0; p < ch.devices.size(); ++p)
+        WriteDevice(w, std::to_string(number) + " " + std::to_string(i) + " " + std::to_string(p), ch.devices[p]);
+}
+
+void WriteLogicalDrive(TextWriter& w, int number, int n, const LogicalDrive& d) {
+    w.Section("logical " + std::to_string(number) + " " + std::to_string(n));
+    w.Key("kind", d.kind == LogicalKind::Stripe ? "stripe" : d.kind == LogicalKind::Chain ? "chain" : "disk");
+    std::string disks;
+    for (DiskRef r : d.disks) disks += (disks.empty() ? "" : " ") + std::to_string(r.channel) + ":" + std::to_string(r.position);
+    w.Key("disks", disks);
+    w.Key("name", Quote(d.name));
+    if (d.next != 0xFFFF) w.Key("next", std::to_string(d.next));
+    if (d.chainCount != 1) w.Key("chain_count", std::to_string(d.chainCount));
+    if (!d.chainName.empty()) w.Key("chain_name", Quote(d.chainName));
+    if (d.state) w.Key("state", Hex(d.state, 2));
+    if (d.poolHotFix) w.Key("pool_hot_fix", "yes");
+    if (d.removable) w.Key("removable", "yes");
+    if (d.readOnly) w.Key("read_only", "yes");
+    if (d.lastStatus) w.Key("last_status", Hex(d.lastStatus));
+    if (d.componentStatus) w.Key("component_status", Hex(d.componentStatus));
+    if (d.hotFixAccess != 1) w.Key("hot_fix_access", std::to_string(d.hotFixAccess));
+}
+
+void WriteArrayDrive(TextWriter& w, int number, int n, const ArrayDrive& a) {
+    w.Section("array " + std::to_string(number) + " " + std::to_string(n));
+    w.Key("level", std::to_string(a.level));
+    w.Key("state", std::to_string(a.state));
+    w.Key("components", NumbersText(a.components));
+    if (!a.hotFix.empty()) w.Key("hot_fix", NumbersText(a.hotFix));
+    w.Key("name", Quote(a.name));
+    if (a.hotFixAccess != 1) w.Key("hot_fix_access", std::to_string(a.hotFixAccess));
+    if (a.stripe != ArrayDrive{}.stripe) w.Key("stripe", std::to_string(a.stripe));
+    if (!a.missing.empty()) w.Key("missing", NumbersText(a.missing));
+}
+
+void WriteHostDrive(TextWriter& w, int number, int n, const HostDrive& h) {
+    w.Section("host " + std::to_string(number) + " " + std::to_string(n));
+    w.Key("base", std::to_string(h.base));
+    w.Key("name", Quote(h.name));
+    w.Key("size", std::to_string(h.size));
+    w.Key("start", std::to_string(h.start));
+    if (h.attributes) w.Key("attributes", Hex(h.attributes, 2));
+    if (h.clusterType) w.Key("cluster_type", std::to_string(h.clusterType));
+    if (h.owner) w.Key("owner", Hex(h.owner, 8));
+    if (h.foreign) w.Key("foreign", "yes");
+    if (h.partitionType) w.Key("partition", Hex(h.partitionType, 2));
+    if (h.partitionActive) w.Key("partition_active", "yes");
+}
+
+// A controller's sections: its own, its channels and devices, its drives, then its state.
+void WriteController(TextWriter& w, int number, const Controller& c) {
+    WriteControllerKeys(w, number, c);
+    for (size_t i = 0; i < c.channels.size(); ++i) WriteChannel(w, number, i, c.channels[i]);
+    for (const auto& [n, d] : c.logicalDrives) WriteLogicalDrive(w, number, n, d);
+    for (const auto& [n, a] : c.arrayDrives) WriteArrayDrive(w, number, n, a);
+    for (const auto& [n, h] : c.hostDrives) WriteHostDrive(w, number, n, h);
+    w.Raw(WriteArrayStates(number, c));
+    w.Raw(WriteDriveAdmin(number, c));
+    w.Raw(WriteIoStatistics(number, c.io));
+    w.Raw(WriteDriverQueue(number, c.driverQueue));
+    w.Raw(WriteEnclosures(number, c));
+    w.Raw(WriteJobs(number, c.jobs));
+    w.Raw(WriteMessageLog(number, c.messageLog));
+    w.Raw(WriteHolds(c));
+    w.Raw(WriteHotPlugState(number, c));
+    w.Raw(WriteFlashStore(number, c.flash));
+    w.Raw(WriteEventRing(number, c.events));
+}
+
+void WriteFaults(TextWriter& w, const Machine& m) {
     for (const DriverFault& f : m.driverFaults) {
-        t += "\n[driver_fault]\n";
-        kv("kind", FaultKindName(f.kind));
-        kv("count", std::to_string(f.count));
-        if (f.kind == DriverFaultKind::ReturnCode) kv("return_code", Hex(f.returnCode));
-        if (f.controller >= 0) kv("controller", std::to_string(f.controller));
-        if (f.controlCode) kv("control_code", Hex(f.controlCode, 4));
+        w.Section("driver_fault");
+        w.Key("kind", FaultKindName(f.kind));
+        w.Key("count", std::to_string(f.count));
+        if (f.kind == DriverFaultKind::ReturnCode) w.Key("return_code", Hex(f.returnCode));
+        if (f.controller >= 0) w.Key("controller", std::to_string(f.controller));
+        if (f.controlCode) w.Key("control_code", Hex(f.controlCode, 4));
     }
     for (const FirmwareStatusFault& f : m.firmwareFaults) {
-        t += "\n[firmware_status]\n";
-        kv("sub_opcode", Hex(f.subOpcode));
-        kv("status", Hex(f.status, 4));
-        kv("info", Hex(f.info));
-        kv("count", std::to_string(f.count));
-        if (f.controller >= 0) kv("controller", std::to_string(f.controller));
+        w.Section("firmware_status");
+        w.Key("sub_opcode", Hex(f.subOpcode));
+        w.Key("status", Hex(f.status, 4));
+        w.Key("info", Hex(f.info));
+        w.Key("count", std::to_string(f.count));
+        if (f.controller >= 0) w.Key("controller", std::to_string(f.controller));
     }
+}
+
+}  // namespace
+
+std::string WriteMachine(const Machine& m) {
+    std::string t;
+    TextWriter w(t);
+    WriteMachineHead(w, m);
+    for (const auto& [number, c] : m.controllers) WriteController(w, number, c);
+    WriteFaults(w, m);
     t += "\n[end]\n";
     return t;
 }

@@ -1,12 +1,16 @@
 #include "simulator/machine_store.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include <sys/stat.h>
 
 #include "platform/machine/file_lock.h"
-#include "simulator/background.h"
 #include "platform/machine/machine_root.h"
+#include "simulator/background.h"
+#include "simulator/file_at.h"
+#include "simulator/io_counts_file.h"
+#include "simulator/io_statistics.h"
 #include "simulator/machine_file.h"
 #include "simulator/partition_seed.h"
 #include "simulator/sector_store.h"
@@ -38,6 +42,7 @@ bool MachineStore::Load(const fs::path& root, std::string* error) {
     if (root != root_ || !journal_) {
         root_ = root;
         key_.reset();
+        ioHead_.clear();
         journal_.emplace(root / JournalFileName);
     }
     fs::path file = root / MachineFileName;
@@ -57,7 +62,10 @@ bool MachineStore::Load(const fs::path& root, std::string* error) {
             return false;
         return Save(error) && SeedPartitionTables(machine_, root, error);
     }
-    if (key_ && *key_ == key) return true;
+    if (key_ && *key_ == key) {
+        if (!RefreshIoCounts(error)) return false;
+        if (key_) return true;  // else the side file was not this machine file's: read both again
+    }
     std::string why;
     auto text = platform::machine::ReadWholeFile(file, MaxTextBytes, &why);
     Machine m;
@@ -67,14 +75,60 @@ bool MachineStore::Load(const fs::path& root, std::string* error) {
         return false;
     }
     machine_ = std::move(m);
+    machinePrint_ = MachineTextPrint(*text);
     key_ = key;
+    LoadIoCounts();
+    return true;
+}
+
+bool MachineStore::ReadIoHead(std::string& head, std::string* error) {
+    head.assign(IoCountsHeadBytes, '\0');
+    auto n = ReadAt(root_ / IoCountsFileName, 0, std::span(reinterpret_cast<uint8_t*>(head.data()), head.size()), error);
+    if (!n) return false;
+    head.resize(*n);
+    return true;
+}
+
+bool MachineStore::RefreshIoCounts(std::string* error) {
+    std::string head;
+    if (!ReadIoHead(head, error)) return false;
+    if (head == ioHead_) return true;
+    auto text = platform::machine::ReadWholeFile(root_ / IoCountsFileName, MaxTextBytes);
+    if (text && ApplyIoCounts(*text, machinePrint_, machine_)) {
+        ioHead_ = text->substr(0, IoCountsHeadBytes);
+        return true;
+    }
+    key_.reset();  // the cached machine may carry counts of a side file that no longer holds
+    return true;
+}
+
+void MachineStore::LoadIoCounts() {
+    // A missing side file, or one of another machine file or torn: the machine file's counts.
+    auto text = platform::machine::ReadWholeFile(root_ / IoCountsFileName, MaxTextBytes);
+    ioHead_ = text ? text->substr(0, IoCountsHeadBytes) : std::string();
+    if (text) ApplyIoCounts(*text, machinePrint_, machine_);
+}
+
+bool MachineStore::SaveIoCounts(std::string* error) {
+    // The sequence only grows, whatever this process saw last, so every write shows.
+    std::string head;
+    if (!ReadIoHead(head, error)) return false;
+    const uint64_t sequence = std::max(IoCountsSequence(head), IoCountsSequence(ioHead_)) + 1;
+    std::string text = WriteIoCounts(machine_, sequence, machinePrint_);
+    ioHead_.clear();  // unknown until written
+    if (!RewriteInPlace(root_ / IoCountsFileName, text, error)) return false;
+    ioHead_ = text.substr(0, IoCountsHeadBytes);
     return true;
 }
 
 bool MachineStore::Save(std::string* error) {
     fs::path file = root_ / MachineFileName;
     key_.reset();
-    if (!platform::machine::WriteFileAtomic(file, WriteMachine(machine_), 0600, error)) return false;
+    const std::string text = WriteMachine(machine_);
+    if (!platform::machine::WriteFileAtomic(file, text, 0600, error)) return false;
+    // The side file follows the new machine file, so that counts of the last one never apply.
+    machinePrint_ = MachineTextPrint(text);
+    if (!SaveIoCounts(error)) return false;
     FileKey key;
     if (StatFile(file, key)) key_ = key;
     return true;
@@ -113,6 +167,7 @@ bool MachineStore::UpdateLocked(const std::function<bool(Machine&, Journal&)>& f
     if (!Load(root, error)) return false;
     // Background work that ended by now finishes before the call sees the machine, and work
     // the call's clock move ends finishes after it.
+    const uint64_t counted = CountedRequests(machine_);
     bool changed = SettleJobs(machine_);
     try {
         changed = fn(machine_, *journal_) || changed;
@@ -128,7 +183,7 @@ bool MachineStore::UpdateLocked(const std::function<bool(Machine&, Journal&)>& f
         return false;
     }
     changed = SettleJobs(machine_) || changed;
-    if (!changed) return true;
+    if (!changed) return CountedRequests(machine_) == counted || SaveIoCounts(error);
     if (std::string why = CheckMachine(machine_); !why.empty()) {
         key_.reset();  // the file still holds the last sound machine; read it again next time
         if (error) *error = why;
@@ -147,6 +202,7 @@ bool MachineStore::Replace(const Machine& m, const std::optional<std::string>& o
     }
     if (root != root_ || !journal_) {
         root_ = root;
+        ioHead_.clear();
         journal_.emplace(root / JournalFileName);
     }
     if (osFile && !platform::machine::WriteFileAtomic(root / OsFileName, *osFile, 0600, error)) return false;

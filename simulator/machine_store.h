@@ -2,7 +2,9 @@
 // The machine of the current machine directory, shared by every process that uses it.
 // Each operation takes the machine's file lock, reloads the machine file when another
 // process replaced it since (otherwise the parsed machine is reused, so a request costs a
-// lock and a stat), runs, and writes the file back atomically only when the machine changed.
+// lock, a stat and a read of the I/O counters' head), runs, and writes the file back
+// atomically only when the machine changed. A call that only counted I/O rewrites the small
+// side file of the counters in place instead (io_counts_file.h).
 
 #include <filesystem>
 #include <functional>
@@ -47,6 +49,11 @@ private:
     // Under the lock: makes `machine_` the machine of the file at `file`.
     bool Load(const std::filesystem::path& root, std::string* error);
     bool Save(std::string* error);
+    // Under the lock: the counters of the side file when another process wrote it since.
+    bool ReadIoHead(std::string& head, std::string* error);
+    bool RefreshIoCounts(std::string* error);
+    void LoadIoCounts();
+    bool SaveIoCounts(std::string* error);
     bool UpdateLocked(const std::function<bool(Machine&, Journal&)>& fn, const std::filesystem::path& root,
                       std::string* error);
 
@@ -54,6 +61,8 @@ private:
     std::filesystem::path root_;  // the directory the cache belongs to
     std::optional<FileKey> key_;  // of the file the cache was read from or written to
     Machine machine_;
+    uint64_t machinePrint_ = 0;  // of the machine file's text
+    std::string ioHead_;         // the side file's head as last read or written
     std::optional<Journal> journal_;
 };
 

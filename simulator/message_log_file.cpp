@@ -3,24 +3,23 @@
 namespace sim {
 namespace {
 
-std::string At(int line, const std::string& what) { return "line " + std::to_string(line) + ": " + what; }
 
 bool ReadEntry(const TextSection& s, MessageLogEntry& e, std::string& error) {
     for (const TextEntry& t : s.entries) {
         if (t.key == "kind") {
             auto v = ParseUnsigned(t.value, 0xFFFFFFFF);
-            if (!v) return error = At(t.line, "'kind' expects a number"), false;
+            if (!v) return error = LineError(t.line, "'kind' expects a number"), false;
             e.kind = static_cast<uint32_t>(*v);
         } else if (t.key == "source" || t.key == "text") {
             auto v = ParseQuoted(t.value);
             const size_t room = t.key == "source" ? MaxMessageSourceBytes : MaxMessageTextBytes;
             if (!v || v->size() > room)
-                return error = At(t.line, "'" + t.key + "' expects a quoted text of at most " + std::to_string(room) +
+                return error = LineError(t.line, "'" + t.key + "' expects a quoted text of at most " + std::to_string(room) +
                                               " bytes"),
                        false;
             (t.key == "source" ? e.source : e.text) = *v;
         } else {
-            return error = At(t.line, "unknown key '" + t.key + "' in [message]"), false;
+            return error = LineError(t.line, "unknown key '" + t.key + "' in [message]"), false;
         }
     }
     return true;
@@ -32,19 +31,19 @@ bool IsMessageLogSection(const std::string& name) { return name == "message" || 
 
 bool ReadMessageLogSection(const TextSection& s, Machine& m, std::string& error) {
     auto n = s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
-    if (!n) return error = At(s.line, "[" + s.name + "] needs a controller number"), false;
+    if (!n) return error = LineError(s.line, "[" + s.name + "] needs a controller number"), false;
     Controller* c = m.Find(static_cast<int>(*n));
-    if (!c) return error = At(s.line, "[" + s.name + "] before its [controller] section"), false;
+    if (!c) return error = LineError(s.line, "[" + s.name + "] before its [controller] section"), false;
     MessageLog& log = c->messageLog;
     if (s.name == "message_cursor") {
         for (const TextEntry& t : s.entries) {
             auto v = t.key == "cursor" ? ParseUnsigned(t.value, MaxMessageLogEntries) : std::nullopt;
-            if (!v) return error = At(t.line, "[message_cursor] takes cursor = a number"), false;
+            if (!v) return error = LineError(t.line, "[message_cursor] takes cursor = a number"), false;
             log.cursor = static_cast<uint32_t>(*v);
         }
         return true;
     }
-    if (log.entries.size() >= MaxMessageLogEntries) return error = At(s.line, "too many [message] sections"), false;
+    if (log.entries.size() >= MaxMessageLogEntries) return error = LineError(s.line, "too many [message] sections"), false;
     MessageLogEntry e;
     if (!ReadEntry(s, e, error)) return false;
     log.entries.push_back(std::move(e));

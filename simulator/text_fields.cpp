@@ -25,7 +25,102 @@ bool IsWord(std::string_view s) {
     return true;
 }
 
-std::string At(int line, std::string_view what) { return "line " + std::to_string(line) + ": " + std::string(what); }
+}  // namespace
+
+std::string LineError(int line, std::string_view what) { return "line " + std::to_string(line) + ": " + std::string(what); }
+
+std::vector<std::string_view> Words(std::string_view text) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+        const size_t start = i;
+        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+        if (i > start) out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+namespace {
+
+bool CheckRawLine(std::string_view raw, int lineNo, std::string& error) {
+    if (raw.size() > MaxLineBytes) {
+        error = LineError(lineNo, "line longer than " + std::to_string(MaxLineBytes) + " bytes");
+        return false;
+    }
+    for (char c : raw) {
+        if (c == '\0' || (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r')) {
+            error = LineError(lineNo, "control character in the text");
+            return false;
+        }
+    }
+    return true;
+}
+
+// "[name arg ...]", trimmed, starts a section.
+bool ReadSectionHeader(std::string_view line, int lineNo, std::vector<TextSection>& out, std::string& error) {
+    if (line.back() != ']') {
+        error = LineError(lineNo, "section header without ']'");
+        return false;
+    }
+    if (out.size() >= MaxSectionCount) {
+        error = LineError(lineNo, "more than " + std::to_string(MaxSectionCount) + " sections");
+        return false;
+    }
+    TextSection section;
+    section.line = lineNo;
+    for (std::string_view word : Words(Trim(line.substr(1, line.size() - 2)))) {
+        if (!IsWord(word)) {
+            error = LineError(lineNo, "bad word '" + std::string(word) + "' in a section header");
+            return false;
+        }
+        if (section.name.empty()) {
+            section.name = word;
+        } else if (section.args.size() >= MaxSectionArgs) {
+            error = LineError(lineNo, "too many words in a section header");
+            return false;
+        } else {
+            section.args.emplace_back(word);
+        }
+    }
+    if (section.name.empty()) {
+        error = LineError(lineNo, "empty section header");
+        return false;
+    }
+    out.push_back(std::move(section));
+    return true;
+}
+
+// "key = value", trimmed, in the last section.
+bool ReadEntry(std::string_view line, int lineNo, std::vector<TextSection>& out, std::string& error) {
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        error = LineError(lineNo, "expected 'key = value' or '[section]'");
+        return false;
+    }
+    std::string_view key = Trim(line.substr(0, eq));
+    if (!IsWord(key)) {
+        error = LineError(lineNo, "bad key '" + std::string(key) + "'");
+        return false;
+    }
+    if (out.empty()) {
+        error = LineError(lineNo, "'" + std::string(key) + "' outside a section");
+        return false;
+    }
+    TextSection& section = out.back();
+    if (section.entries.size() >= MaxKeysPerSection) {
+        error = LineError(lineNo, "more than " + std::to_string(MaxKeysPerSection) + " keys in a section");
+        return false;
+    }
+    for (const TextEntry& e : section.entries) {
+        if (e.key == key) {
+            error = LineError(lineNo, "'" + std::string(key) + "' given twice (first on line " + std::to_string(e.line) + ")");
+            return false;
+        }
+    }
+    section.entries.push_back({std::string(key), std::string(Trim(line.substr(eq + 1))), lineNo});
+    return true;
+}
 
 }  // namespace
 
@@ -43,85 +138,11 @@ bool ReadTextSections(std::string_view text, std::vector<TextSection>& out, std:
         std::string_view raw = text.substr(pos, end - pos);
         pos = end + 1;
         ++lineNo;
-        if (raw.size() > MaxLineBytes) {
-            error = At(lineNo, "line longer than " + std::to_string(MaxLineBytes) + " bytes");
-            return false;
-        }
-        for (char c : raw) {
-            if (c == '\0' || (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r')) {
-                error = At(lineNo, "control character in the text");
-                return false;
-            }
-        }
+        if (!CheckRawLine(raw, lineNo, error)) return false;
         std::string_view line = Trim(raw);
         if (line.empty() || line[0] == '#') continue;
-        if (line[0] == '[') {
-            if (line.back() != ']') {
-                error = At(lineNo, "section header without ']'");
-                return false;
-            }
-            if (out.size() >= MaxSectionCount) {
-                error = At(lineNo, "more than " + std::to_string(MaxSectionCount) + " sections");
-                return false;
-            }
-            std::string_view inner = Trim(line.substr(1, line.size() - 2));
-            TextSection section;
-            section.line = lineNo;
-            size_t p = 0;
-            while (p < inner.size()) {
-                while (p < inner.size() && (inner[p] == ' ' || inner[p] == '\t')) ++p;
-                size_t q = p;
-                while (q < inner.size() && inner[q] != ' ' && inner[q] != '\t') ++q;
-                if (q == p) break;
-                std::string_view word = inner.substr(p, q - p);
-                if (!IsWord(word)) {
-                    error = At(lineNo, "bad word '" + std::string(word) + "' in a section header");
-                    return false;
-                }
-                if (section.name.empty()) {
-                    section.name = word;
-                } else {
-                    if (section.args.size() >= MaxSectionArgs) {
-                        error = At(lineNo, "too many words in a section header");
-                        return false;
-                    }
-                    section.args.emplace_back(word);
-                }
-                p = q;
-            }
-            if (section.name.empty()) {
-                error = At(lineNo, "empty section header");
-                return false;
-            }
-            out.push_back(std::move(section));
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            error = At(lineNo, "expected 'key = value' or '[section]'");
+        if (!(line[0] == '[' ? ReadSectionHeader(line, lineNo, out, error) : ReadEntry(line, lineNo, out, error)))
             return false;
-        }
-        std::string_view key = Trim(line.substr(0, eq));
-        if (!IsWord(key)) {
-            error = At(lineNo, "bad key '" + std::string(key) + "'");
-            return false;
-        }
-        if (out.empty()) {
-            error = At(lineNo, "'" + std::string(key) + "' outside a section");
-            return false;
-        }
-        TextSection& section = out.back();
-        if (section.entries.size() >= MaxKeysPerSection) {
-            error = At(lineNo, "more than " + std::to_string(MaxKeysPerSection) + " keys in a section");
-            return false;
-        }
-        for (const TextEntry& e : section.entries) {
-            if (e.key == key) {
-                error = At(lineNo, "'" + std::string(key) + "' given twice (first on line " + std::to_string(e.line) + ")");
-                return false;
-            }
-        }
-        section.entries.push_back({std::string(key), std::string(Trim(line.substr(eq + 1))), lineNo});
     }
     return true;
 }

@@ -49,6 +49,12 @@ std::optional<bool> ParseBool(std::string_view text);
 // Bytes written as pairs of hexadecimal digits, at most `maxBytes` of them.
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text, size_t maxBytes);
 
+// The words of a value, split at spaces and tabs.
+std::vector<std::string_view> Words(std::string_view text);
+
+// "line N: what": how every reader of the file places a fault.
+std::string LineError(int line, std::string_view what);
+
 // Formatting for the writer.
 std::string Hex(uint64_t v, int digits = 0);
 std::string Quote(std::string_view raw);

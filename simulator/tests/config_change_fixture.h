@@ -4,12 +4,11 @@
 // `ctrlsim advance`.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/driver/tests/driver_calls.h"
-#include "platform/machine/run_program.h"
+#include "simulator/tests/ctrlsim_program.h"
 #include "simulator/sim_api.h"
 
 namespace drvtest {
@@ -55,9 +54,7 @@ protected:
         return {FirmwareStatus(buf), FirmwareInfo(buf), std::vector<uint8_t>(buf.begin() + 28 + 76, buf.end())};
     }
     void Advance(int seconds) {
-        const char* bin = std::getenv("RAIDSUITE_BIN");
-        std::string exe = bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH);
-        auto r = raidsuite::testing::RunProgram({exe, "advance", std::to_string(seconds)});
+        auto r = simtest::RunCtrlsim({"advance", std::to_string(seconds)});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
 

@@ -3,15 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/machine/run_program.h"
 #include "platform/machine/test_root.h"
 #include "simulator/event_api.h"
 #include "simulator/event_sources.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine_file.h"
 #include "simulator/sim_api.h"
+#include "simulator/tests/ctrlsim_program.h"
 #include "simulator/text_fields.h"
 
 namespace {
@@ -171,11 +172,7 @@ TEST_F(DiskFailureTest, OnlyDisksCanFail) {
 
 class CtrlsimEventTest : public DiskFailureTest {
 protected:
-    raidsuite::testing::ProgramResult Ctrlsim(std::vector<std::string> args) {
-        const char* bin = std::getenv("RAIDSUITE_BIN");
-        args.insert(args.begin(), bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH));
-        return raidsuite::testing::RunProgram(args);
-    }
+    raidsuite::testing::ProgramResult Ctrlsim(std::vector<std::string> args) { return simtest::RunCtrlsim(std::move(args)); }
     std::vector<sim::StoredEvent> Held() {
         auto events = sim::ListEvents(0);
         EXPECT_TRUE(events.has_value());

@@ -1,11 +1,10 @@
 // Hot plug through the driver stand-in: the pause and the driver's suspended I/O, disks
 // plugged and pulled while paused, the create and replace requests, rescans that find
 // plugged disks, Fibre Channel port bitmaps, and the refusals of each request.
-#include <cstdlib>
 
 #include "platform/driver/tests/driver_calls.h"
-#include "platform/machine/run_program.h"
 #include "simulator/hot_plug_api.h"
+#include "simulator/tests/ctrlsim_program.h"
 
 namespace {
 
@@ -396,13 +395,7 @@ TEST_F(HotPlug, PlugAndPullRefuseWhatCannotBe) {
 // ctrlsim disk: the user's side of a plug and a pull, while a console keeps the pause.
 TEST_F(HotPlug, CtrlsimPlugsAndPullsWhilePaused) {
     Use("default");
-    const char* bin = std::getenv("RAIDSUITE_BIN");
-    std::string exe = bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH);
-    auto run = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> argv = {exe};
-        argv.insert(argv.end(), args.begin(), args.end());
-        return raidsuite::testing::RunProgram(argv);
-    };
+    auto run = [](const std::vector<std::string>& args) { return simtest::RunCtrlsim(args); };
     ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
     auto plug = run({"disk", "plug", "0", "0", "4", "--capacity", "1000", "--block-size", "520"});
     ASSERT_EQ(plug.exitCode, 0) << plug.err;

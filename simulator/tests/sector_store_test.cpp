@@ -16,19 +16,6 @@ namespace {
 
 using namespace drvtest;
 
-// A DRV_FIRMWARE_COMMAND of class 9, service 1 (read) or 2 (write), for `count` blocks.
-std::vector<uint8_t> Blocks(uint16_t service, uint16_t hostDrive, uint32_t first, uint32_t count, uint32_t dataBlocks) {
-    std::vector<uint8_t> block(76 + 512 * size_t{dataBlocks}, 0);
-    Put16(block, 0, 0);
-    Put16(block, 2, 9);
-    Put16(block, 4, 1);
-    Put16(block, 12 + 8, service);
-    Put16(block, 12 + 10, hostDrive);
-    Put32(block, 12 + 12, first);
-    Put32(block, 12 + 16, count);
-    return Srb(0x4C0E, block);
-}
-
 std::vector<uint8_t> Pattern(uint32_t blocks, uint8_t seed) {
     std::vector<uint8_t> v(512 * size_t{blocks});
     for (size_t i = 0; i < v.size(); ++i) v[i] = static_cast<uint8_t>(i * 31 + seed + i / 512);
@@ -45,14 +32,14 @@ protected:
     // Writes `data` from `first`; the firmware status.
     uint16_t Write(uint16_t host, uint32_t first, const std::vector<uint8_t>& data) {
         uint32_t n = static_cast<uint32_t>(data.size() / 512);
-        auto buf = Blocks(2, host, first, n, n);
+        auto buf = HostBlocks(2, host, first, n, n);
         std::copy(data.begin(), data.end(), buf.begin() + 28 + 76);
         EXPECT_TRUE(Call(h_, buf));
         EXPECT_EQ(ReturnCode(buf), 1u);
         return FirmwareStatus(buf);
     }
     std::vector<uint8_t> Read(uint16_t host, uint32_t first, uint32_t n, uint16_t* status = nullptr) {
-        auto buf = Blocks(1, host, first, n, n);
+        auto buf = HostBlocks(1, host, first, n, n);
         EXPECT_TRUE(Call(h_, buf));
         EXPECT_EQ(ReturnCode(buf), 1u);
         if (status) *status = FirmwareStatus(buf);
@@ -114,7 +101,7 @@ TEST_F(SectorStore, AnotherProcessSeesTheSectors) {
     if (child == 0) {
         // The child writes through its own device handle and reports by its exit code.
         auto h = platform::driver::OpenDevice("\\\\.\\Scsi0:");
-        auto buf = Blocks(2, 1, 100, 2, 2);
+        auto buf = HostBlocks(2, 1, 100, 2, 2);
         std::copy(data.begin(), data.end(), buf.begin() + 28 + 76);
         uint32_t n = 0;
         bool ok = h != platform::driver::INVALID_DEVICE_HANDLE &&
@@ -210,7 +197,7 @@ TEST_F(SectorStore, ChecksBeforeTheBlocksMove) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto buf = Blocks(c.service, c.host, c.first, c.count, c.dataBlocks);
+        auto buf = HostBlocks(c.service, c.host, c.first, c.count, c.dataBlocks);
         ASSERT_TRUE(Call(h_, buf));
         ASSERT_EQ(ReturnCode(buf), 1u);
         EXPECT_EQ(FirmwareStatus(buf), c.status);
@@ -228,7 +215,7 @@ TEST_F(SectorStore, ChecksBeforeTheBlocksMove) {
 // A data block whose length does not match the block count is a framing fault of the driver.
 TEST_F(SectorStore, DataLengthMustMatchTheBlockCount) {
     Use("default");
-    auto buf = Blocks(1, 0, 0, 2, 1);
+    auto buf = HostBlocks(1, 0, 0, 2, 1);
     ASSERT_TRUE(Call(h_, buf));
     EXPECT_EQ(ReturnCode(buf), sim::RC_BAD_COMMAND_BLOCK);
 }

@@ -67,6 +67,20 @@ inline std::vector<uint8_t> Firmware(uint16_t controller, uint32_t subOpcode, ui
     Put32(block, 28, address);
     return Srb(0x4C0E, block);
 }
+// A DRV_FIRMWARE_COMMAND of class 9, service 1 (read) or 2 (write) of host drive blocks on
+// controller 0, for `count` blocks, with room for `dataBlocks` of them.
+inline std::vector<uint8_t> HostBlocks(uint16_t service, uint16_t hostDrive, uint32_t first, uint32_t count,
+                                       uint32_t dataBlocks) {
+    std::vector<uint8_t> block(76 + 512 * size_t{dataBlocks}, 0);
+    Put16(block, 0, 0);
+    Put16(block, 2, 9);
+    Put16(block, 4, 1);
+    Put16(block, 12 + 8, service);
+    Put16(block, 12 + 10, hostDrive);
+    Put32(block, 12 + 12, first);
+    Put32(block, 12 + 16, count);
+    return Srb(0x4C0E, block);
+}
 inline uint16_t FirmwareStatus(const std::vector<uint8_t>& srb) { return Get16(srb, 28 + 6); }
 inline uint32_t FirmwareInfo(const std::vector<uint8_t>& srb) { return Get32(srb, 28 + 8); }
 inline uint8_t* FirmwareData(std::vector<uint8_t>& srb) { return srb.data() + 28 + 76; }
