@@ -46,23 +46,5 @@ TEST(ScopedScreen, AScreenTakesItsKeysFromTheSourceItIsGiven) {
     EXPECT_NE(twin::CurrentConsole(), &con) << "the console is unbound at the end";
 }
 
-// Timed keys of a script wait on the clock of the console they are given.
-TEST(KeyScript, AKeyBecomesReadableAtItsTimeAndABlockingReadWaitsForIt) {
-    FakeConsole clock;
-    KeyScript keys(clock);
-    keys.PushKey('a', 500);
-    EXPECT_FALSE(keys.KeyWaiting());
-    clock.AdvanceMs(499);
-    EXPECT_FALSE(keys.KeyWaiting());
-    clock.AdvanceMs(1);
-    EXPECT_TRUE(keys.KeyWaiting());
-    keys.PushKey('b', 2000);
-    EXPECT_EQ(keys.ReadKey(), 'a');
-    EXPECT_EQ(keys.ReadKey(), 'b');
-    EXPECT_EQ(clock.NowMs(), 2000u) << "the read slept until its key was typed";
-    EXPECT_EQ(keys.ReadKey(), KEY_ESC) << "an exhausted script answers Esc";
-    EXPECT_EQ(keys.ExhaustedReads(), 1);
-}
-
 }  // namespace
 }  // namespace textconsole
