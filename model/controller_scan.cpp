@@ -166,97 +166,111 @@ bool CController::RescanInPlace() {
     return false;
 }
 
+namespace {
+
+// A device found again keeps its counters and its surface check progress.
+void KeepDeviceHistory(CDevice& d, const std::deque<CDevice>& old) {
+    for (const CDevice& o : old) {
+        if (o.IsIoProcessor() || o.channel != d.channel || o.targetId != d.targetId || o.lun != d.lun) continue;
+        d.stats = o.stats;
+        d.prevStats = o.prevStats;
+        d.baseStats = o.baseStats;
+        d.progress = SettleSurfaceProgress(o.progress, d.params);
+        return;
+    }
+}
+
+// The devices of every channel, and the channel's own id as its processor device.
+ResultCode ReadChannelDevices(CController& c, const std::deque<CDevice>& old) {
+    const auto controllerNo = static_cast<uint16_t>(c.number);
+    const auto channelTotal =
+        static_cast<size_t>(std::clamp<int32_t>(c.channelCount, 0, static_cast<int32_t>(CONTROLLER_CHANNELS)));
+    std::array<uint8_t, kChannelCountEntry * CONTROLLER_CHANNELS> counts{};
+    if (const ResultCode rc = ctrlaccess::ReadChannelDeviceCounts(controllerNo, counts); rc != RESULT_OK) return rc;
+    const bool fibreFamily = c.GetClass(CLASS_MODE_FAMILY) == CLASS_FAMILY_FIBRE;
+    for (size_t ch = 0; ch < channelTotal; ++ch) {
+        const uint16_t positions = GetU16(counts, kChannelCountEntry * ch);
+        const uint8_t ownId = counts[kChannelCountEntry * ch + 2];
+        const uint8_t flag = counts[kChannelCountEntry * ch + 3];
+        for (uint16_t h = 0; h < positions; ++h)
+            KeepDeviceHistory(c.devices.emplace_back(c.number, static_cast<int32_t>(ch), h, false, &c, true), old);
+        c.channels[ch].channelFlag = flag == 0 ? 1 : 0;
+        c.devices.emplace_back(c.number, static_cast<int32_t>(ch), ownId, true, &c, false);
+        if (fibreFamily) {
+            const uint8_t keep = c.settings.channelOwnId(ch) & static_cast<uint8_t>(~kOwnIdMask);
+            c.settings.SetU8(16 + ch, static_cast<uint8_t>(keep | (ownId & kOwnIdMask)));
+        }
+    }
+    return RESULT_OK;
+}
+
+// Each disk's enclosure (by the enclosure's identity words) and slot in it.
+ResultCode LinkDisksToEnclosures(CController& c) {
+    const auto controllerNo = static_cast<uint16_t>(c.number);
+    for (CDevice& d : c.devices) d.enclosureIndex = d.enclosureSlot = d.slotWord = d.slotByte = -1;
+    for (CDevice& d : c.devices) {
+        if (!d.IsDisk() || d.IsIoProcessor()) continue;
+        ctrlaccess::ResolvedDevice resolved;
+        const ctrlaccess::DeviceLocation location{controllerNo, 0, static_cast<uint8_t>(d.channel),
+                                                  static_cast<uint16_t>(d.index)};
+        if (const ResultCode rc = ctrlaccess::ResolveDeviceAddress(location, resolved); rc != RESULT_OK) return rc;
+        std::array<uint8_t, kEnclosureLinkSize> link{};
+        PutU32(link, 4, resolved.Address());
+        link[45] = 1;
+        link[46] = 48;
+        if (ctrlaccess::ReadDeviceEnclosureLink(controllerNo, link) != RESULT_OK) continue;
+        for (size_t e = 0; e < c.devices.size(); ++e) {
+            const CDevice& enclosure = c.devices[e];
+            if (enclosure.isEnclosure == 0) continue;
+            if (enclosure.enclosureInfo.identityWord1() != GetU32(link, 8) ||
+                enclosure.enclosureInfo.identityWord2() != GetU32(link, 12))
+                continue;
+            d.enclosureIndex = static_cast<int32_t>(e);
+            d.enclosureSlot = link[40];
+            break;
+        }
+    }
+    return RESULT_OK;
+}
+
+// Records of the enclosures without processor: each entry links its disk.
+void LinkEnclosureSlotTables(CController& c) {
+    const auto controllerNo = static_cast<uint16_t>(c.number);
+    for (int32_t n = 0; n < c.enclosureCount; ++n) {
+        std::array<uint8_t, kEnclosureHeadSize> head{};
+        PutU32(head, 0, kEnclosureSelector | static_cast<uint32_t>(n));
+        if (ctrlaccess::ReadEnclosureInfo(controllerNo, head) != RESULT_OK) continue;
+        // A count above the slots is a failed read: it would size the record read.
+        const uint32_t entries = GetU32(head, 4);
+        if (entries == 0 || entries > static_cast<uint32_t>(std::max(c.enclosureWord, 0))) continue;
+        std::vector<uint8_t> record(kEnclosureRecordHead + kEnclosureEntrySize * entries, 0);
+        PutU32(record, 0, kEnclosureSelector | static_cast<uint32_t>(n));
+        PutU32(record, kEnclosureCountAt, entries);
+        if (ctrlaccess::ReadEnclosureSlotTable(controllerNo, record) != RESULT_OK) continue;
+        const uint32_t answered = std::min(GetU32(record, kEnclosureCountAt), entries);
+        for (uint32_t k = 0; k < answered; ++k) {
+            const size_t at = kEnclosureEntryAt + kEnclosureEntrySize * k;
+            const int32_t found = c.FindDevice(record[at + 5], record[at + 6], 0);
+            if (found < 0) continue;
+            CDevice& d = c.devices[static_cast<size_t>(found)];
+            d.slotWord = static_cast<int32_t>(GetU32(record, at));
+            d.slotByte = record[at + 7];
+        }
+    }
+}
+
+}  // namespace
+
 bool CController::ScanDevicesInPlace() {
     try {
         const std::deque<CDevice> old = TakeOld(devices);
-        const auto controllerNo = static_cast<uint16_t>(number);
-        const auto channelTotal =
-            static_cast<size_t>(std::clamp<int32_t>(channelCount, 0, static_cast<int32_t>(CONTROLLER_CHANNELS)));
-
-        std::array<uint8_t, kChannelCountEntry * CONTROLLER_CHANNELS> counts{};
-        ResultCode rc = ctrlaccess::ReadChannelDeviceCounts(controllerNo, counts);
+        ResultCode rc = ReadChannelDevices(*this, old);
+        if (rc == RESULT_OK) rc = LinkDisksToEnclosures(*this);
         if (rc != RESULT_OK) {
             status = rc;
             return false;
         }
-        const bool fibreFamily = GetClass(CLASS_MODE_FAMILY) == CLASS_FAMILY_FIBRE;
-        for (size_t ch = 0; ch < channelTotal; ++ch) {
-            const uint16_t positions = GetU16(counts, kChannelCountEntry * ch);
-            const uint8_t ownId = counts[kChannelCountEntry * ch + 2];
-            const uint8_t flag = counts[kChannelCountEntry * ch + 3];
-            for (uint16_t h = 0; h < positions; ++h) {
-                CDevice& d = devices.emplace_back(number, static_cast<int32_t>(ch), h, false, this, true);
-                for (const CDevice& o : old) {
-                    if (o.IsIoProcessor() || o.channel != d.channel || o.targetId != d.targetId || o.lun != d.lun)
-                        continue;
-                    d.stats = o.stats;
-                    d.prevStats = o.prevStats;
-                    d.baseStats = o.baseStats;
-                    d.progress = SettleSurfaceProgress(o.progress, d.params);
-                    break;
-                }
-            }
-            channels[ch].channelFlag = flag == 0 ? 1 : 0;
-            devices.emplace_back(number, static_cast<int32_t>(ch), ownId, true, this, false);
-            if (fibreFamily) {
-                const uint8_t keep = settings.channelOwnId(ch) & static_cast<uint8_t>(~kOwnIdMask);
-                settings.SetU8(16 + ch, static_cast<uint8_t>(keep | (ownId & kOwnIdMask)));
-            }
-        }
-
-        // Enclosure links of the disks.
-        for (CDevice& d : devices) {
-            d.enclosureIndex = d.enclosureSlot = d.slotWord = d.slotByte = -1;
-        }
-        for (CDevice& d : devices) {
-            if (!d.IsDisk() || d.IsIoProcessor()) continue;
-            ctrlaccess::ResolvedDevice resolved;
-            const ctrlaccess::DeviceLocation location{controllerNo, 0, static_cast<uint8_t>(d.channel),
-                                                      static_cast<uint16_t>(d.index)};
-            rc = ctrlaccess::ResolveDeviceAddress(location, resolved);
-            if (rc != RESULT_OK) {
-                status = rc;
-                return false;
-            }
-            std::array<uint8_t, kEnclosureLinkSize> link{};
-            PutU32(link, 4, resolved.Address());
-            link[45] = 1;
-            link[46] = 48;
-            if (ctrlaccess::ReadDeviceEnclosureLink(controllerNo, link) != RESULT_OK) continue;
-            for (size_t e = 0; e < devices.size(); ++e) {
-                const CDevice& enclosure = devices[e];
-                if (enclosure.isEnclosure == 0) continue;
-                if (enclosure.enclosureInfo.identityWord1() != GetU32(link, 8) ||
-                    enclosure.enclosureInfo.identityWord2() != GetU32(link, 12))
-                    continue;
-                d.enclosureIndex = static_cast<int32_t>(e);
-                d.enclosureSlot = link[40];
-                break;
-            }
-        }
-
-        // Records of the enclosures without processor: each entry links its disk.
-        for (int32_t n = 0; n < enclosureCount; ++n) {
-            std::array<uint8_t, kEnclosureHeadSize> head{};
-            PutU32(head, 0, kEnclosureSelector | static_cast<uint32_t>(n));
-            if (ctrlaccess::ReadEnclosureInfo(controllerNo, head) != RESULT_OK) continue;
-            // A count above the slots is a failed read: it would size the record read.
-            const uint32_t entries = GetU32(head, 4);
-            if (entries == 0 || entries > static_cast<uint32_t>(std::max(enclosureWord, 0))) continue;
-            std::vector<uint8_t> record(kEnclosureRecordHead + kEnclosureEntrySize * entries, 0);
-            PutU32(record, 0, kEnclosureSelector | static_cast<uint32_t>(n));
-            PutU32(record, kEnclosureCountAt, entries);
-            if (ctrlaccess::ReadEnclosureSlotTable(controllerNo, record) != RESULT_OK) continue;
-            const uint32_t answered = std::min(GetU32(record, kEnclosureCountAt), entries);
-            for (uint32_t k = 0; k < answered; ++k) {
-                const size_t at = kEnclosureEntryAt + kEnclosureEntrySize * k;
-                const int32_t found = FindDevice(record[at + 5], record[at + 6], 0);
-                if (found < 0) continue;
-                CDevice& d = devices[static_cast<size_t>(found)];
-                d.slotWord = static_cast<int32_t>(GetU32(record, at));
-                d.slotByte = record[at + 7];
-            }
-        }
+        LinkEnclosureSlotTables(*this);
         status = RESULT_OK;
         return true;
     } catch (const std::bad_alloc&) {

@@ -210,24 +210,87 @@ ResultCode ReadKeptSection(const FirmwareTarget& target, FirmwareFile& file) {
     return RESULT_OK;
 }
 
+// The sections of a layout being planned, by where they go, and the cursors of both areas.
+struct LayoutLists {
+    std::vector<PlannedSection> regular, boot, late, store;
+    uint64_t mainCursor = FIRMWARE_HEADER_SIZE;
+    uint64_t secondCursor = FIRMWARE_HEADER_SIZE;
+    uint64_t secondSize = 0;
+};
+
+// The sizes of the main area and, on firmware that has one, of the second area.
+void PlanAreaSizes(const FirmwareTarget& target, FirmwareFile& file, LayoutLists& lists) {
+    const uint32_t mainSize = target.MainAreaSize();
+    if (mainSize <= 0x80000 && target.Build() > FLASH_AREA_BUILD && file.header.Version24() >= 0x170001)
+        lists.secondSize = static_cast<uint64_t>(target.FlashExtensionWord()) * 1024;
+    file.mainAreaSize = mainSize;
+    file.secondAreaSize = static_cast<uint32_t>(std::min<uint64_t>(lists.secondSize, UINT32_MAX));
+}
+
+// The bytes a section downloads: the parts section compacted to this board's parts.
+ResultCode SectionBytes(const FirmwareTarget& target, const FirmwareFile& file, const FirmwareSection& s,
+                        std::vector<uint8_t>& bytes) {
+    if (s.id == PARTS_SECTION_ID && !target.remote) {
+        if (s.loadAddress < PARTS_LOAD_FIRST || s.loadAddress > PARTS_LOAD_LAST) return AbsResult(ABS_COMPONENT_MISSING);
+        const PartIdentity identity{target.typeCode, target.subtype, target.identityWord3};
+        return CompactPartsSection(file.image, s, identity, bytes);
+    }
+    const auto from = file.image.begin() + s.offset;
+    bytes.assign(from, from + s.Extent());
+    return RESULT_OK;
+}
+
+// Puts one section in its list: the second store, the end of the main area, the second
+// area while it fits, or the main area in file order.
+ResultCode PlaceSection(const FirmwareTarget& target, const FirmwareSection& s, uint8_t flag, PlannedSection p,
+                        LayoutLists& lists) {
+    const uint64_t extent = p.bytes.size();
+    if (IsLateSection(target, s.id) && target.SecondStoreWord() != 0) {
+        p.role = PlannedSection::Role::SecondStore;
+        lists.store.push_back(std::move(p));
+    } else if (s.id == kBootSectionId || IsLateSection(target, s.id)) {
+        if (s.id == kBootSectionId && (s.dataLength < kBootMinLength || s.dataLength > FIRMWARE_BLOCK_SIZE))
+            return AbsResult(ABS_FILE_IO);
+        p.role = PlannedSection::Role::AtMainEnd;
+        (s.id == kBootSectionId ? lists.boot : lists.late).push_back(std::move(p));
+    } else if ((flag & SECTION_SECOND_AREA) != 0 && lists.secondSize > 0 &&
+               lists.secondCursor + extent <= lists.secondSize) {
+        p.area = kSecondArea;
+        p.offset = static_cast<uint32_t>(lists.secondCursor);
+        lists.secondCursor += extent;
+        lists.regular.push_back(std::move(p));
+    } else {
+        p.area = kMainArea;
+        p.offset = static_cast<uint32_t>(std::min<uint64_t>(lists.mainCursor, UINT32_MAX));
+        lists.mainCursor += extent;
+        lists.regular.push_back(std::move(p));
+    }
+    return RESULT_OK;
+}
+
+// The boot section takes the top of the main area, the late sections go below it; the
+// sections in file order must end below them.
+ResultCode PlaceAtMainEnd(FirmwareFile& file, LayoutLists& lists) {
+    uint64_t mainEnd = file.mainAreaSize;
+    for (auto* list : {&lists.boot, &lists.late}) {
+        for (PlannedSection& p : *list) {
+            if (p.bytes.size() > mainEnd) return AbsResult(ABS_NO_FREE_SPACE);
+            mainEnd -= p.bytes.size();
+            p.offset = static_cast<uint32_t>(mainEnd);
+        }
+    }
+    if (lists.mainCursor > mainEnd) return AbsResult(ABS_NO_FREE_SPACE);
+    file.mainAreaEnd = static_cast<uint32_t>(mainEnd);
+    return RESULT_OK;
+}
+
 // Decides where every section goes and checks that the image fits: sections that may use
 // the second area go there while they fit, the boot section and the late sections to the end
 // of the main area (or the late ones to the second store), all others in file order.
 ResultCode PlanLayout(const FirmwareTarget& target, FirmwareFile& file) {
-    const uint32_t mainSize = target.MainAreaSize();
-    uint64_t secondSize = 0;
-    if (mainSize <= 0x80000 && target.Build() > FLASH_AREA_BUILD && file.header.Version24() >= 0x170001)
-        secondSize = static_cast<uint64_t>(target.FlashExtensionWord()) * 1024;
-    file.mainAreaSize = mainSize;
-    file.secondAreaSize = static_cast<uint32_t>(std::min<uint64_t>(secondSize, UINT32_MAX));
-
-    const bool secondStore = target.SecondStoreWord() != 0;
-    const PartIdentity identity{target.typeCode, target.subtype, target.identityWord3};
+    LayoutLists lists;
+    PlanAreaSizes(target, file, lists);
     SectionFlags flags = file.flags;
-    std::vector<PlannedSection> regular, boot, late, store;
-    uint64_t mainCursor = FIRMWARE_HEADER_SIZE;
-    uint64_t secondCursor = FIRMWARE_HEADER_SIZE;
-
     for (size_t i = 0; i < file.sections.size(); ++i) {
         const FirmwareSection& s = file.sections[i];
         const uint8_t flag = flags[s.id];
@@ -238,35 +301,8 @@ ResultCode PlanLayout(const FirmwareTarget& target, FirmwareFile& file) {
         PlannedSection p;
         p.section = i;
         p.headerLength = s.headerLength;
-        if (s.id == PARTS_SECTION_ID && !target.remote) {
-            if (s.loadAddress < PARTS_LOAD_FIRST || s.loadAddress > PARTS_LOAD_LAST)
-                return AbsResult(ABS_COMPONENT_MISSING);
-            if (const ResultCode rc = CompactPartsSection(file.image, s, identity, p.bytes); Failed(rc)) return rc;
-        } else {
-            const auto from = file.image.begin() + s.offset;
-            p.bytes.assign(from, from + s.Extent());
-        }
-        const uint64_t extent = p.bytes.size();
-
-        if (IsLateSection(target, s.id) && secondStore) {
-            p.role = PlannedSection::Role::SecondStore;
-            store.push_back(std::move(p));
-        } else if (s.id == kBootSectionId || IsLateSection(target, s.id)) {
-            if (s.id == kBootSectionId && (s.dataLength < kBootMinLength || s.dataLength > FIRMWARE_BLOCK_SIZE))
-                return AbsResult(ABS_FILE_IO);
-            p.role = PlannedSection::Role::AtMainEnd;
-            (s.id == kBootSectionId ? boot : late).push_back(std::move(p));
-        } else if ((flag & SECTION_SECOND_AREA) != 0 && secondSize > 0 && secondCursor + extent <= secondSize) {
-            p.area = kSecondArea;
-            p.offset = static_cast<uint32_t>(secondCursor);
-            secondCursor += extent;
-            regular.push_back(std::move(p));
-        } else {
-            p.area = kMainArea;
-            p.offset = static_cast<uint32_t>(std::min<uint64_t>(mainCursor, UINT32_MAX));
-            mainCursor += extent;
-            regular.push_back(std::move(p));
-        }
+        if (const ResultCode rc = SectionBytes(target, file, s, p.bytes); Failed(rc)) return rc;
+        if (const ResultCode rc = PlaceSection(target, s, flag, std::move(p), lists); Failed(rc)) return rc;
     }
 
     // Known before anything is written: a required section the file lacks.
@@ -274,26 +310,14 @@ ResultCode PlanLayout(const FirmwareTarget& target, FirmwareFile& file) {
         const uint8_t use = flag & ~SECTION_SECOND_AREA;
         if (use == SECTION_KEEP || use == SECTION_REQUIRED) return AbsResult(ABS_COMPONENT_MISSING);
     }
-
     if (file.hasKept) {
-        file.keptOffset = static_cast<uint32_t>(std::min<uint64_t>(mainCursor, UINT32_MAX));
-        mainCursor += file.keptHeaderLength + file.keptData.size();
+        file.keptOffset = static_cast<uint32_t>(std::min<uint64_t>(lists.mainCursor, UINT32_MAX));
+        lists.mainCursor += file.keptHeaderLength + file.keptData.size();
     }
-
-    // The boot section takes the top of the main area, the late sections go below it.
-    uint64_t mainEnd = mainSize;
-    for (auto* list : {&boot, &late}) {
-        for (PlannedSection& p : *list) {
-            if (p.bytes.size() > mainEnd) return AbsResult(ABS_NO_FREE_SPACE);
-            mainEnd -= p.bytes.size();
-            p.offset = static_cast<uint32_t>(mainEnd);
-        }
-    }
-    if (mainCursor > mainEnd) return AbsResult(ABS_NO_FREE_SPACE);
-    file.mainAreaEnd = static_cast<uint32_t>(mainEnd);
+    if (const ResultCode rc = PlaceAtMainEnd(file, lists); Failed(rc)) return rc;
 
     file.plan.clear();
-    for (auto* list : {&regular, &late, &boot, &store})
+    for (auto* list : {&lists.regular, &lists.late, &lists.boot, &lists.store})
         for (PlannedSection& p : *list) file.plan.push_back(std::move(p));
     file.flags = flags;
     return RESULT_OK;

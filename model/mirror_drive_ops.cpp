@@ -39,6 +39,59 @@ uint16_t PickUnused(const CController& c, const std::set<int32_t>& given, uint16
     return PickFreeNumber(free, start);
 }
 
+// Takes each member out of its mirror under a free number of its own (two members never
+// share one), then removes the freed drive or gives it a host drive of its own. False, with
+// the failure in `status`, at the first step that fails.
+bool TakeOutMembers(CController& c, int32_t controllerNumber, const std::vector<uint16_t>& members, bool remove,
+                    ResultCode& status) {
+    const uint16_t controllerNo = WireNumber(controllerNumber);
+    std::set<int32_t> given;
+    uint16_t start = NO_DRIVE_NUMBER;
+    for (const uint16_t member : members) {
+        const uint16_t freed = PickUnused(c, given, start);
+        if (freed == NO_DRIVE_NUMBER) {
+            status = AbsResult(ABS_NO_FREE_SPACE);
+            return false;
+        }
+        given.insert(freed);
+        start = static_cast<uint16_t>(freed + 1);
+        auto data = ValueBlock(freed);
+        status = ctrlaccess::RemoveMirrorComponent(controllerNo, member, ADDRESS_CONTROLLER, data);
+        if (status != RESULT_OK) return false;
+        if (remove) {
+            status = ctrlaccess::RemoveLogicalDrive(controllerNo, freed, ADDRESS_CONTROLLER);
+            if (status != RESULT_OK) return false;
+        } else if (HasHostDriveLists(c)) {
+            CLogicalDrive single(controllerNumber, freed, DriveTableEntry{}, &c, true);
+            if (single.status != RESULT_OK || !single.CreateHostDrive(freed)) {
+                status = single.status;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// After every member went: the master goes too when removing, and the last redundant
+// drive gives back the pool's hot fix drives.
+bool EndWholeMirror(CController& c, int32_t masterNumber, bool remove, bool lastRedundant, ResultCode& status) {
+    if (remove) {
+        const int32_t master = c.FindLogicalDrive(masterNumber);
+        if (master >= 0) {
+            CLogicalDrive& drive = c.logicalDrives[static_cast<size_t>(master)];
+            if (!drive.Remove(false)) {
+                status = drive.status;
+                return false;
+            }
+        }
+    }
+    if (lastRedundant && !c.ReleasePoolHotFixDrives(remove)) {
+        status = c.status;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 const CLogicalDrive* CMirrorDrive::Member(int32_t logicalIndex) const {
@@ -121,7 +174,6 @@ bool CMirrorDrive::RemoveComponent(bool remove, bool rescan, int32_t position) {
         return false;
     }
     CController& c = *controller;
-    const uint16_t controllerNo = WireNumber(controllerNumber);
 
     // The members to take out, by drive number.
     std::vector<uint16_t> members;
@@ -144,46 +196,9 @@ bool CMirrorDrive::RemoveComponent(bool remove, bool rescan, int32_t position) {
 
     if (missingCount != 0 && !RemoveFailedComponents(false)) return false;
 
-    std::set<int32_t> given;
-    uint16_t start = NO_DRIVE_NUMBER;
-    for (const uint16_t member : members) {
-        // Every freed member needs a number of its own: two members never share one.
-        const uint16_t freed = PickUnused(c, given, start);
-        if (freed == NO_DRIVE_NUMBER) {
-            status = AbsResult(ABS_NO_FREE_SPACE);
-            return false;
-        }
-        given.insert(freed);
-        start = static_cast<uint16_t>(freed + 1);
-        auto data = ValueBlock(freed);
-        status = ctrlaccess::RemoveMirrorComponent(controllerNo, member, ADDRESS_CONTROLLER, data);
-        if (status != RESULT_OK) return false;
-        if (remove) {
-            status = ctrlaccess::RemoveLogicalDrive(controllerNo, freed, ADDRESS_CONTROLLER);
-            if (status != RESULT_OK) return false;
-        } else if (HasHostDriveLists(c)) {
-            CLogicalDrive single(controllerNumber, freed, DriveTableEntry{}, &c, true);
-            if (single.status != RESULT_OK || !single.CreateHostDrive(freed)) {
-                status = single.status;
-                return false;
-            }
-        }
-    }
+    if (!TakeOutMembers(c, controllerNumber, members, remove, status)) return false;
     if (position < 0) {
-        if (remove) {
-            const int32_t master = c.FindLogicalDrive(number);
-            if (master >= 0) {
-                CLogicalDrive& drive = c.logicalDrives[static_cast<size_t>(master)];
-                if (!drive.Remove(false)) {
-                    status = drive.status;
-                    return false;
-                }
-            }
-        }
-        if (lastRedundant && !c.ReleasePoolHotFixDrives(remove)) {
-            status = c.status;
-            return false;
-        }
+        if (!EndWholeMirror(c, number, remove, lastRedundant, status)) return false;
     } else if (twoMembers && lastRedundant && !c.ReleasePoolHotFixDrives(false)) {
         status = c.status;
         return false;

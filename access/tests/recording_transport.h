@@ -1,8 +1,8 @@
 #pragma once
-// A transport for tests, registered in entry 1 of the table: it keeps a copy of every
-// record it is handed (the access byte never reaches the driver, so this is where tests
-// see it) and then either passes the record on to the local transport or answers it with
-// a handler the test installs.
+// The scripted transport set up over the local system: it keeps a copy of every record it
+// is handed (the access byte never reaches the driver, so this is where tests see it) and
+// then either passes the record on to the local transport or answers it with a handler
+// the test installs.
 
 #include <cstdint>
 #include <functional>

@@ -23,6 +23,6 @@ struct Host {
 void Install(std::vector<Host> hosts);
 void SetHosts(std::vector<Host> hosts);
 // Every enumerate: the name it was asked for ("" for all).
-const std::vector<std::string>& EnumerateRequests();
+std::vector<std::string> EnumerateRequests();
 
 }  // namespace scripted

@@ -15,7 +15,7 @@
 
 #include "access/result_code.h"
 #include "model/controller.h"
-#include "model/tests/scripted_transport.h"
+#include "model/tests/scripted_controller.h"
 
 namespace model::testing {
 

@@ -9,7 +9,7 @@
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
 #include "model/controller.h"
-#include "model/tests/scripted_transport.h"
+#include "model/tests/scripted_controller.h"
 #include "model/tests/scan_fixture.h"
 #include "platform/machine/test_root.h"
 

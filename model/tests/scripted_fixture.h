@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "access/transport_table.h"
-#include "model/tests/scripted_transport.h"
+#include "model/tests/scripted_controller.h"
 #include "platform/machine/test_root.h"
 
 namespace model::testing {

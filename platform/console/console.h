@@ -1,7 +1,8 @@
 #pragma once
-// The narrow console interface the text-window toolkit draws on: a screen of cells, a
-// cursor, a keyboard and a clock. Two implementations: the real terminal and an in-memory
-// fake for tests. Nothing above this interface touches the terminal.
+// The narrow console interfaces the text-window toolkit works on: the screen (cells, a
+// cursor, teletype text and a clock) and, apart from it, the keyboard, so that a test can
+// give a screen its keys from a script. Two implementations of both: the real terminal and
+// an in-memory fake for tests. Nothing above these interfaces touches the terminal.
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,14 @@
 #include "platform/console/cell.h"
 
 namespace platform::console {
+
+// The keyboard: whether a key waits, and a blocking read of the next key code.
+class KeySource {
+public:
+    virtual ~KeySource() = default;
+    virtual bool KeyWaiting() = 0;
+    virtual int ReadKey() = 0;
+};
 
 class Console {
 public:
@@ -34,10 +43,6 @@ public:
     // Cursor size in percent of the cell (1..100); false for a size outside that range.
     virtual int GetCursorSize() = 0;
     virtual bool SetCursorSize(int percent) = 0;
-
-    // Keyboard: whether a key waits, and a blocking read of the next key code.
-    virtual bool KeyWaiting() = 0;
-    virtual int ReadKey() = 0;
 
     // Teletype output of code page 437 text at the cursor (for texts shown before or
     // after the screen exists); '\n' starts a new line.

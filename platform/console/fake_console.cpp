@@ -1,8 +1,6 @@
 #include "platform/console/fake_console.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 namespace platform::console {
 
@@ -19,16 +17,6 @@ void FakeConsole::SetSize(Size size) {
     size_ = size;
     SetCursor(cursor_);
     NotifyResize(size);
-}
-
-void FakeConsole::PushKey(int key, uint64_t atMs) { keys_.push_back({key, atMs}); }
-
-void FakeConsole::PushKeys(std::initializer_list<int> keys) {
-    for (int k : keys) PushKey(k);
-}
-
-void FakeConsole::PushText(std::string_view text) {
-    for (char c : text) PushKey(static_cast<uint8_t>(c));
 }
 
 std::string FakeConsole::RowText(int y, int x, int count) const {
@@ -71,25 +59,6 @@ bool FakeConsole::SetCursorSize(int percent) {
     if (percent < 1 || percent > 100) return false;
     cursorSize_ = percent;
     return true;
-}
-
-bool FakeConsole::KeyWaiting() { return !keys_.empty() && keys_.front().at <= now_; }
-
-int FakeConsole::ReadKey() {
-    if (keys_.empty()) {
-        // A loop that never accepts Esc would spin for ever on an exhausted script: stop
-        // the test loudly instead.
-        if (++exhaustedReads_ > kMaxExhaustedReads) {
-            std::fprintf(stderr, "FakeConsole: key script exhausted %d times; the code under test loops\n",
-                         exhaustedReads_);
-            std::abort();
-        }
-        return 27;
-    }
-    const Key k = keys_.front();
-    keys_.pop_front();
-    now_ = std::max(now_, k.at);  // a blocking read waits until the key is typed
-    return k.code;
 }
 
 void FakeConsole::WriteText(std::string_view text) {

@@ -3,27 +3,25 @@
 // moves only when the code under test sleeps (or the test advances it).
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/console/key_script.h"
 
 namespace platform::console {
 
-class FakeConsole final : public Console {
+class FakeConsole final : public Console, public KeySource {
 public:
     explicit FakeConsole(Size size = {80, 25}, Cell fill = Cell{' ', 0x07});
 
-    // Keys: each scripted key becomes readable once the clock reaches its time. A blocking
-    // read with no key left returns Esc, so a widget loop under test always ends; the count
-    // of such reads tells a test that its script ran short.
-    void PushKey(int key, uint64_t atMs = 0);
-    void PushKeys(std::initializer_list<int> keys);
-    void PushText(std::string_view text);
-    size_t KeysLeft() const { return keys_.size(); }
-    int ExhaustedReads() const { return exhaustedReads_; }
-    static constexpr int kMaxExhaustedReads = 10000;
+    // Its keyboard: a key script on the console's clock.
+    KeyScript& Keys() { return keys_; }
+    void PushKey(int key, uint64_t atMs = 0) { keys_.PushKey(key, atMs); }
+    void PushKeys(std::initializer_list<int> keys) { keys_.PushKeys(keys); }
+    void PushText(std::string_view text) { keys_.PushText(text); }
+    size_t KeysLeft() const { return keys_.KeysLeft(); }
+    int ExhaustedReads() const { return keys_.ExhaustedReads(); }
 
     // Inspection.
     const Cell& At(int x, int y) const { return cells_[static_cast<size_t>(y) * size_.width + x]; }
@@ -43,8 +41,8 @@ public:
     void ShowCursor(bool shown) override;
     int GetCursorSize() override { return cursorSize_; }
     bool SetCursorSize(int percent) override;
-    bool KeyWaiting() override;
-    int ReadKey() override;
+    bool KeyWaiting() override { return keys_.KeyWaiting(); }
+    int ReadKey() override { return keys_.ReadKey(); }
     void WriteText(std::string_view text) override;
     uint64_t NowMs() override { return now_; }
     void SleepMs(unsigned ms) override { now_ += ms; }
@@ -52,10 +50,6 @@ public:
     int CursorShowChanges() const { return showChanges_; }
 
 private:
-    struct Key {
-        int code;
-        uint64_t at;
-    };
     Size size_;
     Cell fill_;
     std::vector<Cell> cells_;
@@ -63,8 +57,7 @@ private:
     bool shown_ = true;
     int cursorSize_ = 25;
     int showChanges_ = 0;
-    std::deque<Key> keys_;
-    int exhaustedReads_ = 0;
+    KeyScript keys_{*this};
     int writes_ = 0;
     std::string teletype_;
     uint64_t now_ = 0;

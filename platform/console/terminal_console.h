@@ -17,7 +17,7 @@
 
 namespace platform::console {
 
-class TerminalConsole final : public Console {
+class TerminalConsole final : public Console, public KeySource {
 public:
     static constexpr Size kMinimumSize{80, 25};
 

@@ -18,12 +18,13 @@
 #include "textconsole/message_box.h"
 #include "textconsole/twin/colour_styles.h"
 #include "textconsole/twin/message_popup.h"
+#include "textconsole/tests/scoped_screen.h"
 #include "textconsole/twin/screen.h"
 
 namespace textconsole::testing {
 
 // A FakeConsole that records the screen's rows each time a key is read.
-class RecordingConsole final : public platform::console::Console {
+class RecordingConsole final : public platform::console::Console, public platform::console::KeySource {
 public:
     explicit RecordingConsole(platform::console::Size size) : fake(size) {}
 
@@ -92,22 +93,17 @@ class DialogFixture : public ::testing::Test {
 protected:
     explicit DialogFixture(platform::console::Size size = {80, 25}) : rec(size), con(rec.fake) {}
     void SetUp() override {
-        twin::InstallConsole(&rec);
         ResetConsoleGlobals();
         ResetDialogState();
-        ScreenWidth = con.GetSize().width;
-        ScreenHeight = con.GetSize().height;
-        background = std::make_unique<twin::CTextWindow>(twin::CTextRect(0, 0, ScreenWidth, ScreenHeight),
-                                                         twin::WindowStyle{0, 0x00, 0x78, 0x78, 176});
-        ASSERT_TRUE(background->Show());
-        BackgroundWindow = background.get();
+        screen = std::make_unique<ScopedScreen>(rec, rec);
+        ASSERT_TRUE(screen->Shown());
+        background = &screen->Background();
     }
     void TearDown() override {
         HideBusy();
         twin::CMessagePopup::Remove();
-        BackgroundWindow = nullptr;
-        background.reset();
-        twin::InstallConsole(nullptr);
+        background = nullptr;
+        screen.reset();
         EXPECT_EQ(DialogDepth, 0) << "a dialog object outlived its test";
         EXPECT_EQ(con.ExhaustedReads(), 0) << "the key script ran short";
     }
@@ -122,7 +118,8 @@ protected:
     platform::machine::ScopedMachineRoot root;
     RecordingConsole rec;
     platform::console::FakeConsole& con;
-    std::unique_ptr<twin::CTextWindow> background;
+    std::unique_ptr<ScopedScreen> screen;
+    twin::CTextWindow* background = nullptr;
 };
 
 }  // namespace textconsole::testing

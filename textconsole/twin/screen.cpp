@@ -14,6 +14,7 @@ namespace twin {
 namespace {
 
 platform::console::Console* g_installed = nullptr;
+platform::console::KeySource* g_installedKeys = nullptr;
 std::unique_ptr<platform::console::TerminalConsole> g_terminal;
 bool g_cursorVisible = true;
 int g_teletypeColumn = 0;  // column of standard output while no screen is open
@@ -26,6 +27,11 @@ platform::console::Console* Con() {
     return g_terminal.get();
 }
 
+platform::console::KeySource* Keys() {
+    if (g_installed) return g_installedKeys;
+    return g_terminal.get();
+}
+
 void PassResizes(platform::console::Console* c) {
     if (!c) return;
     if (g_resizeHandler) c->SetResizeHandler([](platform::console::Size s) { if (g_resizeHandler) g_resizeHandler(s.width, s.height); });
@@ -34,8 +40,9 @@ void PassResizes(platform::console::Console* c) {
 
 }  // namespace
 
-void InstallConsole(platform::console::Console* console) {
+void InstallConsole(platform::console::Console* console, platform::console::KeySource* keys) {
     g_installed = console;
+    g_installedKeys = console ? keys : nullptr;
     g_cursorVisible = console ? console->IsCursorShown() : true;
     PassResizes(console);
 }
@@ -49,6 +56,13 @@ void HoldScreenWrites(bool hold) { g_writesHeld = hold; }
 bool ScreenWritesHeld() { return g_writesHeld; }
 
 platform::console::Console* CurrentConsole() { return Con(); }
+
+ScopedConsole::ScopedConsole(platform::console::Console& console, platform::console::KeySource& keys)
+    : previousConsole_(g_installed), previousKeys_(g_installedKeys) {
+    InstallConsole(&console, &keys);
+}
+
+ScopedConsole::~ScopedConsole() { InstallConsole(previousConsole_, previousKeys_); }
 
 bool OpenScreen(std::string* why) {
     if (g_installed) return true;
@@ -123,18 +137,18 @@ void ShowConsoleCursor() {
 bool IsCursorVisible() { return g_cursorVisible; }
 
 bool IsKeyPressed() {
-    auto* c = Con();
-    return c && c->KeyWaiting();
+    auto* k = Keys();
+    return k && k->KeyWaiting();
 }
 
 int ReadKey() {
-    auto* c = Con();
-    return c ? c->ReadKey() : KEY_ESC;
+    auto* k = Keys();
+    return k ? k->ReadKey() : KEY_ESC;
 }
 
 void FlushKeys() {
-    auto* c = Con();
-    while (c && c->KeyWaiting()) c->ReadKey();
+    auto* k = Keys();
+    while (k && k->KeyWaiting()) k->ReadKey();
 }
 
 void WriteConsoleText(std::string_view text) {

@@ -1,7 +1,8 @@
 #pragma once
 // The lowest layer of the text console: rectangles of cells on the screen, the cursor, the
-// keyboard and the clock the screens poll with. Everything goes through one console (the
-// terminal, or a fake that a test installs); nothing here touches the terminal itself.
+// keyboard and the clock the screens poll with. Everything goes through one console and one
+// key source (the terminal, or a fake screen and a key script that a test binds); nothing
+// here touches the terminal itself.
 
 #include <cstdint>
 #include <functional>
@@ -81,9 +82,24 @@ using platform::console::KEY_ALT_PGDN;
 using platform::console::KEY_ALT_INS;
 using platform::console::KEY_ALT_DEL;
 
-// Use `console` (not owned) for everything below; null returns to the real terminal.
-void InstallConsole(platform::console::Console* console);
+// Use `console` and `keys` (not owned) for everything below; a null console returns to the
+// real terminal. Without a key source no key waits and a read gives Esc.
+void InstallConsole(platform::console::Console* console, platform::console::KeySource* keys);
 platform::console::Console* CurrentConsole();
+
+// Binds a console and its key source for the lifetime of the object; the ones bound before
+// come back at its end.
+class ScopedConsole {
+public:
+    ScopedConsole(platform::console::Console& console, platform::console::KeySource& keys);
+    ~ScopedConsole();
+    ScopedConsole(const ScopedConsole&) = delete;
+    ScopedConsole& operator=(const ScopedConsole&) = delete;
+
+private:
+    platform::console::Console* previousConsole_;
+    platform::console::KeySource* previousKeys_;
+};
 
 // Opens the terminal unless a console was installed. False when the terminal cannot be
 // used as the screen (no terminal, smaller than 80 x 25); `why` says which.

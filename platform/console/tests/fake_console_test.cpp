@@ -1,4 +1,5 @@
 #include "platform/console/fake_console.h"
+#include "platform/console/key_script.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,22 @@ TEST(FakeConsole, TimedKeysWaitForTheClock) {
     EXPECT_EQ(con.ReadKey(), 'a');
     EXPECT_EQ(con.ReadKey(), 27);  // script ran out
     EXPECT_EQ(con.ExhaustedReads(), 1);
+}
+
+// A script of its own runs on the clock it is given: a blocking read sleeps on that clock
+// until its key is typed, and the console's own keys stay unread.
+TEST(KeyScript, ABlockingReadSleepsOnItsClockUntilTheKeyIsTyped) {
+    FakeConsole clock;
+    clock.PushKey('c');
+    KeyScript keys(clock);
+    keys.PushText("ab");
+    keys.PushKey('z', 2000);
+    EXPECT_EQ(keys.ReadKey(), 'a');
+    EXPECT_EQ(keys.ReadKey(), 'b');
+    EXPECT_EQ(clock.NowMs(), 0u);
+    EXPECT_EQ(keys.ReadKey(), 'z');
+    EXPECT_EQ(clock.NowMs(), 2000u);
+    EXPECT_EQ(clock.KeysLeft(), 1u);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(StatRowsTest, DriveRowRatesByKind) {
             d.controller = &controller;
             d.prevStats.fill(0);
             d.stats.fill(0);
-            row = std::make_unique<CPhysStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background.get());
+            row = std::make_unique<CPhysStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background);
             row->SetSource(&d);
             SetInterval(d.stats, d.prevStats, t, 6, 4);
             d.prevStats[3] = t.blockBytes;
@@ -88,13 +88,13 @@ TEST_F(StatRowsTest, DriveRowRatesByKind) {
         } else if (t.kind == 1) {
             model::CLogicalDrive& d = controller.logicalDrives.emplace_back();
             d.record.SetU32(28, t.blockBytes);
-            row = std::make_unique<CLogStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background.get());
+            row = std::make_unique<CLogStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background);
             row->SetSource(&d);
             SetInterval(d.stats, d.prevStats, t, 5, 3);
             d.stats[1] = t.dt;
         } else {
             model::CHostDrive& d = controller.hostDrives.emplace_back();
-            row = std::make_unique<CHostStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background.get());
+            row = std::make_unique<CHostStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background);
             row->SetSource(&d);
             SetInterval(d.stats, d.prevStats, t, 5, 3);
             d.stats[1] = t.dt;
@@ -114,7 +114,7 @@ TEST_F(StatRowsTest, DriveRowRatesByKind) {
 TEST_F(StatRowsTest, NoTimeKeepsTheRatesAndDrawsNothing) {
     model::CController controller;
     model::CHostDrive& d = controller.hostDrives.emplace_back();
-    CHostStatRow row(twin::CTextPoint(0, 0), 80, kStyle, background.get());
+    CHostStatRow row(twin::CTextPoint(0, 0), 80, kStyle, background);
     row.SetSource(&d);
     ASSERT_TRUE(row.Show());
     d.stats[1] = 1000;
@@ -134,7 +134,7 @@ TEST_F(StatRowsTest, NoTimeKeepsTheRatesAndDrawsNothing) {
 
 TEST_F(StatRowsTest, TotalSumsTheRows) {
     model::CController controller;
-    CTotalStatRow total(twin::CTextPoint(0, 0), 80, kStyle, background.get());
+    CTotalStatRow total(twin::CTextPoint(0, 0), 80, kStyle, background);
     std::vector<std::unique_ptr<CHostStatRow>> rows;
     for (uint32_t i = 0; i < 3; ++i) {
         model::CHostDrive& d = controller.hostDrives.emplace_back();
@@ -145,7 +145,7 @@ TEST_F(StatRowsTest, TotalSumsTheRows) {
         d.stats[6] = 2;              // blocks written
     }
     for (model::CHostDrive& d : controller.hostDrives) {
-        rows.push_back(std::make_unique<CHostStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background.get()));
+        rows.push_back(std::make_unique<CHostStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background));
         model::DriveStatistics c = d.stats;
         d.stats.fill(0);
         rows.back()->SetSource(&d);  // remembers word 1 = 0
@@ -184,11 +184,11 @@ TEST_F(StatRowsTest, RowLabels) {
     host.entry.setName("HD2");
     host.entry.setSize(2048 * 300);
 
-    CPhysStatRow phys(twin::CTextPoint(0, 0), 80, kStyle, background.get());
+    CPhysStatRow phys(twin::CTextPoint(0, 0), 80, kStyle, background);
     phys.SetSource(&disk);
-    CLogStatRow log(twin::CTextPoint(0, 0), 80, kStyle, background.get());
+    CLogStatRow log(twin::CTextPoint(0, 0), 80, kStyle, background);
     log.SetSource(&logical);
-    CHostStatRow hostRow(twin::CTextPoint(0, 0), 80, kStyle, background.get());
+    CHostStatRow hostRow(twin::CTextPoint(0, 0), 80, kStyle, background);
     hostRow.SetSource(&host);
     EXPECT_EQ(screens::FormatInquiryName(disk), "VENDOR  PRODUCT-NAME");
     EXPECT_EQ(phys.Label(), "SCSI-B ID:3   VENDOR  PRODUCT-NAME  Size:   8683 MB");
@@ -290,7 +290,7 @@ TEST_F(StatRowsTest, CacheRowsReadTheirWords) {
     for (const CacheCase& t : cases) {
         SCOPED_TRACE(t.name);
         const CacheBlocks& blocks = t.oldRecord ? o : n;
-        auto row = MakeCacheRow(t.row, t.parity, background.get());
+        auto row = MakeCacheRow(t.row, t.parity, background);
         row->SetSource(&blocks.controller);  // samples once
         EXPECT_EQ(row->Percent(), t.percent);
         EXPECT_EQ(row->shownCount, t.shownCount);
@@ -303,23 +303,23 @@ TEST_F(StatRowsTest, CacheRowsReadTheirWords) {
 
 TEST_F(StatRowsTest, CacheRowFlagsAndBuffers) {
     CacheBlocks n(false);
-    auto read = MakeCacheRow(0, false, background.get());
+    auto read = MakeCacheRow(0, false, background);
     read->SetSource(&n.controller);
     EXPECT_TRUE(read->cacheOn);  // the read hits row takes the whole word
     EXPECT_TRUE(read->delayedWrite);
     EXPECT_EQ(read->usedBuffers, 200u);
     EXPECT_EQ(read->maxBuffers, n.A(7));
     EXPECT_EQ(read->bufferBytes, uint64_t{n.A(6)} * 512);
-    auto write = MakeCacheRow(1, false, background.get());
+    auto write = MakeCacheRow(1, false, background);
     write->SetSource(&n.controller);
     EXPECT_FALSE(write->cacheOn);  // the write hits row only the low byte: 0x100 is off
     EXPECT_TRUE(write->delayedWrite);
-    auto parityRead = MakeCacheRow(0, true, background.get());
+    auto parityRead = MakeCacheRow(0, true, background);
     parityRead->SetSource(&n.controller);
     EXPECT_TRUE(parityRead->cacheOn);
     EXPECT_TRUE(parityRead->delayedWrite);
     EXPECT_EQ(parityRead->usedBuffers, 40u);
-    auto parityDirty = MakeCacheRow(2, true, background.get());
+    auto parityDirty = MakeCacheRow(2, true, background);
     parityDirty->SetSource(&n.controller);
     EXPECT_TRUE(parityDirty->cacheOn);
     EXPECT_FALSE(parityDirty->delayedWrite);  // 0x200: nothing in the low byte
@@ -327,7 +327,7 @@ TEST_F(StatRowsTest, CacheRowFlagsAndBuffers) {
 
 TEST_F(StatRowsTest, HitRowWithoutReadsShowsZeroAndKeepsItsAverage) {
     CacheBlocks n(false);
-    auto row = MakeCacheRow(0, false, background.get());
+    auto row = MakeCacheRow(0, false, background);
     row->SetSource(&n.controller);
     ASSERT_EQ(row->Percent(), 25u);
     ASSERT_EQ(row->Average(), 25u);
@@ -350,7 +350,7 @@ TEST_F(StatRowsTest, HitRowWithoutReadsShowsZeroAndKeepsItsAverage) {
 TEST_F(StatRowsTest, DirtyRowWithoutUsedBuffersShowsZero) {
     CacheBlocks n(false);
     n.controller.stats.words[10] = 0;
-    auto row = MakeCacheRow(2, false, background.get(), 1);
+    auto row = MakeCacheRow(2, false, background, 1);
     row->SetSource(&n.controller);
     EXPECT_EQ(row->Percent(), 0u);
     EXPECT_EQ(row->sampleCount, 1u);  // never "no data"
@@ -359,7 +359,7 @@ TEST_F(StatRowsTest, DirtyRowWithoutUsedBuffersShowsZero) {
 
 TEST_F(StatRowsTest, WrappingSampleCountRestartsTheAverage) {
     CacheBlocks n(false);
-    auto row = MakeCacheRow(0, false, background.get());
+    auto row = MakeCacheRow(0, false, background);
     row->SetSource(&n.controller);
     row->sampleCount = 0xFFFFFFFFu;
     row->percentTotal = 0xFFFFFFFFull * 90;
@@ -372,7 +372,7 @@ TEST_F(StatRowsTest, WrappingSampleCountRestartsTheAverage) {
 
 TEST_F(StatRowsTest, CacheRowDraw) {
     CacheBlocks n(false);
-    auto row = MakeCacheRow(0, false, background.get());
+    auto row = MakeCacheRow(0, false, background);
     ASSERT_TRUE(row->Show());
     row->SetSource(&n.controller);
     const std::string first = Line(*row, 0);
@@ -388,7 +388,7 @@ TEST_F(StatRowsTest, CacheRowDraw) {
 // ---- bars and rulers ----
 
 TEST_F(StatRowsTest, BarDrawsItsPeakUnderTheValueCutAtItsWidth) {
-    CStatBar bar(twin::CTextPoint(0, 0), 10, 0x0A, kStyle, background.get());
+    CStatBar bar(twin::CTextPoint(0, 0), 10, 0x0A, kStyle, background);
     ASSERT_TRUE(bar.Show());
     bar.SetMaximum(100);
     bar.SetValue(70);
@@ -407,7 +407,7 @@ TEST_F(StatRowsTest, BarDrawsItsPeakUnderTheValueCutAtItsWidth) {
 }
 
 TEST_F(StatRowsTest, RowScaleSetsTheBarMaximum) {
-    CHostStatRow row(twin::CTextPoint(0, 0), 80, kStyle, background.get());
+    CHostStatRow row(twin::CTextPoint(0, 0), 80, kStyle, background);
     // 58 columns at index 4: 500 KB/s per five columns.
     EXPECT_EQ(row.FirstBar()->width, 58);
     EXPECT_EQ(row.FirstBar()->Maximum(), 58u * 100);
@@ -431,7 +431,7 @@ TEST_F(StatRowsTest, Rulers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        CStatScale scale(twin::CTextPoint(0, 0), 80, kStyle, background.get());
+        CStatScale scale(twin::CTextPoint(0, 0), 80, kStyle, background);
         ASSERT_TRUE(scale.Show());
         scale.SetScale(c.index);
         EXPECT_EQ(RateScaleIndex, c.index);

@@ -19,13 +19,13 @@ protected:
     explicit FakeScreen(platform::console::Size size = {80, 25})
         : con(size, platform::console::Cell{'.', 0x07}) {}
     void SetUp() override {
-        InstallConsole(&con);
+        InstallConsole(&con, &con.Keys());
         AlternateColours = false;
         InsertMode = false;
     }
     void TearDown() override {
         CMessagePopup::Remove();
-        InstallConsole(nullptr);
+        InstallConsole(nullptr, nullptr);
         EXPECT_EQ(con.ExhaustedReads(), 0) << "the key script ran short";
     }
     std::string Row(int y, int x = 0, int n = -1) const { return con.RowText(y, x, n); }

@@ -1,9 +1,10 @@
 #pragma once
-// For tests: a transport of canned answers. It takes entry 1 of the transport table, knows a
-// list of systems with their controllers, answers each request from the controller's table
-// of answers (keyed by command, and by sub-opcode for firmware requests; block reads sector
-// by sector), and records every open and every request, so that tests can look at what was
-// sent and count it.
+// For tests: the one scripted transport. It takes entry 1 of the transport table, knows a
+// list of systems with their controllers and records every enumerate, open and request, so
+// that tests can look at what was sent and count it. A controller answers from its table of
+// answers (keyed by command, and by sub-opcode for firmware requests), its host drive block
+// reads sector by sector, or passes the request on to a simulated controller of the local
+// system; a handler set for the whole transport answers before all of them.
 
 #include <array>
 #include <compare>
@@ -16,9 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "access/firmware_request.h"
+#include "access/request_record.h"
 #include "access/result_code.h"
+#include "access/transport.h"
 
-namespace model::testing {
+namespace ctrlaccess::testing {
 
 struct ScriptedRequest {
     std::string system;       // the system open when it was sent
@@ -32,7 +36,10 @@ struct ScriptedRequest {
     uint16_t hostDrive = 0;   // block services only
     uint32_t firstBlock = 0;
     uint32_t blockCount = 0;
-    std::vector<uint8_t> data;  // the data block as sent
+    std::vector<uint8_t> data;  // the data block as sent (block 1 of a firmware request)
+    RequestRecordWire record;   // the record as handed over
+    FirmwareRequest body;       // firmware requests only
+    std::vector<uint8_t> recordData;  // the record's own data (the body of a firmware request)
 };
 
 struct ScriptedOpen {
@@ -42,13 +49,16 @@ struct ScriptedOpen {
 };
 
 // Fills the data block (and, for direct requests, the record parameter) and gives the result.
-using Answer = std::function<ctrlaccess::ResultCode(const ScriptedRequest& request, std::span<uint8_t> data,
-                                                    uint32_t& parameter)>;
+using Answer = std::function<ResultCode(const ScriptedRequest& request, std::span<uint8_t> data, uint32_t& parameter)>;
+// Answers with the whole record in hand (the transport-wide handler).
+using RecordHandler = std::function<ResultCode(uint16_t controller, RequestRecord& record)>;
+// Fills the entries of an enumerate in place of the system list.
+using Enumerator = std::function<ResultCode(std::span<SystemEntry> entries, uint32_t& count)>;
 
 // The bytes copied over the start of the data block (as many as fit).
 Answer Reply(std::vector<uint8_t> bytes);
 Answer ReplyParameter(uint32_t parameter);
-Answer Fail(ctrlaccess::ResultCode result);
+Answer Fail(ResultCode result);
 
 struct RequestKey {
     uint16_t command = 0;
@@ -60,7 +70,7 @@ RequestKey Firmware(uint32_t subOpcode);
 RequestKey KeyOf(const ScriptedRequest& request);
 
 // What an unanswered firmware request gets (a firmware error status).
-inline constexpr ctrlaccess::ResultCode SCRIPT_UNANSWERED = 0x01000002;
+inline constexpr ResultCode SCRIPT_UNANSWERED = 0x01000002;
 
 // One 512-byte sector of a host drive, or none (it reads as zeros).
 using ScriptedSector = std::array<uint8_t, 512>;
@@ -73,41 +83,24 @@ struct ScriptedController {
     ScriptedSectors sectors;
     // Answers every request the table has no answer for (none: the unanswered result).
     Answer fallback;
+    // The local system's controller that answers everything instead (systems opened over
+    // the local system only).
+    std::optional<uint16_t> local;
 };
-
-// The values a working controller answers the description read with.
-struct ControllerScript {
-    uint16_t driverVersion = 0x0203;
-    uint32_t firmwareVersion = 0x0221;
-    uint8_t typeCode = 0xFE;
-    uint16_t subtype = 0x6120;
-    uint16_t pciLocation = 0x0220;
-    uint16_t identityWord1 = 0x0001;
-    uint16_t identityWord2 = 0x0200;
-    uint16_t identityWord3 = 0x0008;
-    std::array<uint8_t, 4> capabilities{1, 1, 1, 0x33};  // chaining, RAID-0, RAID-1, RAID flags
-    uint8_t infoChannels = 2;
-    uint8_t infoFlag = 0;
-    uint32_t processorCode = 0;
-    uint32_t firmwareBuild = 0x021E0105;
-    uint32_t firmwareSuffix = 0x1A;
-    std::string name = "RC-2000";
-    std::optional<uint8_t> describedChannels = 2;  // none: the description request fails
-    uint8_t describedKind = 2;                     // channel kind in the description entries
-    uint32_t cacheOn = 1;
-    uint32_t delayedWrite = 0;
-};
-
-// A channel's address in the scripted description.
-constexpr uint32_t ScriptedChannelAddress(uint8_t channel) { return 0x00300000u + 0x10000u * channel; }
-
-ScriptedController BuildController(const ControllerScript& script = {});
 
 struct ScriptedSystem {
     std::string name;
     bool local = false;
     bool answered = true;
-    ctrlaccess::ResultCode openResult = 0;
+    ResultCode openResult = 0;
+    // The login the open must give (none: any).
+    std::optional<ScriptedOpen> login;
+    // Opening the system opens the local system, whose handle it takes; controllers beyond
+    // the list are the local ones of the same number.
+    bool overLocal = false;
+    // With overLocal: the controllers are the local system's own, all of them (the list is
+    // not used).
+    bool localControllers = false;
     std::vector<ScriptedController> controllers;
     // Direct requests of the system as a whole (operating-system and processor records).
     std::map<RequestKey, Answer> systemAnswers = DefaultSystemAnswers();
@@ -118,13 +111,22 @@ struct ScriptedSystem {
 class ScriptedTransport {
 public:
     // Replaces the transport table's loadable entry with this transport. A display name
-    // beginning with "(" makes it a local transport.
+    // beginning with "(" makes it a local transport. Clears the logs and the hooks below.
     static void Install(std::string displayName, std::vector<ScriptedSystem> systems);
+    // A new system list; the logs are cleared and no system is open.
+    static void SetSystems(std::vector<ScriptedSystem> systems);
     // Back to the table's start state.
     static void Uninstall();
 
+    static void SetHandler(RecordHandler handler);
+    static void SetEnumerator(Enumerator enumerator);
+    // Hears of each request as it is logged.
+    static void SetRequestObserver(std::function<void(const ScriptedRequest&)> observer);
+
     static std::vector<ScriptedRequest> Requests();
     static std::vector<ScriptedOpen> Opens();
+    // The name each enumerate asked for ("" for all).
+    static std::vector<std::string> Enumerates();
     static void ClearLog();
 
     static constexpr uint16_t kIndex = 1;
@@ -137,4 +139,4 @@ std::vector<ScriptedRequest> RequestsWith(uint32_t subOpcode);
 inline constexpr uint32_t SCRIPT_MEMORY_KB = 262144;
 inline constexpr uint16_t SCRIPT_PROCESSORS = 2;
 
-}  // namespace model::testing
+}  // namespace ctrlaccess::testing
