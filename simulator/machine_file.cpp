@@ -52,6 +52,14 @@ public:
         }
     }
 
+    void Bool(const char* key, std::optional<bool>& field) {
+        if (const TextEntry* e = Take(key)) {
+            auto v = ParseBool(e->value);
+            if (!v) return Fail(*e, "expects yes or no");
+            field = *v;
+        }
+    }
+
     void String(const char* key, std::string& field, size_t max) {
         if (const TextEntry* e = Take(key)) {
             auto v = ParseQuoted(e->value);
@@ -378,6 +386,8 @@ bool ReadHostSection(const TextSection& s, HostDrive& h, std::string& error) {
     r.Unsigned("attributes", h.attributes, 0xFF);
     r.Unsigned("cluster_type", h.clusterType, 2);
     r.Unsigned("owner", h.owner, 0xFFFFFFFF);
+    r.Bool("mounted_here", h.mountedHere);
+    r.Bool("mounted_by_owner", h.mountedByOwner);
     r.Bool("foreign", h.foreign);
     r.Unsigned("partition", h.partitionType, 0xFF);
     r.Bool("partition_active", h.partitionActive);
@@ -806,6 +816,8 @@ std::string WriteMachine(const Machine& m) {
             if (h.attributes) kv("attributes", Hex(h.attributes, 2));
             if (h.clusterType) kv("cluster_type", std::to_string(h.clusterType));
             if (h.owner) kv("owner", Hex(h.owner, 8));
+            if (h.mountedHere) kv("mounted_here", *h.mountedHere ? "yes" : "no");
+            if (h.mountedByOwner) kv("mounted_by_owner", "yes");
             if (h.foreign) kv("foreign", "yes");
             if (h.partitionType) kv("partition", Hex(h.partitionType, 2));
             if (h.partitionActive) kv("partition_active", "yes");
