@@ -9,6 +9,14 @@ std::string TrimmedField(std::string_view field) {
     return std::string(field);
 }
 
+std::string FixedWidthIdentity(const model::CDevice& d) {
+    std::string text = TrimmedField(d.params.vendor());
+    text.resize(8, ' ');
+    std::string product = TrimmedField(d.params.product());
+    product.resize(16, ' ');
+    return text + product;
+}
+
 const model::ChannelRecord* ChannelOf(const model::CController& c, int32_t channel) {
     if (channel < 0 || channel >= c.channelCount || size_t(channel) >= model::CONTROLLER_CHANNELS) return nullptr;
     return &c.channels[size_t(channel)];

@@ -31,6 +31,9 @@ inline uint32_t Word(const model::CDevice& d, size_t at) { return d.params.U32(a
 // A fixed-width text field cut at its first zero and without trailing blanks.
 std::string TrimmedField(std::string_view field);
 
+// Vendor and product at their fixed widths (8 and 16 characters, blanks kept).
+std::string FixedWidthIdentity(const model::CDevice& d);
+
 // The channel record of the device, null when its channel lies outside the controller's.
 const model::ChannelRecord* ChannelOf(const model::CController& c, int32_t channel);
 // The channel's label, "???" outside the controller's channels.

@@ -20,6 +20,8 @@ CLogDoc::CLogDoc() {
     ReadRefreshSettings(kLogRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
     MapCommand(ID_CONFIGURATION_LOG_REFRESH, [this] { OnRefresh(); });
     MapUpdate(ID_CONFIGURATION_LOG_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
+    // Host drive commands.
+    MapHostDriveCommands();
 }
 
 CLogDoc::~CLogDoc() {

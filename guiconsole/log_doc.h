@@ -12,6 +12,7 @@
 
 namespace model {
 class CArrayDrive;
+class CController;
 class CHostDrive;
 class CLogicalDrive;
 class CMirrorDrive;
@@ -48,6 +49,14 @@ public:
     // Whether the node still names its object; when not, the tree is rebuilt.
     bool CheckNode(const LogItem& node);
 
+    // Host drive commands: Create New, Remove, Properties (log_host_commands.cpp).
+    void OnCreateHostDrive();
+    void OnRemoveHostDrive();
+    void OnHostDriveProperties();
+    void OnUpdateCreateHostDrive(CCmdUI* ui);
+    void OnUpdateRemoveHostDrive(CCmdUI* ui);
+    void OnUpdateHostDriveProperties(CCmdUI* ui);
+
     LogItemArray m_items;
     LogItemArray m_buildItems;
     int32_t m_treeWidth = 0;
@@ -61,6 +70,12 @@ public:
     int32_t m_selected = -1;
 
 private:
+    // Host drive commands (log_host_commands.cpp).
+    void MapHostDriveCommands();
+    bool EnterMaintenanceForRemove(model::CController& c, const model::CHostDrive& h);
+    bool ChangeHostDriveAttributes(model::CController& c, model::CHostDrive& h, bool writeBack, bool tracking,
+                                   bool writeBackChanged, bool trackingChanged);
+
     // One mark per logical drive index: each logical drive starts at most one subtree.
     using ProcessedMarks = std::vector<uint8_t>;
 
