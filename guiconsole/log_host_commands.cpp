@@ -28,10 +28,6 @@ constexpr uint8_t kNoTransactionTrackingBit = 0x04;
 
 int FirmwareMinor(const model::CController& c) { return c.firmwareVersion & 0xFF; }
 
-void Report(bool ok, ctrlaccess::ResultCode status) {
-    if (!ok) ReportLibraryError(status);
-}
-
 // The dialog's drive type of a host drive.
 int DriveTypeOf(const model::CHostDrive& h) {
     if (h.clusterType == model::CLUSTER_SHARED) return kTypeCluster;
@@ -58,7 +54,7 @@ bool WriteThroughOnClusterChannels(model::CController& c, const std::vector<uint
         model::CHostDrive* h = HostDriveNumbered(c, number);
         uint8_t onCluster = 0;
         if (!h || !h->IsOnClusterChannel(onCluster) || onCluster == 0) continue;
-        Report(h->SetWriteBack(false, false), h->status);
+        if (!h->SetWriteBack(false, false)) ReportLibraryError(h->status);
         switched = true;
     }
     return switched;
@@ -81,11 +77,11 @@ void CLogDoc::OnCreateHostDrive() {
     CWaitCursor wait;
     if (!c->EnterMaintenanceMode(-1)) return ReportLibraryError(c->status);
     const bool built = creation.Build();
-    Report(c->LeaveMaintenanceMode(-1), c->status);
+    if (!c->LeaveMaintenanceMode(-1)) ReportLibraryError(c->status);
     if (built && RescanSelectedController(true) && WriteThroughOnClusterChannels(*c, creation.NewNumbers()))
         RescanSelectedController(true);
     if (!built) RescanSelectedController(true);
-    Report(c->NotifyConfigChange(-1, false), c->status);
+    if (!c->NotifyConfigChange(-1, false)) ReportLibraryError(c->status);
     RebuildConfigurationDocuments();
 }
 
@@ -114,7 +110,7 @@ bool CLogDoc::EnterMaintenanceForRemove(model::CController& c, const model::CHos
         if (std::find(carried.begin(), carried.end(), int32_t(i)) != carried.end()) continue;
         if (c.PrepareHostDriveForMaintenance(c.hostDrives[i])) continue;
         ReportLibraryError(c.status);
-        Report(c.LeaveMaintenanceModeOld(), c.status);
+        if (!c.LeaveMaintenanceModeOld()) ReportLibraryError(c.status);
         return false;
     }
     return true;
@@ -136,10 +132,10 @@ void CLogDoc::OnRemoveHostDrive() {
     if (!EnterMaintenanceForRemove(*c, *h)) return;
     const int32_t number = h->number;
     // Removed without the library's rescan: its status is read before the arrays change.
-    Report(h->Remove(false, true), h->status);
+    if (!h->Remove(false, true)) ReportLibraryError(h->status);
     RescanSelectedController(true);
-    Report(c->LeaveMaintenanceMode(number), c->status);
-    Report(c->NotifyConfigChange(-1, false), c->status);
+    if (!c->LeaveMaintenanceMode(number)) ReportLibraryError(c->status);
+    if (!c->NotifyConfigChange(-1, false)) ReportLibraryError(c->status);
     RebuildConfigurationDocuments();
 }
 
@@ -168,7 +164,7 @@ void CLogDoc::OnHostDriveProperties() {
     if (dialog.DoModal() != IDOK) return;
     bool changed = false;
     if (dialog.m_driveType != initialType) {
-        Report(h->SetClusterType(ClusterTypeOf(dialog.m_driveType), false), h->status);
+        if (!h->SetClusterType(ClusterTypeOf(dialog.m_driveType), false)) ReportLibraryError(h->status);
         changed = true;
         RescanSelectedController(true);
         h = HostDriveNumbered(*c, number);  // the rescan replaced the object
@@ -192,10 +188,10 @@ bool CLogDoc::ChangeHostDriveAttributes(model::CController& c, model::CHostDrive
     if (trackingChanged) {
         if (!tracking && (h.baseKind & (model::HOST_BASE_MIRROR | model::HOST_BASE_ARRAY)) != 0)
             AfxMessageBox(GetMessageText("M5065"), MB_OK | MB_ICONINFORMATION);
-        Report(h.SetTransactionTracking(tracking, false), h.status);
+        if (!h.SetTransactionTracking(tracking, false)) ReportLibraryError(h.status);
     }
-    if (writeBackChanged) Report(h.SetWriteBack(writeBack, false), h.status);
-    Report(c.ScanConfiguration(), c.status);
+    if (writeBackChanged && !h.SetWriteBack(writeBack, false)) ReportLibraryError(h.status);
+    if (!c.ScanConfiguration()) ReportLibraryError(c.status);
     return true;
 }
 

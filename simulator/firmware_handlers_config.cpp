@@ -99,12 +99,19 @@ bool MaintenanceDrive(FirmwareCall& c, uint16_t& drive) {
 void EnterMaintenanceNew(FirmwareCall& c) {
     if (uint16_t d; MaintenanceDrive(c, d)) Enter(c, d);
 }
+// A drive removed while held (the host drive Remove enters for) is still left by its number.
 void LeaveMaintenanceNew(FirmwareCall& c) {
+    const uint32_t n = Get32(c.data, 0);
+    const bool held = std::any_of(c.controller.maintenance.begin(), c.controller.maintenance.end(),
+                                  [&](const MaintenanceHold& h) { return n <= 254 && h.drive == n; });
+    if (held) return Leave(c, static_cast<uint16_t>(n));
     if (uint16_t d; MaintenanceDrive(c, d)) Leave(c, d);
 }
 
 // Settles a drive's pending writes before maintenance or an update: nothing is pending here.
-void FlushDrive(FirmwareCall& c) { (void)Logical(c, c.parameter); }
+// The drive is the parameter, or the address word when that names a drive (the maintenance
+// preparation of single drives sends it so).
+void FlushDrive(FirmwareCall& c) { (void)Logical(c, c.address <= 254 ? c.address : c.parameter); }
 
 void SaveConfiguration(FirmwareCall& c) { (void)MayChange(c, WholeController); }
 

@@ -64,6 +64,17 @@ protected:
         boxes_.Answer(IDYES);
         Send(ID_HOST_DRIVE_CREATE);
     }
+    // A machine text whose controller 0 takes the cluster sample's features and settings
+    // (version 0x60000, its second channel shared).
+    static std::string WithClusterFeatures(std::string text) {
+        const std::string cluster = sim::SampleText("cluster").value_or("");
+        const size_t from = cluster.find("features = ");
+        const size_t saved = cluster.find("saved_settings = ", from);
+        const size_t head = text.find("[controller 0]\n");
+        EXPECT_TRUE(from != std::string::npos && saved != std::string::npos && head != std::string::npos);
+        if (from == std::string::npos || saved == std::string::npos || head == std::string::npos) return text;
+        return text.insert(head + 15, cluster.substr(from, cluster.find('\n', saved) + 1 - from));
+    }
     bool InMaintenance() const { return sim::DumpMachine().value_or("").find("[maintenance") != std::string::npos; }
 
     CLogDoc* logDoc_ = nullptr;

@@ -246,22 +246,8 @@ TEST_F(LogCommandsTest, FirmwareBelowX19CreatesTheArrayWith32KbStripes) {
     EXPECT_FALSE(InMaintenance());
 }
 
-// The empty machine with the cluster sample's features and settings (its second channel shared).
-std::string ClusterEmpty() {
-    const std::string cluster = sim::SampleText("cluster").value_or("");
-    const size_t from = cluster.find("features = ");
-    const size_t saved = cluster.find("saved_settings = ", from);
-    std::string text = sim::SampleText("empty").value_or("");
-    const size_t head = text.find("[controller 0]\n");
-    EXPECT_NE(from, std::string::npos);
-    EXPECT_NE(saved, std::string::npos);
-    EXPECT_NE(head, std::string::npos);
-    if (from == std::string::npos || saved == std::string::npos || head == std::string::npos) return text;
-    return text.insert(head + 15, cluster.substr(from, cluster.find('\n', saved) + 1 - from));
-}
-
 TEST_F(LogCommandsTest, NewHostDriveOnAClusterChannelGoesWithoutWriteBack) {
-    OpenLogText(ClusterEmpty());
+    OpenLogText(WithClusterFeatures(sim::SampleText("empty").value_or("")));
     std::set<int32_t> before;
     CreateNew(9, LEVEL_SINGLE);  // every disk, on both channels
     size_t onCluster = 0, offCluster = 0;

@@ -288,6 +288,24 @@ TEST_F(ConfigChanges, HostDriveClusterDataFollowsTheListAndTheMachineFile) {
     EXPECT_NE(dump.find("mounted_by_owner = yes"), std::string::npos);
 }
 
+// A host drive removed inside its own maintenance mode is left by its number afterwards;
+// 0x12 takes its drive from the address word when that names one.
+TEST_F(ConfigChanges, MaintenanceOfARemovedDriveIsLeftAndSettlingTakesTheAddress) {
+    Use(Machine(0x0221, kDrives));
+    ASSERT_EQ(Fw(0x72, 0, Words({1})).status, sim::FW_SUCCESS);
+    ASSERT_EQ(Fw(0x10010004, 1).status, sim::FW_SUCCESS);
+    ASSERT_EQ(Fw(0xF, 1).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0x73, 0, Words({1})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(sim::DumpMachine()->find("[maintenance"), std::string::npos);
+    const auto again = Fw(0x73, 0, Words({1}));
+    EXPECT_EQ(again.status, sim::FW_DRIVE_NOT_EXIST) << "nothing held, no such drive";
+
+    EXPECT_EQ(Fw(0x12, 0, {}, 2).status, sim::FW_SUCCESS) << "drive 2 in the address word";
+    EXPECT_EQ(Fw(0x12, 3).status, sim::FW_SUCCESS) << "drive 3 as the parameter";
+    const auto none = Fw(0x12, 0, {}, 9);
+    EXPECT_EQ(none.status, sim::FW_DRIVE_NOT_EXIST);
+}
+
 TEST_F(ConfigChanges, DriveMaintenanceAndItsLock) {
     Use(Machine(0x0221, kDrives));
     EXPECT_EQ(Lock(3, true, 2), 1u);
