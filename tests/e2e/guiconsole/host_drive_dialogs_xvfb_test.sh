@@ -11,6 +11,13 @@ bin=${RAIDSUITE_BIN:?}
 res=${RAIDSUITE_SOURCE:?}/guiconsole/res
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 shot() { sleep 0.5; "$bin/guishot" "$artefacts/$1" || fail "no screenshot $1"; }
+# shoot_and_close WINDOW SHOT KEY TITLE: shoots the dialog, sends it the key, waits until it is gone.
+shoot_and_close() {
+  shot "$2"
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key "$3"
+  wait_no_window "$4" 15 && pass || fail "$3 did not close $4"
+}
 
 sample=empty start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 \
   LogWindowPos=0,1,-1,-1,-1,-1,0,0,980,560
@@ -39,12 +46,7 @@ if [ -n "${stripe:-}" ]; then
   xdotool key Return
   sleep 1
   capacity=$(wait_window '^Drive Settings$' 15) && pass || fail "no capacity dialog"
-  if [ -n "${capacity:-}" ]; then
-    shot host_capacity_169.png
-    xdotool windowfocus --sync "$capacity" 2>/dev/null
-    xdotool key Return
-    wait_no_window '^Drive Settings$' 15 && pass || fail "the capacity dialog did not close"
-  fi
+  [ -n "${capacity:-}" ] && shoot_and_close "$capacity" host_capacity_169.png Return '^Drive Settings$'
 fi
 sleep 2
 shot host_log_raid5.png
@@ -59,12 +61,7 @@ if [ -n "$host" ]; then
   sleep 0.5
   xdotool key --delay 150 alt+c h p
   props=$(wait_window '^Properties$' 10) && pass || fail "Configuration > Host Drive > Properties opened nothing"
-  if [ -n "${props:-}" ]; then
-    shot host_properties_181.png
-    xdotool windowfocus --sync "$props" 2>/dev/null
-    xdotool key Escape
-    wait_no_window '^Properties$' 5 && pass || fail "Esc did not close Properties"
-  fi
+  [ -n "${props:-}" ] && shoot_and_close "$props" host_properties_181.png Escape '^Properties$'
 fi
 
 exit_by_file_menu
