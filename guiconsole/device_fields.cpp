@@ -20,6 +20,14 @@ std::string DiskEntryText(const model::CController& c, const model::CDevice& d) 
     return text;
 }
 
+std::string FixedWidthIdentity(const model::CDevice& d) {
+    std::string text = TrimmedField(d.params.vendor());
+    text.resize(8, ' ');
+    std::string product = TrimmedField(d.params.product());
+    product.resize(16, ' ');
+    return text + product;
+}
+
 const model::ChannelRecord* ChannelOf(const model::CController& c, int32_t channel) {
     if (channel < 0 || channel >= c.channelCount || size_t(channel) >= model::CONTROLLER_CHANNELS) return nullptr;
     return &c.channels[size_t(channel)];

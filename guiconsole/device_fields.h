@@ -35,6 +35,9 @@ std::string TrimmedField(std::string_view field);
 // vendor (8 characters) and product (16) texts at their fixed widths.
 std::string DiskEntryText(const model::CController& c, const model::CDevice& d);
 
+// Vendor and product at their fixed widths (8 and 16 characters, blanks kept).
+std::string FixedWidthIdentity(const model::CDevice& d);
+
 // The channel record of the device, null when its channel lies outside the controller's.
 const model::ChannelRecord* ChannelOf(const model::CController& c, int32_t channel);
 // The channel's label, "???" outside the controller's channels.

@@ -13,14 +13,7 @@
 namespace guiconsole {
 namespace {
 
-// Vendor and product at their fixed widths.
-std::string Identity(const model::CDevice& d) {
-    CString text;
-    const std::string vendor = devfield::TrimmedField(d.params.vendor());
-    const std::string product = devfield::TrimmedField(d.params.product());
-    text.Format("%-8.8s%-16.16s", vendor.c_str(), product.c_str());
-    return text;
-}
+std::string Identity(const model::CDevice& d) { return devfield::FixedWidthIdentity(d); }
 
 bool HoldsDevice(const model::SepSlot& s, size_t devices) {
     return s.inUse && s.deviceIndex >= 0 && size_t(s.deviceIndex) < devices;

@@ -26,6 +26,8 @@ CLogDoc::CLogDoc() {
     MapNameCommands();
     MapParityCommands();
     MapHotFixCommands();
+    // Host drive commands.
+    MapHostDriveCommands();
 }
 
 CLogDoc::~CLogDoc() {

@@ -12,6 +12,7 @@
 
 namespace model {
 class CArrayDrive;
+class CController;
 class CHostDrive;
 class CLogicalDrive;
 class CMirrorDrive;
@@ -79,6 +80,13 @@ public:
     void OnUpdateArrayProgress(CCmdUI* ui);
     void OnUpdateHotFixPoolAccess(CCmdUI* ui);
     void OnUpdateAddHotFix(CCmdUI* ui);
+    // Host drive commands: Create New, Remove, Properties (log_host_commands.cpp).
+    void OnCreateHostDrive();
+    void OnRemoveHostDrive();
+    void OnHostDriveProperties();
+    void OnUpdateCreateHostDrive(CCmdUI* ui);
+    void OnUpdateRemoveHostDrive(CCmdUI* ui);
+    void OnUpdateHostDriveProperties(CCmdUI* ui);
 
     LogItemArray m_items;
     LogItemArray m_buildItems;
@@ -93,6 +101,12 @@ public:
     int32_t m_selected = -1;
 
 private:
+    // Host drive commands (log_host_commands.cpp).
+    void MapHostDriveCommands();
+    bool EnterMaintenanceForRemove(model::CController& c, const model::CHostDrive& h);
+    bool ChangeHostDriveAttributes(model::CController& c, model::CHostDrive& h, bool writeBack, bool tracking,
+                                   bool writeBackChanged, bool trackingChanged);
+
     // One mark per logical drive index: each logical drive starts at most one subtree.
     using ProcessedMarks = std::vector<uint8_t>;
 

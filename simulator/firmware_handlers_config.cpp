@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
+#include <utility>
 #include <vector>
 #include <string>
 
@@ -96,12 +98,19 @@ bool MaintenanceDrive(FirmwareCall& c, uint16_t& drive) {
 void EnterMaintenanceNew(FirmwareCall& c) {
     if (uint16_t d; MaintenanceDrive(c, d)) Enter(c, d);
 }
+// A drive removed while held (the host drive Remove enters for) is still left by its number.
 void LeaveMaintenanceNew(FirmwareCall& c) {
+    const uint32_t n = Get32(c.data, 0);
+    const bool held = std::any_of(c.controller.maintenance.begin(), c.controller.maintenance.end(),
+                                  [&](const MaintenanceHold& h) { return n <= 254 && h.drive == n; });
+    if (held) return Leave(c, static_cast<uint16_t>(n));
     if (uint16_t d; MaintenanceDrive(c, d)) Leave(c, d);
 }
 
 // Settles a drive's pending writes before maintenance or an update: nothing is pending here.
-void FlushDrive(FirmwareCall& c) { (void)Logical(c, c.parameter); }
+// The drive is the parameter, or the address word when that names a drive (the maintenance
+// preparation of single drives sends it so).
+void FlushDrive(FirmwareCall& c) { (void)Logical(c, c.address <= 254 ? c.address : c.parameter); }
 
 void SaveConfiguration(FirmwareCall& c) { (void)MayChange(c, WholeController); }
 
@@ -270,14 +279,18 @@ void WriteHostDriveList(FirmwareCall& c) {
     if (c.data.size() < kListHead + kListEntry * size_t{count})
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     // Head byte 11: the cluster type of every host drive on the base (0 none, 1 cluster,
-    // 2 private). The owner word at 12 is the firmware's own: a list written here keeps it.
+    // 2 private); the word at 12 their owner. Both are the base drive's from this write on.
     const uint8_t clusterType = Get8(c.data, 11);
     if (clusterType > 2) return c.Fail(FW_COMMON_ERROR, clusterType);
     if (!MayChange(c, static_cast<uint16_t>(base))) return;
     const uint64_t room = BaseCapacity(k, base);
-    uint32_t owner = 0;
-    for (const auto& [n, h] : k.hostDrives)
-        if (!h.foreign && h.base == base) owner = h.owner;
+    const uint32_t owner = Get32(c.data, 12);
+    // The mount bits are the cluster's, not the list's: a host drive that stays keeps them.
+    auto mountOf = [&](int number) {
+        auto kept = k.hostDrives.find(number);
+        return kept != k.hostDrives.end() ? std::pair(kept->second.mountedHere, kept->second.mountedByOwner)
+                                          : std::pair(std::optional<bool>{}, false);
+    };
 
     std::map<int, HostDrive> list;
     std::vector<std::pair<uint64_t, uint64_t>> spans;
@@ -293,6 +306,7 @@ void WriteHostDriveList(FirmwareCall& c) {
         h.attributes = static_cast<uint8_t>(word >> 24);
         h.clusterType = clusterType;
         h.owner = owner;
+        std::tie(h.mountedHere, h.mountedByOwner) = mountOf(number);
         if (number == 255 || ((word >> 8) & 0xFF) != static_cast<uint32_t>(base)) return c.Fail(FW_COMMON_ERROR, word);
         if (h.size == 0 || uint64_t{h.start} + h.size > room) return c.Fail(FW_COMMON_ERROR, h.size);
         if (auto other = k.hostDrives.find(number); other != k.hostDrives.end() &&

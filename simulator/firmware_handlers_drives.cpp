@@ -211,14 +211,23 @@ void ReadHostDriveList(FirmwareCall& c) {
 void ReadAllHostDrives(FirmwareCall& c) { PutHostDriveList(c, -1); }
 
 // Cluster bits (byte 0: bit 1 mounted here, bit 0 mounted by its owner) and owner word
-// (u32 at 4) of the host drives on a drive; the address names the drive they lie on (or a
-// host drive). No cluster on this machine: zeros.
+// (u32 at 4) of a host drive, or of the first host drive on a drive the address names. A
+// cluster drive is mounted here unless its machine file says otherwise; a drive without host
+// drives answers zeros.
 void ReadHostDriveCluster(FirmwareCall& c) {
     const Controller& k = c.controller;
     int n = static_cast<int>(c.address);
     if (c.address > 254 || (!k.logicalDrives.count(n) && !k.hostDrives.count(n)))
         return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
     Zero(c.data);
+    const HostDrive* h = nullptr;
+    if (auto it = k.hostDrives.find(n); it != k.hostDrives.end()) h = &it->second;
+    for (auto it = k.hostDrives.begin(); !h && it != k.hostDrives.end(); ++it)
+        if (!it->second.foreign && it->second.base == n) h = &it->second;
+    if (!h) return;
+    const bool here = h->mountedHere.value_or(h->clusterType == 1);
+    Put8(c.data, 0, static_cast<uint8_t>((here ? 2 : 0) | (h->mountedByOwner ? 1 : 0)));
+    Put32(c.data, 4, h->owner);
 }
 
 // Reading and switching hot fix pool access share a sub-opcode: 0 and 1 set the access,

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,10 @@ struct HostDrive {
     uint8_t attributes = 0;
     uint8_t clusterType = 0; // list head byte 11, one value for every host drive of the base
     uint32_t owner = 0;      // list head word at 12: the serial of another node owning it, or 0
+    // Cluster bits of 0x10010006: mounted on this node (unset: when it is a cluster drive) and
+    // mounted by its owner.
+    std::optional<bool> mountedHere;
+    bool mountedByOwner = false;
     bool foreign = false;    // owned by another controller: listed whole-controller only
     bool unloaded = false;   // taken off line for the server by 0xA until a load-all (drive_admin.h)
     // The partition its sector 0 gets when the machine is set up (partition_seed.h): the

@@ -52,6 +52,14 @@ public:
         }
     }
 
+    void Bool(const char* key, std::optional<bool>& field) {
+        if (const TextEntry* e = Take(key)) {
+            auto v = ParseBool(e->value);
+            if (!v) return Fail(*e, "expects yes or no");
+            field = *v;
+        }
+    }
+
     void String(const char* key, std::string& field, size_t max) {
         if (const TextEntry* e = Take(key)) {
             auto v = ParseQuoted(e->value);
@@ -366,6 +374,8 @@ bool ReadHostSection(const TextSection& s, HostDrive& h, std::string& error) {
     r.Unsigned("attributes", h.attributes, 0xFF);
     r.Unsigned("cluster_type", h.clusterType, 2);
     r.Unsigned("owner", h.owner, 0xFFFFFFFF);
+    r.Bool("mounted_here", h.mountedHere);
+    r.Bool("mounted_by_owner", h.mountedByOwner);
     r.Bool("foreign", h.foreign);
     r.Unsigned("partition", h.partitionType, 0xFF);
     r.Bool("partition_active", h.partitionActive);
@@ -846,6 +856,8 @@ void WriteHostDrive(TextWriter& w, int number, int n, const HostDrive& h) {
     if (h.attributes) w.Key("attributes", Hex(h.attributes, 2));
     if (h.clusterType) w.Key("cluster_type", std::to_string(h.clusterType));
     if (h.owner) w.Key("owner", Hex(h.owner, 8));
+    if (h.mountedHere) w.Key("mounted_here", *h.mountedHere ? "yes" : "no");
+    if (h.mountedByOwner) w.Key("mounted_by_owner", "yes");
     if (h.foreign) w.Key("foreign", "yes");
     if (h.partitionType) w.Key("partition", Hex(h.partitionType, 2));
     if (h.partitionActive) w.Key("partition_active", "yes");

@@ -1,7 +1,8 @@
-#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "guiconsole/host_drive_dlgs.h"
 #include "guiconsole/log_info_dlgs.h"
 #include "guiconsole/log_nodes.h"
 #include "guiconsole/log_resources.h"
@@ -96,10 +97,13 @@ TEST_F(LogWindowTest, DoubleClicksOpenTheDialogOfTheKind) {
     EXPECT_EQ(dialogs_.Seen(),
               (std::vector<UINT>{IDD_ARRAY_DRIVE_INFO, IDD_RAID1_DRIVE_INFO, IDD_LOG_DRIVE_INFO, IDD_HOST_DRIVE_INFO}));
     EXPECT_EQ(busy, (std::vector<uint8_t>{1, 1, 1, 1}));
-    // New Host Drive runs Create New, whose handler is not built yet: nothing opens.
+    // New Host Drive runs Create New: its dialog opens; Cancel ends it.
+    dialogs_.Expect([](CDialog& d) { DialogDriver::PressCancel(d); });
     guitest::DoubleClick(*log_, NodeMiddle(logDoc_->m_items.Count() - 1));
-    EXPECT_EQ(dialogs_.Seen().size(), 4u);
+    EXPECT_EQ(dialogs_.Seen().size(), 5u);
+    EXPECT_EQ(dialogs_.Seen().back(), IDD_NEW_HOST_DRIVE);
     EXPECT_TRUE(dialogs_.Unexpected().empty());
+    EXPECT_TRUE(boxes_.Boxes().empty());
     EXPECT_EQ(logDoc_->m_selected, int32_t(logDoc_->m_items.Count() - 1));
     EXPECT_EQ(logDoc_->m_busy, 0);
     // Ctrl+F2 on an array node reaches the state patch: a ready array has none to offer, so
@@ -113,16 +117,6 @@ TEST_F(LogWindowTest, DoubleClicksOpenTheDialogOfTheKind) {
     EXPECT_EQ(dialogs_.Seen().size(), 4u);
 }
 
-// The submenu entries whose commands are built, by the node they were opened on.
-bool Built(const std::string& node, const std::string& item) {
-    // Drive names, parity verify, progress and hot fix commands.
-    static const std::vector<std::string> kArray{"Drive Name",     "Parity Verify",      "Progress Information",
-                                                 "Add Hot Fix",    "Remove Hot Fix",     "Hot Fix Pool Access"};
-    if (node.rfind("Array Drive", 0) == 0 || node.rfind("RAID1 Drive", 0) == 0)
-        return std::find(kArray.begin(), kArray.end(), item) != kArray.end();
-    return item == "Drive Name";
-}
-
 TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
     OpenLog();
     const std::vector<std::string> host{"Drive Name", "Properties", "Create New", "Remove"};
@@ -130,23 +124,26 @@ TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
                                          "Add Hot Fix", "Remove Hot Fix", "Hot Fix Pool Access", "Add RAID1 Component",
                                          "Remove RAID1 Component", "Hot Plug: Add RAID1 Component"};
     const std::vector<std::string> logical{"Drive Name", "Add RAID1 Component", "Replace Drive", "Hot Plug: Replace Drive"};
-    const std::pair<const char*, const std::vector<std::string>*> cases[] = {
-        {"Host Drive 0", &host}, {"New Host Drive", &host}, {"Array Drive 1", &array}, {"RAID1 Drive 5", &array},
-        {"Log. Drive 5", &logical}};
-    for (auto [title, items] : cases) {
+    // The host drive commands built so far follow their rules (Remove: the default machine's
+    // host drives hold partitions); the others' commands come later.
+    const std::set<std::string> hostEnabled{"Properties"}, newEnabled{"Create New"}, none;
+    struct PopupCase {
+        const char* title;
+        const std::vector<std::string>* items;
+        const std::set<std::string>* enabled;
+    };
+    const PopupCase cases[] = {{"Host Drive 0", &host, &hostEnabled},
+                               {"New Host Drive", &host, &newEnabled},
+                               {"Array Drive 1", &array, &none},
+                               {"RAID1 Drive 5", &array, &none},
+                               {"Log. Drive 5", &logical, &none}};
+    for (auto [title, items, enabled] : cases) {
         popups_.Choose(0);
         guitest::RightClick(*log_, NodeMiddle(size_t(NodeTitled(title))));
         ASSERT_FALSE(popups_.Shown().empty()) << title;
         EXPECT_EQ(Texts(popups_.Shown().back()), *items) << title;
-        // A ready RAID-1 drive takes and gives up members; the commands not built yet are greyed.
-        for (const auto& item : popups_.Shown().back()) {
-            const bool raid1 = item.text == "Add RAID1 Component" || item.text == "Remove RAID1 Component";
-            if (raid1) {
-                EXPECT_EQ(item.enabled, std::string(title) == "RAID1 Drive 5") << title << " " << item.text;
-            } else if (!Built(title, item.text)) {
-                EXPECT_FALSE(item.enabled) << title << " " << item.text << ": its command comes later";
-            }
-        }
+        for (const auto& item : popups_.Shown().back())
+            EXPECT_EQ(item.enabled, enabled->count(item.text) != 0) << title << " " << item.text;
         EXPECT_EQ(logDoc_->m_selected, NodeTitled(title));
     }
     EXPECT_EQ(logDoc_->m_busy, 0);

@@ -291,6 +291,7 @@ void CDialog::ConnectNotifications(UINT id, QWidget* widget) {
         // The program's own changes block the list's signals (SetCurSel, AddItemString, ...).
         QObject::connect(list, &QListWidget::currentRowChanged, list, [notify] { notify(ControlNotify::SelChange); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, list, [notify] { notify(ControlNotify::DblClk); });
+        QObject::connect(list, &QListWidget::itemSelectionChanged, list, [notify] { notify(ControlNotify::ItemChanged); });
     }
 }
 
@@ -488,6 +489,14 @@ void CDialog::SetCheckedRadio(UINT firstId, int index) {
     auto it = parts_->radioGroups.find(firstId);
     if (it == parts_->radioGroups.end()) return;
     if (index >= 0 && size_t(index) < it->second.size()) it->second[size_t(index)]->setChecked(true);
+    if (index >= 0) return;
+    // None checked: an exclusive group keeps its checked button unless it lets go for a moment.
+    for (QRadioButton* radio : it->second) {
+        QButtonGroup* group = radio->group();
+        if (group) group->setExclusive(false);
+        radio->setChecked(false);
+        if (group) group->setExclusive(true);
+    }
 }
 
 void CDialog::SetProgress(UINT id, int lower, int upper, int value) {

@@ -17,8 +17,9 @@ class DialogParts;
 
 // What a control tells its dialog besides a click: an edit's text changed (also when the program
 // sets it), the user chose another entry of a list or drop-down list, or double-clicked an entry,
-// or the user left an edit whose text was edited (Enter or the focus moving on).
-enum class ControlNotify { Change, SelChange, DblClk, KillFocus };
+// or the user left an edit whose text was edited (Enter or the focus moving on); ItemChanged:
+// the selection of a list control changed (any item selected or deselected, by anyone).
+enum class ControlNotify { Change, SelChange, DblClk, KillFocus, ItemChanged };
 
 class CDialog : public CWnd {
 public:
@@ -62,6 +63,7 @@ public:
     std::string GetItemString(UINT id, int index) const;
     // The index of the checked radio button in the group that starts with firstId; -1 for none.
     int GetCheckedRadio(UINT firstId) const;
+    // Checks the group's button at `index`; -1 unchecks them all.
     void SetCheckedRadio(UINT firstId, int index);
     void SetProgress(UINT id, int lower, int upper, int value);
 

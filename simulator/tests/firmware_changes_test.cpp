@@ -257,21 +257,75 @@ TEST_F(ConfigChanges, HostDriveListWrittenAndReadBack) {
     EXPECT_EQ(Events().size(), 2u) << "renaming or resizing creates nothing";
 }
 
-TEST_F(ConfigChanges, HostDriveListKeepsItsClusterType) {
+TEST_F(ConfigChanges, HostDriveListKeepsItsClusterTypeAndOwner) {
     Use(Machine(0x021E, kDrives + "owner = 0x0000BEEF\n"));
     auto list = HostList(1, {{"HOST1", 2000, 1, 0}});
     list[11] = 2;  // private
+    Put32(list, 12, 0x00C0FFEE);
     ASSERT_EQ(Fw(0x10010003, 1, list).status, sim::FW_SUCCESS);
     auto back = Fw(0x10010001, 1, Words({4, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(back.status, sim::FW_SUCCESS);
     EXPECT_EQ(back.data[11], 2) << "the cluster type was dropped";
-    EXPECT_EQ(Get32(back.data, 12), 0xBEEFu) << "the owner is the firmware's, not the writer's";
+    EXPECT_EQ(Get32(back.data, 12), 0xC0FFEEu) << "the owner word the list gave";
     EXPECT_NE(sim::DumpMachine()->find("cluster_type = 2"), std::string::npos);
+    EXPECT_NE(sim::DumpMachine()->find("owner = 0x00C0FFEE"), std::string::npos);
 
     list[11] = 3;
     const auto refused = Fw(0x10010003, 1, list);
     EXPECT_EQ(refused.status, sim::FW_COMMON_ERROR);
     EXPECT_EQ(refused.info, 3u);
+}
+
+// 0x10010006 at x.30: byte 0 bit 1 mounted here, bit 0 mounted by the owner, u32 at 4 the
+// owner word, for a host drive or the first on a drive. A cluster drive is mounted here unless
+// the machine file says otherwise; a list write keeps the bits of the drives it keeps.
+TEST_F(ConfigChanges, HostDriveClusterDataFollowsTheListAndTheMachineFile) {
+    const std::string second = "\n[host 0 2]\nbase = 2\nname = \"HOST2\"\nsize = 0\nstart = 0\ncluster_type = 1\n"
+                               "owner = 0x00000042\nmounted_here = no\nmounted_by_owner = yes\n";
+    Use(Machine(0x021E, kDrives + second));
+    auto cluster = [&](uint32_t address) { return Fw(0x10010006, 0, std::vector<uint8_t>(8, 0xAA), address); };
+    auto one = cluster(1);
+    ASSERT_EQ(one.status, sim::FW_SUCCESS);
+    EXPECT_EQ(one.data, std::vector<uint8_t>(8, 0)) << "no cluster drive: zeros";
+    auto two = cluster(2);
+    ASSERT_EQ(two.status, sim::FW_SUCCESS);
+    EXPECT_EQ(two.data[0], 0x01) << "the machine file's bits: by its owner, not here";
+    EXPECT_EQ(Get32(two.data, 4), 0x42u);
+    EXPECT_EQ(cluster(3).data, std::vector<uint8_t>(8, 0)) << "a drive without host drives";
+
+    auto list = HostList(1, {{"HOST1", 2000, 1, 0}});
+    list[11] = 1;
+    Put32(list, 12, 7);
+    ASSERT_EQ(Fw(0x10010003, 1, list).status, sim::FW_SUCCESS);
+    one = cluster(1);
+    EXPECT_EQ(one.data[0], 0x02) << "a cluster drive reads as mounted here";
+    EXPECT_EQ(Get32(one.data, 4), 7u);
+    auto relist = HostList(2, {{"HOST2", 2000, 2, 0}});
+    relist[11] = 1;
+    Put32(relist, 12, 0x42);
+    ASSERT_EQ(Fw(0x10010003, 2, relist).status, sim::FW_SUCCESS);
+    EXPECT_EQ(cluster(2).data[0], 0x01) << "the rewritten drive keeps its bits";
+    const std::string dump = *sim::DumpMachine();
+    EXPECT_NE(dump.find("mounted_here = no"), std::string::npos);
+    EXPECT_NE(dump.find("mounted_by_owner = yes"), std::string::npos);
+}
+
+// A host drive removed inside its own maintenance mode is left by its number afterwards;
+// 0x12 takes its drive from the address word when that names one.
+TEST_F(ConfigChanges, MaintenanceOfARemovedDriveIsLeftAndSettlingTakesTheAddress) {
+    Use(Machine(0x0221, kDrives));
+    ASSERT_EQ(Fw(0x72, 0, Words({1})).status, sim::FW_SUCCESS);
+    ASSERT_EQ(Fw(0x10010004, 1).status, sim::FW_SUCCESS);
+    ASSERT_EQ(Fw(0xF, 1).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0x73, 0, Words({1})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(sim::DumpMachine()->find("[maintenance"), std::string::npos);
+    const auto again = Fw(0x73, 0, Words({1}));
+    EXPECT_EQ(again.status, sim::FW_DRIVE_NOT_EXIST) << "nothing held, no such drive";
+
+    EXPECT_EQ(Fw(0x12, 0, {}, 2).status, sim::FW_SUCCESS) << "drive 2 in the address word";
+    EXPECT_EQ(Fw(0x12, 3).status, sim::FW_SUCCESS) << "drive 3 as the parameter";
+    const auto none = Fw(0x12, 0, {}, 9);
+    EXPECT_EQ(none.status, sim::FW_DRIVE_NOT_EXIST);
 }
 
 TEST_F(ConfigChanges, DriveMaintenanceAndItsLock) {
