@@ -229,12 +229,13 @@ void RemoveMirrorComponent(FirmwareCall& c) {
 }
 
 // Drops the failed members of a RAID-1 drive: faulted members leave the chain, and the
-// count no longer includes members that are gone.
+// count no longer includes members that are gone. A master whose every other member is gone
+// is a single drive again.
 void RemoveFailedMirrorComponents(FirmwareCall& c) {
     Controller& k = c.controller;
     const int m = static_cast<int>(c.parameter);
     if (!Logical(c, c.parameter)) return;
-    if (!IsMirrorMaster(k, m) || k.logicalDrives.at(m).next == kNone) return c.Fail(FW_COMMON_ERROR, c.parameter);
+    if (!IsMirrorMaster(k, m)) return c.Fail(FW_COMMON_ERROR, c.parameter);
     if (!MayChange(c, static_cast<uint16_t>(m))) return;
     uint32_t linked = 1;
     int at = m;

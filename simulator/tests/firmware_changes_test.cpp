@@ -210,6 +210,28 @@ TEST_F(ConfigChanges, RemovingABuildingMemberEndsItsBuild) {
     EXPECT_EQ(sim::DumpMachine()->find("[job 0"), std::string::npos);
 }
 
+// RAID-1 drive 1 -> 2 (faulted) -> 3 counting a fourth member that is gone, and drive 4
+// counting two members of which only itself is left.
+const std::string kFailedMirrors =
+    "\n[logical 0 1]\nkind = disk\ndisks = 0:0\nnext = 2\nchain_count = 4\nchain_name = \"MIRROR\"\n"
+    "\n[logical 0 2]\nkind = disk\ndisks = 0:1\nnext = 3\nstate = 0x01\n"
+    "\n[logical 0 3]\nkind = disk\ndisks = 1:0\n"
+    "\n[logical 0 4]\nkind = disk\ndisks = 1:1\nchain_count = 2\nchain_name = \"ALONE\"\n";
+
+TEST_F(ConfigChanges, FailedRaid1MembersLeaveTheChain) {
+    Use(Machine(0x0221, kFailedMirrors));
+    EXPECT_EQ(Fw(0x9, 3).status, sim::FW_COMMON_ERROR) << "a member is no master";
+    ASSERT_EQ(Fw(0x9, 1).status, sim::FW_SUCCESS);
+    auto master = Record(1);
+    EXPECT_EQ(Get32(master.data, 12), 2u) << "the members linked";
+    EXPECT_EQ(Get32(master.data, 36), 3u) << "the faulted member skipped";
+    EXPECT_EQ(Get32(Record(2).data, 36), 0xFFFFu) << "out of the chain";
+
+    ASSERT_EQ(Fw(0x9, 4).status, sim::FW_SUCCESS) << "a master left alone";
+    EXPECT_EQ(Get32(Record(4).data, 12), 1u) << "a single drive again";
+    EXPECT_EQ(Fw(0x9, 4).status, sim::FW_COMMON_ERROR) << "and no master any more";
+}
+
 TEST_F(ConfigChanges, HostDriveListWrittenAndReadBack) {
     Use(Machine(0x0221, kDrives));
     ASSERT_EQ(Fw(0x10010003, 2, HostList(2, {{"TAIL", 1000, 6, 5000}, {"HEAD", 5000, 2, 0}})).status, sim::FW_SUCCESS);
