@@ -20,6 +20,7 @@ CLogDoc::CLogDoc() {
     ReadRefreshSettings(kLogRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
     MapCommand(ID_CONFIGURATION_LOG_REFRESH, [this] { OnRefresh(); });
     MapUpdate(ID_CONFIGURATION_LOG_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
+    MapExpandAndHotPlugCommands();  // expand array and hot plug commands
 }
 
 CLogDoc::~CLogDoc() {

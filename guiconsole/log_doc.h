@@ -37,6 +37,15 @@ public:
     // command; nothing happens until then.
     void OnPatchArrayState();
 
+    // Expand array and the hot plug commands (log_expand_command.cpp, log_hot_plug_commands.cpp).
+    void OnExpandArray();
+    void OnUpdateExpandArray(CCmdUI* ui);
+    void OnHotPlugReplaceDrive();
+    void OnUpdateHotPlugReplaceDrive(CCmdUI* ui);
+    void OnHotPlugAddRaid1Component();
+    void OnUpdateHotPlugAddRaid1Component(CCmdUI* ui);
+    void MapExpandAndHotPlugCommands();
+
     // The selected node, null for none.
     const LogItem* SelectedNode() const;
     // The object a node stands for when the controller's array still holds it at the node's

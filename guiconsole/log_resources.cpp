@@ -1,5 +1,6 @@
 #include "guiconsole/log_resources.h"
 
+#include "guiconsole/expand_drive_dlg.h"
 #include "guiconsole/log_info_dlgs.h"
 
 namespace guiconsole {
@@ -113,6 +114,7 @@ void RegisterLogResources() {
     static const DialogResource dialogs[] = {HostDriveInfo(), LogDriveInfo(), ArrayDriveInfo(), Raid1DriveInfo()};
     resources::RegisterStrings(kStrings);
     resources::RegisterDialogs(dialogs);
+    RegisterExpandDriveResources();  // expand array
 }
 
 }  // namespace guiconsole

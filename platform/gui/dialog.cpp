@@ -251,6 +251,7 @@ void CDialog::ConnectNotifications(UINT id, QWidget* widget) {
         // The program's own changes block the list's signals (SetCurSel, AddItemString, ...).
         QObject::connect(list, &QListWidget::currentRowChanged, list, [notify] { notify(ControlNotify::SelChange); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, list, [notify] { notify(ControlNotify::DblClk); });
+        QObject::connect(list, &QListWidget::itemSelectionChanged, list, [notify] { notify(ControlNotify::ItemChanged); });
     }
 }
 

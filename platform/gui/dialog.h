@@ -17,8 +17,9 @@ class DialogParts;
 
 // What a control tells its dialog besides a click: an edit's text changed (also when the program
 // sets it), the user chose another entry of a list or drop-down list, or double-clicked an entry,
-// or the user left an edit whose text was edited (Enter or the focus moving on).
-enum class ControlNotify { Change, SelChange, DblClk, KillFocus };
+// or the user left an edit whose text was edited (Enter or the focus moving on); an entry of a
+// list control was selected or unselected, by the user or the program (ItemChanged).
+enum class ControlNotify { Change, SelChange, DblClk, KillFocus, ItemChanged };
 
 class CDialog : public CWnd {
 public:
