@@ -1,5 +1,7 @@
 #include "guiconsole/device_fields.h"
 
+#include "platform/gui/time_text.h"
+
 namespace guiconsole::devfield {
 
 std::string TrimmedField(std::string_view field) {
@@ -7,6 +9,15 @@ std::string TrimmedField(std::string_view field) {
     if (zero != std::string_view::npos) field = field.substr(0, zero);
     while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
     return std::string(field);
+}
+
+std::string DiskEntryText(const model::CController& c, const model::CDevice& d) {
+    CString text;
+    const std::string vendor = TrimmedField(d.params.vendor());
+    const std::string product = TrimmedField(d.params.product());
+    text.Format("%s/%d/%d\n%-8.8s%-16.16s", ChannelLabel(c, d.channel).c_str(), int(d.targetId), int(d.lun),
+                vendor.c_str(), product.c_str());
+    return text;
 }
 
 const model::ChannelRecord* ChannelOf(const model::CController& c, int32_t channel) {

@@ -31,6 +31,10 @@ inline uint32_t Word(const model::CDevice& d, size_t at) { return d.params.U32(a
 // A fixed-width text field cut at its first zero and without trailing blanks.
 std::string TrimmedField(std::string_view field);
 
+// A disk's entry in the icon lists that pick disks: "channel/id/lun", a line break, then the
+// vendor (8 characters) and product (16) texts at their fixed widths.
+std::string DiskEntryText(const model::CController& c, const model::CDevice& d);
+
 // The channel record of the device, null when its channel lies outside the controller's.
 const model::ChannelRecord* ChannelOf(const model::CController& c, int32_t channel);
 // The channel's label, "???" outside the controller's channels.

@@ -72,9 +72,7 @@ BOOL CSelectDiskDlg::OnInitDialog() {
     for (size_t i = 0; i < c.devices.size(); ++i) {
         if (!IsCandidate(c, i)) continue;
         const model::CDevice& d = c.devices[i];
-        CString text;
-        text.Format("%s/%d/%d\n", devfield::ChannelLabel(c, d.channel).c_str(), int(d.targetId), int(d.lun));
-        const int item = list.InsertItem(0, (text + Identity(d)).c_str(),
+        const int item = list.InsertItem(0, devfield::DiskEntryText(c, d).c_str(),
                                          devfield::Byte(d, devfield::kRemovableAt) ? 1 : 0);
         list.SetItemData(item, uintptr_t(i));
     }

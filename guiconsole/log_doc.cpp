@@ -20,6 +20,8 @@ CLogDoc::CLogDoc() {
     ReadRefreshSettings(kLogRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
     MapCommand(ID_CONFIGURATION_LOG_REFRESH, [this] { OnRefresh(); });
     MapUpdate(ID_CONFIGURATION_LOG_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
+    // RAID-1 components and replace drive
+    MapRaid1Commands();
     MapExpandAndHotPlugCommands();  // expand array and hot plug commands
 }
 
@@ -39,8 +41,6 @@ void CLogDoc::OnRefresh() {
 }
 
 void CLogDoc::OnUpdateRefresh(CCmdUI* ui) { ui->Enable(true); }
-
-void CLogDoc::OnPatchArrayState() {}
 
 const LogItem* CLogDoc::SelectedNode() const {
     return m_items.InRange(m_selected) ? &m_items[size_t(m_selected)] : nullptr;

@@ -33,10 +33,22 @@ public:
     void BuildLayout() override { BuildTree(); }
     void OnRefresh();
     void OnUpdateRefresh(CCmdUI* ui);
-    // Ctrl+F2 on an array node: the array state patch, which comes with the replace drive
-    // command; nothing happens until then.
+    // Ctrl+F2 on an array node: offers the array state patch when the controller allows one.
     void OnPatchArrayState();
 
+    // RAID-1 components and replace drive (log_raid1_commands.cpp, log_replace_commands.cpp).
+    void OnUpdateAddRaid1Component(CCmdUI* ui);
+    void OnAddRaid1Component();
+    void OnUpdateRemoveRaid1Component(CCmdUI* ui);
+    void OnRemoveRaid1Component();
+    // The rule of Replace Drive (hotPlug false) and, after its own check, of Hot Plug: Replace
+    // Drive (true).
+    void CanReplaceDrive(CCmdUI* ui, bool hotPlug);
+    void OnUpdateReplaceDrive(CCmdUI* ui) { CanReplaceDrive(ui, false); }
+    void OnReplaceDrive();
+    // Offers the first state the controller would patch the array to; the caller holds
+    // maintenance mode. True when the state was patched.
+    bool OfferStatePatch(model::CArrayDrive& array);
     // Expand array and the hot plug commands (log_expand_command.cpp, log_hot_plug_commands.cpp).
     void OnExpandArray();
     void OnUpdateExpandArray(CCmdUI* ui);
@@ -81,6 +93,8 @@ private:
     void AddTailNodes(int32_t y);
     void Append(const LogItem& node) { m_buildItems.Append(node); }
     bool BuildMatchesShown() const;
+    // RAID-1 components and replace drive.
+    void MapRaid1Commands();
 };
 
 }  // namespace guiconsole

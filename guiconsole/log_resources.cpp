@@ -2,6 +2,7 @@
 
 #include "guiconsole/expand_drive_dlg.h"
 #include "guiconsole/log_info_dlgs.h"
+#include "guiconsole/raid1_dialogs.h"
 
 namespace guiconsole {
 namespace {
@@ -114,6 +115,8 @@ void RegisterLogResources() {
     static const DialogResource dialogs[] = {HostDriveInfo(), LogDriveInfo(), ArrayDriveInfo(), Raid1DriveInfo()};
     resources::RegisterStrings(kStrings);
     resources::RegisterDialogs(dialogs);
+    // RAID-1 components and replace drive
+    RegisterRaid1Dialogs();
     RegisterExpandDriveResources();  // expand array
 }
 
