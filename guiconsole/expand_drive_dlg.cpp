@@ -3,7 +3,6 @@
 #include <array>
 
 #include "guiconsole/app_globals.h"
-#include "guiconsole/candidate_disks.h"
 #include "platform/gui/resources.h"
 
 namespace guiconsole {
@@ -27,7 +26,7 @@ void RegisterExpandDriveResources() {
     static const DialogResource dialogs[] = {
         {IDD_EXPAND_DRIVE,
          "Expand Drive",
-         {{ControlKind::ListIcon, IDC_EXPAND_LIST, "List1", false, 0, true, 48, 8},
+         {{ControlKind::ListIcon, IDC_EXPAND_LIST, "List1", false, 0, true, 60, 8},
           {ControlKind::Radio, IDC_EXPAND_RAID0, "RAID&0", true},
           {ControlKind::Radio, IDC_EXPAND_RAID4, "RAID&4"},
           {ControlKind::Radio, IDC_EXPAND_RAID5, "RAID&5"},
@@ -45,19 +44,16 @@ bool ComponentsAreMirrored(const model::CArrayDrive& array) {
     return true;
 }
 
-CExpandDriveDlg::CExpandDriveDlg() : CDialog(IDD_EXPAND_DRIVE) {
+CExpandDriveDlg::CExpandDriveDlg() : CFreeDiskDlg(IDD_EXPAND_DRIVE, IDC_EXPAND_LIST) {
     MapNotify(IDC_EXPAND_LIST, ControlNotify::ItemChanged, [this] { OfferLevels(); });
 }
 
+bool CExpandDriveDlg::OffersEnough(const model::CDevice& d) const {
+    return m_array && m_array->record.level() != 10 && UsableCapacity(d) >= m_minCapacity;
+}
+
 BOOL CExpandDriveDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    CreateDiskImages(m_images);
-    if (m_list.Attach(*this, IDC_EXPAND_LIST)) {
-        m_list.SetImageList(&m_images);
-        // A RAID-10 array takes no disks: only its conversion to RAID-0 is offered.
-        if (SelectedController && m_array && m_array->record.level() != 10)
-            FillFreeDiskList(m_list, *SelectedController, m_minCapacity);
-    }
+    CFreeDiskDlg::OnInitDialog();
     OfferLevels();
     return TRUE;
 }
@@ -79,10 +75,9 @@ void CExpandDriveDlg::OfferLevels() {
 }
 
 void CExpandDriveDlg::OnOK() {
-    m_devices = m_list.IsAttached() ? SelectedDevices(m_list) : std::vector<int32_t>{};
     m_levelChoice = GetCheckedRadio(IDC_EXPAND_RAID0);
     m_level = m_levelChoice >= 0 && size_t(m_levelChoice) < kRadioLevels.size() ? kRadioLevels[size_t(m_levelChoice)] : -1;
-    EndDialog(IDOK);
+    CFreeDiskDlg::OnOK();
 }
 
 }  // namespace guiconsole

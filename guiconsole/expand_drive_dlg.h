@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "guiconsole/expand_plan.h"
-#include "platform/gui/dialog.h"
-#include "platform/gui/list_ctrl.h"
+#include "guiconsole/raid1_dialogs.h"
 
 namespace model {
 class CArrayDrive;
@@ -28,7 +27,9 @@ void RegisterExpandDriveResources();
 // Whether every component of the array is a RAID-1 drive (true without components).
 bool ComponentsAreMirrored(const model::CArrayDrive& array);
 
-class CExpandDriveDlg : public CDialog {
+// The free disks are listed as for a new RAID-1 member (m_minCapacity, m_devices); a RAID-10
+// array takes no disks.
+class CExpandDriveDlg : public CFreeDiskDlg {
 public:
     CExpandDriveDlg();
     BOOL OnInitDialog() override;
@@ -37,12 +38,11 @@ public:
     void OfferLevels();
 
     model::CArrayDrive* m_array = nullptr;
-    uint32_t m_minCapacity = 0;
     int32_t m_level = -1;
-    std::vector<int32_t> m_devices;
-    CListCtrl m_list;
     int32_t m_levelChoice = -1;
-    CImageList m_images;
+
+protected:
+    bool OffersEnough(const model::CDevice& d) const override;
 };
 
 }  // namespace guiconsole

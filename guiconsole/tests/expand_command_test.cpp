@@ -1,10 +1,11 @@
 // Expand Array on the simulated machine: the pass plan run to the end on the virtual clock,
 // the levels offered, free space, names, and a failure at each step.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "guiconsole/candidate_disks.h"
+#include "guiconsole/raid1_dialogs.h"
 #include "guiconsole/expand_drive_dlg.h"
 #include "guiconsole/expand_plan.h"
 #include "guiconsole/library_error.h"
@@ -221,6 +222,25 @@ TEST_F(ExpandCommandTest, ARaid0ArrayOfRaid1DrivesOffersRaid10OnlyWithoutDisks) 
 TEST_F(ExpandCommandTest, ARaid10ArrayListsNoDiskAndOffersRaid0) { ExpectOffers(10); }
 
 
+// Disks 0:2 and 0:3 are as large as the components; 0:2 lacks the initialisation.
+TEST_F(ExpandCommandTest, AnUninitialisedDiskAsLargeAsAComponentIsNotListed) {
+    const std::string serial = "serial = \"RS40002\"";
+    std::string text = sim::SampleText("empty").value_or("") + Raid0();
+    text.replace(text.find(serial), serial.size(), serial + "\ninitialized = no");
+    OpenLogText(text);
+    std::vector<int32_t> listed;
+    dialogs_.Expect([&](CDialog& d) {
+        CListCtrl list;
+        ASSERT_TRUE(list.Attach(d, IDC_EXPAND_LIST));
+        for (int i = 0; i < list.GetItemCount(); ++i) listed.push_back(int32_t(list.GetItemData(i)));
+        DialogDriver::PressCancel(d);
+    });
+    Expand();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 2), 0) << "0:2";
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 3), 1) << "0:3";
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), 0), 0) << "a component's disk";
+}
+
 TEST_F(ExpandCommandTest, MoreDisksThanBuildersAreRefusedBeforeMaintenanceMode) {
     OpenDrives(Raid0());
     dialogs_.Expect([this](CDialog& d) {
@@ -296,24 +316,22 @@ TEST(ExpandPlan, ComponentCapacityNeverDividesByZero) {
     EXPECT_EQ(ComponentCapacity(5, 0, 3000), 3000u);
 }
 
-// An uninitialised disk loses 66736 sectors to its initialisation; a replacement may be up to
-// 2048 sectors short; a disk smaller than the initialisation offers nothing.
-TEST(CandidateDisks, UsableCapacityDecidesWhichFreeDisksAreListed) {
-    struct Case { uint32_t capacity; bool initialised; uint32_t minimum; uint32_t slack; bool listed; };
-    for (const Case& c : {Case{100000, true, 100000, 0, true}, Case{100000, false, 100000, 0, false},
-                          Case{166736, false, 100000, 0, true}, Case{166735, false, 100000, 0, false},
-                          Case{1000, false, 1, 0, false}, Case{97952, true, 100000, kReplacementSlackSectors, true},
-                          Case{97951, true, 100000, kReplacementSlackSectors, false},
-                          Case{164688, false, 100000, kReplacementSlackSectors, true}}) {
-        SCOPED_TRACE(::testing::Message() << c.capacity << " " << c.initialised << " " << c.slack);
+// An uninitialised disk loses 66736 sectors to its initialisation, and one smaller than that
+// offers nothing.
+TEST(FreeDisks, UsableCapacityAllowsForTheInitialisation) {
+    struct Case { uint32_t capacity; bool initialised; uint32_t usable; };
+    for (const Case& c : {Case{100000, true, 100000}, Case{166736, false, 100000}, Case{66736, false, 0},
+                          Case{1000, false, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.capacity << " " << c.initialised);
         model::CDevice disk;
         disk.params.SetU32(36, 0xFFFF);
         disk.params.SetU32(40, c.capacity);
         disk.params.SetU8(46, 1);
         disk.params.SetU8(47, c.initialised ? 1 : 0);
-        EXPECT_EQ(IsFreeDiskFor(disk, c.minimum, c.slack), c.listed);
+        EXPECT_EQ(UsableCapacity(disk), c.usable);
+        EXPECT_TRUE(IsFreeDisk(disk));
         disk.params.SetU32(36, 3);
-        EXPECT_FALSE(IsFreeDiskFor(disk, 0)) << "a disk of a drive";
+        EXPECT_FALSE(IsFreeDisk(disk)) << "a disk of a drive";
     }
 }
 
