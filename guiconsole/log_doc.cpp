@@ -22,7 +22,9 @@ CLogDoc::CLogDoc() {
     MapUpdate(ID_CONFIGURATION_LOG_REFRESH, [this](CCmdUI* ui) { OnUpdateRefresh(ui); });
     // RAID-1 components and replace drive
     MapRaid1Commands();
-    MapExpandAndHotPlugCommands();  // expand array and hot plug commands
+    // expand array and hot plug commands
+    MapExpandCommands();
+    MapHotPlugCommands();
 }
 
 CLogDoc::~CLogDoc() {

@@ -56,7 +56,8 @@ public:
     void OnUpdateHotPlugReplaceDrive(CCmdUI* ui);
     void OnHotPlugAddRaid1Component();
     void OnUpdateHotPlugAddRaid1Component(CCmdUI* ui);
-    void MapExpandAndHotPlugCommands();
+    void MapExpandCommands();
+    void MapHotPlugCommands();
 
     // The selected node, null for none.
     const LogItem* SelectedNode() const;

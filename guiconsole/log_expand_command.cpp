@@ -10,6 +10,7 @@
 #include "guiconsole/expand_drive_dlg.h"
 #include "guiconsole/expand_plan.h"
 #include "guiconsole/library_error.h"
+#include "guiconsole/log_drive_change.h"
 #include "guiconsole/log_doc.h"
 #include "guiconsole/log_resources.h"
 #include "guiconsole/message_table.h"
@@ -22,8 +23,6 @@
 
 namespace guiconsole {
 namespace {
-
-bool Asked(const char* message) { return AfxMessageBox(GetMessageText(message), MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
 enum class Start { NotEntered, Failed, Started };
 
@@ -119,7 +118,7 @@ void CLogDoc::OnExpandArray() {
     const int32_t level = a->record.level();
     const uint8_t format = WantedDiskFormat(*c, a->HasOldDiskFormat());
     model::ProgressRecord check{model::PROGRESS_START | model::PROGRESS_CHECK_ONLY, level, 0, 0};
-    if (a->Expand(check) && Asked("M3016")) {
+    if (a->Expand(check) && AskQuestion("M3016")) {
         ConvertFreeSpace(*c, number, level);
         BuildTree();
         return;
@@ -128,7 +127,7 @@ void CLogDoc::OnExpandArray() {
     dialog.m_array = a;
     dialog.m_minCapacity = ComponentCapacity(level, a->record.dataCount(), a->record.capacity());
     if (dialog.DoModal() != IDOK || dialog.m_level < 0) return;
-    if (!Asked("M3028")) return;
+    if (!AskQuestion("M3028")) return;
     // More disks than drive builders are refused before anything changes.
     if (const ctrlaccess::ResultCode refused = CheckDriveBuilders(*c, dialog.m_devices.size()))
         return ReportLibraryError(refused);
@@ -153,7 +152,7 @@ void CLogDoc::OnExpandArray() {
     RescanSelectedController(true);
 }
 
-void CLogDoc::MapExpandAndHotPlugCommands() {
+void CLogDoc::MapExpandCommands() {
     MapCommand(ID_ARRAY_EXPAND, [this] { OnExpandArray(); });
     MapUpdate(ID_ARRAY_EXPAND, [this](CCmdUI* ui) { OnUpdateExpandArray(ui); });
 }
