@@ -57,24 +57,22 @@ struct MirrorTarget {
     uint32_t minCapacity = 0;
 };
 
+// The new drives are selected on the drive and join it; a failure is reported with its status.
+template <class Drive, class Join>
+bool JoinSelected(model::CController& c, Drive* drive, const std::vector<uint16_t>& drives, Join join) {
+    if (!drive) return false;
+    drive->selected.clear();
+    for (const uint16_t n : drives) drive->SelectDrive(c.FindLogicalDrive(n));
+    if ((drive->*join)(false)) return true;
+    ReportLibraryError(drive->status);
+    return false;
+}
+
 // The new drives join the target found again by number.
 bool JoinNewDrives(model::CController& c, const MirrorTarget& t, const std::vector<uint16_t>& drives) {
-    if (t.kind == ITEM_LOGICAL_DRIVE) {
-        model::CLogicalDrive* l = LogicalDriveNumbered(c, t.number);
-        if (!l) return false;
-        l->selected.clear();
-        for (const uint16_t n : drives) l->SelectDrive(c.FindLogicalDrive(n));
-        if (l->AddMirrorComponents(false)) return true;
-        ReportLibraryError(l->status);
-        return false;
-    }
-    model::CMirrorDrive* m = MirrorDriveNumbered(c, t.number);
-    if (!m) return false;
-    m->selected.clear();
-    for (const uint16_t n : drives) m->SelectDrive(c.FindLogicalDrive(n));
-    if (m->AddComponents(false)) return true;
-    ReportLibraryError(m->status);
-    return false;
+    if (t.kind == ITEM_LOGICAL_DRIVE)
+        return JoinSelected(c, LogicalDriveNumbered(c, t.number), drives, &model::CLogicalDrive::AddMirrorComponents);
+    return JoinSelected(c, MirrorDriveNumbered(c, t.number), drives, &model::CMirrorDrive::AddComponents);
 }
 
 }  // namespace

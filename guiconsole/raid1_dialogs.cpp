@@ -19,22 +19,28 @@ std::vector<int32_t> SelectedData(const CListCtrl& list) {
     return out;
 }
 
-const CImageList& FreeDiskImages() {
-    static CImageList images;
-    if (images.GetImageCount() == 0 && images.Create(32, 32)) {
-        images.Add(IDB_FREE_DISK, RGB(0, 0, 0));
-        images.Add(IDB_FREE_REMOVABLE_DISK, RGB(0, 0, 0));
+// A 32 x 32 image list of two bitmaps, black their mask colour.
+class ImagePair {
+public:
+    ImagePair(UINT first, UINT second) {
+        if (!images_.Create(32, 32)) return;
+        images_.Add(first, RGB(0, 0, 0));
+        images_.Add(second, RGB(0, 0, 0));
     }
-    return images;
+    const CImageList* Get() const { return &images_; }
+
+private:
+    CImageList images_;
+};
+
+const CImageList* FreeDiskImages() {
+    static const ImagePair images(IDB_FREE_DISK, IDB_FREE_REMOVABLE_DISK);
+    return images.Get();
 }
 
-const CImageList& MemberImages() {
-    static CImageList images;
-    if (images.GetImageCount() == 0 && images.Create(32, 32)) {
-        images.Add(IDB_RAID1_MEMBER, RGB(0, 0, 0));
-        images.Add(IDB_RAID1_MEMBER, RGB(0, 0, 0));
-    }
-    return images;
+const CImageList* MemberImages() {
+    static const ImagePair images(IDB_RAID1_MEMBER, IDB_RAID1_MEMBER);
+    return images.Get();
 }
 
 DialogResource ListDialog(UINT id, const char* title, UINT list) {
@@ -61,7 +67,7 @@ uint32_t UsableCapacity(const model::CDevice& d) {
 BOOL CFreeDiskDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (!m_list.Attach(*this, m_listId) || !SelectedController) return TRUE;
-    m_list.SetImageList(&FreeDiskImages());
+    m_list.SetImageList(FreeDiskImages());
     const model::CController& c = *SelectedController;
     for (size_t i = 0; i < c.devices.size(); ++i) {
         const model::CDevice& d = c.devices[i];
@@ -81,7 +87,7 @@ void CFreeDiskDlg::OnOK() {
 BOOL CRemoveRaid1ComponentDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (!m_list.Attach(*this, IDC_REMOVE_RAID1_LIST) || !m_mirror || !SelectedController) return TRUE;
-    m_list.SetImageList(&MemberImages());
+    m_list.SetImageList(MemberImages());
     const model::CController& c = *SelectedController;
     for (size_t position = 0; position < m_mirror->logicalIndices.size(); ++position) {
         const int32_t l = m_mirror->logicalIndices[position];

@@ -17,6 +17,10 @@ protected:
             ASSERT_TRUE(p.Write("LogRefresh", "RefreshTime", logRefreshTime));
         }
         Open(sample);
+        ShowLog();
+    }
+    // Opens the logical window of the running program.
+    void ShowLog() {
         ASSERT_TRUE(Frame().SendCommand(ID_VIEW_LOGICAL));
         guitest::ProcessEvents();
         for (CMDIChildWnd* child : Frame().Children())

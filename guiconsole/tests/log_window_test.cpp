@@ -101,13 +101,15 @@ TEST_F(LogWindowTest, DoubleClicksOpenTheDialogOfTheKind) {
     EXPECT_TRUE(dialogs_.Unexpected().empty());
     EXPECT_EQ(logDoc_->m_selected, int32_t(logDoc_->m_items.Count() - 1));
     EXPECT_EQ(logDoc_->m_busy, 0);
-    // Ctrl+F2 on an array node reaches the state patch, which does nothing yet.
+    // Ctrl+F2 on an array node reaches the state patch: a ready array has none to offer, so
+    // only maintenance mode is entered and left.
     logDoc_->m_selected = NodeTitled("Array Drive 1");
     down_ = {VK_CONTROL};
     ASSERT_TRUE(sim::ClearJournal());
     guitest::PressKey(*log_, kF2);
-    EXPECT_EQ(JournalSize(), 0u);
+    EXPECT_GT(JournalSize(), 0u);
     EXPECT_TRUE(boxes_.Boxes().empty());
+    EXPECT_EQ(dialogs_.Seen().size(), 4u);
 }
 
 TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
@@ -125,8 +127,11 @@ TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
         guitest::RightClick(*log_, NodeMiddle(size_t(NodeTitled(title))));
         ASSERT_FALSE(popups_.Shown().empty()) << title;
         EXPECT_EQ(Texts(popups_.Shown().back()), *items) << title;
-        for (const auto& item : popups_.Shown().back())
-            EXPECT_FALSE(item.enabled) << title << " " << item.text << ": its command comes later";
+        // A ready RAID-1 drive takes and gives up members; the other commands come later.
+        for (const auto& item : popups_.Shown().back()) {
+            const bool raid1 = item.text == "Add RAID1 Component" || item.text == "Remove RAID1 Component";
+            EXPECT_EQ(item.enabled, raid1 && std::string(title) == "RAID1 Drive 5") << title << " " << item.text;
+        }
         EXPECT_EQ(logDoc_->m_selected, NodeTitled(title));
     }
     EXPECT_EQ(logDoc_->m_busy, 0);

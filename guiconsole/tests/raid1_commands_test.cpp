@@ -38,12 +38,7 @@ protected:
         std::string error;
         ASSERT_TRUE(sim::SeedMachineText(CommandTestTools::Edited("default", edits), &error)) << error;
         Start({}, {});
-        ASSERT_TRUE(Frame().SendCommand(ID_VIEW_LOGICAL));
-        guitest::ProcessEvents();
-        for (CMDIChildWnd* child : Frame().Children())
-            if (auto* v = dynamic_cast<CLogView*>(child->GetActiveView())) log_ = v;
-        ASSERT_NE(log_, nullptr);
-        logDoc_ = log_->GetDocument();
+        ShowLog();
         ASSERT_TRUE(sim::ClearJournal());
     }
     void SelectNode(const std::string& title) {
@@ -325,6 +320,84 @@ TEST_F(Raid1Commands, CtrlF2OnAnUnpatchableArrayDoesNothingVisible) {
     EXPECT_TRUE(dialogs_.Seen().empty());
     EXPECT_EQ(logDoc_->m_items.Count(), items);
     EXPECT_GE(logDoc_->m_selected, 0) << "no rebuild";
+}
+
+
+// ---- the free disks offered ----
+
+// Disk 0:5 with a capacity relative to the component's and its initialisation, against the
+// dialog of each command.
+struct CandidateCase {
+    bool replace;
+    int64_t beyond;  // sectors above the component's capacity
+    bool initialised;
+    bool listed;
+};
+
+class Candidates : public Raid1Commands, public ::testing::WithParamInterface<CandidateCase> {};
+
+TEST_P(Candidates, NeedTheComponentsCapacityLessTheReplacementShortfall) {
+    const CandidateCase& c = GetParam();
+    OpenOn({});
+    const uint32_t component = LogicalDriveNumbered(C(), 7)->record.capacity();
+    const int32_t disk = C().FindDevice(0, 5, 0);
+    ASSERT_GE(disk, 0);
+    model::CDevice& d = C().devices[size_t(disk)];
+    d.params.SetU32(40, uint32_t(int64_t{component} + c.beyond));
+    d.params.SetU8(47, c.initialised ? 1 : 0);
+    std::vector<std::string> listed;
+    dialogs_.Expect([&](CDialog& dlg) {
+        CListCtrl l;
+        ASSERT_TRUE(l.Attach(dlg, c.replace ? IDC_REPLACE_DRIVE_LIST : IDC_ADD_RAID1_LIST));
+        for (int i = 0; i < l.GetItemCount(); ++i) listed.push_back(l.GetItemText(i, 0));
+        EXPECT_EQ(l.GetItemCount() ? l.GetItemImage(0) : 0, 0);
+        DialogDriver::PressCancel(dlg);
+    });
+    CReplaceDriveDlg replace;
+    CAddRaid1ComponentDlg add;
+    CFreeDiskDlg& dialog = c.replace ? static_cast<CFreeDiskDlg&>(replace) : add;
+    dialog.m_minCapacity = component;
+    dialog.DoModal();
+    EXPECT_EQ(listed, c.listed ? std::vector<std::string>{"SCSI-B/5/0\nRAIDSIM RS-9G2 ULTRA2   "} : std::vector<std::string>{});
+}
+
+constexpr int64_t kInit = kInitialisationSectors, kShort = kReplacementShortfall;
+const CandidateCase kCandidates[] = {
+    {false, 0, true, true},           {false, -1, true, false},
+    {false, kInit, false, true},      {false, kInit - 1, false, false},
+    {true, -kShort, true, true},      {true, -kShort - 1, true, false},
+    {true, kInit - kShort, false, true}, {true, kInit - kShort - 1, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Capacities, Candidates, ::testing::ValuesIn(kCandidates));
+
+TEST_F(Raid1Commands, AReplacementWithoutAComponentEntryIsRefusedBeforeAnyChange) {
+    OpenOn({});
+    SelectNode("Log. Drive 2");
+    // The array forgets the entry of drive 2: its number stands nowhere in the record.
+    model::CArrayDrive* a = ArrayDriveNumbered(C(), 1);
+    ASSERT_NE(a, nullptr);
+    a->record.SetU8(model::ArrayRecord::ComponentAt(1), 9);
+    Send(ID_REPLACE_DRIVE);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{*LibraryErrorText(model::AbsResult(model::ABS_INVALID_PARAMETER))});
+    EXPECT_TRUE(dialogs_.Seen().empty());
+    EXPECT_TRUE(Steps({kBeginChange, kEnterMaintenance}).empty());
+}
+
+// Ctrl+F2 on an array left in the patch state offers the first state the controller allows
+// (all components there: idle); Yes patches it.
+TEST_F(Raid1Commands, CtrlF2OffersThePatchAndYesPatches) {
+    OpenOn({{"level = 5\nstate = 4\n", "level = 5\nstate = 128\n"}});
+    SelectNode("Array Drive 1");
+    boxes_.Answer(IDYES);
+    logDoc_->OnPatchArrayState();
+    CString question;
+    question.Format(GetMessageText("M3015"), "IDLE/BUILD");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
+    EXPECT_EQ(Steps({kEnterMaintenance, kLeaveMaintenance}), (std::vector<uint32_t>{kEnterMaintenance, kLeaveMaintenance}));
+    EXPECT_EQ(logDoc_->m_busy, 0);
+    ASSERT_TRUE(C().Rescan());
+    EXPECT_EQ(ArrayDriveNumbered(C(), 1)->record.state(), model::ARRAY_STATE_IDLE);
 }
 
 }  // namespace
