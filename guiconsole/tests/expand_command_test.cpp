@@ -23,7 +23,7 @@ using testing::LogCommandsTest;
 using testing::Logical;
 using testing::Steps;
 
-constexpr uint32_t kEnter = 0x72, kLeave = 0x73, kBuildDrive = 0x0E, kWriteParameters = 0x20000002,
+constexpr uint32_t kEnter = testing::kEnterMaintenance, kLeave = testing::kLeaveMaintenance, kBuildDrive = 0x0E, kWriteParameters = 0x20000002,
                    kFromRaid0 = 0x1000002E, kMigrate = 0x1000002A, kToRaid0 = 0x1000002F, kSetName = 0x10000013;
 constexpr uint16_t kFailed = 0x0F;
 

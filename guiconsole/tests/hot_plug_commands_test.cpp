@@ -21,7 +21,9 @@ using testing::LogCommandsTest;
 using testing::Logical;
 using testing::Steps;
 
-constexpr uint32_t kBeginChange = 0x20026, kEndChange = 0x20027, kEnter = 0x72, kLeave = 0x73;
+using testing::kBeginChange;
+using testing::kEndChange;
+constexpr uint32_t kEnter = testing::kEnterMaintenance, kLeave = testing::kLeaveMaintenance;
 constexpr int32_t kPlugId = 12;
 const char kPlugPrefix[] = "Plug in the new disk";
 

@@ -37,12 +37,7 @@ protected:
         ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
         ASSERT_TRUE(sim::SetVirtualClock(kStart));
         Start({}, {});
-        ASSERT_TRUE(Frame().SendCommand(ID_VIEW_LOGICAL));
-        guitest::ProcessEvents();
-        for (CMDIChildWnd* child : Frame().Children())
-            if (auto* v = dynamic_cast<CLogView*>(child->GetActiveView())) log_ = v;
-        ASSERT_NE(log_, nullptr);
-        logDoc_ = log_->GetDocument();
+        ShowLog();
     }
     void SelectNode(const std::string& title) {
         logDoc_->m_selected = NodeTitled(title);

@@ -127,10 +127,14 @@ TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
         guitest::RightClick(*log_, NodeMiddle(size_t(NodeTitled(title))));
         ASSERT_FALSE(popups_.Shown().empty()) << title;
         EXPECT_EQ(Texts(popups_.Shown().back()), *items) << title;
-        // A ready RAID-1 drive takes and gives up members; the other commands come later.
+        // A ready RAID-1 drive takes (also by hot plug) and gives up members, a ready array
+        // expands; the other commands come later.
         for (const auto& item : popups_.Shown().back()) {
-            const bool raid1 = item.text == "Add RAID1 Component" || item.text == "Remove RAID1 Component";
-            EXPECT_EQ(item.enabled, raid1 && std::string(title) == "RAID1 Drive 5") << title << " " << item.text;
+            const bool raid1 = item.text == "Add RAID1 Component" || item.text == "Remove RAID1 Component" ||
+                               item.text == "Hot Plug: Add RAID1 Component";
+            const bool expand = item.text == "Expand Array" && std::string(title) == "Array Drive 1";
+            EXPECT_EQ(item.enabled, (raid1 && std::string(title) == "RAID1 Drive 5") || expand)
+                << title << " " << item.text;
         }
         EXPECT_EQ(logDoc_->m_selected, NodeTitled(title));
     }
