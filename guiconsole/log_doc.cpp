@@ -28,6 +28,9 @@ CLogDoc::CLogDoc() {
     MapHotFixCommands();
     // Host drive commands.
     MapHostDriveCommands();
+    // expand array and hot plug commands
+    MapExpandCommands();
+    MapHotPlugCommands();
 }
 
 CLogDoc::~CLogDoc() {

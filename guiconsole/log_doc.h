@@ -50,6 +50,15 @@ public:
     // Offers the first state the controller would patch the array to; the caller holds
     // maintenance mode. True when the state was patched.
     bool OfferStatePatch(model::CArrayDrive& array);
+    // Expand array and the hot plug commands (log_expand_command.cpp, log_hot_plug_commands.cpp).
+    void OnExpandArray();
+    void OnUpdateExpandArray(CCmdUI* ui);
+    void OnHotPlugReplaceDrive();
+    void OnUpdateHotPlugReplaceDrive(CCmdUI* ui);
+    void OnHotPlugAddRaid1Component();
+    void OnUpdateHotPlugAddRaid1Component(CCmdUI* ui);
+    void MapExpandCommands();
+    void MapHotPlugCommands();
 
     // The selected node, null for none.
     const LogItem* SelectedNode() const;

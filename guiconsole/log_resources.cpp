@@ -1,5 +1,6 @@
 #include "guiconsole/log_resources.h"
 
+#include "guiconsole/expand_drive_dlg.h"
 #include "guiconsole/log_info_dlgs.h"
 #include "guiconsole/raid1_dialogs.h"
 
@@ -116,6 +117,7 @@ void RegisterLogResources() {
     resources::RegisterDialogs(dialogs);
     // RAID-1 components and replace drive
     RegisterRaid1Dialogs();
+    RegisterExpandDriveResources();  // expand array
 }
 
 }  // namespace guiconsole

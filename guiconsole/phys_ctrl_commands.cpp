@@ -11,6 +11,7 @@
 #include "guiconsole/ctrl_settings_dlg.h"
 #include "guiconsole/device_fields.h"
 #include "guiconsole/hot_plug_dlgs.h"
+#include "guiconsole/hot_plug_prompt.h"
 #include "guiconsole/library_error.h"
 #include "guiconsole/message_table.h"
 #include "guiconsole/phys_commands.h"
@@ -47,20 +48,6 @@ void Report(const model::CController& c) { ReportLibraryError(c.status); }
 bool OnCluster(model::CHostDrive& h) {
     uint8_t on = 0;
     return h.IsOnClusterChannel(on) && on != 0;
-}
-
-std::string HotPlugChannels(const model::CController& c) {
-    std::string text;
-    for (size_t i = 0; i < c.hotPlug.channelCount && i < c.hotPlug.channelList.size(); ++i)
-        text += (i ? ", " : "") + devfield::ChannelLabel(c, c.hotPlug.channelList[i]);
-    return text;
-}
-
-std::string HotPlugDrives(const model::CController& c) {
-    std::string text;
-    for (size_t i = 0; i < c.hotPlug.driveCount && i < c.hotPlug.driveList.size(); ++i)
-        text += (i ? ", " : "") + std::to_string(c.hotPlug.driveList[i]);
-    return text.empty() ? "-" : text;
 }
 
 }  // namespace
@@ -180,15 +167,7 @@ void CPhysDoc::OnHotPlugAddDisk() {
         started = c->HotPlugStart(channel, id, -1, false, lock);
     }
     if (!started) return Report(*c);
-    CString text;
-    if (lock) {
-        text.Format(GetMessageText("M2009"), HotPlugChannels(*c).c_str(), HotPlugDrives(*c).c_str());
-        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-    }
-    const std::string label = devfield::ChannelLabel(*c, channel);
-    if (fibre) text.Format(GetMessageText(lock ? "M2011" : "M2016"), label.c_str());
-    else text.Format(GetMessageText(lock ? "M2010" : "M2015"), label.c_str(), id);
-    if (AfxMessageBox(text, (lock ? MB_OK : MB_OKCANCEL) | MB_ICONEXCLAMATION) != IDOK) {
+    if (!HotPlugPrompt(*c, channel, id, lock)) {
         c->HotPlugResume();
         return;
     }

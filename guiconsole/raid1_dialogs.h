@@ -46,7 +46,6 @@ protected:
     CFreeDiskDlg(UINT templateId, UINT listId) : CDialog(templateId), m_listId(listId) {}
     virtual bool OffersEnough(const model::CDevice& d) const = 0;
 
-private:
     UINT m_listId;
     CListCtrl m_list;
 };
