@@ -156,6 +156,8 @@ std::string CheckMachine(const Machine& m) {
             }
             for (uint8_t k : a.hotFix)
                 if (!c.logicalDrives.count(k)) return aw + ": hot fix drive " + std::to_string(k) + " is no logical drive";
+            if (a.components.size() + a.hotFix.size() > MaxArrayComponents)
+                return aw + ": components and hot fix drives share 34 record entries";
         }
         for (const auto& [n, h] : c.hostDrives) {
             std::string hw = where + " host drive " + std::to_string(n);
