@@ -200,6 +200,32 @@ TEST_F(ArrayRepairTest, Raid1RepairNamesTheFailedDiskAndTakesItsMemberOut) {
         << "the failed member is still in the RAID-1 drive";
 }
 
+// The same repair past the plug: the new disk plugged where member 6's disk was becomes
+// the RAID-1 drive's new member and its build starts; nothing is left to repair.
+TEST_F(ArrayRepairTest, Raid1RepairAddsTheNewDiskAsMember) {
+    Open("default");
+    FailDisk(1, 2);
+    SwapDiskWhenShown("Plug in the new disk", 1, 2);
+    // The summary, the RAID-1 row, M3033, a key at the plug instruction, M2025.
+    Keys({'x', Enter, 'y', 'x', 'y'});
+    EXPECT_TRUE(RepairArrayDrives(*controller));
+    rec.beforeRead = nullptr;
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(rec.EverShown("rror")) << Screens();
+    ASSERT_TRUE(controller->Rescan());
+    const int added = DriveOnDisk(1, 2);
+    ASSERT_GE(added, 0) << "the plugged disk is no drive";
+    const int mirror = controller->FindMirrorDrive(5);
+    ASSERT_GE(mirror, 0);
+    EXPECT_EQ(controller->logicalDrives[static_cast<size_t>(added)].mirrorIndex, mirror) << "no member of the RAID-1 drive";
+    const auto machine = sim::DumpMachine();
+    ASSERT_TRUE(machine.has_value());
+    EXPECT_NE(machine->find("kind = mirror_build"), std::string::npos) << *machine;
+    RepairLists lists;
+    ASSERT_TRUE(ClassifyArrays(*controller, lists));
+    EXPECT_TRUE(lists.fail.empty());
+}
+
 // The disk of private hot fix drive 8 failed: the repair lists it as missing and, once
 // asked, adds the free disk at ID 5 of channel 0 as the array's new private hot fix drive
 // and takes drive 8 out. Nothing is left to repair, so the repair ends.
