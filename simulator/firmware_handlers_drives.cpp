@@ -133,8 +133,8 @@ ArrayDrive* Array(FirmwareCall& c) {
 constexpr uint8_t kEntryFailed = 0x01, kEntryMissing = 0x02;
 
 // The entries of the array record, in order: the components (master first), then the
-// private hot fix drives. A lost component is failed; a private hot fix drive whose drive
-// failed is missing, since it can no longer stand in.
+// private hot fix drives. A component that failed or that the firmware lost is failed; a
+// private hot fix drive whose drive failed is missing, since it can no longer stand in.
 std::vector<std::pair<uint8_t, uint8_t>> ArrayEntries(const Controller& k, const ArrayDrive& a) {
     std::vector<std::pair<uint8_t, uint8_t>> out;
     auto faulty = [&](uint8_t n) {
@@ -151,7 +151,8 @@ std::vector<std::pair<uint8_t, uint8_t>> ArrayEntries(const Controller& k, const
 }
 
 // The 324-byte array record: byte 0 level, 1 data components, 2 state, 3 master, u32 at 4
-// the array word, u32 at 8 capacity, u32 at 12 stripe, 24 name; 8-byte entries from 40
+// the array word, u32 at 8 capacity, u32 at 12 stripe, u32 at 20 the position of the first
+// failed or missing component (0xFFFFFFFF none), 24 name; 8-byte entries from 40
 // (byte 0 drive number, byte 1 state, u32 at 4 the array word) with their count at 316.
 void ReadArrayDriveInfo(FirmwareCall& c) {
     ArrayDrive* a = Array(c);
@@ -182,6 +183,10 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
             Put8(r, at + 1, 0xFF);
         }
     }
+    uint32_t firstFailed = 0xFFFFFFFF;
+    for (size_t i = n; i-- > 0;)
+        if (entries[i].second != 0) firstFailed = static_cast<uint32_t>(i);
+    Put32(r, 20, firstFailed);
     Put16(r, 316, static_cast<uint16_t>(entries.size()));
     PutArrayBackgroundBytes(k, static_cast<int>(c.parameter), *a, r);  // verify state, flags, expansion phase
 }

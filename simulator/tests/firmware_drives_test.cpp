@@ -101,6 +101,36 @@ TEST_F(FirmwareDrives, ArrayRecord) {
     EXPECT_EQ(Get32(data_, 12), 128u);
 }
 
+// Entry state 1 for a component whose drive failed or that the firmware lost; u32 at 20
+// the position of the first of them (0xFFFFFFFF none).
+TEST_F(FirmwareDrives, ArrayRecordMarksFailedAndMissingComponents) {
+    struct Case {
+        const char* what;
+        const char* sample;
+        int failChannel, failPosition;  // -1: no disk fails
+        std::vector<uint8_t> states;
+        uint32_t firstFailed;
+    };
+    const Case cases[] = {
+        {"all working", "default", -1, -1, {0, 0, 0, 0}, 0xFFFFFFFFu},
+        {"drive 3 (disk 0:1) failed", "default", 0, 1, {0, 0, 1, 0}, 2},
+        {"drive 4 lost", "scanfixture", -1, -1, {0, 0, 0, 1}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(c.sample);
+        std::string error;
+        if (c.failChannel >= 0) {
+            ASSERT_TRUE(sim::InjectDiskFailure(0, c.failChannel, c.failPosition, &error).has_value()) << error;
+        }
+        ASSERT_EQ(FirmwareStatus(Ask(0x10000012, 0xFFFF, 324, 1)), sim::FW_SUCCESS);
+        std::vector<uint8_t> states;
+        for (size_t i = 0; i < 4; ++i) states.push_back(data_[41 + 8 * i]);
+        EXPECT_EQ(states, c.states);
+        EXPECT_EQ(Get32(data_, 20), c.firstFailed);
+    }
+}
+
 // A private hot fix drive is an entry of its array's record after the components, its
 // state 0 while it can stand in and 2 (missing) once its drive failed; the array itself
 // stays ready and keeps its data component count.

@@ -65,6 +65,12 @@ protected:
             sizes.push_back(controller->hostDrives[static_cast<size_t>(h)].entry.size());
         return sizes;
     }
+    // The repair lists of the controller as it stands.
+    RepairLists Classified() const {
+        RepairLists lists;
+        EXPECT_TRUE(ClassifyArrays(*controller, lists));
+        return lists;
+    }
     bool swapped = false;
 };
 
@@ -221,9 +227,7 @@ TEST_F(ArrayRepairTest, Raid1RepairAddsTheNewDiskAsMember) {
     const auto machine = sim::DumpMachine();
     ASSERT_TRUE(machine.has_value());
     EXPECT_NE(machine->find("kind = mirror_build"), std::string::npos) << *machine;
-    RepairLists lists;
-    ASSERT_TRUE(ClassifyArrays(*controller, lists));
-    EXPECT_TRUE(lists.fail.empty());
+    EXPECT_TRUE(Classified().fail.empty());
 }
 
 // The disk of private hot fix drive 8 failed: the repair lists it as missing and, once
@@ -248,9 +252,7 @@ TEST_F(ArrayRepairTest, RepairMissingHotFix) {
     const model::CLogicalDrive& fix = controller->logicalDrives[static_cast<size_t>(added)];
     EXPECT_NE(fix.tableFlags[2], 0) << "no private hot fix drive";
     EXPECT_EQ(fix.arrayIndex, 0);
-    RepairLists lists;
-    ASSERT_TRUE(ClassifyArrays(*controller, lists));
-    EXPECT_TRUE(lists.missingHotFix.empty());
+    EXPECT_TRUE(Classified().missingHotFix.empty());
 }
 
 // While a component has failed, the missing hot fix drive waits: its row gives M5061.
@@ -259,8 +261,7 @@ TEST_F(ArrayRepairTest, MissingHotFixWaitsForTheFailedArray) {
     FailDisk(1, 3);
     FailDisk(0, 1);
     // The summary, the third row (fail array, fail RAID-1 ... then the hot fix), M5061.
-    RepairLists lists;
-    ASSERT_TRUE(ClassifyArrays(*controller, lists));
+    const RepairLists lists = Classified();
     ASSERT_EQ(lists.missingHotFix.size(), 1u);
     std::vector<int> keys = {'x'};
     for (size_t i = 0; i < lists.fail.size() + lists.error.size(); ++i) keys.push_back(Down);
