@@ -145,7 +145,7 @@ private:
     // The steps of Expand: the progress poll, the check, and one helper per migration. Each
     // sets the status; the migrations leave the refresh to Expand.
     bool PollExpansion(ProgressRecord& p);
-    bool CanExpand(int32_t target);
+    bool CanExpand(int32_t target, ProgressRecord& p);
     bool SelectedDrivesExist() const;
     bool MigrateToRaid10(ProgressRecord& p);
     bool MigrateOntoNewComponent(ProgressRecord& p, uint8_t target);

@@ -66,7 +66,7 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    if (checkOnly) return CanExpand(target);
+    if (checkOnly) return CanExpand(target, p);
     if (controller == nullptr || !SelectedDrivesExist()) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
@@ -109,13 +109,17 @@ bool CArrayDrive::PollExpansion(ProgressRecord& p) {
     return ok;
 }
 
-bool CArrayDrive::CanExpand(int32_t target) {
+// A growth at the same level also leaves the capacity it can reach in the record's word 3,
+// so that the record can start that growth.
+bool CArrayDrive::CanExpand(int32_t target, ProgressRecord& p) {
     status = RESULT_OK;
     if (target != record.level() || !selected.empty()) return true;
     std::array<uint8_t, 4> reachable{};
     status = ctrlaccess::ReadArrayOp2C(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, reachable);
     if (status != RESULT_OK) return false;
-    return ctrlaccess::GetU32(reachable, 0) / kExpandUnit > record.capacity() / kExpandUnit;
+    const uint32_t capacity = ctrlaccess::GetU32(reachable, 0);
+    p.word = static_cast<int32_t>(capacity);
+    return capacity / kExpandUnit > record.capacity() / kExpandUnit;
 }
 
 bool CArrayDrive::SelectedDrivesExist() const {

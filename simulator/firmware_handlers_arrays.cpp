@@ -170,7 +170,9 @@ void AddArrayHotFix(FirmwareCall& c) {
     auto list = PrivateList(c);
     if (!list) return;
     if (!HasParity(*a) && a->level != 10) return (void)Refuse(c);  // nothing a stand-in could rebuild
-    if (a->hotFix.size() + list->size() > MaxArrayComponents) return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(list->size()));
+    // Components and private hot fix drives share the record's 34 entries.
+    if (a->components.size() + a->hotFix.size() + list->size() > MaxArrayComponents)
+        return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(list->size()));
     const uint32_t room = PerComponent(c.controller, *a);
     for (uint8_t n : *list)
         if (!FreeDrive(c.controller, n) || SizeOf(c.controller, n) < room) return c.Fail(FW_COMMON_ERROR, n);
@@ -310,7 +312,8 @@ void MigrateWithDrives(FirmwareCall& c) {
     if (a->level == 0 && level != 0) return (void)Refuse(c);  // from level 0 through its own request
     auto added = AddedDrives(c);
     if (!added) return;
-    if (a->components.size() + added->size() > MaxArrayComponents) return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(added->size()));
+    if (a->components.size() + a->hotFix.size() + added->size() > MaxArrayComponents)
+        return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(added->size()));
     if (level == 0 && a->level != 0) return (void)Refuse(c);  // to level 0 through its own request
     if (added->empty() && level == a->level) return (void)Refuse(c);
     const uint16_t wanted = Get16(c.data, kHostAt);

@@ -236,9 +236,10 @@ void RemoveMirrorComponent(FirmwareCall& c) {
     c.changed = true;
 }
 
-// Drops the failed members of a RAID-1 drive: faulted members leave the chain, and the
-// count no longer includes members that are gone. A master whose every other member is gone
-// is a single drive again.
+// Drops the failed members of a RAID-1 drive: faulted members leave the chain and the
+// configuration (their numbers are free and their disks name no drive, so a new disk may
+// take a failed one's place), and the count no longer includes members that are gone. A
+// master whose every other member is gone is a single drive again.
 void RemoveFailedMirrorComponents(FirmwareCall& c) {
     Controller& k = c.controller;
     const int m = static_cast<int>(c.parameter);
@@ -247,6 +248,7 @@ void RemoveFailedMirrorComponents(FirmwareCall& c) {
     if (!MayChange(c, static_cast<uint16_t>(m))) return;
     uint32_t linked = 1;
     int at = m;
+    std::vector<int> dropped;
     for (size_t steps = 0; steps < k.logicalDrives.size(); ++steps) {
         uint16_t next = k.logicalDrives.at(at).next;
         if (next == kNone) break;
@@ -255,11 +257,14 @@ void RemoveFailedMirrorComponents(FirmwareCall& c) {
             k.logicalDrives.at(at).next = n.next;
             n.next = kNone;
             StopJob(k, JobKind::MirrorBuild, next);
+            dropped.push_back(next);
             continue;
         }
         ++linked;
         at = next;
     }
+    for (int n : dropped)
+        if (!CarriesHostDrive(k, n)) k.logicalDrives.erase(n);
     k.logicalDrives.at(m).chainCount = linked;
     c.changed = true;
 }

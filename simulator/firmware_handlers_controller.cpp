@@ -81,6 +81,19 @@ constexpr uint8_t kSdramParameters[64] = {
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0xB4};
 constexpr uint8_t kRamSdram = 5;
 
+// Board bytes 180-183: a set byte for the 64-bit memory bus, primary and secondary PCI
+// bus, and for ACPI; 188 and 189 the PCI speeds (0 33 MHz, 1 66 MHz, 2 unknown); 190 set
+// when 191 holds a battery state; from 192 the battery backed DIMM's text (up to the
+// firmware word at 216).
+void PutBoardBus(std::span<uint8_t> r, const Controller& k) {
+    for (size_t i = 0; i < k.busBits.size(); ++i) Put8(r, 180 + i, k.busBits[i] == 64 ? 1 : 0);
+    Put8(r, 183, k.acpi ? 1 : 0);
+    for (size_t i = 0; i < k.pciMhz.size(); ++i) Put8(r, 188 + i, k.pciMhz[i] == 33 ? 0 : k.pciMhz[i] == 66 ? 1 : 2);
+    Put8(r, 190, k.batteryState != 0 ? 1 : 0);
+    Put8(r, 191, k.batteryState);
+    PutText(r, 192, BatteryTextBytes, k.batteryDimm);
+}
+
 // The 237-byte board record; the caller presets its last byte, which the firmware fills.
 // Byte 4 bit 0: the controller serves enclosures.
 void ReadBoard(FirmwareCall& c) {
@@ -103,6 +116,7 @@ void ReadBoard(FirmwareCall& c) {
     Put8(c.data, 236, k.flash.boardRow);  // filled (not the caller's 255): the flag table row
     // Byte 12 + channel: the channel has a fault bus.
     for (size_t ch = 0; ch < k.channels.size() && ch < 6; ++ch) Put8(c.data, 12 + ch, k.channels[ch].faultBus ? 1 : 0);
+    PutBoardBus(c.data, k);
 }
 
 // Records kept whole as they were written (settings blocks). Before the first write the firmware answers a

@@ -129,16 +129,41 @@ ArrayDrive* Array(FirmwareCall& c) {
     return &it->second;
 }
 
-// The 324-byte array record.
+// Component entry states (entry byte 1).
+constexpr uint8_t kEntryFailed = 0x01, kEntryMissing = 0x02;
+
+// The entries of the array record, in order: the components (master first), then the
+// private hot fix drives. A component that failed or that the firmware lost is failed; a
+// private hot fix drive whose drive failed is missing, since it can no longer stand in.
+std::vector<std::pair<uint8_t, uint8_t>> ArrayEntries(const Controller& k, const ArrayDrive& a) {
+    std::vector<std::pair<uint8_t, uint8_t>> out;
+    auto faulty = [&](uint8_t n) {
+        const auto d = k.logicalDrives.find(n);
+        return d == k.logicalDrives.end() || (d->second.state & 1) != 0;
+    };
+    for (uint8_t n : a.components) {
+        const bool lost = std::find(a.missing.begin(), a.missing.end(), n) != a.missing.end();
+        out.emplace_back(n, lost || faulty(n) ? kEntryFailed : 0);
+    }
+    for (uint8_t n : a.hotFix) out.emplace_back(n, faulty(n) ? kEntryMissing : 0);
+    if (out.size() > MaxArrayComponents) out.resize(MaxArrayComponents);
+    return out;
+}
+
+// The 324-byte array record: byte 0 level, 1 data components, 2 state, 3 master, u32 at 4
+// the array word, u32 at 8 capacity, u32 at 12 stripe, u32 at 20 the position of the first
+// failed or missing component (0xFFFFFFFF none), 24 name; 8-byte entries from 40
+// (byte 0 drive number, byte 1 state, u32 at 4 the array word) with their count at 316.
 void ReadArrayDriveInfo(FirmwareCall& c) {
     ArrayDrive* a = Array(c);
     if (!a) return;
     const Controller& k = c.controller;
     std::span<uint8_t> r = c.data;
     Zero(r);
-    // Component entries run from byte 40 to the count at 316: at most 34, and the end
-    // entry only when there is room for it.
-    size_t n = std::min<size_t>(a->components.size(), MaxArrayComponents);
+    // Entries run from byte 40 to the count at 316: at most 34, and the end entry only
+    // when there is room for it.
+    const size_t n = std::min<size_t>(a->components.size(), MaxArrayComponents);
+    const auto entries = ArrayEntries(k, *a);
     Put8(r, 0, a->level);
     Put8(r, 1, static_cast<uint8_t>(a->level == 4 ? n - 1 : n));  // data components: RAID-5 spreads its parity
     Put8(r, 2, a->state);
@@ -148,21 +173,21 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
     Put32(r, 12, a->stripe);  // sectors of a stripe
     PutText(r, 24, 8, a->name);
     for (size_t i = 0; i < MaxArrayComponents; ++i) {
-        size_t at = 40 + 8 * i;
-        if (i < n) {
-            const uint8_t n = a->components[i];
-            const bool lost = std::find(a->missing.begin(), a->missing.end(), n) != a->missing.end();
-            const auto d = k.logicalDrives.find(n);
-            const bool failed = lost || (d != k.logicalDrives.end() && (d->second.state & 1));
-            Put8(r, at, n);
-            Put8(r, at + 1, failed ? 1 : 0);  // component state: 1 failed (a missing one too)
+        const size_t at = 40 + 8 * i;
+        if (i < entries.size()) {
+            Put8(r, at, entries[i].first);
+            Put8(r, at + 1, entries[i].second);
             Put32(r, at + 4, k.serialNumber);
-        } else if (i == n) {
+        } else if (i == entries.size()) {
             Put8(r, at, 0xFF);
             Put8(r, at + 1, 0xFF);
         }
     }
-    Put16(r, 316, static_cast<uint16_t>(n));
+    uint32_t firstFailed = 0xFFFFFFFF;
+    for (size_t i = n; i-- > 0;)
+        if (entries[i].second != 0) firstFailed = static_cast<uint32_t>(i);
+    Put32(r, 20, firstFailed);
+    Put16(r, 316, static_cast<uint16_t>(entries.size()));
     PutArrayBackgroundBytes(k, static_cast<int>(c.parameter), *a, r);  // verify state, flags, expansion phase
 }
 

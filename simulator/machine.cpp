@@ -160,6 +160,8 @@ std::string CheckArrayDrive(const Controller& c, int n, const ArrayDrive& a, con
     }
     for (uint8_t k : a.hotFix)
         if (!c.logicalDrives.count(k)) return aw + ": hot fix drive " + std::to_string(k) + " is no logical drive";
+    if (a.components.size() + a.hotFix.size() > MaxArrayComponents)
+        return aw + ": components and hot fix drives share 34 record entries";
     return {};
 }
 

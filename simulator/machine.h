@@ -164,6 +164,9 @@ struct HostDrive {
     bool partitionActive = false;
 };
 
+// The battery backed DIMM's text: board record bytes 192 to 215.
+inline constexpr size_t BatteryTextBytes = 24;
+
 struct Controller {
     int number = 0;                 // the driver's controller number
     ControllerIdentity identity;
@@ -193,6 +196,14 @@ struct Controller {
     uint32_t baseFlashKb = 512;
     uint32_t boardId1 = 0x00C20001, boardId2 = 0x00004120;
     std::string boardText, firmwareStem;
+    // Board record bytes 180-192: the memory and PCI bus widths (bits: 32 or 64), ACPI, the
+    // PCI speeds (MHz: 33, 66, 0 unknown), the battery backed DIMM's text and the battery
+    // state byte (0: no state reported). The defaults are a board without either.
+    std::array<uint8_t, 3> busBits{32, 32, 32};  // memory, primary PCI, secondary PCI
+    std::array<uint8_t, 2> pciMhz{33, 33};       // primary, secondary
+    bool acpi = false;
+    std::string batteryDimm;     // at most BatteryTextBytes
+    uint8_t batteryState = 0;
     uint32_t optionWord = 0;
     uint8_t optionFlags = 0;
     std::map<int, LogicalDrive> logicalDrives;

@@ -88,18 +88,24 @@ public:
             field = std::move(out);
         }
     }
-    // Exactly N byte values ("1 255 0 255").
+    // Exactly N byte values ("1 255 0 255"), each one of `allowed` when that is given.
     template <size_t N>
-    void ByteValues(const char* key, std::array<uint8_t, N>& field) {
+    void ByteValues(const char* key, std::array<uint8_t, N>& field, std::initializer_list<uint8_t> allowed = {}) {
         if (const TextEntry* e = Take(key)) {
+            std::string expected = std::to_string(N) + " numbers from 0 to 255";
+            if (allowed.size()) {
+                expected = std::to_string(N) + " numbers, each of";
+                for (uint8_t a : allowed) expected += " " + std::to_string(a);
+            }
             std::array<uint8_t, N> out{};
             size_t n = 0;
             for (std::string_view w : Words(e->value)) {
                 auto v = ParseUnsigned(w, 0xFF);
-                if (!v || n >= N) return Fail(*e, "expects " + std::to_string(N) + " numbers from 0 to 255");
+                const bool known = v && (!allowed.size() || std::find(allowed.begin(), allowed.end(), *v) != allowed.end());
+                if (!known || n >= N) return Fail(*e, "expects " + expected);
                 out[n++] = static_cast<uint8_t>(*v);
             }
-            if (n != N) return Fail(*e, "expects " + std::to_string(N) + " numbers from 0 to 255");
+            if (n != N) return Fail(*e, "expects " + expected);
             field = out;
         }
     }
@@ -209,6 +215,15 @@ bool ReadMachineSection(const TextSection& s, Machine& m, std::string& error) {
     return r.Finish();
 }
 
+// Board record bytes 180-192 (machine.h).
+void ReadBoardBus(SectionReader& r, Controller& c) {
+    r.ByteValues("bus_widths", c.busBits, {32, 64});
+    r.ByteValues("pci_mhz", c.pciMhz, {0, 33, 66});
+    r.Bool("acpi", c.acpi);
+    r.String("battery_dimm", c.batteryDimm, BatteryTextBytes);
+    r.Unsigned("battery_state", c.batteryState, 0xFF);
+}
+
 bool ReadControllerSection(const TextSection& s, Controller& c, std::string& error) {
     SectionReader r(s, error);
     ControllerIdentity& id = c.identity;
@@ -251,6 +266,7 @@ bool ReadControllerSection(const TextSection& s, Controller& c, std::string& err
     r.Unsigned("board_id2", c.boardId2, 0xFFFFFFFF);
     r.String("board_text", c.boardText, 32);
     r.String("firmware_stem", c.firmwareStem, 16);
+    ReadBoardBus(r, c);
     r.Unsigned("option_word", c.optionWord, 0xFFFFFFFF);
     r.Unsigned("option_flags", c.optionFlags, 0xFF);
     r.Bytes("settings", c.settings, 380);
@@ -711,6 +727,21 @@ void WriteMachineHead(TextWriter& w, const Machine& m) {
     }
 }
 
+// Board record bytes 180-192: written only where they differ from a plain board.
+void WriteBoardBus(TextWriter& w, const Controller& c) {
+    auto words = [](const auto& values) {
+        std::string t;
+        for (uint8_t v : values) t += (t.empty() ? "" : " ") + std::to_string(v);
+        return t;
+    };
+    const Controller plain;
+    if (c.busBits != plain.busBits) w.Key("bus_widths", words(c.busBits));
+    if (c.pciMhz != plain.pciMhz) w.Key("pci_mhz", words(c.pciMhz));
+    if (c.acpi) w.Key("acpi", "yes");
+    if (!c.batteryDimm.empty()) w.Key("battery_dimm", Quote(c.batteryDimm));
+    if (c.batteryState) w.Key("battery_state", Hex(c.batteryState, 2));
+}
+
 void WriteControllerKeys(TextWriter& w, int number, const Controller& c) {
     const ControllerIdentity& id = c.identity;
     w.Section("controller " + std::to_string(number));
@@ -753,6 +784,7 @@ void WriteControllerKeys(TextWriter& w, int number, const Controller& c) {
     w.Key("board_id2", Hex(c.boardId2, 8));
     w.Key("board_text", Quote(c.boardText));
     w.Key("firmware_stem", Quote(c.firmwareStem));
+    WriteBoardBus(w, c);
     w.Key("option_word", Hex(c.optionWord));
     w.Key("option_flags", std::to_string(c.optionFlags));
     if (!c.settings.empty()) w.Key("settings", HexBytes(c.settings));

@@ -33,6 +33,11 @@ firmware_build = 0x02210105
 firmware_suffix = 0x1A
 board_text = "RS-PCI 3-channel"
 firmware_stem = "rs6120"
+bus_widths = 64 64 32
+pci_mhz = 66 33
+acpi = yes
+battery_dimm = "BBU DIMM 64 MB"
+battery_state = 0x86
 )";
 
 // The firmware build word of a firmware version: major and minor in bytes 3 and 2, the

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/driver/tests/driver_calls.h"
+#include "simulator/event_api.h"
 
 namespace {
 
@@ -98,6 +99,85 @@ TEST_F(FirmwareDrives, ArrayRecord) {
     Use("scanfixture");  // an array of no stripe size given: the firmware's 64 KB
     ASSERT_EQ(FirmwareStatus(Ask(0x10000012, 0xFFFF, 324, 1)), sim::FW_SUCCESS);
     EXPECT_EQ(Get32(data_, 12), 128u);
+}
+
+// Entry state 1 for a component whose drive failed or that the firmware lost; u32 at 20
+// the position of the first of them (0xFFFFFFFF none).
+TEST_F(FirmwareDrives, ArrayRecordMarksFailedAndMissingComponents) {
+    struct Case {
+        const char* what;
+        const char* sample;
+        int failChannel, failPosition;  // -1: no disk fails
+        std::vector<uint8_t> states;
+        uint32_t firstFailed;
+    };
+    const Case cases[] = {
+        {"all working", "default", -1, -1, {0, 0, 0, 0}, 0xFFFFFFFFu},
+        {"drive 3 (disk 0:1) failed", "default", 0, 1, {0, 0, 1, 0}, 2},
+        {"drive 4 lost", "scanfixture", -1, -1, {0, 0, 0, 1}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(c.sample);
+        std::string error;
+        if (c.failChannel >= 0) {
+            ASSERT_TRUE(sim::InjectDiskFailure(0, c.failChannel, c.failPosition, &error).has_value()) << error;
+        }
+        ASSERT_EQ(FirmwareStatus(Ask(0x10000012, 0xFFFF, 324, 1)), sim::FW_SUCCESS);
+        std::vector<uint8_t> states;
+        for (size_t i = 0; i < 4; ++i) states.push_back(data_[41 + 8 * i]);
+        EXPECT_EQ(states, c.states);
+        EXPECT_EQ(Get32(data_, 20), c.firstFailed);
+    }
+}
+
+// A private hot fix drive is an entry of its array's record after the components, its
+// state 0 while it can stand in and 2 (missing) once its drive failed; the array itself
+// stays ready and keeps its data component count.
+TEST_F(FirmwareDrives, ArrayRecordListsPrivateHotFixDrives) {
+    std::string machine = sim::SampleText("default").value();
+    const std::string name = "name = \"RAID5\"\n";
+    machine.replace(machine.find(name), name.size(), name + "hot_fix = 9\n");
+    machine += "\n[logical 0 9]\nkind = disk\ndisks = 0:4\n";
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(machine, &error)) << error;
+    h_ = Open("\\\\.\\Scsi0:");
+    ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
+    auto entries = [&] {
+        std::vector<std::vector<uint8_t>> out;
+        for (size_t i = 0; i < 6; ++i) out.emplace_back(data_.begin() + 40 + 8 * i, data_.begin() + 48 + 8 * i);
+        return out;
+    };
+    auto entry = [](uint8_t drive, uint8_t state) { return std::vector<uint8_t>{drive, state, 0, 0, 0, 0, 0, 0}; };
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000012, 0xFFFF, 324, 1)), sim::FW_SUCCESS);
+    const uint32_t serial = Get32(data_, 4);
+    auto withSerial = [&](std::vector<uint8_t> e) {
+        for (int b = 0; b < 4; ++b) e[4 + b] = static_cast<uint8_t>(serial >> (8 * b));
+        return e;
+    };
+    const std::vector<uint8_t> end = {0xFF, 0xFF, 0, 0, 0, 0, 0, 0};
+    struct Case {
+        const char* what;
+        uint8_t hotFixState;
+    };
+    for (const Case& c : {Case{"working", 0}, Case{"its disk failed", 2}}) {
+        SCOPED_TRACE(c.what);
+        if (c.hotFixState != 0) {
+            ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 4, &error).has_value()) << error;
+        }
+        ASSERT_EQ(FirmwareStatus(Ask(0x10000012, 0xFFFF, 324, 1)), sim::FW_SUCCESS);
+        const auto got = entries();
+        for (uint8_t i = 0; i < 4; ++i) EXPECT_EQ(got[i], withSerial(entry(i + 1, 0))) << "component " << int(i);
+        EXPECT_EQ(got[4], withSerial(entry(9, c.hotFixState))) << "the private hot fix drive";
+        EXPECT_EQ(got[5], end);
+        EXPECT_EQ(Get16(data_, 316), 5u);
+        EXPECT_EQ(data_[1], 4) << "data components";
+        EXPECT_EQ(data_[2], 4) << "the array stays ready";
+    }
+    // The drive table marks it as the array's private hot fix drive.
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000034, 0xFFFFFFFF, 1552, 0, {{0, 128}, {8, 0}, {12, 16}})), sim::FW_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(data_.begin() + 16 + 12 * 9, data_.begin() + 28 + 12 * 9),
+              (std::vector<uint8_t>{9, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
 }
 
 TEST_F(FirmwareDrives, HostDriveLists) {

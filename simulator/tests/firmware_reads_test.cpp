@@ -159,6 +159,63 @@ TEST_F(FirmwareReads, ControllerRecords) {
     EXPECT_EQ(d[82], 3) << "hardware level";
 }
 
+// Board bytes 180-215 from the controller's description: bus widths (a set byte is 64
+// bits), ACPI, PCI speeds (0 33 MHz, 1 66 MHz, 2 unknown), the battery state's valid byte
+// and state, the battery backed DIMM's text.
+TEST_F(FirmwareReads, BoardBusesAndBattery) {
+    const std::string sample = sim::SampleText("default").value();
+    const std::string keys = "bus_widths = 64 64 32\npci_mhz = 66 33\nacpi = yes\nbattery_dimm = \"BBU DIMM 64 MB\"\n"
+                             "battery_state = 0x86\n";
+    ASSERT_NE(sample.find(keys), std::string::npos) << "the sample's board";
+    auto with = [&](const std::string& replacement) {
+        std::string t = sample;
+        t.replace(t.find(keys), keys.size(), replacement);
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::string machine;
+        std::vector<uint8_t> bytes180to191;
+        std::string dimm;
+    };
+    const Case cases[] = {
+        {"the sample's board", sample, {1, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0x86}, "BBU DIMM 64 MB"},
+        {"a board without them", with(""), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, ""},
+        {"unknown and fast PCI, wide secondary", with("bus_widths = 32 32 64\npci_mhz = 0 66\nbattery_state = 0x81\n"),
+         {0, 0, 1, 0, 0, 0, 0, 0, 2, 1, 1, 0x81}, ""},
+        {"a 24-character text fills its field", with("battery_dimm = \"ABCDEFGHIJKLMNOPQRSTUVWX\"\n"),
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "ABCDEFGHIJKLMNOPQRSTUVWX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        ASSERT_TRUE(sim::SeedMachineText(c.machine, &error)) << error;
+        if (h_ == platform::driver::INVALID_DEVICE_HANDLE) h_ = Open("\\\\.\\Scsi0:");
+        auto buf = Firmware(0, 0x5F, 0xFFFF, 237);
+        for (size_t i = 0; i < 237; ++i) buf[28 + 76 + i] = 0xA5;  // every byte is the firmware's
+        ASSERT_TRUE(Call(h_, buf));
+        ASSERT_EQ(FirmwareStatus(buf), sim::FW_SUCCESS);
+        const std::vector<uint8_t> b = Data(buf);
+        EXPECT_EQ(std::vector<uint8_t>(b.begin() + 180, b.begin() + 192), c.bytes180to191);
+        std::vector<uint8_t> dimm(c.dimm.begin(), c.dimm.end());
+        dimm.resize(24, 0);
+        EXPECT_EQ(std::vector<uint8_t>(b.begin() + 192, b.begin() + 216), dimm);
+        // Written back as read.
+        auto dump = sim::DumpMachine(&error);
+        ASSERT_TRUE(dump.has_value()) << error;
+        const std::string again = *dump;
+        ASSERT_TRUE(sim::SeedMachineText(again, &error)) << error;
+        EXPECT_EQ(*sim::DumpMachine(&error), again);
+    }
+    // Malformed values are refused with their line.
+    for (const char* bad : {"bus_widths = 64 48 32\n", "bus_widths = 64 64\n", "pci_mhz = 66\n", "pci_mhz = 100 33\n",
+                            "battery_dimm = \"ABCDEFGHIJKLMNOPQRSTUVWXY\"\n", "battery_state = 256\n", "acpi = maybe\n"}) {
+        std::string error;
+        EXPECT_FALSE(sim::SeedMachineText(with(bad), &error)) << bad;
+        EXPECT_NE(error.find("line "), std::string::npos) << bad << error;
+    }
+}
+
 // The 20-byte channel information record: firmware channel number, chip code, chip revision,
 // bus type, four connector bytes, reserved, narrow and wide termination, reserved.
 TEST_F(FirmwareReads, ChannelInformationRecordOfEachBus) {

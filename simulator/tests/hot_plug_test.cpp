@@ -3,6 +3,8 @@
 // plugged disks, Fibre Channel port bitmaps, and the refusals of each request.
 
 #include "platform/driver/tests/driver_calls.h"
+#include "platform/machine/run_program.h"
+#include "simulator/event_api.h"
 #include "simulator/hot_plug_api.h"
 #include "simulator/tests/ctrlsim_program.h"
 
@@ -161,6 +163,42 @@ TEST_F(HotPlug, DiskPluggedWhilePausedBecomesANewDrive) {
     ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
     EXPECT_TRUE(State().Idle());
     EXPECT_TRUE(State().plugged.empty());
+}
+
+// RAID-1 drive 5 -> 6: member 6 (disk 1:2) failed. Removing the failed members drops it
+// from the chain and the configuration, so a new disk plugged in its disk's place becomes
+// a drive again (under its old number, now free) ready to join the RAID-1 drive.
+TEST_F(HotPlug, NewDiskTakesThePlaceOfARemovedFailedRaid1Member) {
+    Use("default");
+    std::string error;
+    ASSERT_TRUE(sim::InjectDiskFailure(0, 1, 2, &error).has_value()) << error;
+    ASSERT_EQ(Status(0x9, kCtl, 0, 5), sim::FW_SUCCESS);
+    auto master = Ask(0x7, 5, 57);
+    ASSERT_EQ(FirmwareStatus(master), sim::FW_SUCCESS);
+    EXPECT_EQ(Get32(master, kData + 12), 1u) << "RAID-1 members";
+    EXPECT_EQ(Get32(master, kData + 36), 0xFFFFu) << "next member";
+    auto member = Ask(0x7, 6, 57);
+    EXPECT_EQ(FirmwareStatus(member), sim::FW_DRIVE_NOT_EXIST);
+    EXPECT_EQ(FirmwareInfo(member), 6u);
+
+    ASSERT_TRUE(sim::PullDisk(0, 1, 2, 0, &error).has_value()) << error;
+    Plug(1, 2, 41943040);
+    ASSERT_EQ(Status(0x20, kCtl, 0, 1), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x10000002, 0xFFFF, 5, 0, Announce(1, 2, {})), sim::FW_SUCCESS);
+    auto seen = Ask(0x23, kCtl, 172, 0, {1, 2});
+    ASSERT_EQ(FirmwareStatus(seen), sim::FW_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(seen.begin() + kData + 4, seen.begin() + kData + 8), (std::vector<uint8_t>{1, 1, 1, 1}))
+        << "answers, spun up, ready and free for a drive";
+    EXPECT_EQ(Get32(seen, kData + 8), 41943040u);
+    auto made = Ask(0x24, kCtl, (6 + 3) * 4, 0, {1, 0, 1, 2, 6, 0});  // n = u16 at 4, here the drive number
+    ASSERT_EQ(FirmwareStatus(made), sim::FW_SUCCESS) << std::hex << FirmwareInfo(made);
+    const std::string dump = Dump();
+    const size_t at = dump.find("[logical 0 6]\nkind = disk\ndisks = 1:");
+    ASSERT_NE(at, std::string::npos) << dump;
+    ASSERT_EQ(Status(0x21, kCtl, 0, 1), sim::FW_SUCCESS);
+    // It joins the RAID-1 drive as its new member.
+    ASSERT_EQ(Status(0x10, kCtl, 4, 6, {5, 0, 0, 0}), sim::FW_SUCCESS);
+    EXPECT_EQ(Get32(Ask(0x7, 5, 57), kData + 36), 6u);
 }
 
 TEST_F(HotPlug, PulledComponentIsReplacedByThePluggedDisk) {

@@ -122,14 +122,16 @@ bool RunExpansion(model::CController& c, int arrayIndex, int target) {
     return true;
 }
 
-bool ExpandFreeSpace(model::CController& c, int arrayIndex) {
+// `checked` is the record of the menu's check, which carries the capacity the array can
+// reach.
+bool ExpandFreeSpace(model::CController& c, int arrayIndex, const model::ProgressRecord& checked) {
     if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size() || !Ask("M3028")) return false;
     model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
     bool ok = false;
     ctrlaccess::ResultCode status = 0;
     Busy([&] {
         if (!EnterArrayDriveMaintenance(c, a, false)) return false;
-        model::ProgressRecord p{model::PROGRESS_START, a.record.level(), 0, 0};
+        model::ProgressRecord p{model::PROGRESS_START, a.record.level(), 0, checked.word};
         ok = a.Expand(p);
         status = a.status;
         LeaveArrayDriveMaintenance(c, a, false);
@@ -253,9 +255,9 @@ bool ExpandArrayMenu(model::CController& c, int arrayIndex) {
         model::CArrayDrive* a = ArrayNumbered(c, number);
         if (!a) return false;
         DialogResult r;
+        model::ProgressRecord test{model::PROGRESS_START | model::PROGRESS_CHECK_ONLY, a->record.level(), 0, 0};
         {
             CConMenu menu(kExpandMenu, true);
-            model::ProgressRecord test{model::PROGRESS_START | model::PROGRESS_CHECK_ONLY, a->record.level(), 0, 0};
             if (!a->Expand(test)) menu.DisableItem(0);
             if (a->record.level() == 0) menu.DisableItem(2);
             if (!menu.Open()) {
@@ -269,7 +271,7 @@ bool ExpandArrayMenu(model::CController& c, int arrayIndex) {
         const int index = IndexIn(c.arrayDrives, a);
         bool done = false;
         switch (r.value) {
-            case 0: done = ExpandFreeSpace(c, index); break;
+            case 0: done = ExpandFreeSpace(c, index, test); break;
             case 1: done = ChangeRaidType(c, index) != 0; break;
             case 2: done = AddDisksToArray(c, index); break;
             default: break;

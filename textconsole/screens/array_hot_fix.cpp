@@ -72,7 +72,9 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
     if (!a) return false;
     const int number = a->number;
     c.BeginConfigChange();
-    const int added = ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, true);
+    // The hot fix drive's host drive is taken off before it joins.
+    const int added =
+        RescanForChosenDrive(c, ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, true));
     if (added < 0) {
         c.EndConfigChange();
         return false;

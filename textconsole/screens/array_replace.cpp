@@ -228,13 +228,8 @@ bool ChooseReplacement(model::CController& c, int arrayIndex, int position) {
     int added = ChooseComponentDrive(c, {TargetRecord::Kind::Array, number},
                                      rebuilding ? kOfferDisks : kOfferDisks | kOfferHotPlug, true, old);
     bool ok = added == kReplacedByHotPlug;
-    if (added >= 0) {
-        // A drive made of a free disk is linked to the host drive it got only by a scan; the
-        // replacement takes that host drive off before the drive joins.
-        const int addedNumber = c.logicalDrives[static_cast<size_t>(added)].number;
-        Busy([&] { return c.ScanConfiguration(); });
-        added = c.FindLogicalDrive(static_cast<uint16_t>(addedNumber));
-    }
+    // The replacement takes the new drive's host drive off before the drive joins.
+    added = RescanForChosenDrive(c, added);
     a = ArrayNumbered(c, number);
     const int entry = a ? a->FindComponent(position) : -1;
     if (added >= 0 && a && entry >= 0) {

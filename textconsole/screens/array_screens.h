@@ -67,7 +67,7 @@ bool SelectDrives(model::CController& c, int mode, uint32_t minimumSectors, std:
 bool SelectDisks(model::CController& c, std::vector<int>& selection, uint32_t minimumSectors, int format);
 bool CreateArrayDrive(model::CController& c, const std::vector<int>& drives, int master);
 bool ExpandArrayMenu(model::CController& c, int arrayIndex);
-bool ExpandFreeSpace(model::CController& c, int arrayIndex);
+bool ExpandFreeSpace(model::CController& c, int arrayIndex, const model::ProgressRecord& checked);
 int ChangeRaidType(model::CController& c, int arrayIndex);
 bool RemoveNewLogicalDrive(model::CController& c, int logicalIndex);
 bool AddDisksToArray(model::CController& c, int arrayIndex);

@@ -334,4 +334,11 @@ int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int 
     return c.FindLogicalDrive(static_cast<uint16_t>(number));
 }
 
+int RescanForChosenDrive(model::CController& c, int added) {
+    if (added < 0 || static_cast<size_t>(added) >= c.logicalDrives.size()) return added;
+    const uint16_t number = c.logicalDrives[static_cast<size_t>(added)].number;
+    Busy([&] { return c.ScanConfiguration(); });
+    return c.FindLogicalDrive(number);
+}
+
 }  // namespace textconsole::screens

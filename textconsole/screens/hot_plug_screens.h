@@ -52,6 +52,10 @@ bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, boo
 // logical drive to replace) the hot plug line replaces its disk: kReplacedByHotPlug then.
 inline constexpr int kReplacedByHotPlug = -2;
 int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int flags, bool ask, int replaceIndex = -1);
+// A drive made of a free disk is linked to the host drive it got only by a scan: scans the
+// configuration and gives the drive's index after it (-1 when gone; `added` below 0 is
+// given back as it is).
+int RescanForChosenDrive(model::CController& c, int added);
 
 bool FibreChannel(const model::CController& c, int channel);
 

@@ -11,6 +11,7 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/device_fields.h"
+#include "textconsole/screens/repair_lists.h"
 #include "textconsole/screens/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
@@ -63,6 +64,12 @@ protected:
         for (int32_t h : controller->arrayDrives[static_cast<size_t>(arrayIndex)].hostDrives)
             sizes.push_back(controller->hostDrives[static_cast<size_t>(h)].entry.size());
         return sizes;
+    }
+    // The repair lists of the controller as it stands.
+    RepairLists Classified() const {
+        RepairLists lists;
+        EXPECT_TRUE(ClassifyArrays(*controller, lists));
+        return lists;
     }
     bool swapped = false;
 };
@@ -146,16 +153,18 @@ TEST_F(ArrayRepairTest, ReplacingInAnIdleArrayGivesM5006) {
     EXPECT_TRUE(rec.EverShown("Not enough drives found !")) << Screens();
 }
 
-// Drive 8 is the array's private hot fix drive. Its replacement by hot plug makes the disk
+// Drive 8 (disk 1:3), the RAID-5 array's private hot fix drive.
+const std::vector<std::pair<std::string, std::string>> kPrivateHotFix8 = {
+    {"pool_hot_fix = yes\n", ""}, {"name = \"RAID5\"\n", "name = \"RAID5\"\nhot_fix = 8\n"}};
+
+// Its replacement by hot plug makes the disk
 // plugged at ID 4 of channel 1 a new private hot fix drive of the array.
 TEST_F(ArrayRepairTest, HotPlugForAPrivateHotFixDriveAddsTheNewDiskAsOne) {
-    Open("default", {{"pool_hot_fix = yes\n", ""}, {"name = \"RAID5\"\n", "name = \"RAID5\"\nhot_fix = 8\n"}});
+    Open("default", kPrivateHotFix8);
     const int hotFix = controller->FindLogicalDrive(8);
     ASSERT_GE(hotFix, 0);
     ASSERT_NE(controller->logicalDrives[static_cast<size_t>(hotFix)].tableFlags[2], 0) << "not a private hot fix drive";
-    // The simulated array record lists no private hot fix drive among its component
-    // entries, so the scan links none to its array: the link is set as the record would.
-    controller->logicalDrives[static_cast<size_t>(hotFix)].arrayIndex = 0;
+    ASSERT_EQ(controller->logicalDrives[static_cast<size_t>(hotFix)].arrayIndex, 0) << "the array lists it";
     SwapDiskWhenShown("Remove the failed disk", 1, 4);
     Keys({'x'});
     EXPECT_TRUE(HotPlugReplaceDisk(*controller, hotFix, 1, 4)) << Screens();
@@ -195,6 +204,73 @@ TEST_F(ArrayRepairTest, Raid1RepairNamesTheFailedDiskAndTakesItsMemberOut) {
     ASSERT_NE(master, std::string::npos);
     EXPECT_EQ(machine->substr(master, machine->find("\n[", master + 1) - master).find("next = 6"), std::string::npos)
         << "the failed member is still in the RAID-1 drive";
+}
+
+// The same repair past the plug: the new disk plugged where member 6's disk was becomes
+// the RAID-1 drive's new member and its build starts; nothing is left to repair.
+TEST_F(ArrayRepairTest, Raid1RepairAddsTheNewDiskAsMember) {
+    Open("default");
+    FailDisk(1, 2);
+    SwapDiskWhenShown("Plug in the new disk", 1, 2);
+    // The summary, the RAID-1 row, M3033, a key at the plug instruction, M2025.
+    Keys({'x', Enter, 'y', 'x', 'y'});
+    EXPECT_TRUE(RepairArrayDrives(*controller));
+    rec.beforeRead = nullptr;
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(rec.EverShown("rror")) << Screens();
+    ASSERT_TRUE(controller->Rescan());
+    const int added = DriveOnDisk(1, 2);
+    ASSERT_GE(added, 0) << "the plugged disk is no drive";
+    const int mirror = controller->FindMirrorDrive(5);
+    ASSERT_GE(mirror, 0);
+    EXPECT_EQ(controller->logicalDrives[static_cast<size_t>(added)].mirrorIndex, mirror) << "no member of the RAID-1 drive";
+    const auto machine = sim::DumpMachine();
+    ASSERT_TRUE(machine.has_value());
+    EXPECT_NE(machine->find("kind = mirror_build"), std::string::npos) << *machine;
+    EXPECT_TRUE(Classified().fail.empty());
+}
+
+// The disk of private hot fix drive 8 failed: the repair lists it as missing and, once
+// asked, adds the free disk at ID 5 of channel 0 as the array's new private hot fix drive
+// and takes drive 8 out. Nothing is left to repair, so the repair ends.
+TEST_F(ArrayRepairTest, RepairMissingHotFix) {
+    Open("default", kPrivateHotFix8);
+    FailDisk(1, 3);
+    ASSERT_GE(controller->FindLogicalDrive(8), 0);
+    // The summary, the missing hot fix row, M3104, the free disk, M3008.
+    Keys({'x', Enter, 'y', Enter, 'y'});
+    EXPECT_TRUE(RepairArrayDrives(*controller));
+    EXPECT_TRUE(rec.EverShown(" 1 missing Private HotFix Drives")) << Screens();
+    EXPECT_TRUE(rec.EverShown(" 0 Array Drives in FAIL state"));
+    EXPECT_TRUE(rec.EverShown("   1  RAID5     RAID-5   missing HotFix")) << Screens();
+    EXPECT_TRUE(rec.EverShown("The Hot Fix Drive of Array Drive RAID5 is missing (")) << Screens();
+    EXPECT_FALSE(rec.EverShown("rror")) << Screens();
+    ASSERT_TRUE(controller->Rescan());
+    EXPECT_LT(controller->FindLogicalDrive(8), 0) << "the missing hot fix drive is still there";
+    const int added = DriveOnDisk(0, 5);
+    ASSERT_GE(added, 0) << "the free disk is no drive";
+    const model::CLogicalDrive& fix = controller->logicalDrives[static_cast<size_t>(added)];
+    EXPECT_NE(fix.tableFlags[2], 0) << "no private hot fix drive";
+    EXPECT_EQ(fix.arrayIndex, 0);
+    EXPECT_TRUE(Classified().missingHotFix.empty());
+}
+
+// While a component has failed, the missing hot fix drive waits: its row gives M5061.
+TEST_F(ArrayRepairTest, MissingHotFixWaitsForTheFailedArray) {
+    Open("default", kPrivateHotFix8);
+    FailDisk(1, 3);
+    FailDisk(0, 1);
+    // The summary, the third row (fail array, fail RAID-1 ... then the hot fix), M5061.
+    const RepairLists lists = Classified();
+    ASSERT_EQ(lists.missingHotFix.size(), 1u);
+    std::vector<int> keys = {'x'};
+    for (size_t i = 0; i < lists.fail.size() + lists.error.size(); ++i) keys.push_back(Down);
+    keys.insert(keys.end(), {Enter, 'x', Esc, 'y'});
+    for (int k : keys) con.PushKey(k);
+    EXPECT_TRUE(RepairArrayDrives(*controller));
+    EXPECT_TRUE(rec.EverShown("Please repair the FAIL/ERROR drives first !")) << Screens();
+    ASSERT_TRUE(controller->Rescan());
+    EXPECT_GE(controller->FindLogicalDrive(8), 0) << "the hot fix drive went before the array was repaired";
 }
 
 }  // namespace

@@ -167,6 +167,31 @@ TEST_F(ArrayScreensTest, ReplacingAHealthyComponentWhileAnotherFailedGivesM5017)
     EXPECT_EQ(controller->arrayDrives[0].logicalIndices, before);
 }
 
+// An array that uses less than its components give offers "Use free Logical Drive
+// space": after M3028 it grows to the whole room, and a new host drive covers what it added
+// while HD0 keeps its size.
+TEST_F(ArrayScreensTest, UseFreeLogicalDriveSpaceGrowsTheArrayAndAddsAHostDrive) {
+    constexpr uint32_t kUsed = 30000000;
+    Open("default", {{kArraySection, std::string(kArraySection) + "\n[array_state 0 1]\nsize_limit = 30000000\n"}});
+    ASSERT_EQ(controller->arrayDrives[0].record.capacity(), kUsed);
+    const size_t hostsBefore = controller->hostDrives.size();
+    Keys({Enter, 'y'});
+    EXPECT_TRUE(ExpandArrayMenu(*controller, 0)) << Screens();
+    EXPECT_TRUE(rec.EverShown("Use free Logical Drive space"));
+    EXPECT_TRUE(rec.EverShown("The Array Drive is not redundant during the Online Expansion.")) << Screens();
+    EXPECT_FALSE(rec.EverShown("rror")) << Screens();
+    ASSERT_TRUE(controller->Rescan());
+    const model::CArrayDrive& a = controller->arrayDrives[0];
+    EXPECT_EQ(a.record.capacity(), 3u * 17783240u) << "the whole room of its components";
+    EXPECT_NE(a.record.arrayFlags() & model::ARRAY_FLAG_EXPANDING, 0) << "no expansion runs";
+    ASSERT_EQ(controller->hostDrives.size(), hostsBefore + 1);
+    ASSERT_EQ(a.hostDrives.size(), 2u);
+    uint64_t covered = 0;
+    for (int32_t h : a.hostDrives) covered += controller->hostDrives[static_cast<size_t>(h)].entry.size();
+    EXPECT_EQ(covered, a.record.capacity());
+    EXPECT_EQ(controller->hostDrives[static_cast<size_t>(controller->FindHostDrive(0))].entry.size(), kUsed);
+}
+
 TEST_F(ArrayScreensTest, InformationAndComponentStatus) {
     Open("default");
     FailDisk(0, 1);
