@@ -200,7 +200,7 @@ TEST_F(LogCommandsTest, Raid5WithHotFixProposesTheCapacityAndAddsAPrivateHotFix)
     model::CController& c = *SelectedController;
     ASSERT_EQ(c.arrayDrives.size(), 1u);
     EXPECT_EQ(c.arrayDrives[0].record.name(), "RAID5");
-    EXPECT_EQ(c.arrayDrives[0].logicalIndices.size(), 3u);
+    EXPECT_EQ(c.arrayDrives[0].logicalIndices.size(), 4u) << "three components, then the private hot fix drive";
     ASSERT_EQ(c.hostDrives.size(), 1u) << "the array's, none left on the hot fix drive";
     const int32_t hotFix = c.FindLogicalDrive(3);
     ASSERT_GE(hotFix, 0);

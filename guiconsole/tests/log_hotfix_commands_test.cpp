@@ -2,6 +2,8 @@
 // spares made from free disks (their initialisation, the RAID-1 clean-up first) and spares
 // taken away, each read back after a rescan.
 
+#include <algorithm>
+
 #include "guiconsole/hot_fix_dlgs.h"
 #include "guiconsole/library_error.h"
 #include "guiconsole/log_nodes.h"
@@ -369,9 +371,10 @@ TEST_F(HotFixTest, RemoveListsAnArraysPrivateSparesBeforeThePool) {
     const int32_t privateIndex = C().FindLogicalDrive(spare->number);
     ASSERT_NE(spare->tableFlags[2], 0) << "the command's rescan shows the spare as private";
     const uintptr_t pool = uintptr_t(C().FindLogicalDrive(8));
-    // The array as a record listing its spare among its components.
+    // The array record lists its private spare after its components.
     model::CArrayDrive array = C().arrayDrives[size_t(C().FindArrayDrive(1))];
-    array.logicalIndices.push_back(privateIndex);
+    ASSERT_NE(std::find(array.logicalIndices.begin(), array.logicalIndices.end(), privateIndex),
+              array.logicalIndices.end());
     for (uint32_t kind : {ITEM_ARRAY_DRIVE, ITEM_RAID1_DRIVE}) {
         CRemoveHotFixDlg dialog;
         dialog.m_kind = kind;

@@ -114,7 +114,7 @@ TEST_F(LogWindowTest, DoubleClicksOpenTheDialogOfTheKind) {
     guitest::PressKey(*log_, kF2);
     EXPECT_GT(JournalSize(), 0u);
     EXPECT_TRUE(boxes_.Boxes().empty());
-    EXPECT_EQ(dialogs_.Seen().size(), 4u);
+    EXPECT_EQ(dialogs_.Seen().size(), 5u) << "no dialog";
 }
 
 TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
@@ -124,9 +124,13 @@ TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
                                          "Add Hot Fix", "Remove Hot Fix", "Hot Fix Pool Access", "Add RAID1 Component",
                                          "Remove RAID1 Component", "Hot Plug: Add RAID1 Component"};
     const std::vector<std::string> logical{"Drive Name", "Add RAID1 Component", "Replace Drive", "Hot Plug: Replace Drive"};
-    // The host drive commands built so far follow their rules (Remove: the default machine's
-    // host drives hold partitions); the others' commands come later.
-    const std::set<std::string> hostEnabled{"Properties"}, newEnabled{"Create New"}, none;
+    // What the default machine allows: its host drives hold partitions (no Remove), its
+    // RAID-5 array is ready (no progress to show), its RAID-1 drive is whole.
+    const std::set<std::string> hostEnabled{"Drive Name", "Properties"}, newEnabled{"Create New"},
+        arrayEnabled{"Drive Name", "Parity Verify", "Expand Array", "Add Hot Fix", "Remove Hot Fix", "Hot Fix Pool Access"},
+        raid1Enabled{"Drive Name", "Add Hot Fix", "Remove Hot Fix", "Hot Fix Pool Access", "Add RAID1 Component",
+                     "Remove RAID1 Component", "Hot Plug: Add RAID1 Component"},
+        logicalEnabled{"Drive Name"};
     struct PopupCase {
         const char* title;
         const std::vector<std::string>* items;
@@ -134,9 +138,9 @@ TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
     };
     const PopupCase cases[] = {{"Host Drive 0", &host, &hostEnabled},
                                {"New Host Drive", &host, &newEnabled},
-                               {"Array Drive 1", &array, &none},
-                               {"RAID1 Drive 5", &array, &none},
-                               {"Log. Drive 5", &logical, &none}};
+                               {"Array Drive 1", &array, &arrayEnabled},
+                               {"RAID1 Drive 5", &array, &raid1Enabled},
+                               {"Log. Drive 5", &logical, &logicalEnabled}};
     for (auto [title, items, enabled] : cases) {
         popups_.Choose(0);
         guitest::RightClick(*log_, NodeMiddle(size_t(NodeTitled(title))));

@@ -225,7 +225,7 @@ TEST_F(ConfigChanges, FailedRaid1MembersLeaveTheChain) {
     auto master = Record(1);
     EXPECT_EQ(Get32(master.data, 12), 2u) << "the members linked";
     EXPECT_EQ(Get32(master.data, 36), 3u) << "the faulted member skipped";
-    EXPECT_EQ(Get32(Record(2).data, 36), 0xFFFFu) << "out of the chain";
+    EXPECT_EQ(Record(2).status, sim::FW_DRIVE_NOT_EXIST) << "out of the chain and the configuration";
 
     ASSERT_EQ(Fw(0x9, 4).status, sim::FW_SUCCESS) << "a master left alone";
     EXPECT_EQ(Get32(Record(4).data, 12), 1u) << "a single drive again";

@@ -55,9 +55,11 @@ fi
 
 if [ -n "$array" ]; then
   ax=$((${array%,*} + 16)); ay=$((${array#*,} + 16))
-  popup_dialog "$ax" "$ay" "Down Down Down Down Down Return" "Hot Fix Pool Access" hot_fix_pool_145.png &&
+  # The arrows pass over greyed entries: on the ready array Drive Name, Parity Verify, Expand
+  # Array, Add Hot Fix, Remove Hot Fix and Hot Fix Pool Access are enabled, in this order.
+  popup_dialog "$ax" "$ay" "Down Down Down Down Down Down Return" "Hot Fix Pool Access" hot_fix_pool_145.png &&
     close_with Escape "Hot Fix Pool Access" "$dialog"
-  popup_dialog "$ax" "$ay" "Down Down Down Return" "Add Hot Fix Drive" add_hot_fix_163.png &&
+  popup_dialog "$ax" "$ay" "Down Down Down Down Return" "Add Hot Fix Drive" add_hot_fix_163.png &&
     close_with Escape "Add Hot Fix Drive" "$dialog"
 fi
 
