@@ -241,6 +241,28 @@ TEST(SpareCapacity, OneComponentsShareWithAtLeastOneDataComponent) {
         EXPECT_EQ(SpareMinimumCapacity(c.level, c.dataCount, c.capacity), c.minimum) << int(c.level) << "/" << c.dataCount;
 }
 
+// A cluster host drive on the array (mounted here, as the simulated controller reads a
+// cluster drive by default): Add Hot Fix is offered, a pool spare gives M5030 and nothing is
+// sent.
+TEST_F(HotFixTest, AddHotFixOnAClusterArrayRefusesAPoolSpare) {
+    OpenEdited("default", {{"[host 0 0]\nbase = 1\n", "[host 0 0]\nbase = 1\ncluster_type = 1\n"}});
+    Choose("Array Drive 1");
+    ASSERT_TRUE(Enabled(ID_ADD_HOT_FIX));
+    const uintptr_t disk = uintptr_t(FreeDiskIndex());
+    dialogs_.Expect([=](CDialog& d) {
+        SelectData(d, IDC_ADD_HOT_FIX_LIST, disk);
+        d.SetCheckedRadio(IDC_HOT_FIX_POOL_TYPE, kPoolHotFix);
+        ASSERT_TRUE(DialogDriver::PressOK(d));
+    });
+    ASSERT_TRUE(sim::ClearJournal());
+    Send(ID_ADD_HOT_FIX);
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M5030")});
+    EXPECT_EQ(SpareOnFreeDisk(), nullptr) << "no drive made of the disk";
+    ASSERT_TRUE(C().Rescan());
+    EXPECT_EQ(SpareOnFreeDisk(), nullptr);
+}
+
 TEST_F(HotFixTest, APoolSpareForAClusterDriveIsRefused) {
     OpenLog();
     CAddHotFixDlg dialog;
