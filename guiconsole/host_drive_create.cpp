@@ -5,6 +5,7 @@
 #include "guiconsole/disk_initialisation.h"
 #include "guiconsole/host_drive_dlgs.h"
 #include "guiconsole/library_error.h"
+#include "model/config_change.h"
 #include "model/abs_codes.h"
 
 namespace guiconsole {
@@ -20,7 +21,7 @@ constexpr uint32_t kSmallStripe = 64;
 constexpr uint32_t kLargeStripe = 256;
 constexpr uint8_t kCodeRaid0 = 0, kCodeRaid4 = 4, kCodeRaid5 = 5, kCodeRaid10 = 10;
 
-int FirmwareMinor(const model::CController& c) { return c.firmwareVersion & 0xFF; }
+using model::FirmwareMinor;
 
 uint8_t ArrayCode(int level) {
     switch (level) {

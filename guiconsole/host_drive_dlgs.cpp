@@ -5,6 +5,7 @@
 #include "guiconsole/app_globals.h"
 #include "guiconsole/device_fields.h"
 #include "guiconsole/enclosure_slot_dlgs.h"
+#include "model/config_change.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/time_text.h"
@@ -21,7 +22,7 @@ constexpr uint8_t kRaid5 = 0x20;
 // Sectors of 512 bytes for the drop-down list's 16, 32, 64 and 128 KB.
 constexpr std::array<uint32_t, 4> kStripeSectors = {32, 64, 128, 256};
 
-int FirmwareMinor(const model::CController& c) { return c.firmwareVersion & 0xFF; }
+using model::FirmwareMinor;
 
 // The least number of disks of each level and the capability it needs.
 struct LevelRule {

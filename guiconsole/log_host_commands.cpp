@@ -14,6 +14,7 @@
 #include "guiconsole/log_doc.h"
 #include "guiconsole/log_resources.h"
 #include "guiconsole/message_table.h"
+#include "model/config_change.h"
 #include "model/abs_codes.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"
@@ -26,7 +27,7 @@ constexpr int kTypeCluster = 0, kTypePrivate = 1, kTypePrivateOther = 2, kTypeDe
 constexpr uint8_t kWriteThroughBit = 0x01;
 constexpr uint8_t kNoTransactionTrackingBit = 0x04;
 
-int FirmwareMinor(const model::CController& c) { return c.firmwareVersion & 0xFF; }
+using model::FirmwareMinor;
 
 // The dialog's drive type of a host drive.
 int DriveTypeOf(const model::CHostDrive& h) {
