@@ -80,10 +80,11 @@ void PlaceGeometry(HostDriveSetup& setup, uint8_t heads, uint8_t sectors) {
     setup.cylinders = g.cylinders;
 }
 
-// The cluster bits and owner of a host drive (firmware x.30 and later).
-void ReadClusterData(uint16_t controller, uint8_t hostNumber, HostDriveSetup& setup) {
+// The cluster bits and owner of the host drives on a drive (firmware x.30 and later): the
+// request names the drive they lie on.
+void ReadClusterData(uint16_t controller, uint8_t baseNumber, HostDriveSetup& setup) {
     std::array<uint8_t, kClusterDataSize> data{};
-    if (ctrlaccess::ReadHostDriveOp06(controller, hostNumber, data) != RESULT_OK) return;
+    if (ctrlaccess::ReadHostDriveOp06(controller, baseNumber, data) != RESULT_OK) return;
     setup.mountedHere = (data[0] & kMountedHereBit) != 0 ? 1 : 0;
     setup.mountedByOwner = (data[0] & kMountedByOwnerBit) != 0 ? 1 : 0;
     setup.clusterOwner = static_cast<int32_t>(GetU32(data, 4));
@@ -468,7 +469,7 @@ void ConfigurationScan::AddHostDrives(const HostDriveList& list, int32_t baseKin
         } else {
             setup.clusterType = list.clusterType;
             setup.ownerWord = static_cast<int32_t>(list.ownerWord);
-            if (HasClusterData(minor_)) ReadClusterData(controllerNo_, e.hostNumber(), setup);
+            if (HasClusterData(minor_)) ReadClusterData(controllerNo_, e.baseNumber(), setup);
         }
         CHostDrive& h = c_.hostDrives.emplace_back(c_.number, setup, &c_);
         CopyStatistics(h, OldWithNumber(oldHosts_, e.hostNumber()));

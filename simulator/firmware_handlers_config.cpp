@@ -1,7 +1,8 @@
 // Requests that change the drive configuration: logical drives built, named and removed;
 // RAID-1 members added, removed and built; host drive lists written and host drives
 // removed; maintenance mode in the older (controller-wide) and newer (per drive) forms; the
-// configuration saved; drive numbers swapped; array drives built from their record. Change requests name their drive in the parameter word.
+// configuration saved; drive numbers swapped; array drives built from their record. Change
+// requests name their drive in the parameter word, the request's number word.
 //
 // A change is refused while another process holds a lock or maintenance mode covering the
 // drive; without any hold a change goes through (the older firmware never asked for one).
@@ -26,7 +27,7 @@ namespace {
 
 constexpr uint16_t kNone = 0xFFFF;
 constexpr size_t kListHead = 16, kListEntry = 20;
-constexpr size_t kMaxListEntries = 255;  // the largest list the suite reads (5116 bytes)
+constexpr size_t kMaxListEntries = 255;  // host drive numbers 0 to 254: 16 + 255 x 20 = 5116 bytes
 
 uint8_t Minor(const Controller& c) { return static_cast<uint8_t>(c.firmwareVersion & 0xFF); }
 
@@ -108,8 +109,9 @@ void LeaveMaintenanceNew(FirmwareCall& c) {
 }
 
 // Settles a drive's pending writes before maintenance or an update: nothing is pending here.
-// The drive is the parameter, or the address word when that names a drive (the maintenance
-// preparation of single drives sends it so).
+// The request carries a logical drive number in either word: in the parameter (the word a
+// request's drive goes in) with the controller's address, or in the address word with
+// parameter 0. An address word of 0 to 254 names the drive.
 void FlushDrive(FirmwareCall& c) { (void)Logical(c, c.address <= 254 ? c.address : c.parameter); }
 
 void SaveConfiguration(FirmwareCall& c) { (void)MayChange(c, WholeController); }

@@ -129,23 +129,24 @@ ArrayDrive* Array(FirmwareCall& c) {
     return &it->second;
 }
 
-// Component entry states (entry byte 1).
+// Component entry states (entry byte 1): bit 0 failed, bit 1 missing, bit 2 invalid.
 constexpr uint8_t kEntryFailed = 0x01, kEntryMissing = 0x02;
 
 // The entries of the array record, in order: the components (master first), then the
-// private hot fix drives. A component that failed or that the firmware lost is failed; a
-// private hot fix drive whose drive failed is missing, since it can no longer stand in.
+// private hot fix drives. A component whose logical drive faulted is failed; one the
+// firmware lost (the record names it, but it is no logical drive) is missing. A private hot
+// fix drive whose drive failed or is gone is missing, since it can no longer stand in.
 std::vector<std::pair<uint8_t, uint8_t>> ArrayEntries(const Controller& k, const ArrayDrive& a) {
     std::vector<std::pair<uint8_t, uint8_t>> out;
-    auto faulty = [&](uint8_t n) {
-        const auto d = k.logicalDrives.find(n);
-        return d == k.logicalDrives.end() || (d->second.state & 1) != 0;
+    auto gone = [&](uint8_t n) {
+        return !k.logicalDrives.count(n) || std::find(a.missing.begin(), a.missing.end(), n) != a.missing.end();
     };
-    for (uint8_t n : a.components) {
-        const bool lost = std::find(a.missing.begin(), a.missing.end(), n) != a.missing.end();
-        out.emplace_back(n, lost || faulty(n) ? kEntryFailed : 0);
-    }
-    for (uint8_t n : a.hotFix) out.emplace_back(n, faulty(n) ? kEntryMissing : 0);
+    auto faulted = [&](uint8_t n) {
+        const auto d = k.logicalDrives.find(n);
+        return d != k.logicalDrives.end() && (d->second.state & 1) != 0;
+    };
+    for (uint8_t n : a.components) out.emplace_back(n, gone(n) ? kEntryMissing : faulted(n) ? kEntryFailed : 0);
+    for (uint8_t n : a.hotFix) out.emplace_back(n, gone(n) || faulted(n) ? kEntryMissing : 0);
     if (out.size() > MaxArrayComponents) out.resize(MaxArrayComponents);
     return out;
 }
@@ -236,27 +237,29 @@ void ReadHostDriveList(FirmwareCall& c) {
 void ReadAllHostDrives(FirmwareCall& c) { PutHostDriveList(c, -1); }
 
 // Cluster bits (byte 0: bit 1 mounted here, bit 0 mounted by its owner) and owner word
-// (u32 at 4) of a host drive, or of the first host drive on a drive the address names. A
-// cluster drive is mounted here unless its machine file says otherwise; a drive without host
-// drives answers zeros.
+// (u32 at 4) of the host drives on the drive the address word names (the first of them
+// answers; the cluster type and owner are the base drive's). An address that names no such
+// drive but a host drive answers for that host drive. A cluster drive is mounted here unless
+// its machine file says otherwise; a drive without host drives answers zeros.
 void ReadHostDriveCluster(FirmwareCall& c) {
     const Controller& k = c.controller;
     int n = static_cast<int>(c.address);
-    if (c.address > 254 || (!k.logicalDrives.count(n) && !k.hostDrives.count(n)))
-        return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
+    const bool base = k.logicalDrives.count(n) || k.arrayDrives.count(n);
+    if (c.address > 254 || (!base && !k.hostDrives.count(n))) return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
     Zero(c.data);
     const HostDrive* h = nullptr;
-    if (auto it = k.hostDrives.find(n); it != k.hostDrives.end()) h = &it->second;
-    for (auto it = k.hostDrives.begin(); !h && it != k.hostDrives.end(); ++it)
+    for (auto it = k.hostDrives.begin(); base && !h && it != k.hostDrives.end(); ++it)
         if (!it->second.foreign && it->second.base == n) h = &it->second;
+    if (auto it = k.hostDrives.find(n); !base && it != k.hostDrives.end()) h = &it->second;
     if (!h) return;
     const bool here = h->mountedHere.value_or(h->clusterType == 1);
     Put8(c.data, 0, static_cast<uint8_t>((here ? 2 : 0) | (h->mountedByOwner ? 1 : 0)));
     Put32(c.data, 4, h->owner);
 }
 
-// Reading and switching hot fix pool access share a sub-opcode: 0 and 1 set the access,
-// any other value (the read form sends 0xFFFFFFFF) asks for the current one.
+// Reading and switching hot fix pool access share a sub-opcode, and the access byte that
+// tells them apart never reaches the firmware: the 4-byte value 1 switches the access on and
+// 0 off (the values the switch requests carry); any other value asks for the current one.
 void HotFixAccess(FirmwareCall& c, uint8_t& access) {
     uint32_t v = Get32(c.data, 0);
     if (v <= 1) {

@@ -74,10 +74,24 @@ void Announce(FirmwareCall& c, int drive) {
 
 void AddDisk(FirmwareCall& c) { Announce(c, -1); }
 
+// The array drive whose record names `number` as a component the firmware lost, null when
+// none: such a drive is no logical drive, but a hot plug may give it a disk again.
+ArrayDrive* LostBy(Controller& k, uint32_t number) {
+    for (auto& [n, a] : k.arrayDrives)
+        if (std::find(a.missing.begin(), a.missing.end(), number) != a.missing.end()) return &a;
+    return nullptr;
+}
+
+bool DriveOrLostComponent(FirmwareCall& c) {
+    if (c.parameter <= 254 && (c.controller.logicalDrives.count(static_cast<int>(c.parameter)) ||
+                               LostBy(c.controller, c.parameter)))
+        return true;
+    c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
+    return false;
+}
+
 void AddDiskToDrive(FirmwareCall& c) {
-    if (c.parameter > 254 || !c.controller.logicalDrives.count(static_cast<int>(c.parameter)))
-        return c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
-    Announce(c, static_cast<int>(c.parameter));
+    if (DriveOrLostComponent(c)) Announce(c, static_cast<int>(c.parameter));
 }
 
 // A pulled disk at the id (lun 0) whose place in the list a logical drive still names.
@@ -199,20 +213,42 @@ void StartRebuildOver(FirmwareCall& c, int logical) {
     }
 }
 
-// Parameter: the logical drive whose disk is replaced; (n+3) x 4 bytes, n = u16 at 4:
-// {free drive number, channel, target id, 1, 0, 0, disk format}. The logical drive takes
-// the new disk and loses its fault; an old disk still present becomes the free number's
-// (faulted) drive; the drive above starts rebuilding.
+// A component the firmware lost gets its logical drive back, on the new disk: the disk must
+// hold as much as the smallest component that is there. The array rebuilds over it.
+void ReplaceLostComponent(FirmwareCall& c, ArrayDrive& a, uint8_t channel, uint8_t id) {
+    Controller& k = c.controller;
+    const int position = NewDisk(c, channel, id);
+    if (position < 0) return;
+    LogicalDrive back;
+    back.kind = LogicalKind::Disk;
+    back.disks = {DiskRef{channel, static_cast<uint8_t>(position)}};
+    uint32_t need = 0;
+    for (uint8_t n : a.components)
+        if (auto d = k.logicalDrives.find(n); d != k.logicalDrives.end())
+            need = need == 0 ? LogicalCapacity(k, d->second) : std::min(need, LogicalCapacity(k, d->second));
+    if (const uint32_t have = LogicalCapacity(k, back); have < need) return c.Fail(FW_COMMON_ERROR, have);
+    const int logical = static_cast<int>(c.parameter);
+    std::erase(a.missing, static_cast<uint8_t>(logical));
+    k.logicalDrives[logical] = back;
+    k.channels[channel].devices[static_cast<size_t>(position)].initialized = true;
+    k.hotPlug.expectedChannel = -1;
+    StartRebuildOver(c, logical);
+}
+
+// Parameter: the logical drive whose disk is replaced, or an array component the firmware
+// lost; (n+3) x 4 bytes, n = u16 at 4: {free drive number, channel, target id, 1, 0, 0,
+// disk format}. The logical drive takes the new disk and loses its fault; an old disk still
+// present becomes the free number's (faulted) drive; the drive above starts rebuilding.
 void ReplaceDisk(FirmwareCall& c) {
     Controller& k = c.controller;
-    if (c.parameter > 254 || !k.logicalDrives.count(static_cast<int>(c.parameter)))
-        return c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
+    if (!DriveOrLostComponent(c)) return;
     if (c.data.size() != (size_t{Get16(c.data, 4)} + 3) * 4)
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     uint8_t free = Get8(c.data, 0), channel = Get8(c.data, 1), id = Get8(c.data, 2), format = Get8(c.data, 6);
     if (Get8(c.data, 3) != 1) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 3));
     if (format != 1 && format != 2) return c.Fail(FW_COMMON_ERROR, format);
     if (!ChannelIndexOk(c, channel) || !PausedOn(c, channel) || !FreeNumber(c, free)) return;
+    if (ArrayDrive* lost = LostBy(k, c.parameter)) return ReplaceLostComponent(c, *lost, channel, id);
     int logical = static_cast<int>(c.parameter);
     LogicalDrive& ld = k.logicalDrives[logical];
     if (ld.kind != LogicalKind::Disk || ld.disks.size() != 1) return c.Fail(FW_COMMON_ERROR, c.parameter);

@@ -172,7 +172,7 @@ TEST_F(LogInfoDialogTest, MissingComponentOfTheScanFixture) {
     Texts t = LogInfo(4);
     EXPECT_EQ(t[IDC_LOG_TYPE], "???");
     EXPECT_EQ(t[IDC_LOG_STATUS], "missing");
-    EXPECT_EQ(t[IDC_LOG_ARRAY_STATUS], "fail") << "the simulated entry marks it with bit 0";
+    EXPECT_EQ(t[IDC_LOG_ARRAY_STATUS], "missing") << "its array entry carries the missing bit (bit 1)";
 }
 
 TEST_F(LogInfoDialogTest, ArrayDrive) {

@@ -207,6 +207,12 @@ TEST_P(ScanVersionTest, AsksWhatTheFirmwareHas) {
     EXPECT_EQ(!RequestsWith(kHostList).empty(), v.hostLists);
     EXPECT_EQ(RequestsWith(kHostListAll).size(), v.hostLists ? 1u : 0u);
     EXPECT_EQ(!RequestsWith(kClusterData).empty(), v.clusterData);
+    // The cluster data read names the drive the host drives lie on, not a host drive.
+    for (const ScriptedRequest& r : RequestsWith(kClusterData)) {
+        bool base = false;
+        for (const CHostDrive& h : c.hostDrives) base = base || h.baseNumber() == r.address;
+        EXPECT_TRUE(base) << "address " << r.address;
+    }
 
     // Every generation finds the same drives; lists come from the controller from x.19,
     // else one host drive is made up per drive that can carry one.

@@ -310,6 +310,31 @@ TEST_F(ConfigChanges, HostDriveClusterDataFollowsTheListAndTheMachineFile) {
     EXPECT_NE(dump.find("mounted_by_owner = yes"), std::string::npos);
 }
 
+// 0x10010006 names the drive the host drives lie on: the address of a base drive answers
+// with the bits of its (first) host drive, even where another base carries a host drive of
+// that number; an address that is only a host drive's number answers for that host drive.
+TEST_F(ConfigChanges, HostDriveClusterDataIsNamedByTheBaseDrive) {
+    const std::string crossed =
+        "\n[logical 0 1]\nkind = disk\ndisks = 0:0\n"
+        "\n[logical 0 2]\nkind = disk\ndisks = 0:1\n"
+        "\n[host 0 2]\nbase = 1\nname = \"ON_ONE\"\nsize = 1000\nstart = 0\ncluster_type = 1\n"
+        "owner = 0x00000042\nmounted_here = no\nmounted_by_owner = yes\n"
+        "\n[host 0 5]\nbase = 1\nname = \"ON_ONE_B\"\nsize = 1000\nstart = 1000\ncluster_type = 1\n"
+        "owner = 0x00000042\nmounted_here = yes\nmounted_by_owner = no\n"
+        "\n[host 0 1]\nbase = 2\nname = \"ON_TWO\"\nsize = 0\nstart = 0\n";
+    Use(Machine(0x021E, crossed));
+    auto cluster = [&](uint32_t address) { return Fw(0x10010006, 0, std::vector<uint8_t>(8, 0xAA), address); };
+    const auto one = cluster(1);
+    ASSERT_EQ(one.status, sim::FW_SUCCESS);
+    EXPECT_EQ(one.data[0], 0x01) << "host drive 2 on drive 1, not host drive 1 on drive 2";
+    EXPECT_EQ(Get32(one.data, 4), 0x42u);
+    EXPECT_EQ(cluster(2).data, std::vector<uint8_t>(8, 0)) << "drive 2 carries no cluster drive";
+    const auto five = cluster(5);
+    ASSERT_EQ(five.status, sim::FW_SUCCESS);
+    EXPECT_EQ(five.data[0], 0x02) << "no drive 5: host drive 5 itself";
+    EXPECT_EQ(cluster(9).status, sim::FW_DRIVE_NOT_EXIST);
+}
+
 // A host drive removed inside its own maintenance mode is left by its number afterwards;
 // 0x12 takes its drive from the address word when that names one.
 TEST_F(ConfigChanges, MaintenanceOfARemovedDriveIsLeftAndSettlingTakesTheAddress) {

@@ -101,8 +101,9 @@ TEST_F(FirmwareDrives, ArrayRecord) {
     EXPECT_EQ(Get32(data_, 12), 128u);
 }
 
-// Entry state 1 for a component whose drive failed or that the firmware lost; u32 at 20
-// the position of the first of them (0xFFFFFFFF none).
+// Entry byte 1 carries the component's state bits: bit 0 for a component whose drive
+// failed, bit 1 for one the firmware lost (the record names it, no logical drive has its
+// number); u32 at 20 the position of the first of them (0xFFFFFFFF none).
 TEST_F(FirmwareDrives, ArrayRecordMarksFailedAndMissingComponents) {
     struct Case {
         const char* what;
@@ -114,7 +115,7 @@ TEST_F(FirmwareDrives, ArrayRecordMarksFailedAndMissingComponents) {
     const Case cases[] = {
         {"all working", "default", -1, -1, {0, 0, 0, 0}, 0xFFFFFFFFu},
         {"drive 3 (disk 0:1) failed", "default", 0, 1, {0, 0, 1, 0}, 2},
-        {"drive 4 lost", "scanfixture", -1, -1, {0, 0, 0, 1}, 3},
+        {"drive 4 lost", "scanfixture", -1, -1, {0, 0, 0, 2}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -281,12 +281,13 @@ TEST_F(StatusReads, ScanFixtureAnswers) {
     Use("scanfixture");
     // Drive numbers: chain heads only.
     EXPECT_EQ(D32(Ask(0x1, 0xFFFF, 4), 0), 6u);  // 1, 2, 3, 5, 8, 9
-    // The array record names the missing component with a failed state byte.
+    // The array record names the missing component with the missing bit (entry byte 1 bit 1;
+    // bit 0 is a failed one).
     auto array = Ask(0x10000012, 0xFFFF, 324, {}, 1);
     ASSERT_EQ(FirmwareStatus(array), sim::FW_SUCCESS);
     EXPECT_EQ(D8(array, 2), 6);
     EXPECT_EQ(D16(array, 316), 4);
-    const uint8_t states[] = {0, 0, 0, 1};
+    const uint8_t states[] = {0, 0, 0, 2};
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(D8(array, 40 + 8 * i), i + 1);
         EXPECT_EQ(D8(array, 40 + 8 * i + 1), states[i]) << i;

@@ -230,6 +230,35 @@ TEST_F(HotPlug, PulledComponentIsReplacedByThePluggedDisk) {
     EXPECT_TRUE(State().Idle());
 }
 
+// A component the firmware lost (the record names it, no logical drive has its number) is
+// announced and replaced as any other: its drive comes back on the new disk, its record entry
+// loses the missing bit and the array rebuilds. A disk smaller than the components that are
+// there is refused.
+TEST_F(HotPlug, LostComponentComesBackOnThePluggedDisk) {
+    Use("scanfixture");
+    ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x10000003, 0xFFFF, 6, 4, Announce(0, 4, {0})), sim::FW_SUCCESS);
+    Plug(0, 4, 1000000);
+    auto small = Ask(0x10000004, 0xFFFF, 12, 4, {10, 0, 4, 1, 0, 0, 2});
+    EXPECT_EQ(FirmwareStatus(small), sim::FW_COMMON_ERROR) << "smaller than the components";
+    EXPECT_EQ(FirmwareInfo(small), 1000000u);
+    EXPECT_EQ(FirmwareStatus(Ask(0x7, 4, 57)), sim::FW_DRIVE_NOT_EXIST);
+
+    Plug(0, 6, 41943040);
+    ASSERT_EQ(Status(0x10000003, 0xFFFF, 6, 4, Announce(0, 6, {0})), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 4, {10, 0, 6, 1, 0, 0, 2}), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+    EXPECT_EQ(FirmwareStatus(Ask(0x7, 4, 57)), sim::FW_SUCCESS) << "drive 4 is a logical drive again";
+    auto record = Ask(0x10000012, kCtl, 324, 1);
+    ASSERT_EQ(FirmwareStatus(record), sim::FW_SUCCESS);
+    EXPECT_EQ(record[kData + 40 + 24], 4);
+    EXPECT_EQ(record[kData + 41 + 24], 0) << "no longer missing";
+    EXPECT_EQ(Get32(record, kData + 20), 0xFFFFFFFFu) << "no failed component";
+    EXPECT_EQ(record[kData + 2], 8) << "the array rebuilds";
+    EXPECT_EQ(FirmwareStatus(Ask(0x10000003, 0xFFFF, 6, 11, Announce(0, 4, {0}))), sim::FW_DRIVE_NOT_EXIST)
+        << "a number no drive or array entry has";
+}
+
 // A disk failure starts a wait for a hot fix drive; the replacement disk ends it: the rebuild
 // over the new disk runs at once, its percent rising with the clock, and ends ready.
 TEST_F(HotPlug, RebuildOverAReplacedDiskRunsOnTheClock) {
