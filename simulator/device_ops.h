@@ -10,6 +10,13 @@
 
 namespace sim {
 
+// Parameter record byte 49: bit 0 a removable medium, bit 2 its lock open (clear: locked).
+inline constexpr uint8_t kRemovableMedium = 0x01;
+inline constexpr uint8_t kMediumOpen = 0x04;
+
+// Byte 49 as the record carries it: a locked medium reads with bit 2 clear.
+uint8_t RemovableByte(const DeviceState& s);
+
 // How long a surface check of the disk runs: a second per 2^20 blocks, at least 10.
 uint32_t SurfaceCheckSeconds(const PhysicalDevice& d);
 

@@ -20,6 +20,10 @@ struct EnclosureSlot {
     uint8_t channel = 0;
     uint8_t position = 0;
     uint8_t status = 1;  // slot status byte: bit 0 in use
+    // The target id the enclosure reports for an empty slot: the id of the disk that sat
+    // there last, or the machine file's; 0xFF when it knows none. An occupied slot reports
+    // its disk's id.
+    uint8_t emptyId = 0xFF;
 };
 
 struct Enclosure {
@@ -28,8 +32,11 @@ struct Enclosure {
     uint32_t identity = 0;  // second identity word the firmware gives the enclosure
     uint8_t flag = 1;       // enclosure record flag: 1 SAF-TE processor, 2 enclosure-services device
     std::vector<EnclosureSlot> slots;
-    std::vector<uint8_t> powerSupplies{1, 1};  // state byte each (1 ok)
-    std::vector<uint8_t> fans{1, 1, 1};        // state byte each (0 to 3)
+    // State bytes in the enclosure codes: power supplies 0 operational and on (1 operational
+    // and off, 0x10/0x11 malfunctioning, 0x20 not present, 0x21 present); fans 0 operational
+    // (1 malfunctioning, 2 not present, 3 present). Healthy parts unless the file says.
+    std::vector<uint8_t> powerSupplies{0, 0};
+    std::vector<uint8_t> fans{0, 0, 0};
     std::vector<int16_t> temperatures{25, 31};  // Celsius, one a sensor
     bool doorLock = true, alarm = true;         // fitted
     uint8_t doorLocked = 1, alarmOn = 0;        // their current values

@@ -19,6 +19,22 @@ bool ParseRef(std::string_view w, uint8_t& channel, uint8_t& position) {
 
 std::string Ref(uint8_t channel, uint8_t position) { return std::to_string(channel) + ":" + std::to_string(position); }
 
+// One word a slot: the id an empty slot reports, "-" for an occupied slot or none.
+bool ReadSlotIds(const TextEntry& t, Enclosure& e, std::string& error) {
+    const auto words = Words(t.value);
+    bool ok = words.size() == e.slots.size();
+    for (size_t i = 0; ok && i < words.size(); ++i) {
+        if (words[i] == "-") continue;
+        auto id = ParseUnsigned(words[i], 0xFE);
+        ok = id && !e.slots[i].occupied;
+        if (ok) e.slots[i].emptyId = static_cast<uint8_t>(*id);
+    }
+    if (!ok)
+        error = LineError(t.line, "'slot_ids' expects a target id for each empty slot and - for the others, not '" +
+                                      t.value + "'");
+    return ok;
+}
+
 bool ReadKeys(const TextSection& s, Enclosure& e, std::string& error) {
     std::set<std::string> used;
     auto fail = [&](const TextEntry& t, const std::string& what) {
@@ -26,6 +42,7 @@ bool ReadKeys(const TextSection& s, Enclosure& e, std::string& error) {
         return false;
     };
     bool haveDevice = false;
+    const TextEntry* slotIds = nullptr;
     for (const TextEntry& t : s.entries) {
         if (!used.insert(t.key).second) {
             error = LineError(t.line, "'" + t.key + "' given twice");
@@ -56,6 +73,8 @@ bool ReadKeys(const TextSection& s, Enclosure& e, std::string& error) {
                 if (e.slots.size() >= MaxEnclosureSlots) return fail(t, "expects at most 32 slots");
                 e.slots.push_back(slot);
             }
+        } else if (t.key == "slot_ids") {
+            slotIds = &t;
         } else if (t.key == "power_supplies" || t.key == "fans") {
             std::vector<uint8_t>& out = t.key == "fans" ? e.fans : e.powerSupplies;
             out.clear();
@@ -88,7 +107,7 @@ bool ReadKeys(const TextSection& s, Enclosure& e, std::string& error) {
         error = LineError(s.line, "[enclosure] needs 'device = channel:position'");
         return false;
     }
-    return true;
+    return !slotIds || ReadSlotIds(*slotIds, e, error);
 }
 
 // channel:target id:slot
@@ -197,6 +216,14 @@ std::string WriteEnclosures(int controller, const Controller& c) {
         std::string slots;
         for (const EnclosureSlot& s : e.slots) slots += (slots.empty() ? "" : " ") + (s.occupied ? Ref(s.channel, s.position) : "-");
         kv("slots", slots);
+        std::string ids;
+        bool anyId = false;
+        for (const EnclosureSlot& s : e.slots) {
+            const bool known = !s.occupied && s.emptyId != 0xFF;
+            ids += (ids.empty() ? "" : " ") + (known ? std::to_string(s.emptyId) : std::string("-"));
+            anyId = anyId || known;
+        }
+        if (anyId) kv("slot_ids", ids);
         kv("power_supplies", bytes(e.powerSupplies));
         kv("fans", bytes(e.fans));
         std::string temps;

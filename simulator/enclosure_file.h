@@ -3,7 +3,8 @@
 //
 //   [enclosure N E]   device = channel:position of the enclosure processor; identity;
 //                     slots = the disk in each slot as channel:position, "-" for an empty
-//                     slot; power_supplies, fans = a state byte each; temperatures =
+//                     slot; slot_ids = the target id each empty slot reports, "-" for
+//                     an occupied slot or none; power_supplies, fans = a state byte each; temperatures =
 //                     Celsius, one a sensor; door_lock, alarm = fitted (yes, no);
 //                     door_locked, alarm_on = their current values
 //   [plain_enclosure N E]   an enclosure without processor: slots = its slot count (the

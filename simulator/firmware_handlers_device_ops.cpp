@@ -62,13 +62,17 @@ void StopSurfaceCheck(FirmwareCall& c) {
     c.changed = true;
 }
 
-// Lock and unlock need a medium that can be locked (bit 2 of the removable byte).
+// Lock and unlock act on a removable medium (bit 0 of the removable byte). The record's
+// bit 2 is the medium lock: set while the medium is open, clear while it is locked.
 void SetLock(FirmwareCall& c, bool on) {
     Located l = Locate(c);
-    if (!l.device->state.present) return c.Fail(FW_UNKNOWN_DEVICE, c.address);
-    if (!(l.device->state.removable & 4)) return c.Fail(FW_COMMON_ERROR, l.device->state.removable);
-    if (l.device->state.locked != on) {
-        l.device->state.locked = on;
+    DeviceState& s = l.device->state;
+    if (!s.present) return c.Fail(FW_UNKNOWN_DEVICE, c.address);
+    if (!(s.removable & kRemovableMedium)) return c.Fail(FW_COMMON_ERROR, s.removable);
+    const auto removable = static_cast<uint8_t>(on ? s.removable & ~kMediumOpen : s.removable | kMediumOpen);
+    if (s.locked != on || s.removable != removable) {
+        s.locked = on;
+        s.removable = removable;
         c.changed = true;
     }
 }
@@ -171,6 +175,10 @@ constexpr FirmwareHandler kHandlers[] = {
 
 std::span<const FirmwareHandler> DeviceOperationHandlers() { return kHandlers; }
 
+uint8_t RemovableByte(const DeviceState& s) {
+    return s.locked ? static_cast<uint8_t>(s.removable & ~kMediumOpen) : s.removable;
+}
+
 uint32_t SurfaceCheckSeconds(const PhysicalDevice& d) { return std::max<uint32_t>(10, d.capacityBlocks >> 20); }
 
 void FinishSurfaceCheck(Machine&, Controller& c, const BackgroundJob& job) {
@@ -188,7 +196,7 @@ void PutSurfaceCheck(const Controller& c, int channel, int position, int64_t now
     // checked reads 0 and not running.
     uint8_t percent = job ? static_cast<uint8_t>(std::min<uint32_t>(99, JobProgress(*job, now, 100)))
                           : d.state.surfaceRan ? 100 : 0;
-    Put8(record, 49, d.state.removable);
+    Put8(record, 49, RemovableByte(d.state));
     if (GenerationOf(c) == Generation::Oldest) return;
     if (GenerationOf(c) == Generation::Middle) {
         Put32(record, 56, d.state.surfaceCompletion);

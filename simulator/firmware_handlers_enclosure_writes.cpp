@@ -22,7 +22,10 @@ int EnclosureOfProcessor(const Controller& k, uint8_t channel, uint8_t id, uint8
     return -1;
 }
 
-void Empty(EnclosureSlot& s) {
+// The slot keeps reporting the target id of the disk that leaves it: the id belongs to
+// the slot, so a disk can be linked to it again.
+void Empty(const Controller& k, EnclosureSlot& s) {
+    if (s.occupied) s.emptyId = DiskAt(k, DiskRef{s.channel, s.position})->targetId;
     s.occupied = false;
     s.status = 0;
 }
@@ -42,7 +45,7 @@ bool Holds(const EnclosureSlot& s, uint8_t channel, uint8_t position) {
 void Release(Controller& k, uint8_t channel, uint8_t position) {
     for (Enclosure& enc : k.enclosures)
         for (EnclosureSlot& s : enc.slots)
-            if (Holds(s, channel, position)) Empty(s);
+            if (Holds(s, channel, position)) Empty(k, s);
 }
 
 // ---- slot links ------------------------------------------------------------------------
@@ -95,7 +98,7 @@ void ClearLink(FirmwareCall& c) {
     if (!target) return;
     EnclosureSlot& slot = target->enclosure->slots[target->slot];
     if (!slot.occupied && slot.status == 0) return;
-    Empty(slot);
+    Empty(c.controller, slot);
     c.changed = true;
 }
 

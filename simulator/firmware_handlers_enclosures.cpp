@@ -73,7 +73,9 @@ void ReadConfiguration(FirmwareCall& c) {
 }
 
 // Enclosure services page request: word 0 the enclosure, byte 8 the page, byte 9 the
-// offset of the answer (12). Pages 0 alarm, 1 door lock, 2 slot ids, 3 slot states (4 bytes
+// offset of the answer (12). Pages 0 alarm, 1 door lock, 2 slot ids (the target id of the
+// slot's disk; an empty slot the id a disk there answers at, as far as the enclosure has
+// seen one, else 0xFF), 3 slot states (4 bytes
 // a slot, bit 0 of the fourth in use), 4 power supplies, 5 fans, 6 sensors (i16 Celsius and
 // a state byte each, then the overall state byte); 16 and 17 set the alarm and the door
 // lock to byte 12.
@@ -112,7 +114,7 @@ void EnclosureCommand(FirmwareCall& c) {
         case 2:
             for (size_t s = 0; s < e->slots.size(); ++s) {
                 const EnclosureSlot& slot = e->slots[s];
-                out[s] = slot.occupied ? At(k, slot.channel, slot.position)->targetId : 0xFF;
+                out[s] = slot.occupied ? At(k, slot.channel, slot.position)->targetId : slot.emptyId;
             }
             break;
         case 3:

@@ -3,7 +3,9 @@
 //
 // Transfer block: u32 0 total length = data length + 44 | u32 4 = 1 | u32 12 = 43 (data
 // offset) | u32 16 section id | u32 24 area or flash handle | u32 28 flash offset | u32 32
-// data length | u32 36 byte sum of the data | byte 40 = 1 | data from byte 43.
+// data length | u32 36 byte sum of the data | byte 40 = 1 | data from byte 43. The 44-byte
+// records of program, close and area opening are such blocks without data {44, 1, driver
+// word, ...}: the handle or area in the selector word at 24.
 //
 // Builds up to 0x130000 have no area writes: the update loads the main area's image through
 // the flash handle (0x46, offsets in the main area) and the program request (0x47, or 0x4F

@@ -4,7 +4,8 @@
 // start (0: from the first entry; else continue after the last round), byte 16 255; the
 // answer sets byte 19 when entries remain and the entry count at byte 32. Each entry: u32
 // length (a multiple of 4), u32 kind, 4 zero bytes, the source text from byte 12 and the
-// message text from byte 40 (44 for kind 3), zero-terminated.
+// message text from byte 40 (44 for kind 3), zero-terminated. A round whose room takes not
+// even the next entry is refused, so that no answer says "more" without handing any out.
 
 #include <algorithm>
 
@@ -53,6 +54,7 @@ void ReadReportData(FirmwareCall& c) {
         ++count;
         ++next;
     }
+    if (count == 0 && next < log.entries.size()) return c.Fail(FW_COMMON_ERROR, room);
     Put8(c.data, 19, next < log.entries.size() ? 1 : 0);
     Put32(c.data, 32, count);
     const uint32_t cursor = next < log.entries.size() ? static_cast<uint32_t>(next) : 0;

@@ -253,10 +253,11 @@ TEST_F(DeviceOpsSim, LockAndUnlockNeedALockableMediumAndShowInTheMachine) {
         const char* what;
         const char* removable;  // the device state's removable byte, nullptr for none
         bool lockable;
+        bool firmwareRefuses = false;  // sent, and refused: no removable medium to lock
     };
     const Case cases[] = {
         {"lockable removable medium", "0x05", true},
-        {"lockable bit alone", "0x04", true},
+        {"lockable bit alone", "0x04", false, true},
         {"removable but not lockable", "0x01", false},
         {"fixed disk", nullptr, false},
     };
@@ -281,6 +282,10 @@ TEST_F(DeviceOpsSim, LockAndUnlockNeedALockableMediumAndShowInTheMachine) {
             EXPECT_EQ(Value(Dump(), "device_state 0 0 4", "locked"), std::nullopt);
             EXPECT_EQ(Firmware(0x2000000E).size(), 1u);
             EXPECT_EQ(Firmware(0x2000000D).size(), 1u);
+        } else if (c.firmwareRefuses) {
+            EXPECT_EQ(disk.status, ctrlaccess::ControllerResult(sim::FW_COMMON_ERROR));
+            EXPECT_EQ(DeviceRequests({0x2000000E, 0x2000000D}), 2u);
+            EXPECT_EQ(Dump(), before);
         } else {
             EXPECT_EQ(disk.status, AbsResult(ABS_NOT_SUPPORTED));
             EXPECT_EQ(DeviceRequests({0x2000000E, 0x2000000D}), 0u) << "refused before it is sent";

@@ -130,6 +130,49 @@ TEST_F(DeviceOps, LockNeedsALockableMedium) {
     EXPECT_EQ(Dump().find("locked = yes"), std::string::npos);
 }
 
+// Parameter record byte 49: bit 0 a removable medium, bit 2 its lock open. Lock (0x2000000E)
+// clears bit 2, unlock (0x2000000D) sets it; a disk without a removable medium has nothing
+// to lock and is refused with its byte.
+TEST_F(DeviceOps, LockAndUnlockShowInByte49) {
+    struct Step { uint32_t sub; uint16_t status; uint8_t after; };
+    struct Case { const char* what; const char* removable; uint8_t before; std::vector<Step> steps; };
+    const Case cases[] = {
+        {"open medium", "0x05", 5,
+         {{0x2000000E, sim::FW_SUCCESS, 1}, {0x2000000E, sim::FW_SUCCESS, 1}, {0x2000000D, sim::FW_SUCCESS, 5}}},
+        {"medium whose lock is closed", "0x01", 1,
+         {{0x2000000D, sim::FW_SUCCESS, 5}, {0x2000000E, sim::FW_SUCCESS, 1}}},
+        {"lock bit without a removable medium", "0x04", 4,
+         {{0x2000000E, sim::FW_COMMON_ERROR, 4}, {0x2000000D, sim::FW_COMMON_ERROR, 4}}},
+        {"fixed disk", nullptr, 0, {{0x2000000E, sim::FW_COMMON_ERROR, 0}, {0x2000000D, sim::FW_COMMON_ERROR, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.removable) {
+            UseWith(std::string("\n[device_state 0 0 4]\nremovable = ") + c.removable + "\n");
+        } else {
+            Use("default");
+        }
+        ASSERT_EQ(Record(kFreeDisk)[49], c.before);
+        for (const Step& s : c.steps) {
+            auto answer = Ask(s.sub, kFreeDisk, 0);
+            EXPECT_EQ(FirmwareStatus(answer), s.status) << std::hex << s.sub;
+            if (s.status != sim::FW_SUCCESS) {
+                EXPECT_EQ(FirmwareInfo(answer), c.before);
+            }
+            EXPECT_EQ(Record(kFreeDisk)[49], s.after) << std::hex << s.sub;
+        }
+    }
+    // A locked medium stays locked in the machine file.
+    UseWith("\n[device_state 0 0 4]\nremovable = 0x05\n");
+    ASSERT_EQ(Status(0x2000000E, kFreeDisk), sim::FW_SUCCESS);
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(Dump(), &error)) << error;
+    EXPECT_EQ(Record(kFreeDisk)[49], 1);
+    // A machine file that says locked over an open lock bit reads locked.
+    UseWith("\n[device_state 0 0 4]\nlocked = yes\nremovable = 0x05\n");
+    EXPECT_EQ(Record(kFreeDisk)[49], 1);
+}
+
 TEST_F(DeviceOps, DeinitializeTakesOnlyAFreeDisk) {
     Use("default");
     ASSERT_EQ(Record(kFreeDisk)[47], 1);

@@ -48,7 +48,8 @@ protected:
         d[46] = 48;
         return d;
     }
-    // The slot ids page: the target id of each slot's disk, 0xFF empty.
+    // The slot ids page: the target id of each slot's disk; an empty slot the id of the disk
+    // that sat there last, 0xFF when none did.
     std::vector<uint8_t> SlotIds() {
         std::vector<uint8_t> d(12 + 6, 0);
         Put32(d, 0, kEnclosure0);
@@ -100,7 +101,7 @@ TEST_F(EnclosureWrites, LinksEmptyTieAndMoveSlotsAndTheMachineFileKeepsThem) {
     ASSERT_EQ(LinkedSlot(kDisk01), 1);
     EXPECT_EQ(Fw(0x20012, Link(1, 0xFFFFFFFF)).status, sim::FW_SUCCESS);
     EXPECT_EQ(LinkedSlot(kDisk01), -1);
-    EXPECT_EQ(SlotIds(), (std::vector<uint8_t>{0, kEmpty, 2, 3, 5, kEmpty}));
+    EXPECT_EQ(SlotIds(), (std::vector<uint8_t>{0, 1, 2, 3, 5, kEmpty})) << "an emptied slot keeps its id";
     EXPECT_EQ(SlotStates(), (std::vector<uint8_t>{1, 0, 1, 1, 1, 0}));
 
     // A disk of the other channel into the empty slot; then disk 0:0 moves to slot 1.
@@ -108,7 +109,7 @@ TEST_F(EnclosureWrites, LinksEmptyTieAndMoveSlotsAndTheMachineFileKeepsThem) {
     EXPECT_EQ(LinkedSlot(kDisk10), 5);
     EXPECT_EQ(Fw(0x20010, Link(1, kDisk00)).status, sim::FW_SUCCESS);
     EXPECT_EQ(LinkedSlot(kDisk00), 1);
-    EXPECT_EQ(SlotIds(), (std::vector<uint8_t>{kEmpty, 0, 2, 3, 5, 0}));
+    EXPECT_EQ(SlotIds(), (std::vector<uint8_t>{0, 0, 2, 3, 5, 0}));
     EXPECT_EQ(SlotStates(), (std::vector<uint8_t>{0, 1, 1, 1, 1, 1}));
     EXPECT_EQ(SlotsLine(Dump()), "slots = - 0:0 0:2 0:3 0:4 1:0");
 
@@ -117,6 +118,59 @@ TEST_F(EnclosureWrites, LinksEmptyTieAndMoveSlotsAndTheMachineFileKeepsThem) {
     EXPECT_EQ(Fw(0x20010, Link(1, kDisk00)).status, sim::FW_SUCCESS);
     EXPECT_EQ(Fw(0x20012, Link(0, 0xFFFFFFFF)).status, sim::FW_SUCCESS);
     EXPECT_EQ(Dump(), before);
+}
+
+// Page 2 gives each slot the target id a disk in it answers at. A slot emptied by a cleared
+// link keeps reporting its disk's id, so the disk (or one at the same id) can be linked to
+// it again; the machine file keeps the ids of empty slots as slot_ids.
+TEST_F(EnclosureWrites, AnEmptiedSlotKeepsItsIdAndTakesTheDiskBack) {
+    ASSERT_EQ(Fw(0x20012, Link(1, 0xFFFFFFFF)).status, sim::FW_SUCCESS);
+    ASSERT_EQ(SlotIds()[1], 1);
+    const std::string dump = Dump();
+    EXPECT_NE(dump.find("\nslot_ids = - 1 - - - -\n"), std::string::npos);
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(dump, &error)) << error;
+    h_ = Open("\\\\.\\Scsi0:");
+    EXPECT_EQ(SlotIds(), (std::vector<uint8_t>{0, 1, 2, 3, 5, kEmpty})) << "read back from the machine file";
+    EXPECT_EQ(Dump(), dump);
+
+    ASSERT_EQ(Fw(0x20010, Link(1, kDisk01)).status, sim::FW_SUCCESS);
+    EXPECT_EQ(LinkedSlot(kDisk01), 1);
+    EXPECT_EQ(SlotStates()[1], 1);
+    EXPECT_EQ(Dump().find("slot_ids"), std::string::npos) << "nothing left to keep";
+}
+
+TEST_F(EnclosureWrites, SlotIdsOfTheMachineFileAreChecked) {
+    auto text = sim::SampleText("enclosure");
+    ASSERT_TRUE(text.has_value());
+    const std::string slots = "slots = 0:0 0:1 0:2 0:3 0:4 -\n";
+    const size_t at = text->find(slots);
+    ASSERT_NE(at, std::string::npos);
+    struct Case { const char* line; bool ok; };
+    const Case cases[] = {
+        {"slot_ids = - - - - - 7\n", true},
+        {"slot_ids = - - - - - -\n", true},
+        {"slot_ids = - - - - 7\n", false},        // one word short
+        {"slot_ids = - - - - - 7 8\n", false},    // one word too many
+        {"slot_ids = 0 - - - - 7\n", false},      // slot 0 holds a disk
+        {"slot_ids = - - - - - 255\n", false},    // 255 is no id
+        {"slot_ids = - - - - - x\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string edited = *text;
+        edited.insert(at + slots.size(), c.line);
+        std::string error;
+        EXPECT_EQ(sim::SeedMachineText(edited, &error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_NE(error.find("slot_ids"), std::string::npos) << error;
+        }
+    }
+    std::string edited = *text;
+    edited.insert(at + slots.size(), "slot_ids = - - - - - 7\n");
+    ASSERT_TRUE(sim::SeedMachineText(edited));
+    h_ = Open("\\\\.\\Scsi0:");
+    EXPECT_EQ(SlotIds()[5], 7);
 }
 
 TEST_F(EnclosureWrites, RefusalsLeaveTheMachineAsItWas) {

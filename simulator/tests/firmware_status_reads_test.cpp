@@ -277,6 +277,86 @@ TEST_F(StatusReads, EnclosureRecords) {
     EXPECT_EQ(D8(Ask(0x20002, 0xFFFF, 13, {{0, 0x30000}, {8, 0x0C00}}), 12), 1);
 }
 
+// An [enclosure] section without power_supplies and fans gets two power supplies and three
+// fans, healthy in the enclosure codes: 0, operational (and on). The configuration names
+// their counts (0x20001 bytes 5 and 6), pages 4 and 5 their state bytes from byte 12.
+TEST_F(StatusReads, EnclosurePartsWithoutStatesReadHealthy) {
+    Use("enclosure_drives");
+    for (uint32_t enclosure : {0x30000u, 0x30001u}) {
+        SCOPED_TRACE(enclosure);
+        auto config = Ask(0x20001, 0xFFFF, 10, {{0, enclosure}});
+        ASSERT_EQ(FirmwareStatus(config), sim::FW_SUCCESS);
+        ASSERT_EQ(D8(config, 5), 2);
+        ASSERT_EQ(D8(config, 6), 3);
+        auto power = Ask(0x20002, 0xFFFF, 12 + 2, {{0, enclosure}, {8, 0x0C04}});
+        auto fans = Ask(0x20002, 0xFFFF, 12 + 3, {{0, enclosure}, {8, 0x0C05}});
+        ASSERT_EQ(FirmwareStatus(power), sim::FW_SUCCESS);
+        ASSERT_EQ(FirmwareStatus(fans), sim::FW_SUCCESS);
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(D8(power, 12 + i), 0) << "power supply " << i;
+        for (size_t i = 0; i < 3; ++i) EXPECT_EQ(D8(fans, 12 + i), 0) << "fan " << i;
+    }
+}
+
+// The report data request (0x7F) hands out the message log in rounds. Head: u32 0x10000,
+// u32 36 (where entries start), u32 room, u32 start (0 from the first entry, else on from
+// the last round), byte 16 255; the answer's byte 19 says more remain, u32 at 32 counts the
+// entries. An entry: u32 length (a multiple of 4), u32 kind, the source text from byte 12,
+// the message text from byte 40, or 44 for kind 3.
+TEST_F(StatusReads, ReportDataHandsOutTheMessageLogInRounds) {
+    Use("default");
+    struct Entry { uint32_t kind; std::string source, text; };
+    const Entry log[] = {
+        {0, "Cache RAM", "64 MB SDRAM with ECC tested, no errors"},
+        {0, "SCSI-A", "Bus scan: 5 disks, 1 processor"},
+        {3, "Array Drive 1", "Parity verify finished, no parity errors found"},
+    };
+    auto size = [](const Entry& e) { return static_cast<uint32_t>(((e.kind == 3 ? 44 : 40) + e.text.size() + 1 + 3) & ~3u); };
+    auto text = [&](const std::vector<uint8_t>& b, size_t at) {
+        std::string t;
+        for (size_t i = at; b.at(28 + 76 + i) != 0; ++i) t += static_cast<char>(b[28 + 76 + i]);
+        return t;
+    };
+    auto read = [&](uint32_t room, uint32_t start) {
+        return Ask(0x7F, 0xFFFF, 2048, {{0, 0x10000}, {4, 36}, {8, room}, {12, start}, {16, 255}});
+    };
+    auto expectEntry = [&](const std::vector<uint8_t>& b, size_t at, const Entry& e) {
+        EXPECT_EQ(D32(b, at), size(e));
+        EXPECT_EQ(D32(b, at + 4), e.kind);
+        EXPECT_EQ(D32(b, at + 8), 0u);
+        EXPECT_EQ(text(b, at + 12), e.source);
+        EXPECT_EQ(text(b, at + (e.kind == 3 ? 44 : 40)), e.text);
+    };
+
+    auto all = read(1971, 0);
+    ASSERT_EQ(FirmwareStatus(all), sim::FW_SUCCESS);
+    EXPECT_EQ(D32(all, 32), 3u);
+    EXPECT_EQ(D8(all, 19), 0) << "nothing remains";
+    size_t at = 36;
+    for (const Entry& e : log) {
+        expectEntry(all, at, e);
+        at += size(e);
+    }
+
+    // A room of one entry: a round each, byte 19 set until the last.
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto round = read(size(log[i]), i == 0 ? 0 : 1971);
+        ASSERT_EQ(FirmwareStatus(round), sim::FW_SUCCESS);
+        EXPECT_EQ(D32(round, 32), 1u);
+        EXPECT_EQ(D8(round, 19), i < 2 ? 1 : 0);
+        expectEntry(round, 36, log[i]);
+    }
+    EXPECT_EQ(D32(read(1971, 0), 32), 3u) << "start 0 reads from the first entry again";
+
+    // A room that takes not even the first entry is refused rather than answered "more".
+    auto tooSmall = read(size(log[0]) - 4, 0);
+    EXPECT_EQ(FirmwareStatus(tooSmall), sim::FW_COMMON_ERROR);
+    EXPECT_EQ(FirmwareInfo(tooSmall), size(log[0]) - 4);
+    auto badHead = Ask(0x7F, 0xFFFF, 2048, {{0, 0x10000}, {4, 40}, {8, 1971}});
+    EXPECT_EQ(FirmwareStatus(badHead), sim::FW_COMMON_ERROR);
+    EXPECT_EQ(FirmwareInfo(badHead), 40u);
+}
+
 TEST_F(StatusReads, ScanFixtureAnswers) {
     Use("scanfixture");
     // Drive numbers: chain heads only.
