@@ -128,7 +128,8 @@ inline constexpr size_t DEVICE_USAGE_SIZE = 16;
 inline constexpr size_t DEVICE_IDENTIFY_SIZE = 32;
 inline constexpr uint8_t DEFECT_LIST_GROWN = 8;
 inline constexpr uint8_t DEFECT_LIST_PRIMARY = 16;
-inline constexpr uint8_t DEVICE_LOCKABLE = 0x04;  // bit of the removable byte
+inline constexpr uint8_t DEVICE_REMOVABLE_MEDIUM = 0x01;  // bits of the removable byte
+inline constexpr uint8_t DEVICE_MEDIUM_OPEN = 0x04;       // clear while the medium is locked
 // ---- end of device operation types ----
 
 class CDevice : public CThreadPool, public DeviceState {

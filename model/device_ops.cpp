@@ -163,8 +163,10 @@ bool CDevice::IsPresent(bool& present) {
     return status == RESULT_OK;
 }
 
+// Bit 2 of the removable byte says the medium is open: Lock needs it set, Unlock needs it
+// clear on a removable medium, so each is offered only in the state it changes.
 bool CDevice::Lock() {
-    if (IsIoProcessor() || (params.U8(49) & DEVICE_LOCKABLE) == 0) {
+    if (IsIoProcessor() || (params.U8(49) & DEVICE_MEDIUM_OPEN) == 0) {
         status = AbsResult(ABS_NOT_SUPPORTED);
         return false;
     }
@@ -173,7 +175,8 @@ bool CDevice::Lock() {
 }
 
 bool CDevice::Unlock() {
-    if (IsIoProcessor() || (params.U8(49) & DEVICE_LOCKABLE) == 0) {
+    const uint8_t removable = params.U8(49);
+    if (IsIoProcessor() || (removable & DEVICE_REMOVABLE_MEDIUM) == 0 || (removable & DEVICE_MEDIUM_OPEN) != 0) {
         status = AbsResult(ABS_NOT_SUPPORTED);
         return false;
     }

@@ -248,18 +248,20 @@ TEST_F(DeviceOpsSim, DefectCountsComeFromTheDisksListsAndAreZeroWhereThereIsNone
 
 // ---- medium lock ------------------------------------------------------------------------
 
-TEST_F(DeviceOpsSim, LockAndUnlockNeedALockableMediumAndShowInTheMachine) {
+// Each is tried on a fresh read of the record, as the consoles offer them: Lock on an open
+// medium, Unlock on a locked one.
+TEST_F(DeviceOpsSim, LockAndUnlockEachActOnTheMediumStateTheyChange) {
     struct Case {
         const char* what;
         const char* removable;  // the device state's removable byte, nullptr for none
-        bool lockable;
-        bool firmwareRefuses = false;  // sent, and refused: no removable medium to lock
+        bool lockSent, lockDone;
+        bool unlockSent, unlockDone;
     };
     const Case cases[] = {
-        {"lockable removable medium", "0x05", true},
-        {"lockable bit alone", "0x04", false, true},
-        {"removable but not lockable", "0x01", false},
-        {"fixed disk", nullptr, false},
+        {"open removable medium", "0x05", true, true, true, true},
+        {"locked removable medium", "0x01", false, false, true, true},
+        {"open bit without a removable medium", "0x04", true, false, false, false},
+        {"fixed disk", nullptr, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -269,27 +271,33 @@ TEST_F(DeviceOpsSim, LockAndUnlockNeedALockableMediumAndShowInTheMachine) {
                                                      "\n\n[array 0 1]");
         Scan("default", edits);
         CDevice& disk = At(0, 5);
-        const std::string before = Dump();
+        const uint8_t before = disk.params.U8(49);
 
-        const bool locked = disk.Lock();
-        EXPECT_EQ(locked, c.lockable);
-        EXPECT_EQ(Value(Dump(), "device_state 0 0 4", "locked"),
-                  c.lockable ? std::optional<std::string>("yes") : std::nullopt);
-        const bool unlocked = disk.Unlock();
-        EXPECT_EQ(unlocked, c.lockable);
-        if (c.lockable) {
-            EXPECT_EQ(disk.status, 0u);
-            EXPECT_EQ(Value(Dump(), "device_state 0 0 4", "locked"), std::nullopt);
-            EXPECT_EQ(Firmware(0x2000000E).size(), 1u);
-            EXPECT_EQ(Firmware(0x2000000D).size(), 1u);
-        } else if (c.firmwareRefuses) {
+        EXPECT_EQ(disk.Lock(), c.lockDone);
+        EXPECT_EQ(Firmware(0x2000000E).size(), c.lockSent ? 1u : 0u);
+        if (c.lockSent && !c.lockDone) {
             EXPECT_EQ(disk.status, ctrlaccess::ControllerResult(sim::FW_COMMON_ERROR));
-            EXPECT_EQ(DeviceRequests({0x2000000E, 0x2000000D}), 2u);
-            EXPECT_EQ(Dump(), before);
-        } else {
+        }
+        if (!c.lockSent) {
             EXPECT_EQ(disk.status, AbsResult(ABS_NOT_SUPPORTED));
-            EXPECT_EQ(DeviceRequests({0x2000000E, 0x2000000D}), 0u) << "refused before it is sent";
-            EXPECT_EQ(Dump(), before);
+        }
+        ASSERT_TRUE(disk.Refresh());
+        if (c.lockDone) {
+            EXPECT_EQ(disk.params.U8(49), before & ~DEVICE_MEDIUM_OPEN) << "a locked medium reads bit 2 clear";
+            EXPECT_EQ(Value(Dump(), "device_state 0 0 4", "locked"), std::optional<std::string>("yes"));
+        }
+
+        EXPECT_EQ(disk.Unlock(), c.unlockDone);
+        EXPECT_EQ(Firmware(0x2000000D).size(), c.unlockSent ? 1u : 0u);
+        if (!c.unlockSent) {
+            EXPECT_EQ(disk.status, AbsResult(ABS_NOT_SUPPORTED));
+        }
+        ASSERT_TRUE(disk.Refresh());
+        EXPECT_EQ(Value(Dump(), "device_state 0 0 4", "locked"), std::nullopt);
+        if (c.unlockDone) {
+            EXPECT_EQ(disk.params.U8(49), DEVICE_REMOVABLE_MEDIUM | DEVICE_MEDIUM_OPEN);
+        } else {
+            EXPECT_EQ(disk.params.U8(49), before);
         }
         TearDown();
     }
