@@ -59,7 +59,7 @@ struct HotPlugState {
 struct DeviceState {
     bool present = true;          // false: pulled; the firmware keeps its entry
     bool locked = false;          // medium locked (lock/unlock requests)
-    uint8_t removable = 0;        // parameter record byte 49: bit 0 removable, bit 2 lockable
+    uint8_t removable = 0;        // parameter record byte 49: bit 0 removable, bit 2 medium open
     bool writeProtected = false;  // parameter record byte 50
     bool usedElsewhere = false;   // another controller on the bus holds it (usage record u16 at 6)
     uint8_t surfaceCompletion = 0;  // last surface check: 0 finished, 2 stopped

@@ -1,6 +1,7 @@
 #include "simulator/hot_plug_api.h"
 
 #include "simulator/background.h"
+#include "simulator/device_ops.h"
 #include "simulator/event_sources.h"
 #include "simulator/machine_store.h"
 
@@ -67,6 +68,8 @@ std::optional<std::vector<uint32_t>> PullDisk(int controller, int channel, int t
                 events = f.events;
             }
             d.state.present = false;
+            // A medium taken out is no longer held by its lock.
+            if (d.state.locked) d.state.removable |= kMediumOpen;
             d.state.locked = false;
             StopJob(*c, JobKind::SurfaceCheck, static_cast<uint16_t>((channel << 8) | static_cast<int>(i)));
             return true;

@@ -2,6 +2,7 @@
 // over the machine clock, lock, unlock, deinitialisation, the usage record, the store that
 // asks for flash preparation, cache parameter sets, and their machine-file sections.
 #include "platform/driver/tests/driver_calls.h"
+#include "simulator/hot_plug_api.h"
 
 namespace {
 
@@ -171,6 +172,13 @@ TEST_F(DeviceOps, LockAndUnlockShowInByte49) {
     // A machine file that says locked over an open lock bit reads locked.
     UseWith("\n[device_state 0 0 4]\nlocked = yes\nremovable = 0x05\n");
     EXPECT_EQ(Record(kFreeDisk)[49], 1);
+    // Taking a locked medium out opens its lock: the device (target 5) leaves unlocked.
+    UseWith("\n[device_state 0 0 4]\nremovable = 0x05\n");
+    ASSERT_EQ(Status(0x2000000E, kFreeDisk), sim::FW_SUCCESS);
+    ASSERT_TRUE(sim::PullDisk(0, 0, 5, 0, &error).has_value()) << error;
+    const std::string pulled = Dump();
+    EXPECT_EQ(pulled.find("locked = yes"), std::string::npos);
+    EXPECT_NE(pulled.find("removable = 0x05"), std::string::npos) << pulled;
 }
 
 TEST_F(DeviceOps, DeinitializeTakesOnlyAFreeDisk) {
