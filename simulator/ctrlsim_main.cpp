@@ -61,8 +61,9 @@ Driver faults act on the next matching device I/O control calls, in the order gi
                       the disk fails; its drives degrade or fail and raise their events
 
 Firmware faults:
-  firmware-status SUBOPCODE STATUS [--info X] [--count N] [--controller C]
-                      the next firmware requests with SUBOPCODE get STATUS and info X
+  firmware-status SUBOPCODE STATUS [--info X] [--count N] [--controller C] [--skip K]
+                      the next firmware requests with SUBOPCODE get STATUS and info X,
+                      after the first K of them have passed
 
   list                pending faults
   clear               remove every fault; every controller answers again
@@ -118,6 +119,7 @@ std::string FaultText(const sim::FirmwareStatusFault& f) {
     std::string s = "firmware status " + sim::Hex(f.status, 4) + " info " + sim::Hex(f.info) + " for sub-opcode " +
                     sim::Hex(f.subOpcode) + " x" + std::to_string(f.count);
     if (f.controller >= 0) s += " controller " + std::to_string(f.controller);
+    if (f.skip > 0) s += " after " + std::to_string(f.skip);
     return s;
 }
 
@@ -354,8 +356,9 @@ int Journal(const Args& a) {
     return 0;
 }
 
-// --count, --controller, --code, --info after the positional arguments.
-bool Filters(const Args& a, size_t from, uint32_t& count, int& controller, uint32_t* code, uint32_t* info) {
+// --count, --controller, --code, --info, --skip after the positional arguments.
+bool Filters(const Args& a, size_t from, uint32_t& count, int& controller, uint32_t* code, uint32_t* info,
+             uint32_t* skip = nullptr) {
     for (size_t i = from; i < a.size(); ++i) {
         uint64_t v = 0;
         if (i + 1 >= a.size()) return false;
@@ -363,6 +366,7 @@ bool Filters(const Args& a, size_t from, uint32_t& count, int& controller, uint3
         else if (a[i] == "--controller" && Number(a[i + 1], 15, v)) controller = static_cast<int>(v);
         else if (code && a[i] == "--code" && Number(a[i + 1], UINT32_MAX, v)) *code = static_cast<uint32_t>(v);
         else if (info && a[i] == "--info" && Number(a[i + 1], UINT32_MAX, v)) *info = static_cast<uint32_t>(v);
+        else if (skip && a[i] == "--skip" && Number(a[i + 1], UINT32_MAX, v)) *skip = static_cast<uint32_t>(v);
         else return false;
         ++i;
     }
@@ -393,11 +397,11 @@ int Fault(const Args& a) {
         uint64_t sub = 0, status = 0;
         if (a.size() < 3 || !Number(a[1], UINT32_MAX, sub) || !Number(a[2], 0xFFFF, status))
             return Fail("fault firmware-status: expects SUBOPCODE STATUS");
-        uint32_t count = 1, info = 0;
+        uint32_t count = 1, info = 0, skip = 0;
         int controller = -1;
-        if (!Filters(a, 3, count, controller, nullptr, &info)) return Fail("fault firmware-status: bad options");
-        return sim::SetNextFirmwareStatus(static_cast<uint32_t>(sub), static_cast<uint16_t>(status), info, count,
-                                          controller, &error)
+        if (!Filters(a, 3, count, controller, nullptr, &info, &skip)) return Fail("fault firmware-status: bad options");
+        return sim::SetFirmwareStatusAfter(skip, static_cast<uint32_t>(sub), static_cast<uint16_t>(status), info,
+                                           count, controller, &error)
                    ? 0
                    : Fail(error);
     }

@@ -110,6 +110,13 @@ void WriteName(FirmwareCall& c) {
     }
 }
 
+// A component the firmware lost stays lost through a patch: a redundant array can run
+// without one of them (0x80 to fail), never without more, nor be made whole by a patch.
+bool PatchKeepsLostComponents(const ArrayDrive& a, uint8_t from, uint8_t to) {
+    if (a.missing.empty()) return true;
+    return a.missing.size() == 1 && a.level != 0 && from == ArrayPatch && to == ArrayFail;
+}
+
 // A written record carries a new state. From ready to idle on a parity array: the parity
 // is recalculated. Otherwise only the state patches a controller takes: 0x80 to fail, idle
 // or ready; fail to rebuild (which starts the rebuild); idle to idle clearing the
@@ -133,9 +140,8 @@ void WriteRecord(FirmwareCall& c) {
                        (from == ArrayPatch && to == ArrayIdle && redundant) ||
                        (from == ArrayIdle && to == ArrayIdle && redundant) ||
                        (from == ArrayPatch && to == ArrayReady && !redundant);
-    if (!patch) return (void)Refuse(c);
+    if (!patch || !PatchKeepsLostComponents(*a, from, to)) return (void)Refuse(c);
     a->background.flags |= ArrayFlagPatched;
-    a->missing.clear();  // a patch takes the components as the record names them
     for (uint8_t n : a->components)
         if (auto it = k.logicalDrives.find(n); it != k.logicalDrives.end()) it->second.state &= static_cast<uint8_t>(~1);
     if (to == ArrayRebuild)

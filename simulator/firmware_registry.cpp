@@ -66,9 +66,13 @@ bool TakeStatusFault(FirmwareCall& call) {
     for (auto it = faults.begin(); it != faults.end(); ++it) {
         if (it->subOpcode != call.subOpcode) continue;
         if (it->controller >= 0 && it->controller != call.controller.number) continue;
+        call.changed = true;
+        if (it->skip > 0) {
+            --it->skip;  // this one passes; the fault waits for a later equal request
+            return false;
+        }
         call.Fail(it->status, it->info);
         if (--it->count == 0) faults.erase(it);
-        call.changed = true;
         return true;
     }
     return false;

@@ -256,6 +256,7 @@ struct FirmwareStatusFault {
     uint32_t info = 0;
     uint32_t count = 1;
     int controller = -1;
+    uint32_t skip = 0;  // matching requests that pass first
 };
 
 struct Machine {

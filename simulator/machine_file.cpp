@@ -445,6 +445,7 @@ bool ReadFirmwareStatusSection(const TextSection& s, FirmwareStatusFault& f, std
     r.Unsigned("info", f.info, 0xFFFFFFFF);
     r.Unsigned("count", f.count, 0xFFFFFFFF);
     r.Signed("controller", f.controller, -1, MaxControllers - 1);
+    r.Unsigned("skip", f.skip, 0xFFFFFFFF);
     return r.Finish();
 }
 
@@ -931,6 +932,7 @@ void WriteFaults(TextWriter& w, const Machine& m) {
         w.Key("info", Hex(f.info));
         w.Key("count", std::to_string(f.count));
         if (f.controller >= 0) w.Key("controller", std::to_string(f.controller));
+        if (f.skip > 0) w.Key("skip", std::to_string(f.skip));
     }
 }
 

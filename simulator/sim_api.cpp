@@ -90,11 +90,16 @@ bool InjectDriverFault(const DriverFault& fault, std::string* error) {
 
 bool SetNextFirmwareStatus(uint32_t subOpcode, uint16_t status, uint32_t info, uint32_t count, int controller,
                            std::string* error) {
+    return SetFirmwareStatusAfter(0, subOpcode, status, info, count, controller, error);
+}
+
+bool SetFirmwareStatusAfter(uint32_t skip, uint32_t subOpcode, uint16_t status, uint32_t info, uint32_t count,
+                            int controller, std::string* error) {
     if (count == 0) return Fail(error, "a fault needs a count of at least 1");
     if (controller < -1 || controller >= MaxControllers)
         return Fail(error, "controller " + std::to_string(controller) + " is outside 0 to 15");
     return MachineStore::Instance().Update([&](Machine& m, Journal&) {
-        m.firmwareFaults.push_back({subOpcode, status, info, count, controller});
+        m.firmwareFaults.push_back({subOpcode, status, info, count, controller, skip});
         return true;
     }, error);
 }

@@ -108,6 +108,10 @@ bool InjectDriverFault(const DriverFault& fault, std::string* error = nullptr);
 // controller (-1 any) get `status` and `info` without being executed.
 bool SetNextFirmwareStatus(uint32_t subOpcode, uint16_t status, uint32_t info, uint32_t count = 1,
                            int controller = -1, std::string* error = nullptr);
+// The same after the first `skip` matching requests have passed (executed as usual), so that
+// the second of two equal requests can fail.
+bool SetFirmwareStatusAfter(uint32_t skip, uint32_t subOpcode, uint16_t status, uint32_t info, uint32_t count = 1,
+                            int controller = -1, std::string* error = nullptr);
 
 // Removes every pending fault and makes every controller answer again.
 bool ClearFaults(std::string* error = nullptr);

@@ -31,6 +31,15 @@ const std::pair<std::string, std::string> kArrayFailed{"level = 5\nstate = 4\nco
 const std::pair<std::string, std::string> kNoDrive4{"\n[logical 0 4]\nkind = disk\ndisks = 1:1\nname = \"LD_004\"\n", ""};
 const std::pair<std::string, std::string> kDrive4Failed{"disks = 1:1\n", "disks = 1:1\nstate = 0x01\n"};
 const std::pair<std::string, std::string> kArrayFailedKeeping4{"level = 5\nstate = 4\n", "level = 5\nstate = 6\n"};
+// The RAID-5 array left in the patch state without its component 4; or made a RAID-0 one.
+const std::pair<std::string, std::string> kArrayPatchLosing4{
+    "level = 5\nstate = 4\ncomponents = 1 2 3 4\n", "level = 5\nstate = 128\ncomponents = 1 2 3 4\nmissing = 4\n"};
+const std::pair<std::string, std::string> kRaid0InPatchState{"level = 5\nstate = 4\n", "level = 0\nstate = 128\n"};
+// RAID-1 drive 5 -> 6 -> 7, its third member the former single drive 7.
+const std::vector<std::pair<std::string, std::string>> kThreeWayDrive{
+    {"next = 6\nchain_count = 2", "next = 6\nchain_count = 3"}, {"disks = 1:2\n", "disks = 1:2\nnext = 7\n"},
+    {"\n[host 0 2]\nbase = 7\nname = \"HD2\"\nsize = 0\nstart = 0\npartition = 0x07\n", ""}};
+constexpr uint32_t kDevicePatch = 0x20000027, kWriteArrayRecord = 0x10000028;
 
 class Raid1Commands : public testing::LogWindowTest {
 protected:
@@ -69,7 +78,22 @@ protected:
     std::vector<uint32_t> ChangeSteps(uint32_t work) {
         return Steps({kBeginChange, kEnterMaintenance, work, kLeaveMaintenance, kEndChange});
     }
+    // The logical drive made of the disk at channel/target, -1 when none.
+    int32_t DriveOnDisk(int channel, int target) {
+        const int32_t disk = C().FindDevice(channel, target, 0);
+        for (const model::CLogicalDrive& l : C().logicalDrives)
+            if (std::find(l.members.begin(), l.members.end(), disk) != l.members.end()) return l.number;
+        return -1;
+    }
     model::CController& C() { return *SelectedController; }
+};
+
+// A test name from a case's `what`: its letters and digits.
+const auto CaseName = [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
 };
 
 // ---- update rules ----
@@ -104,12 +128,7 @@ TEST_P(AddRule, FollowsTheNode) {
     EXPECT_EQ(Enabled(ID_REMOVE_RAID1_COMPONENT), c.remove);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nodes, AddRule, ::testing::ValuesIn(kAddRules), [](const auto& info) {
-    std::string name;
-    for (const char* p = info.param.what; *p; ++p)
-        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Nodes, AddRule, ::testing::ValuesIn(kAddRules), CaseName);
 
 // ---- Add RAID1 Component ----
 
@@ -183,6 +202,58 @@ TEST_F(Raid1Commands, AFailedAddIsReportedAndTheChangeEnded) {
     EXPECT_EQ(MirrorDriveNumbered(C(), 5)->readyCount, 2) << "nothing added";
 }
 
+// A join refused at its first or second new drive: the status shown, maintenance left, the
+// change ended, the tree rebuilt with the new drives the join did not take.
+struct FailedJoinCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* node;
+    std::vector<std::string> disks;
+    uint32_t joinsBefore;  // new drives that join before the refusal
+    uint16_t mirror;       // the RAID-1 drive afterwards, with its members
+    int32_t members;
+    int refusedTarget;     // the disk (channel 0) of the new drive refused
+};
+
+const FailedJoinCase kFailedJoins[] = {
+    {"single drive", {}, "Log. Drive 7", {"SCSI-B/5/0"}, 0, 0, 0, 5},
+    {"RAID-1 drive, second disk", {kNoDrive7, kNoHost2}, "RAID1 Drive 5", {"SCSI-B/3/0", "SCSI-B/5/0"}, 1, 5, 3, 3},
+};
+
+class FailedJoin : public Raid1Commands, public ::testing::WithParamInterface<FailedJoinCase> {};
+
+TEST_P(FailedJoin, ShowsTheDrivesStatusAndEndsTheChange) {
+    const FailedJoinCase& t = GetParam();
+    OpenOn(t.edits);
+    SelectNode(t.node);
+    Choose(IDC_ADD_RAID1_LIST, t.disks);
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(sim::SetFirmwareStatusAfter(t.joinsBefore, kAddMember, kRefused, 0));
+    Send(ID_ADD_RAID1_COMPONENT);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3008"),
+                                                    *LibraryErrorText(ctrlaccess::ControllerResult(kRefused))}));
+    std::vector<uint32_t> steps{kBeginChange, kEnterMaintenance};
+    steps.insert(steps.end(), t.joinsBefore + 1, kAddMember);
+    steps.insert(steps.end(), {kLeaveMaintenance, kEndChange});
+    EXPECT_EQ(ChangeSteps(kAddMember), steps);
+    if (t.mirror) {
+        const model::CMirrorDrive* m = MirrorDriveNumbered(C(), t.mirror);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->readyCount + m->buildingCount, t.members);
+    } else {
+        EXPECT_EQ(C().FindMirrorDrive(7), -1) << "nothing mirrored";
+    }
+    // The refused new drive (the disks join in list order, the later device first) stands on
+    // its own in the rebuilt tree.
+    const int32_t refused = DriveOnDisk(0, t.refusedTarget);
+    ASSERT_GE(refused, 0);
+    EXPECT_EQ(LogicalDriveNumbered(C(), uint16_t(refused))->mirrorIndex, -1);
+    EXPECT_GE(NodeTitled("Log. Drive " + std::to_string(refused)), 0);
+    EXPECT_EQ(logDoc_->m_busy, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailedJoin, ::testing::ValuesIn(kFailedJoins), CaseName);
+
 // ---- Remove RAID1 Component ----
 
 TEST_F(Raid1Commands, TheMemberLeavesTheDrive) {
@@ -208,6 +279,34 @@ TEST_F(Raid1Commands, TheOnlyReadyMemberFirstShowsM5023AndChangesNothing) {
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3007"), GetMessageText("M5023")}));
     EXPECT_EQ(boxes_.Boxes()[1].type, UINT(MB_OK | MB_ICONEXCLAMATION));
     EXPECT_TRUE(Steps({kBeginChange, kEnterMaintenance}).empty());
+}
+
+TEST_F(Raid1Commands, WhenTheSecondRemovalFailsTheFirstStaysDone) {
+    OpenOn(kThreeWayDrive);
+    SelectNode("RAID1 Drive 5");
+    const model::CDevice& disk6 = C().devices[size_t(LogicalDriveNumbered(C(), 6)->members.front())];
+    const int32_t channel6 = disk6.channel, target6 = disk6.targetId;
+    std::vector<std::string> listed;
+    Choose(IDC_REMOVE_RAID1_LIST, {"Log. Drive 6", "Log. Drive 7"}, &listed);
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(sim::SetFirmwareStatusAfter(1, kRemoveMember, kRefused, 0));
+    Send(ID_REMOVE_RAID1_COMPONENT);
+    EXPECT_EQ(listed, (std::vector<std::string>{"Log. Drive 5", "Log. Drive 6", "Log. Drive 7"}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3007"),
+                                                    *LibraryErrorText(ctrlaccess::ControllerResult(kRefused))}));
+    EXPECT_EQ(ChangeSteps(kRemoveMember), (std::vector<uint32_t>{kBeginChange, kEnterMaintenance, kRemoveMember,
+                                                                 kRemoveMember, kLeaveMaintenance, kEndChange}));
+    const model::CMirrorDrive* m = MirrorDriveNumbered(C(), 5);
+    ASSERT_NE(m, nullptr);
+    std::vector<uint16_t> members;
+    for (const int32_t l : m->logicalIndices) members.push_back(C().logicalDrives[size_t(l)].number);
+    EXPECT_EQ(members, (std::vector<uint16_t>{5, 7})) << "drive 6 left, drive 7 stayed";
+    const int32_t freed = C().FindDevice(channel6, target6, 0);
+    ASSERT_GE(freed, 0);
+    EXPECT_TRUE(IsFreeDisk(C().devices[size_t(freed)])) << "drive 6 removed, its disk free";
+    EXPECT_GE(NodeTitled("RAID1 Drive 5"), 0) << "the tree rebuilt";
+    EXPECT_LT(NodeTitled("Log. Drive 6"), 0);
+    EXPECT_EQ(logDoc_->m_busy, 0);
 }
 
 TEST_F(Raid1Commands, TheDialogListsOnlyTheMembersLeftAfterTheCleanup) {
@@ -276,6 +375,57 @@ TEST_F(Raid1Commands, TheFailedComponentBackAgainIsOfferedItsPlace) {
     EXPECT_EQ(dialogs_.Seen().size(), 1u) << "Yes patches and ends";
     ASSERT_TRUE(C().Rescan());
     EXPECT_EQ(ArrayDriveNumbered(C(), 1)->record.state(), model::ARRAY_STATE_REBUILD);
+}
+
+// The lost component offers the patch to "FAIL": Yes patches it in maintenance mode alone and
+// ends; No opens the dialog and leaves the state.
+TEST_F(Raid1Commands, ALostComponentOffersFailAndYesPatches) {
+    OpenOn({kArrayPatchLosing4, kNoDrive4});
+    SelectNode("Log. Drive 4");
+    ASSERT_TRUE(Enabled(ID_REPLACE_DRIVE));
+    CString question;
+    question.Format(GetMessageText("M3015"), "FAIL");
+    boxes_.Answer(IDNO);
+    dialogs_.Expect([](CDialog& d) { DialogDriver::PressCancel(d); });
+    Send(ID_REPLACE_DRIVE);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(question)});
+    EXPECT_EQ(dialogs_.Seen(), std::vector<UINT>{IDD_REPLACE_DRIVE}) << "No opens the dialog";
+    EXPECT_TRUE(Steps({kWriteArrayRecord}).empty());
+
+    boxes_.Clear();
+    ASSERT_TRUE(sim::ClearJournal());
+    boxes_.Answer(IDYES);
+    SelectNode("Log. Drive 4");
+    Send(ID_REPLACE_DRIVE);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(question)}) << "no error";
+    EXPECT_EQ(dialogs_.Seen().size(), 1u) << "Yes patches and ends";
+    EXPECT_EQ(Steps({kBeginChange, kEnterMaintenance, kWriteArrayRecord, kLeaveMaintenance, kEndChange}),
+              (std::vector<uint32_t>{kEnterMaintenance, kWriteArrayRecord, kLeaveMaintenance}));
+    EXPECT_FALSE(Steps({kDevicePatch}).empty()) << "the disks of the components there were patched";
+    EXPECT_NE(C().flags & model::CONTROLLER_CONFIG_CHANGED, 0u);
+    EXPECT_EQ(logDoc_->m_busy, 0);
+    ASSERT_TRUE(C().Rescan());
+    const model::CArrayDrive* a = ArrayDriveNumbered(C(), 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->record.state(), model::ARRAY_STATE_FAIL);
+    EXPECT_NE(a->record.ComponentState(3), 0) << "component 4 is still gone";
+}
+
+// A RAID-0 array in the patch state can only become ready; Ctrl+F2 offers it.
+TEST_F(Raid1Commands, CtrlF2PatchesARaid0ArrayReady) {
+    OpenOn({kRaid0InPatchState});
+    SelectNode("Array Drive 1");
+    boxes_.Answer(IDYES);
+    logDoc_->OnPatchArrayState();
+    CString question;
+    question.Format(GetMessageText("M3015"), "READY");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string(question)});
+    EXPECT_EQ(Steps({kEnterMaintenance, kWriteArrayRecord, kLeaveMaintenance}),
+              (std::vector<uint32_t>{kEnterMaintenance, kWriteArrayRecord, kLeaveMaintenance}));
+    EXPECT_GE(NodeTitled("Array Drive 1"), 0);
+    EXPECT_EQ(logDoc_->m_busy, 0);
+    ASSERT_TRUE(C().Rescan());
+    EXPECT_EQ(ArrayDriveNumbered(C(), 1)->record.state(), model::ARRAY_STATE_READY);
 }
 
 TEST_F(Raid1Commands, TheFirstChosenDiskReplacesTheMissingComponent) {

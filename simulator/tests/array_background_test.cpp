@@ -112,6 +112,39 @@ TEST_F(ArrayWork, RequestsRefusedInTheStatesAControllerRefusesThem) {
     }
 }
 
+// The default RAID-5 array left in the patch state, its component 4 (and 3 when two) lost.
+std::string PatchStateLosing(const std::string& lost) {
+    std::string t = Default();
+    const std::string array = "level = 5\nstate = 4\ncomponents = 1 2 3 4\n";
+    t.replace(t.find(array), array.size(), "level = 5\nstate = 128\ncomponents = 1 2 3 4\nmissing = " + lost + "\n");
+    for (const std::string n : {"3", "4"}) {
+        if (lost.find(n) == std::string::npos) continue;
+        const size_t at = t.find("\n[logical 0 " + n + "]");
+        t.erase(at, t.find("\n[", at + 1) - at);
+    }
+    return t;
+}
+
+TEST_F(ArrayWork, APatchKeepsALostComponentLost) {
+    Use(PatchStateLosing("4"));
+    Words toIdle = {{0, 0x00000005}}, toFail = {{0, 0x00060005}};
+    EXPECT_EQ(FirmwareStatus(Ask(0x10000028, 324, toIdle)), sim::FW_LOGICAL_FAILURE) << "a patch makes no array whole";
+    EXPECT_EQ(State(), 0x80);
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000028, 324, toFail)), sim::FW_SUCCESS);
+    const auto record = Ask(0x10000012, 324);
+    EXPECT_EQ(D8(record, 2), 6);
+    EXPECT_EQ(D32(record, 20), 3u) << "the first failed position: the lost component's";
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(D8(record, 40 + 8 * i), i + 1) << "component " << i;
+        EXPECT_EQ(D8(record, 40 + 8 * i + 1), i == 3 ? 1 : 0) << "component " << i;
+    }
+    EXPECT_EQ(D8(Ask(0x10000012, 324), 319) & 0x01, 0x01) << "marked patched";
+
+    Use(PatchStateLosing("3 4"));
+    EXPECT_EQ(FirmwareStatus(Ask(0x10000028, 324, toFail)), sim::FW_LOGICAL_FAILURE) << "two lost: no array runs";
+    EXPECT_EQ(State(), 0x80);
+}
+
 TEST_F(ArrayWork, HostDriveIoGrowsTheCountersAndTheStampWrapsAtItsPeriod) {
     Use(Default() + "\n[io 0]\nstamp_period = 34352\n");
     auto before = Ask(0x3F, 16 + 20 * 3, {}, 0);

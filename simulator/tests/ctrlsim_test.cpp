@@ -94,6 +94,32 @@ Result Ctrlsim(const std::vector<std::string>& args, const std::map<std::string,
 
 std::string FileText(const fs::path& p) { return platform::machine::ReadWholeFile(p, 1 << 20).value_or("<missing>"); }
 
+// One device I/O control call with `buf` in and out.
+bool CallDriver(platform::driver::DeviceHandle h, std::vector<uint8_t>& buf) {
+    uint32_t n = 0;
+    const auto size = static_cast<uint32_t>(buf.size());
+    return platform::driver::DeviceIoControl(h, platform::driver::IOCTL_SCSI_MINIPORT, buf.data(), size, size, &n);
+}
+
+// A raw driver buffer of the firmware request 0x17 that sets the alarm to `value`.
+std::vector<uint8_t> SetAlarmRequest(uint8_t value) {
+    std::vector<uint8_t> set(28 + 77, 0);
+    set[0] = 28;
+    std::memcpy(set.data() + 4, "tezx000", 8);
+    set[16] = 0x0E;
+    set[17] = 0x4C;
+    set[24] = 77;
+    set[28 + 2] = 9;
+    set[28 + 4] = 1;
+    set[28 + 20] = 5;
+    set[28 + 22] = 1;
+    set[28 + 24] = 0x17;
+    set[28 + 28] = 0xFF;
+    set[28 + 29] = 0xFF;
+    set[28 + 76] = value;
+    return set;
+}
+
 class CtrlsimTest : public ::testing::Test {
 protected:
     fs::path MachineFile() const { return root_.Path() / "controllers.txt"; }
@@ -204,11 +230,7 @@ TEST_F(CtrlsimTest, TwoProcessesSeeOneMachine) {
     ASSERT_TRUE(sim::SeedSample("default"));
     auto h = platform::driver::OpenDevice("\\\\.\\Scsi0:");
     ASSERT_NE(h, platform::driver::INVALID_DEVICE_HANDLE);
-    auto call = [&](std::vector<uint8_t>& buf) {
-        uint32_t n = 0;
-        return platform::driver::DeviceIoControl(h, platform::driver::IOCTL_SCSI_MINIPORT, buf.data(),
-                                                 static_cast<uint32_t>(buf.size()), static_cast<uint32_t>(buf.size()), &n);
-    };
+    auto call = [&](std::vector<uint8_t>& buf) { return CallDriver(h, buf); };
     std::vector<uint8_t> version(30, 0);
     version[0] = 28;
     std::memcpy(version.data() + 4, "tezx000", 8);
@@ -229,20 +251,7 @@ TEST_F(CtrlsimTest, TwoProcessesSeeOneMachine) {
     EXPECT_EQ(sim::Now(), 5060);
 
     // A value stored here is seen there.
-    std::vector<uint8_t> set(28 + 77, 0);
-    set[0] = 28;
-    std::memcpy(set.data() + 4, "tezx000", 8);
-    set[16] = 0x0E;
-    set[17] = 0x4C;
-    set[24] = 77;
-    set[28 + 2] = 9;
-    set[28 + 4] = 1;
-    set[28 + 20] = 5;
-    set[28 + 22] = 1;
-    set[28 + 24] = 0x17;
-    set[28 + 28] = 0xFF;
-    set[28 + 29] = 0xFF;
-    set[28 + 76] = 6;
+    std::vector<uint8_t> set = SetAlarmRequest(6);
     ASSERT_TRUE(call(set));
     ASSERT_EQ(set[28 + 6], 1);
     Result dump = Ctrlsim({"dump"});
@@ -278,6 +287,30 @@ TEST_F(CtrlsimTest, FaultCommandsReachTheMachine) {
     Result help = Ctrlsim({"fault", "--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_NE(help.out.find("execute-then-fail"), std::string::npos);
+}
+
+// The second of two equal requests fails: the fault lets the first pass, executed.
+TEST_F(CtrlsimTest, AFirmwareStatusFaultCanLetTheFirstRequestsPass) {
+    ASSERT_TRUE(sim::SeedSample("default"));
+    EXPECT_NE(Ctrlsim({"fault", "firmware-status", "0x17", "0xFFF4", "--skip", "x"}).code, 0);
+    ASSERT_EQ(Ctrlsim({"fault", "firmware-status", "0x17", "0xFFF4", "--info", "3", "--skip", "1"}).code, 0);
+    Result list = Ctrlsim({"fault", "list"});
+    EXPECT_EQ(list.out, "firmware status 0xFFF4 info 0x3 for sub-opcode 0x17 x1 after 1\n");
+    EXPECT_NE(Ctrlsim({"dump"}).out.find("count = 1\nskip = 1\n"), std::string::npos);
+    auto h = platform::driver::OpenDevice("\\\\.\\Scsi0:");
+    ASSERT_NE(h, platform::driver::INVALID_DEVICE_HANDLE);
+    auto call = [&](std::vector<uint8_t>& buf) { return CallDriver(h, buf); };
+    std::vector<uint8_t> first = SetAlarmRequest(6), second = SetAlarmRequest(2);
+    ASSERT_TRUE(call(first));
+    EXPECT_EQ(first[28 + 6] | first[28 + 7] << 8, 1) << "the first passes";
+    EXPECT_NE(Ctrlsim({"dump"}).out.find("alarm_state = 6"), std::string::npos);
+    EXPECT_EQ(Ctrlsim({"fault", "list"}).out, "firmware status 0xFFF4 info 0x3 for sub-opcode 0x17 x1\n");
+    ASSERT_TRUE(call(second));
+    EXPECT_EQ(second[28 + 6] | second[28 + 7] << 8, 0xFFF4) << "the second fails";
+    EXPECT_EQ(second[28 + 8], 3) << "with the info word";
+    EXPECT_NE(Ctrlsim({"dump"}).out.find("alarm_state = 6"), std::string::npos) << "and is not executed";
+    EXPECT_EQ(Ctrlsim({"fault", "list"}).out, "");
+    platform::driver::CloseDevice(h);
 }
 
 }  // namespace
