@@ -38,12 +38,16 @@ wait_no_window() {
   return 1
 }
 
-# start_on_default_machine SETTINGS...: seeds the default sample (or the one `sample` names),
+# start_on_default_machine SETTINGS...: seeds the default sample (or the one `sample` names,
+# or the machine file `machine_file` names),
 # writes a profile that reconnects to the local machine's controller 0 with these lines in
 # [Settings] (window places), starts brimlet+ (with the words of `options`, if any) as `pid`
 # and waits for its main window (`main`), focused.
 start_on_default_machine() {
   "$bin/ctrlsim" init --sample "${sample:-default}" >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+  if [ -n "${machine_file:-}" ]; then
+    "$bin/ctrlsim" load "$machine_file" >/dev/null || { echo "FAIL: ctrlsim load $machine_file"; exit 1; }
+  fi
   {
     printf '[Controller]\nProtocol=(Win. 9x/NT/2k)\nAddress=Local_Sys\nCtrNo=0\n[Settings]\n'
     printf '%s\n' "$@"
