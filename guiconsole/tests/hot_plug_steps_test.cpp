@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "access/driver_buffer.h"
 #include "guiconsole/config_rescan.h"
 #include "guiconsole/tests/hot_plug_fixture.h"
 
@@ -23,6 +24,7 @@ constexpr uint32_t kBeginPause = 0x20, kAnnounce = 0x10000002, kAnnounceForDrive
 constexpr uint16_t kLostHotFix = 20;
 constexpr uint32_t kComponentBlocks = 35566480;
 const char kStale[] = "stale title";
+constexpr uint32_t kRefusedHold = 0xEA;
 const char kInjected[] = "Error 0x100000f occurred\nController: Error 0xf";
 
 // Default machine: RAID-5 array 1 over LD 1 to 4 with host drive 0; its private hot fix
@@ -114,6 +116,24 @@ TEST_F(HotPlugStepsTest, ALostHotFixDriveWaitsForTheFailedComponentWithM5061) {
     EXPECT_TRUE(Steps({kBeginChange, kBeginPause}).empty());
 }
 
+// A failed entry the firmware flags 4 does not hold the lost hot fix drive back: the command
+// goes on to the coordinates dialog (the simulated firmware flags a failed component 1, so
+// the flag is set in the record as read).
+TEST_F(HotPlugStepsTest, AFailedEntryFlaggedFourLetsTheLostHotFixDriveGoAhead) {
+    OpenLogText(LostHotFixMachine());
+    ASSERT_TRUE(sim::PullDisk(0, 1, 1).has_value());
+    ASSERT_TRUE(RescanSelectedController(false));
+    model::ArrayRecord& record = C().arrayDrives[size_t(C().FindArrayDrive(1))].record;
+    ASSERT_EQ(record.ComponentNumber(3), 4);
+    ASSERT_EQ(record.ComponentState(3), 1) << "LD 4 failed";
+    record.SetComponentState(3, 4);
+    dialogs_.Expect([](CDialog& d) { DialogDriver::PressCancel(d); });
+    Run("Log. Drive 20", ID_HOT_PLUG_REPLACE_DRIVE);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(dialogs_.Seen().size(), 1u) << "the coordinates dialog";
+    EXPECT_TRUE(Steps({kBeginChange}).empty()) << "cancelled there";
+}
+
 // The array's host drive 0 is a cluster drive: M2013 comes first, and Cancel there ends the
 // command before the coordinates dialog and any request.
 TEST_F(HotPlugStepsTest, ReplaceOnAClusterArrayWarnsFirstAndCancelChangesNothing) {
@@ -132,6 +152,31 @@ TEST_F(HotPlugStepsTest, ReplaceOnAClusterArrayWarnsFirstAndCancelChangesNothing
     EXPECT_TRUE(Steps({kBeginChange, kBeginPause}).empty());
     EXPECT_FALSE(TreeRebuilt()) << "nothing to rebuild";
     EXPECT_FALSE(Paused());
+}
+
+// With the lock option the driver holds the host drives' I/O, then the channel's; a refused
+// channel hold is shown, and nothing stays held or paused.
+TEST_F(HotPlugStepsTest, ARefusedIoHoldIsShownAndNothingStaysHeld) {
+    OpenLogText(sim::SampleText("default").value_or(""));
+    LockSwitch = 1;
+    ChoosePlace(0, kPlugId);
+    sim::DriverFault refused;
+    refused.kind = sim::DriverFaultKind::ReturnCode;
+    refused.returnCode = kRefusedHold;
+    refused.controlCode = ctrlaccess::DRV_SUSPEND_CHANNEL;
+    ASSERT_TRUE(sim::InjectDriverFault(refused));
+    MarkTreeStale("Log. Drive 7");
+    Run("Log. Drive 7", ID_HOT_PLUG_ADD_RAID1_COMPONENT);
+    ASSERT_EQ(BoxTexts().size(), 1u) << "no prompt";
+    EXPECT_EQ(BoxTexts()[0], "Error 0x100000ea occurred\nDevice Driver: Error 0xea");
+    const auto state = sim::ReadHotPlugState(0);
+    ASSERT_TRUE(state.has_value());
+    EXPECT_TRUE(state->Idle()) << "held: " << state->suspendedDrives.size() << " drives, "
+                               << state->suspendedChannels.size() << " channels";
+    EXPECT_TRUE(Steps({kBeginPause, kAnnounce}).empty());
+    EXPECT_EQ(Steps({kEndChange}).size(), 1u);
+    EXPECT_TRUE(TreeRebuilt());
+    sim::ClearFaults();
 }
 
 struct CancelCase {
