@@ -129,10 +129,7 @@ TEST_F(HotPlugCommandsTest, FailingToEnterMaintenanceModeAddsNoMember) {
 }
 
 TEST_F(HotPlugCommandsTest, ACancelledClusterWarningChangesNothing) {
-    std::string text = sim::SampleText("default").value_or("");
-    const std::string host2 = "name = \"HD2\"";
-    text.replace(text.find(host2), host2.size(), host2 + "\ncluster_type = 1");
-    OpenLogText(text);
+    OpenLogText(DefaultWithClusterHost(2));
     boxes_.Answer(IDCANCEL);
     Run("Log. Drive 7", ID_HOT_PLUG_ADD_RAID1_COMPONENT);
     ASSERT_EQ(BoxTexts().size(), 1u);

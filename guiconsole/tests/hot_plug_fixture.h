@@ -53,6 +53,13 @@ protected:
     void PlugAtThePrompt(int channel, int id, uint32_t blocks = 40u << 20) {
         AtThePrompt([channel, id, blocks] { Plug(channel, id, blocks); });
     }
+    // The default machine with host drive `number` a cluster drive (cluster type 1).
+    static std::string DefaultWithClusterHost(int number) {
+        std::string text = sim::SampleText("default").value_or("");
+        const std::string name = "name = \"HD" + std::to_string(number) + "\"";
+        text.replace(text.find(name), name.size(), name + "\ncluster_type = 1");
+        return text;
+    }
     void Run(const std::string& node, UINT command) {
         ClearJournal();
         SelectNode(node);

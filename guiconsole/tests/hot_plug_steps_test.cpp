@@ -137,10 +137,7 @@ TEST_F(HotPlugStepsTest, AFailedEntryFlaggedFourLetsTheLostHotFixDriveGoAhead) {
 // The array's host drive 0 is a cluster drive: M2013 comes first, and Cancel there ends the
 // command before the coordinates dialog and any request.
 TEST_F(HotPlugStepsTest, ReplaceOnAClusterArrayWarnsFirstAndCancelChangesNothing) {
-    std::string text = sim::SampleText("default").value_or("");
-    const std::string host0 = "name = \"HD0\"";
-    text.replace(text.find(host0), host0.size(), host0 + "\ncluster_type = 1");
-    OpenLogText(text);
+    OpenLogText(DefaultWithClusterHost(0));
     boxes_.Answer(IDCANCEL);
     MarkTreeStale("Log. Drive 1");
     Run("Log. Drive 1", ID_HOT_PLUG_REPLACE_DRIVE);

@@ -9,20 +9,14 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/xvfb_session.sh" "$0" "$@"
 bin=${RAIDSUITE_BIN:?}
 res=${RAIDSUITE_SOURCE:?}/guiconsole/res
-find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 paused() { "$bin/ctrlsim" disk state 0 2>&1 | grep -q "^paused channel: [0-9]"; }
 
 # prompt_by_menu PICTURE KEYS NAME: clicks the node showing the picture, walks the
 # Configuration menu with the keys, shoots the coordinates dialog, takes its place with OK,
 # shoots the plug-in box and cancels it.
 prompt_by_menu() {
-  local at x y dialog box
-  "$bin/guishot" "$artefacts/hot_plug_before.png" || { fail "no screenshot"; return; }
-  at=$(find "$res/$1" "$artefacts/hot_plug_before.png")
-  [ -n "$at" ] && pass || { fail "no $1 on the screen"; return; }
-  x=$((${at%,*} + 16)); y=$((${at#*,} + 16))
-  xdotool mousemove --sync "$x" "$y" click 1
-  sleep 0.5
+  local dialog box
+  click_picture "$1" || return
   # shellcheck disable=SC2086 # the keys are words of their own
   xdotool key --delay 150 $2
   dialog=$(wait_window '^Hot Plug Coordinates$' 10) && pass || { fail "the menu opened no coordinates dialog"; return; }
@@ -56,6 +50,5 @@ start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 LogWindowPos=0,1
 prompt_by_menu bitmap129.png "alt+c a t" fc
 exit_by_file_menu
 
-rm -f "$artefacts/hot_plug_before.png"
 echo "brimlet+ hot plug prompt test: $passes passed, $failures failed (screenshots in $artefacts)"
 [ "$failures" -eq 0 ]

@@ -60,6 +60,17 @@ start_on_default_machine() {
   sleep 1
 }
 
+# click_picture PICTURE: clicks the middle of the first place on the screen showing the
+# picture of the resource folder `res`; counts a pass, or a failure and returns 1 when none.
+click_picture() {
+  local at
+  "$bin/guishot" "$work/screen.png" || { fail "no screenshot"; return 1; }
+  at=$("$bin/guishot" --find "$res/$1" "$work/screen.png" 2>/dev/null | head -1)
+  [ -n "$at" ] && pass || { fail "no $1 on the screen"; return 1; }
+  xdotool mousemove --sync $((${at%,*} + 16)) $((${at#*,} + 16)) click 1
+  sleep 0.5
+}
+
 # exit_by_file_menu: File > Exit in the main window (`main`); brimlet+ (`pid`) must end, with 0,
 # within 15 seconds.
 exit_by_file_menu() {
