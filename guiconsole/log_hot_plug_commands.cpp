@@ -100,13 +100,21 @@ int32_t AddPluggedDisk(model::CController& c, int32_t channel, int32_t targetId)
     return -1;
 }
 
-// Runs `change` inside maintenance mode for `number`; a failure to enter it is reported and
-// nothing changes.
+// Runs `change` (false once it has reported a failure) inside maintenance mode for `number`;
+// a failure to enter it is reported and nothing changes. Maintenance mode is left whatever
+// happened; a failure to leave it is news only after a success.
 template <class Change>
 void InMaintenance(model::CController& c, uint16_t number, Change change) {
     if (!c.EnterMaintenanceMode(number)) return ReportLibraryError(c.status);
-    change();
-    c.LeaveMaintenanceMode(number);
+    const bool ok = change();
+    if (!c.LeaveMaintenanceMode(number) && ok) ReportLibraryError(c.status);
+}
+
+// The change's failure is reported with the status of the object that failed.
+template <class Object>
+bool Reported(bool ok, const Object& failing) {
+    if (!ok) ReportLibraryError(failing.status);
+    return ok;
 }
 
 // Starts the pause and tells the user where to plug; false when the command ends (the pause
@@ -137,9 +145,7 @@ void ReplaceHotFix(model::CController& c, uint16_t arrayNumber, int32_t channel,
     a->selected.clear();
     a->SelectDrive(c.FindLogicalDrive(uint16_t(added)));
     // No rescan inside: it would rebuild the array this call still reports on.
-    InMaintenance(c, arrayNumber, [&] {
-        if (!a->AddHotFix(false, false)) ReportLibraryError(a->status);
-    });
+    InMaintenance(c, arrayNumber, [&] { return Reported(a->AddHotFix(false, false), *a); });
 }
 
 // The plugged disk takes the failed (or the chosen) component's place and the array rebuilds.
@@ -159,14 +165,14 @@ void MirrorOntoNewDrive(model::CController& c, uint16_t number, uint16_t added) 
         InMaintenance(c, m->number, [&] {
             m->selected.clear();
             m->SelectDrive(newIndex);
-            if (!m->AddComponents(false)) ReportLibraryError(m->status);
+            return Reported(m->AddComponents(false), *m);
         });
         return;
     }
     InMaintenance(c, number, [&] {
         l->selected.clear();
         l->SelectDrive(newIndex);
-        if (!l->AddMirrorComponents(false)) ReportLibraryError(l->status);
+        return Reported(l->AddMirrorComponents(false), *l);
     });
 }
 

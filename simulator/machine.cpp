@@ -153,13 +153,21 @@ std::string CheckArrayDrive(const Controller& c, int n, const ArrayDrive& a, con
             return aw + ": component " + std::to_string(k) + (lost ? " is listed missing but is a logical drive"
                                                                     : " is no logical drive");
     }
+    auto listed = [](const std::vector<uint8_t>& list, uint8_t k) {
+        return std::find(list.begin(), list.end(), k) != list.end();
+    };
     for (uint8_t k : a.missing) {
         if (k == n) return aw + ": the master component cannot be missing";
-        if (std::find(a.components.begin(), a.components.end(), k) == a.components.end())
-            return aw + ": missing drive " + std::to_string(k) + " is no component";
+        if (!listed(a.components, k) && !listed(a.hotFix, k))
+            return aw + ": missing drive " + std::to_string(k) + " is no component or hot fix drive";
     }
-    for (uint8_t k : a.hotFix)
-        if (!c.logicalDrives.count(k)) return aw + ": hot fix drive " + std::to_string(k) + " is no logical drive";
+    // A private hot fix drive the firmware lost stays in the record as a missing entry.
+    for (uint8_t k : a.hotFix) {
+        const bool lost = listed(a.missing, k);
+        if (lost == (c.logicalDrives.count(k) > 0))
+            return aw + ": hot fix drive " + std::to_string(k) + (lost ? " is listed missing but is a logical drive"
+                                                                      : " is no logical drive");
+    }
     if (a.components.size() + a.hotFix.size() > MaxArrayComponents)
         return aw + ": components and hot fix drives share 34 record entries";
     return {};

@@ -7,73 +7,24 @@
 #include <vector>
 
 #include "guiconsole/config_rescan.h"
-#include "guiconsole/hot_plug_dlgs.h"
-#include "guiconsole/tests/log_commands_fixture.h"
-#include "model/host.h"
-#include "simulator/hot_plug_api.h"
+#include "guiconsole/tests/hot_plug_fixture.h"
 
 namespace guiconsole {
 namespace {
 
 using testing::Array;
 using testing::Host;
-using testing::LogCommandsTest;
 using testing::Logical;
 using testing::Steps;
 
 using testing::kBeginChange;
 using testing::kEndChange;
+using testing::kPlugId;
 constexpr uint32_t kEnter = testing::kEnterMaintenance, kLeave = testing::kLeaveMaintenance;
-constexpr int32_t kPlugId = 12;
-const char kPlugPrefix[] = "Plug in the new disk";
 
-class HotPlugCommandsTest : public LogCommandsTest {
+class HotPlugCommandsTest : public testing::HotPlugTest {
 protected:
-    void TearDown() override {
-        LockSwitch = 0;
-        AdminSwitch = 0;
-        LogCommandsTest::TearDown();
-    }
-    // The coordinates dialog: the place (channel, id) chosen, or Cancel.
-    void ChoosePlace(int32_t channel, int32_t id) {
-        dialogs_.Expect([channel, id](CDialog& d) {
-            auto& coordinates = dynamic_cast<CHotPlugCoordDlg&>(d);
-            int index = -1;
-            for (size_t i = 0; i + 1 < coordinates.m_coordinates.size(); ++i)
-                if (coordinates.m_coordinates[i] == (channel << 8) + id) index = int(i);
-            ASSERT_GE(index, 0) << "offered";
-            d.SetCurSel(IDC_HOT_PLUG_LIST, index);
-            DialogDriver::PressOK(d);
-        });
-    }
-    // The disk is plugged at (channel, id) while the plug-in box is open.
-    void PlugAtThePrompt(int channel, int id, uint32_t blocks = 40u << 20) {
-        boxes_.WhileOpen([channel, id, blocks](const RecordedMessageBox& b) {
-            if (b.text.rfind(kPlugPrefix, 0) != 0) return;
-            sim::PlugSpec plug;
-            plug.disk.channel = uint8_t(channel);
-            plug.disk.targetId = uint8_t(id);
-            plug.disk.capacityBlocks = blocks;
-            plug.disk.serial = "HP" + std::to_string(id);
-            std::string error;
-            EXPECT_TRUE(sim::PlugDisk(plug, &error)) << error;
-        });
-    }
     void ExpectFibrePrompt(int lock);
-    void Run(const std::string& node, UINT command) {
-        ClearJournal();
-        SelectNode(node);
-        Send(command);
-        EXPECT_TRUE(dialogs_.Unexpected().empty());
-        EXPECT_EQ(dialogs_.Pending(), 0u);
-    }
-    static bool Paused() {
-        auto state = sim::ReadHotPlugState(0);
-        return state && state->pausedChannel != -1;
-    }
-    const model::CLogicalDrive& Drive(uint16_t number) {
-        return C().logicalDrives[size_t(C().FindLogicalDrive(number))];
-    }
 };
 
 // Default machine: LD 7 (disk 0:3, channel "SCSI-B") a plain drive with host drive 2.
@@ -178,10 +129,7 @@ TEST_F(HotPlugCommandsTest, FailingToEnterMaintenanceModeAddsNoMember) {
 }
 
 TEST_F(HotPlugCommandsTest, ACancelledClusterWarningChangesNothing) {
-    std::string text = sim::SampleText("default").value_or("");
-    const std::string host2 = "name = \"HD2\"";
-    text.replace(text.find(host2), host2.size(), host2 + "\ncluster_type = 1");
-    OpenLogText(text);
+    OpenLogText(DefaultWithClusterHost(2));
     boxes_.Answer(IDCANCEL);
     Run("Log. Drive 7", ID_HOT_PLUG_ADD_RAID1_COMPONENT);
     ASSERT_EQ(BoxTexts().size(), 1u);

@@ -181,6 +181,32 @@ TEST_F(FirmwareDrives, ArrayRecordListsPrivateHotFixDrives) {
               (std::vector<uint8_t>{9, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}));
 }
 
+// A private hot fix drive the firmware lost is no logical drive: the record still names it
+// after the components, missing (2), and the drive table has no entry for it.
+TEST_F(FirmwareDrives, ArrayRecordNamesALostHotFixDriveMissing) {
+    std::string machine = sim::SampleText("default").value();
+    const std::string name = "name = \"RAID5\"\n";
+    machine.replace(machine.find(name), name.size(), name + "hot_fix = 20\nmissing = 20\n");
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(machine, &error)) << error;
+    h_ = Open("\\\\.\\Scsi0:");
+    ASSERT_NE(h_, platform::driver::INVALID_DEVICE_HANDLE);
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000012, 0xFFFF, 324, 1)), sim::FW_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(data_.begin() + 72, data_.begin() + 74), (std::vector<uint8_t>{20, 2}));
+    EXPECT_EQ(std::vector<uint8_t>(data_.begin() + 80, data_.begin() + 82), (std::vector<uint8_t>{0xFF, 0xFF}));
+    EXPECT_EQ(Get16(data_, 316), 5u);
+    EXPECT_EQ(Get32(data_, 20), 0xFFFFFFFFu) << "no component failed";
+    EXPECT_EQ(data_[2], 4) << "the array stays ready";
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000034, 0xFFFFFFFF, 1552, 0, {{0, 128}, {8, 0}, {12, 16}})), sim::FW_SUCCESS);
+    EXPECT_EQ(std::vector<uint8_t>(data_.begin() + 16 + 12 * 20, data_.begin() + 28 + 12 * 20), std::vector<uint8_t>(12, 0));
+    // Listed missing while it is a logical drive: refused.
+    std::string wrong = sim::SampleText("default").value();
+    wrong.replace(wrong.find(name), name.size(), name + "hot_fix = 8\nmissing = 8\n");
+    wrong.replace(wrong.find("pool_hot_fix = yes\n"), 19, "");
+    EXPECT_FALSE(sim::SeedMachineText(wrong, &error));
+    EXPECT_NE(error.find("hot fix drive 8 is listed missing but is a logical drive"), std::string::npos) << error;
+}
+
 TEST_F(FirmwareDrives, HostDriveLists) {
     Use("default");
     auto one = Ask(0x10010001, 0xFFFF, 5116, 1, {{0, 255}, {4, 16}});

@@ -8,18 +8,12 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/xvfb_session.sh" "$0" "$@"
 bin=${RAIDSUITE_BIN:?}
 res=${RAIDSUITE_SOURCE:?}/guiconsole/res
-find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 
 # open_by_menu PICTURE KEYS TITLE SHOT: clicks the node showing the picture, walks the
 # Configuration menu with the keys, shoots the dialog and cancels it.
 open_by_menu() {
-  local at x y dialog
-  "$bin/guishot" "$artefacts/raid1_before.png" || { fail "no screenshot"; return; }
-  at=$(find "$res/$1" "$artefacts/raid1_before.png")
-  [ -n "$at" ] && pass || { fail "no $1 on the screen"; return; }
-  x=$((${at%,*} + 16)); y=$((${at#*,} + 16))
-  xdotool mousemove --sync "$x" "$y" click 1
-  sleep 0.5
+  local dialog
+  click_picture "$1" || return
   # shellcheck disable=SC2086 # the keys are words of their own
   xdotool key --delay 150 $2
   dialog=$(wait_window "^$3\$" 10) && pass || { fail "the menu opened no $3 dialog"; return; }
@@ -37,6 +31,5 @@ open_by_menu bitmap129.png "alt+c l r" "Replace Drive" raid1_replace_167.png
 grep -q "RAID-1 master of 2" "$work/show.txt" && pass || fail "the RAID-1 drive changed"
 
 exit_by_file_menu
-rm -f "$artefacts/raid1_before.png"
 echo "brimlet+ RAID-1 dialogs test: $passes passed, $failures failed (screenshots in $artefacts)"
 [ "$failures" -eq 0 ]

@@ -38,12 +38,16 @@ wait_no_window() {
   return 1
 }
 
-# start_on_default_machine SETTINGS...: seeds the default sample (or the one `sample` names),
+# start_on_default_machine SETTINGS...: seeds the default sample (or the one `sample` names,
+# or the machine file `machine_file` names),
 # writes a profile that reconnects to the local machine's controller 0 with these lines in
 # [Settings] (window places), starts brimlet+ (with the words of `options`, if any) as `pid`
 # and waits for its main window (`main`), focused.
 start_on_default_machine() {
   "$bin/ctrlsim" init --sample "${sample:-default}" >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+  if [ -n "${machine_file:-}" ]; then
+    "$bin/ctrlsim" load "$machine_file" >/dev/null || { echo "FAIL: ctrlsim load $machine_file"; exit 1; }
+  fi
   {
     printf '[Controller]\nProtocol=(Win. 9x/NT/2k)\nAddress=Local_Sys\nCtrNo=0\n[Settings]\n'
     printf '%s\n' "$@"
@@ -54,6 +58,17 @@ start_on_default_machine() {
   main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
   sleep 1
+}
+
+# click_picture PICTURE: clicks the middle of the first place on the screen showing the
+# picture of the resource folder `res`; counts a pass, or a failure and returns 1 when none.
+click_picture() {
+  local at
+  "$bin/guishot" "$work/screen.png" || { fail "no screenshot"; return 1; }
+  at=$("$bin/guishot" --find "$res/$1" "$work/screen.png" 2>/dev/null | head -1)
+  [ -n "$at" ] && pass || { fail "no $1 on the screen"; return 1; }
+  xdotool mousemove --sync $((${at%,*} + 16)) $((${at#*,} + 16)) click 1
+  sleep 0.5
 }
 
 # exit_by_file_menu: File > Exit in the main window (`main`); brimlet+ (`pid`) must end, with 0,
