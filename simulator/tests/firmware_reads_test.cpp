@@ -151,6 +151,7 @@ TEST_F(FirmwareReads, ControllerRecords) {
     EXPECT_EQ(b[26], 10);
     EXPECT_EQ(Get32(b, 28), 0x00C20001u);
     EXPECT_EQ(Get32(b, 32), 0x00004120u);
+    EXPECT_EQ(Get32(b, 36), 100u) << "the I/O processor's clock in MHz";
     EXPECT_EQ(Get32(b, 104), 512u);
     EXPECT_EQ(b[116], 0x80) << "the presence bytes start with their used count";
     EXPECT_EQ(b[118], 0x04) << "the memory type byte: SDRAM";
