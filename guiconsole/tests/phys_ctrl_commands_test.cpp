@@ -117,7 +117,7 @@ TEST_F(PhysCommandsTest, DoubleClickOnTheControllerOpensItsInformation) {
     view_->OnLButtonDblClk(0, IconMiddle(size_t(ItemOf(ITEM_CONTROLLER))));
     EXPECT_EQ(type, "RS6120");
     EXPECT_EQ(features, "Chaining RAID-0 RAID-1 RAID-4 RAID-5 RAID-10 ");
-    EXPECT_EQ(bios, "Removed");
+    EXPECT_EQ(bios, "Enabled") << "the controller's own settings";
     EXPECT_TRUE(drives == "2" || drives == "7");
 }
 
