@@ -140,10 +140,16 @@ void WriteBlob(FirmwareCall& c, std::vector<uint8_t>& blob) {
 // bit 7 termination on, meaningful when byte 36 + c is set).
 constexpr size_t kOwnIdAt = 16;
 
-// A block never written carries the ids the channels run with (termination automatic).
+// The settings block's BIOS mode (byte 12): 0 removed, 1 enabled, 2 disabled.
+constexpr size_t kBiosModeAt = 12;
+constexpr uint8_t kBiosEnabled = 1;
+
+// A block never written carries what a controller leaves its factory with: the BIOS enabled
+// and the ids the channels run with (termination automatic).
 void ReadSettingsBlock(FirmwareCall& c, const std::vector<uint8_t>& blob) {
     ReadBlob(c, blob, 0x50001);
     if (!blob.empty()) return;
+    Put8(c.data, kBiosModeAt, kBiosEnabled);
     const Controller& k = c.controller;
     for (size_t ch = 0; ch < k.channels.size() && ch < MaxChannels; ++ch)
         Put8(c.data, kOwnIdAt + ch, static_cast<uint8_t>(k.channels[ch].ownId & 0x7F));

@@ -43,7 +43,8 @@ struct IoStatistics {
 // False when the controller has no such host drive of its own.
 bool CountHostIo(Controller& c, int host, bool write, uint32_t blocks, uint32_t requests = 1);
 
-// The statistics clock ticks in microseconds: the board record's clock rate (1,000,000).
+// The statistics clock ticks in microseconds (the board record's clock rate is the I/O
+// processor's MHz, not this time base).
 constexpr uint64_t kStatisticsTicksPerSecond = 1000000;
 
 // The statistics time stamp at `now` (machine seconds): microseconds, wrapping at the

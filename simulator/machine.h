@@ -183,7 +183,9 @@ struct Controller {
     uint32_t cacheOn = 1;
     uint32_t delayedWrite = 1;
     uint32_t features = 0;
-    uint32_t clockRate = 1000000;
+    // The I/O processor's clock in MHz (board record byte 36); the statistics time stamps
+    // count microseconds whatever it is.
+    uint32_t clockRate = 100;
     // The cache memory the board carries (board record bytes 24-26, information record byte
     // 16): SDRAM (5) with ECC (2) at 10 ns in two banks; the hardware level (information
     // record bytes 81 and 82), the base flash size (board word 104) and the board ids (board

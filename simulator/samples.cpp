@@ -27,6 +27,7 @@ raid0 = 1
 raid1 = 1
 raid_flags = 0x33
 processor_code = 39
+clock_rate = 100
 memory_bytes = 67108864
 modules = 0x18
 firmware_build = 0x02210105
@@ -82,6 +83,7 @@ struct Family {
     uint16_t pciLocation;   // bus in the high byte, device in bits 3-7
     uint8_t raidFlags;      // 0x30 RAID-4 and RAID-5, 0x02 RAID-10
     uint32_t memoryMb;
+    uint32_t clockMhz;      // the I/O processor's clock
 };
 
 std::string FamilyController(int number, const Family& f) {
@@ -89,6 +91,7 @@ std::string FamilyController(int number, const Family& f) {
     SetKey(t, "type", Hex(static_cast<uint32_t>(f.type), 2));
     SetKey(t, "subtype", Hex(static_cast<uint32_t>(f.subtype), 4));
     SetKey(t, "processor_code", std::to_string(f.processorCode));
+    SetKey(t, "clock_rate", std::to_string(f.clockMhz));
     SetKey(t, "firmware_build", Hex(BuildOf(f.firmware, f.build), 8));
     SetKey(t, "firmware_suffix", Hex(f.suffix, 2));
     SetKey(t, "pci_location", Hex(f.pciLocation, 4));
@@ -283,12 +286,12 @@ std::string FamiliesSample() {
     // Each in its own PCI slot, with its own firmware build and RAID levels: the older series
     // without RAID-10.
     const Family families[] = {
-        {0x06, 0x0000, 33, 0x0112, "RS1000", "0x5D 0x6E 0x20023", 3, 0x0A, 0x0040, 0x30, 16},
-        {0x66, 0x0000, 33, 0x0118, "RS2000", "0x6E", 7, 0x0C, 0x0058, 0x30, 32},
-        {0xFD, 0x0000, 37, 0x0119, "RS3037", "", 2, 0x10, 0x0160, 0x32, 32},
-        {0xFD, 0x0000, 40, 0x021E, "RS3040", "", 5, 0x1A, 0x0208, 0x33, 64},
-        {0xFE, 0x6120, 39, 0x0121, "RS6120", "", 8, 0x1A, 0x0220, 0x33, 64},
-        {0xFE, 0x6230, 39, 0x0215, "RS6200FC", "", 4, 0x20, 0x0318, 0x33, 128},
+        {0x06, 0x0000, 33, 0x0112, "RS1000", "0x5D 0x6E 0x20023", 3, 0x0A, 0x0040, 0x30, 16, 25},
+        {0x66, 0x0000, 33, 0x0118, "RS2000", "0x6E", 7, 0x0C, 0x0058, 0x30, 32, 33},
+        {0xFD, 0x0000, 37, 0x0119, "RS3037", "", 2, 0x10, 0x0160, 0x32, 32, 66},
+        {0xFD, 0x0000, 40, 0x021E, "RS3040", "", 5, 0x1A, 0x0208, 0x33, 64, 100},
+        {0xFE, 0x6120, 39, 0x0121, "RS6120", "", 8, 0x1A, 0x0220, 0x33, 64, 100},
+        {0xFE, 0x6230, 39, 0x0215, "RS6200FC", "", 4, 0x20, 0x0318, 0x33, 128, 133},
     };
     std::string t = MachineSection(false);
     for (int i = 0; i < 6; ++i) t += Port(i, i);
@@ -421,7 +424,8 @@ const std::array<Sample, 22> kSamples{{
          for (int p = 0; p < 4; ++p) t += DeviceText(0, 0, p, 16 + p, false, 17783240, kFcLoop);
          return t;
      }},
-    // The oldest record layouts (parameter version word 0x106).
+    // The oldest record layouts (parameter version word 0x106), for the access library: the
+    // object library's description read refuses firmware below x.18.
     {"oldfw", [] {
          return MachineSection(false) + Port(0, 0) + Controller(0, 0x0106, "RS4000") + ScsiChannels(0) + ServerDrives(0);
      }},
@@ -463,8 +467,8 @@ constexpr SampleDescription kDescriptions[] = {
     {"gaps", "controllers on driver numbers 0 and 2, on SCSI ports 3 and 1"},
     {"win9x", "Windows 9x: two controllers behind the shared virtual device"},
     {"fc", "a Fibre Channel controller: one loop with four disks"},
-    {"oldfw", "the oldest record layouts (parameter version word 0x106)"},
-    {"midfw", "the middle generation of device records (version word 0x107)"},
+    {"oldfw", "firmware 1.06, the oldest record layouts; the consoles list no controller (below x.18)"},
+    {"midfw", "firmware 1.07, the middle device records; the consoles list no controller (below x.18)"},
     {"fw118", "firmware x.24: the one-part drive table"},
     {"families", "one controller of each family, each with its own firmware, PCI place and features"},
     {"faildesc", "three controllers; the second fails its description read"},

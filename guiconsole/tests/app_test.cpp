@@ -12,6 +12,7 @@
 #include "guiconsole/reconnect.h"
 #include "guiconsole/resource_ids.h"
 #include "guiconsole/window_placement.h"
+#include "model/abs_codes.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/gui_test_support.h"
@@ -126,6 +127,42 @@ TEST_F(AppTest, ReconnectFromTheProfile) {
             EXPECT_FALSE(SelectedController->devices.empty()) << "the controller was rescanned";
             EXPECT_EQ(SelectedHost->Name(), "Local_Sys");
             EXPECT_EQ(SelectedTransport->Name(), kLocal);
+        }
+        ClearSelection();
+    }
+}
+
+// The library takes firmware x.18 to x.33: older controllers are left out of the host's
+// list, so nothing can be selected on them; every supported one reconnects.
+TEST_F(AppTest, ReconnectOnEveryFirmwareGeneration) {
+    struct Case {
+        const char* sample;
+        int ctrNo;
+        size_t listed;
+        bool selected;
+    };
+    const Case cases[] = {
+        {"default", 0, 1, true},   {"scan_fw18", 0, 1, true}, {"fw118", 0, 1, true},
+        {"families", 5, 6, true},  {"families", 0, 6, true},  {"oldfw", 0, 0, false},
+        {"midfw", 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sample) + " controller " + std::to_string(c.ctrNo));
+        std::string error;
+        ASSERT_TRUE(sim::SeedSample(c.sample, &error)) << error;
+        ClearSelection();
+        model::CSession session;
+        ASSERT_TRUE(session.Open(1));
+        ASSERT_TRUE(session.ListTransports());
+        Reconnect(session, ReconnectRequest{kLocal, "Local_Sys", "", 0, c.ctrNo}, nullptr);
+        ASSERT_NE(SelectedHost, nullptr);
+        EXPECT_EQ(SelectedHost->controllers.size(), c.listed);
+        ASSERT_EQ(SelectedController != nullptr, c.selected);
+        if (c.selected) {
+            EXPECT_EQ(SelectedController->number, c.ctrNo);
+            EXPECT_FALSE(SelectedController->devices.empty()) << "rescanned";
+        } else {
+            EXPECT_EQ(SelectedHost->status, model::AbsResult(model::ABS_BAD_FIRMWARE_VERSION));
         }
         ClearSelection();
     }

@@ -9,6 +9,7 @@
 #include "platform/gui/cursor.h"
 #include "platform/gui/edit_control.h"
 #include "platform/gui/gui_test_support.h"
+#include "simulator/sim_api.h"
 
 namespace guiconsole {
 namespace {
@@ -271,6 +272,23 @@ TEST_F(ContrViewTest, LoginsAndTheirMessages) {
     EXPECT_EQ(boxes_.Boxes()[2].text, "No Server found!");
     EXPECT_EQ(SelectedTransport->Name(), scripted::kName);
     EXPECT_EQ(SelectedHost, nullptr);
+}
+
+// Firmware older than the library supports: the machine has no controller to offer.
+TEST_F(ContrViewTest, AControllerOfTooOldFirmwareIsNotListed) {
+    std::string error;
+    ASSERT_TRUE(sim::SeedSample("oldfw", &error)) << error;
+    Start();
+    DoubleClickItem(CONTR_TRANSPORT, 0);
+    DoubleClickItem(CONTR_HOST, 0);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "No Controller found!");
+    ASSERT_NE(SelectedHost, nullptr);
+    EXPECT_EQ(SelectedHost->Name(), "Local_Sys");
+    EXPECT_TRUE(SelectedHost->controllers.empty());
+    EXPECT_EQ(SelectedController, nullptr);
+    EXPECT_EQ(ItemIndex(CONTR_CONTROLLER, 0), -1);
+    EXPECT_EQ(Doc().Items[size_t(ItemIndex(CONTR_HOST, 0))].current, 1);
 }
 
 // While a box is open the window repaints from its items: they must match the lists then.

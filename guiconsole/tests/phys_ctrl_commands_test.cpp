@@ -105,10 +105,11 @@ TEST_F(PhysCommandsTest, ControllerSettingsDialogGreysWhatTheControllerCannotTak
 
 TEST_F(PhysCommandsTest, DoubleClickOnTheControllerOpensItsInformation) {
     Open();
-    std::string type, features, bios, drives;
+    std::string type, features, bios, drives, processor;
     dialogs_.Expect([&](CDialog& d) {
         EXPECT_EQ(d.TemplateId(), IDD_CTRL_INFO);
         type = d.GetDlgItemText(IDC_CTRL_TYPE);
+        processor = d.GetDlgItemText(IDC_CTRL_PROCESSOR);
         features = d.GetDlgItemText(IDC_CTRL_FEATURES);
         bios = d.GetDlgItemText(IDC_CTRL_BIOS);
         drives = d.GetDlgItemText(IDC_CTRL_BIOS_DRIVES);
@@ -117,7 +118,8 @@ TEST_F(PhysCommandsTest, DoubleClickOnTheControllerOpensItsInformation) {
     view_->OnLButtonDblClk(0, IconMiddle(size_t(ItemOf(ITEM_CONTROLLER))));
     EXPECT_EQ(type, "RS6120");
     EXPECT_EQ(features, "Chaining RAID-0 RAID-1 RAID-4 RAID-5 RAID-10 ");
-    EXPECT_EQ(bios, "Removed");
+    EXPECT_EQ(processor, "IOP-39, 100 MHz (00C20001/00004120)") << "the board's clock rate is its processor's MHz";
+    EXPECT_EQ(bios, "Enabled") << "the controller's own settings";
     EXPECT_TRUE(drives == "2" || drives == "7");
 }
 

@@ -111,14 +111,15 @@ TEST_F(FirmwareDescription, EveryFamilyAnswersWhatTheDescriptionReadNeeds) {
         int channels;
         uint8_t firstKind;  // channel kind from the description, 0 when the firmware has none
         uint16_t enclosureCountStatus, optionStatus;
+        uint32_t clockMhz;  // board record byte 36: the I/O processor's clock
     };
     const Case cases[] = {
-        {0, 0x06, 0x0000, 33, 0x0112, 1, 0, sim::FW_UNKNOWN_OPERATION, sim::FW_UNKNOWN_OPERATION},
-        {1, 0x66, 0x0000, 33, 0x0118, 2, 2, sim::FW_SUCCESS, sim::FW_UNKNOWN_OPERATION},
-        {2, 0xFD, 0x0000, 37, 0x0119, 2, 2, sim::FW_SUCCESS, sim::FW_SUCCESS},
-        {3, 0xFD, 0x0000, 40, 0x021E, 2, 2, sim::FW_SUCCESS, sim::FW_SUCCESS},
-        {4, 0xFE, 0x6120, 39, 0x0121, 2, 2, sim::FW_SUCCESS, sim::FW_SUCCESS},
-        {5, 0xFE, 0x6230, 39, 0x0215, 1, 3, sim::FW_SUCCESS, sim::FW_SUCCESS},
+        {0, 0x06, 0x0000, 33, 0x0112, 1, 0, sim::FW_UNKNOWN_OPERATION, sim::FW_UNKNOWN_OPERATION, 25},
+        {1, 0x66, 0x0000, 33, 0x0118, 2, 2, sim::FW_SUCCESS, sim::FW_UNKNOWN_OPERATION, 33},
+        {2, 0xFD, 0x0000, 37, 0x0119, 2, 2, sim::FW_SUCCESS, sim::FW_SUCCESS, 66},
+        {3, 0xFD, 0x0000, 40, 0x021E, 2, 2, sim::FW_SUCCESS, sim::FW_SUCCESS, 100},
+        {4, 0xFE, 0x6120, 39, 0x0121, 2, 2, sim::FW_SUCCESS, sim::FW_SUCCESS, 100},
+        {5, 0xFE, 0x6230, 39, 0x0215, 1, 3, sim::FW_SUCCESS, sim::FW_SUCCESS, 133},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.controller);
@@ -128,6 +129,7 @@ TEST_F(FirmwareDescription, EveryFamilyAnswersWhatTheDescriptionReadNeeds) {
         EXPECT_EQ(id[28 + 2], c.type);
         EXPECT_EQ(Get16(id, 28 + 3), c.subtype);
         EXPECT_EQ(D32(Ask(h, c.controller, 0x28, 0xFFFF, 84), 8), c.processorCode);
+        EXPECT_EQ(D32(Ask(h, c.controller, 0x5F, 0xFFFF, 237), 36), c.clockMhz);
         uint16_t version = static_cast<uint16_t>(D32(Ask(h, c.controller, 0x4, 0xFFFF, 36), 0));
         EXPECT_EQ(version, c.firmware);
         // The version gate of the description read: major 1 or 2, minor 18 to 33.

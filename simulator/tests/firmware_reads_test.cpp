@@ -151,6 +151,7 @@ TEST_F(FirmwareReads, ControllerRecords) {
     EXPECT_EQ(b[26], 10);
     EXPECT_EQ(Get32(b, 28), 0x00C20001u);
     EXPECT_EQ(Get32(b, 32), 0x00004120u);
+    EXPECT_EQ(Get32(b, 36), 100u) << "the I/O processor's clock in MHz";
     EXPECT_EQ(Get32(b, 104), 512u);
     EXPECT_EQ(b[116], 0x80) << "the presence bytes start with their used count";
     EXPECT_EQ(b[118], 0x04) << "the memory type byte: SDRAM";
@@ -311,8 +312,8 @@ TEST_F(FirmwareReads, WrittenRecordsReadBack) {
 }
 
 // Before the first write both settings blocks carry the controller's own id on each
-// channel at byte 16 + channel (automatic termination: byte 36 + channel 0); nothing else
-// of the firmware's settings but the length and version words.
+// channel at byte 16 + channel (automatic termination: byte 36 + channel 0) and the BIOS
+// enabled (byte 12); nothing else of the firmware's settings but the length and version words.
 TEST_F(FirmwareReads, UnwrittenSettingsCarryTheChannelsOwnIds) {
     std::string text = *sim::SampleText("default");
     const std::string head = "[channel 0 1]\n";
@@ -326,6 +327,8 @@ TEST_F(FirmwareReads, UnwrittenSettingsCarryTheChannelsOwnIds) {
         const auto d = Data(Ask(sub, 0xFFFF, 380));
         EXPECT_EQ(Get32(d, 0), 380u);
         EXPECT_EQ(Get32(d, 4), 0x50001u);
+        EXPECT_EQ(d[12], 1) << "the BIOS enabled";
+        for (size_t i : {8u, 13u, 14u, 15u, 100u}) EXPECT_EQ(d[i], 0) << i;
         EXPECT_EQ(d[16], 7) << "channel 0";
         EXPECT_EQ(d[17], 6) << "channel 1";
         for (size_t i = 18; i < 22; ++i) EXPECT_EQ(d[i], 0) << "no channel " << i - 16;

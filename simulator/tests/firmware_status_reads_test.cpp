@@ -102,11 +102,12 @@ TEST_F(StatusReads, StatisticsGrowWithTheClockByKnownAmounts) {
     auto a = Ask(0x3E, 0xFFFF, 184);
     ASSERT_TRUE(sim::AdvanceClock(10));
     auto b = Ask(0x3E, 0xFFFF, 184);
-    // Microseconds, as the board record's clock rate says; the time stamp wraps at 2^32.
+    // Microseconds; the time stamp wraps at 2^32. The board record's clock rate is the
+    // processor's MHz, no time base.
     EXPECT_EQ(D32(a, 0), static_cast<uint32_t>(1000000ull * 1000000ull));
     EXPECT_EQ(D32(b, 0) - D32(a, 0), 10u * 1000000u);
     auto board = Ask(0x5F, 0xFFFF, 237);
-    EXPECT_EQ(D32(b, 0) - D32(a, 0), 10u * D32(board, 36));
+    EXPECT_EQ(D32(board, 36), 100u);
     for (uint32_t k = 0; k < 45; ++k) EXPECT_EQ(D32(b, 4 + 4 * k) - D32(a, 4 + 4 * k), 10u * (k + 1) * 2) << k;
 
     auto logical = Ask(0x3D, 0xFFFF, 16 + 20 * 8);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # brimlet+ under Xvfb: the selection and events windows reopen from the profile, a double
-# click on controller 0 selects it, Save As by the keyboard writes an event file.
+# click on controller 0 selects it, Save As by the keyboard writes an event file; on a
+# machine of too old firmware no controller is listed.
 # Usage: selection_events_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -65,5 +66,48 @@ fi
 xdotool key alt+f x
 sleep 1
 kill -0 "$pid" 2>/dev/null && kill "$pid"
+wait "$pid" 2>/dev/null
+
+# Firmware 1.06, older than the library supports: the machine is reconnected but lists no
+# controller, and a double click on it says so.
+"$bin/ctrlsim" init --sample oldfw --force >/dev/null || fail "ctrlsim init oldfw"
+cat >"$RAIDSUITE_ROOT/brimlet+.INI" <<'INI'
+[Controller]
+Protocol=(Win. 9x/NT/2k)
+Address=Local_Sys
+CtrNo=0
+[Settings]
+WindowPos=0,1,-1,-1,-1,-1,0,0,1000,740
+ContrWindowPos=0,1,-1,-1,-1,-1,0,0,420,330
+INI
+export RAIDSUITE_GUI_TRACE=$work/trace.txt
+"$bin/brimlet+" >"$work/out_oldfw.txt" 2>&1 &
+pid=$!
+main=$(wait_window '^brimlet\+' 20) || { fail "no main window on oldfw"; cat "$work/out_oldfw.txt"; exit 1; }
+xdotool windowfocus --sync "$main" 2>/dev/null
+sleep 1
+"$bin/guishot" "$artefacts/selection_oldfw.png" || fail "no screenshot"
+[ -z "$("$bin/guishot" --find "$res/bitmap111.png" "$artefacts/selection_oldfw.png" | head -1)" ] && pass ||
+  fail "a controller of firmware 1.06 is listed"
+host=$("$bin/guishot" --find "$res/bitmap156.png" "$artefacts/selection_oldfw.png" | head -1)
+if [ -n "$host" ]; then
+  pass
+  xdotool mousemove --sync $((${host%,*} + 16)) $((${host#*,} + 16)) click --repeat 2 --delay 80 1
+  deadline=$((SECONDS + 10))
+  until grep -qF $'\tlabel\tNo Controller found!' "$RAIDSUITE_GUI_TRACE" 2>/dev/null || ((SECONDS >= deadline)); do sleep 0.1; done
+  grep -qF $'\tlabel\tNo Controller found!' "$RAIDSUITE_GUI_TRACE" && pass || fail "no \"No Controller found!\""
+  sleep 0.5
+  "$bin/guishot" "$artefacts/selection_oldfw_no_controller.png" || fail "no screenshot"
+  xdotool key Return
+  sleep 0.5
+else
+  fail "no machine on the screen"
+fi
+xdotool windowfocus --sync "$main" 2>/dev/null
+xdotool key --delay 100 alt+f x
+deadline=$((SECONDS + 15))
+while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && { fail "brimlet+ did not end"; kill "$pid"; }
+pid=""
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
