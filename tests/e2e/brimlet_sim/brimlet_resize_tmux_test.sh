@@ -94,7 +94,8 @@ step "Esc at 100 x 30" "$question" Escape
 tm resize-window -t b -x 70 -y 20 || fail "resize-window 70 x 20"
 wait_for "^$notice" 5 && pass || fail "70 x 20 with the question: no notice"
 tm resize-window -t b -x 120 -y 40 || fail "resize-window 120 x 40"
-status_at 40 && pass || fail "120 x 40 with the question: the status line is not in line 40"
+# The leaving checks cleared the status line before the question: the notice goes instead.
+wait_gone "^$notice" 10 && pass || fail "120 x 40 with the question: the notice stays"
 wait_for "$question" 5 && pass || fail "120 x 40: the question is gone"
 tm send-keys -t f Escape
 deadline=$((SECONDS + 10))
@@ -107,9 +108,10 @@ tm kill-session -t f >/dev/null 2>&1
 
 # ---- A key typed at once after a resize, while the screen is drawn again ----
 tm resize-window -t b -x 100 -y 30 \; send-keys -t b n || fail "resize-window 100 x 30 and n"
-wait_gone "Do you really want to quit" 5 && pass || fail "the n typed during the redraw was lost"
+# No to the question goes back to the choice of the interface.
+wait_for " Select interface " 5 && pass || fail "the n typed during the redraw was lost"
+step "Enter (the local interface)" " 0   RS6120 +\[PCI 2/4\]" Enter
 status_at 30 && pass || fail "100 x 30 after n: the status line is not in line 30"
-wait_for " 0   RS6120 +\[PCI 2/4\]" 5 && pass || fail "100 x 30 after n: no controller list"
 # A key typed while the terminal is too small acts, but draws nothing over the notice; the
 # screen that follows shows what it did.
 tm resize-window -t b -x 70 -y 20 || fail "resize-window 70 x 20"
