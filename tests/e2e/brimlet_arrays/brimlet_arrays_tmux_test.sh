@@ -219,7 +219,13 @@ hosts_after=$("$ctrlsim" show | grep -cE "^ +host ")
 wait_gone "not redundant during the Online Expansion" 5 && pass || fail "the question stays"
 tm capture-pane -p -t b | grep -qE "rror" && fail "an error after the growth" || pass
 back_to_menu && pass || fail "not back at the menu"
-quit
+# The growth runs on the frozen clock: the leaving checks show it, and Esc there gives no M5022.
+step "leave the menu" " Select Controller " Escape
+step "the expansion in the leaving checks" " Progress Information: Expansion" Escape
+step "leave the window" "Do you really want to quit" Escape
+tm capture-pane -p -t b | grep -q "not redundant yet" && fail "M5022 after an expansion" || pass
+step "quit" "EXIT=0" y
+tm kill-server >/dev/null 2>&1
 
 # ---- A healthy component chosen while another has failed: M5017, nothing replaced ----
 "$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
