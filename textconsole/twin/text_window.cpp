@@ -49,9 +49,9 @@ void CTextWindow::Repaint() {
 }
 
 void CTextWindow::RepaintShown() {
-    const std::vector<CTextWindow*> list = ShownWindows();  // a repaint changes no window's state
-    // Parents were shown before their children, so each window is placed in a room that
-    // has its new size already.
+    const std::vector<CTextWindow*> list = ShownWindows();  // a repaint shows or hides no window
+    // The screen's own windows have their new size already: each window first takes the
+    // place its room now gives, then is drawn there.
     for (CTextWindow* w : list) {
         w->FollowPlacement();
         w->Repaint();
