@@ -30,6 +30,7 @@ CConList::CConList(const ListTemplate& tmpl, int rowCount, bool fixedPlacement) 
     const int d = depth_;
     int visible = tmpl.visibleRows;
     if (visible < 0 || visible > rowCount) visible = rowCount;
+    twin::CTextPoint wanted;
     if (fixedPlacement) {
         DialogX[d] = tmpl.x;
         DialogY[d] = tmpl.y;
@@ -37,6 +38,7 @@ CConList::CConList(const ListTemplate& tmpl, int rowCount, bool fixedPlacement) 
     } else {
         DialogX[d] = DialogX[d - 1] + 3;
         DialogY[d] = DialogY[d - 1] + DialogSel[d - 1] + 1;
+        wanted = twin::CTextPoint(DialogX[d], DialogY[d]);
         if (DialogX[d] + tmpl.lineWidth + 2 >= ScreenWidth) DialogX[d] = 1;
         if (DialogY[d] + visible + 3 >= ScreenHeight) {
             DialogY[d] = 4;
@@ -59,6 +61,7 @@ CConList::CConList(const ListTemplate& tmpl, int rowCount, bool fixedPlacement) 
     style.lineWidth = tmpl.lineWidth;
     style.visibleRows = visibleRows_;
     list_ = std::make_unique<twin::CLineList>(position_, style, tmpl.headerCount, c.header, false, DialogParent());
+    if (!fixedPlacement) list_->SetPlacement(CascadedPlacement(wanted, tmpl.lineWidth + 2, visibleRows_ + 3, d));
 }
 
 CConList::~CConList() {

@@ -11,6 +11,18 @@ namespace {
 
 constexpr size_t kItemTextLimit = 255;
 
+// A cascaded menu of `items` items wanted at `wanted`: back to column 1 where it would reach
+// the right edge, up where it would reach the bottom.
+twin::CTextPoint CascadedMenuPlace(twin::CTextPoint wanted, int items, int roomWidth, int roomHeight) {
+    twin::CTextPoint p = wanted;
+    if (p.x + 52 >= roomWidth) p.x = 1;
+    if (p.y + items + 2 >= roomHeight) {
+        const int room = roomHeight - (items + 2);
+        p.y = room > 4 ? 4 : std::max(room - 1, 0);
+    }
+    return p;
+}
+
 }  // namespace
 
 CConMenu::CConMenu(const MenuTemplate& tmpl, bool fixedPlacement, int count, bool byIndex)
@@ -23,19 +35,10 @@ CConMenu::CConMenu(const MenuTemplate& tmpl, bool fixedPlacement, int count, boo
     depth_ = EnterDialog();
     if (depth_ == 0) return;
     const int d = depth_;
-    if (fixedPlacement) {
-        DialogX[d] = tmpl.x;
-        DialogY[d] = tmpl.y;
-    } else {
-        DialogX[d] = DialogX[d - 1] + 3;
-        DialogY[d] = DialogY[d - 1] + DialogSel[d - 1] + 1;
-        if (DialogX[d] + 52 >= ScreenWidth) DialogX[d] = 1;
-        if (DialogY[d] + items + 2 >= ScreenHeight) {
-            const int room = ScreenHeight - (items + 2);
-            DialogY[d] = room > 4 ? 4 : std::max(room - 1, 0);
-        }
-    }
-    position_ = twin::CTextPoint(DialogX[d], DialogY[d]);
+    const twin::CTextPoint wanted(DialogX[d - 1] + 3, DialogY[d - 1] + DialogSel[d - 1] + 1);
+    position_ = fixedPlacement ? twin::CTextPoint(tmpl.x, tmpl.y) : CascadedMenuPlace(wanted, items, ScreenWidth, ScreenHeight);
+    DialogX[d] = position_.x;
+    DialogY[d] = position_.y;
 
     for (int i = 0; i < items; ++i) {
         const DialogItem& item = tmpl.items[static_cast<size_t>(byIndex ? 0 : i)];
@@ -54,6 +57,14 @@ CConMenu::CConMenu(const MenuTemplate& tmpl, bool fixedPlacement, int count, boo
     style.hotKeyAttr = c.hotKey;
     style.shadow = true;
     menu_ = std::make_unique<twin::CTextMenu>(position_, style, c.disabled, DialogParent());
+    if (!fixedPlacement) {
+        menu_->SetPlacement([wanted, items, d](int32_t roomWidth, int32_t roomHeight) {
+            const twin::CTextPoint p = CascadedMenuPlace(wanted, items, roomWidth, roomHeight);
+            DialogX[static_cast<size_t>(d)] = p.x;
+            DialogY[static_cast<size_t>(d)] = p.y;
+            return p;
+        });
+    }
 }
 
 CConMenu::~CConMenu() {

@@ -49,12 +49,14 @@ CConSettingsList::CConSettingsList(const SettingsListTemplate& tmpl, int lineCou
     const int d = depth_;
     int visible = tmpl.visibleLines;
     if (visible < 0 || visible > groupLines) visible = groupLines;
+    twin::CTextPoint wanted;
     if (fixedPlacement) {
         DialogX[d] = tmpl.x;
         DialogY[d] = tmpl.y;
     } else {
         DialogX[d] = DialogX[d - 1] + 3;
         DialogY[d] = DialogY[d - 1] + DialogSel[d - 1] + 1;
+        wanted = twin::CTextPoint(DialogX[d], DialogY[d]);
         if (DialogX[d] + tmpl.lineWidth + 2 >= ScreenWidth) DialogX[d] = 1;
         if (DialogY[d] + fixedCount_ + visible + 3 >= ScreenHeight) {
             DialogY[d] = 4;
@@ -82,6 +84,8 @@ CConSettingsList::CConSettingsList(const SettingsListTemplate& tmpl, int lineCou
     const twin::WindowStyle outerStyle{0, c.activeFrame, c.fill, c.text, ' '};
     outer_ = std::make_unique<twin::CShadowWindow>(
         twin::CTextRect(position_, tmpl.lineWidth + 2, fixedCount_ + visibleLines_ + 3), outerStyle, DialogParent());
+    if (!fixedPlacement)
+        outer_->SetPlacement(CascadedPlacement(wanted, tmpl.lineWidth + 2, fixedCount_ + visibleLines_ + 3, d));
 
     twin::ItemListStyle menuStyle;
     menuStyle.frameStyle = 4;

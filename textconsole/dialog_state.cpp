@@ -26,6 +26,16 @@ void LeaveDialog(int depth) {
     if (depth > 0 && DialogDepth > 0) --DialogDepth;
 }
 
+twin::CTextWindow::Placement CascadedPlacement(twin::CTextPoint wanted, int width, int height, int depth) {
+    return [wanted, width, height, depth](int32_t roomWidth, int32_t roomHeight) {
+        const int x = wanted.x + width >= roomWidth ? 1 : wanted.x;
+        const int y = wanted.y + height >= roomHeight ? 4 : wanted.y;
+        DialogX[static_cast<size_t>(depth)] = x;
+        DialogY[static_cast<size_t>(depth)] = y;
+        return twin::CTextPoint(x, y);
+    };
+}
+
 const twin::ColourSet& DialogColours(int scheme) { return twin::GetColourSet(scheme); }
 
 twin::CTextWindow* DialogParent() { return BackgroundWindow; }

@@ -41,6 +41,12 @@ int EnterDialog();
 // Gives the depth back; `depth` 0 (a refused dialog) does nothing.
 void LeaveDialog(int depth);
 
+// The place of a cascaded dialog of `width` x `height` cells wanted at `wanted`, in a room of
+// the size given: back to column 1 where it would reach the right edge, up to row 4 where it
+// would reach the bottom. The dialog at `depth` takes each place as its own for those it
+// opens. For a window that follows a resized screen.
+twin::CTextWindow::Placement CascadedPlacement(twin::CTextPoint wanted, int width, int height, int depth);
+
 // The colour set of a dialog's scheme in the current colour half.
 const twin::ColourSet& DialogColours(int scheme);
 

@@ -12,7 +12,9 @@
 #include "fake_model.h"
 #include "textconsole/build_progress.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/con_list.h"
 #include "textconsole/controller_screens.h"
+#include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screen_setup.h"
 #include "textconsole/twin/format_output.h"
@@ -467,6 +469,72 @@ TEST_F(ResizeTest, TooSmallShowsOneLineAndLargeEnoughAgainEqualsAFreshStart) {
     list->Hide();
     EXPECT_EQ(Row(10, 3, 10), Row(10, 60, 10));
     Drop();
+}
+
+// Over the screen of the test above, windows whose place the screen size gives: a list
+// cascaded from the top, too wide for 100 columns, so moved in to column 1 there, and a
+// centred busy notice.
+class PlacedWindowsTest : public ResizeTest {
+protected:
+    void Open() {
+        Build();
+        static constexpr const char* kRows[] = {" %-20s"};
+        const ListTemplate wideList{0, 0, 0, 1, 100, -1, " Wide List ", nullptr, " Name", kRows};
+        wide = std::make_unique<CConList>(wideList, 2, false);
+        ASSERT_TRUE(wide->IsUsable());
+        wide->SetRow(0, "first");
+        wide->SetRow(1, "second");
+        ASSERT_TRUE(wide->Open());
+        wide->Show();
+        ShowBusy(GetMessageText("M2000"));
+    }
+    void Close() {
+        HideBusy();
+        wide.reset();
+        Drop();
+    }
+    std::unique_ptr<CConList> wide;
+};
+
+TEST_F(PlacedWindowsTest, AfterAResizeEveryWindowStandsWhereAStartAtThatSizePutsIt) {
+    BackgroundWindow = nullptr;
+    InitMakerNames();
+    rec.Resize({120, 40});
+    Open();
+    const auto fresh = ScreenCells(con);
+    ASSERT_EQ(wide->List()->Window()->origin.x, 3) << "the list fits beside the left edge at 120 columns";
+    Close();
+
+    rec.Resize({100, 30});
+    Open();
+    ASSERT_EQ(wide->List()->Window()->origin.x, 1) << "moved in from the right edge at 100 columns";
+    rec.Resize({70, 20});
+    rec.Resize({120, 40});
+    const auto resized = ScreenCells(con);
+    ASSERT_EQ(resized.size(), fresh.size());
+    for (size_t y = 0; y < fresh.size(); ++y) EXPECT_EQ(resized[y], fresh[y]) << "row " << y << " as a start at 120 x 40 draws it";
+    // A list opened from it now cascades from its new place.
+    EXPECT_EQ(DialogX[1], 3);
+    // Hidden and shown again, the notice keeps to the middle of the screen.
+    HideBusy();
+    ShowBusy(GetMessageText("M2000"));
+    EXPECT_EQ(ScreenCells(con), fresh);
+    Close();
+}
+
+// A window hidden during a resize takes its new place when it is shown again.
+TEST_F(PlacedWindowsTest, AHiddenWindowTakesItsPlaceWhenShownAgain) {
+    BackgroundWindow = nullptr;
+    InitMakerNames();
+    rec.Resize({100, 30});
+    Open();
+    HideBusy();
+    wide->Hide();
+    rec.Resize({120, 40});
+    wide->Show();
+    EXPECT_EQ(wide->List()->Window()->origin.x, 3);
+    EXPECT_EQ(Row(2).find(" Name"), 4u) << Row(2);
+    Close();
 }
 
 class LeavingChecksTest : public testing::DialogFixture {

@@ -59,6 +59,7 @@ bool CItemList::Create(const std::vector<std::string>& texts, std::string_view t
     const WindowStyle ws{style_.frameStyle, style_.frameAttr, style_.fillAttr, style_.textAttr, style_.fillChar};
     if (style_.shadow) window_ = std::make_unique<CShadowWindow>(rect, ws, parent_);
     else window_ = std::make_unique<CTextWindow>(rect, ws, parent_);
+    if (placement_) window_->SetPlacement(placement_, placedRoom_);
 
     for (const auto& t : texts) {
         Item item;
@@ -187,6 +188,12 @@ void CItemList::SetFrameAttr(uint8_t attr) {
     if (window_) window_->SetFrameAttr(attr);
     dirty_ = true;
     Redraw();
+}
+
+void CItemList::SetPlacement(CTextWindow::Placement place) {
+    placement_ = std::move(place);
+    placedRoom_ = CTextWindow::RoomSize(parent_);
+    if (window_) window_->SetPlacement(placement_, placedRoom_);
 }
 
 }  // namespace twin

@@ -50,6 +50,9 @@ public:
 
     int Count() const { return static_cast<int>(items_.size()); }
     CTextWindow* Window() const { return window_.get(); }
+    // The list's window keeps to `place` (see CTextWindow::SetPlacement); the place given
+    // at construction is that of the room as it is now.
+    void SetPlacement(CTextWindow::Placement place);
     // The shown text of an item (padded to the list width) and its hot-key character (0: none).
     const std::string& ItemText(int index) const { return items_[static_cast<size_t>(index)].text; }
     uint8_t HotKey(int index) const;
@@ -66,6 +69,8 @@ protected:
     ItemListStyle style_;
     std::unique_ptr<CTextWindow> window_;
     CTextWindow* parent_;
+    CTextWindow::Placement placement_;
+    CTextPoint placedRoom_;
     std::vector<Item> items_;
     int itemWidth_ = 0;
     int selection_ = -1;

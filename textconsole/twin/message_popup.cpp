@@ -48,20 +48,18 @@ bool CMessagePopup::Show(std::string_view text, const PopupStyle& style, CTextWi
     // At least one row and column, however small the room: the copies clip what is outside.
     const int rows = std::max(1, std::min(static_cast<int>(lines.size()), roomH - border));
     const int cols = std::max(1, std::min(static_cast<int>(longest), roomW - border));
-    int x = (roomW - cols) / 2, y = (roomH - rows) / 2, w = cols, h = rows;
-    if (framed) {
-        --x;
-        --y;
-        w += 2;
-        h += 2;
-    }
-    x = std::max(x, 0);
-    y = std::max(y, 0);
+    const int frame = framed ? 1 : 0;
+    // Centred in the room, also in a room resized while the popup stands.
+    const CTextWindow::Placement centred = [cols, rows, frame](int32_t w, int32_t h) {
+        return CTextPoint(std::max((w - cols) / 2 - frame, 0), std::max((h - rows) / 2 - frame, 0));
+    };
+    const CTextRect rect(centred(roomW, roomH), cols + 2 * frame, rows + 2 * frame);
 
     const WindowStyle ws{style.frameStyle, style.frameAttr, style.fillAttr, style.textAttr, style.fillChar};
     std::unique_ptr<CTextWindow> window;
-    if (style.shadow) window = std::make_unique<CShadowWindow>(CTextRect(x, y, w, h), ws, parent);
-    else window = std::make_unique<CTextWindow>(CTextRect(x, y, w, h), ws, parent);
+    if (style.shadow) window = std::make_unique<CShadowWindow>(rect, ws, parent);
+    else window = std::make_unique<CTextWindow>(rect, ws, parent);
+    window->SetPlacement(centred, CTextPoint(roomW, roomH));
     if (!window->Show()) return false;
 
     const int first = framed ? 1 : 0;

@@ -24,6 +24,7 @@ bool CScrollList::BuildWindow(int extraRows) {
     const WindowStyle ws{style_.frameStyle, style_.frameAttr, style_.fillAttr, style_.textAttr, style_.fillChar};
     if (style_.shadow) window_ = std::make_unique<CShadowWindow>(rect, ws, parent_);
     else window_ = std::make_unique<CTextWindow>(rect, ws, parent_);
+    if (placement_) window_->SetPlacement(placement_, placedRoom_);
     return true;
 }
 
@@ -136,6 +137,7 @@ void CScrollList::SetFrameAttr(uint8_t attr) {
 }
 
 CTextPoint CScrollList::GetScreenOrigin() const {
+    if (window_) return window_->GetScreenOrigin();  // it may have followed a resized screen
     return parent_ ? position_.Sum(parent_->GetScreenOrigin()) : position_;
 }
 
@@ -174,6 +176,12 @@ void CLineList::Redraw() {
             window_->PutTextAttr(f, i + f, PadLine(headerLines_[static_cast<size_t>(i)]), headerAttr_);
     }
     window_->SetAutoFlush(old);
+}
+
+void CScrollList::SetPlacement(CTextWindow::Placement place) {
+    placement_ = std::move(place);
+    placedRoom_ = CTextWindow::RoomSize(parent_);
+    if (window_) window_->SetPlacement(placement_, placedRoom_);
 }
 
 }  // namespace twin

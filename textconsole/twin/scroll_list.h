@@ -58,6 +58,9 @@ public:
     std::string PadLine(std::string_view text) const;
 
     CTextWindow* Window() const { return window_.get(); }
+    // The list's window keeps to `place` (see CTextWindow::SetPlacement); the place given
+    // at construction is that of the room as it is now.
+    void SetPlacement(CTextWindow::Placement place);
     int VisibleRows() const { return style_.visibleRows; }
 
 protected:
@@ -68,6 +71,8 @@ protected:
     ScrollListStyle style_;
     std::unique_ptr<CTextWindow> window_;
     CTextWindow* parent_;
+    CTextWindow::Placement placement_;
+    CTextPoint placedRoom_;
     LineTextFn lineText_;
     int lineCount_ = 0;
     int topLine_ = 0;

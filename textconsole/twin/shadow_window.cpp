@@ -22,6 +22,7 @@ bool CShadowWindow::PrepareBuffers() {
 }
 
 bool CShadowWindow::Show() {
+    if (!shown_) FollowPlacement();
     if (!PrepareBuffers()) return false;
     DrawShadow();
     SetShown(true);

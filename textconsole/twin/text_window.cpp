@@ -49,8 +49,33 @@ void CTextWindow::Repaint() {
 }
 
 void CTextWindow::RepaintShown() {
-    const std::vector<CTextWindow*> list = ShownWindows();  // a repaint changes no window's state
-    for (CTextWindow* w : list) w->Repaint();
+    const std::vector<CTextWindow*> list = ShownWindows();  // a repaint shows or hides no window
+    // The screen's own windows have their new size already: each window first takes the
+    // place its room now gives, then is drawn there.
+    for (CTextWindow* w : list) {
+        w->FollowPlacement();
+        w->Repaint();
+    }
+}
+
+CTextPoint CTextWindow::RoomSize(const CTextWindow* parent) {
+    if (parent) return CTextPoint(parent->width, parent->height);
+    int w = 0, h = 0;
+    GetScreenSize(w, h);
+    return CTextPoint(w, h);
+}
+
+void CTextWindow::SetPlacement(Placement place, CTextPoint placedIn) {
+    placement_ = std::move(place);
+    placedRoom_ = placedIn;
+}
+
+void CTextWindow::FollowPlacement() {
+    if (!placement_) return;
+    const CTextPoint room = RoomSize(parent_);
+    if (room.x == placedRoom_.x && room.y == placedRoom_.y) return;
+    placedRoom_ = room;
+    origin = placement_(room.x, room.y);
 }
 
 void CTextWindow::Reshape(const CTextRect& rect) {
@@ -112,6 +137,7 @@ bool CTextWindow::AllocateCells() {
 }
 
 bool CTextWindow::Show() {
+    if (!shown_) FollowPlacement();
     if (!AllocateCells()) return false;
     const CTextRect area(origin, width, height);
     if (saveBackground_) {
@@ -173,6 +199,7 @@ bool CTextWindow::Resize(int32_t w, int32_t h) {
 }
 
 void CTextWindow::Move(int32_t x, int32_t y) {
+    placement_ = nullptr;
     if (shown_) {
         Hide();
         origin.Set(x, y);

@@ -5,6 +5,7 @@
 // outside its parent shows only the part inside.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,18 @@ public:
     virtual void Repaint();
     // Every shown window repainted, in the order they were shown.
     static void RepaintShown();
+    // Where the window stands in a room of the given size (its parent's cells, or the
+    // screen): for a place that follows that size, such as a centred box or a list moved in
+    // from the right or bottom edge.
+    using Placement = std::function<CTextPoint(int32_t roomWidth, int32_t roomHeight)>;
+    // The window keeps to `place` (its place now is taken as that of the room as it is):
+    // when the room has another size at a show or a repaint of the shown windows, the
+    // window moves first. A Move ends it.
+    void SetPlacement(Placement place) { SetPlacement(std::move(place), RoomSize(parent_)); }
+    // The same for a place worked out earlier, in a room of size `placedIn`.
+    void SetPlacement(Placement place, CTextPoint placedIn);
+    // The size of the room a window with this parent stands in (x columns, y rows).
+    static CTextPoint RoomSize(const CTextWindow* parent);
     // New place and size with fresh cells for a shown window, which stays shown and keeps
     // its place among the shown windows (the screen's own windows on a resize).
     void Reshape(const CTextRect& rect);
@@ -82,6 +95,8 @@ protected:
     bool HasCells() const { return cellsAllocated_; }
     // Every change of `shown_` goes through here: it keeps the list of shown windows.
     void SetShown(bool shown);
+    // The place `placement_` gives, taken when the room changed size since the last one.
+    void FollowPlacement();
 
     std::vector<Cell> cells_;
     std::vector<Cell> savedBackground_;
@@ -94,6 +109,10 @@ protected:
     const WindowStyle* schemeTable_;
     int schemeCount_;
     int schemeIndex_ = 0;
+
+private:
+    Placement placement_;
+    CTextPoint placedRoom_;
 };
 
 }  // namespace twin

@@ -3,8 +3,9 @@
 # disk of the default machine's RAID-5 array with a hot plug replacement and the rebuild
 # window of the leaving checks; a RAID-5 array made of three new single drives on the
 # `empty` sample; a RAID-0 array changed to RAID-5 in two passes, the first followed by the
-# build of the new parity; every item of the Array Drive, Expand and repair menus; and the
-# replacement of a healthy component while another has failed. Every wait has a deadline;
+# build of the new parity; every item of the Array Drive, Expand and repair menus; an array
+# held smaller than its components grown over its free room; and the replacement of a
+# healthy component while another has failed. Every wait has a deadline;
 # the tmux server is killed on every exit.
 set -u
 prog=${1:?usage: brimlet_arrays_tmux_test.sh BRIMLET CTRLSIM}
@@ -45,6 +46,8 @@ back_to_menu() {
 "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 "$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
 "$ctrlsim" fault disk 0 0 1 >/dev/null || { echo "FAIL: ctrlsim fault"; exit 1; }
+sed -i '/^\[controller 0\]$/a alarm_state = 1' "$RAIDSUITE_ROOT/controllers.txt"
+machine_has "the alarm sounds" "^alarm_state = 1$"
 start
 step "repair" "Summary" r
 never_available "repair"
@@ -53,10 +56,8 @@ shown "failed" " 1 Array Drives in FAIL state"
 step "repair list" " Select Drive to repair " Enter
 shown "the failed array" "RAID5 +RAID-5 +fail"
 never_available "repair list"
-if pane | grep -q " F4: Disable Alarm "; then
-  tm send-keys -t b F4
-  wait_gone " F4: Disable Alarm " 5 && pass || fail "F4 left the alarm on"
-fi
+# The alarm sounds over the failed disk (set below); the repair switches it off at its end.
+shown "the alarm's hint" " F4: Disable Alarm "
 step "its disk" "ID 1 of Logical Drive 3 has" Enter
 # Channel 0's label follows its port: the default machine gives it firmware channel 1.
 shown "the channel" "channel SCSI-B, ID 1 of Logical Drive 3"
@@ -192,6 +193,39 @@ expand_item() {  # expand_item NAME KEY PATTERN: the item's key in the Expand me
 expand_item "Change RAID type" c "Choose Type"
 expand_item "Add hard disk to array" a "SCSI-|No suitable disks found !"
 quit
+
+# ---- An array held smaller than its components: Use free Logical Drive space ----
+"$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+"$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
+# The array uses 30000000 of the 3 x 17783240 sectors its three data components give.
+awk '/^\[/ && held { print "[array_state 0 1]"; print "size_limit = 30000000"; print ""; held = 0 }
+     { print } /^\[array 0 1\]$/ { held = 1 }' "$RAIDSUITE_ROOT/controllers.txt" >"$work/held.txt" &&
+  mv "$work/held.txt" "$RAIDSUITE_ROOT/controllers.txt"
+"$ctrlsim" show | grep -qE "^ +array 1 .* 30000000 sectors +ready" && pass || fail "the array is not held at 30000000 sectors"
+hosts_before=$("$ctrlsim" show | grep -cE "^ +host ")
+start
+step "array drives" "RAID5 +ready" a
+step "array menu" " Array Drive " Enter
+step "expand menu" "Use free Logical Drive space" x
+never_available "expand (free space)"
+step "use the free space" "not redundant during the Online Expansion" u
+tm send-keys -t b y
+deadline=$((SECONDS + 10))
+until "$ctrlsim" show | grep -qE "^ +array 1 .* 53349720 sectors" || ((SECONDS >= deadline)); do sleep 0.2; done
+"$ctrlsim" show | grep -qE "^ +array 1 .* 53349720 sectors" && pass || fail "the array did not grow to its components' room"
+hosts_after=$("$ctrlsim" show | grep -cE "^ +host ")
+[ "$hosts_after" = $((hosts_before + 1)) ] && pass || fail "no new host drive for the added room ($hosts_before -> $hosts_after)"
+"$ctrlsim" show | grep -qE '^ +host 0 .*"HD0"  30000000 sectors' && pass || fail "HD0 changed its size"
+wait_gone "not redundant during the Online Expansion" 5 && pass || fail "the question stays"
+tm capture-pane -p -t b | grep -qE "rror" && fail "an error after the growth" || pass
+back_to_menu && pass || fail "not back at the menu"
+# The growth runs on the frozen clock: the leaving checks show it, and Esc there gives no M5022.
+step "leave the menu" " Select Controller " Escape
+step "the expansion in the leaving checks" " Progress Information: Expansion" Escape
+step "leave the window" "Do you really want to quit" Escape
+tm capture-pane -p -t b | grep -q "not redundant yet" && fail "M5022 after an expansion" || pass
+step "quit" "EXIT=0" y
+tm kill-server >/dev/null 2>&1
 
 # ---- A healthy component chosen while another has failed: M5017, nothing replaced ----
 "$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }

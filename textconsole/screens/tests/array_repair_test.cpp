@@ -71,6 +71,17 @@ protected:
         EXPECT_TRUE(ClassifyArrays(*controller, lists));
         return lists;
     }
+    // The controller's alarm sounding, as it does over a failed drive.
+    void SoundAlarm() {
+        ASSERT_TRUE(controller->SetAlarm(true));
+        ASSERT_TRUE(AlarmOn());
+    }
+    // The alarm state the simulated controller holds.
+    bool AlarmOn() const {
+        bool on = false;
+        EXPECT_TRUE(controller->GetAlarm(on));
+        return on;
+    }
     bool swapped = false;
 };
 
@@ -191,9 +202,12 @@ TEST_F(ArrayRepairTest, HotPlugForAPrivateHotFixDriveAddsTheNewDiskAsOne) {
 TEST_F(ArrayRepairTest, Raid1RepairNamesTheFailedDiskAndTakesItsMemberOut) {
     Open("default");
     FailDisk(1, 2);
+    SoundAlarm();
     // The summary, the RAID-1 row, M3033, Esc at the plug instruction.
     Keys({'x', Enter, 'y', Esc});
     EXPECT_TRUE(RepairArrayDrives(*controller));
+    EXPECT_TRUE(rec.EverShown(" F4: Disable Alarm ")) << "no hint while the alarm sounds";
+    EXPECT_FALSE(AlarmOn()) << "nothing failed is left, yet the alarm sounds";
     EXPECT_TRUE(rec.EverShown(" 1 Array Drives in FAIL state")) << Screens();
     EXPECT_TRUE(rec.EverShown("at channel " + ChannelLabel(*controller, 1) + ", ID 2 of Logical Drive 6 has")) << Screens();
     EXPECT_TRUE(rec.EverShown("Plug in the new disk at channel " + ChannelLabel(*controller, 1) + ", ID 2 now.")) << Screens();
@@ -211,6 +225,7 @@ TEST_F(ArrayRepairTest, Raid1RepairNamesTheFailedDiskAndTakesItsMemberOut) {
 TEST_F(ArrayRepairTest, Raid1RepairAddsTheNewDiskAsMember) {
     Open("default");
     FailDisk(1, 2);
+    SoundAlarm();
     SwapDiskWhenShown("Plug in the new disk", 1, 2);
     // The summary, the RAID-1 row, M3033, a key at the plug instruction, M2025.
     Keys({'x', Enter, 'y', 'x', 'y'});
@@ -228,6 +243,8 @@ TEST_F(ArrayRepairTest, Raid1RepairAddsTheNewDiskAsMember) {
     ASSERT_TRUE(machine.has_value());
     EXPECT_NE(machine->find("kind = mirror_build"), std::string::npos) << *machine;
     EXPECT_TRUE(Classified().fail.empty());
+    EXPECT_FALSE(AlarmOn()) << "the alarm sounds on after the last repair";
+    EXPECT_EQ(machine->find("alarm_state"), std::string::npos) << "the machine keeps the alarm on";
 }
 
 // The disk of private hot fix drive 8 failed: the repair lists it as missing and, once
@@ -236,6 +253,7 @@ TEST_F(ArrayRepairTest, Raid1RepairAddsTheNewDiskAsMember) {
 TEST_F(ArrayRepairTest, RepairMissingHotFix) {
     Open("default", kPrivateHotFix8);
     FailDisk(1, 3);
+    SoundAlarm();
     ASSERT_GE(controller->FindLogicalDrive(8), 0);
     // The summary, the missing hot fix row, M3104, the free disk, M3008.
     Keys({'x', Enter, 'y', Enter, 'y'});
@@ -253,6 +271,7 @@ TEST_F(ArrayRepairTest, RepairMissingHotFix) {
     EXPECT_NE(fix.tableFlags[2], 0) << "no private hot fix drive";
     EXPECT_EQ(fix.arrayIndex, 0);
     EXPECT_TRUE(Classified().missingHotFix.empty());
+    EXPECT_FALSE(AlarmOn()) << "the alarm sounds on after the last repair";
 }
 
 // While a component has failed, the missing hot fix drive waits: its row gives M5061.
@@ -260,6 +279,7 @@ TEST_F(ArrayRepairTest, MissingHotFixWaitsForTheFailedArray) {
     Open("default", kPrivateHotFix8);
     FailDisk(1, 3);
     FailDisk(0, 1);
+    SoundAlarm();
     // The summary, the third row (fail array, fail RAID-1 ... then the hot fix), M5061.
     const RepairLists lists = Classified();
     ASSERT_EQ(lists.missingHotFix.size(), 1u);
@@ -271,6 +291,22 @@ TEST_F(ArrayRepairTest, MissingHotFixWaitsForTheFailedArray) {
     EXPECT_TRUE(rec.EverShown("Please repair the FAIL/ERROR drives first !")) << Screens();
     ASSERT_TRUE(controller->Rescan());
     EXPECT_GE(controller->FindLogicalDrive(8), 0) << "the hot fix drive went before the array was repaired";
+    EXPECT_TRUE(AlarmOn()) << "a repair left with failed drives switched the alarm off";
+}
+
+// F4 in the repair list silences the alarm; the hint goes with it and the list stays.
+TEST_F(ArrayRepairTest, F4InTheRepairListSwitchesTheAlarmOff) {
+    Open("default");
+    FailDisk(0, 1);
+    SoundAlarm();
+    // The summary, F4, then Esc and yes to M3032.
+    Keys({'x', twin::KEY_F4, Esc, 'y'});
+    EXPECT_TRUE(RepairArrayDrives(*controller));
+    const int hinted = rec.FirstReadShowing(" F4: Disable Alarm ");
+    ASSERT_GE(hinted, 0) << Screens();
+    EXPECT_EQ(rec.FirstReadShowing(" F4: Disable Alarm ", static_cast<size_t>(hinted) + 1), -1) << "the hint stayed after F4";
+    EXPECT_TRUE(rec.EverShown("Do you want to cancel repairing ?"));
+    EXPECT_FALSE(AlarmOn());
 }
 
 }  // namespace
