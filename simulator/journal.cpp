@@ -115,15 +115,9 @@ void Journal::ReadEnds(uint64_t size) {
     known_.last = size > 0 ? LastSequence(fd_, size) : LastSequenceOf(previous_);
 }
 
-bool Journal::OpenCurrent(std::string* error) {
-    struct stat st{};
-    const bool exists = ::stat(path_.c_str(), &st) == 0;
-    if (fd_ >= 0 && exists && st.st_dev == known_.dev && st.st_ino == known_.ino) {
-        // The same file; another process appended when its size moved.
-        if (static_cast<uint64_t>(st.st_size) != known_.size) ReadEnds(static_cast<uint64_t>(st.st_size));
-        return true;
-    }
+bool Journal::OpenAtPath(uint64_t& size, std::string* error) {
     CloseCurrent();
+    struct stat st{};
     fd_ = OpenForAppend(path_);
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
         if (error) *error = Failure("cannot open", path_);
@@ -132,7 +126,21 @@ bool Journal::OpenCurrent(std::string* error) {
     }
     known_.dev = st.st_dev;
     known_.ino = st.st_ino;
-    ReadEnds(static_cast<uint64_t>(st.st_size));
+    size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
+
+bool Journal::OpenCurrent(std::string* error) {
+    struct stat st{};
+    const bool exists = ::stat(path_.c_str(), &st) == 0;
+    if (fd_ >= 0 && exists && st.st_dev == known_.dev && st.st_ino == known_.ino) {
+        // The same file; another process appended when its size moved.
+        if (static_cast<uint64_t>(st.st_size) != known_.size) ReadEnds(static_cast<uint64_t>(st.st_size));
+        return true;
+    }
+    uint64_t size = 0;
+    if (!OpenAtPath(size, error)) return false;
+    ReadEnds(size);
     return true;
 }
 
@@ -142,15 +150,10 @@ bool Journal::Rotate(std::string* error) {
         return false;  // the entry still goes to the current file
     }
     const uint64_t last = known_.last;
-    CloseCurrent();
-    struct stat st{};
-    fd_ = OpenForAppend(path_);
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-        if (error) *error = Failure("cannot open", path_);
-        CloseCurrent();
-        return false;
-    }
-    known_ = Known{st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), 0, last};
+    uint64_t size = 0;
+    if (!OpenAtPath(size, error)) return false;
+    ReadEnds(size);
+    known_.last = std::max(known_.last, last);  // the previous file just taken holds the last number
     return true;
 }
 

@@ -46,6 +46,8 @@ private:
     static uint64_t Entries(const Known& k);
     // Makes `fd_` the file at the path and `known_` what it holds.
     bool OpenCurrent(std::string* error);
+    // Opens the file at the path (creating it) as `fd_`, whatever was open; its size in `size`.
+    bool OpenAtPath(uint64_t& size, std::string* error);
     void ReadEnds(uint64_t size);
     // Renames the current file to the previous one and starts a new one. False with `error`
     // when either step fails; `fd_` stays the old file when the rename did, -1 when the open did.
