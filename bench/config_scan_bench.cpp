@@ -66,17 +66,22 @@ private:
     platform::machine::ScopedMachineRoot root_;
 };
 
-// The driver requests the journal holds since it was last cleared.
-int64_t RequestsSinceClear() {
+// The driver calls the journal holds since it was last cleared: every call (device opens and
+// closes too) and the requests among them.
+struct ScanCalls {
+    int64_t requests = 0;
+    int64_t calls = 0;
+};
+
+ScanCalls CallsSinceClear() {
     const auto journal = sim::ReadJournal();
-    if (!journal || journal->empty()) return 0;
+    if (!journal || journal->empty()) return {};
     int64_t controls = 0;
     for (const sim::JournalEntry& e : *journal) controls += e.kind == sim::EntryKind::Control ? 1 : 0;
     // A journal that dropped its oldest entries still numbers every call it saw.
-    if (journal->back().sequence > journal->size()) {
-        controls = static_cast<int64_t>(journal->back().sequence) * controls / static_cast<int64_t>(journal->size());
-    }
-    return controls;
+    const auto calls = static_cast<int64_t>(journal->back().sequence);
+    if (journal->back().sequence > journal->size()) controls = calls * controls / static_cast<int64_t>(journal->size());
+    return {controls, calls};
 }
 
 bool ConnectLocal(model::CSession& session, model::CHost*& host) {
@@ -87,11 +92,16 @@ bool ConnectLocal(model::CSession& session, model::CHost*& host) {
     return host->ConnectNoLogin();
 }
 
-void ReportPerRequest(benchmark::State& state, int64_t requests) {
-    state.counters["requests_per_scan"] = static_cast<double>(requests);
+void ReportPerRequest(benchmark::State& state, const ScanCalls& scan) {
+    using benchmark::Counter;
+    state.counters["requests_per_scan"] = static_cast<double>(scan.requests);
     // Seconds of a scan (wall clock) divided by its requests: the time per request.
-    state.counters["time_per_request"] = benchmark::Counter(
-        static_cast<double>(requests), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_request"] =
+        Counter(static_cast<double>(scan.requests), Counter::kIsIterationInvariantRate | Counter::kInvert);
+    // A connect also opens and closes a device at every port for every controller number.
+    state.counters["calls_per_scan"] = static_cast<double>(scan.calls);
+    state.counters["time_per_call"] =
+        Counter(static_cast<double>(scan.calls), Counter::kIsIterationInvariantRate | Counter::kInvert);
 }
 
 void BM_Connect(benchmark::State& state) {
@@ -108,7 +118,7 @@ void BM_Connect(benchmark::State& state) {
         state.SkipWithError("connect failed");
         return;
     }
-    const int64_t requests = RequestsSinceClear();
+    const ScanCalls scan = CallsSinceClear();
     for (auto _ : state) {
         if (!host->ConnectNoLogin()) {
             state.SkipWithError("connect failed");
@@ -116,7 +126,7 @@ void BM_Connect(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(host->controllers.size());
     }
-    ReportPerRequest(state, requests);
+    ReportPerRequest(state, scan);
 }
 BENCHMARK(BM_Connect)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -138,14 +148,14 @@ void BM_Rescan(benchmark::State& state) {
         state.SkipWithError("rescan failed");
         return;
     }
-    const int64_t requests = RequestsSinceClear();
+    const ScanCalls scan = CallsSinceClear();
     for (auto _ : state) {
         if (!rescanAll()) {
             state.SkipWithError("rescan failed");
             break;
         }
     }
-    ReportPerRequest(state, requests);
+    ReportPerRequest(state, scan);
 }
 BENCHMARK(BM_Rescan)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 

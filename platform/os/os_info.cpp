@@ -1,10 +1,13 @@
 #include "platform/os/os_info.h"
 
+#include <algorithm>
 #include <charconv>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -50,12 +53,12 @@ std::optional<uint64_t> Number(std::string_view s, uint64_t max) {
     return v;
 }
 
-// Parses the whole file; nullopt (with the error kept) when any line is wrong.
-std::optional<Override> ParseOverride(std::string_view text, const std::string& file) {
+// Parses the whole file; nullopt (with `error`) when any line is wrong.
+std::optional<Override> ParseOverride(std::string_view text, const std::string& file, std::string& error) {
     Override o;
     int lineNo = 0;
     auto bad = [&](const std::string& what) {
-        SetError(file + ": line " + std::to_string(lineNo) + ": " + what + "; the file is ignored");
+        error = file + ": line " + std::to_string(lineNo) + ": " + what + "; the file is ignored";
         return std::nullopt;
     };
     size_t pos = 0;
@@ -117,21 +120,74 @@ std::optional<Override> ParseOverride(std::string_view text, const std::string& 
     return o;
 }
 
+// What identifies one version of the file: a replaced file has another inode, and a file
+// written in place another size or time.
+struct FileIdentity {
+    std::string path;
+    uint64_t dev = 0, ino = 0, size = 0;
+    int64_t mtimeNs = 0, ctimeNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+int64_t Nanoseconds(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// The file system stamps times from a clock that moves in ticks, so a write soon after a read
+// may leave size and time as they were. A read is reused only when the file had not changed
+// for this long before it.
+constexpr int64_t kSettledNs = 100'000'000;
+
+// The last reading of the file. Every query consults it, and a file changes rarely: it is
+// read and parsed again only when its identity differs.
+struct OverrideCache {
+    std::mutex mutex;
+    std::optional<FileIdentity> identity;  // empty when the last reading may not be reused
+    Override value;
+    std::string error;
+};
+
+OverrideCache& Cache() {
+    static OverrideCache cache;
+    return cache;
+}
+
+Override ReadOverride(const std::filesystem::path& path, std::string& error) {
+    auto text = platform::machine::ReadWholeFile(path, kMaxFileBytes, &error);
+    if (!text) {
+        error += "; the file is ignored";
+        return {};
+    }
+    error.clear();
+    return ParseOverride(*text, path.string(), error).value_or(Override{});
+}
+
 Override LoadOverride() {
     auto path = platform::machine::MachinePath("os");
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
         SetError({});
         return {};
     }
-    std::string why;
-    auto text = platform::machine::ReadWholeFile(path, kMaxFileBytes, &why);
-    if (!text) {
-        SetError(why + "; the file is ignored");
-        return {};
+    FileIdentity id{path.string(), st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), Nanoseconds(st.st_mtim),
+                    Nanoseconds(st.st_ctim)};
+    OverrideCache& cache = Cache();
+    {
+        std::lock_guard<std::mutex> lock(cache.mutex);
+        if (cache.identity == id) {
+            SetError(cache.error);
+            return cache.value;
+        }
     }
-    SetError({});
-    return ParseOverride(*text, path.string()).value_or(Override{});
+    struct timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::string error;
+    Override o = ReadOverride(path, error);
+    SetError(error);
+    const bool settled = Nanoseconds(now) - std::max(id.mtimeNs, id.ctimeNs) > kSettledNs;
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.identity = settled ? std::optional<FileIdentity>(std::move(id)) : std::nullopt;
+    cache.value = o;
+    cache.error = std::move(error);
+    return o;
 }
 
 // "6.1.0-13-amd64" -> 6, 1, 0
@@ -153,7 +209,7 @@ void KernelVersion(OsVersion& v) {
 }
 
 // x86 "cpu family", "model" and "stepping" from /proc/cpuinfo.
-void CpuInfo(ProcessorInfo& p) {
+void ReadCpuInfo(ProcessorInfo& p) {
     std::ifstream in("/proc/cpuinfo");
     std::string line;
     int family = -1, model = -1, stepping = -1;
@@ -170,6 +226,17 @@ void CpuInfo(ProcessorInfo& p) {
     }
     if (family >= 0) p.level = static_cast<uint16_t>(family);
     if (model >= 0 && stepping >= 0) p.revision = static_cast<uint16_t>(((model & 0xFF) << 8) | (stepping & 0xFF));
+}
+
+// The processor does not change while the program runs: read once.
+void CpuInfo(ProcessorInfo& p) {
+    static const ProcessorInfo read = [] {
+        ProcessorInfo r;
+        ReadCpuInfo(r);
+        return r;
+    }();
+    p.level = read.level;
+    p.revision = read.revision;
 }
 
 }  // namespace

@@ -45,6 +45,8 @@ std::string GetComputerName();
 // architecture, type, level, revision, computer_name, and fail (a comma list of version, memory and
 // processor: those queries fail). Keys it leaves out keep the Linux values. A file that
 // cannot be read as a whole (unknown key, bad value, too large) is ignored altogether.
+// Queries come often (every device open asks for the platform), so the file is read and
+// parsed again only when it may have changed: another inode, size or time.
 
 // Why the last query ignored the override file; empty when it was sound or missing.
 std::string OverrideFileError();

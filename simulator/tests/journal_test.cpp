@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
 #include "simulator/journal.h"
 
@@ -70,6 +75,21 @@ TEST(JournalLine, RoundTrip) {
         ASSERT_TRUE(DecodeJournalLine(std::string_view(l).substr(0, l.size() - 1), b)) << l;
         ExpectSame(o, b);
     }
+}
+
+TEST(JournalLine, FieldsInTheirOrder) {
+    EXPECT_EQ(EncodeJournalLine(Sample()),
+              "7 1700000000 control \\\\.\\Scsi3: 3 300 1 " + std::to_string(IOCTL_MINIPORT) + " 108 108 " +
+                  std::to_string(DRV_FIRMWARE_COMMAND) +
+                  " 80 2 1 9 5 268435474 4294967295 196607 4 9 65533 305419896 execute_then_fail 5 000102feff\n");
+    JournalEntry e = Sample();
+    e.time = -5;
+    e.controller = -1;
+    e.input.clear();
+    const std::string line = EncodeJournalLine(e);
+    EXPECT_NE(line.find(" -5 control "), std::string::npos) << line;
+    EXPECT_NE(line.find(" 300 1 "), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 5), " 5 -\n") << "no input bytes: one '-'";
 }
 
 TEST(JournalLine, MalformedLinesAreRejected) {
@@ -152,6 +172,124 @@ TEST(Journal, LongLinesAndTrimming) {
     EXPECT_EQ(all->front().sequence, 192u);
     EXPECT_EQ((*all)[8].input.size(), JournalInputLimit);
     EXPECT_EQ((*all)[8].input[0], 199);
+}
+
+// Journal files as they lie on disk: the current one and the one it rotated to.
+class JournalFiles : public ::testing::Test {
+protected:
+    std::filesystem::path Current() const { return root_.Path() / "j"; }
+    std::filesystem::path Previous() const { return Journal::PreviousPath(Current()); }
+    static long Lines(const std::filesystem::path& p) {
+        auto text = platform::machine::ReadWholeFile(p, 1 << 24);
+        return text ? static_cast<long>(std::count(text->begin(), text->end(), '\n')) : 0;
+    }
+    static void ExpectNewest(const Journal& j, uint32_t limit, uint64_t count) {
+        auto all = j.Read(limit);
+        ASSERT_TRUE(all);
+        ASSERT_EQ(all->size(), std::min<uint64_t>(count, limit));
+        ASSERT_FALSE(all->empty());
+        EXPECT_EQ(all->back().sequence, count);
+        for (size_t i = 1; i < all->size(); ++i) EXPECT_EQ((*all)[i].sequence, (*all)[i - 1].sequence + 1);
+    }
+    static void Append(Journal& j, uint32_t limit, uint64_t expected) {
+        JournalEntry e = Sample();
+        ASSERT_TRUE(j.Append(e, limit));
+        EXPECT_EQ(e.sequence, expected);
+    }
+    void WriteCurrent(const std::string& text) const {
+        ASSERT_TRUE(platform::machine::WriteFileAtomic(Current(), text));
+    }
+    platform::machine::ScopedMachineRoot root_;
+};
+
+TEST_F(JournalFiles, RotationKeepsTheNewestEntriesWithinTwiceTheLimit) {
+    constexpr uint32_t limit = 7;
+    Journal j(Current());
+    for (uint64_t n = 1; n <= 60; ++n) {
+        SCOPED_TRACE(n);
+        Append(j, limit, n);
+        ExpectNewest(j, limit, n);
+        EXPECT_LE(Lines(Current()), limit);
+        EXPECT_LE(Lines(Previous()), limit);
+        EXPECT_GE(Lines(Current()) + Lines(Previous()), std::min<long>(static_cast<long>(n), limit));
+    }
+}
+
+TEST_F(JournalFiles, WritersTakingTurnsRotateOneSequence) {
+    constexpr uint32_t limit = 5;
+    Journal a(Current()), b(Current());  // two processes' views of one file
+    for (uint64_t n = 1; n <= 40; ++n) {
+        SCOPED_TRACE(n);
+        // Uneven turns, so that each writer also finds the files rotated by the other.
+        Append(n % 3 == 0 ? a : b, limit, n);
+    }
+    ExpectNewest(a, limit, 40);
+    ExpectNewest(b, limit, 40);
+    EXPECT_LE(Lines(Current()), limit);
+}
+
+TEST_F(JournalFiles, NumbersGoOnWhenTheCurrentFileIsMissingOrEmpty) {
+    Journal j(Current());
+    for (uint64_t n = 1; n <= 5; ++n) Append(j, 5, n);
+    // A rotation that stopped before the new file was made.
+    std::filesystem::rename(Current(), Previous());
+    Journal other(Current());
+    Append(other, 5, 6);
+    ExpectNewest(other, 5, 6);
+    // Another process rotated and left an empty file: this one's open file is the previous now.
+    std::filesystem::rename(Current(), Previous());
+    WriteCurrent("");
+    Append(j, 5, 7);
+    auto all = j.Read(5);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 2u);
+    EXPECT_EQ(all->front().sequence, 6u);
+    EXPECT_EQ(all->back().sequence, 7u);
+}
+
+TEST_F(JournalFiles, TornAndGarbledFilesAreReadAroundAndStayBounded) {
+    constexpr uint32_t limit = 4;
+    {
+        Journal j(Current());
+        for (uint64_t n = 1; n <= 3; ++n) Append(j, 10, n);
+    }
+    // A line cut short by a crash: the next line joins it, and the pair is not an entry.
+    std::string text = *platform::machine::ReadWholeFile(Current(), 1 << 20);
+    text += "4 1700000000 cont";
+    WriteCurrent(text);
+    Journal j(Current());
+    Append(j, 10, 5);
+    auto all = j.Read(10);
+    ASSERT_TRUE(all);
+    ASSERT_EQ(all->size(), 3u);
+    EXPECT_EQ(all->back().sequence, 3u);
+
+    // A file that is not a journal: numbers start again, and rotation still bounds it.
+    WriteCurrent("garbage\n\x01\x02 nonsense\nmore garbage\n");
+    Journal g(Current());
+    for (uint64_t n = 1; n <= 3 * limit; ++n) Append(g, limit, n);
+    ExpectNewest(g, limit, 3 * limit);
+    EXPECT_LE(Lines(Current()), limit);
+    EXPECT_LE(Lines(Previous()), limit) << "the garbage rotated away with its file";
+}
+
+TEST_F(JournalFiles, ClearEmptiesBothFilesAndALowerLimitTakesHold) {
+    Journal j(Current());
+    for (uint64_t n = 1; n <= 25; ++n) Append(j, 10, n);
+    ASSERT_TRUE(std::filesystem::exists(Previous()));
+    // The machine file's limit went down: reading and the next rotations follow it.
+    for (uint64_t n = 26; n <= 32; ++n) Append(j, 3, n);
+    ExpectNewest(j, 3, 32);
+    EXPECT_LE(Lines(Current()), 3);
+    EXPECT_LE(Lines(Previous()), 3);
+
+    Journal other(Current());
+    ASSERT_TRUE(other.Clear());
+    auto all = j.Read(10);
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(all->empty());
+    EXPECT_FALSE(std::filesystem::exists(Previous()));
+    Append(j, 10, 1);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/machine/machine_root.h"
@@ -128,6 +130,81 @@ TEST_F(OsInfoTest, ComputerNameComesFromTheFileElseTheHostName) {
     WriteOs("computer_name = " + std::string(kMaxComputerNameChars + 1, 'n') + "\n");
     EXPECT_EQ(GetComputerName(), std::string(host).substr(0, kMaxComputerNameChars)) << "an overlong name is a bad file";
     EXPECT_NE(OverrideFileError().find("computer_name"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// The file is read again whenever it may have changed, however it was changed.
+class OsFileChangeTest : public OsInfoTest {
+protected:
+    // As if written long ago: its reading may be reused.
+    void Age() {
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (root_.Path() / "os").c_str(), times, 0), 0);
+    }
+    // Rewrites the file in place (same inode), keeping its size.
+    void Overwrite(const std::string& text) {
+        int fd = ::open((root_.Path() / "os").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+    }
+    static uint32_t Major() {
+        OsVersion v;
+        EXPECT_TRUE(GetOsVersion(v));
+        return v.major;
+    }
+};
+
+TEST_F(OsFileChangeTest, EveryKindOfChangeIsSeenAtOnce) {
+    const uint32_t linuxMajor = Major();  // no file yet
+    WriteOs("major = 91\n");
+    Age();
+    EXPECT_EQ(Major(), 91u);
+    EXPECT_EQ(Major(), 91u);
+    WriteOs("major = 92\n");  // replaced: another inode
+    EXPECT_EQ(Major(), 92u);
+    Age();
+    EXPECT_EQ(Major(), 92u);
+    Overwrite("major = 93\n");  // in place, same size
+    EXPECT_EQ(Major(), 93u);
+    Overwrite("major = 94\n");  // again within the same tick of the file times
+    EXPECT_EQ(Major(), 94u);
+    Age();
+    EXPECT_EQ(Major(), 94u);
+    Overwrite("major = 95\n");
+    Age();  // its time set back as it was: the change time still moved
+    EXPECT_EQ(Major(), 95u);
+    ASSERT_TRUE(std::filesystem::remove(root_.Path() / "os"));
+    EXPECT_EQ(Major(), linuxMajor);
+    EXPECT_EQ(OverrideFileError(), "");
+}
+
+TEST_F(OsFileChangeTest, ABadFileKeepsItsReasonUntilMended) {
+    const uint32_t linuxMajor = Major();
+    WriteOs("major = four\n");
+    Age();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(Major(), linuxMajor);
+        EXPECT_NE(OverrideFileError().find("line 1"), std::string::npos) << OverrideFileError();
+    }
+    Overwrite("major = 9999\n");
+    EXPECT_EQ(Major(), 9999u);
+    EXPECT_EQ(OverrideFileError(), "");
+}
+
+TEST_F(OsFileChangeTest, EachMachineDirectoryHasItsOwnFile) {
+    WriteOs("major = 91\n");
+    Age();
+    EXPECT_EQ(Major(), 91u);
+    {
+        platform::machine::ScopedMachineRoot other;
+        ASSERT_TRUE(platform::machine::WriteFileAtomic(other.Path() / "os", "major = 92\n"));
+        EXPECT_EQ(Major(), 92u);
+    }
+    EXPECT_EQ(Major(), 91u);
 }
 
 }  // namespace
