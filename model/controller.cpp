@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "model/child_array_access.h"
 #include "model/controller_class.h"
 #include "model/controller_refresh.h"
 
@@ -22,8 +23,13 @@ void AssignArray(std::deque<T>& target, const std::deque<T>& source) {
 }
 
 template <class T>
-void PointAt(std::deque<T>& children, CController* owner) {
-    for (T& child : children) {
+void AssignArray(ChildArray<T>& target, const ChildArray<T>& source) {
+    AssignArray(Editable(target), ChildArrayAccess::Items(source));
+}
+
+template <class Array>
+void PointAt(Array& children, CController* owner) {
+    for (auto& child : children) {
         // A child with a monitor reads its owner from the monitor's thread: change it under
         // the child's lock (always taken after the controller's).
         if constexpr (requires { child.WriteLock(); }) {
@@ -68,11 +74,11 @@ CController::~CController() {
 }
 
 void CController::DestroyChildren() {
-    indexLists.clear();
+    Editable(indexLists).clear();
     devices.clear();
     hostDrives.clear();
-    arrayDrives.clear();
-    mirrorDrives.clear();
+    Editable(arrayDrives).clear();
+    Editable(mirrorDrives).clear();
     logicalDrives.clear();
     builders.clear();
 }

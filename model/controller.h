@@ -6,6 +6,12 @@
 //
 // Child arrays are deques: growing one never moves the elements already in it, so a pointer
 // to a child (and a monitor thread running in one) stays valid until the array is rebuilt.
+// The arrays no caller outside the library changes are ChildArrays: callers use their
+// elements, only the library changes their length (child_array.h).
+//
+// Where the members live: construction, copies, classification and the description read in
+// controller.cpp; the monitor intervals in refresh_intervals.cpp; each further group below
+// names its file.
 
 #include <array>
 #include <atomic>
@@ -21,6 +27,7 @@
 #include "access/event_record.h"
 #include "access/result_code.h"
 #include "model/array_drive.h"
+#include "model/child_array.h"
 #include "model/controller_description.h"
 #include "model/device.h"
 #include "model/drive_builder.h"
@@ -108,7 +115,7 @@ public:
     static void ComputeGeometry(uint32_t sectors, DriveGeometry& geometry);
     // ---- end of the scan's declarations ----
 
-    // ---- Firmware update and configuration report (controller_firmware.cpp, config_report.cpp) ----
+    // ---- Firmware update and flash access (controller_firmware.cpp) ----
     // The controller's fields the firmware update reads.
     FirmwareTarget MakeFirmwareTarget() const;
     // Each sets `status` to the step's result and returns whether it was 0.
@@ -124,13 +131,16 @@ public:
     bool CloseFlashAccess(int32_t handle);
     bool ProgramFlash(int32_t handle, const FlashRecord* record);
     static uint32_t Checksum(std::span<const uint8_t> data, int kind);
+    // ---- end of the firmware update ----
 
+    // ---- Configuration report (config_report.cpp) ----
     // Writes the configuration report to `path` (created, or replaced) or, when `lineFunction`
     // is given, line by line to it. False with `status` set when the file cannot be created or
     // closed.
     bool WriteReport(const std::filesystem::path& path, std::string_view title,
                      const std::function<void(std::string_view)>& lineFunction = {});
-    // ---- end of the firmware update and report declarations ----
+    // ---- end of the configuration report ----
+
     // ---- Events and statistics (controller_events.cpp, controller_statistics.cpp) ----
     // Reads the next event with `readMode` into `request`; its read mode word then holds the
     // event's class (EVENT_CLASS_*). False with status 0 when the buffer holds no event.
@@ -168,8 +178,8 @@ public:
     bool LeaveMaintenanceModeNew(int32_t drive);
     bool PrepareDrivesForMaintenance();
     // The logical drives at the bottom of a drive's tree, in tree order, each get the drive
-    // command that readies it for the older maintenance mode (maintenance_prepare.cpp). The
-    // walk goes on past a failure; false then, `status` the first failure.
+    // command that readies it for the older maintenance mode. The walk goes on past a
+    // failure; false then, `status` the first failure.
     bool PrepareHostDriveForMaintenance(const CHostDrive& hostDrive);
     bool PrepareArrayDriveForMaintenance(const CArrayDrive& arrayDrive);
     bool PrepareMirrorDriveForMaintenance(const CMirrorDrive& mirrorDrive);
@@ -183,10 +193,10 @@ public:
     bool ReleasePoolHotFixDrives(bool remove);
     // ---- end of configuration changes ----
 
-    // ---- Commands and settings (controller_commands.cpp, controller_settings.cpp) ----
-    bool SetAlarm(bool on);
-    bool GetAlarm(bool& on);
+    // ---- Settings: the settings block, cluster channels, fault bus, cache parameter sets,
+    // cache mode and non-build mode (controller_settings.cpp) ----
     bool SetCacheMode(bool cacheOn, bool delayedWrite);
+    bool SetNonBuildMode(bool on);
     bool GetSettings(SettingsRecord& record);
     bool SetSettings(const SettingsRecord& record);
     bool SetAdvancedSettings(const SettingsRecord& record);
@@ -200,7 +210,12 @@ public:
     bool WriteCacheSettings(int32_t set, CacheSettingsRecord& record);
     bool ApplyCacheSettings(int32_t set);
     bool ResetCacheSettings(int32_t set);
-    bool SetNonBuildMode(bool on);
+    // ---- end of settings ----
+
+    // ---- Commands that belong to no drive: alarm, channel and id rescans, free ids,
+    // enclosure tables and the raw command (controller_commands.cpp) ----
+    bool SetAlarm(bool on);
+    bool GetAlarm(bool& on);
     bool RescanChannel(int32_t channel, bool rescan);
     bool RescanId(int32_t channel, int32_t id, bool rescan);
     bool GetFreeIds(FreeIdRecord& record);
@@ -212,7 +227,7 @@ public:
     // A raw command record (controller_execute.h): type 9 reads or writes host drive blocks,
     // type 3 sends a SCSI command; any other type is not supported.
     bool ExecuteCommand(std::span<uint8_t> record);
-    // ---- end of commands and settings ----
+    // ---- end of commands ----
 
     // ---- Hot plug (hot_plug.cpp) ----
     // Every path that began the pause ends it, and with the lock option resumes I/O and
@@ -223,8 +238,8 @@ public:
     bool HotPlugDetectDisk(int32_t channel, int32_t& targetId, uint32_t minimumSectors, uint32_t value);
     bool HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t logicalIndex, bool rescan);
     bool HotPlugAddDisk(HotPlugAddRecord& record);
-    // Detects the disk plugged for logical drive `logicalIndex` and takes it into the drive
-    // (hot_plug_replace.cpp); the disk format follows the drive tree it joins.
+    // Detects the disk plugged for logical drive `logicalIndex` and takes it into the drive;
+    // the disk format follows the drive tree it joins.
     bool HotPlugDetectAndReplace(int32_t channel, int32_t& targetId, int32_t logicalIndex, uint32_t minimumSectors,
                                  bool rescan);
     // 1 (old) or 2 (new): the format value HotPlugDetectAndReplace detects with.
@@ -257,13 +272,15 @@ public:
     std::atomic<int32_t> statusInterval{0};
     int32_t statusSlot = -1;
 
+    // The consoles append the logical drives they create, and the consoles' tests build all
+    // four of these by hand: they stay open deques.
     std::deque<CDriveBuilder> builders;
     std::deque<CLogicalDrive> logicalDrives;
-    std::deque<CMirrorDrive> mirrorDrives;
-    std::deque<CArrayDrive> arrayDrives;
+    ChildArray<CMirrorDrive> mirrorDrives;
+    ChildArray<CArrayDrive> arrayDrives;
     std::deque<CHostDrive> hostDrives;
     std::deque<CDevice> devices;
-    std::deque<CIndexList> indexLists;
+    ChildArray<CIndexList> indexLists;
 
 private:
     // The scan's work on this object's own arrays. Only a scratch copy of the controller

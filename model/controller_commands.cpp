@@ -1,5 +1,5 @@
-// Alarm, cache mode, non-build mode, channel and id rescans, free ids and the enclosure
-// tables of a controller.
+// The controller's commands that belong to no drive: alarm, channel and id rescans, free ids,
+// the enclosure tables and the raw command of the console's Execute Command dialog.
 #include "model/controller_commands.h"
 
 #include <algorithm>
@@ -7,11 +7,15 @@
 
 #include "access/byte_order.h"
 #include "access/composite_requests.h"
+#include "access/direct_requests.h"
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
+#include "access/raw_command.h"
 #include "model/abs_codes.h"
+#include "model/child_index.h"
 #include "model/config_change.h"
 #include "model/controller.h"
+#include "model/controller_execute.h"
 
 namespace model {
 
@@ -20,10 +24,6 @@ using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
 
 namespace {
-
-bool ValidChannel(const CController& c, int32_t channel) {
-    return channel >= 0 && channel < c.channelCount && channel < static_cast<int32_t>(CONTROLLER_CHANNELS);
-}
 
 // The controller's own I/O processor is always there; any other device is when the
 // controller's presence answer says so.
@@ -58,26 +58,6 @@ bool CController::GetAlarm(bool& on) {
     if (status != RESULT_OK) return false;
     on = state[0] != 0;
     return true;
-}
-
-bool CController::SetCacheMode(bool cacheOnValue, bool delayedWriteValue) {
-    std::array<uint8_t, ctrlaccess::CONTROLLER_PARAMETERS_WRITE_SIZE> record{};
-    ctrlaccess::PutU32(record, 0, parameterWord);
-    ctrlaccess::PutU32(record, 4, cacheOnValue ? 1 : 0);
-    ctrlaccess::PutU32(record, 8, delayedWriteValue ? 1 : 0);
-    status = ctrlaccess::SetControllerParameters(static_cast<uint16_t>(number), record);
-    if (status != RESULT_OK) return false;
-    return Refresh();
-}
-
-bool CController::SetNonBuildMode(bool on) {
-    std::array<uint8_t, OPTION_RECORD_SIZE> record{};
-    record[0] = 1;
-    record[OPTION_MODE_AT] = 1;
-    record[OPTION_VALUE_AT] = on ? 1 : 0;
-    status = ctrlaccess::ReadControllerOp6E(static_cast<uint16_t>(number), record);
-    if (status != RESULT_OK) return false;
-    return Refresh();
 }
 
 // Below x.23 every id but the controller's own is probed, lun by lun; an id the controller
@@ -168,6 +148,23 @@ bool CController::RemoveEnclosureConfig(uint8_t enclosure) {
     std::array<uint8_t, 1> data{enclosure};
     status = ctrlaccess::WriteEnclosureOp25(static_cast<uint16_t>(number), data);
     return status == RESULT_OK;
+}
+
+bool CController::ExecuteCommand(std::span<uint8_t> record) {
+    if (record.size() < 2) {
+        status = ABS_LAYER_BITS | ABS_NOT_SUPPORTED;
+        return false;
+    }
+    const auto rest = record.subspan(2);
+    if (record[0] == RAW_TYPE_HOST_DRIVE && record[1] == RAW_HOST_DRIVE_READ)
+        status = ctrlaccess::ReadHostDriveBlocks(rest);
+    else if (record[0] == RAW_TYPE_HOST_DRIVE && record[1] == RAW_HOST_DRIVE_WRITE)
+        status = ctrlaccess::WriteHostDriveBlocks(rest);
+    else if (record[0] == RAW_TYPE_SCSI)
+        status = ctrlaccess::SendRawCommand(rest);
+    else
+        status = ABS_LAYER_BITS | ABS_NOT_SUPPORTED;
+    return status == ctrlaccess::RESULT_OK;
 }
 
 }  // namespace model

@@ -9,8 +9,8 @@ namespace model {
 
 namespace {
 
-template <class T>
-int32_t FindByNumber(const std::deque<T>& children, uint16_t number) {
+template <class Array>
+int32_t FindByNumber(const Array& children, uint16_t number) {
     for (size_t i = 0; i < children.size(); ++i)
         if (static_cast<uint16_t>(children[i].number) == number) return static_cast<int32_t>(i);
     return -1;

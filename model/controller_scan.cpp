@@ -14,6 +14,7 @@
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
+#include "model/child_array_access.h"
 #include "model/controller.h"
 #include "model/controller_class.h"
 #include "model/drive_table.h"
@@ -98,6 +99,11 @@ std::deque<T> TakeOld(std::deque<T>& live) {
     return old;
 }
 
+template <class T>
+std::deque<T> TakeOld(ChildArray<T>& live) {
+    return TakeOld(Editable(live));
+}
+
 }  // namespace
 
 std::unique_ptr<CController> CController::ScanScratch() const {
@@ -125,8 +131,8 @@ void CController::PublishScan(CController& scratch, bool withDevices, bool withD
         if (withDrives) {
             builders.swap(scratch.builders);
             logicalDrives.swap(scratch.logicalDrives);
-            mirrorDrives.swap(scratch.mirrorDrives);
-            arrayDrives.swap(scratch.arrayDrives);
+            Editable(mirrorDrives).swap(Editable(scratch.mirrorDrives));
+            Editable(arrayDrives).swap(Editable(scratch.arrayDrives));
             hostDrives.swap(scratch.hostDrives);
         }
         status = scratch.status;
@@ -160,8 +166,8 @@ bool CController::RescanInPlace() {
     // No half-built arrays and no links into them survive a failed scan.
     builders.clear();
     logicalDrives.clear();
-    mirrorDrives.clear();
-    arrayDrives.clear();
+    Editable(mirrorDrives).clear();
+    Editable(arrayDrives).clear();
     hostDrives.clear();
     devices.clear();
     return false;
@@ -305,7 +311,7 @@ public:
           oldArrays_(TakeOld(c.arrayDrives)),
           oldHosts_(TakeOld(c.hostDrives)) {
         c.builders.clear();
-        c.mirrorDrives.clear();
+        Editable(c.mirrorDrives).clear();
     }
 
     // The whole scan; the first failing read's result.
@@ -416,15 +422,15 @@ bool ConfigurationScan::AddMember(ChainWalk& walk, uint16_t drive, uint32_t& nex
 }
 
 void ConfigurationScan::AddArray(uint16_t drive) {
-    CArrayDrive& a = c_.arrayDrives.emplace_back(c_.number, drive, &c_, false);
+    CArrayDrive& a = Editable(c_.arrayDrives).emplace_back(c_.number, drive, &c_, false);
     if (const CArrayDrive* o = OldWithNumber(oldArrays_, drive)) a.progress = o->progress;
     a.Refresh();
 }
 
 void ConfigurationScan::AddMirrorDrive(const ChainWalk& walk) {
     const int64_t missing = walk.masterMembers != 0 ? int64_t{walk.masterMembers} - walk.ready - walk.building : 0;
-    c_.mirrorDrives.emplace_back(c_.number, walk.first, walk.ready, walk.building,
-                                 static_cast<int32_t>(std::max<int64_t>(missing, 0)), &c_);
+    Editable(c_.mirrorDrives).emplace_back(c_.number, walk.first, walk.ready, walk.building,
+                                           static_cast<int32_t>(std::max<int64_t>(missing, 0)), &c_);
     std::vector<int32_t> members = walk.readyIndices;
     members.insert(members.end(), walk.buildingIndices.begin(), walk.buildingIndices.end());
     c_.LinkMirrorComponents(static_cast<int32_t>(c_.mirrorDrives.size()) - 1, members);
@@ -508,8 +514,8 @@ bool CController::ScanConfigurationInPlace() {
         // No half-linked drive survives a failed scan.
         builders.clear();
         logicalDrives.clear();
-        mirrorDrives.clear();
-        arrayDrives.clear();
+        Editable(mirrorDrives).clear();
+        Editable(arrayDrives).clear();
         hostDrives.clear();
         status = rc;
         return false;

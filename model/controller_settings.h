@@ -1,8 +1,9 @@
 #pragma once
 // The controller settings: the consoles' settings record to and from the controller's
-// settings block, cluster channels, the fault bus, and the advanced cache parameter sets.
-// The conversions are free functions so that the byte rules can be checked on their own;
-// the operations are members of CController (controller_settings.cpp).
+// settings block, cluster channels, the fault bus, the advanced cache parameter sets, the
+// cache mode and non-build mode. The conversions are free functions so that the byte rules
+// can be checked on their own (settings_conversion.cpp); the operations are members of
+// CController (controller_settings.cpp).
 
 #include <array>
 #include <cstdint>
@@ -45,6 +46,11 @@ inline constexpr size_t CACHE_LIMITS_SIZE = 16;
 inline constexpr size_t CACHE_MAX_BLOCKS_AT = 40;  // the word the controller's limit bounds
 inline constexpr size_t CACHE_ON_AT = 6;
 inline constexpr size_t CACHE_DELAYED_WRITE_AT = 7;
+
+// The option record of the non-build mode.
+inline constexpr size_t OPTION_RECORD_SIZE = 10;
+inline constexpr size_t OPTION_MODE_AT = 8;  // 0 read, 1 set
+inline constexpr size_t OPTION_VALUE_AT = 9;
 
 // The record the consoles see of `block`. A channel's termination reads as unknown when the
 // controller marks it as not valid; the valid byte is the controller's.

@@ -9,6 +9,7 @@
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
+#include "model/child_index.h"
 #include "model/controller.h"
 #include "model/drive_change_support.h"
 #include "model/host_drive.h"
@@ -50,11 +51,76 @@ ResultCode WriteBack(uint16_t controller, std::vector<SavedList>& saved, bool ex
     return first;
 }
 
+// Whether an array drive is among the drives whose numbers are exchanged: then the array's
+// request makes the exchange.
+bool ExchangeTouchesArray(const CController& c, const CHostDrive& h, int32_t other, uint8_t newDrive) {
+    bool array = h.baseKind == HOST_BASE_ARRAY || c.logicalDrives[static_cast<size_t>(h.logicalIndex)].arrayIndex >= 0;
+    if (other >= 0 && c.logicalDrives[static_cast<size_t>(other)].arrayIndex >= 0) array = true;
+    if (c.FindArrayDrive(newDrive) >= 0) array = true;
+    return array;
+}
+
+// The lists that move: this drive's, the other drive's, and the list of the drive that
+// carries a host drive of the new number (that host drive takes the old number).
+std::vector<uint16_t> ListsConcerned(const CController& c, uint8_t oldDrive, uint8_t newDrive, int32_t other) {
+    std::vector<uint16_t> concerned = {oldDrive};
+    auto concern = [&](uint16_t drive) {
+        if (std::find(concerned.begin(), concerned.end(), drive) == concerned.end()) concerned.push_back(drive);
+    };
+    if (other >= 0) concern(newDrive);
+    const int32_t holder = c.FindHostDrive(newDrive);
+    if (holder >= 0) {
+        // Another controller's host drive names a base of that controller: no list of ours.
+        const CHostDrive& h = c.hostDrives[static_cast<size_t>(holder)];
+        const bool foreign = h.ownerWord == -1 && h.clusterType == CLUSTER_SHARED;
+        if (!foreign) concern(h.entry.baseNumber());
+    }
+    return concerned;
+}
+
+// Takes the host drives of the concerned lists off, each list kept in `saved` before anything
+// of it goes; a failure writes back what was taken off and is the result.
+ResultCode TakeOffLists(uint16_t controller, const std::vector<uint16_t>& concerned, std::vector<SavedList>& saved,
+                        uint8_t a, uint8_t b) {
+    for (const uint16_t drive : concerned) {
+        SavedList s{drive, {}};
+        // A drive without host drives has no list to move.
+        if (ReadRawHostDriveList(controller, drive, s.list) != RESULT_OK || s.list.Count() == 0) continue;
+        // Kept before anything of it is taken off: a list half removed is written back whole.
+        saved.push_back(s);
+        for (size_t i = 0; i < s.list.Count(); ++i) {
+            const uint8_t host = s.list.Entry(i).hostNumber();
+            const ResultCode rc = ctrlaccess::RemoveHostDrive(controller, host, ADDRESS_CONTROLLER);
+            if (rc != RESULT_OK) {
+                (void)WriteBack(controller, saved, false, a, b);
+                return rc;
+            }
+        }
+    }
+    return RESULT_OK;
+}
+
+// Exchanges the two drive numbers and puts the lists back: as they were when the exchange is
+// refused, else under the exchanged numbers. The exchange has taken effect even when the
+// save fails: the lists follow it, and the save's refusal is the result.
+ResultCode ExchangeDriveNumbers(CController& c, uint16_t controller, bool array, uint8_t oldDrive, uint8_t newDrive,
+                                std::vector<SavedList>& saved) {
+    auto value = ValueBlock(newDrive);
+    const ResultCode rc = array ? ctrlaccess::WriteArrayOp19(controller, oldDrive, ADDRESS_CONTROLLER, value)
+                                : ctrlaccess::WriteDriveOp06(controller, oldDrive, ADDRESS_CONTROLLER, value);
+    if (rc != RESULT_OK) {
+        (void)WriteBack(controller, saved, false, oldDrive, newDrive);
+        return rc;
+    }
+    const ResultCode save = array ? RESULT_OK : SaveControllerConfiguration(c);
+    const ResultCode back = WriteBack(controller, saved, true, oldDrive, newDrive);
+    return save != RESULT_OK ? save : back;
+}
+
 }  // namespace
 
 bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
-    if (controller == nullptr || logicalIndex < 0 ||
-        static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
+    if (controller == nullptr || !HoldsIndex(controller->logicalDrives, logicalIndex)) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
@@ -70,58 +136,15 @@ bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
     CController& c = *controller;
     const auto newDrive = static_cast<uint8_t>(newNumber);
     const uint16_t controllerNo = WireNumber(controllerNumber);
-
-    // Which drives are concerned, and whether an array drive is among them.
     const int32_t other = c.FindLogicalDrive(newDrive);
-    bool array = baseKind == HOST_BASE_ARRAY || c.logicalDrives[static_cast<size_t>(logicalIndex)].arrayIndex >= 0;
-    if (other >= 0 && c.logicalDrives[static_cast<size_t>(other)].arrayIndex >= 0) array = true;
-    if (c.FindArrayDrive(newDrive) >= 0) array = true;
-    // The lists that move: this drive's, the other drive's, and the list of the drive that
-    // carries a host drive of the new number (that host drive takes the old number).
-    std::vector<uint16_t> concerned = {oldDrive};
-    auto concern = [&](uint16_t drive) {
-        if (std::find(concerned.begin(), concerned.end(), drive) == concerned.end()) concerned.push_back(drive);
-    };
-    if (other >= 0) concern(newDrive);
-    const int32_t holder = c.FindHostDrive(newDrive);
-    if (holder >= 0) {
-        // Another controller's host drive names a base of that controller: no list of ours.
-        const CHostDrive& h = c.hostDrives[static_cast<size_t>(holder)];
-        const bool foreign = h.ownerWord == -1 && h.clusterType == CLUSTER_SHARED;
-        if (!foreign) concern(h.entry.baseNumber());
-    }
+    const bool array = ExchangeTouchesArray(c, *this, other, newDrive);
 
     std::vector<SavedList> saved;
     if (HasHostDriveLists(c)) {
-        for (const uint16_t drive : concerned) {
-            SavedList s{drive, {}};
-            // A drive without host drives has no list to move.
-            if (ReadRawHostDriveList(controllerNo, drive, s.list) != RESULT_OK || s.list.Count() == 0) continue;
-            // Kept before anything of it is taken off: a list half removed is written back whole.
-            saved.push_back(s);
-            for (size_t i = 0; i < s.list.Count(); ++i) {
-                status = ctrlaccess::RemoveHostDrive(controllerNo, s.list.Entry(i).hostNumber(), ADDRESS_CONTROLLER);
-                if (status != RESULT_OK) {
-                    (void)WriteBack(controllerNo, saved, false, oldDrive, newDrive);
-                    return false;
-                }
-            }
-        }
+        status = TakeOffLists(controllerNo, ListsConcerned(c, oldDrive, newDrive, other), saved, oldDrive, newDrive);
+        if (status != RESULT_OK) return false;
     }
-
-    auto value = ValueBlock(newDrive);
-    status = array ? ctrlaccess::WriteArrayOp19(controllerNo, oldDrive, ADDRESS_CONTROLLER, value)
-                   : ctrlaccess::WriteDriveOp06(controllerNo, oldDrive, ADDRESS_CONTROLLER, value);
-    if (status != RESULT_OK) {
-        // The numbers stay as they were: so do the lists.
-        (void)WriteBack(controllerNo, saved, false, oldDrive, newDrive);
-        return false;
-    }
-    // The exchange has taken effect even when the save fails: the lists follow it, and the
-    // save's refusal is the result.
-    const ResultCode save = array ? RESULT_OK : SaveControllerConfiguration(c);
-    const ResultCode back = WriteBack(controllerNo, saved, true, oldDrive, newDrive);
-    status = save != RESULT_OK ? save : back;
+    status = ExchangeDriveNumbers(c, controllerNo, array, oldDrive, newDrive, saved);
     if (status != RESULT_OK) return false;
     if (rescan) return RescanAfterChange(c, false) == RESULT_OK;
     return true;

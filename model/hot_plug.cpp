@@ -2,7 +2,8 @@
 // drive and channel concerned is suspended too), the firmware is told which disk comes,
 // the user plugs it, the new disk is found and either replaces a failed component or
 // becomes a new drive, and the pause ends. Fibre Channel loops have their ports saved,
-// bypassed and enabled again around the plug.
+// bypassed and enabled again around the plug. A disk plugged for a logical drive is detected
+// in the disk format of the drive tree it joins.
 //
 // The drive requests of hot plug (add, replace, create) go to the request functions of the
 // access library directly: they are the firmware's own hot plug requests, not the drive
@@ -19,8 +20,10 @@
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
+#include "model/child_index.h"
 #include "model/config_change.h"
 #include "model/controller.h"
+#include "model/firmware_builds.h"
 
 namespace model {
 
@@ -33,13 +36,7 @@ namespace {
 constexpr size_t kReplaceRecordSize = 12;
 constexpr uint16_t kNoSuchDrive = 9;  // the firmware status for a drive number it does not know
 
-bool ValidChannel(const CController& c, int32_t channel) {
-    return channel >= 0 && channel < c.channelCount && channel < static_cast<int32_t>(CONTROLLER_CHANNELS);
-}
-
-bool ValidLogical(const CController& c, int32_t logicalIndex) {
-    return logicalIndex >= 0 && static_cast<size_t>(logicalIndex) < c.logicalDrives.size();
-}
+bool ValidLogical(const CController& c, int32_t logicalIndex) { return HoldsIndex(c.logicalDrives, logicalIndex); }
 
 bool IsFibre(const CController& c, int32_t channel) {
     return ValidChannel(c, channel) && c.channels[static_cast<size_t>(channel)].kind == CHANNEL_KIND_FIBRE;
@@ -53,21 +50,16 @@ std::vector<int32_t> HostDrivesOver(const CController& c, int32_t logicalIndex) 
     const CLogicalDrive& l = c.logicalDrives[static_cast<size_t>(logicalIndex)];
     auto add = [&](const std::vector<int32_t>& list) { out.insert(out.end(), list.begin(), list.end()); };
     int32_t array = l.arrayIndex;
-    if (l.mirrorIndex >= 0 && static_cast<size_t>(l.mirrorIndex) < c.mirrorDrives.size()) {
-        const CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(l.mirrorIndex)];
-        add(m.hostDrives);
-        if (array < 0) array = m.arrayIndex;
+    if (const CMirrorDrive* m = ChildAt(c.mirrorDrives, l.mirrorIndex)) {
+        add(m->hostDrives);
+        if (array < 0) array = m->arrayIndex;
     }
-    if (array >= 0 && static_cast<size_t>(array) < c.arrayDrives.size())
-        add(c.arrayDrives[static_cast<size_t>(array)].hostDrives);
+    if (const CArrayDrive* a = ChildAt(c.arrayDrives, array)) add(a->hostDrives);
     add(l.hostDriveIndices);
     return out;
 }
 
-const CDevice* DeviceAt(const CController& c, int32_t deviceIndex) {
-    if (deviceIndex < 0 || static_cast<size_t>(deviceIndex) >= c.devices.size()) return nullptr;
-    return &c.devices[static_cast<size_t>(deviceIndex)];
-}
+const CDevice* DeviceAt(const CController& c, int32_t deviceIndex) { return ChildAt(c.devices, deviceIndex); }
 
 // A disk of the drive (or of the array or RAID-1 drive it belongs to) is in the old format.
 bool UsesOldDiskFormat(const CController& c, int32_t logicalIndex) {
@@ -457,6 +449,27 @@ bool CController::HotPlugAddDisk(HotPlugAddRecord& record) {
     if (!HotPlugDetectDisk(record.channel, record.targetId, 0, record.value)) return false;
     return HotPlugCreateDrive(record.channel, record.targetId, record.driveNumber, record.maintenance, record.rescan,
                               record.value);
+}
+
+uint32_t CController::HotPlugDiskFormat(int32_t logicalIndex) const {
+    if ((info.firmwareBuild() & 0xFFFFFF) < FIRMWARE_BUILD_DISK_FORMAT || !ValidLogical(*this, logicalIndex))
+        return DISK_FORMAT_NEW;
+    const CLogicalDrive& logical = logicalDrives[static_cast<size_t>(logicalIndex)];
+    // The drive that owns the logical drive decides: its array drive, else its RAID-1 drive.
+    bool old = false;
+    if (const CArrayDrive* array = ChildAt(arrayDrives, logical.arrayIndex))
+        old = array->HasOldDiskFormat();
+    else if (const CMirrorDrive* mirror = ChildAt(mirrorDrives, logical.mirrorIndex))
+        old = mirror->HasOldDiskFormat();
+    else
+        old = logical.HasOldDiskFormat();
+    return old ? DISK_FORMAT_OLD : DISK_FORMAT_NEW;
+}
+
+bool CController::HotPlugDetectAndReplace(int32_t channel, int32_t& targetId, int32_t logicalIndex,
+                                          uint32_t minimumSectors, bool rescan) {
+    if (!HotPlugDetectDisk(channel, targetId, minimumSectors, HotPlugDiskFormat(logicalIndex))) return false;
+    return HotPlugReplaceDrive(channel, targetId, logicalIndex, rescan);
 }
 
 }  // namespace model

@@ -11,6 +11,7 @@
 #include "model/abs_codes.h"
 #include "model/array_drive_host_drives.h"
 #include "model/array_record.h"
+#include "model/child_index.h"
 #include "model/controller.h"
 #include "model/drive_change_support.h"
 #include "model/logical_drive.h"
@@ -31,15 +32,13 @@ constexpr uint8_t kLevelProgress33 = 0x80;
 constexpr uint8_t kLevelRaid4 = 4;
 constexpr uint8_t kLevelRaid10 = 10;
 
-bool ValidLogical(const CController& c, int32_t index) {
-    return index >= 0 && static_cast<size_t>(index) < c.logicalDrives.size();
-}
+bool ValidLogical(const CController& c, int32_t index) { return HoldsIndex(c.logicalDrives, index); }
 
 // Channels of a logical drive's disks.
 std::set<int32_t> ChannelsOf(const CController& c, const CLogicalDrive& drive) {
     std::set<int32_t> channels;
     for (const int32_t d : drive.members)
-        if (d >= 0 && static_cast<size_t>(d) < c.devices.size()) channels.insert(c.devices[static_cast<size_t>(d)].channel);
+        if (HoldsIndex(c.devices, d)) channels.insert(c.devices[static_cast<size_t>(d)].channel);
     return channels;
 }
 
@@ -72,55 +71,51 @@ int32_t CLogicalDrive::OwnIndex() const {
     return controller->FindLogicalDrive(number);
 }
 
-bool CLogicalDrive::Create(bool& channelRedundant) {
-    channelRedundant = true;
-    const int32_t self = OwnIndex();
-    if (controller == nullptr || self < 0) {
-        status = AbsResult(ABS_INVALID_PARAMETER);
-        return false;
-    }
-    CController& c = *controller;
+namespace {
 
-    // The single drives to pair, and the RAID-1 drives that are one already.
-    std::vector<int32_t> singles;
-    std::vector<int32_t> mirrors;
-    if (mirrorIndex < 0) singles.push_back(self);
+// The single drives to pair (the drive itself unless it is a RAID-1 member already, then the
+// selected single drives) and the RAID-1 drives selected. False for a selection that names
+// no logical drive.
+bool CollectPairingInput(const CController& c, int32_t self, int32_t ownMirror, const std::vector<int32_t>& selected,
+                         std::vector<int32_t>& singles, std::vector<int32_t>& mirrors) {
+    if (ownMirror < 0) singles.push_back(self);
     for (const int32_t index : selected) {
-        if (!ValidLogical(c, index)) {
-            status = AbsResult(ABS_INVALID_PARAMETER);
-            return false;
-        }
+        if (!ValidLogical(c, index)) return false;
         const int32_t m = c.logicalDrives[static_cast<size_t>(index)].mirrorIndex;
         if (m < 0) {
             if (std::find(singles.begin(), singles.end(), index) == singles.end()) singles.push_back(index);
-        } else if (m != mirrorIndex && std::find(mirrors.begin(), mirrors.end(), m) == mirrors.end()) {
+        } else if (m != ownMirror && std::find(mirrors.begin(), mirrors.end(), m) == mirrors.end()) {
             mirrors.push_back(m);
         }
     }
-    std::vector<int32_t> checked = mirrors;
-    if (mirrorIndex >= 0) checked.push_back(mirrorIndex);
-    for (const int32_t m : checked)
-        if (static_cast<size_t>(m) < c.mirrorDrives.size() && !MirrorSpansChannels(c, c.mirrorDrives[static_cast<size_t>(m)]))
-            channelRedundant = false;
+    return true;
+}
 
-    std::vector<PairingDrive> drives;
+// Whether every RAID-1 drive the array takes as it is (the selected ones and the drive's own)
+// spans channels.
+bool MirrorsSpanChannels(const CController& c, std::vector<int32_t> mirrors, int32_t ownMirror) {
+    if (ownMirror >= 0) mirrors.push_back(ownMirror);
+    bool spanning = true;
+    for (const int32_t m : mirrors)
+        if (static_cast<size_t>(m) < c.mirrorDrives.size() && !MirrorSpansChannels(c, c.mirrorDrives[static_cast<size_t>(m)]))
+            spanning = false;
+    return spanning;
+}
+
+// The single drives with the channel of their first disk; false when one has no disk.
+bool PairingDrivesOf(const CController& c, const std::vector<int32_t>& singles, std::vector<PairingDrive>& drives) {
     for (const int32_t index : singles) {
         const CLogicalDrive& d = c.logicalDrives[static_cast<size_t>(index)];
-        if (d.members.empty() || d.members.front() < 0 || static_cast<size_t>(d.members.front()) >= c.devices.size()) {
-            status = AbsResult(ABS_INVALID_PARAMETER);
-            return false;
-        }
+        if (d.members.empty() || !HoldsIndex(c.devices, d.members.front())) return false;
         drives.push_back({index, c.devices[static_cast<size_t>(d.members.front())].channel});
     }
-    const Pairing pairing = PairForMirrors(drives, self);
-    if (pairing.status != RESULT_OK) {
-        status = pairing.status;
-        return false;
-    }
-    channelRedundant = channelRedundant && pairing.channelRedundant;
+    return true;
+}
 
-    const uint16_t controllerNo = WireNumber(controllerNumber);
-    std::vector<int32_t> masters;
+// One RAID-1 drive of each pair, named "LD_nnn" by its place; the masters' indices go to
+// `masters`. The first failing request ends it.
+ResultCode MakeMirrorPairs(CController& c, uint16_t controllerNo, const Pairing& pairing,
+                           std::vector<int32_t>& masters) {
     for (size_t l = 0; l < pairing.pairs.size(); ++l) {
         auto [a, b] = pairing.pairs[l];
         // The smaller drive is the master: the RAID-1 drive is no larger than it.
@@ -129,25 +124,66 @@ bool CLogicalDrive::Create(bool& channelRedundant) {
             std::swap(a, b);
         const uint16_t master = c.logicalDrives[static_cast<size_t>(a)].number;
         const uint16_t other = c.logicalDrives[static_cast<size_t>(b)].number;
-        status = RemoveHostDrivesOn(c, other);
-        if (status != RESULT_OK) return false;
+        ResultCode rc = RemoveHostDrivesOn(c, other);
+        if (rc != RESULT_OK) return rc;
         auto data = ValueBlock(master);
-        status = ctrlaccess::AddMirrorComponent(controllerNo, other, ADDRESS_CONTROLLER, data);
-        if (status != RESULT_OK) return false;
+        rc = ctrlaccess::AddMirrorComponent(controllerNo, other, ADDRESS_CONTROLLER, data);
+        if (rc != RESULT_OK) return rc;
         auto name = NameField("LD_" + ZeroPadded(static_cast<int32_t>(l), 3));
-        status = ctrlaccess::WriteLogicalDriveName(controllerNo, master, ADDRESS_CONTROLLER, name);
-        if (status != RESULT_OK) return false;
+        rc = ctrlaccess::WriteLogicalDriveName(controllerNo, master, ADDRESS_CONTROLLER, name);
+        if (rc != RESULT_OK) return rc;
         masters.push_back(a);
     }
-    status = SaveControllerConfiguration(c);
-    if (status != RESULT_OK) return false;
+    return RESULT_OK;
+}
 
+// The masters of the array's RAID-1 drives: the drive's own RAID-1 drive first, then the new
+// pairs, then the selected RAID-1 drives.
+std::vector<int32_t> MastersAfterPairing(const CController& c, int32_t ownMirror, const std::vector<int32_t>& masters,
+                                         const std::vector<int32_t>& mirrors) {
     std::vector<int32_t> next;
-    if (mirrorIndex >= 0 && MasterIndexOf(c, mirrorIndex) >= 0) next.push_back(MasterIndexOf(c, mirrorIndex));
+    if (ownMirror >= 0 && MasterIndexOf(c, ownMirror) >= 0) next.push_back(MasterIndexOf(c, ownMirror));
     next.insert(next.end(), masters.begin(), masters.end());
     for (const int32_t m : mirrors)
         if (MasterIndexOf(c, m) >= 0) next.push_back(MasterIndexOf(c, m));
-    selected = std::move(next);
+    return next;
+}
+
+}  // namespace
+
+bool CLogicalDrive::Create(bool& channelRedundant) {
+    channelRedundant = true;
+    const int32_t self = OwnIndex();
+    if (controller == nullptr || self < 0) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    CController& c = *controller;
+    std::vector<int32_t> singles;
+    std::vector<int32_t> mirrors;
+    if (!CollectPairingInput(c, self, mirrorIndex, selected, singles, mirrors)) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    channelRedundant = MirrorsSpanChannels(c, mirrors, mirrorIndex);
+    std::vector<PairingDrive> drives;
+    if (!PairingDrivesOf(c, singles, drives)) {
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    const Pairing pairing = PairForMirrors(drives, self);
+    if (pairing.status != RESULT_OK) {
+        status = pairing.status;
+        return false;
+    }
+    channelRedundant = channelRedundant && pairing.channelRedundant;
+
+    std::vector<int32_t> masters;
+    status = MakeMirrorPairs(c, WireNumber(controllerNumber), pairing, masters);
+    if (status != RESULT_OK) return false;
+    status = SaveControllerConfiguration(c);
+    if (status != RESULT_OK) return false;
+    selected = MastersAfterPairing(c, mirrorIndex, masters, mirrors);
     return true;
 }
 

@@ -2,12 +2,18 @@
 // maintenance mode, from x.23 only the drive concerned. A lock is only worth holding while
 // maintenance mode is: a failed enter gives it back at once instead of leaving it to
 // expire, and a leave reports what the controller answered.
+//
+// Before the older maintenance mode every logical drive at the bottom of a host drive's drive
+// tree gets the drive command that readies it. That walk goes on past a failure, so every
+// drive is asked; the first failure is what the caller sees.
 #include <array>
+#include <vector>
 
 #include "access/byte_order.h"
 #include "access/direct_requests.h"
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
+#include "model/child_index.h"
 #include "model/config_change.h"
 #include "model/controller.h"
 
@@ -18,7 +24,6 @@ using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
 
 namespace {
-
 
 // The 4-byte drive number of the new protocol's requests.
 std::array<uint8_t, 4> DriveWord(int32_t drive) {
@@ -100,6 +105,53 @@ bool CController::PrepareDrivesForMaintenance() {
         status = ctrlaccess::RunDriveOp12(WireNumber(number), drive.number, ADDRESS_CONTROLLER);
     }
     return true;
+}
+
+bool CController::PrepareHostDriveForMaintenance(const CHostDrive& hostDrive) {
+    const CLogicalDrive* logical = ChildAt(logicalDrives, hostDrive.logicalIndex);
+    if (!logical) return false;
+    if (const CArrayDrive* array = ChildAt(arrayDrives, logical->arrayIndex)) return PrepareArrayDriveForMaintenance(*array);
+    if (const CMirrorDrive* mirror = ChildAt(mirrorDrives, logical->mirrorIndex))
+        return PrepareMirrorDriveForMaintenance(*mirror);
+    return PrepareLogicalDriveForMaintenance(*logical);
+}
+
+namespace {
+
+// Runs `step` for each logical drive of `indices`; the walk goes on past a failure, whose
+// first is then the controller's status.
+template <class Step>
+bool PrepareEach(CController& c, const std::vector<int32_t>& indices, Step step) {
+    bool ok = true;
+    ResultCode first = RESULT_OK;
+    for (const int32_t index : indices) {
+        const CLogicalDrive* drive = ChildAt(c.logicalDrives, index);
+        if (!drive) continue;
+        const bool done = step(*drive);
+        if (ok && !done) first = c.status;
+        ok = ok && done;
+    }
+    if (!ok) c.status = first;
+    return ok;
+}
+
+}  // namespace
+
+bool CController::PrepareArrayDriveForMaintenance(const CArrayDrive& arrayDrive) {
+    return PrepareEach(*this, arrayDrive.logicalIndices, [this](const CLogicalDrive& component) {
+        const CMirrorDrive* mirror = ChildAt(mirrorDrives, component.mirrorIndex);
+        return mirror ? PrepareMirrorDriveForMaintenance(*mirror) : PrepareLogicalDriveForMaintenance(component);
+    });
+}
+
+bool CController::PrepareMirrorDriveForMaintenance(const CMirrorDrive& mirrorDrive) {
+    return PrepareEach(*this, mirrorDrive.logicalIndices,
+                       [this](const CLogicalDrive& member) { return PrepareLogicalDriveForMaintenance(member); });
+}
+
+bool CController::PrepareLogicalDriveForMaintenance(const CLogicalDrive& logicalDrive) {
+    status = ctrlaccess::RunDriveOp12(static_cast<uint16_t>(number), 0, logicalDrive.number);
+    return status == ctrlaccess::RESULT_OK;
 }
 
 }  // namespace model

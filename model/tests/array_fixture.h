@@ -13,6 +13,7 @@
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
 #include "model/array_drive.h"
+#include "model/child_array_access.h"
 #include "model/controller.h"
 #include "model/tests/scripted_fixture.h"
 
@@ -99,7 +100,7 @@ protected:
         controller_ = std::make_unique<CController>(0, 0, HostInfoBlock{});
         ASSERT_EQ(controller_->status, 0u);
         for (uint16_t n = 10; n < 13; ++n) AddLogical(n, record.capacity() / 2, false);
-        CArrayDrive& a = controller_->arrayDrives.emplace_back();
+        CArrayDrive& a = Editable(controller_->arrayDrives).emplace_back();
         a.number = 10;
         a.controller = controller_.get();
         a.controllerNumber = 0;

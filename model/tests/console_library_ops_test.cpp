@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/child_array_access.h"
 #include "model/controller.h"
 #include "model/tests/scripted_fixture.h"
 
@@ -65,9 +66,9 @@ protected:
         master.arrayIndex = -1;
         master.mirrorIndex = 0;
         AddLogical(5).mirrorIndex = 0;
-        CArrayDrive& a = ctl_->arrayDrives.emplace_back();
+        CArrayDrive& a = Editable(ctl_->arrayDrives).emplace_back();
         a.logicalIndices = {0, 1};
-        CMirrorDrive& m = ctl_->mirrorDrives.emplace_back();
+        CMirrorDrive& m = Editable(ctl_->mirrorDrives).emplace_back();
         m.logicalIndices = {1, 2};
         ctl_->hostDrives.emplace_back().logicalIndex = 0;
     }
@@ -129,11 +130,11 @@ TEST_F(ConsoleLibraryOps, HotPlugReplaceChoosesTheDiskFormatOfTheDriveTree) {
         CLogicalDrive& partner = AddLogical(6, 0);
         if (c.owner == 1) {
             l.arrayIndex = partner.arrayIndex = 0;
-            ctl_->arrayDrives.emplace_back().logicalIndices = {0, 1};
+            Editable(ctl_->arrayDrives).emplace_back().logicalIndices = {0, 1};
             ctl_->arrayDrives[0].controller = ctl_.get();
         } else if (c.owner == 2) {
             l.mirrorIndex = partner.mirrorIndex = 0;
-            ctl_->mirrorDrives.emplace_back().logicalIndices = {0, 1};
+            Editable(ctl_->mirrorDrives).emplace_back().logicalIndices = {0, 1};
             ctl_->mirrorDrives[0].controller = ctl_.get();
         } else if (c.owner == 0) {
             l.members = {0};

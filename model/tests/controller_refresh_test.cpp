@@ -9,6 +9,7 @@
 
 #include "access/request_record.h"
 #include "model/abs_codes.h"
+#include "model/child_array_access.h"
 #include "model/controller.h"
 #include "model/controller_class.h"
 #include "model/fixed_text.h"
@@ -33,6 +34,24 @@ protected:
     }
     void UseController(const ControllerScript& script = {}) {
         UseController(script, [](ScriptedController&) {});
+    }
+    // The record of SCSI channel `i` as the scripted controller describes it.
+    static void ExpectScriptedScsiChannel(const ChannelRecord& ch, uint8_t i) {
+        EXPECT_EQ(ch.channelInfo[0], i) << "the caller's channel number";
+        const auto base = static_cast<uint8_t>(ScriptedChannelAddress(i) >> 16);
+        EXPECT_EQ(ch.chipCode(), uint8_t(base + 1)) << "answer byte 1";
+        EXPECT_EQ(ch.chipRevision(), uint8_t(base + 2));
+        EXPECT_EQ(ch.busType(), uint8_t(base + 3));
+        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(ch.connector(k), uint8_t(base + 4 + k)) << k;
+        EXPECT_EQ(ch.narrowTermination(), uint8_t(base + 12));
+        EXPECT_EQ(ch.wideTermination(), uint8_t(base + 13));
+        EXPECT_EQ(ch.channelInfo[19], uint8_t(base + 19)) << "the whole answer is kept";
+        EXPECT_EQ(ch.address, ScriptedChannelAddress(i));
+        EXPECT_EQ(ch.kind, CHANNEL_KIND_SCSI);
+        EXPECT_EQ(ch.port, i);
+        EXPECT_EQ(ch.portWord, 0x7000 + i);
+        EXPECT_EQ(FixedTextView(ch.label), std::string("SCSI-") + static_cast<char>('A' + i));
+        EXPECT_EQ(ch.fcInfo, (std::array<uint8_t, ChannelRecord::kFcInfoSize>{})) << "not read for SCSI";
     }
 };
 
@@ -85,24 +104,7 @@ TEST_F(ControllerRefreshTest, WorkingControllerFillsTheDescriptionInRequestOrder
     EXPECT_EQ(c.flags.load(), 0u);
 
     ASSERT_EQ(c.channelCount, 2);
-    for (uint8_t i = 0; i < 2; ++i) {
-        const ChannelRecord& ch = c.channels[i];
-        EXPECT_EQ(ch.channelInfo[0], i) << "the caller's channel number";
-        const auto base = static_cast<uint8_t>(ScriptedChannelAddress(i) >> 16);
-        EXPECT_EQ(ch.chipCode(), uint8_t(base + 1)) << "answer byte 1";
-        EXPECT_EQ(ch.chipRevision(), uint8_t(base + 2));
-        EXPECT_EQ(ch.busType(), uint8_t(base + 3));
-        for (size_t k = 0; k < 4; ++k) EXPECT_EQ(ch.connector(k), uint8_t(base + 4 + k)) << k;
-        EXPECT_EQ(ch.narrowTermination(), uint8_t(base + 12));
-        EXPECT_EQ(ch.wideTermination(), uint8_t(base + 13));
-        EXPECT_EQ(ch.channelInfo[19], uint8_t(base + 19)) << "the whole answer is kept";
-        EXPECT_EQ(ch.address, ScriptedChannelAddress(i));
-        EXPECT_EQ(ch.kind, CHANNEL_KIND_SCSI);
-        EXPECT_EQ(ch.port, i);
-        EXPECT_EQ(ch.portWord, 0x7000 + i);
-        EXPECT_EQ(FixedTextView(ch.label), std::string("SCSI-") + static_cast<char>('A' + i));
-        EXPECT_EQ(ch.fcInfo, (std::array<uint8_t, ChannelRecord::kFcInfoSize>{})) << "not read for SCSI";
-    }
+    for (uint8_t i = 0; i < 2; ++i) ExpectScriptedScsiChannel(c.channels[i], i);
     EXPECT_EQ(c.channels[2], ChannelRecord{});
 
     const std::vector<RequestKey> expected = {
@@ -446,7 +448,7 @@ TEST_F(ControllerRefreshTest, CopiesTakeTheChildrenAndPointThemAtThemselves) {
     source.hostDrives[1].number = 7;
     source.devices.resize(1);
     source.devices[0].targetId = 3;
-    source.indexLists.resize(1);
+    Editable(source.indexLists).resize(1);
     source.indexLists[0].items = {4, 5};
     source.builders.emplace_back(0, 9, &source);
     source.flags.store(CONTROLLER_CONFIG_CHANGED);

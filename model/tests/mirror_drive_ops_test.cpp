@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "model/child_array_access.h"
 #include "model/tests/drive_ops_fixture.h"
 
 namespace model::testing {
@@ -17,7 +18,7 @@ protected:
     CMirrorDrive& ThreeMembers() {
         std::vector<int32_t> members;
         for (uint16_t n : {1, 2, 3}) members.push_back(AddLogical(n, AddDisk(n - 1, 0)));
-        CMirrorDrive& m = controller_->mirrorDrives.emplace_back();
+        CMirrorDrive& m = Editable(controller_->mirrorDrives).emplace_back();
         m.number = 1;
         m.readyCount = 3;
         m.controller = controller_.get();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "model/child_array_access.h"
 #include "model/tests/drive_ops_fixture.h"
 
 namespace model::testing {
@@ -42,7 +43,7 @@ TEST_F(MirrorQueryTest, ClusterAndDiskFormatQueriesFollowTheFirstHostDriveAndThe
         SCOPED_TRACE(k.what);
         Use(k.minor);
         controller_->info.SetU32(24, 0x02000000 | k.build);
-        CMirrorDrive& mirror = controller_->mirrorDrives.emplace_back();
+        CMirrorDrive& mirror = Editable(controller_->mirrorDrives).emplace_back();
         mirror.number = 1;
         mirror.controller = controller_.get();
         for (uint16_t n : {1, 2}) {

@@ -1,6 +1,7 @@
 #include "model/tests/scan_fixture.h"
 
 #include <algorithm>
+#include <optional>
 #include <sstream>
 
 #include "access/byte_order.h"
@@ -98,8 +99,8 @@ ResultCode HostList(const FxConfig& c, std::span<uint8_t> data, int base) {
     return RESULT_OK;
 }
 
-ResultCode Firmware(const FxConfig& c, const ScriptedRequest& r, std::span<uint8_t> data) {
-    if (auto it = c.failing.find(r.subOpcode); it != c.failing.end()) return it->second;
+// The description read's and the device scan's requests; nothing for any other.
+std::optional<ResultCode> DeviceAnswer(const FxConfig& c, const ScriptedRequest& r, std::span<uint8_t> data) {
     switch (r.subOpcode) {
         case 0x4:  // parameter record: the version word first
             Zero(data);
@@ -158,6 +159,13 @@ ResultCode Firmware(const FxConfig& c, const ScriptedRequest& r, std::span<uint8
             return RESULT_OK;
         }
         case 0x20011: return kUnknown;  // no disk is linked to an enclosure slot
+        default: return std::nullopt;
+    }
+}
+
+// The drive list, drive table and logical drive requests; nothing for any other.
+std::optional<ResultCode> DriveAnswer(const FxConfig& c, const ScriptedRequest& r, std::span<uint8_t> data) {
+    switch (r.subOpcode) {
         case 0x1: {
             PutU32(data, 0, static_cast<uint32_t>(c.listed.size()));
             return RESULT_OK;
@@ -207,6 +215,13 @@ ResultCode Firmware(const FxConfig& c, const ScriptedRequest& r, std::span<uint8
             }
             return RESULT_OK;
         }
+        default: return std::nullopt;
+    }
+}
+
+// The array and host drive requests; nothing for any other.
+std::optional<ResultCode> ArrayAndHostAnswer(const FxConfig& c, const ScriptedRequest& r, std::span<uint8_t> data) {
+    switch (r.subOpcode) {
         case 0x10000012: {
             const FxArray* a = Array(c, r.parameter);
             if (a == nullptr) return kNoSuchDrive;
@@ -254,8 +269,16 @@ ResultCode Firmware(const FxConfig& c, const ScriptedRequest& r, std::span<uint8
             data[0] = 0x02;
             PutU32(data, 4, 0x11);
             return RESULT_OK;
-        default: return kUnknown;
+        default: return std::nullopt;
     }
+}
+
+ResultCode Firmware(const FxConfig& c, const ScriptedRequest& r, std::span<uint8_t> data) {
+    if (auto it = c.failing.find(r.subOpcode); it != c.failing.end()) return it->second;
+    if (const auto answer = DeviceAnswer(c, r, data)) return *answer;
+    if (const auto answer = DriveAnswer(c, r, data)) return *answer;
+    if (const auto answer = ArrayAndHostAnswer(c, r, data)) return *answer;
+    return kUnknown;
 }
 
 // Every request but the block reads (the transport serves those from the sectors).
