@@ -136,7 +136,7 @@ TEST_F(ArrayWork, APatchKeepsALostComponentLost) {
     EXPECT_EQ(D32(record, 20), 3u) << "the first failed position: the lost component's";
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(D8(record, 40 + 8 * i), i + 1) << "component " << i;
-        EXPECT_EQ(D8(record, 40 + 8 * i + 1), i == 3 ? 1 : 0) << "component " << i;
+        EXPECT_EQ(D8(record, 40 + 8 * i + 1), i == 3 ? 2 : 0) << "component " << i << ": the lost one missing";
     }
     EXPECT_EQ(D8(Ask(0x10000012, 324), 319) & 0x01, 0x01) << "marked patched";
 
