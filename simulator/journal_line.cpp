@@ -6,9 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/machine/hex_digit.h"
 #include "simulator/text_fields.h"
 
 namespace sim {
+
+using platform::machine::HexDigit;
+
 namespace {
 
 constexpr size_t kMaxLine = 2 * JournalInputLimit + 2048;
@@ -66,13 +70,6 @@ const std::array<std::array<char, 2>, 256>& HexPairs() {
         return p;
     }();
     return pairs;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace

@@ -2,18 +2,11 @@
 
 #include <charconv>
 
+#include "platform/machine/hex_digit.h"
+
 namespace platform::net {
 
-namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-}  // namespace
+using platform::machine::HexDigit;
 
 std::string HexOf(const uint8_t* bytes, size_t size) {
     static constexpr char digits[] = "0123456789abcdef";

@@ -4,9 +4,12 @@
 #include <charconv>
 
 #include "name_compare.h"
+#include "platform/machine/hex_digit.h"
 #include "platform/machine/text_quote.h"
 
 namespace platform::registry {
+
+using platform::machine::HexDigit;
 
 // ---- the tree ---------------------------------------------------------------------------
 
@@ -120,13 +123,6 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& names) {
 std::string QuoteString(std::string_view s) { return platform::machine::QuoteText(s); }
 
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // A cursor over one line with the small grammar of the text form.
 class LineReader {

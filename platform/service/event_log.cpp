@@ -11,9 +11,12 @@
 #include <system_error>
 
 #include "platform/machine/file_lock.h"
+#include "platform/machine/hex_digit.h"
 #include "platform/machine/machine_root.h"
 
 namespace platform::service {
+
+using platform::machine::HexDigit;
 
 namespace fs = std::filesystem;
 
@@ -53,13 +56,6 @@ std::string Escape(std::string_view s) {
         } else out += c;
     }
     return out;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 bool Unescape(std::string_view s, std::string& out) {
