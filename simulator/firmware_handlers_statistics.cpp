@@ -1,15 +1,17 @@
 // Statistics reads. Every statistics answer carries a time stamp of the controller clock
-// (microseconds of the machine clock, wrapping at 2^32) and counters that grow with the
-// machine clock, each at its own rate, so that two readings a known time apart differ by a
-// known amount (a virtual clock makes them exact).
+// (microseconds of the machine clock, wrapping at the controller's stamp period,
+// io_statistics.h) and counters that grow with the machine clock, each at its own rate, so
+// that two readings a known time apart differ by a known amount (a virtual clock makes them
+// exact).
 //
 // Device entries (32 bytes): channel index, target id and lun in bytes 0 to 2 and byte 3 1
 // (present); in the older combined record, whose places name the devices, byte 0 is the
 // present mark (1) and bytes 1 to 3 the channel, target id and lun. Then the device's
 // bytes per block (u32), four u32 counters (requests read and written, blocks read and
 // written) and the device's retry and reassign counts (u32 at 24 and 28: what it has had to
-// repeat and remap, 0 on a healthy disk, not a load that grows with time). Drive entries (20 bytes): u32 drive number (0xFFFFFFFF
-// for an absent entry of the older combined record), four u32 counters.
+// repeat and remap, 0 on a healthy disk, not a load that grows with time). Drive entries
+// (20 bytes): u32 drive number (the present flag in the older combined record), four u32
+// counters.
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
 
@@ -114,7 +116,8 @@ void ReadDeviceStatistics(FirmwareCall& c) {
 // The older combined record of 1584 + 256 x channels bytes: time stamp; 23 controller
 // counters (bytes 4 to 95); 35 logical drive entries by drive number from byte 96; 35
 // host drive entries from byte 796; 22 controller counters from byte 1496; then 256 bytes
-// a channel, the device with target id t (0 to 7) at 32 x t.
+// a channel, the device with target id t (0 to 7) at 32 x t. A drive entry's place names
+// the drive: its first word is the present flag (1; 0 and no counters for an absent one).
 void ReadCombinedStatistics(FirmwareCall& c) {
     const Controller& k = c.controller;
     if (!Fits(c, 1584 + 256 * k.channels.size())) return;
@@ -127,9 +130,9 @@ void ReadCombinedStatistics(FirmwareCall& c) {
         bool isLogical = k.logicalDrives.count(n) > 0;
         auto h = k.hostDrives.find(n);
         bool isHost = h != k.hostDrives.end() && !h->second.foreign;
-        Put32(c.data, ld, isLogical ? static_cast<uint32_t>(n) : 0xFFFFFFFF);
+        Put32(c.data, ld, isLogical ? 1 : 0);
         if (isLogical) PutCounters(c, ld + 4, 0x1000 + static_cast<uint32_t>(n), 0, 4, IoOf(k.io.logicalDrives, n));
-        Put32(c.data, hd, isHost ? static_cast<uint32_t>(n) : 0xFFFFFFFF);
+        Put32(c.data, hd, isHost ? 1 : 0);
         if (isHost) PutCounters(c, hd + 4, 0x2000 + static_cast<uint32_t>(n), 0, 4, IoOf(k.io.hostDrives, n));
     }
     for (size_t i = 0; i < k.channels.size(); ++i)

@@ -71,7 +71,7 @@ std::string WriteIoCounts(const Machine& m, uint64_t sequence, uint64_t machineP
     std::string t = std::string(kHeadLine) + Hex(sequence, 16) + "\nmachine = " + Hex(machinePrint, 16) + "\n";
     for (const auto& [number, c] : m.controllers) {
         IoStatistics counts = c.io;
-        counts.stampPeriod = 0;  // the machine file's
+        counts.stampPeriod.reset();  // the machine file's
         t += WriteIoStatistics(number, counts);
     }
     t += "\n";
@@ -89,7 +89,7 @@ bool ApplyIoCounts(std::string_view text, uint64_t machinePrint, Machine& m) {
     for (const auto& [number, io] : f->counts)
         if (!m.Find(number)) return false;
     for (auto& [number, c] : m.controllers) {
-        const uint32_t period = c.io.stampPeriod;
+        const auto period = c.io.stampPeriod;
         auto it = f->counts.find(number);
         c.io = it != f->counts.end() ? it->second : IoStatistics{};
         c.io.stampPeriod = period;

@@ -109,6 +109,14 @@ bool PlaceCounts(const std::string& key, const IoCounts& counts, IoStatistics& i
     return true;
 }
 
+// The series whose statistics clock wraps at its rate's period: type 253, and type 254 of
+// the 0x61 and 0x62 subtypes (high byte of the subtype word).
+bool NewerSeries(const ControllerIdentity& id) {
+    if (id.type == 0xFD) return true;
+    const int series = id.subtype >> 8;
+    return id.type == 0xFE && (series == 0x61 || series == 0x62);
+}
+
 }  // namespace
 
 uint64_t IoCounts::Counter(uint32_t k) const {
@@ -130,9 +138,18 @@ bool CountHostIo(Controller& c, int host, bool write, uint32_t blocks, uint32_t 
     return true;
 }
 
+uint64_t StampPeriod(const Controller& c) {
+    constexpr uint64_t kFullCount = uint64_t{1} << 32;
+    if (c.io.stampPeriod) return *c.io.stampPeriod ? *c.io.stampPeriod : kFullCount;
+    if (!NewerSeries(c.identity)) return kFullCount;
+    constexpr uint32_t kTicksPerRateUnit = 8;
+    if (c.clockRate < kTicksPerRateUnit || c.clockRate == 0xFFFFFFFF) return kFullCount;
+    return uint64_t{0xFFFFFFFFu / c.clockRate} * kTicksPerRateUnit;
+}
+
 uint32_t StatisticsStamp(const Controller& c, int64_t now) {
     const uint64_t ticks = static_cast<uint64_t>(now) * kStatisticsTicksPerSecond;
-    return static_cast<uint32_t>(c.io.stampPeriod ? ticks % c.io.stampPeriod : ticks);
+    return static_cast<uint32_t>(ticks % StampPeriod(c));
 }
 
 bool ParseIoSection(const TextSection& s, IoStatistics& out, std::string& error) {
@@ -185,7 +202,7 @@ uint64_t CountedRequests(const Machine& m) {
 std::string WriteIoStatistics(int controller, const IoStatistics& io) {
     if (io == IoStatistics{}) return {};
     std::string t = "\n[io " + std::to_string(controller) + "]\n";
-    if (io.stampPeriod) t += "stamp_period = " + std::to_string(io.stampPeriod) + "\n";
+    if (io.stampPeriod) t += "stamp_period = " + std::to_string(*io.stampPeriod) + "\n";
     if (!(io.controller == IoCounts{})) t += "controller = " + CountsText(io.controller) + "\n";
     for (const auto& [n, k] : io.hostDrives) t += "host_" + std::to_string(n) + " = " + CountsText(k) + "\n";
     for (const auto& [n, k] : io.logicalDrives) t += "logical_" + std::to_string(n) + " = " + CountsText(k) + "\n";

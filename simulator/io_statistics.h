@@ -11,11 +11,13 @@
 //
 // In the machine file after the controller's drives:
 //
-//   [io N]   stamp_period (ticks at which the statistics time stamp wraps, 0: 2^32);
+//   [io N]   stamp_period (ticks at which the statistics time stamp wraps, 0: 2^32; absent:
+//            the controller's own, StampPeriod below);
 //            controller, host_H, logical_L, device_C_P = reads writes blocks_read blocks_written
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace sim {
@@ -32,7 +34,7 @@ struct IoCounts {
 };
 
 struct IoStatistics {
-    uint32_t stampPeriod = 0;
+    std::optional<uint32_t> stampPeriod;  // the machine file's, 0 meaning 2^32
     IoCounts controller;
     std::map<int, IoCounts> hostDrives, logicalDrives;
     std::map<uint16_t, IoCounts> devices;  // channel index << 8 | list position
@@ -47,8 +49,15 @@ bool CountHostIo(Controller& c, int host, bool write, uint32_t blocks, uint32_t 
 // processor's MHz, not this time base).
 constexpr uint64_t kStatisticsTicksPerSecond = 1000000;
 
+// The ticks at which the controller's statistics time stamp wraps. The newer series (type
+// 253; type 254 of the 0x61 and 0x62 subtypes) count up to (0xFFFFFFFF / clock rate) x 8,
+// the period a reader adds across a wrap; the older series count over all 32 bits, as does
+// a board whose clock rate is unknown (0, all ones) or below 8 MHz (that period would not
+// fit the 32-bit stamp). The machine file's stamp_period overrides.
+uint64_t StampPeriod(const Controller& c);
+
 // The statistics time stamp at `now` (machine seconds): microseconds, wrapping at the
-// controller's stamp period (2^32 when none is set).
+// controller's stamp period.
 uint32_t StatisticsStamp(const Controller& c, int64_t now);
 
 // An [io N] section: into `out` (untouched on failure), or into controller N of `m`.

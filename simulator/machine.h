@@ -183,8 +183,9 @@ struct Controller {
     uint32_t cacheOn = 1;
     uint32_t delayedWrite = 1;
     uint32_t features = 0;
-    // The I/O processor's clock in MHz (board record byte 36); the statistics time stamps
-    // count microseconds whatever it is.
+    // The I/O processor's clock in MHz (board record byte 36). The statistics time stamps
+    // count microseconds whatever it is; on the newer series it sets where they wrap
+    // (StampPeriod, io_statistics.h).
     uint32_t clockRate = 100;
     // The cache memory the board carries (board record bytes 24-26, information record byte
     // 16): SDRAM (5) with ECC (2) at 10 ns in two banks; the hardware level (information

@@ -102,9 +102,9 @@ TEST_F(StatusReads, StatisticsGrowWithTheClockByKnownAmounts) {
     auto a = Ask(0x3E, 0xFFFF, 184);
     ASSERT_TRUE(sim::AdvanceClock(10));
     auto b = Ask(0x3E, 0xFFFF, 184);
-    // Microseconds; the time stamp wraps at 2^32. The board record's clock rate is the
-    // processor's MHz, no time base.
-    EXPECT_EQ(D32(a, 0), static_cast<uint32_t>(1000000ull * 1000000ull));
+    // Microseconds; the time stamp wraps at (0xFFFFFFFF / 100) x 8. The board record's clock
+    // rate is the processor's MHz, no time base.
+    EXPECT_EQ(D32(a, 0), 1000000ull * 1000000ull % 343597376u);
     EXPECT_EQ(D32(b, 0) - D32(a, 0), 10u * 1000000u);
     auto board = Ask(0x5F, 0xFFFF, 237);
     EXPECT_EQ(D32(board, 36), 100u);
@@ -129,15 +129,18 @@ TEST_F(StatusReads, StatisticsGrowWithTheClockByKnownAmounts) {
         EXPECT_EQ(D8(devices, 20 + 32 * p + 3), 1);  // present
     }
 
-    // The older combined record: entries by number, absent ones marked.
+    // The older combined record: entries by number, each with its present flag (drive 0
+    // too), an absent one all zero.
     auto all = Ask(0x30, 0xFFFF, 1584 + 256 * 2);
     ASSERT_EQ(FirmwareStatus(all), sim::FW_SUCCESS);
     EXPECT_EQ(D32(all, 0), D32(b, 0));
     EXPECT_EQ(D32(all, 4), D32(b, 4));
-    EXPECT_EQ(D32(all, 96 + 20 * 0), 0xFFFFFFFFu);
-    EXPECT_EQ(D32(all, 96 + 20 * 5), 5u);
-    EXPECT_EQ(D32(all, 796 + 20 * 2), 2u);
-    EXPECT_EQ(D32(all, 796 + 20 * 3), 0xFFFFFFFFu);
+    for (size_t w = 0; w < 5; ++w) EXPECT_EQ(D32(all, 96 + 20 * 0 + 4 * w), 0u) << "no logical drive 0, word " << w;
+    EXPECT_EQ(D32(all, 96 + 20 * 5), 1u);
+    EXPECT_EQ(D32(all, 796 + 20 * 0), 1u) << "host drive 0 is present";
+    EXPECT_EQ(D32(all, 796 + 20 * 2), 1u);
+    EXPECT_EQ(D32(all, 796 + 20 * 3), 0u);
+    EXPECT_NE(D32(all, 796 + 20 * 2 + 4), 0u) << "its counters";
     EXPECT_EQ(D8(all, 1584 + 32 * 5), 1) << "channel 0, target 5";
     EXPECT_EQ(D8(all, 1584 + 32 * 4), 0) << "no device has target id 4";
     EXPECT_EQ(D8(all, 1584 + 256 + 32 * 3 + 1), 1) << "channel 1, target 3";
