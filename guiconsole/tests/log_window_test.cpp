@@ -175,6 +175,22 @@ TEST_F(LogWindowTest, F5ReportsAFailedRescanAndRebuildsAnyway) {
     EXPECT_EQ(logDoc_->m_busy, 0);
 }
 
+TEST_F(LogWindowTest, F5TypedIntoTheOpenedWindowShowsADriveAddedToTheMachine) {
+    OpenLog();
+    ASSERT_EQ(NodeTitled("Log. Drive 9"), -1);
+    std::string text = *sim::SampleText("default");
+    const size_t array = text.find("[array 0 1]");
+    ASSERT_NE(array, std::string::npos);
+    text.insert(array, "[logical 0 9]\nkind = disk\ndisks = 0:4\nname = \"LD_009\"\n\n");
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
+    // No click first: the keyboard of a window just opened belongs to its view.
+    ASSERT_TRUE(guitest::PressKeyWhereFocused(Frame(), kF5));
+    EXPECT_GE(NodeTitled("Log. Drive 9"), 0) << "F5 reads the configuration again";
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    EXPECT_EQ(logDoc_->m_busy, 0);
+}
+
 // ---- refresh ----
 
 TEST_F(LogWindowTest, NoRefreshWhileADialogOfTheViewIsOpen) {

@@ -354,6 +354,16 @@ TEST_F(PhysWindowTest, F5RescansAndAFailedRescanReports) {
     EXPECT_EQ(doc_->m_items[2].kind, ITEM_CHANNEL);
 }
 
+TEST_F(PhysWindowTest, F5TypedIntoTheOpenedWindowRescans) {
+    Open();
+    ASSERT_TRUE(sim::ClearJournal());
+    // No click first: the keyboard of a window just opened belongs to its view.
+    ASSERT_TRUE(guitest::PressKeyWhereFocused(Frame(), VK_F1 + 4));
+    EXPECT_GT(JournalSize(), 0u);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    EXPECT_EQ(doc_->m_busy, 0);
+}
+
 TEST_F(PhysWindowTest, StaleIndicesOpenNothingAndRebuild) {
     Open();
     const int32_t disk = ItemOf(ITEM_DEVICE, 1, 3);

@@ -370,6 +370,17 @@ void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift) {
     ProcessEvents();
 }
 
+bool PressKeyWhereFocused(CMDIFrameWnd& frame, UINT virtualKey) {
+    if (!frame.Widget()) return false;
+    frame.Widget()->activateWindow();
+    ProcessEvents();
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused) return false;
+    QTest::keyClick(focused, QtKeyOf(virtualKey));
+    ProcessEvents();
+    return true;
+}
+
 }  // namespace guitest
 
 // The system libraries' leaks are not reported (see system_library_leaks.h).

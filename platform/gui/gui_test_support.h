@@ -104,4 +104,8 @@ std::string GroupBoxTitle(CDialog& dialog, UINT id);
 // Sends a key combination to the main frame window (accelerators).
 void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift = false);
 
+// Makes the frame the active window, as the user's switch to it does, and types the key
+// into whatever then holds the keyboard focus. False when nothing holds it.
+bool PressKeyWhereFocused(CMDIFrameWnd& frame, UINT virtualKey);
+
 }  // namespace guitest

@@ -59,6 +59,9 @@ bool CScrollView::Create(CFrameWnd* frame) {
     canvas_->setMouseTracking(true);
     canvas_->resize(1, 1);
     area_->setWidget(canvas_);
+    // Focus given to the area (its window's activation, a click beside a drawing smaller than
+    // the window) belongs to the canvas, where the view's keys are handled.
+    area_->setFocusProxy(canvas_);
     Attach(area_, true);
     return true;
 }

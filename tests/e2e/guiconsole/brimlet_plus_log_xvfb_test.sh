@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # brimlet+'s logical configuration window under Xvfb: it reopens from the profile with the
-# default machine's drive tree, a click frames the array drive, double clicks open its and a
-# host drive's information dialogs, a right click on a host drive opens the Host Drive popup.
+# default machine's drive tree, F5 shows a drive another process added, a click frames the
+# array drive, double clicks open its and a host drive's information dialogs, a right click on
+# a host drive opens the Host Drive popup.
 # Usage: brimlet_plus_log_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -42,6 +43,18 @@ host=$(find "$res/bitmap122.png" "$artefacts/log_open.png")
 [ -n "$(find "$res/bitmap132.png" "$artefacts/log_open.png")" ] && pass || fail "no New Host Drive picture"
 [ -n "$(find "$res/bitmap130.png" "$artefacts/log_open.png")" ] && pass || fail "no hot fix drive picture"
 [ -n "$(find "$res/bitmap124.png" "$artefacts/log_open.png")" ] && pass || fail "no RAID-1 picture"
+
+# Another process loads a machine with one host drive more; F5, typed before any click, shows it.
+hosts_before=$("$bin/guishot" --find "$res/bitmap122.png" "$artefacts/log_open.png" 2>/dev/null | wc -l)
+"$bin/ctrlsim" dump | awk '/^\[array 0 1\]/ { print "[logical 0 9]\nkind = disk\ndisks = 0:4\nname = \"LD_009\"\n" }
+  /^\[message 0\]/ && !added { print "[host 0 3]\nbase = 9\nname = \"HD3\"\nsize = 0\nstart = 0\npartition = 0x07\n"; added = 1 }
+  { print }' >"$work/more_drives.txt"
+"$bin/ctrlsim" load "$work/more_drives.txt" >/dev/null && pass || fail "ctrlsim load of the changed machine"
+xdotool key F5
+sleep 1
+"$bin/guishot" "$artefacts/log_f5_new_drive.png" || fail "no screenshot"
+hosts_after=$("$bin/guishot" --find "$res/bitmap122.png" "$artefacts/log_f5_new_drive.png" 2>/dev/null | wc -l)
+[ "$hosts_after" -eq $((hosts_before + 1)) ] && pass || fail "F5 did not show the new host drive ($hosts_before -> $hosts_after)"
 
 if [ -n "$array" ]; then
   ax=$((${array%,*} + 16)); ay=$((${array#*,} + 16))
