@@ -79,7 +79,7 @@ void CController::DestroyChildren() {
     hostDrives.clear();
     Editable(arrayDrives).clear();
     Editable(mirrorDrives).clear();
-    logicalDrives.clear();
+    Editable(logicalDrives).clear();
     builders.clear();
 }
 

@@ -44,7 +44,7 @@ protected:
         ScriptedTransport::ClearLog();
     }
     CLogicalDrive& AddLogical(uint16_t number, int32_t disk = -1) {
-        CLogicalDrive& l = ctl_->logicalDrives.emplace_back();
+        CLogicalDrive& l = model::Editable(ctl_->logicalDrives).emplace_back();
         l.number = number;
         l.controller = ctl_.get();
         if (disk >= 0) l.members = {disk};

@@ -479,7 +479,7 @@ TEST_F(ControllerRefreshTest, CopiesTakeTheChildrenAndPointThemAtThemselves) {
     check(copied);
 
     CController assigned;
-    assigned.logicalDrives.resize(4);  // more children than the source: the surplus goes
+    model::Editable(assigned.logicalDrives).resize(4);  // more children than the source: the surplus goes
     assigned = source;
     check(assigned);
     EXPECT_TRUE(assigned.logicalDrives.empty());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/child_array_access.h"
 #include "model/controller.h"
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/statistics/cache_stat_row.h"
@@ -86,7 +87,7 @@ TEST_F(StatRowsTest, DriveRowRatesByKind) {
             d.prevStats[3] = t.blockBytes;
             d.stats[1] = t.dt;  // the row remembered word 1 = 0
         } else if (t.kind == 1) {
-            model::CLogicalDrive& d = controller.logicalDrives.emplace_back();
+            model::CLogicalDrive& d = model::Editable(controller.logicalDrives).emplace_back();
             d.record.SetU32(28, t.blockBytes);
             row = std::make_unique<CLogStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background);
             row->SetSource(&d);
@@ -174,7 +175,7 @@ TEST_F(StatRowsTest, RowLabels) {
     for (size_t i = 0; i < vendor.size(); ++i) disk.params.SetU8(i, static_cast<uint8_t>(vendor[i]));
     disk.params.SetU16(44, 512);
     disk.params.SetU32(40, 17783112);  // 8683 MB
-    model::CLogicalDrive& logical = controller.logicalDrives.emplace_back();
+    model::CLogicalDrive& logical = model::Editable(controller.logicalDrives).emplace_back();
     logical.number = 0x8001;
     logical.record.SetU32(24, 4194304);
     logical.record.SetU32(28, 512);
