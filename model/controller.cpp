@@ -76,7 +76,7 @@ CController::~CController() {
 void CController::DestroyChildren() {
     Editable(indexLists).clear();
     devices.clear();
-    hostDrives.clear();
+    Editable(hostDrives).clear();
     Editable(arrayDrives).clear();
     Editable(mirrorDrives).clear();
     Editable(logicalDrives).clear();

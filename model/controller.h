@@ -277,12 +277,12 @@ public:
     std::atomic<int32_t> statusInterval{0};
     int32_t statusSlot = -1;
 
-    // The consoles' tests build these three by hand: they stay open deques.
+    // The consoles' tests build these two by hand: they stay open deques.
     std::deque<CDriveBuilder> builders;
     ChildArray<CLogicalDrive> logicalDrives;
     ChildArray<CMirrorDrive> mirrorDrives;
     ChildArray<CArrayDrive> arrayDrives;
-    std::deque<CHostDrive> hostDrives;
+    ChildArray<CHostDrive> hostDrives;
     std::deque<CDevice> devices;
     ChildArray<CIndexList> indexLists;
 

@@ -133,7 +133,7 @@ void CController::PublishScan(CController& scratch, bool withDevices, bool withD
             Editable(logicalDrives).swap(Editable(scratch.logicalDrives));
             Editable(mirrorDrives).swap(Editable(scratch.mirrorDrives));
             Editable(arrayDrives).swap(Editable(scratch.arrayDrives));
-            hostDrives.swap(scratch.hostDrives);
+            Editable(hostDrives).swap(Editable(scratch.hostDrives));
         }
         status = scratch.status;
         PointChildrenHere();
@@ -168,7 +168,7 @@ bool CController::RescanInPlace() {
     Editable(logicalDrives).clear();
     Editable(mirrorDrives).clear();
     Editable(arrayDrives).clear();
-    hostDrives.clear();
+    Editable(hostDrives).clear();
     devices.clear();
     return false;
 }
@@ -477,7 +477,7 @@ void ConfigurationScan::AddHostDrives(const HostDriveList& list, int32_t baseKin
             setup.ownerWord = static_cast<int32_t>(list.ownerWord);
             if (HasClusterData(minor_)) ReadClusterData(controllerNo_, e.baseNumber(), setup);
         }
-        CHostDrive& h = c_.hostDrives.emplace_back(c_.number, setup, &c_);
+        CHostDrive& h = Editable(c_.hostDrives).emplace_back(c_.number, setup, &c_);
         CopyStatistics(h, OldWithNumber(oldHosts_, e.hostNumber()));
     }
 }
@@ -516,7 +516,7 @@ bool CController::ScanConfigurationInPlace() {
         Editable(logicalDrives).clear();
         Editable(mirrorDrives).clear();
         Editable(arrayDrives).clear();
-        hostDrives.clear();
+        Editable(hostDrives).clear();
         status = rc;
         return false;
     };

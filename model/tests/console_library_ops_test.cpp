@@ -70,7 +70,7 @@ protected:
         a.logicalIndices = {0, 1};
         CMirrorDrive& m = Editable(ctl_->mirrorDrives).emplace_back();
         m.logicalIndices = {1, 2};
-        ctl_->hostDrives.emplace_back().logicalIndex = 0;
+        model::Editable(ctl_->hostDrives).emplace_back().logicalIndex = 0;
     }
     static std::vector<uint32_t> DriveCommands() {
         std::vector<uint32_t> out;

@@ -193,8 +193,8 @@ protected:
         device(1, 9);
         model::Editable(c.logicalDrives).emplace_back().number = 0;
         model::Editable(c.logicalDrives).emplace_back().number = 5;
-        c.hostDrives.emplace_back().number = 0;
-        c.hostDrives.emplace_back().number = 2;
+        model::Editable(c.hostDrives).emplace_back().number = 0;
+        model::Editable(c.hostDrives).emplace_back().number = 2;
         ScriptedTransport::ClearLog();
         return c;
     }

@@ -127,7 +127,7 @@ protected:
             l.kind = LOGICAL_KIND_DISK;
             l.members = {i};
             l.hostDriveIndices = {i};
-            CHostDrive& h = k.hostDrives.emplace_back();
+            CHostDrive& h = model::Editable(k.hostDrives).emplace_back();
             h.number = 10 + i;
         }
         k.builders.emplace_back(0, kFreeNumber, controller_.get());

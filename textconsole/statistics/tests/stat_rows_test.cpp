@@ -94,7 +94,7 @@ TEST_F(StatRowsTest, DriveRowRatesByKind) {
             SetInterval(d.stats, d.prevStats, t, 5, 3);
             d.stats[1] = t.dt;
         } else {
-            model::CHostDrive& d = controller.hostDrives.emplace_back();
+            model::CHostDrive& d = model::Editable(controller.hostDrives).emplace_back();
             row = std::make_unique<CHostStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background);
             row->SetSource(&d);
             SetInterval(d.stats, d.prevStats, t, 5, 3);
@@ -114,7 +114,7 @@ TEST_F(StatRowsTest, DriveRowRatesByKind) {
 
 TEST_F(StatRowsTest, NoTimeKeepsTheRatesAndDrawsNothing) {
     model::CController controller;
-    model::CHostDrive& d = controller.hostDrives.emplace_back();
+    model::CHostDrive& d = model::Editable(controller.hostDrives).emplace_back();
     CHostStatRow row(twin::CTextPoint(0, 0), 80, kStyle, background);
     row.SetSource(&d);
     ASSERT_TRUE(row.Show());
@@ -138,7 +138,7 @@ TEST_F(StatRowsTest, TotalSumsTheRows) {
     CTotalStatRow total(twin::CTextPoint(0, 0), 80, kStyle, background);
     std::vector<std::unique_ptr<CHostStatRow>> rows;
     for (uint32_t i = 0; i < 3; ++i) {
-        model::CHostDrive& d = controller.hostDrives.emplace_back();
+        model::CHostDrive& d = model::Editable(controller.hostDrives).emplace_back();
         d.stats[1] = 1000;
         d.stats[3] = 10 * (i + 1);   // reads
         d.stats[4] = 5;              // writes
@@ -180,7 +180,7 @@ TEST_F(StatRowsTest, RowLabels) {
     logical.record.SetU32(24, 4194304);
     logical.record.SetU32(28, 512);
     for (size_t i = 0; i < 4; ++i) logical.record.SetU8(38 + i, static_cast<uint8_t>("LD01"[i]));
-    model::CHostDrive& host = controller.hostDrives.emplace_back();
+    model::CHostDrive& host = model::Editable(controller.hostDrives).emplace_back();
     host.number = 2;
     host.entry.setName("HD2");
     host.entry.setSize(2048 * 300);
