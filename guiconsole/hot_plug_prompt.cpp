@@ -9,15 +9,15 @@ namespace guiconsole {
 
 std::string HotPlugChannels(const model::CController& c) {
     std::string text;
-    for (size_t i = 0; i < c.hotPlug.channelCount && i < c.hotPlug.channelList.size(); ++i)
-        text += (i ? ", " : "") + devfield::ChannelLabel(c, c.hotPlug.channelList[i]);
+    for (size_t i = 0; i < c.hotPlug->channelCount && i < c.hotPlug->channelList.size(); ++i)
+        text += (i ? ", " : "") + devfield::ChannelLabel(c, c.hotPlug->channelList[i]);
     return text;
 }
 
 std::string HotPlugDrives(const model::CController& c) {
     std::string text;
-    for (size_t i = 0; i < c.hotPlug.driveCount && i < c.hotPlug.driveList.size(); ++i)
-        text += (i ? ", " : "") + std::to_string(c.hotPlug.driveList[i]);
+    for (size_t i = 0; i < c.hotPlug->driveCount && i < c.hotPlug->driveList.size(); ++i)
+        text += (i ? ", " : "") + std::to_string(c.hotPlug->driveList[i]);
     return text.empty() ? "-" : text;
 }
 

@@ -131,11 +131,11 @@ std::optional<std::vector<uint16_t>> MakeSpareDrives(model::CController& c, cons
             ReportLibraryError(b.status);
             return std::nullopt;
         }
-        model::CLogicalDrive& made = c.logicalDrives.emplace_back(c.number, number, model::DriveTableEntry{}, &c, true);
+        model::CLogicalDrive* made = c.AppendLogicalDrive(number, true);
         // The builder gave the drive a host drive of its number, which no scan has seen yet;
         // the entry without a record stands for it, so that making the drive a spare takes
         // it away first (the controller refuses a spare that carries one).
-        if (model::HasHostDriveLists(c)) made.hostDriveIndices.push_back(-1);
+        if (made != nullptr && model::HasHostDriveLists(c)) made->hostDriveIndices.push_back(-1);
         numbers.push_back(number);
     }
     return numbers;

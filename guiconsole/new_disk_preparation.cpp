@@ -56,7 +56,7 @@ NewDiskPreparation PrepareNewDisks(model::CController& controller, std::span<con
             out.status = builder.status;
             return out;
         }
-        controller.logicalDrives.emplace_back(controller.number, number, model::DriveTableEntry{}, &controller, refresh);
+        controller.AppendLogicalDrive(number, refresh);
         out.driveNumbers.push_back(number);
     }
     return out;

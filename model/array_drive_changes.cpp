@@ -14,6 +14,7 @@
 #include "model/abs_codes.h"
 #include "model/array_drive.h"
 #include "model/array_drive_host_drives.h"
+#include "model/child_array_access.h"
 #include "model/config_change.h"
 #include "model/controller.h"
 #include "model/drive_change_support.h"
@@ -545,7 +546,7 @@ bool CArrayDrive::CreateHostDrive(int32_t hostNumber) {
     setup.cylinders = g.cylinders;
     setup.clusterType = cluster;
     setup.baseKind = HOST_BASE_ARRAY;
-    ctl.hostDrives.emplace_back(controllerNumber, setup, &ctl);
+    Editable(ctl.hostDrives).emplace_back(controllerNumber, setup, &ctl);
     hostDrives.push_back(static_cast<int32_t>(ctl.hostDrives.size()) - 1);
     return true;
 }

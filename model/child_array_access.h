@@ -1,11 +1,12 @@
 #pragma once
-// The library's own way to change a ChildArray (the scan, copies, the drive operations that
-// append a child) and its tests' way to build a configuration by hand. Nothing outside
-// model/ includes it.
+// The library's own way to change a ChildArray or a LibraryField (the scan, copies, the
+// drive operations that append a child, the hot plug steps) and its tests' way to build a
+// configuration by hand. No library caller includes it.
 
 #include <deque>
 
 #include "model/child_array.h"
+#include "model/library_field.h"
 
 namespace model {
 
@@ -18,11 +19,20 @@ struct ChildArrayAccess {
     static const std::deque<T>& Items(const ChildArray<T>& array) {
         return array.items_;
     }
+    template <class T>
+    static T& Value(LibraryField<T>& field) {
+        return field.value_;
+    }
 };
 
 template <class T>
 std::deque<T>& Editable(ChildArray<T>& array) {
     return ChildArrayAccess::Items(array);
+}
+
+template <class T>
+T& Editable(LibraryField<T>& field) {
+    return ChildArrayAccess::Value(field);
 }
 
 }  // namespace model

@@ -76,10 +76,10 @@ CController::~CController() {
 void CController::DestroyChildren() {
     Editable(indexLists).clear();
     devices.clear();
-    hostDrives.clear();
+    Editable(hostDrives).clear();
     Editable(arrayDrives).clear();
     Editable(mirrorDrives).clear();
-    logicalDrives.clear();
+    Editable(logicalDrives).clear();
     builders.clear();
 }
 

@@ -92,7 +92,8 @@ public:
     // Every plain member of the source (not the status, not the children).
     void CopyFields(const CController& source);
 
-    // ---- Configuration scan, linking and lookups (controller_scan.cpp, controller_lookups.cpp) ----
+    // ---- Configuration scan, linking and lookups (controller_scan.cpp, controller_lookups.cpp,
+    // logical_drive_append.cpp) ----
     // Rebuilds every child array but the index lists from the controller's answers, keeping
     // the statistics and progress of the objects that survive; on failure every one of those
     // arrays is empty and `status` holds the failure.
@@ -110,6 +111,10 @@ public:
     int32_t FindArrayDrive(uint16_t number) const;
     int32_t FindHostDrive(uint16_t number) const;
     int32_t FindDevice(int32_t channel, int32_t targetId, int32_t lun) const;
+    // Appends the logical drive a drive builder has just created (read from the controller
+    // with `refresh`), so that later steps find it before the next scan. Null, nothing
+    // appended, when a logical drive of that number is already listed.
+    CLogicalDrive* AppendLogicalDrive(uint16_t driveNumber, bool refresh);
     // A free drive number from the drive builders (0xFFFF: none free; see PickFreeNumber).
     uint16_t PickDriveGroup(uint16_t start) const;
     static void ComputeGeometry(uint32_t sectors, DriveGeometry& geometry);
@@ -272,13 +277,12 @@ public:
     std::atomic<int32_t> statusInterval{0};
     int32_t statusSlot = -1;
 
-    // The consoles append the logical drives they create, and the consoles' tests build all
-    // four of these by hand: they stay open deques.
+    // The consoles' tests build these two by hand: they stay open deques.
     std::deque<CDriveBuilder> builders;
-    std::deque<CLogicalDrive> logicalDrives;
+    ChildArray<CLogicalDrive> logicalDrives;
     ChildArray<CMirrorDrive> mirrorDrives;
     ChildArray<CArrayDrive> arrayDrives;
-    std::deque<CHostDrive> hostDrives;
+    ChildArray<CHostDrive> hostDrives;
     std::deque<CDevice> devices;
     ChildArray<CIndexList> indexLists;
 

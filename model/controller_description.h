@@ -11,6 +11,7 @@
 #include "model/controller_records.h"
 #include "model/fixed_text.h"
 #include "model/hot_plug.h"
+#include "model/library_field.h"
 #include "model/settings_block.h"
 
 namespace model {
@@ -61,7 +62,7 @@ struct ControllerDescription {
     std::array<ChannelRecord, CONTROLLER_CHANNELS> channels{};
     uint16_t channelWord = 0;
     CacheSettingsRecord cacheSettings;
-    HotPlugArea hotPlug;  // the work area of a hot plug in progress (hot_plug.h)
+    LibraryField<HotPlugArea> hotPlug;  // the work area of a hot plug in progress (hot_plug.h)
     uint32_t optionWord = 0;  // 0 when the controller has no option record
     uint8_t optionFlags = 0;  // bit 0: non-build mode on
 };

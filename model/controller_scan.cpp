@@ -130,10 +130,10 @@ void CController::PublishScan(CController& scratch, bool withDevices, bool withD
         }
         if (withDrives) {
             builders.swap(scratch.builders);
-            logicalDrives.swap(scratch.logicalDrives);
+            Editable(logicalDrives).swap(Editable(scratch.logicalDrives));
             Editable(mirrorDrives).swap(Editable(scratch.mirrorDrives));
             Editable(arrayDrives).swap(Editable(scratch.arrayDrives));
-            hostDrives.swap(scratch.hostDrives);
+            Editable(hostDrives).swap(Editable(scratch.hostDrives));
         }
         status = scratch.status;
         PointChildrenHere();
@@ -165,10 +165,10 @@ bool CController::RescanInPlace() {
     if (ScanDevicesInPlace() && ScanConfigurationInPlace()) return true;
     // No half-built arrays and no links into them survive a failed scan.
     builders.clear();
-    logicalDrives.clear();
+    Editable(logicalDrives).clear();
     Editable(mirrorDrives).clear();
     Editable(arrayDrives).clear();
-    hostDrives.clear();
+    Editable(hostDrives).clear();
     devices.clear();
     return false;
 }
@@ -390,7 +390,7 @@ void ConfigurationScan::AddChain(uint32_t first, std::set<uint16_t>& built) {
 
 bool ConfigurationScan::AddMember(ChainWalk& walk, uint16_t drive, uint32_t& next) {
     const DriveTableEntry entry = table_->Entry(walk.inChain ? DRIVE_TABLE_CHAIN_ENTRY : drive);
-    CLogicalDrive& ld = c_.logicalDrives.emplace_back(c_.number, drive, entry, &c_, true);
+    CLogicalDrive& ld = Editable(c_.logicalDrives).emplace_back(c_.number, drive, entry, &c_, true);
     const auto ldIndex = static_cast<int32_t>(c_.logicalDrives.size()) - 1;
     CopyStatistics(ld, OldWithNumber(oldLogical_, drive));
     if (!c_.LinkLogicalDriveDevices(ldIndex, c_.number, drive)) return false;
@@ -477,7 +477,7 @@ void ConfigurationScan::AddHostDrives(const HostDriveList& list, int32_t baseKin
             setup.ownerWord = static_cast<int32_t>(list.ownerWord);
             if (HasClusterData(minor_)) ReadClusterData(controllerNo_, e.baseNumber(), setup);
         }
-        CHostDrive& h = c_.hostDrives.emplace_back(c_.number, setup, &c_);
+        CHostDrive& h = Editable(c_.hostDrives).emplace_back(c_.number, setup, &c_);
         CopyStatistics(h, OldWithNumber(oldHosts_, e.hostNumber()));
     }
 }
@@ -490,7 +490,7 @@ void ConfigurationScan::AddMissingComponents() {
             if (c_.FindLogicalDrive(component) >= 0) continue;
             const bool dataPosition = i < a.record.dataCount() || (a.record.level() == 4 && i == a.record.dataCount());
             table_->SetEntryByte(component, DRIVE_ENTRY_PRIVATE_HOT_FIX, dataPosition ? 0 : 1);
-            c_.logicalDrives.emplace_back(c_.number, component, table_->Entry(component), &c_, false);
+            Editable(c_.logicalDrives).emplace_back(c_.number, component, table_->Entry(component), &c_, false);
         }
     }
 }
@@ -513,10 +513,10 @@ bool CController::ScanConfigurationInPlace() {
     auto fail = [this](ResultCode rc) {
         // No half-linked drive survives a failed scan.
         builders.clear();
-        logicalDrives.clear();
+        Editable(logicalDrives).clear();
         Editable(mirrorDrives).clear();
         Editable(arrayDrives).clear();
-        hostDrives.clear();
+        Editable(hostDrives).clear();
         status = rc;
         return false;
     };

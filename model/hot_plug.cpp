@@ -20,6 +20,7 @@
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
+#include "model/child_array_access.h"
 #include "model/child_index.h"
 #include "model/config_change.h"
 #include "model/controller.h"
@@ -101,7 +102,7 @@ namespace {
 ResultCode ReadPortBitmap(CController& c, int32_t channel, PortBitmap& out) {
     ResultCode rc = RESULT_OK;
     for (int attempt = 0; attempt < FC_PORT_TRIES; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(c.hotPlug.portRetryPause);
+        if (attempt > 0) std::this_thread::sleep_for(c.hotPlug->portRetryPause);
         PortBitmap map{};
         rc = c.SendFcPortRequest(channel, FC_PORT_READ_BITMAP, map);
         if (rc == RESULT_OK) {
@@ -115,7 +116,7 @@ ResultCode ReadPortBitmap(CController& c, int32_t channel, PortBitmap& out) {
 }  // namespace
 
 bool CController::CollectHotPlugTargets(int32_t channel, int32_t logicalIndex, bool noDrive) {
-    HotPlugArea& hp = hotPlug;
+    HotPlugArea& hp = Editable(hotPlug);
     hp.driveCount = 0;
     hp.channelCount = 0;
     hp.channelPrimary.fill(0);
@@ -171,11 +172,11 @@ bool CController::SuspendHotPlugIo(bool on) {
     const uint16_t controller = WireNumber(number);
     const auto flag = static_cast<uint8_t>(on ? 1 : 0);
     ResultCode rc = ctrlaccess::SuspendDriverDrives(
-        controller, flag, std::span<const uint16_t>(hotPlug.driveList.data(), hotPlug.driveCount));
+        controller, flag, std::span<const uint16_t>(hotPlug->driveList.data(), hotPlug->driveCount));
     if (rc == RESULT_OK || !on) {
         // Resuming goes on through every channel whatever one of them answers.
-        for (size_t i = 0; i < hotPlug.channelCount; ++i) {
-            const ResultCode r = ctrlaccess::SuspendDriverChannel(controller, flag, hotPlug.channelList[i]);
+        for (size_t i = 0; i < hotPlug->channelCount; ++i) {
+            const ResultCode r = ctrlaccess::SuspendDriverChannel(controller, flag, hotPlug->channelList[i]);
             if (r == RESULT_OK) continue;
             if (rc == RESULT_OK) rc = r;
             if (on) break;
@@ -196,7 +197,7 @@ void ReleaseHotPlugLock(CController& c) {
 void UndoLockOption(CController& c, bool resumeIo) {
     if (resumeIo) c.SuspendHotPlugIo(false);
     ReleaseHotPlugLock(c);
-    c.hotPlug.ioSuspended = 0;
+    Editable(c.hotPlug).ioSuspended = 0;
 }
 
 }  // namespace
@@ -207,7 +208,7 @@ bool CController::HotPlugPause(int32_t channel, int32_t logicalIndex, bool noDri
         return false;
     }
     const uint16_t controller = WireNumber(number);
-    hotPlug.ioSuspended = lockOption ? 1 : 0;
+    Editable(hotPlug).ioSuspended = lockOption ? 1 : 0;
     if (lockOption) {
         (void)ctrlaccess::SetControllerLock(controller, LOCK_HOT_PLUG, LOCK_TIMEOUT_SECONDS, 0);
         if (!CollectHotPlugTargets(channel, logicalIndex, noDrive)) {
@@ -224,7 +225,7 @@ bool CController::HotPlugPause(int32_t channel, int32_t logicalIndex, bool noDri
         // Without the lock nothing is suspended, but a Fibre Channel plug still needs the hot
         // plug channel listed and its ports saved to find the new disk afterwards.
         if (!CollectHotPlugTargets(channel, -1, true)) return false;
-        hotPlug.driveCount = 0;
+        Editable(hotPlug).driveCount = 0;
     }
 
     const auto wireChannel = static_cast<uint32_t>(channel);
@@ -241,21 +242,21 @@ bool CController::HotPlugPause(int32_t channel, int32_t logicalIndex, bool noDri
         }
         return false;
     }
-    hotPlug.pausedChannel = channel;
+    Editable(hotPlug).pausedChannel = channel;
     return true;
 }
 
 bool CController::HotPlugResume() {
     const uint16_t controller = WireNumber(number);
-    if (hotPlug.pausedChannel >= 0) {
-        (void)ctrlaccess::EndHotPlugPause(controller, static_cast<uint32_t>(hotPlug.pausedChannel));
-        hotPlug.pausedChannel = -1;
+    if (hotPlug->pausedChannel >= 0) {
+        (void)ctrlaccess::EndHotPlugPause(controller, static_cast<uint32_t>(hotPlug->pausedChannel));
+        Editable(hotPlug).pausedChannel = -1;
     }
-    if (hotPlug.ioSuspended != 0) {
+    if (hotPlug->ioSuspended != 0) {
         const ResultCode keep = status;
         SuspendHotPlugIo(false);
         ReleaseHotPlugLock(*this);
-        hotPlug.ioSuspended = 0;
+        Editable(hotPlug).ioSuspended = 0;
         status = keep;
     }
     return true;
@@ -271,8 +272,8 @@ bool CController::HotPlugStart(int32_t channel, int32_t targetId, int32_t logica
     const uint16_t controller = WireNumber(number);
 
     std::vector<uint8_t> record = {static_cast<uint8_t>(channel), static_cast<uint8_t>(targetId), 0,
-                                   static_cast<uint8_t>(hotPlug.driveCount)};
-    for (size_t i = 0; i < hotPlug.driveCount; ++i) record.push_back(static_cast<uint8_t>(hotPlug.driveList[i]));
+                                   static_cast<uint8_t>(hotPlug->driveCount)};
+    for (size_t i = 0; i < hotPlug->driveCount; ++i) record.push_back(static_cast<uint8_t>(hotPlug->driveList[i]));
     record.push_back(0);
     ResultCode rc;
     if (logicalIndex == -1) {
@@ -290,10 +291,10 @@ bool CController::HotPlugStart(int32_t channel, int32_t targetId, int32_t logica
         }
     }
     if (rc == RESULT_OK && IsFibre(*this, channel)) {
-        for (size_t i = 0; i < hotPlug.channelCount && rc == RESULT_OK; ++i) {
-            if (hotPlug.channelPrimary[i] == 0) continue;
-            PortBitmap ports = hotPlug.portState[i];
-            rc = SendFcPortRequest(hotPlug.channelList[i], FC_PORT_BYPASS_AFTER_PLUG, ports);
+        for (size_t i = 0; i < hotPlug->channelCount && rc == RESULT_OK; ++i) {
+            if (hotPlug->channelPrimary[i] == 0) continue;
+            PortBitmap ports = hotPlug->portState[i];
+            rc = SendFcPortRequest(hotPlug->channelList[i], FC_PORT_BYPASS_AFTER_PLUG, ports);
         }
     }
     status = rc;
@@ -312,15 +313,15 @@ bool CController::HotPlugDetectDisk(int32_t channel, int32_t& targetId, uint32_t
 
     if (rc == RESULT_OK && IsFibre(*this, channel)) {
         std::vector<int32_t> found;
-        for (size_t i = 0; i < hotPlug.channelCount && rc == RESULT_OK; ++i) {
-            if (hotPlug.channelPrimary[i] == 0) continue;
-            PortBitmap enable = hotPlug.portState[i];
-            (void)SendFcPortRequest(hotPlug.channelList[i], FC_PORT_ENABLE, enable);
+        for (size_t i = 0; i < hotPlug->channelCount && rc == RESULT_OK; ++i) {
+            if (hotPlug->channelPrimary[i] == 0) continue;
+            PortBitmap enable = hotPlug->portState[i];
+            (void)SendFcPortRequest(hotPlug->channelList[i], FC_PORT_ENABLE, enable);
             PortBitmap now{};
-            rc = ReadPortBitmap(*this, hotPlug.channelList[i], now);
+            rc = ReadPortBitmap(*this, hotPlug->channelList[i], now);
             if (rc != RESULT_OK) break;
             for (int32_t id = 0; id < 128; ++id) {
-                const bool candidate = id == targetId || !PortBit(hotPlug.portState[i], id);
+                const bool candidate = id == targetId || !PortBit(hotPlug->portState[i], id);
                 if (candidate && PortBit(now, id)) found.push_back(id);
             }
         }

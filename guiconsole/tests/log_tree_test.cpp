@@ -3,6 +3,7 @@
 
 #include "guiconsole/log_nodes.h"
 #include "guiconsole/tests/log_fixture.h"
+#include "model/child_array_access.h"
 #include "simulator/event_api.h"
 
 namespace guiconsole {
@@ -282,7 +283,7 @@ TEST_F(LogDocTest, MoreLogicalDrivesThanTheOldTableHeld) {
     model::CController& c = *SelectedController;
     // 300 free logical drives, each without devices.
     for (int i = 0; i < 300; ++i) {
-        model::CLogicalDrive& l = c.logicalDrives.emplace_back();
+        model::CLogicalDrive& l = model::Editable(c.logicalDrives).emplace_back();
         l.number = uint16_t(i);
         l.kind = model::LOGICAL_KIND_DISK;
     }

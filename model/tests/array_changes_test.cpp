@@ -192,7 +192,7 @@ TEST_F(ArrayChangesTest, CapacityGrowthAddsAHostDriveEntryOverTheGrowth) {
     setup.entry.setBaseNumber(10);
     setup.clusterType = CLUSTER_PRIVATE;
     setup.ownerWord = 0x1234;
-    CHostDrive& h = controller_->hostDrives.emplace_back();
+    CHostDrive& h = model::Editable(controller_->hostDrives).emplace_back();
     h.entry = setup.entry;
     h.clusterType = setup.clusterType;
     h.ownerWord = setup.ownerWord;

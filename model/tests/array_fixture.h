@@ -111,7 +111,7 @@ protected:
 
     // A logical drive as the scan leaves it; returns its index.
     int32_t AddLogical(uint16_t number, uint32_t capacity, bool hostDrive, uint32_t kind = LOGICAL_KIND_DISK) {
-        CLogicalDrive& d = controller_->logicalDrives.emplace_back();
+        CLogicalDrive& d = model::Editable(controller_->logicalDrives).emplace_back();
         d.number = number;
         d.kind = kind;
         d.record.SetU32(24, capacity);

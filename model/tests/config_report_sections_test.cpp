@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "access/byte_order.h"
+#include "model/child_array_access.h"
 #include "model/config_report.h"
 #include "model/controller.h"
 #include "platform/machine/test_root.h"
@@ -213,7 +214,7 @@ TEST_F(SectionTest, HostDrivePartitionTables) {
     ctrlaccess::PutU32(std::span<uint8_t>(sector), PARTITION_ENTRIES_AT + 12, 100 * 255 * 63 - 63);
     ctrlaccess::PutU16(std::span<uint8_t>(sector), PARTITION_SIGNATURE_AT, PARTITION_SIGNATURE);
     const PartitionGeometry geometry{200, 255, 63};
-    CHostDrive& h = c.hostDrives.emplace_back();
+    CHostDrive& h = model::Editable(c.hostDrives).emplace_back();
     h.number = 3;
     h.heads = 255;
     h.sectors = 63;

@@ -44,7 +44,7 @@ protected:
         ScriptedTransport::ClearLog();
     }
     CLogicalDrive& AddLogical(uint16_t number, int32_t disk = -1) {
-        CLogicalDrive& l = ctl_->logicalDrives.emplace_back();
+        CLogicalDrive& l = model::Editable(ctl_->logicalDrives).emplace_back();
         l.number = number;
         l.controller = ctl_.get();
         if (disk >= 0) l.members = {disk};
@@ -70,7 +70,7 @@ protected:
         a.logicalIndices = {0, 1};
         CMirrorDrive& m = Editable(ctl_->mirrorDrives).emplace_back();
         m.logicalIndices = {1, 2};
-        ctl_->hostDrives.emplace_back().logicalIndex = 0;
+        model::Editable(ctl_->hostDrives).emplace_back().logicalIndex = 0;
     }
     static std::vector<uint32_t> DriveCommands() {
         std::vector<uint32_t> out;

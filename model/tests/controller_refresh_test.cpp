@@ -444,7 +444,7 @@ TEST_F(ControllerRefreshTest, CopiesTakeTheChildrenAndPointThemAtThemselves) {
     UseController();
     CController source(0, 1, HostInfoBlock{});
     ASSERT_EQ(source.status, 0u);
-    source.hostDrives.resize(2);
+    model::Editable(source.hostDrives).resize(2);
     source.hostDrives[1].number = 7;
     source.devices.resize(1);
     source.devices[0].targetId = 3;
@@ -479,7 +479,7 @@ TEST_F(ControllerRefreshTest, CopiesTakeTheChildrenAndPointThemAtThemselves) {
     check(copied);
 
     CController assigned;
-    assigned.logicalDrives.resize(4);  // more children than the source: the surplus goes
+    model::Editable(assigned.logicalDrives).resize(4);  // more children than the source: the surplus goes
     assigned = source;
     check(assigned);
     EXPECT_TRUE(assigned.logicalDrives.empty());

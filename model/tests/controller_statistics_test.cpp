@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "model/child_array_access.h"
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
 #include "model/controller.h"
@@ -190,10 +191,10 @@ protected:
         device(0, 4);
         device(1, 4);
         device(1, 9);
-        c.logicalDrives.emplace_back().number = 0;
-        c.logicalDrives.emplace_back().number = 5;
-        c.hostDrives.emplace_back().number = 0;
-        c.hostDrives.emplace_back().number = 2;
+        model::Editable(c.logicalDrives).emplace_back().number = 0;
+        model::Editable(c.logicalDrives).emplace_back().number = 5;
+        model::Editable(c.hostDrives).emplace_back().number = 0;
+        model::Editable(c.hostDrives).emplace_back().number = 2;
         ScriptedTransport::ClearLog();
         return c;
     }

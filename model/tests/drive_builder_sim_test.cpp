@@ -1,6 +1,7 @@
 // The drive builder against the simulated controller: the new disk's name and, from x.19,
 // its host drive list as the firmware received it; the capacity set before the drive gets
-// a host drive, read back by the builder and through a rescan.
+// a host drive, read back by the builder and through a rescan; the created drive appended
+// to the controller before any scan.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,18 @@
 namespace model::testing {
 namespace {
 
-using DriveBuilderSimTest = SimRoundTripTest;
+class DriveBuilderSimTest : public SimRoundTripTest {
+protected:
+    // The first drive builder of the scanned empty machine, given the disk at channel B,
+    // `targetId`; null when the scan left no builder.
+    CDriveBuilder* BuilderWithDisk(int32_t targetId) {
+        OpenScanned("empty");
+        if (HasFatalFailure() || controller_->builders.empty()) return nullptr;
+        CDriveBuilder& builder = controller_->builders.front();
+        builder.AddDevice(Device(1, targetId));
+        return &builder;
+    }
+};
 
 constexpr uint32_t kBuild = 0xE;
 constexpr uint32_t kName = 0x8000000F;
@@ -82,11 +94,10 @@ TEST_F(DriveBuilderSimTest, NewDiskIsNamedAfterItsPlaceAndFromX19GetsAHostDriveO
 }
 
 TEST_F(DriveBuilderSimTest, CapacitySetBeforeTheHostDriveIsWhatTheDriveAndItsHostDriveUse) {
-    OpenScanned("empty");
-    ASSERT_FALSE(controller_->builders.empty());
-    CDriveBuilder& builder = controller_->builders.front();
+    CDriveBuilder* first = BuilderWithDisk(0);
+    ASSERT_NE(first, nullptr);
+    CDriveBuilder& builder = *first;
     const auto number = static_cast<uint16_t>(builder.number);
-    builder.AddDevice(Device(1, 0));
     ASSERT_TRUE(builder.Create(0)) << std::hex << builder.status << Trail();
     uint32_t full = 0;
     uint32_t copy = 0;
@@ -122,6 +133,36 @@ TEST_F(DriveBuilderSimTest, CapacitySetBeforeTheHostDriveIsWhatTheDriveAndItsHos
     CDriveBuilder again(0, number, controller_.get());
     EXPECT_FALSE(again.SetCapacity(smaller / 2));
     EXPECT_EQ(again.status & 0xFFFF, 2u) << std::hex << again.status;
+}
+
+TEST_F(DriveBuilderSimTest, CreatedDriveIsAppendedOnceAndReadFromTheController) {
+    CDriveBuilder* first = BuilderWithDisk(3);
+    ASSERT_NE(first, nullptr);
+    CDriveBuilder& builder = *first;
+    const auto number = static_cast<uint16_t>(builder.number);
+    ASSERT_TRUE(builder.CreateAndName(0, false)) << std::hex << builder.status << Trail();
+    ASSERT_LT(controller_->FindLogicalDrive(number), 0) << "no scan has seen the new drive yet";
+
+    const size_t before = controller_->logicalDrives.size();
+    CLogicalDrive* made = controller_->AppendLogicalDrive(number, true);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(controller_->logicalDrives.size(), before + 1);
+    EXPECT_EQ(made, &controller_->logicalDrives.back());
+    EXPECT_EQ(controller_->FindLogicalDrive(number), static_cast<int32_t>(before));
+    EXPECT_EQ(made->number, number);
+    EXPECT_EQ(made->controller, controller_.get());
+    EXPECT_EQ(made->controllerNumber, controller_->number);
+    const uint32_t capacity = made->record.capacity();
+    EXPECT_GT(capacity, 0u) << "the drive's record was read";
+
+    // The number is listed now: a second append is refused and changes nothing.
+    EXPECT_EQ(controller_->AppendLogicalDrive(number, true), nullptr);
+    EXPECT_EQ(controller_->logicalDrives.size(), before + 1);
+
+    ASSERT_TRUE(controller_->Rescan()) << std::hex << controller_->status;
+    const CLogicalDrive* scanned = Logical(number);
+    ASSERT_NE(scanned, nullptr);
+    EXPECT_EQ(scanned->record.capacity(), capacity);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "model/child_array_access.h"
 #include "access/byte_order.h"
 #include "access/request_record.h"
 #include "model/abs_codes.h"
@@ -92,7 +93,7 @@ protected:
     }
     // A single-disk logical drive; returns its logical index.
     int32_t AddLogical(uint16_t number, int32_t disk, uint32_t capacity = 0x100000) {
-        CLogicalDrive& d = controller_->logicalDrives.emplace_back();
+        CLogicalDrive& d = model::Editable(controller_->logicalDrives).emplace_back();
         d.number = number;
         d.kind = LOGICAL_KIND_DISK;
         d.record.SetU32(24, capacity);

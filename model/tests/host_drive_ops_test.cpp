@@ -8,6 +8,7 @@
 #include <numeric>
 #include <vector>
 
+#include "model/child_array_access.h"
 #include "model/host_drive.h"
 #include "model/tests/drive_ops_fixture.h"
 
@@ -19,7 +20,7 @@ protected:
     // Host drive 1 on logical drive 1 of `capacity` sectors, as the scan leaves it.
     CHostDrive& HostOnDrive1(uint32_t start, uint32_t size, uint32_t capacity = 0x100000) {
         const int32_t logical = AddLogical(1, AddDisk(0, 0), capacity);
-        CHostDrive& h = controller_->hostDrives.emplace_back();
+        CHostDrive& h = model::Editable(controller_->hostDrives).emplace_back();
         h.number = 1;
         h.entry.setHostNumber(1);
         h.entry.setBaseNumber(1);

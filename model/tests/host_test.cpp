@@ -9,6 +9,7 @@
 #include "access/request_record.h"
 #include "access/transport_table.h"
 #include "model/abs_codes.h"
+#include "model/child_array_access.h"
 #include "model/host.h"
 #include "model/transport.h"
 #include "model/tests/scripted_fixture.h"
@@ -232,7 +233,7 @@ TEST_F(HostTest, CopiedHostsCopyTheirControllers) {
     Install({System("alpha", {BuildController(), BuildController()})});
     CHost host = ListedHost("alpha");
     ASSERT_TRUE(host.ConnectNoLogin());
-    host.controllers[1].hostDrives.resize(1);
+    model::Editable(host.controllers[1].hostDrives).resize(1);
     host.controllers[1].hostDrives[0].controller = &host.controllers[1];
     const CHost copy(host);
     ASSERT_EQ(copy.controllers.size(), 2u);

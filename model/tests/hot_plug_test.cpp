@@ -13,6 +13,7 @@
 #include "access/byte_order.h"
 #include "access/request_record.h"
 #include "model/abs_codes.h"
+#include "model/child_array_access.h"
 #include "model/config_change.h"
 #include "model/controller.h"
 #include "model/tests/scripted_fixture.h"
@@ -121,16 +122,16 @@ protected:
             d.channel = i;
             d.targetId = i;
             d.lun = 0;
-            CLogicalDrive& l = k.logicalDrives.emplace_back();
+            CLogicalDrive& l = model::Editable(k.logicalDrives).emplace_back();
             l.number = static_cast<uint16_t>(i);
             l.kind = LOGICAL_KIND_DISK;
             l.members = {i};
             l.hostDriveIndices = {i};
-            CHostDrive& h = k.hostDrives.emplace_back();
+            CHostDrive& h = model::Editable(k.hostDrives).emplace_back();
             h.number = 10 + i;
         }
         k.builders.emplace_back(0, kFreeNumber, controller_.get());
-        k.hotPlug.portRetryPause = std::chrono::milliseconds(0);
+        model::Editable(k.hotPlug).portRetryPause = std::chrono::milliseconds(0);
         ScriptedTransport::ClearLog();
     }
 
@@ -190,8 +191,8 @@ TEST_F(HotPlugTest, TheLockOptionSuspendsEveryDriveAndChannelConcernedAndGivesTh
     EXPECT_EQ(state_->drives, (std::set<uint16_t>{10, 11}));
     EXPECT_EQ(state_->channels, (std::set<uint16_t>{0, 1}));
     EXPECT_TRUE(state_->locked);
-    EXPECT_EQ(controller_->hotPlug.channelPrimary[0], 1);
-    EXPECT_EQ(controller_->hotPlug.channelPrimary[1], 0);
+    EXPECT_EQ(controller_->hotPlug->channelPrimary[0], 1);
+    EXPECT_EQ(controller_->hotPlug->channelPrimary[1], 0);
     EXPECT_EQ(RequestsOf(Firmware(0x10000003))[0].data, (std::vector<uint8_t>{0, 3, 0, 2, 10, 11, 0}));
     EXPECT_EQ(RequestsOf(Firmware(0x10000003))[0].parameter, 1u);
     int32_t id = 3;
@@ -263,8 +264,8 @@ TEST_F(HotPlugTest, EveryFailureLeavesNothingPausedSuspendedOrLocked) {
             EXPECT_EQ(c.status, k.status) << std::hex << c.status;
             EXPECT_TRUE(state_->Idle()) << "paused " << state_->paused << ", drives " << state_->drives.size()
                                         << ", channels " << state_->channels.size() << ", locked " << state_->locked;
-            EXPECT_EQ(c.hotPlug.pausedChannel, -1);
-            EXPECT_EQ(c.hotPlug.ioSuspended, 0);
+            EXPECT_EQ(c.hotPlug->pausedChannel, -1);
+            EXPECT_EQ(c.hotPlug->ioSuspended, 0);
             if (k.logical == -1) {
                 EXPECT_TRUE(RequestsOf(Firmware(0x10000004)).empty());
             }
@@ -329,7 +330,7 @@ TEST_F(HotPlugTest, FibreChannelDetectionByThePortBitmaps) {
         state_->after = Ports(k.after);
         Use(true);
         ASSERT_TRUE(controller_->HotPlugStart(1, 3, -1, true, false)) << std::hex << controller_->status;
-        EXPECT_TRUE(PortBit(controller_->hotPlug.portState[0], 1)) << "ports saved before the plug";
+        EXPECT_TRUE(PortBit(controller_->hotPlug->portState[0], 1)) << "ports saved before the plug";
         int32_t id = 3;
         EXPECT_EQ(controller_->HotPlugDetectDisk(1, id, 0, 0), k.ok);
         EXPECT_EQ(controller_->status, k.status) << std::hex << controller_->status;

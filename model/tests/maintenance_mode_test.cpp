@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/child_array_access.h"
 #include "access/byte_order.h"
 #include "access/request_record.h"
 #include "model/abs_codes.h"
@@ -55,7 +56,7 @@ protected:
 
     // A logical drive with `number`, with or without host drives, as the scan leaves it.
     void AddLogicalDrive(uint16_t number, bool hostDrives, bool poolHotFix = false) {
-        CLogicalDrive& d = controller_->logicalDrives.emplace_back();
+        CLogicalDrive& d = model::Editable(controller_->logicalDrives).emplace_back();
         d.number = number;
         d.kind = LOGICAL_KIND_DISK | (poolHotFix ? LOGICAL_KIND_POOL_HOT_FIX : 0);
         if (hostDrives) d.hostDriveIndices = {0};

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "model/child_array_access.h"
 #include "model/tests/drive_ops_fixture.h"
 
 namespace model::testing {
@@ -54,7 +53,7 @@ TEST_F(MirrorQueryTest, ClusterAndDiskFormatQueriesFollowTheFirstHostDriveAndThe
         if (k.hostDrive) {
             // Only the first host drive counts: a second one says the opposite.
             for (const bool first : {true, false}) {
-                CHostDrive& h = controller_->hostDrives.emplace_back();
+                CHostDrive& h = model::Editable(controller_->hostDrives).emplace_back();
                 h.clusterType = first ? k.clusterType : CLUSTER_SHARED;
                 h.mountedHere = first ? k.mountedHere : 0;
                 h.mountedByOwner = first ? k.mountedByOwner : 0;

@@ -36,18 +36,18 @@ uint16_t Position(const model::CController& c, int channel, int id) {
 
 std::string JoinedStoppedChannels(const model::CController& c) {
     std::string text;
-    for (size_t i = 0; i < c.hotPlug.channelCount && i < c.hotPlug.channelList.size(); ++i) {
+    for (size_t i = 0; i < c.hotPlug->channelCount && i < c.hotPlug->channelList.size(); ++i) {
         if (!text.empty()) text += ", ";
-        text += ChannelLabel(c, c.hotPlug.channelList[i]);
+        text += ChannelLabel(c, c.hotPlug->channelList[i]);
     }
     return text;
 }
 
 std::string JoinedAffectedDrives(const model::CController& c) {
     std::string text;
-    for (size_t i = 0; i < c.hotPlug.driveCount && i < c.hotPlug.driveList.size(); ++i) {
+    for (size_t i = 0; i < c.hotPlug->driveCount && i < c.hotPlug->driveList.size(); ++i) {
         if (!text.empty()) text += ", ";
-        text += std::to_string(c.hotPlug.driveList[i]);
+        text += std::to_string(c.hotPlug->driveList[i]);
     }
     return text;
 }
@@ -306,7 +306,7 @@ bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, boo
         ErrorBox(b.status);
         return false;
     }
-    c.logicalDrives.emplace_back(c.number, static_cast<uint16_t>(number), model::DriveTableEntry{}, &c, refresh);
+    c.AppendLogicalDrive(static_cast<uint16_t>(number), refresh);
     driveNumber = number;
     return true;
 }

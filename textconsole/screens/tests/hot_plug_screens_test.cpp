@@ -88,7 +88,7 @@ TEST_F(HotPlugScreensTest, EscAtTheInstructionResumesWithoutADrive) {
     EXPECT_EQ(number, -1);
     controller->Rescan();
     EXPECT_EQ(controller->logicalDrives.size(), before);
-    EXPECT_EQ(controller->hotPlug.pausedChannel, -1) << "the pause was not ended";
+    EXPECT_EQ(controller->hotPlug->pausedChannel, -1) << "the pause was not ended";
 }
 
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/child_array_access.h"
 #include "model/controller.h"
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/statistics/cache_stat_row.h"
@@ -86,14 +87,14 @@ TEST_F(StatRowsTest, DriveRowRatesByKind) {
             d.prevStats[3] = t.blockBytes;
             d.stats[1] = t.dt;  // the row remembered word 1 = 0
         } else if (t.kind == 1) {
-            model::CLogicalDrive& d = controller.logicalDrives.emplace_back();
+            model::CLogicalDrive& d = model::Editable(controller.logicalDrives).emplace_back();
             d.record.SetU32(28, t.blockBytes);
             row = std::make_unique<CLogStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background);
             row->SetSource(&d);
             SetInterval(d.stats, d.prevStats, t, 5, 3);
             d.stats[1] = t.dt;
         } else {
-            model::CHostDrive& d = controller.hostDrives.emplace_back();
+            model::CHostDrive& d = model::Editable(controller.hostDrives).emplace_back();
             row = std::make_unique<CHostStatRow>(twin::CTextPoint(0, 0), 80, kStyle, background);
             row->SetSource(&d);
             SetInterval(d.stats, d.prevStats, t, 5, 3);
@@ -113,7 +114,7 @@ TEST_F(StatRowsTest, DriveRowRatesByKind) {
 
 TEST_F(StatRowsTest, NoTimeKeepsTheRatesAndDrawsNothing) {
     model::CController controller;
-    model::CHostDrive& d = controller.hostDrives.emplace_back();
+    model::CHostDrive& d = model::Editable(controller.hostDrives).emplace_back();
     CHostStatRow row(twin::CTextPoint(0, 0), 80, kStyle, background);
     row.SetSource(&d);
     ASSERT_TRUE(row.Show());
@@ -137,7 +138,7 @@ TEST_F(StatRowsTest, TotalSumsTheRows) {
     CTotalStatRow total(twin::CTextPoint(0, 0), 80, kStyle, background);
     std::vector<std::unique_ptr<CHostStatRow>> rows;
     for (uint32_t i = 0; i < 3; ++i) {
-        model::CHostDrive& d = controller.hostDrives.emplace_back();
+        model::CHostDrive& d = model::Editable(controller.hostDrives).emplace_back();
         d.stats[1] = 1000;
         d.stats[3] = 10 * (i + 1);   // reads
         d.stats[4] = 5;              // writes
@@ -174,12 +175,12 @@ TEST_F(StatRowsTest, RowLabels) {
     for (size_t i = 0; i < vendor.size(); ++i) disk.params.SetU8(i, static_cast<uint8_t>(vendor[i]));
     disk.params.SetU16(44, 512);
     disk.params.SetU32(40, 17783112);  // 8683 MB
-    model::CLogicalDrive& logical = controller.logicalDrives.emplace_back();
+    model::CLogicalDrive& logical = model::Editable(controller.logicalDrives).emplace_back();
     logical.number = 0x8001;
     logical.record.SetU32(24, 4194304);
     logical.record.SetU32(28, 512);
     for (size_t i = 0; i < 4; ++i) logical.record.SetU8(38 + i, static_cast<uint8_t>("LD01"[i]));
-    model::CHostDrive& host = controller.hostDrives.emplace_back();
+    model::CHostDrive& host = model::Editable(controller.hostDrives).emplace_back();
     host.number = 2;
     host.entry.setName("HD2");
     host.entry.setSize(2048 * 300);
