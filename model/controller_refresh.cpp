@@ -9,6 +9,7 @@
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
+#include "model/child_array_access.h"
 #include "model/controller_class.h"
 #include "model/controller_text.h"
 #include "model/firmware_builds.h"
@@ -236,7 +237,11 @@ void ReadOptions(uint16_t controller, ControllerDescription& d) {
 bool FirmwareVersionSupported(uint32_t v) { return (v >= 0x112 && v <= 0x121) || (v >= 0x212 && v <= 0x221); }
 
 ResultCode ReadControllerDescription(uint16_t controller, int32_t remote, ControllerDescription& d, bool& driverFlag) {
+    // The hot plug work area is no part of what the controller describes: a hot plug in
+    // progress keeps its pause and lock for the resume to end.
+    const HotPlugArea hotPlug = *d.hotPlug;
     d = ControllerDescription{};
+    Editable(d.hotPlug) = hotPlug;
 
     uint16_t version = 0;
     ResultCode rc = ctrlaccess::ReadDriverVersion(controller, version);

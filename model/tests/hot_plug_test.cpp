@@ -291,6 +291,19 @@ TEST_F(HotPlugTest, PauseRefusedOnceIsEndedAndBegunAgain) {
     EXPECT_TRUE(state_->Idle());
 }
 
+// The work area belongs to the hot plug, not to the description: a refresh of the
+// description while the user plugs the disk (a monitor's) must leave the pause and the
+// lock for the resume to end.
+TEST_F(HotPlugTest, ARefreshDuringAHotPlugKeepsItsWorkArea) {
+    Use();
+    ASSERT_TRUE(controller_->HotPlugStart(1, 4, -1, true, true));
+    ASSERT_EQ(state_->paused, 1);
+    ASSERT_TRUE(state_->locked);
+    ASSERT_TRUE(controller_->Refresh());
+    controller_->HotPlugResume();
+    EXPECT_TRUE(state_->Idle());
+}
+
 TEST_F(HotPlugTest, NoFreeDriveNumberFailsCreateAndReplaceAndEndsThePause) {
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace);
