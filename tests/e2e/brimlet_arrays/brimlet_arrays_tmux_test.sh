@@ -71,10 +71,20 @@ if grep -q "alarm_state" "$RAIDSUITE_ROOT/controllers.txt"; then fail "the alarm
 step "leave the menu" " Select Controller " Escape
 step "leaving checks" " Progress Information: Array Rebuild " Escape
 percent() { tm capture-pane -p -t b | grep -oE '\| +[0-9]+ %' | grep -oE '[0-9]+' | head -1; }
-first=$(percent)
+# percent_above N: waits (bounded) until the window shows a percentage above N, kept in `second`.
+percent_above() {
+  local deadline=$((SECONDS + 15))
+  while ((SECONDS < deadline)); do
+    second=$(percent)
+    [ -n "$second" ] && [ "$second" -gt "$1" ] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+percent_above -1 && first=$second
 "$ctrlsim" advance 30 >/dev/null
-sleep 2.5
-second=$(percent)
+second=""
+[ -n "${first:-}" ] && percent_above "$first"
 if [ -n "$first" ] && [ -n "$second" ] && [ "$second" -gt "$first" ]; then pass; else fail "percent did not rise ($first, $second)"; fi
 step "Esc" "At least one array is not redundant yet" Escape
 step "quit question" "Do you really want to quit" Enter

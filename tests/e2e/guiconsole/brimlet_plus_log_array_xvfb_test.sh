@@ -14,10 +14,9 @@ find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 # popup_dialog X Y KEYS TITLE SHOT: a right click at X,Y and the keys choosing the item open the
 # dialog, which is shot; its window id goes to $dialog (empty when none opened).
 popup_dialog() {
-  xdotool mousemove --sync "$1" "$2" click 3
-  sleep 0.7
+  popup_at "$1" "$2" || { dialog=""; fail "a right click opened no popup for $4"; return 1; }
   xdotool key --delay 80 $3
-  dialog=$(wait_window "^$4\$" 10) || { dialog=""; fail "the popup opened no $4 dialog"; xdotool key Escape; return 1; }
+  dialog=$(wait_window "^$4\$" 30) || { dialog=""; fail "the popup opened no $4 dialog"; xdotool key Escape; return 1; }
   pass
   sleep 0.5
   "$bin/guishot" "$artefacts/$5" || fail "no screenshot"
@@ -27,11 +26,11 @@ popup_dialog() {
 close_with() {
   xdotool windowfocus --sync "$3" 2>/dev/null
   xdotool key "$1"
-  wait_no_window "^$2\$" 5 && pass || fail "$1 did not close $2"
+  wait_no_window "^$2\$" 30 && pass || fail "$1 did not close $2"
 }
 
 start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 LogWindowPos=0,1,-1,-1,-1,-1,0,0,980,640
-"$bin/guishot" "$artefacts/log_array_open.png" || fail "no screenshot"
+wait_picture "$res/bitmap122.png" "$artefacts/log_array_open.png" 30 >/dev/null
 array=$(find "$res/bitmap123.png" "$artefacts/log_array_open.png")
 host=$(find "$res/bitmap122.png" "$artefacts/log_array_open.png")
 [ -n "$array" ] && pass || fail "no ready array picture"
@@ -47,9 +46,8 @@ if [ -n "$host" ]; then
     sleep 0.3
     "$bin/guishot" "$artefacts/drive_name_143_typed.png" || fail "no screenshot"
     close_with Return "Drive Name" "$name"
-    sleep 1
-    "$bin/ctrlsim" dump 2>/dev/null | grep -q '^name = "BOOTDIS"$' && pass ||
-      fail "the controller does not hold the seven characters typed"
+    renamed() { "$bin/ctrlsim" dump 2>/dev/null | grep -q '^name = "BOOTDIS"$'; }
+    wait_until 15 renamed && pass || fail "the controller does not hold the seven characters typed"
   fi
 fi
 

@@ -6,36 +6,28 @@
 # Usage: brimlet_plus_log_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-artefacts=${1:?artefact directory}
 bin=${RAIDSUITE_BIN:?}
 res=${RAIDSUITE_SOURCE:?}/guiconsole/res
 
-if [ "${2:-}" != "--inner" ]; then
-  mkdir -p "$artefacts"
-  exec xvfb-run -a -n "${RAIDSUITE_XVFB_DISPLAY:-$((100 + $$ % 800))}" -s "-screen 0 1280x1024x24 -nolisten tcp" \
-    "$0" "$artefacts" --inner
-fi
-
-. "$here/../lib/brimlet_plus_xvfb.sh"
+xvfb_screen=1280x1024x24 . "$here/xvfb_session.sh" "$0" "$@"
 # find PICTURE SHOT: the first x,y where the picture lies on the screenshot.
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
-visible_windows() { xdotool search --onlyvisible --classname '.*' 2>/dev/null | wc -l; }
 
 # open_and_close TITLE X Y SHOT: a double click at X,Y opens the dialog, which Esc closes.
 open_and_close() {
   xdotool mousemove --sync "$2" "$3" click --repeat 2 --delay 60 1
   local dialog
-  dialog=$(wait_window "^$1\$" 10) && pass || { fail "a double click opened no $1 dialog"; return; }
+  dialog=$(wait_window "^$1\$" 30) && pass || { fail "a double click opened no $1 dialog"; return; }
   sleep 0.5
   "$bin/guishot" "$artefacts/$4" || fail "no screenshot"
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key Escape
-  wait_no_window "^$1\$" 5 && pass || fail "Esc did not close $1"
+  wait_no_window "^$1\$" 30 && pass || fail "Esc did not close $1"
 }
 
 start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1240,1000 LogWindowPos=0,1,-1,-1,-1,-1,0,0,1200,900
 
-"$bin/guishot" "$artefacts/log_open.png" || fail "no screenshot"
+wait_picture "$res/bitmap124.png" "$artefacts/log_open.png" 30 >/dev/null
 array=$(find "$res/bitmap123.png" "$artefacts/log_open.png")
 host=$(find "$res/bitmap122.png" "$artefacts/log_open.png")
 [ -n "$array" ] && pass || fail "the window did not reopen from the profile (no ready array picture)"
@@ -51,29 +43,22 @@ hosts_before=$("$bin/guishot" --find "$res/bitmap122.png" "$artefacts/log_open.p
   { print }' >"$work/more_drives.txt"
 "$bin/ctrlsim" load "$work/more_drives.txt" >/dev/null && pass || fail "ctrlsim load of the changed machine"
 xdotool key F5
-sleep 1
-"$bin/guishot" "$artefacts/log_f5_new_drive.png" || fail "no screenshot"
-hosts_after=$("$bin/guishot" --find "$res/bitmap122.png" "$artefacts/log_f5_new_drive.png" 2>/dev/null | wc -l)
-[ "$hosts_after" -eq $((hosts_before + 1)) ] && pass || fail "F5 did not show the new host drive ($hosts_before -> $hosts_after)"
+hosts_after=$(wait_picture_count "$res/bitmap122.png" "$artefacts/log_f5_new_drive.png" $((hosts_before + 1)) 30) && pass ||
+  fail "F5 did not show the new host drive ($hosts_before -> $hosts_after)"
 
 if [ -n "$array" ]; then
   ax=$((${array%,*} + 16)); ay=$((${array#*,} + 16))
   xdotool mousemove --sync "$ax" "$ay" click 1
   sleep 0.5
-  "$bin/guishot" "$artefacts/log_selected.png" || fail "no screenshot"
-  find "$res/bitmap123.png" "$artefacts/log_selected.png" | grep -qx "${array}" && pass || fail "the framed array picture is not whole"
+  wait_picture "$res/bitmap123.png" "$artefacts/log_selected.png" 30 | grep -qx "${array}" && pass || fail "the framed array picture is not whole"
   open_and_close "RAID4/5/10 Drive Info" "$ax" "$ay" log_array_info.png
 fi
 
 if [ -n "$host" ]; then
   hx=$((${host%,*} + 16)); hy=$((${host#*,} + 16))
   open_and_close "Host Drive Info" "$hx" "$hy" log_host_info.png
-  before=$(visible_windows)
-  xdotool mousemove --sync "$hx" "$hy" click 3
-  sleep 0.7
+  popup_at "$hx" "$hy" && pass || fail "a right click on a host drive opened no popup"
   "$bin/guishot" "$artefacts/log_host_popup.png" || fail "no screenshot"
-  after=$(visible_windows)
-  [ "$after" -gt "$before" ] && pass || fail "a right click on a host drive opened no popup ($before -> $after windows)"
   xdotool key Escape
   sleep 0.3
 fi

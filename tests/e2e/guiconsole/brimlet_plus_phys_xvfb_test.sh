@@ -4,23 +4,16 @@
 # channel opens the Processor popup. Usage: brimlet_plus_phys_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-artefacts=${1:?artefact directory}
 bin=${RAIDSUITE_BIN:?}
 res=${RAIDSUITE_SOURCE:?}/guiconsole/res
 
-if [ "${2:-}" != "--inner" ]; then
-  mkdir -p "$artefacts"
-  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$artefacts" --inner
-fi
-
-. "$here/../lib/brimlet_plus_xvfb.sh"
+xvfb_screen=1280x1024x24 . "$here/xvfb_session.sh" "$0" "$@"
 # find PICTURE SHOT: the first x,y where the picture lies on the screenshot.
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
-visible_windows() { xdotool search --onlyvisible --classname '.*' 2>/dev/null | wc -l; }
 
 start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 PhysWindowPos=0,1,-1,-1,-1,-1,0,0,980,560
 
-"$bin/guishot" "$artefacts/phys_open.png" || fail "no screenshot"
+wait_picture "$res/bitmap114.png" "$artefacts/phys_open.png" 30 >/dev/null
 ctrl=$(find "$res/bitmap111.png" "$artefacts/phys_open.png")
 [ -n "$ctrl" ] && pass || fail "the window did not reopen from the profile (no controller picture)"
 disk=$(find "$res/bitmap114.png" "$artefacts/phys_open.png")
@@ -31,21 +24,18 @@ channel=$(find "$res/bitmap176.png" "$artefacts/phys_open.png")
 if [ -n "$disk" ]; then
   dx=$((${disk%,*} + 16)); dy=$((${disk#*,} + 16))
   xdotool mousemove --sync "$dx" "$dy" click 1
-  sleep 0.5
-  "$bin/guishot" "$artefacts/phys_selected.png" || fail "no screenshot"
-  # The dotted frame lies one pixel outside the icon: its top-left corner pixel turns black.
-  fx=$((${disk%,*} - 1)); fy=$((${disk#*,} - 1))
-  corner=$("$bin/guishot" --colour 000000 "$artefacts/phys_selected.png")
-  [ -n "$corner" ] && pass || fail "no black pixel at all"
+  # The dotted frame lies around the icon: black pixels appear.
+  framed() { "$bin/guishot" "$artefacts/phys_selected.png" && [ -n "$("$bin/guishot" --colour 000000 "$artefacts/phys_selected.png")" ]; }
+  wait_until 15 framed && pass || fail "no black pixel at all"
   find "$res/bitmap114.png" "$artefacts/phys_selected.png" | grep -qx "${disk}" && pass || fail "the framed disk picture is not whole"
   xdotool mousemove --sync "$dx" "$dy" click --repeat 2 --delay 60 1
-  drive=$(wait_window '^Physical Drive$' 10) && pass || fail "a double click opened no Physical Drive dialog"
+  drive=$(wait_window '^Physical Drive$' 30) && pass || fail "a double click opened no Physical Drive dialog"
   if [ -n "${drive:-}" ]; then
     sleep 0.5
     "$bin/guishot" "$artefacts/phys_drive_info.png" || fail "no screenshot"
     xdotool windowfocus --sync "$drive" 2>/dev/null
     xdotool key Escape
-    if wait_no_window '^Physical Drive$' 3; then
+    if wait_no_window '^Physical Drive$' 10; then
       pass
     else
       # Keys do not reach dialogs with edit fields on this X server (About's Enter does):
@@ -54,19 +44,15 @@ if [ -n "$disk" ]; then
       read -r wx wy ww wh < <(xdotool getwindowgeometry "$drive" |
         sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
       xdotool mousemove --sync $((wx + ww - 50)) $((wy + wh - 22)) click 1
-      wait_no_window '^Physical Drive$' 10 && pass || fail "OK did not close Physical Drive"
+      wait_no_window '^Physical Drive$' 30 && pass || fail "OK did not close Physical Drive"
     fi
   fi
 fi
 
 if [ -n "$channel" ]; then
-  before=$(visible_windows)
   cx=$((${channel%,*} + 10)); cy=$((${channel#*,} + 16))
-  xdotool mousemove --sync "$cx" "$cy" click 3
-  sleep 0.7
+  popup_at "$cx" "$cy" && pass || fail "a right click on a channel opened no popup"
   "$bin/guishot" "$artefacts/phys_processor_popup.png" || fail "no screenshot"
-  after=$(visible_windows)
-  [ "$after" -gt "$before" ] && pass || fail "a right click on a channel opened no popup ($before -> $after windows)"
   xdotool key Escape
   sleep 0.3
 fi

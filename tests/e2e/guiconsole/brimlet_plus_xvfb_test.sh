@@ -3,18 +3,10 @@
 # and the main window's place at the next start. Usage: brimlet_plus_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-artefacts=${1:?artefact directory}
 bin=${RAIDSUITE_BIN:?}
 pictures=${RAIDSUITE_PICTURES:-$here/pictures}
 
-if [ "${2:-}" != "--inner" ]; then
-  mkdir -p "$artefacts"
-  # -a: a free display number, searched from one of this test's own, so that tests started
-  # together do not race for the same server.
-  exec xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$artefacts" --inner
-fi
-
-. "$here/../lib/brimlet_plus_xvfb.sh"
+. "$here/xvfb_session.sh" "$0" "$@"
 wait_exit() {  # wait_exit SECONDS: the exit code of brimlet+, or 255 when it did not end
   local deadline=$((SECONDS + $1))
   while ((SECONDS < deadline)); do
@@ -26,7 +18,7 @@ wait_exit() {  # wait_exit SECONDS: the exit code of brimlet+, or 255 when it di
 start() {
   "$bin/brimlet+" >"$work/out.txt" 2>&1 &
   pid=$!
-  main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
+  main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
   sleep 0.3
 }
@@ -39,22 +31,34 @@ start
 # Caps Lock and Num Lock: their indicators' texts appear on the status bar and go again (the
 # screen's black pixels grow by the text, then are as before).
 black() { "$bin/guishot" "$1" >/dev/null && "$bin/guishot" --colour 000000 "$1" | cut -d' ' -f2; }
+# steady_black SHOT: the count once two screenshots in a row agree (the window has painted).
+steady_black() {
+  local last now deadline=$((SECONDS + 30))
+  last=$(black "$1")
+  while ((SECONDS < deadline)); do
+    sleep 0.3
+    now=$(black "$1")
+    [ "$now" = "$last" ] && break
+    last=$now
+  done
+  echo "$last"
+}
+more_black() { on=$(black "$artefacts/brimlet_plus_$lock.png"); [ "${on:-0}" -gt "$before" ]; }
+black_again() { after=$(black "$work/lock1.png"); [ "${after:-0}" -eq "$before" ]; }
 for lock in Caps_Lock Num_Lock; do
-  before=$(black "$work/lock0.png")
+  before=$(steady_black "$work/lock0.png")
   keys "$lock"
-  sleep 0.5
-  on=$(black "$artefacts/brimlet_plus_$lock.png")
+  wait_until 15 more_black
   keys "$lock"
-  sleep 0.5
-  after=$(black "$work/lock1.png")
+  wait_until 15 black_again
   [ -n "$before" ] && [ "$on" -gt "$before" ] && [ "$after" -eq "$before" ] && pass \
     || fail "$lock: black pixels $before, with the lock $on, after $after"
 done
 # View > Select Controller by keyboard opens the window, and again closes it.
 keys alt+v c
-wait_window '^brimlet\+ - Select Controller$' 10 >/dev/null && pass || fail "Alt+V, C opened no selection window"
+wait_window '^brimlet\+ - Select Controller$' 30 >/dev/null && pass || fail "Alt+V, C opened no selection window"
 keys alt+v c
-wait_no_window '^brimlet\+ - Select Controller$' 10 && pass || fail "Alt+V, C did not close the selection window"
+wait_no_window '^brimlet\+ - Select Controller$' 30 && pass || fail "Alt+V, C did not close the selection window"
 
 # The first toolbar button, found on the screen by its picture.
 "$bin/guishot" "$work/before.png" || fail "guishot could not take the screen"
@@ -63,28 +67,28 @@ if [ -n "$at" ]; then
   pass
   x=$((${at%,*} + 8)); y=$((${at#*,} + 7))
   xdotool mousemove --sync "$x" "$y" click 1
-  wait_window '^brimlet\+ - Select Controller$' 10 >/dev/null && pass || fail "toolbar button opened no window"
+  wait_window '^brimlet\+ - Select Controller$' 30 >/dev/null && pass || fail "toolbar button opened no window"
   sleep 0.3
   "$bin/guishot" "$artefacts/brimlet_plus_selection.png" || fail "no screenshot"
   xdotool mousemove --sync "$x" "$y" click 1
-  wait_no_window '^brimlet\+ - Select Controller$' 10 && pass || fail "toolbar button did not close the window"
+  wait_no_window '^brimlet\+ - Select Controller$' 30 && pass || fail "toolbar button did not close the window"
 else
   fail "the first toolbar picture is not on the screen"
 fi
 
 # Help > About.
 keys alt+h a
-about=$(wait_window '^About Varno® Zarvex Plus$' 10) && pass || fail "no About dialog"
+about=$(wait_window '^About Varno® Zarvex Plus$' 30) && pass || fail "no About dialog"
 if [ -n "${about:-}" ]; then
   sleep 0.3
   "$bin/guishot" "$artefacts/brimlet_plus_about.png" || fail "no screenshot"
   xdotool windowfocus --sync "$about" 2>/dev/null
   xdotool key Return
-  wait_no_window '^About Varno' 10 && pass || fail "Enter did not close the About dialog"
+  wait_no_window '^About Varno' 30 && pass || fail "Enter did not close the About dialog"
 fi
 
 # The screenshot shows the enabled toolbar pictures exactly as drawn (the others are greyed).
-"$bin/guishot" "$artefacts/brimlet_plus.png" || fail "no screenshot"
+wait_picture "$pictures/toolbar0.png" "$artefacts/brimlet_plus.png" 30 >/dev/null || fail "no toolbar after About"
 for n in 0 5 6; do
   if "$bin/guishot" --find "$pictures/toolbar$n.png" "$artefacts/brimlet_plus.png" >/dev/null; then pass
   else fail "toolbar picture $n not found in the screenshot"; fi
@@ -114,7 +118,7 @@ xdotool windowmove --sync "$main" 120 90 2>/dev/null || xdotool windowmove "$mai
 sleep 0.5
 read -r x0 y0 < <(position)
 keys alt+f x
-wait_exit 15
+wait_exit 60
 code=$?
 [ "$code" -eq 0 ] && pass || { fail "File > Exit ended with $code"; tail -40 "$work/out.txt"; }
 pid=""
@@ -124,7 +128,7 @@ start
 read -r x1 y1 < <(position)
 [ "$x1" = "$x0" ] && [ "$y1" = "$y0" ] && pass || fail "main window at $x1,$y1 instead of $x0,$y0"
 keys alt+f x
-wait_exit 15 || fail "second run did not end with 0"
+wait_exit 60 || fail "second run did not end with 0"
 pid=""
 
 echo "brimlet+ window test: $passes passed, $failures failed (screenshots in $artefacts)"

@@ -14,8 +14,7 @@ find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 
 BRIMLET_PLUS_FLAGS=/Advanced start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 \
   PhysWindowPos=0,1,-1,-1,-1,-1,0,0,980,560
-"$bin/guishot" "$artefacts/ctrl_phys.png" || fail "no screenshot"
-ctrl=$(find "$res/bitmap111.png" "$artefacts/ctrl_phys.png")
+ctrl=$(wait_picture "$res/bitmap111.png" "$artefacts/ctrl_phys.png" 30 | head -1)
 [ -n "$ctrl" ] && pass || { fail "no controller picture on the screen"; exit 1; }
 cx=$((${ctrl%,*} + 16)); cy=$((${ctrl#*,} + 16))
 
@@ -24,16 +23,16 @@ close() {
   local id=$1 title=$2
   xdotool windowfocus --sync "$id" 2>/dev/null
   xdotool key Escape
-  wait_no_window "$title" 3 && return 0
+  wait_no_window "$title" 10 && return 0
   echo "NOTE: Esc did not close $title; closing it with the bottom-right button"
   read -r wx wy ww wh < <(xdotool getwindowgeometry "$id" |
     sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
   xdotool mousemove --sync $((wx + ww - 50)) $((wy + wh - 22)) click 1
-  wait_no_window "$title" 10
+  wait_no_window "$title" 30
 }
 
 xdotool mousemove --sync "$cx" "$cy" click --repeat 2 --delay 60 1
-info=$(wait_window '^Controller Settings$' 10) && pass || fail "a double click opened no controller information"
+info=$(wait_window '^Controller Settings$' 30) && pass || fail "a double click opened no controller information"
 if [ -n "${info:-}" ]; then
   sleep 0.5
   "$bin/guishot" "$artefacts/ctrl_info_139.png" || fail "no screenshot"
@@ -41,10 +40,9 @@ if [ -n "${info:-}" ]; then
 fi
 
 # The controller's popup: its first item is Change Settings.
-xdotool mousemove --sync "$cx" "$cy" click 3
-sleep 0.7
+popup_at "$cx" "$cy" || fail "a right click on the controller opened no popup"
 xdotool key --delay 80 Down Return
-settings=$(wait_window '^Controller Settings$' 10) && pass || fail "the popup opened no Controller Settings"
+settings=$(wait_window '^Controller Settings$' 30) && pass || fail "the popup opened no Controller Settings"
 if [ -n "${settings:-}" ]; then
   sleep 0.5
   "$bin/guishot" "$artefacts/ctrl_settings_121.png" || fail "no screenshot"
@@ -53,7 +51,7 @@ if [ -n "${settings:-}" ]; then
     sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
   ((wy + wh <= 768)) && pass || fail "Controller Settings reaches below the screen"
   xdotool mousemove --sync $((wx + 50)) $((wy + wh - 22)) click 1
-  cache=$(wait_window '^Advanced Cache Settings$' 10) && pass || fail "Advanced >> opened no cache settings"
+  cache=$(wait_window '^Advanced Cache Settings$' 30) && pass || fail "Advanced >> opened no cache settings"
   if [ -n "${cache:-}" ]; then
     sleep 0.5
     "$bin/guishot" "$artefacts/cache_settings_171.png" || fail "no screenshot"
@@ -67,18 +65,20 @@ if [ -n "${settings:-}" ]; then
   # 1200 and Enter write the set and close the dialog.
   xdotool windowfocus --sync "$settings" 2>/dev/null
   xdotool key --delay 80 space  # the focus came back to "Advanced >>"
-  cache=$(wait_window '^Advanced Cache Settings$' 10) && pass || fail "no cache settings by keyboard"
+  cache=$(wait_window '^Advanced Cache Settings$' 30) && pass || fail "no cache settings by keyboard"
   if [ -n "${cache:-}" ]; then
     sleep 0.5
+    windows=$(visible_windows)
     xdotool key --delay 80 Left Tab Tab Tab Tab Up Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab ctrl+a 1 2 0 1 Return
-    sleep 1
+    wait_more_windows "$windows" 30 && pass || fail "1201 brought no range message"
+    sleep 0.3
     "$bin/guishot" "$artefacts/cache_settings_171_range.png" || fail "no screenshot"
     xdotool search --onlyvisible --name '^Advanced Cache Settings$' >/dev/null 2>&1 && pass ||
       fail "1201 closed the cache settings"
     xdotool key --delay 80 Return
-    sleep 0.5
+    wait_until 30 eval '[ "$(visible_windows)" -le "$windows" ]' || fail "Enter did not close the range message"
     xdotool key --delay 80 ctrl+a 1 2 0 0 Return
-    wait_no_window '^Advanced Cache Settings$' 10 && pass || fail "1200 and Enter did not close the cache settings"
+    wait_no_window '^Advanced Cache Settings$' 30 && pass || fail "1200 and Enter did not close the cache settings"
     record=$("$bin/ctrlsim" dump | sed -n '/^\[cache_set 0 51\]/,/^$/s/^record = //p')
     [ "${record:16:2}" = 00 ] && pass || fail "DO_EVENT_HIT not written off: ${record:16:8}"
     [ "${record:24:8}" = 08000000 ] && pass || fail "NUM_SETS not written as 8: ${record:24:8}"
@@ -89,7 +89,7 @@ fi
 
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key --delay 80 alt+f x
-deadline=$((SECONDS + 15))
+deadline=$((SECONDS + 60))
 while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then fail "brimlet+ did not end"; else wait "$pid" && pass || fail "brimlet+ ended badly"; fi
 pid=""

@@ -16,41 +16,40 @@ shoot_and_close() {
   shot "$2"
   xdotool windowfocus --sync "$1" 2>/dev/null
   xdotool key "$3"
-  wait_no_window "$4" 15 && pass || fail "$3 did not close $4"
+  wait_no_window "$4" 30 && pass || fail "$3 did not close $4"
 }
 
 sample=empty start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 \
   LogWindowPos=0,1,-1,-1,-1,-1,0,0,980,560
-shot host_log_empty.png
-new=$(find "$res/bitmap132.png" "$artefacts/host_log_empty.png")
+new=$(wait_picture "$res/bitmap132.png" "$artefacts/host_log_empty.png" 30 | head -1)
 [ -n "$new" ] && pass || { fail "no New Host Drive picture"; exit 1; }
 
 # A click selects the node; from here on keys only: Enter opens Create New.
 xdotool mousemove --sync $((${new%,*} + 16)) $((${new#*,} + 16)) click 1
 sleep 0.5
 xdotool key Return
-dialog=$(wait_window '^New Host Drive$' 10) && pass || { fail "Enter on New Host Drive opened no dialog"; exit_by_file_menu; exit 1; }
+dialog=$(wait_window '^New Host Drive$' 30) && pass || { fail "Enter on New Host Drive opened no dialog"; exit_by_file_menu; exit 1; }
 xdotool windowfocus --sync "$dialog" 2>/dev/null
 # The disk list takes the focus first: the first disk, then the next three with Shift+Right.
 xdotool key --delay 150 Home shift+Right shift+Right shift+Right
 shot host_new_153.png
 xdotool key Return
-box=$(wait_window '^brimlet\+$|Question|Confirm' 5)
+box=$(wait_window '^brimlet\+$|Question|Confirm' 30)
 # The question box (M3006): Yes is its default button.
 sleep 0.5
 xdotool key Return
-stripe=$(wait_window '^Drive Settings$' 15) && pass || fail "no stripe size dialog after the question (box: ${box:-none})"
+stripe=$(wait_window '^Drive Settings$' 30) && pass || fail "no stripe size dialog after the question (box: ${box:-none})"
 if [ -n "${stripe:-}" ]; then
   shot host_stripe_170.png
   xdotool windowfocus --sync "$stripe" 2>/dev/null
   xdotool key Return
-  sleep 1
-  capacity=$(wait_window '^Drive Settings$' 15) && pass || fail "no capacity dialog"
+  # The capacity dialog bears the same title: wait until the stripe size dialog is gone.
+  stripe_gone() { ! xdotool search --onlyvisible --name '^Drive Settings$' 2>/dev/null | grep -qx "$stripe"; }
+  wait_until 30 stripe_gone || fail "Enter did not close the stripe size dialog"
+  capacity=$(wait_window '^Drive Settings$' 30) && pass || fail "no capacity dialog"
   [ -n "${capacity:-}" ] && shoot_and_close "$capacity" host_capacity_169.png Return '^Drive Settings$'
 fi
-sleep 2
-shot host_log_raid5.png
-host=$(find "$res/bitmap122.png" "$artefacts/host_log_raid5.png")
+host=$(wait_picture "$res/bitmap122.png" "$artefacts/host_log_raid5.png" 60 | head -1)
 [ -n "$host" ] && pass || fail "no host drive in the tree after Create New"
 built=$(find "$res/bitmap142.png" "$artefacts/host_log_raid5.png")
 ready=$(find "$res/bitmap123.png" "$artefacts/host_log_raid5.png")
@@ -60,7 +59,7 @@ if [ -n "$host" ]; then
   xdotool mousemove --sync $((${host%,*} + 16)) $((${host#*,} + 16)) click 1
   sleep 0.5
   xdotool key --delay 150 alt+c h p
-  props=$(wait_window '^Properties$' 10) && pass || fail "Configuration > Host Drive > Properties opened nothing"
+  props=$(wait_window '^Properties$' 30) && pass || fail "Configuration > Host Drive > Properties opened nothing"
   [ -n "${props:-}" ] && shoot_and_close "$props" host_properties_181.png Escape '^Properties$'
 fi
 

@@ -19,21 +19,21 @@ prompt_by_menu() {
   click_picture "$1" || return
   # shellcheck disable=SC2086 # the keys are words of their own
   xdotool key --delay 150 $2
-  dialog=$(wait_window '^Hot Plug Coordinates$' 10) && pass || { fail "the menu opened no coordinates dialog"; return; }
+  dialog=$(wait_window '^Hot Plug Coordinates$' 30) && pass || { fail "the menu opened no coordinates dialog"; return; }
   sleep 0.5
   "$bin/guishot" "$artefacts/hot_plug_coordinates_$3.png" || fail "no screenshot"
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key Return
-  wait_no_window '^Hot Plug Coordinates$' 5 && pass || { fail "OK did not close the coordinates dialog"; return; }
-  box=$(wait_window '^brimlet\+$' 10) && pass || { fail "no plug-in box"; return; }
+  wait_no_window '^Hot Plug Coordinates$' 30 && pass || { fail "OK did not close the coordinates dialog"; return; }
+  box=$(wait_window '^brimlet\+$' 30) && pass || { fail "no plug-in box"; return; }
   sleep 0.5
   "$bin/guishot" "$artefacts/hot_plug_prompt_$3.png" || fail "no screenshot"
-  paused && pass || fail "no hot plug pause while the box is open"
+  wait_until 15 paused && pass || fail "no hot plug pause while the box is open"
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key Escape
-  wait_no_window '^brimlet\+$' 5 && pass || fail "Esc did not close the plug-in box"
-  sleep 0.5
-  paused && fail "a pause is left after Cancel" || pass
+  wait_no_window '^brimlet\+$' 30 && pass || fail "Esc did not close the plug-in box"
+  not_paused() { ! paused; }
+  wait_until 15 not_paused && pass || fail "a pause is left after Cancel"
 }
 
 start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 LogWindowPos=0,1,-1,-1,-1,-1,0,0,980,680

@@ -11,8 +11,7 @@ res=${RAIDSUITE_SOURCE:?}/guiconsole/res
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 
 start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 PhysWindowPos=0,1,-1,-1,-1,-1,0,0,980,330 StatWindowPos=0,1,-1,-1,-1,-1,0,340,980,640
-"$bin/guishot" "$artefacts/phys_to_chart_open.png" || fail "no screenshot"
-disk=$(find "$res/bitmap114.png" "$artefacts/phys_to_chart_open.png")
+disk=$(wait_picture "$res/bitmap114.png" "$artefacts/phys_to_chart_open.png" 30 | head -1)
 [ -n "$disk" ] && pass || fail "no disk picture on the screen"
 
 if [ -n "$disk" ]; then

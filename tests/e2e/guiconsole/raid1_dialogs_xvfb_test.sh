@@ -16,12 +16,12 @@ open_by_menu() {
   click_picture "$1" || return
   # shellcheck disable=SC2086 # the keys are words of their own
   xdotool key --delay 150 $2
-  dialog=$(wait_window "^$3\$" 10) && pass || { fail "the menu opened no $3 dialog"; return; }
+  dialog=$(wait_window "^$3\$" 30) && pass || { fail "the menu opened no $3 dialog"; return; }
   sleep 0.5
   "$bin/guishot" "$artefacts/$4" || fail "no screenshot"
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key Escape
-  wait_no_window "^$3\$" 5 && pass || fail "Esc did not close $3"
+  wait_no_window "^$3\$" 30 && pass || fail "Esc did not close $3"
 }
 
 start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 LogWindowPos=0,1,-1,-1,-1,-1,0,0,980,680

@@ -48,7 +48,7 @@ printf '[Settings]\nWindowPos=0,1,-1,-1,-1,-1,0,0,1000,740\nContrWindowPos=0,1,-
 
 traced() { grep -qF -- "$1" "$RAIDSUITE_GUI_TRACE" 2>/dev/null; }
 wait_traced() {
-  local deadline=$((SECONDS + 15))
+  local deadline=$((SECONDS + 30))
   while ((SECONDS < deadline)); do traced "$1" && return 0; sleep 0.1; done
   return 1
 }
@@ -66,7 +66,7 @@ login() {
   : > "$RAIDSUITE_GUI_TRACE"
   double_click_at "$host"
   local dialog
-  dialog=$(wait_window '^Access Control$' 10) || { fail "no Access Control dialog"; return 1; }
+  dialog=$(wait_window '^Access Control$' 30) || { fail "no Access Control dialog"; return 1; }
   wait_traced $'Access Control\tedit\tserver1.example' && pass || { fail "Access Control does not name the machine"; cat "$RAIDSUITE_GUI_TRACE"; }
   traced $'Access Control\tedit\tSockets' && pass || fail "Access Control does not name the protocol"
   xdotool windowfocus --sync "$dialog" 2>/dev/null
@@ -81,25 +81,23 @@ login() {
 cd "$work" || exit 1
 "$bin/brimlet+" >"$work/out.txt" 2>&1 &
 pid=$!
-main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
-wait_window '^brimlet\+ - Select Controller$' 10 >/dev/null || fail "the selection window did not reopen"
+main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
+wait_window '^brimlet\+ - Select Controller$' 30 >/dev/null || fail "the selection window did not reopen"
 xdotool windowfocus --sync "$main" 2>/dev/null
-sleep 1
 
 # The second transport is the sockets transport: a double click asks for the machine.
-"$bin/guishot" "$work/start.png" || fail "no screenshot"
+n=$(wait_picture_count "$res/bitmap154.png" "$work/start.png" 2 30) && pass || fail "not two transports ($n)"
 transport=$(find_picture 154 "$work/start.png")
-[ "$("$bin/guishot" --find "$res/bitmap154.png" "$work/start.png" | wc -l)" -eq 2 ] && pass || fail "not two transports"
 : > "$RAIDSUITE_GUI_TRACE"
 double_click_at "$transport"
-sockets=$(wait_window '^Sockets$' 10) && pass || { fail "no Sockets dialog"; exit 1; }
+sockets=$(wait_window '^Sockets$' 30) && pass || { fail "no Sockets dialog"; exit 1; }
 xdotool windowfocus --sync "$sockets" 2>/dev/null
 xdotool type --delay 20 "server1.example"
 sleep 0.3
 "$bin/guishot" "$artefacts/remote_sockets.png" || true
 xdotool key Return
-wait_no_window '^Sockets$' 10 && pass || fail "Enter did not close the Sockets dialog"
-sleep 0.5
+wait_no_window '^Sockets$' 30 && pass || fail "Enter did not close the Sockets dialog"
+wait_picture "$res/bitmap156.png" "$work/hosts.png" 30 >/dev/null || fail "the machine does not answer on the screen"
 
 # A wrong password: "Access denied!", nothing beyond the host.
 if login "wrong"; then
@@ -114,9 +112,8 @@ fi
 
 # The right password: the remote controller is listed beside its host.
 if login "Secret"; then
-  sleep 1
+  wait_picture "$res/bitmap111.png" "$artefacts/remote_controller.png" 30 >/dev/null
   traced "Access denied!" && fail "the right password was refused" || pass
-  "$bin/guishot" "$artefacts/remote_controller.png" || fail "no screenshot"
   ctrl=$(find_picture 111 "$artefacts/remote_controller.png")
   host=$(find_picture 156 "$artefacts/remote_controller.png")
   if [ -n "$ctrl" ] && [ -n "$host" ]; then
@@ -125,11 +122,14 @@ if login "Secret"; then
       || fail "controller at $ctrl, host at $host"
     # A double click selects it: the view menus are then enabled (Alt+V, P opens the window).
     double_click_at "$ctrl"
-    sleep 1
-    xdotool windowfocus --sync "$main" 2>/dev/null
-    xdotool key --delay 100 alt+v p
-    wait_window '^brimlet\+ - Physical Configuration' 20 >/dev/null && pass \
-      || fail "the remote controller could not be selected"
+    opened=0
+    for attempt in 1 2 3; do  # the menu entry is enabled once the selection has been made
+      xdotool windowfocus --sync "$main" 2>/dev/null
+      xdotool key --delay 100 alt+v p
+      wait_window '^brimlet\+ - Physical Configuration' 20 >/dev/null && { opened=1; break; }
+      xdotool key Escape Escape
+    done
+    [ $opened = 1 ] && pass || fail "the remote controller could not be selected"
     sleep 1
     "$bin/guishot" "$artefacts/remote_physical.png" || true
   else
@@ -150,13 +150,13 @@ grep -qi 'Secret' "$RAIDSUITE_ROOT/brimlet+.INI" && fail "the password reached t
 : > "$RAIDSUITE_GUI_TRACE"
 "$bin/brimlet+" >"$work/out2.txt" 2>&1 &
 pid=$!
-if dialog=$(wait_window '^Access Control$' 20); then
+if dialog=$(wait_window '^Access Control$' 60); then
   wait_traced $'Access Control\tedit\tadmin' && pass || { fail "the user name is not the profile's"; cat "$RAIDSUITE_GUI_TRACE"; }
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key Tab
   xdotool type --delay 20 "Secret"
   xdotool key Return
-  wait_window '^brimlet\+ - Physical Configuration' 20 >/dev/null && pass \
+  wait_window '^brimlet\+ - Physical Configuration' 60 >/dev/null && pass \
     || { fail "the remote controller was not selected again at start"; cat "$work/out2.txt"; }
   sleep 1
   "$bin/guishot" "$artefacts/remote_reconnected.png" || true

@@ -28,14 +28,12 @@ INI
 cd "$work" || exit 1
 "$bin/brimlet+" >"$work/out.txt" 2>&1 &
 pid=$!
-main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
+main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
 xdotool windowfocus --sync "$main" 2>/dev/null
-sleep 1
-"$bin/guishot" "$artefacts/selection_events.png" || fail "no screenshot"
 # Both windows are back: the selection map shows the controller's picture.
-at=$("$bin/guishot" --find "$res/bitmap111.png" "$artefacts/selection_events.png" | head -1)
+at=$(wait_picture "$res/bitmap111.png" "$artefacts/selection_events.png" 30 | head -1)
 if [ -n "$at" ]; then pass; else fail "no controller icon on the screen"; fi
-[ -f "$work/tezevt.tmp" ] && pass || fail "the events window did not poll (no temporary log)"
+wait_until 15 test -f "$work/tezevt.tmp" && pass || fail "the events window did not poll (no temporary log)"
 
 # A double click on controller 0 (re)selects it: the map redraws with its hatched frame.
 if [ -n "$at" ]; then
@@ -49,12 +47,15 @@ if [ -n "$at" ]; then
 fi
 
 # Save As by the keyboard: the form's mnemonic, then the file dialog's name field.
+windows=$(visible_windows)
 xdotool key --delay 100 alt+a
-sleep 1
+wait_more_windows "$windows" 30 || fail "Alt+A opened no file dialog"
+sleep 0.5
 xdotool key --delay 50 ctrl+a
 xdotool type --delay 20 "$work/saved.evt"
 xdotool key Return
-sleep 1
+saved() { [ "$(stat -c %s "$work/saved.evt" 2>/dev/null)" = $((3 * 302)) ]; }
+wait_until 30 saved
 "$bin/guishot" "$artefacts/events_after_save.png" || true
 if [ -f "$work/saved.evt" ]; then
   size=$(stat -c %s "$work/saved.evt")
@@ -83,17 +84,16 @@ INI
 export RAIDSUITE_GUI_TRACE=$work/trace.txt
 "$bin/brimlet+" >"$work/out_oldfw.txt" 2>&1 &
 pid=$!
-main=$(wait_window '^brimlet\+' 20) || { fail "no main window on oldfw"; cat "$work/out_oldfw.txt"; exit 1; }
+main=$(wait_main_window) || { exit_if_display_lost "$work/out_oldfw.txt"; fail "no main window on oldfw"; cat "$work/out_oldfw.txt"; exit 1; }
 xdotool windowfocus --sync "$main" 2>/dev/null
-sleep 1
-"$bin/guishot" "$artefacts/selection_oldfw.png" || fail "no screenshot"
+# The machine is drawn: then no controller may stand beside it.
+host=$(wait_picture "$res/bitmap156.png" "$artefacts/selection_oldfw.png" 30 | head -1)
 [ -z "$("$bin/guishot" --find "$res/bitmap111.png" "$artefacts/selection_oldfw.png" | head -1)" ] && pass ||
   fail "a controller of firmware 1.06 is listed"
-host=$("$bin/guishot" --find "$res/bitmap156.png" "$artefacts/selection_oldfw.png" | head -1)
 if [ -n "$host" ]; then
   pass
   xdotool mousemove --sync $((${host%,*} + 16)) $((${host#*,} + 16)) click --repeat 2 --delay 80 1
-  deadline=$((SECONDS + 10))
+  deadline=$((SECONDS + 30))
   until grep -qF $'\tlabel\tNo Controller found!' "$RAIDSUITE_GUI_TRACE" 2>/dev/null || ((SECONDS >= deadline)); do sleep 0.1; done
   grep -qF $'\tlabel\tNo Controller found!' "$RAIDSUITE_GUI_TRACE" && pass || fail "no \"No Controller found!\""
   sleep 0.5
@@ -105,7 +105,7 @@ else
 fi
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key --delay 100 alt+f x
-deadline=$((SECONDS + 15))
+deadline=$((SECONDS + 60))
 while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && { fail "brimlet+ did not end"; kill "$pid"; }
 pid=""

@@ -37,21 +37,21 @@ INI
 
 "$bin/brimlet+" >"$work/out.txt" 2>&1 &
 pid=$!
-main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
+main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
 xdotool windowfocus --sync "$main" 2>/dev/null
 sleep 0.5
 # View > Toolbar off (its pictures hold blue), then View > Statistics, by keyboard.
 xdotool key --delay 100 alt+v t
 sleep 0.3
 xdotool key --delay 100 alt+v a
-chart=$(wait_window '^Statistics$|brimlet\+ - Statistics' 10) && pass || fail "Alt+V, A opened no statistics window"
+chart=$(wait_window '^Statistics$|brimlet\+ - Statistics' 30) && pass || fail "Alt+V, A opened no statistics window"
 sleep 0.5
 "$bin/guishot" "$artefacts/brimlet_plus_chart_empty.png" || fail "no screenshot"
 
 # The other program, beside brimlet+, offering the disk on channel 0, id 3.
 "$bin/drop_source" 0 3 0 >"$work/source.txt" 2>&1 &
 source_pid=$!
-src=$(wait_window 'Drop source' 20) || { fail "no drop source window"; cat "$work/source.txt"; exit 1; }
+src=$(wait_window 'Drop source' 60) || { fail "no drop source window"; cat "$work/source.txt"; exit 1; }
 xdotool windowmove --sync "$src" 730 100 2>/dev/null || xdotool windowmove "$src" 730 100
 xdotool windowsize --sync "$src" 280 200 2>/dev/null || xdotool windowsize "$src" 280 200
 sleep 0.5
@@ -68,38 +68,44 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
 done
 sleep 0.3
 xdotool mouseup 1
-sleep 1
-grep -q "drop effect 4" "$work/source.txt" && pass || { fail "the chart did not take the drag as a link"; cat "$work/source.txt"; }
+wait_until 30 grep -q "drop effect 4" "$work/source.txt" && pass || { fail "the chart did not take the drag as a link"; cat "$work/source.txt"; }
 
 # The entry's colour, blue (the palette's first), in the chart (its line at the bottom) and legend.
-"$bin/guishot" "$artefacts/brimlet_plus_chart_dropped.png" || fail "no screenshot"
-read -r l0 t0 r0 b0 < <(box 0000FF "$artefacts/brimlet_plus_chart_dropped.png")
 # One box from the chart's line down to the legend's short line below it.
-if [ -n "${l0:-}" ] && [ $((b0 - t0)) -gt 10 ]; then pass
+entry_drawn() {
+  "$bin/guishot" "$artefacts/brimlet_plus_chart_dropped.png" || return 1
+  read -r l0 t0 r0 b0 < <(box 0000FF "$artefacts/brimlet_plus_chart_dropped.png")
+  [ -n "${l0:-}" ] && [ $((b0 - t0)) -gt 10 ]
+}
+if wait_until 30 entry_drawn; then pass
 else fail "no blue in chart and legend after the drop: box ${l0:-?} ${t0:-?} ${r0:-?} ${b0:-?}"; fi
 
-# Reads on host drive 2 (logical drive 7, the one disk on channel 0, id 3) for a few samples.
-for i in 1 2 3 4; do
+# Reads on host drive 2 (logical drive 7, the one disk on channel 0, id 3), a batch a second,
+# until the samples show them (at least four batches).
+line_rose() {
   "$bin/ctrlsim" io 2 read 2048 8 >/dev/null || fail "ctrlsim io"
   sleep 1
-done
-sleep 0.5
-"$bin/guishot" "$artefacts/brimlet_plus_chart.png" || fail "no screenshot"
-read -r l1 t1 r1 b1 < <(box 0000FF "$artefacts/brimlet_plus_chart.png")
-if [ -n "${t1:-}" ] && [ -n "${t0:-}" ] && [ "$t1" -lt "$t0" ]; then pass
+  reads=$((reads + 1))
+  ((reads >= 4)) || return 1
+  "$bin/guishot" "$artefacts/brimlet_plus_chart.png" || return 1
+  read -r l1 t1 r1 b1 < <(box 0000FF "$artefacts/brimlet_plus_chart.png")
+  [ -n "${t1:-}" ] && [ -n "${t0:-}" ] && [ "$t1" -lt "$t0" ]
+}
+reads=0
+if wait_until 40 line_rose; then pass
 else fail "the line did not rise: blue from y ${t0:-?} before, ${t1:-?} after"; fi
 
 # Chart > Add and Chart > Options open their dialogs; their Cancel button, clicked, closes them.
 xdotool windowfocus --sync "$main" 2>/dev/null
 for dialog in "a:Add to Chart" "o:Chart Options"; do
   xdotool key --delay 100 alt+c "${dialog%%:*}"
-  if id=$(wait_window "^${dialog#*:}\$" 10); then
+  if id=$(wait_window "^${dialog#*:}\$" 30); then
     pass
     sleep 0.3
     "$bin/guishot" "$artefacts/brimlet_plus_chart_${dialog%%:*}.png" || fail "no screenshot"
     read -r dx dy dw dh < <(geometry "$id")
     xdotool mousemove --sync $((dx + dw - 52)) $((dy + dh - 23)) click 1
-    wait_no_window "^${dialog#*:}\$" 10 && pass || fail "Cancel did not close ${dialog#*:}"
+    wait_no_window "^${dialog#*:}\$" 30 && pass || fail "Cancel did not close ${dialog#*:}"
   else
     fail "Chart menu opened no ${dialog#*:} dialog"
   fi
@@ -107,7 +113,7 @@ for dialog in "a:Add to Chart" "o:Chart Options"; do
 done
 
 xdotool key --delay 100 alt+f x
-for _ in $(seq 1 150); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then fail "File > Exit did not end brimlet+"
 else wait "$pid"; code=$?; [ "$code" -eq 0 ] && pass || { fail "brimlet+ ended with $code"; tail -20 "$work/out.txt"; }; fi
 pid=""

@@ -29,6 +29,19 @@ wait_window() {
   done
   return 1
 }
+# wait_main_window: the id of brimlet+'s main window (program `pid`) once mapped, within 60
+# seconds; 1 when the program ended first or the time ran out. The caller then looks at the
+# program's output with exit_if_display_lost.
+wait_main_window() {
+  local deadline=$((SECONDS + 60)) id
+  while ((SECONDS < deadline)); do
+    id=$(xdotool search --onlyvisible --name '^brimlet\+' 2>/dev/null | head -1)
+    if [ -n "$id" ]; then echo "$id"; return 0; fi
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
 wait_no_window() {
   local deadline=$((SECONDS + ${2:-15}))
   while ((SECONDS < deadline)); do
@@ -36,6 +49,62 @@ wait_no_window() {
     sleep 0.1
   done
   return 1
+}
+
+# wait_until SECONDS COMMAND...: runs COMMAND every 0.2 seconds until it succeeds; 1 when it
+# has not within SECONDS. The window tests wait with it for what a program shows in its own
+# time (a slow machine, a sanitizer build) instead of a fixed sleep before a check.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  while ! "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.2
+  done
+}
+
+# wait_picture PICTURE SHOT [SECONDS]: takes screenshots into SHOT until the picture (a file)
+# shows on it, then prints its places (x,y, one a line); 1 when it has not within SECONDS (15).
+wait_picture() {
+  local deadline=$((SECONDS + ${3:-15})) at
+  while :; do
+    if "$bin/guishot" "$2" 2>/dev/null; then
+      at=$("$bin/guishot" --find "$1" "$2" 2>/dev/null)
+      if [ -n "$at" ]; then printf '%s\n' "$at"; return 0; fi
+    fi
+    ((SECONDS < deadline)) || return 1
+    sleep 0.3
+  done
+}
+
+# wait_picture_count PICTURE SHOT COUNT [SECONDS]: as wait_picture, until the picture shows
+# exactly COUNT times; prints the count last seen, and returns 1 when it never was COUNT.
+wait_picture_count() {
+  local deadline=$((SECONDS + ${4:-15})) n=""
+  while :; do
+    if "$bin/guishot" "$2" 2>/dev/null; then
+      n=$("$bin/guishot" --find "$1" "$2" 2>/dev/null | wc -l)
+      [ "$n" -eq "$3" ] && { echo "$n"; return 0; }
+    fi
+    ((SECONDS < deadline)) || { echo "${n:-none}"; return 1; }
+    sleep 0.3
+  done
+}
+
+# visible_windows: how many windows are mapped; wait_more_windows N [SECONDS]: until more than
+# N are (a popup menu has opened).
+visible_windows() { xdotool search --onlyvisible --classname '.*' 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
+wait_more_windows() { wait_until "${2:-10}" more_windows_than "$1"; }
+
+# popup_at X Y: a right click at X,Y, then waits until the popup menu has opened, so that the
+# keys that follow reach it; 1 when none opened within 30 seconds.
+popup_at() {
+  local before
+  before=$(visible_windows)
+  xdotool mousemove --sync "$1" "$2" click 3
+  wait_more_windows "$before" 30 || return 1
+  sleep 0.2
 }
 
 # start_on_default_machine SETTINGS...: seeds the default sample (or the one `sample` names,
@@ -55,7 +124,7 @@ start_on_default_machine() {
   # shellcheck disable=SC2086 # the flags and options are words of their own
   "$bin/brimlet+" ${BRIMLET_PLUS_FLAGS:-} ${options:-} >"$work/out.txt" 2>&1 &
   pid=$!
-  main=$(wait_window '^brimlet\+' 20) || { fail "no main window"; cat "$work/out.txt"; exit 1; }
+  main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
   sleep 1
 }
@@ -64,19 +133,18 @@ start_on_default_machine() {
 # picture of the resource folder `res`; counts a pass, or a failure and returns 1 when none.
 click_picture() {
   local at
-  "$bin/guishot" "$work/screen.png" || { fail "no screenshot"; return 1; }
-  at=$("$bin/guishot" --find "$res/$1" "$work/screen.png" 2>/dev/null | head -1)
+  at=$(wait_picture "$res/$1" "$work/screen.png" 30 | head -1)
   [ -n "$at" ] && pass || { fail "no $1 on the screen"; return 1; }
   xdotool mousemove --sync $((${at%,*} + 16)) $((${at#*,} + 16)) click 1
   sleep 0.5
 }
 
 # exit_by_file_menu: File > Exit in the main window (`main`); brimlet+ (`pid`) must end, with 0,
-# within 15 seconds.
+# within 60 seconds.
 exit_by_file_menu() {
   xdotool windowfocus --sync "$main" 2>/dev/null
   xdotool key --delay 80 alt+f x
-  local deadline=$((SECONDS + 15))
+  local deadline=$((SECONDS + 60))
   while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
   if kill -0 "$pid" 2>/dev/null; then fail "brimlet+ did not end"; else wait "$pid" && pass || fail "brimlet+ ended badly"; fi
   pid=""

@@ -6,6 +6,7 @@
 set -uo pipefail
 artefacts=${1:?artefact directory}
 bin=${RAIDSUITE_BIN:?}
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/xvfb_run.sh"
 
 if [ "${2:-}" != "--inner" ]; then
   mkdir -p "$artefacts"
@@ -21,10 +22,10 @@ if [ "${2:-}" != "--inner" ]; then
   if [ "$code" -ne 2 ] || ! grep -q "^usage: mavrel" "$artefacts/usage.txt"; then
     echo "FAIL: an argument: exit $code"; failures=1
   fi
-  # -a: a free display number, so that parallel runs never share a server.
-  xvfb-run -a -n $((100 + $$ % 800)) -s "-screen 0 1024x768x24 -nolisten tcp" "$0" "$artefacts" --inner || failures=1
+  run_in_xvfb 1024x768x24 "$0" "$artefacts" --inner || failures=1
   exit "$failures"
 fi
+xvfb_display_ready
 
 work=$(mktemp -d)
 export RAIDSUITE_ROOT=$work/machine
@@ -44,9 +45,9 @@ passes=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { passes=$((passes + 1)); }
 
-# wait_for COMMAND... [bounded]: runs the command every 0.1 s for up to 15 s until it succeeds.
+# wait_for COMMAND... [bounded]: runs the command every 0.1 s for up to 30 s until it succeeds.
 wait_for() {
-  local deadline=$((SECONDS + 15))
+  local deadline=$((SECONDS + 30))
   while ((SECONDS < deadline)); do
     "$@" >/dev/null 2>&1 && return 0
     sleep 0.1
@@ -94,14 +95,18 @@ PY
 cd "$work/run"
 "$bin/mavrel" >"$work/out.txt" 2>&1 &
 pid=$!
-wait_for xdotool search --onlyvisible --name '^Mavrel$' && pass || { fail "no main window"; cat "$work/out.txt"; exit 1; }
+wait_for xdotool search --onlyvisible --name '^Mavrel$' && pass ||
+  { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
 main=$(mavrel_windows | head -1)
-sleep 0.5
-"$bin/guishot" "$artefacts/mavrel_window.png" || fail "no screenshot"
 # The program icon in the middle of the window's client area (the window is shown as it is
 # without a window manager to minimise it).
 icon=${RAIDSUITE_SOURCE:?}/notifier/res/bitmap101.png
-at=$("$bin/guishot" --find "$icon" "$artefacts/mavrel_window.png" | head -1)
+icon_drawn() {
+  "$bin/guishot" "$artefacts/mavrel_window.png" &&
+    at=$("$bin/guishot" --find "$icon" "$artefacts/mavrel_window.png" | head -1) && [ -n "$at" ]
+}
+at=""
+wait_for icon_drawn
 geometry=$(xdotool getwindowgeometry "$main" 2>/dev/null)
 wx=$(sed -n 's/.*Position: \([0-9]*\),.*/\1/p' <<<"$geometry"); ww=$(sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p' <<<"$geometry")
 if [ -n "$at" ] && [ -n "$wx" ] && [ -n "$ww" ]; then
@@ -125,9 +130,11 @@ if wait_for other_window; then
 else
   fail "no message box for the event"
 fi
-grep -q 'Fan 2 stopped' mavrel.log && pass || fail "the log lacks the event"
-"$bin/netmsg" list ws1 | grep -q 'Fan 2 stopped' && pass || fail "the inbox lacks the event"
-grep -l 'Fan 2 stopped' "$RAIDSUITE_ROOT"/mail/outbox/*.eml >/dev/null 2>&1 && pass || fail "the outbox lacks the event"
+wait_for grep -q 'Fan 2 stopped' mavrel.log && pass || fail "the log lacks the event"
+in_inbox() { "$bin/netmsg" list ws1 | grep -q 'Fan 2 stopped'; }
+wait_for in_inbox && pass || fail "the inbox lacks the event"
+in_outbox() { grep -l 'Fan 2 stopped' "$RAIDSUITE_ROOT"/mail/outbox/*.eml; }
+wait_for in_outbox && pass || fail "the outbox lacks the event"
 grep -q '^Subject: Mavrel from E2EHOST' "$RAIDSUITE_ROOT"/mail/outbox/*.eml 2>/dev/null && pass || fail "mail subject"
 grep -q '^From: mavrel@E2EHOST' "$RAIDSUITE_ROOT"/mail/outbox/*.eml 2>/dev/null && pass || fail "mail sender"
 
@@ -155,7 +162,7 @@ fi
 
 # Mavrel > Exit: status 0, the log ends with its closing line.
 keys "$main" alt+m e
-wait_exit 15
+wait_exit 60
 code=$?
 [ "$code" -eq 0 ] && pass || { fail "Exit ended with $code"; tail -20 "$work/out.txt"; }
 pid=""
@@ -176,7 +183,7 @@ if wait_for traced 'No controller found !' && wait_for any_window; then
 else
   fail "no 'No controller found !' box"
 fi
-wait_exit 15
+wait_exit 60
 code=$?
 [ "$code" -eq 1 ] && pass || fail "no controller ended with $code"
 pid=""

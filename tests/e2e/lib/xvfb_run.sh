@@ -1,0 +1,43 @@
+# Sourced by the window tests: runs a test script inside an X server of its own (Xvfb).
+#
+# xvfb-run -a takes the first free display from -n on. Tests started together, or one started
+# as another ends, can meet on a number whose old server is still going away and takes the new
+# server's socket with it; the program under test then cannot connect. So each run starts its
+# search at a random number of a wide range, the inner script checks the display before it
+# begins (xvfb_display_ready), and a run that lost its display (exit code 75) is made again on
+# another one, at most three times.
+
+XVFB_DISPLAY_LOST=75
+
+# run_in_xvfb SCREEN COMMAND...: COMMAND on a fresh server with one screen of SCREEN
+# (e.g. 1024x768x24); its exit code.
+run_in_xvfb() {
+  local screen=$1 attempt code
+  shift
+  for attempt in 1 2 3; do
+    xvfb-run -a -n $((100 + RANDOM % 4000)) -s "-screen 0 $screen -nolisten tcp" "$@"
+    code=$?
+    [ "$code" -ne "$XVFB_DISPLAY_LOST" ] && return "$code"
+    echo "NOTE: the X server went away (attempt $attempt); running again on another display"
+  done
+  return 1
+}
+
+# xvfb_display_ready: inside the server, waits until it answers; exits with 75 when it does not
+# within 10 seconds.
+xvfb_display_ready() {
+  local deadline=$((SECONDS + 10))
+  until xdotool getdisplaygeometry >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || { echo "NOTE: no X server on $DISPLAY"; exit "$XVFB_DISPLAY_LOST"; }
+    sleep 0.2
+  done
+}
+
+# exit_if_display_lost LOG: after a program did not come up, exits with 75 when its log says it
+# could not reach the X server (the run is then made again), else returns.
+exit_if_display_lost() {
+  if grep -q "could not connect to display" "$1" 2>/dev/null; then
+    echo "NOTE: the program could not reach the X server $DISPLAY"
+    exit "$XVFB_DISPLAY_LOST"
+  fi
+}
