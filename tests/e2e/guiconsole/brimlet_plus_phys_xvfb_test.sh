@@ -33,19 +33,7 @@ if [ -n "$disk" ]; then
   if [ -n "${drive:-}" ]; then
     sleep 0.5
     "$bin/guishot" "$artefacts/phys_drive_info.png" || fail "no screenshot"
-    xdotool windowfocus --sync "$drive" 2>/dev/null
-    xdotool key Escape
-    if wait_no_window '^Physical Drive$' 10; then
-      pass
-    else
-      # Keys do not reach dialogs with edit fields on this X server (About's Enter does):
-      # close it with its OK button and report Esc.
-      echo "NOTE: Esc did not close Physical Drive; closing it with OK"
-      read -r wx wy ww wh < <(xdotool getwindowgeometry "$drive" |
-        sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
-      xdotool mousemove --sync $((wx + ww - 50)) $((wy + wh - 22)) click 1
-      wait_no_window '^Physical Drive$' 30 && pass || fail "OK did not close Physical Drive"
-    fi
+    close_by_escape "$drive" '^Physical Drive$' && pass || fail "neither Esc nor OK closed Physical Drive"
   fi
 fi
 

@@ -18,25 +18,12 @@ ctrl=$(wait_picture "$res/bitmap111.png" "$artefacts/ctrl_phys.png" 30 | head -1
 [ -n "$ctrl" ] && pass || { fail "no controller picture on the screen"; exit 1; }
 cx=$((${ctrl%,*} + 16)); cy=$((${ctrl#*,} + 16))
 
-# close TITLE KEY: closes the dialog with a key, or its OK button when the key does not arrive.
-close() {
-  local id=$1 title=$2
-  xdotool windowfocus --sync "$id" 2>/dev/null
-  xdotool key Escape
-  wait_no_window "$title" 10 && return 0
-  echo "NOTE: Esc did not close $title; closing it with the bottom-right button"
-  read -r wx wy ww wh < <(xdotool getwindowgeometry "$id" |
-    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
-  xdotool mousemove --sync $((wx + ww - 50)) $((wy + wh - 22)) click 1
-  wait_no_window "$title" 30
-}
-
 xdotool mousemove --sync "$cx" "$cy" click --repeat 2 --delay 60 1
 info=$(wait_window '^Controller Settings$' 30) && pass || fail "a double click opened no controller information"
 if [ -n "${info:-}" ]; then
   sleep 0.5
   "$bin/guishot" "$artefacts/ctrl_info_139.png" || fail "no screenshot"
-  close "$info" '^Controller Settings$' && pass || fail "the information did not close"
+  close_by_escape "$info" '^Controller Settings$' && pass || fail "the information did not close"
 fi
 
 # The controller's popup: its first item is Change Settings.
@@ -58,7 +45,7 @@ if [ -n "${settings:-}" ]; then
     read -r cx0 cy0 cw ch < <(xdotool getwindowgeometry "$cache" |
       sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
     ((cx0 + cw <= 1024 && cy0 + ch <= 768)) && pass || fail "the cache settings reach off the screen (${cw}x${ch} at $cx0,$cy0)"
-    close "$cache" '^Advanced Cache Settings$' && pass || fail "the cache settings did not close"
+    close_by_escape "$cache" '^Advanced Cache Settings$' && pass || fail "the cache settings did not close"
   fi
   # By keyboard only: Left turns DO_EVENT_HIT off, four Tabs reach NUM_SETS (Up: 16 to 8),
   # ten more MAX_AGE_DIRTY_BUF; 1201 and Enter bring the range message, Enter closes it,
@@ -76,7 +63,7 @@ if [ -n "${settings:-}" ]; then
     xdotool search --onlyvisible --name '^Advanced Cache Settings$' >/dev/null 2>&1 && pass ||
       fail "1201 closed the cache settings"
     xdotool key --delay 80 Return
-    wait_until 30 eval '[ "$(visible_windows)" -le "$windows" ]' || fail "Enter did not close the range message"
+    wait_until 30 at_most_windows "$windows" || fail "Enter did not close the range message"
     xdotool key --delay 80 ctrl+a 1 2 0 0 Return
     wait_no_window '^Advanced Cache Settings$' 30 && pass || fail "1200 and Enter did not close the cache settings"
     record=$("$bin/ctrlsim" dump | sed -n '/^\[cache_set 0 51\]/,/^$/s/^record = //p')
@@ -84,14 +71,9 @@ if [ -n "${settings:-}" ]; then
     [ "${record:24:8}" = 08000000 ] && pass || fail "NUM_SETS not written as 8: ${record:24:8}"
     [ "${record:104:8}" = 008c8647 ] && pass || fail "MAX_AGE_DIRTY_BUF not written as 1200 s: ${record:104:8}"
   fi
-  close "$settings" '^Controller Settings$' && pass || fail "Controller Settings did not close"
+  close_by_escape "$settings" '^Controller Settings$' && pass || fail "Controller Settings did not close"
 fi
 
-xdotool windowfocus --sync "$main" 2>/dev/null
-xdotool key --delay 80 alt+f x
-deadline=$((SECONDS + 60))
-while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then fail "brimlet+ did not end"; else wait "$pid" && pass || fail "brimlet+ ended badly"; fi
-pid=""
+exit_by_file_menu
 echo "brimlet+ controller dialogs test: $passes passed, $failures failed (screenshots in $artefacts)"
 [ "$failures" -eq 0 ]

@@ -12,17 +12,6 @@ res=${RAIDSUITE_SOURCE:?}/guiconsole/res
 xvfb_screen=1280x1024x24 . "$here/xvfb_session.sh" "$0" "$@"
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 
-# close_dialog TITLE-REGEX ID: Esc, else the dialog's Cancel button at its bottom right.
-close_dialog() {
-  xdotool windowfocus --sync "$2" 2>/dev/null
-  xdotool key Escape
-  wait_no_window "$1" 10 && return 0
-  read -r wx wy ww wh < <(xdotool getwindowgeometry "$2" |
-    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
-  xdotool mousemove --sync $((wx + ww - 50)) $((wy + wh - 22)) click 1
-  wait_no_window "$1" 30
-}
-
 sample=ses options=/UloDebug start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 \
   PhysWindowPos=0,1,-1,-1,-1,-1,0,0,980,560
 
@@ -36,7 +25,7 @@ if [ -n "$enclosure" ]; then
     pass
     sleep 0.5
     "$bin/guishot" "$artefacts/enclosure_status.png" || fail "no screenshot"
-    close_dialog '^Enclosure Status$' "$status" && pass || fail "Enclosure Status did not close"
+    close_by_escape "$status" '^Enclosure Status$' && pass || fail "Enclosure Status did not close"
   else
     fail "a double click on the enclosure opened no Enclosure Status"
   fi
@@ -48,7 +37,7 @@ if [ -n "$enclosure" ]; then
     pass
     sleep 0.5
     "$bin/guishot" "$artefacts/sep_slots.png" || fail "no screenshot"
-    close_dialog '^Configure Slots$' "$slots" && pass || fail "Configure Slots did not close"
+    close_by_escape "$slots" '^Configure Slots$' && pass || fail "Configure Slots did not close"
   else
     fail "SEP: Configure Slots opened no dialog"
   fi
@@ -60,18 +49,13 @@ if [ -n "$enclosure" ]; then
     pass
     sleep 0.5
     "$bin/guishot" "$artefacts/exec_cmd.png" || fail "no screenshot"
-    close_dialog '^Execute Command$' "$exec_cmd" && pass || fail "Execute Command did not close"
+    close_by_escape "$exec_cmd" '^Execute Command$' && pass || fail "Execute Command did not close"
   else
     fail "Ctrl+Shift+F9 opened no Execute Command"
   fi
 fi
 
-xdotool windowfocus --sync "$main" 2>/dev/null
-xdotool key --delay 80 alt+f x
-deadline=$((SECONDS + 60))
-while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then fail "brimlet+ did not end"; else wait "$pid" && pass || fail "brimlet+ ended badly"; fi
-pid=""
+exit_by_file_menu
 
 echo "brimlet+ enclosure dialogs test: $passes passed, $failures failed (screenshots in $artefacts)"
 [ "$failures" -eq 0 ]

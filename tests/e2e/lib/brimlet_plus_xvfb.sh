@@ -95,6 +95,7 @@ wait_picture_count() {
 # N are (a popup menu has opened).
 visible_windows() { xdotool search --onlyvisible --classname '.*' 2>/dev/null | wc -l; }
 more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
+at_most_windows() { [ "$(visible_windows)" -le "$1" ]; }
 wait_more_windows() { wait_until "${2:-10}" more_windows_than "$1"; }
 
 # popup_at X Y: a right click at X,Y, then waits until the popup menu has opened, so that the
@@ -137,6 +138,20 @@ click_picture() {
   [ -n "$at" ] && pass || { fail "no $1 on the screen"; return 1; }
   xdotool mousemove --sync $((${at%,*} + 16)) $((${at#*,} + 16)) click 1
   sleep 0.5
+}
+
+# close_by_escape ID TITLE-REGEX: Esc to the dialog, else a click on its bottom-right button
+# (Esc does not always arrive at dialogs with edit fields on this X server); 0 once it is gone.
+close_by_escape() {
+  local wx wy ww wh
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key Escape
+  wait_no_window "$2" 10 && return 0
+  echo "NOTE: Esc did not close $2; closing it with the bottom-right button"
+  read -r wx wy ww wh < <(xdotool getwindowgeometry "$1" |
+    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
+  xdotool mousemove --sync $((wx + ww - 50)) $((wy + wh - 22)) click 1
+  wait_no_window "$2" 30
 }
 
 # exit_by_file_menu: File > Exit in the main window (`main`); brimlet+ (`pid`) must end, with 0,
