@@ -93,6 +93,7 @@ void CController::CopyFields(const CController& source) {
     maintenanceBusy = source.maintenanceBusy;
     reservedWord = source.reservedWord;
     faultBusPatterns = source.faultBusPatterns;
+    hotPlug = source.hotPlug;
     hostInfo = source.hostInfo;
     stats = source.stats;
     prevStats = source.prevStats;

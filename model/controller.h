@@ -37,6 +37,7 @@
 #include "model/firmware_update.h"
 #include "model/host_drive.h"
 #include "model/host_info_block.h"
+#include "model/hot_plug.h"
 #include "model/index_list.h"
 #include "model/logical_drive.h"
 #include "model/mirror_drive.h"
@@ -267,6 +268,9 @@ public:
     int32_t maintenanceBusy = 0;
     int32_t reservedWord = 0;
     std::array<uint16_t, 7> faultBusPatterns = FAULT_BUS_DEFAULT_PATTERNS;
+    // The work area of a hot plug in progress: no part of the description, so that a refresh
+    // (of any thread) leaves the pause and the lock for the resume to end.
+    LibraryField<HotPlugArea> hotPlug;
     HostInfoBlock hostInfo;
     StatisticsBlock stats;
     StatisticsBlock prevStats;

@@ -10,7 +10,6 @@
 #include "model/channel_record.h"
 #include "model/controller_records.h"
 #include "model/fixed_text.h"
-#include "model/hot_plug.h"
 #include "model/library_field.h"
 #include "model/settings_block.h"
 
@@ -62,7 +61,6 @@ struct ControllerDescription {
     std::array<ChannelRecord, CONTROLLER_CHANNELS> channels{};
     uint16_t channelWord = 0;
     CacheSettingsRecord cacheSettings;
-    LibraryField<HotPlugArea> hotPlug;  // the work area of a hot plug in progress (hot_plug.h)
     uint32_t optionWord = 0;  // 0 when the controller has no option record
     uint8_t optionFlags = 0;  // bit 0: non-build mode on
 };

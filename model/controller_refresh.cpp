@@ -9,8 +9,8 @@
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
-#include "model/child_array_access.h"
 #include "model/controller_class.h"
+#include "model/controller_settings.h"
 #include "model/controller_text.h"
 #include "model/firmware_builds.h"
 
@@ -48,10 +48,6 @@ constexpr uint8_t kCacheSetPlain = 0;
 
 constexpr size_t kEnclosureRecordSize = 12;
 constexpr uint32_t kEnclosureCountSelector = 0x30000;
-
-constexpr size_t kOptionRecordSize = 10;
-constexpr uint32_t kOptionNonBuildMode = 1;
-constexpr size_t kOptionFlagsAt = 9;
 
 constexpr uint32_t kAllChannelsHead = 0xFFFFFFFF;
 
@@ -221,12 +217,12 @@ void ReadEnclosures(uint16_t controller, ControllerDescription& d) {
 }
 
 void ReadOptions(uint16_t controller, ControllerDescription& d) {
-    std::array<uint8_t, kOptionRecordSize> record{};
-    PutU32(record, 0, kOptionNonBuildMode);
-    record[8] = 0;  // read, not set
+    std::array<uint8_t, OPTION_RECORD_SIZE> record{};
+    PutU32(record, 0, OPTION_NON_BUILD_MODE);
+    record[OPTION_MODE_AT] = 0;  // read, not set
     if (ctrlaccess::ReadControllerOp6E(controller, record) == RESULT_OK) {
         d.optionWord = GetU32(record, 0);
-        d.optionFlags = record[kOptionFlagsAt];
+        d.optionFlags = record[OPTION_VALUE_AT];
     } else {
         d.optionWord = 0;
     }
@@ -237,11 +233,7 @@ void ReadOptions(uint16_t controller, ControllerDescription& d) {
 bool FirmwareVersionSupported(uint32_t v) { return (v >= 0x112 && v <= 0x121) || (v >= 0x212 && v <= 0x221); }
 
 ResultCode ReadControllerDescription(uint16_t controller, int32_t remote, ControllerDescription& d, bool& driverFlag) {
-    // The hot plug work area is no part of what the controller describes: a hot plug in
-    // progress keeps its pause and lock for the resume to end.
-    const HotPlugArea hotPlug = *d.hotPlug;
     d = ControllerDescription{};
-    Editable(d.hotPlug) = hotPlug;
 
     uint16_t version = 0;
     ResultCode rc = ctrlaccess::ReadDriverVersion(controller, version);

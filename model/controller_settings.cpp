@@ -49,7 +49,7 @@ bool CController::SetCacheMode(bool cacheOnValue, bool delayedWriteValue) {
 
 bool CController::SetNonBuildMode(bool on) {
     std::array<uint8_t, OPTION_RECORD_SIZE> record{};
-    record[0] = 1;
+    ctrlaccess::PutU32(record, 0, OPTION_NON_BUILD_MODE);
     record[OPTION_MODE_AT] = 1;
     record[OPTION_VALUE_AT] = on ? 1 : 0;
     status = ctrlaccess::ReadControllerOp6E(static_cast<uint16_t>(number), record);

@@ -49,6 +49,7 @@ inline constexpr size_t CACHE_DELAYED_WRITE_AT = 7;
 
 // The option record of the non-build mode.
 inline constexpr size_t OPTION_RECORD_SIZE = 10;
+inline constexpr uint32_t OPTION_NON_BUILD_MODE = 1;  // the option word naming it
 inline constexpr size_t OPTION_MODE_AT = 8;  // 0 read, 1 set
 inline constexpr size_t OPTION_VALUE_AT = 9;
 

@@ -62,24 +62,6 @@ std::vector<int32_t> HostDrivesOver(const CController& c, int32_t logicalIndex) 
 
 const CDevice* DeviceAt(const CController& c, int32_t deviceIndex) { return ChildAt(c.devices, deviceIndex); }
 
-// A disk of the drive (or of the array or RAID-1 drive it belongs to) is in the old format.
-bool UsesOldDiskFormat(const CController& c, int32_t logicalIndex) {
-    auto old = [&](const CLogicalDrive& l) {
-        return std::any_of(l.members.begin(), l.members.end(), [&](int32_t m) {
-            const CDevice* d = DeviceAt(c, m);
-            return d != nullptr && d->params.oldDiskFormat() == 1;
-        });
-    };
-    const CLogicalDrive& l = c.logicalDrives[static_cast<size_t>(logicalIndex)];
-    if (old(l)) return true;
-    for (const CLogicalDrive& other : c.logicalDrives) {
-        const bool sameArray = l.arrayIndex >= 0 && other.arrayIndex == l.arrayIndex;
-        const bool sameMirror = l.mirrorIndex >= 0 && other.mirrorIndex == l.mirrorIndex;
-        if ((sameArray || sameMirror) && old(other)) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 ResultCode CController::SendFcPortRequest(int32_t channel, uint8_t mode, PortBitmap& bitmap) {
@@ -379,9 +361,7 @@ bool CController::HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t
         return false;
     }
 
-    uint8_t format = DISK_FORMAT_NEW;
-    if (FirmwareBuild(*this) >= FIRMWARE_BUILD_DISK_FORMAT && UsesOldDiskFormat(*this, logicalIndex))
-        format = DISK_FORMAT_OLD;
+    const auto format = static_cast<uint8_t>(HotPlugDiskFormat(logicalIndex));
     // {free drive number, channel, target id, 1, 0, 0, format}: the word at byte 4 is 0, so
     // the request is three words long.
     std::array<uint8_t, kReplaceRecordSize> record{};
