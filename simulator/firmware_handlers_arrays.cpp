@@ -113,8 +113,15 @@ void WriteName(FirmwareCall& c) {
 // A component the firmware lost stays lost through a patch: a redundant array can run
 // without one of them (0x80 to fail), never without more, nor be made whole by a patch.
 bool PatchKeepsLostComponents(const ArrayDrive& a, uint8_t from, uint8_t to) {
-    if (a.missing.empty()) return true;
-    return a.missing.size() == 1 && a.level != 0 && from == ArrayPatch && to == ArrayFail;
+    const size_t lost = LostComponents(a);
+    if (lost == 0) return true;
+    return lost == 1 && a.level != 0 && from == ArrayPatch && to == ArrayFail;
+}
+
+// A private hot fix drive taken from the array: a lost one leaves the record's missing list too.
+void DropHotFix(ArrayDrive& a, uint8_t n) {
+    a.hotFix.erase(std::remove(a.hotFix.begin(), a.hotFix.end(), n), a.hotFix.end());
+    a.missing.erase(std::remove(a.missing.begin(), a.missing.end(), n), a.missing.end());
 }
 
 // A written record carries a new state. From ready to idle on a parity array: the parity
@@ -194,7 +201,7 @@ void RemoveArrayHotFix(FirmwareCall& c) {
     if (!list) return;
     for (uint8_t n : *list)
         if (std::find(a->hotFix.begin(), a->hotFix.end(), n) == a->hotFix.end()) return c.Fail(FW_COMMON_ERROR, n);
-    for (uint8_t n : *list) a->hotFix.erase(std::remove(a->hotFix.begin(), a->hotFix.end(), n), a->hotFix.end());
+    for (uint8_t n : *list) DropHotFix(*a, n);
     c.changed = true;
 }
 
@@ -357,7 +364,7 @@ void MigrateToLevel0(FirmwareCall& c) {
     if (!HasParity(*a)) return (void)Refuse(c);
     const uint32_t size = ArrayCapacity(c.controller, *a);
     a->components.pop_back();
-    a->hotFix.clear();  // nothing left to stand in for
+    while (!a->hotFix.empty()) DropHotFix(*a, a->hotFix.back());  // nothing left to stand in for
     a->level = 0;
     a->background.sizeLimit = size;
     StartArrayExpand(c.machine, c.controller, static_cast<int>(c.parameter), 0, c.now);

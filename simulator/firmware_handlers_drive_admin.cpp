@@ -68,12 +68,6 @@ int ArrayOfNumber(const Controller& k, int n) {
     return -1;
 }
 
-bool NamedAsMissing(const Controller& k, int n) {
-    return std::any_of(k.arrayDrives.begin(), k.arrayDrives.end(), [&](const auto& e) {
-        return std::find(e.second.missing.begin(), e.second.missing.end(), n) != e.second.missing.end();
-    });
-}
-
 // Parameter: a drive; data u32: the number it takes. A drive already there takes the first
 // number. At least one of the two must be an array drive or belong to one (the plain swap
 // is 0x6). An array's number is its master's, so it follows the master.
@@ -91,7 +85,7 @@ void SwapArrayDriveNumbers(FirmwareCall& c) {
     for (int n : {a, b}) {
         const int master = MirrorMasterOf(k, n);
         // A missing component's number is taken; a RAID-1 member is named by its chain.
-        if (NamedAsMissing(k, n) || (master >= 0 && master != n)) return c.Fail(FW_DRIVE_IN_USE, static_cast<uint32_t>(n));
+        if (ArrayMissing(k, n) != nullptr || (master >= 0 && master != n)) return c.Fail(FW_DRIVE_IN_USE, static_cast<uint32_t>(n));
     }
     for (int array : arrays)
         if (array >= 0 && FindJob(k, JobKind::ArrayExpand, U16(array)))  // its layout is being rewritten

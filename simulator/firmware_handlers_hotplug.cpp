@@ -74,17 +74,9 @@ void Announce(FirmwareCall& c, int drive) {
 
 void AddDisk(FirmwareCall& c) { Announce(c, -1); }
 
-// The array drive whose record names `number` as a component the firmware lost, null when
-// none: such a drive is no logical drive, but a hot plug may give it a disk again.
-ArrayDrive* LostBy(Controller& k, uint32_t number) {
-    for (auto& [n, a] : k.arrayDrives)
-        if (std::find(a.missing.begin(), a.missing.end(), number) != a.missing.end()) return &a;
-    return nullptr;
-}
-
 bool DriveOrLostComponent(FirmwareCall& c) {
     if (c.parameter <= 254 && (c.controller.logicalDrives.count(static_cast<int>(c.parameter)) ||
-                               LostBy(c.controller, c.parameter)))
+                               ArrayMissing(c.controller, static_cast<int>(c.parameter))))
         return true;
     c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
     return false;
@@ -248,7 +240,7 @@ void ReplaceDisk(FirmwareCall& c) {
     if (Get8(c.data, 3) != 1) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 3));
     if (format != 1 && format != 2) return c.Fail(FW_COMMON_ERROR, format);
     if (!ChannelIndexOk(c, channel) || !PausedOn(c, channel) || !FreeNumber(c, free)) return;
-    if (ArrayDrive* lost = LostBy(k, c.parameter)) return ReplaceLostComponent(c, *lost, channel, id);
+    if (ArrayDrive* lost = ArrayMissing(k, static_cast<int>(c.parameter))) return ReplaceLostComponent(c, *lost, channel, id);
     int logical = static_cast<int>(c.parameter);
     LogicalDrive& ld = k.logicalDrives[logical];
     if (ld.kind != LogicalKind::Disk || ld.disks.size() != 1) return c.Fail(FW_COMMON_ERROR, c.parameter);

@@ -50,6 +50,22 @@ bool InAnyArray(const Controller& c, int drive) {
     return false;
 }
 
+const ArrayDrive* ArrayMissing(const Controller& c, int drive) {
+    for (const auto& [number, a] : c.arrayDrives)
+        if (std::find(a.missing.begin(), a.missing.end(), drive) != a.missing.end()) return &a;
+    return nullptr;
+}
+
+ArrayDrive* ArrayMissing(Controller& c, int drive) {
+    return const_cast<ArrayDrive*>(ArrayMissing(static_cast<const Controller&>(c), drive));
+}
+
+size_t LostComponents(const ArrayDrive& a) {
+    return static_cast<size_t>(std::count_if(a.missing.begin(), a.missing.end(), [&](uint8_t n) {
+        return std::find(a.components.begin(), a.components.end(), n) != a.components.end();
+    }));
+}
+
 bool CarriesHostDrive(const Controller& c, int drive) {
     return std::any_of(c.hostDrives.begin(), c.hostDrives.end(),
                        [&](const auto& e) { return !e.second.foreign && e.second.base == drive; });
@@ -147,27 +163,27 @@ std::string CheckArrayDrive(const Controller& c, int n, const ArrayDrive& a, con
     if (a.level != 0 && a.level != 4 && a.level != 5 && a.level != 10) return aw + ": level is 0, 4, 5 or 10";
     if (a.components.size() < 2 || a.components.size() > MaxArrayComponents) return aw + ": 2 to 34 components";
     if (a.components[0] != n) return aw + ": its number is its first (master) component's";
-    for (uint8_t k : a.components) {
-        bool lost = std::find(a.missing.begin(), a.missing.end(), k) != a.missing.end();
-        if (lost == (c.logicalDrives.count(k) > 0))
-            return aw + ": component " + std::to_string(k) + (lost ? " is listed missing but is a logical drive"
-                                                                    : " is no logical drive");
-    }
     auto listed = [](const std::vector<uint8_t>& list, uint8_t k) {
         return std::find(list.begin(), list.end(), k) != list.end();
     };
+    // A component or private hot fix drive the firmware lost stays in the record as a missing
+    // entry; every other one is a logical drive.
+    auto entries = [&](const std::vector<uint8_t>& list, const char* kind) -> std::string {
+        for (uint8_t k : list) {
+            const bool lost = listed(a.missing, k);
+            if (lost == (c.logicalDrives.count(k) > 0))
+                return aw + ": " + kind + " " + std::to_string(k) +
+                       (lost ? " is listed missing but is a logical drive" : " is no logical drive");
+        }
+        return {};
+    };
+    if (std::string e = entries(a.components, "component"); !e.empty()) return e;
     for (uint8_t k : a.missing) {
         if (k == n) return aw + ": the master component cannot be missing";
         if (!listed(a.components, k) && !listed(a.hotFix, k))
             return aw + ": missing drive " + std::to_string(k) + " is no component or hot fix drive";
     }
-    // A private hot fix drive the firmware lost stays in the record as a missing entry.
-    for (uint8_t k : a.hotFix) {
-        const bool lost = listed(a.missing, k);
-        if (lost == (c.logicalDrives.count(k) > 0))
-            return aw + ": hot fix drive " + std::to_string(k) + (lost ? " is listed missing but is a logical drive"
-                                                                      : " is no logical drive");
-    }
+    if (std::string e = entries(a.hotFix, "hot fix drive"); !e.empty()) return e;
     if (a.components.size() + a.hotFix.size() > MaxArrayComponents)
         return aw + ": components and hot fix drives share 34 record entries";
     return {};

@@ -140,7 +140,7 @@ struct ArrayDrive {
     std::string name;
     uint8_t hotFixAccess = 1;
     uint32_t stripe = 128;            // stripe size in sectors (64 KB), record u32 at 12
-    std::vector<uint8_t> missing;     // components the record names but the firmware lost
+    std::vector<uint8_t> missing;     // components and private hot fix drives the record names but the firmware lost
     ArrayState background;            // verify state, record flags, parity errors, size in use (array_state.h)
 };
 
@@ -244,6 +244,11 @@ const PhysicalDevice* DiskAt(const Controller& c, DiskRef r);
 bool IsMirrorMaster(const Controller& c, int drive);
 // A component or private hot fix drive of some array drive.
 bool InAnyArray(const Controller& c, int drive);
+// The array drive whose record names `drive` as lost (component or hot fix drive), null when none.
+const ArrayDrive* ArrayMissing(const Controller& c, int drive);
+ArrayDrive* ArrayMissing(Controller& c, int drive);
+// How many of the drives an array lost are components (the others are private hot fix drives).
+size_t LostComponents(const ArrayDrive& a);
 // The base of one of this controller's own host drives.
 bool CarriesHostDrive(const Controller& c, int drive);
 

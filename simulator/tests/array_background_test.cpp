@@ -145,6 +145,26 @@ TEST_F(ArrayWork, APatchKeepsALostComponentLost) {
     EXPECT_EQ(State(), 0x80);
 }
 
+// A private hot fix drive the firmware lost is no lost component: patches see a whole array,
+// and the hot fix drive can be taken off it.
+TEST_F(ArrayWork, ALostHotFixDriveIsNoLostComponent) {
+    std::string t = Default();
+    const std::string array = "level = 5\nstate = 4\ncomponents = 1 2 3 4\n";
+    t.replace(t.find(array), array.size(), "level = 5\nstate = 128\ncomponents = 1 2 3 4\nhot_fix = 20\nmissing = 20\n");
+    Use(t);
+    EXPECT_EQ(FirmwareStatus(Ask(0x10000028, 324, {{0, 0x00000005}})), sim::FW_SUCCESS) << "0x80 to idle";
+    EXPECT_EQ(State(), 0);
+    // {array word, drive 20, state} then the end entry; the address word names the array.
+    const Words removal = {{0, 1}, {4, 20}, {12, 0xFFFF}};
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000016, 16, removal, 0, 1)), sim::FW_SUCCESS);
+    const auto record = Ask(0x10000012, 324);
+    EXPECT_EQ(D8(record, 40 + 8 * 4), 0xFF) << "the hot fix entry is gone";
+    EXPECT_EQ(D8(record, 316), 4) << "four entries left";
+    const auto dump = sim::DumpMachine();
+    ASSERT_TRUE(dump.has_value());
+    EXPECT_EQ(dump->find("missing = 20"), std::string::npos) << "nor listed missing";
+}
+
 TEST_F(ArrayWork, HostDriveIoGrowsTheCountersAndTheStampWrapsAtItsPeriod) {
     Use(Default() + "\n[io 0]\nstamp_period = 34352\n");
     auto before = Ask(0x3F, 16 + 20 * 3, {}, 0);
