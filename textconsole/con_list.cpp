@@ -30,6 +30,8 @@ CConList::CConList(const ListTemplate& tmpl, int rowCount, bool fixedPlacement) 
     const int d = depth_;
     int visible = tmpl.visibleRows;
     if (visible < 0 || visible > rowCount) visible = rowCount;
+    // A new screen size places the list as a start at that size would: by its full height.
+    const int requested = visible;
     twin::CTextPoint wanted;
     if (fixedPlacement) {
         DialogX[d] = tmpl.x;
@@ -61,7 +63,7 @@ CConList::CConList(const ListTemplate& tmpl, int rowCount, bool fixedPlacement) 
     style.lineWidth = tmpl.lineWidth;
     style.visibleRows = visibleRows_;
     list_ = std::make_unique<twin::CLineList>(position_, style, tmpl.headerCount, c.header, false, DialogParent());
-    if (!fixedPlacement) list_->SetPlacement(CascadedPlacement(wanted, tmpl.lineWidth + 2, visibleRows_ + 3, d));
+    if (!fixedPlacement) list_->SetPlacement(CascadedPlacement(wanted, tmpl.lineWidth + 2, requested + 3, d));
 }
 
 CConList::~CConList() {

@@ -49,6 +49,8 @@ CConSettingsList::CConSettingsList(const SettingsListTemplate& tmpl, int lineCou
     const int d = depth_;
     int visible = tmpl.visibleLines;
     if (visible < 0 || visible > groupLines) visible = groupLines;
+    // A new screen size places the list as a start at that size would: by its full height.
+    const int requested = visible;
     twin::CTextPoint wanted;
     if (fixedPlacement) {
         DialogX[d] = tmpl.x;
@@ -85,7 +87,7 @@ CConSettingsList::CConSettingsList(const SettingsListTemplate& tmpl, int lineCou
     outer_ = std::make_unique<twin::CShadowWindow>(
         twin::CTextRect(position_, tmpl.lineWidth + 2, fixedCount_ + visibleLines_ + 3), outerStyle, DialogParent());
     if (!fixedPlacement)
-        outer_->SetPlacement(CascadedPlacement(wanted, tmpl.lineWidth + 2, fixedCount_ + visibleLines_ + 3, d));
+        outer_->SetPlacement(CascadedPlacement(wanted, tmpl.lineWidth + 2, fixedCount_ + requested + 3, d));
 
     twin::ItemListStyle menuStyle;
     menuStyle.frameStyle = 4;

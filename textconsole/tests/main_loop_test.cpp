@@ -380,6 +380,31 @@ protected:
     }
 };
 
+// At a new screen size a cascaded list stands where a start at that size would place it,
+// judged by its full height, not by the rows it was cut to.
+TEST_F(ScreenTest, AResizedTallCascadedListStandsAsAStartPlacesIt) {
+    BackgroundWindow = nullptr;
+    InitMakerNames();
+    ASSERT_TRUE(CreateScreen());
+    static const char* const rowFormat[] = {"Row %2d %s"};
+    const ListTemplate tmpl{3, 8, 0, 1, 40, -1, " List ", " Keys ", "No  Name", rowFormat};
+    DialogY[0] = 0;
+    DialogSel[0] = 1;  // wanted at row 2
+    CConList list(tmpl, 30, false);
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(list.SetRow(i, i, "disk"));
+    ASSERT_TRUE(list.Open());
+    ASSERT_EQ(list.Position().y, 4);
+    ASSERT_EQ(list.VisibleRows(), 17);
+    // The terminal grows one line while the list waits for its first key.
+    rec.beforeRead = [&](size_t reads) {
+        if (reads == 0) rec.Resize({80, 26});
+    };
+    con.PushKeys({KEY_ESC});
+    EXPECT_EQ(list.Run(0).value, DIALOG_ESC);
+    EXPECT_EQ(DialogY[1], 4) << "2 + 30 + 3 reaches row 26 as well";
+    EXPECT_NE(rec.LastScreenRow(4).find(" List "), std::string::npos) << rec.LastScreenRow(4);
+}
+
 TEST_F(ScreenTest, StatusLineIsCutToTheWidthAndRestores) {
     BackgroundWindow = nullptr;
     InitMakerNames();
