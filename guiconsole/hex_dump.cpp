@@ -1,17 +1,12 @@
 #include "guiconsole/hex_dump.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
+
+#include "platform/machine/hex_digit.h"
 
 namespace guiconsole {
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 size_t SkipBlanks(std::string_view text, size_t at) {
     while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
@@ -47,20 +42,19 @@ std::string HexBytesOfLine(std::string_view line) {
 }
 
 HexEdit ParseHexEdit(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    using platform::machine::HexDigit;
     HexEdit edit;
     size_t at = 0;
     while (edit.bytes.size() < kHexLineBytes) {
-        at = SkipBlanks(upper, at);
-        if (at + 1 >= upper.size()) break;
-        const int high = HexValue(upper[at]), low = HexValue(upper[at + 1]);
+        at = SkipBlanks(text, at);
+        if (at + 1 >= text.size()) break;
+        const int high = HexDigit(text[at]), low = HexDigit(text[at + 1]);
         if (high < 0 || low < 0) break;
         edit.bytes.push_back(uint8_t(high * 16 + low));
         at += 2;
     }
-    at = SkipBlanks(upper, at);
-    edit.pattern = !edit.bytes.empty() && at < upper.size() && upper[at] == '*';
+    at = SkipBlanks(text, at);
+    edit.pattern = !edit.bytes.empty() && at < text.size() && text[at] == '*';
     return edit;
 }
 

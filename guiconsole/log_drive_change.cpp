@@ -10,20 +10,28 @@ namespace guiconsole {
 
 bool AskQuestion(const char* key) { return AfxMessageBox(GetMessageText(key), MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
-bool RunDriveChange(model::CController& c, DriveChangeOptions options, const std::function<bool()>& change) {
-    (void)c.BeginConfigChange();  // not every firmware takes the notice
-    CWaitCursor wait;
-    if (!c.EnterMaintenanceMode(options.maintenanceDrive)) {
+MaintenanceRun RunInMaintenance(model::CController& c, int32_t drive, const std::function<bool()>& change) {
+    if (!c.EnterMaintenanceMode(drive)) {
         ReportLibraryError(c.status);
-        (void)c.EndConfigChange();
-        return false;
+        return MaintenanceRun::NotEntered;
     }
     bool ok = change();
-    // Maintenance mode is left whatever happened; its failure is news only after a success.
-    if (!c.LeaveMaintenanceMode(options.maintenanceDrive) && ok) {
+    if (!c.LeaveMaintenanceMode(drive) && ok) {
         ReportLibraryError(c.status);
         ok = false;
     }
+    return ok ? MaintenanceRun::Done : MaintenanceRun::Failed;
+}
+
+bool RunDriveChange(model::CController& c, DriveChangeOptions options, const std::function<bool()>& change) {
+    (void)c.BeginConfigChange();  // not every firmware takes the notice
+    CWaitCursor wait;
+    const MaintenanceRun run = RunInMaintenance(c, options.maintenanceDrive, change);
+    if (run == MaintenanceRun::NotEntered) {
+        (void)c.EndConfigChange();
+        return false;
+    }
+    const bool ok = run == MaintenanceRun::Done;
     const bool rescanned = c.Rescan();
     if (!rescanned && ok && options.reportRescan) ReportLibraryError(c.status);
     (void)c.EndConfigChange();

@@ -11,6 +11,7 @@
 #include "guiconsole/hot_plug_prompt.h"
 #include "guiconsole/library_error.h"
 #include "guiconsole/log_doc.h"
+#include "guiconsole/log_drive_change.h"
 #include "guiconsole/log_resources.h"
 #include "guiconsole/message_table.h"
 #include "guiconsole/missing_component_cleanup.h"
@@ -100,16 +101,6 @@ int32_t AddPluggedDisk(model::CController& c, int32_t channel, int32_t targetId)
     return -1;
 }
 
-// Runs `change` (false once it has reported a failure) inside maintenance mode for `number`;
-// a failure to enter it is reported and nothing changes. Maintenance mode is left whatever
-// happened; a failure to leave it is news only after a success.
-template <class Change>
-void InMaintenance(model::CController& c, uint16_t number, Change change) {
-    if (!c.EnterMaintenanceMode(number)) return ReportLibraryError(c.status);
-    const bool ok = change();
-    if (!c.LeaveMaintenanceMode(number) && ok) ReportLibraryError(c.status);
-}
-
 // The change's failure is reported with the status of the object that failed.
 template <class Object>
 bool Reported(bool ok, const Object& failing) {
@@ -145,7 +136,7 @@ void ReplaceHotFix(model::CController& c, uint16_t arrayNumber, int32_t channel,
     a->selected.clear();
     a->SelectDrive(c.FindLogicalDrive(uint16_t(added)));
     // No rescan inside: it would rebuild the array this call still reports on.
-    InMaintenance(c, arrayNumber, [&] { return Reported(a->AddHotFix(false, false), *a); });
+    (void)RunInMaintenance(c, arrayNumber, [&] { return Reported(a->AddHotFix(false, false), *a); });
 }
 
 // The plugged disk takes the failed (or the chosen) component's place and the array rebuilds.
@@ -162,14 +153,14 @@ void MirrorOntoNewDrive(model::CController& c, uint16_t number, uint16_t added) 
     if (!l) return ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
     const int32_t newIndex = c.FindLogicalDrive(added);
     if (model::CMirrorDrive* m = At(c.mirrorDrives, l->mirrorIndex)) {
-        InMaintenance(c, m->number, [&] {
+        (void)RunInMaintenance(c, m->number, [&] {
             m->selected.clear();
             m->SelectDrive(newIndex);
             return Reported(m->AddComponents(false), *m);
         });
         return;
     }
-    InMaintenance(c, number, [&] {
+    (void)RunInMaintenance(c, number, [&] {
         l->selected.clear();
         l->SelectDrive(newIndex);
         return Reported(l->AddMirrorComponents(false), *l);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "guiconsole/hot_plug_dlgs.h"
+#include "guiconsole/tests/edited_sample.h"
 #include "guiconsole/tests/log_commands_fixture.h"
 #include "model/host.h"
 #include "simulator/hot_plug_api.h"
@@ -55,10 +56,8 @@ protected:
     }
     // The default machine with host drive `number` a cluster drive (cluster type 1).
     static std::string DefaultWithClusterHost(int number) {
-        std::string text = sim::SampleText("default").value_or("");
         const std::string name = "name = \"HD" + std::to_string(number) + "\"";
-        text.replace(text.find(name), name.size(), name + "\ncluster_type = 1");
-        return text;
+        return EditedSample("default", {{name, name + "\ncluster_type = 1"}});
     }
     void Run(const std::string& node, UINT command) {
         ClearJournal();

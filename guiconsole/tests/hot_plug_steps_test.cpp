@@ -9,6 +9,7 @@
 
 #include "access/driver_buffer.h"
 #include "guiconsole/config_rescan.h"
+#include "guiconsole/tests/drive_on_disk.h"
 #include "guiconsole/tests/hot_plug_fixture.h"
 
 namespace guiconsole {
@@ -30,10 +31,8 @@ const char kInjected[] = "Error 0x100000f occurred\nController: Error 0xf";
 // Default machine: RAID-5 array 1 over LD 1 to 4 with host drive 0; its private hot fix
 // drive 20 is lost (the record names it missing).
 std::string LostHotFixMachine() {
-    std::string text = sim::SampleText("default").value_or("");
     const std::string name = "name = \"RAID5\"\n";
-    text.replace(text.find(name), name.size(), name + "hot_fix = 20\nmissing = 20\n");
-    return text;
+    return testing::EditedSample("default", {{name, name + "hot_fix = 20\nmissing = 20\n"}});
 }
 
 class HotPlugStepsTest : public testing::HotPlugTest {
@@ -55,13 +54,6 @@ protected:
         OpenLogText(sim::SampleText("default").value_or(""));
         ASSERT_TRUE(sim::PullDisk(0, 1, 1).has_value());
         ASSERT_TRUE(RescanSelectedController(false));
-    }
-    // The logical drive on the disk at (channel, id); -1 when none.
-    int32_t DriveOnDisk(int32_t channel, int32_t id) {
-        for (size_t i = 0; i < C().logicalDrives.size(); ++i)
-            for (int32_t d : C().logicalDrives[i].members)
-                if (C().devices[size_t(d)].channel == channel && C().devices[size_t(d)].targetId == id) return int32_t(i);
-        return -1;
     }
 };
 
@@ -86,7 +78,7 @@ TEST_F(HotPlugStepsTest, APluggedDiskBecomesTheArraysPrivateHotFixDriveInPlaceOf
     EXPECT_TRUE(RescannedAfterTheEnd());
 
     ASSERT_TRUE(C().Rescan());
-    const int32_t added = DriveOnDisk(0, kPlugId);
+    const int32_t added = C().FindLogicalDrive(uint16_t(testing::DriveOnDisk(C(), 0, kPlugId)));
     ASSERT_GE(added, 0) << "the plugged disk is no drive";
     const model::CLogicalDrive& fix = C().logicalDrives[size_t(added)];
     EXPECT_NE(fix.tableFlags[2], 0) << "no private hot fix drive";

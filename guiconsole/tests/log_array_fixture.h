@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "guiconsole/log_resources.h"
+#include "guiconsole/tests/edited_sample.h"
 #include "guiconsole/tests/log_window_fixture.h"
 
 namespace guiconsole::testing {
@@ -17,16 +18,8 @@ protected:
         model::ArrayPolling() = {};
         LogWindowTest::TearDown();
     }
-    // The sample's text with `from` replaced by `to` once per pair (an empty `from`
-    // appends `to`).
     static std::string Edited(const std::string& sample, const std::vector<std::pair<std::string, std::string>>& edits) {
-        std::string text = sim::SampleText(sample).value_or("");
-        for (const auto& [from, to] : edits) {
-            const size_t at = from.empty() ? text.size() : text.find(from);
-            EXPECT_NE(at, std::string::npos) << from;
-            if (at != std::string::npos) text.replace(at, from.size(), from.empty() ? "\n" + to : to);
-        }
-        return text;
+        return EditedSample(sample, edits);
     }
     void OpenEdited(const std::string& sample, const std::vector<std::pair<std::string, std::string>>& edits) {
         OpenLog(sample);

@@ -6,26 +6,15 @@
 #include <vector>
 
 #include "guiconsole/phys_commands.h"
+#include "guiconsole/tests/edited_sample.h"
 #include "guiconsole/tests/phys_window_fixture.h"
 
 namespace guiconsole::testing {
 
 class PhysCommandsTest : public PhysWindowTest {
 protected:
-    // The sample's machine text with each (line, replacement) applied once; an empty line
-    // appends its replacement.
     static std::string Edited(const std::string& sample, const std::vector<std::pair<std::string, std::string>>& edits) {
-        std::string text = sim::SampleText(sample).value_or("");
-        for (const auto& [line, by] : edits) {
-            if (line.empty()) {
-                text += "\n" + by;
-                continue;
-            }
-            const size_t at = text.find(line);
-            EXPECT_NE(at, std::string::npos) << line;
-            if (at != std::string::npos) text.replace(at, line.size(), by);
-        }
-        return text;
+        return EditedSample(sample, edits);
     }
     void Select(uint32_t kind, int32_t channel = -1, int32_t id = -1) {
         doc_->m_selected = ItemOf(kind, channel, id);

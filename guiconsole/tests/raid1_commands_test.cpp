@@ -6,6 +6,7 @@
 #include "guiconsole/log_resources.h"
 #include "guiconsole/message_table.h"
 #include "guiconsole/raid1_dialogs.h"
+#include "guiconsole/tests/drive_on_disk.h"
 #include "guiconsole/tests/log_window_fixture.h"
 #include "guiconsole/tests/raid1_fixture.h"
 #include "model/abs_codes.h"
@@ -77,13 +78,6 @@ protected:
     }
     std::vector<uint32_t> ChangeSteps(uint32_t work) {
         return Steps({kBeginChange, kEnterMaintenance, work, kLeaveMaintenance, kEndChange});
-    }
-    // The logical drive made of the disk at channel/target, -1 when none.
-    int32_t DriveOnDisk(int channel, int target) {
-        const int32_t disk = C().FindDevice(channel, target, 0);
-        for (const model::CLogicalDrive& l : C().logicalDrives)
-            if (std::find(l.members.begin(), l.members.end(), disk) != l.members.end()) return l.number;
-        return -1;
     }
     model::CController& C() { return *SelectedController; }
 };
@@ -245,7 +239,7 @@ TEST_P(FailedJoin, ShowsTheDrivesStatusAndEndsTheChange) {
     }
     // The refused new drive (the disks join in list order, the later device first) stands on
     // its own in the rebuilt tree.
-    const int32_t refused = DriveOnDisk(0, t.refusedTarget);
+    const int32_t refused = testing::DriveOnDisk(C(), 0, t.refusedTarget);
     ASSERT_GE(refused, 0);
     EXPECT_EQ(LogicalDriveNumbered(C(), uint16_t(refused))->mirrorIndex, -1);
     EXPECT_GE(NodeTitled("Log. Drive " + std::to_string(refused)), 0);

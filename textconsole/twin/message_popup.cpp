@@ -36,13 +36,8 @@ bool CMessagePopup::Show(std::string_view text, const PopupStyle& style, CTextWi
         start = nl + 1;
     }
 
-    int roomW = 0, roomH = 0;
-    if (parent) {
-        roomW = parent->width;
-        roomH = parent->height;
-    } else {
-        GetScreenSize(roomW, roomH);
-    }
+    const CTextPoint room = CTextWindow::RoomSize(parent);
+    const int roomW = room.x, roomH = room.y;
     const bool framed = style.frameStyle != 0;
     const int border = (framed ? 2 : 0) + (style.shadow ? 1 : 0);
     // At least one row and column, however small the room: the copies clip what is outside.
@@ -59,7 +54,7 @@ bool CMessagePopup::Show(std::string_view text, const PopupStyle& style, CTextWi
     std::unique_ptr<CTextWindow> window;
     if (style.shadow) window = std::make_unique<CShadowWindow>(rect, ws, parent);
     else window = std::make_unique<CTextWindow>(rect, ws, parent);
-    window->SetPlacement(centred, CTextPoint(roomW, roomH));
+    window->SetPlacement(centred, room);
     if (!window->Show()) return false;
 
     const int first = framed ? 1 : 0;
