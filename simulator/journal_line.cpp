@@ -11,7 +11,6 @@
 
 namespace sim {
 
-using platform::machine::HexDigit;
 
 namespace {
 
@@ -189,13 +188,9 @@ bool DecodeJournalLine(std::string_view line, JournalEntry& out) {
     e.inputSize = u32(f[24]);
     std::string_view hex = f[25];
     if (hex != "-") {
-        if (hex.size() % 2 != 0 || hex.size() / 2 > JournalInputLimit) return false;
-        e.input.reserve(hex.size() / 2);
-        for (size_t i = 0; i < hex.size(); i += 2) {
-            int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-            if (hi < 0 || lo < 0) return false;
-            e.input.push_back(static_cast<uint8_t>(hi * 16 + lo));
-        }
+        auto input = ParseHexBytes(hex, JournalInputLimit);
+        if (!input) return false;
+        e.input = std::move(*input);
     }
     if (!ok) return false;
     out = std::move(e);

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/machine/hex_digit.h"
+
 namespace sim {
 namespace {
 
@@ -220,15 +222,10 @@ std::optional<bool> ParseBool(std::string_view text) {
 std::optional<std::vector<uint8_t>> ParseHexBytes(std::string_view text, size_t maxBytes) {
     text = Trim(text);
     if (text.size() % 2 != 0 || text.size() / 2 > maxBytes) return std::nullopt;
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
     std::vector<uint8_t> out;
+    out.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2) {
-        int hi = digit(text[i]), lo = digit(text[i + 1]);
+        const int hi = platform::machine::HexDigit(text[i]), lo = platform::machine::HexDigit(text[i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out.push_back(static_cast<uint8_t>(hi * 16 + lo));
     }

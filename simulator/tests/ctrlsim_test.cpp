@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/driver/driver.h"
+#include "platform/driver/tests/driver_calls.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
 #include "simulator/flash_api.h"
@@ -94,28 +95,9 @@ Result Ctrlsim(const std::vector<std::string>& args, const std::map<std::string,
 
 std::string FileText(const fs::path& p) { return platform::machine::ReadWholeFile(p, 1 << 20).value_or("<missing>"); }
 
-// One device I/O control call with `buf` in and out.
-bool CallDriver(platform::driver::DeviceHandle h, std::vector<uint8_t>& buf) {
-    uint32_t n = 0;
-    const auto size = static_cast<uint32_t>(buf.size());
-    return platform::driver::DeviceIoControl(h, platform::driver::IOCTL_SCSI_MINIPORT, buf.data(), size, size, &n);
-}
-
 // A raw driver buffer of the firmware request 0x17 that sets the alarm to `value`.
 std::vector<uint8_t> SetAlarmRequest(uint8_t value) {
-    std::vector<uint8_t> set(28 + 77, 0);
-    set[0] = 28;
-    std::memcpy(set.data() + 4, "tezx000", 8);
-    set[16] = 0x0E;
-    set[17] = 0x4C;
-    set[24] = 77;
-    set[28 + 2] = 9;
-    set[28 + 4] = 1;
-    set[28 + 20] = 5;
-    set[28 + 22] = 1;
-    set[28 + 24] = 0x17;
-    set[28 + 28] = 0xFF;
-    set[28 + 29] = 0xFF;
+    std::vector<uint8_t> set = drvtest::Firmware(0, 0x17, 0xFFFF, 1);
     set[28 + 76] = value;
     return set;
 }
@@ -230,7 +212,7 @@ TEST_F(CtrlsimTest, TwoProcessesSeeOneMachine) {
     ASSERT_TRUE(sim::SeedSample("default"));
     auto h = platform::driver::OpenDevice("\\\\.\\Scsi0:");
     ASSERT_NE(h, platform::driver::INVALID_DEVICE_HANDLE);
-    auto call = [&](std::vector<uint8_t>& buf) { return CallDriver(h, buf); };
+    auto call = [&](std::vector<uint8_t>& buf) { return drvtest::Call(h, buf); };
     std::vector<uint8_t> version(30, 0);
     version[0] = 28;
     std::memcpy(version.data() + 4, "tezx000", 8);
@@ -299,7 +281,7 @@ TEST_F(CtrlsimTest, AFirmwareStatusFaultCanLetTheFirstRequestsPass) {
     EXPECT_NE(Ctrlsim({"dump"}).out.find("count = 1\nskip = 1\n"), std::string::npos);
     auto h = platform::driver::OpenDevice("\\\\.\\Scsi0:");
     ASSERT_NE(h, platform::driver::INVALID_DEVICE_HANDLE);
-    auto call = [&](std::vector<uint8_t>& buf) { return CallDriver(h, buf); };
+    auto call = [&](std::vector<uint8_t>& buf) { return drvtest::Call(h, buf); };
     std::vector<uint8_t> first = SetAlarmRequest(6), second = SetAlarmRequest(2);
     ASSERT_TRUE(call(first));
     EXPECT_EQ(first[28 + 6] | first[28 + 7] << 8, 1) << "the first passes";
