@@ -95,11 +95,9 @@ bool CollectPairingInput(const CController& c, int32_t self, int32_t ownMirror, 
 // spans channels.
 bool MirrorsSpanChannels(const CController& c, std::vector<int32_t> mirrors, int32_t ownMirror) {
     if (ownMirror >= 0) mirrors.push_back(ownMirror);
-    bool spanning = true;
     for (const int32_t m : mirrors)
-        if (static_cast<size_t>(m) < c.mirrorDrives.size() && !MirrorSpansChannels(c, c.mirrorDrives[static_cast<size_t>(m)]))
-            spanning = false;
-    return spanning;
+        if (const CMirrorDrive* mirror = ChildAt(c.mirrorDrives, m); mirror && !MirrorSpansChannels(c, *mirror)) return false;
+    return true;
 }
 
 // The single drives with the channel of their first disk; false when one has no disk.
