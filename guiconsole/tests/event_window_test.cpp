@@ -8,6 +8,7 @@
 
 #include "access/byte_order.h"
 #include "guiconsole/event_doc.h"
+#include "guiconsole/event_file.h"
 #include "guiconsole/event_ids.h"
 #include "guiconsole/event_view.h"
 #include "guiconsole/resource_ids.h"
@@ -85,13 +86,38 @@ TEST_F(EventWindowTest, PollsLogEachEventOnce) {
     EXPECT_EQ(View().List().GetItemText(0, 1), "0");
 }
 
-TEST_F(EventWindowTest, TenSecondsOffCountsAsLoggedElevenDoesNot) {
+TEST(EventLogDuplicates, TenSecondsOffCountsAsLoggedElevenDoesNot) {
+    EventFileRecord event{};
+    ctrlaccess::PutU32(event, 12, 5000);  // time
+    ctrlaccess::PutU16(event, 18, 3);     // type
+    event[30] = 'x';                      // the event's own bytes
+    EventFileRecord logged = event;
+    SetRecordTag(logged, 77);
+    for (int shift : {10, -10, 11, -11, 0}) {
+        SCOPED_TRACE(shift);
+        EventFileRecord moved = logged;
+        ctrlaccess::PutU32(moved, 12, uint32_t(5000 + shift));
+        EXPECT_EQ(IsLoggedDuplicate(moved, event, 77), std::abs(shift) <= 10);
+    }
+    EXPECT_FALSE(IsLoggedDuplicate(logged, event, 78)) << "logged for another controller";
+    EventFileRecord otherType = logged;
+    ctrlaccess::PutU16(otherType, 18, 4);
+    EXPECT_FALSE(IsLoggedDuplicate(otherType, event, 77));
+    EventFileRecord otherText = logged;
+    otherText[30] = 'y';
+    EXPECT_FALSE(IsLoggedDuplicate(otherText, event, 77));
+}
+
+// The same through the window's polls. The event's time is the library's clock less the age
+// the simulator gives by its own clock: two reads of two clocks may fall a second apart, so
+// the shifts keep a second away from the ten-second bound the test above checks exactly.
+TEST_F(EventWindowTest, ALoggedEventWithinTenSecondsIsNotLoggedAgain) {
     ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, 1, "one")));
     Start();
     View();
     ASSERT_EQ(LogRecords(), 1u);
     const std::vector<uint8_t> logged = Bytes("tezevt.tmp");
-    for (int shift : {10, -10, 11, -11}) {
+    for (int shift : {9, -9, 12, -12}) {
         SCOPED_TRACE(shift);
         std::vector<uint8_t> moved = logged;
         ctrlaccess::PutU32(moved, 12, uint32_t(int64_t(ctrlaccess::GetU32(moved, 12)) + shift));
