@@ -42,9 +42,17 @@ bool OfFirstController(const Section& s) {
 
 std::string RepeatFirstController(std::string_view machineText, int count) {
     const std::vector<Section> sections = Split(machineText);
+    // A dumped machine closes with an [end] line and the loader refuses any section after it:
+    // the copies go before it, and the line closes the text again.
+    bool hadEnd = false;
     std::string out;
-    for (const Section& s : sections)
+    for (const Section& s : sections) {
+        if (s.name == "end" && s.numbers.empty()) {
+            hadEnd = true;
+            continue;
+        }
         for (const std::string& l : s.lines) out += l + "\n";
+    }
     for (int k = 1; k < count; ++k) {
         out += "\n[port " + std::to_string(k) + "]\ncontroller = " + std::to_string(k) + "\n";
         for (const Section& s : sections) {
@@ -55,6 +63,7 @@ std::string RepeatFirstController(std::string_view machineText, int count) {
             for (size_t i = 1; i < s.lines.size(); ++i) out += s.lines[i] + "\n";
         }
     }
+    if (hadEnd) out += "\n[end]\n";
     return out;
 }
 
