@@ -9,12 +9,84 @@ function(raidsuite_folder_label out)
   set(${out} "${rel}" PARENT_SCOPE)
 endfunction()
 
-# raidsuite_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LABELS <extra labels...>])
-# Builds one GoogleTest executable and registers each of its tests with CTest. Every test runs
-# with RAIDSUITE_ROOT pointing at a fresh directory of its own, below the program's directory
-# (platform/machine/per_test_root.cpp); the fixtures make their own too.
+# Test programs register as one CTest entry each: the program runs all its cases in one
+# process, one machine directory per case (platform/machine/per_test_root.cpp) and a deadline
+# per case (platform/machine/per_test_deadline.cpp), and its output names every case it runs,
+# so a failure or a crash shows the case. Starting a program once per case costs more than
+# its cases in the sanitizer build. RAIDSUITE_TEST_PER_CASE=ON registers each case instead.
+option(RAIDSUITE_TEST_PER_CASE "Register every GoogleTest case as a CTest entry of its own" OFF)
+# The deadline of one case, and of a whole program entry (which runs its cases one by one).
+set(RAIDSUITE_TEST_CASE_TIMEOUT 120 CACHE STRING "Seconds one GoogleTest case may take")
+set(RAIDSUITE_TEST_PROGRAM_TIMEOUT 1200 CACHE STRING "Seconds one test program entry may take")
+
+# raidsuite_gtest_register(<target> PREFIX <p> LABELS <labels> ENVIRONMENT <env> [OWN_PROCESS <filters...>])
+# Registers the cases of a built GoogleTest program. Each OWN_PROCESS filter (a --gtest_filter
+# pattern such as "Suite.*") becomes an entry of its own, left out of the program's entry:
+# for cases that need a process no other case has touched.
+function(raidsuite_gtest_register target)
+  cmake_parse_arguments(ARG "" "PREFIX" "LABELS;ENVIRONMENT;OWN_PROCESS" ${ARGN})
+  list(APPEND ARG_ENVIRONMENT "RAIDSUITE_TEST_CASE_TIMEOUT=${RAIDSUITE_TEST_CASE_TIMEOUT}")
+  if(RAIDSUITE_TEST_PER_CASE)
+    # gtest_discover_tests passes each list through as one property value: escape its ';'.
+    string(REPLACE ";" "\\;" labels "${ARG_LABELS}")
+    string(REPLACE ";" "\\;" environment "${ARG_ENVIRONMENT}")
+    gtest_discover_tests(${target}
+      TEST_PREFIX "${ARG_PREFIX}"
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS "${labels}" TIMEOUT ${RAIDSUITE_TEST_CASE_TIMEOUT} ENVIRONMENT "${environment}")
+    return()
+  endif()
+  set(others "")
+  foreach(filter IN LISTS ARG_OWN_PROCESS)
+    string(REGEX REPLACE "[^A-Za-z0-9_.]" "_" suffix "${filter}")
+    add_test(NAME ${ARG_PREFIX}${target}.${suffix} COMMAND ${target} --gtest_filter=${filter})
+    set_tests_properties(${ARG_PREFIX}${target}.${suffix} PROPERTIES
+      LABELS "${ARG_LABELS}" TIMEOUT ${RAIDSUITE_TEST_PROGRAM_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    string(APPEND others ":${filter}")
+  endforeach()
+  set(command ${target})
+  if(others)
+    string(SUBSTRING "${others}" 1 -1 others)
+    list(APPEND command "--gtest_filter=-${others}")
+  endif()
+  add_test(NAME ${ARG_PREFIX}${target} COMMAND ${command})
+  set_tests_properties(${ARG_PREFIX}${target} PROPERTIES
+    LABELS "${ARG_LABELS}" TIMEOUT ${RAIDSUITE_TEST_PROGRAM_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+endfunction()
+
+# GoogleTest's headers take a good part of every test source's compile time: they are
+# precompiled once and every test program reuses them. Off by default under a compiler cache,
+# which serves the test sources itself and takes no precompiled header without relaxed checks.
+if(CMAKE_CXX_COMPILER_LAUNCHER OR DEFINED ENV{CMAKE_CXX_COMPILER_LAUNCHER})
+  set(raidsuite_pch_default OFF)
+else()
+  set(raidsuite_pch_default ON)
+endif()
+option(RAIDSUITE_TEST_PCH "Precompile the GoogleTest headers for the test programs" ${raidsuite_pch_default})
+
+function(raidsuite_use_test_pch target)
+  if(NOT RAIDSUITE_TEST_PCH)
+    return()
+  endif()
+  if(NOT TARGET raidsuite_test_pch)
+    # A program like the test programs, so that the header is compiled with their settings
+    # (-fPIE, -O0), which the compiler checks where it is used.
+    add_executable(raidsuite_test_pch ${CMAKE_SOURCE_DIR}/cmake/test_headers.cpp)
+    target_compile_options(raidsuite_test_pch PRIVATE -O0)
+    target_link_libraries(raidsuite_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+    set_target_properties(raidsuite_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_precompile_headers(raidsuite_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM raidsuite_test_pch)
+endfunction()
+
+# raidsuite_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LABELS <extra labels...>]
+#                     [OWN_PROCESS <gtest filters...>])
+# Builds one GoogleTest executable and registers it with CTest (raidsuite_gtest_register).
+# Every test runs with RAIDSUITE_ROOT pointing at a fresh directory of its own, below the
+# program's directory (platform/machine/per_test_root.cpp); the fixtures make their own too.
 function(raidsuite_add_gtest target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;OWN_PROCESS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   # Test code is mostly GoogleTest macros, slow to optimise and never the hot path: the code
   # under test keeps the build's optimisation, the test sources themselves are not optimised.
@@ -22,21 +94,23 @@ function(raidsuite_add_gtest target)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_machine_per_test_root
                         GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  raidsuite_use_test_pch(${target})
   raidsuite_folder_label(label)
-  # The label list passes through gtest_discover_tests as one property value: escape its ';'.
-  set(labels ${label} ${ARG_LABELS})
-  string(REPLACE ";" "\\;" labels "${labels}")
-  set(environment "RAIDSUITE_ROOT=${CMAKE_BINARY_DIR}/testroots/${target}" "RAIDSUITE_BIN=${CMAKE_BINARY_DIR}/bin")
-  string(REPLACE ";" "\\;" environment "${environment}")
-  gtest_discover_tests(${target}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 120 ENVIRONMENT "${environment}")
+  raidsuite_gtest_register(${target}
+    LABELS ${label} ${ARG_LABELS}
+    ENVIRONMENT "RAIDSUITE_ROOT=${CMAKE_BINARY_DIR}/testroots/${target}" "RAIDSUITE_BIN=${CMAKE_BINARY_DIR}/bin"
+    OWN_PROCESS ${ARG_OWN_PROCESS})
 endfunction()
 
-# raidsuite_add_script_test(<name> COMMAND <cmd...> [LABELS ...] [TIMEOUT s])
-# Registers a script-driven (end-to-end) test with the folder's label.
+# raidsuite_add_script_test(<name> COMMAND <cmd...> [LABELS ...] [TIMEOUT s] [NORMAL_BUILD_ONLY])
+# Registers a script-driven (end-to-end) test with the folder's label. NORMAL_BUILD_ONLY leaves
+# the test out of sanitizer builds: for window tests whose code under test is Qt's (not
+# instrumented) and the window classes that their unit tests already run under the sanitizers.
 function(raidsuite_add_script_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "NORMAL_BUILD_ONLY" "TIMEOUT" "COMMAND;LABELS" ${ARGN})
+  if(ARG_NORMAL_BUILD_ONLY AND RAIDSUITE_SANITIZE)
+    return()
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -46,13 +120,15 @@ function(raidsuite_add_script_test name)
     ENVIRONMENT "RAIDSUITE_BIN=${CMAKE_BINARY_DIR}/bin;RAIDSUITE_LIB=${CMAKE_BINARY_DIR}/lib;RAIDSUITE_SOURCE=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# raidsuite_add_tsan_gtest(<target> SOURCES <files...> [LIBS <libs...>])
+# raidsuite_add_tsan_gtest(<target> SOURCES <files...> [LIBS <libs...>] [OWN_PROCESS <gtest filters...>])
 # The same tests once more under ThreadSanitizer, in a program of their own: the listed sources
 # (the tests and the code under test) are compiled with -fsanitize=thread. TSan cannot share a
 # process with ASan, so sanitizer builds leave these out. Tests carry the prefix "tsan." and the
 # label "<folder>.tsan" (ctest -L tsan runs them alone).
-function(raidsuite_add_tsan_gtest target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+# Whether this build makes the ThreadSanitizer programs: not in sanitizer builds, and only
+# where the compiler links -fsanitize=thread.
+function(raidsuite_tsan_wanted out)
+  set(${out} OFF PARENT_SCOPE)
   if(RAIDSUITE_SANITIZE)
     return()
   endif()
@@ -62,7 +138,29 @@ function(raidsuite_add_tsan_gtest target)
     set(CMAKE_REQUIRED_LINK_OPTIONS -fsanitize=thread)
     check_cxx_source_compiles("int main() { return 0; }" RAIDSUITE_HAVE_TSAN)
   endif()
-  if(NOT RAIDSUITE_HAVE_TSAN)
+  set(${out} ${RAIDSUITE_HAVE_TSAN} PARENT_SCOPE)
+endfunction()
+
+# raidsuite_add_tsan_objects(<target> SOURCES <files...> [LIBS <libs...>])
+# Sources compiled once under ThreadSanitizer for several raidsuite_add_tsan_gtest programs,
+# which name the target in their LIBS (each links the objects itself: an object library's
+# objects do not pass on through another one).
+function(raidsuite_add_tsan_objects target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  raidsuite_tsan_wanted(wanted)
+  if(NOT wanted)
+    return()
+  endif()
+  add_library(${target} OBJECT ${ARG_SOURCES})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE -O1 -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+endfunction()
+
+function(raidsuite_add_tsan_gtest target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
+  raidsuite_tsan_wanted(wanted)
+  if(NOT wanted)
     return()
   endif()
   add_executable(${target} ${ARG_SOURCES})
@@ -73,9 +171,9 @@ function(raidsuite_add_tsan_gtest target)
                         GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   raidsuite_folder_label(label)
-  gtest_discover_tests(${target}
-    TEST_PREFIX "tsan."
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label}.tsan TIMEOUT 120
-               ENVIRONMENT "RAIDSUITE_ROOT=${CMAKE_BINARY_DIR}/testroots/${target};TSAN_OPTIONS=halt_on_error=1")
+  raidsuite_gtest_register(${target}
+    PREFIX "tsan."
+    LABELS ${label}.tsan
+    ENVIRONMENT "RAIDSUITE_ROOT=${CMAKE_BINARY_DIR}/testroots/${target}" "TSAN_OPTIONS=halt_on_error=1"
+    OWN_PROCESS ${ARG_OWN_PROCESS})
 endfunction()
