@@ -34,12 +34,12 @@ at_menu() {
 # Back to the Advanced Setup menu: Esc, or No to a question, until nothing else is open.
 back_to_menu() {
   local i
-  wait_settled 10
   for i in 1 2 3 4 5 6 7 8 9 10; do
+    sleep 0.5
     at_menu && return 0
-    if pane | grep -q "(Y/N)"; then keys_settled n; else keys_settled Escape; fi
+    if pane | grep -q "(Y/N)"; then tm send-keys -t b n; else tm send-keys -t b Escape; fi
   done
-  at_menu
+  return 1
 }
 
 # ---- Repair of the default machine's failed disk ----
@@ -140,14 +140,15 @@ step "RAID 5" " Select Drive to be added " 5
 step "the free disk" "not redundant during the Online Expansion" Enter
 step "yes" "Progress Information Pass 1/2" y
 if tm capture-pane -p -t b | grep -q " Press ESC to quit "; then fail "a hint in the first pass"; else pass; fi
-keys_settled Escape
+tm send-keys -t b Escape
+sleep 1.5
 shown "Esc is not heard in the first pass" "Progress Information Pass 1/2"
 # The expansion to RAID-4 ends and the parity of the new drive is built in the same window.
 "$ctrlsim" advance 140 >/dev/null
 deadline=$((SECONDS + 10))
 until "$ctrlsim" show | grep -qE "array 1 .*RAID-4.* build$" || ((SECONDS >= deadline)); do sleep 0.2; done
 "$ctrlsim" show | grep -qE "array 1 .*RAID-4.* build$" && pass || fail "no parity build after the expansion"
-wait_settled 10
+sleep 1.5
 shown "the build in the first pass" "Progress Information Pass 1/2"
 "$ctrlsim" advance 400 >/dev/null
 wait_for "Progress Information Pass 2/2" 10 && pass || fail "no second pass"
@@ -172,14 +173,8 @@ start -RECALCULATE
 walk_item() {  # walk_item NAME KEY [PATTERN]: the item's key in the array menu opens PATTERN
   step "array drives ($1)" " Select Array Drive " a
   step "array menu ($1)" " Array Drive " Enter
-  if [ -n "${3:-}" ]; then
-    tm send-keys -t b "$2"
-    wait_for "$3" 5 && pass || fail "$1: no '$3'"
-  else
-    # An item this machine disables opens nothing: wait until the screen rests.
-    tm send-keys -t b "$2"
-    wait_settled 10
-  fi
+  tm send-keys -t b "$2"
+  if [ -n "${3:-}" ]; then wait_for "$3" 5 && pass || fail "$1: no '$3'"; else sleep 1; fi
   never_available "$1"
   back_to_menu && pass || fail "$1: not back at the menu"
 }

@@ -23,7 +23,8 @@ back_to_main() {
   local tries
   for tries in 1 2 3 4 5 6 7 8; do
     main_menu_alone && return 0
-    if tm capture-pane -p -t b | grep -q "Do you really want to quit"; then keys_settled n; else keys_settled Escape; fi
+    if tm capture-pane -p -t b | grep -q "Do you really want to quit"; then tm send-keys -t b n; else tm send-keys -t b Escape; fi
+    sleep 0.4
   done
   main_menu_alone
 }
@@ -32,14 +33,11 @@ back_to_main() {
 open_item() {
   local name=$1 pattern=$2
   shift 2
+  tm send-keys -t b "$@"
   if [ -z "$pattern" ]; then
-    # The first key opens a menu; the item then opens nothing: wait until the screen rests.
-    keys_settled "$@"
-  else
-    tm send-keys -t b "$@"
-    if wait_for "$pattern" 10; then pass; else fail "$name: no '$pattern'"; fi
-    wait_settled 10
-  fi
+    :
+  elif wait_for "$pattern" 10; then pass; else fail "$name: no '$pattern'"; fi
+  sleep 0.4
   if tm capture-pane -p -t b | grep -q "This function is not available yet."; then fail "$name: not available notice"; else pass; fi
   back_to_main && pass || fail "$name: main menu not reached again"
 }
@@ -56,7 +54,7 @@ walk() {
   step "$sample: local interface" " Select Controller " Enter
   step "$sample: controller" "Express Setup" Enter
   step "$sample: Advanced Setup" "Configure Physical Devices" F4
-  wait_settled 10
+  sleep 0.5
   main_menu=$(tm capture-pane -p -t b)
   # Configure Controller and each of its items (the disabled ones stay on the menu).
   open_item "$sample: Configure Controller" "Remove Enclosure Config\." c

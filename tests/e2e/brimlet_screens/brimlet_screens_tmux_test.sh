@@ -53,9 +53,11 @@ never_available "physical devices"
 wait_for "Plug in new disk \(Hot Plug\)" 2 && pass || fail "hot plug line"
 step "rescan line" " Channel " End Up Enter
 step "second channel" " Select scan ID on " Down Enter
-keys_settled x Enter
+tm send-keys -t b x Enter
+sleep 0.3
 wait_for "'\*' to scan all, or '0'\.\.'15'" 2 && pass || fail "x was not asked again"
-keys_settled C-y - 1 Enter
+tm send-keys -t b C-y - 1 Enter
+sleep 0.3
 wait_for "'\*' to scan all" 2 && pass || fail "-1 was not asked again"
 tm send-keys -t b C-y 1 6 Enter
 sleep 0.3
@@ -79,7 +81,8 @@ step "create line" " Select Physical Drive " End Enter
 step "the plugged disk" "\* SCSI-A 4   0   SIMDISK" Space
 step "single drive question" "Create a SINGLE Drive from the selected disks" Enter
 step "drive size" "Drive Size \(1\.\." y
-keys_settled C-y a b c Enter
+tm send-keys -t b C-y a b c Enter
+sleep 0.3
 wait_for "Drive Size \(1\.\." 2 && pass || fail "abc was not asked again"
 step "full size" " Select Logical Drive " C-y Escape
 wait_for "SIMDISK|LD_0|PD_" 2 && pass || fail "the new drive row"

@@ -117,7 +117,7 @@ status_at 30 && pass || fail "100 x 30 after n: the status line is not in line 3
 tm resize-window -t b -x 70 -y 20 || fail "resize-window 70 x 20"
 wait_for "^$notice" 5 && pass || fail "70 x 20: no notice"
 tm send-keys -t b Escape
-wait_settled 10
+sleep 0.5
 tm capture-pane -p -t b | grep -q "^$notice" && pass || fail "a key drew over the notice"
 tm resize-window -t b -x 100 -y 30 || fail "resize-window 100 x 30"
 wait_for "$question" 5 && pass || fail "the Esc typed while too small was lost"

@@ -65,8 +65,10 @@ step "y" "EXIT=0" y
 start_brimlet -ULOADMIN
 step "View Statistics (admin)" "Driver statistics" t
 # Logging: the "Off"/"On" menu, Down to "On", Enter.
-keys_settled o
-keys_settled Down Enter
+tm send-keys -t b o
+sleep 0.5
+tm send-keys -t b Down Enter
+sleep 0.3
 step "Driver statistics" "Logfile: " d
 step "Enter (default log)" "Driver statistics" Enter
 for label in "Current io count:" "Maximal io count:" "Current requests in queue:" "Maximal requests in queue:" \
@@ -81,8 +83,8 @@ wait_for "Maximal io count: +([1-9][0-9]*)" 3 && pass || fail "the driver's coun
 lines1=$(wc -l < drvrstat.log 2>/dev/null || echo 0)
 n=$(samples)
 wait_samples_above "${n:-0}" 6 && pass || fail "no further sample"
-deadline=$((SECONDS + 5))
-until lines2=$(wc -l < drvrstat.log 2>/dev/null || echo 0); ((lines2 > lines1)) || ((SECONDS >= deadline)); do sleep 0.05; done
+sleep 0.3
+lines2=$(wc -l < drvrstat.log 2>/dev/null || echo 0)
 ((lines2 > lines1)) && pass || fail "drvrstat.log gains no line a sample ($lines1 -> $lines2)"
 grep -q "^ Time \[ms\]    IO cur    IO max   Req Cur   Req max   Cmd cur   Cmd max   SCG cur   SCG max$" drvrstat.log \
   && pass || fail "drvrstat.log column line"

@@ -38,41 +38,6 @@ wait_gone() {
   done
   return 1
 }
-# wait_change BEFORE [SECONDS]: the pane shows something other than BEFORE (a capture taken
-# before the keys were sent): the program has begun its answer.
-wait_change() {
-  local before=$1 deadline=$((SECONDS + ${2:-10}))
-  while ((SECONDS < deadline)); do
-    [ "$(tm capture-pane -p -t b 2>/dev/null)" != "$before" ] && return 0
-    sleep 0.02
-  done
-  return 1
-}
-# wait_settled [SECONDS]: the pane stays the same over four looks 40 ms apart: the program has
-# drawn all of its answer. For keys whose answer has no text of its own to wait for.
-wait_settled() {
-  local deadline=$((SECONDS + ${1:-10})) last="" screen same=0
-  while ((SECONDS < deadline)); do
-    screen=$(tm capture-pane -e -p -t b 2>/dev/null)
-    if [ "$screen" = "$last" ]; then
-      same=$((same + 1))
-      ((same >= 3)) && return 0
-    else
-      same=0
-      last=$screen
-    fi
-    sleep 0.04
-  done
-  return 1
-}
-# keys_settled KEYS...: sends the keys, waits for the pane to change and then to settle.
-keys_settled() {
-  local before
-  before=$(tm capture-pane -p -t b 2>/dev/null)
-  tm send-keys -t b "$@"
-  wait_change "$before" 3
-  wait_settled 10
-}
 step() {  # step NAME PATTERN KEYS...: sends the keys and waits for the pattern
   local name=$1 pattern=$2
   shift 2
