@@ -133,7 +133,8 @@ step "leave the states" " Intelligent Fault Bus " Escape
 "$ctrlsim" journal --clear >/dev/null 2>&1
 step "LED tests" " Choose Test " p
 tm send-keys -t b s
-sleep 1
+deadline=$((SECONDS + 10))
+until "$ctrlsim" journal 2>/dev/null | grep -qE "sub-opcode 0x0*51 " || ((SECONDS >= deadline)); do sleep 0.05; done
 "$ctrlsim" journal 2>/dev/null | grep -qE "sub-opcode 0x0*51 " && pass || fail "no LED test in the journal"
 step "leave the tests" " Intelligent Fault Bus " Escape
 step "leave the fault bus" " Configure Controller " Escape
