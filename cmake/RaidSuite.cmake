@@ -19,12 +19,13 @@ option(RAIDSUITE_TEST_PER_CASE "Register every GoogleTest case as a CTest entry 
 set(RAIDSUITE_TEST_CASE_TIMEOUT 120 CACHE STRING "Seconds one GoogleTest case may take")
 set(RAIDSUITE_TEST_PROGRAM_TIMEOUT 1200 CACHE STRING "Seconds one test program entry may take")
 
-# raidsuite_gtest_register(<target> PREFIX <p> LABELS <labels> ENVIRONMENT <env> [OWN_PROCESS <filters...>])
+# raidsuite_gtest_register(<target> PREFIX <p> LABELS <labels> ENVIRONMENT <env> [SHARDS <n>]
+#                          [OWN_PROCESS <filters...>])
 # Registers the cases of a built GoogleTest program. Each OWN_PROCESS filter (a --gtest_filter
 # pattern such as "Suite.*") becomes an entry of its own, left out of the program's entry:
 # for cases that need a process no other case has touched.
 function(raidsuite_gtest_register target)
-  cmake_parse_arguments(ARG "" "PREFIX" "LABELS;ENVIRONMENT;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PREFIX;SHARDS" "LABELS;ENVIRONMENT;OWN_PROCESS" ${ARGN})
   list(APPEND ARG_ENVIRONMENT "RAIDSUITE_TEST_CASE_TIMEOUT=${RAIDSUITE_TEST_CASE_TIMEOUT}")
   if(RAIDSUITE_TEST_PER_CASE)
     # gtest_discover_tests passes each list through as one property value: escape its ';'.
@@ -49,9 +50,22 @@ function(raidsuite_gtest_register target)
     string(SUBSTRING "${others}" 1 -1 others)
     list(APPEND command "--gtest_filter=-${others}")
   endif()
-  add_test(NAME ${ARG_PREFIX}${target} COMMAND ${command})
-  set_tests_properties(${ARG_PREFIX}${target} PROPERTIES
-    LABELS "${ARG_LABELS}" TIMEOUT ${RAIDSUITE_TEST_PROGRAM_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${ARG_PREFIX}${target} COMMAND ${command})
+    set_tests_properties(${ARG_PREFIX}${target} PROPERTIES
+      LABELS "${ARG_LABELS}" TIMEOUT ${RAIDSUITE_TEST_PROGRAM_TIMEOUT} ENVIRONMENT "${ARG_ENVIRONMENT}")
+    return()
+  endif()
+  # A long program runs as SHARDS entries side by side, each taking every SHARDS-th case
+  # (GoogleTest's own sharding), so that it does not set the wall time of the whole run alone.
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    set(name ${ARG_PREFIX}${target}.shard${index})
+    add_test(NAME ${name} COMMAND ${command})
+    set_tests_properties(${name} PROPERTIES
+      LABELS "${ARG_LABELS}" TIMEOUT ${RAIDSUITE_TEST_PROGRAM_TIMEOUT}
+      ENVIRONMENT "${ARG_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # GoogleTest's headers take a good part of every test source's compile time: they are
@@ -81,12 +95,12 @@ function(raidsuite_use_test_pch target)
 endfunction()
 
 # raidsuite_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LABELS <extra labels...>]
-#                     [OWN_PROCESS <gtest filters...>])
+#                     [SHARDS <n>] [OWN_PROCESS <gtest filters...>])
 # Builds one GoogleTest executable and registers it with CTest (raidsuite_gtest_register).
 # Every test runs with RAIDSUITE_ROOT pointing at a fresh directory of its own, below the
 # program's directory (platform/machine/per_test_root.cpp); the fixtures make their own too.
 function(raidsuite_add_gtest target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS;LABELS;OWN_PROCESS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   # Test code is mostly GoogleTest macros, slow to optimise and never the hot path: the code
   # under test keeps the build's optimisation, the test sources themselves are not optimised.
@@ -99,7 +113,7 @@ function(raidsuite_add_gtest target)
   raidsuite_gtest_register(${target}
     LABELS ${label} ${ARG_LABELS}
     ENVIRONMENT "RAIDSUITE_ROOT=${CMAKE_BINARY_DIR}/testroots/${target}" "RAIDSUITE_BIN=${CMAKE_BINARY_DIR}/bin"
-    OWN_PROCESS ${ARG_OWN_PROCESS})
+    SHARDS ${ARG_SHARDS} OWN_PROCESS ${ARG_OWN_PROCESS})
 endfunction()
 
 # raidsuite_add_script_test(<name> COMMAND <cmd...> [LABELS ...] [TIMEOUT s] [NORMAL_BUILD_ONLY])
