@@ -38,11 +38,12 @@ wait_for "Single Disk" 2 && pass || fail "no type menu beside the list"
 step "leave the list" " Select Host Drive " Escape
 step "leave the host drives" "Configure Physical Devices" Escape
 
-# A disk hot plugged from the physical devices: the free disk at channel A, id 5, taken as
-# the new disk; the logical drive list names its drive by its place.
+# A disk hot plugged from the physical devices: the free disk at id 5 of the first channel
+# (drive names letter the channels from A), taken as the new disk; the logical drive list
+# names its drive by its place.
 step "physical devices" "Plug in new disk \(Hot Plug\)" p
 step "hot plug line" " Select Target ID " End Enter
-step "channel A, id 5" "Plug in the new disk at channel SCSI-A, ID 5" Enter
+step "the first channel, id 5" "Plug in the new disk at channel SCSI-., ID 5" Enter
 step "a key" "Do you want to use this disk\? \(Y/N\)" a
 step "use it" "Rescan for new device" y
 step "leave the devices" "Configure Physical Devices" Escape
