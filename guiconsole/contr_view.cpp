@@ -15,6 +15,7 @@ namespace guiconsole {
 namespace {
 
 constexpr COLORREF kConnector = RGB(128, 128, 128);
+constexpr COLORREF kLabelBackground = RGB(255, 255, 255);  // the view's own background
 
 // The windows that work on the selection; they are reopened by the user on the new one.
 void CloseDependentWindows() {
@@ -100,6 +101,16 @@ void CContrView::DrawItem(CDC* dc, const ContrItem& item, bool focus) const {
         if (focus) style |= CRectTracker::dottedLine;
         if (item.current) style |= CRectTracker::hatchedBorder;
         CRectTracker(device, style).Draw(dc);
+    }
+    if (item.current) {
+        // The hatched band reaches into the top of the label, which starts one pixel below
+        // the icon: the label's own box is cleared to the window's white to stay readable.
+        const int oldMode = dc->SetBkMode(OPAQUE);
+        const COLORREF oldBack = dc->SetBkColor(kLabelBackground);
+        dc->TextOut((item.icon.left + item.icon.right) / 2, item.icon.bottom + 1, *label);
+        dc->SetBkColor(oldBack);
+        dc->SetBkMode(oldMode);
+        return;
     }
     dc->TextOut((item.icon.left + item.icon.right) / 2, item.icon.bottom + 1, *label);
 }

@@ -246,6 +246,8 @@ int RunMachineLoop(ConsoleSession& session) {
             RunLeavingChecks(*host);
             continue;
         }
+        // The screen taken down and built again in other colours or lines: one frame.
+        twin::ComposeScreen();
         DestroyScreen();
         if (exit == ListExit::ToggleColours) twin::AlternateColours = !twin::AlternateColours;
         else SetScreenLines(NextScreenLines(ScreenLines));

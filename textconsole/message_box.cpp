@@ -4,6 +4,7 @@
 
 #include "textconsole/dialog_state.h"
 #include "textconsole/twin/message_popup.h"
+#include "textconsole/twin/screen.h"
 
 namespace textconsole {
 namespace {
@@ -56,6 +57,8 @@ void ShowBusy(std::string_view text, bool alert) {
     const bool shown = twin::CMessagePopup::Show(text, PopupStyleOf(alert ? 5 : 4, true), DialogParent());
     SetBackgroundFlush(false);
     twin::CMessagePopup::SetBusy(shown);
+    // Work follows that reads no key: the notice goes out now, with any redraw before it.
+    twin::PresentScreen();
 }
 
 }  // namespace textconsole

@@ -26,7 +26,8 @@ std::string g_currentStatus;
 
 constexpr int kMinimumWidth = 80;
 constexpr int kMinimumHeight = 25;
-constexpr const char* kTooSmallNotice = "The terminal is too small: make it at least 80 columns by 25 lines.";
+// Short enough to be read whole on a terminal of 40 columns.
+constexpr const char* kTooSmallNotice = "Make the terminal at least 80 x 25.";
 
 }  // namespace
 
@@ -88,6 +89,8 @@ void FitScreenToSize(int width, int height) {
 }  // namespace
 
 bool CreateScreen() {
+    // Background, title, status line and the first windows on them: one frame.
+    twin::ComposeScreen();
     DestroyScreen();
     twin::HideConsoleCursor();
     int width = 0, height = 0;

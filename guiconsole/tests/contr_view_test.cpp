@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "guiconsole/access_control_dlg.h"
 #include "guiconsole/contr_doc.h"
 #include "guiconsole/contr_view.h"
@@ -166,6 +169,44 @@ TEST_F(ContrViewTest, TheMapRendered) {
     EXPECT_EQ(p.Count(kBlack, {0, 139, 92, 140}), 0) << "the text's top is one pixel below the icon";
     const int left = p.Count(kBlack, {0, 140, 46, 160}), right = p.Count(kBlack, {46, 140, 92, 160});
     EXPECT_LT(std::abs(left - right), labelInk / 2);
+}
+
+// The hatched band round the selected transport, host and controller leaves their labels as
+// they stand without it: no hatch pixel inside the label's ink.
+TEST_F(ContrViewTest, HatchedFramesLeaveTheLabelsReadable) {
+    Start();
+    SelectLocalController();
+    CMDIChildWnd* window = ChildNamed("Select Controller");
+    ASSERT_NE(window, nullptr);
+    guitest::SaveShot(*window, "selection_window");
+    const guitest::Picture framed = guitest::Render(View());
+    std::vector<CRect> icons;
+    for (ContrItem& item : Doc().Items)
+        if (item.current) {
+            icons.push_back(item.icon);
+            item.current = 0;
+        }
+    ASSERT_EQ(icons.size(), 3u) << "transport, host and controller selected";
+    Doc().FocusItem = -1;
+    View().Invalidate();
+    const guitest::Picture plain = guitest::Render(View());
+    for (const CRect& icon : icons) {
+        // The label's ink without the band: its bounding box below the icon.
+        CRect ink{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int y = icon.bottom + 1; y < icon.bottom + 16; ++y)
+            for (int x = std::max(0, icon.left - 60); x < icon.right + 60; ++x)
+                if (plain.At(x, y) == kBlack) {
+                    ink.left = std::min(ink.left, x);
+                    ink.right = std::max(ink.right, x + 1);
+                    ink.top = std::min(ink.top, y);
+                    ink.bottom = std::max(ink.bottom, y + 1);
+                }
+        ASSERT_LT(ink.left, ink.right) << "no label under the icon at " << icon.left << "," << icon.top;
+        int differing = 0;
+        for (int y = ink.top; y < ink.bottom; ++y)
+            for (int x = ink.left; x < ink.right; ++x) differing += framed.At(x, y) != plain.At(x, y);
+        EXPECT_EQ(differing, 0) << "the band covers the label under the icon at " << icon.left << "," << icon.top;
+    }
 }
 
 TEST_F(ContrViewTest, TrackersStayOnTheirIconsWhenScrolled) {

@@ -315,7 +315,7 @@ TEST_F(EventWindowTest, SaveAsAndLoadThroughTheRealFileDialogs) {
     EXPECT_TRUE(shown.save);
     EXPECT_EQ(shown.title, "Save As");
     EXPECT_EQ(shown.name, "tezevt.evt");
-    EXPECT_EQ(shown.filters, (std::vector<std::string>{"Event log (*.evt) (*.evt)", "All Files (*.*) (*.*)"}));
+    EXPECT_EQ(shown.filters, (std::vector<std::string>{"Event log (*.evt)", "All Files (*.*)"}));
     EXPECT_EQ(Bytes(root_.Path() / "saved.evt").size(), 2u * 302);
 
     WriteBytes(root_.Path() / "one.evt", std::vector<uint8_t>(302, 0));

@@ -432,5 +432,35 @@ TEST_F(PhysDialogsTest, RefreshSettings) {
     EXPECT_EQ(time, 60);
 }
 
+// "Refresh Information every [field] seconds." on one line, the texts left and right of the
+// field, and the dialog whole.
+TEST_F(PhysDialogsTest, RefreshSettingsTextsStandOnTheFieldsLine) {
+    BOOL on = TRUE, onFocus = FALSE;
+    int time = 30;
+    CRefreshSettingsDlg dialog;
+    dialog.m_pRefreshOn = &on;
+    dialog.m_pRefreshOnFocus = &onFocus;
+    dialog.m_pRefreshTime = &time;
+    CRect before, field, after;
+    std::vector<std::string> faults;
+    Run(dialog, [&](CDialog& dlg) {
+        faults = guitest::DialogLayoutFaults(dlg, CSize{1024, 768});
+        before = guitest::TextPlace(dlg, "Refresh Information every");
+        field = guitest::ControlPlace(dlg, IDC_REFRESH_TIME);
+        after = guitest::TextPlace(dlg, "seconds.");
+        guitest::SaveShot(dlg, "refresh_settings");
+        DialogDriver::PressCancel(dlg);
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    ASSERT_FALSE(field.IsRectEmpty());
+    for (const CRect& text : {before, after}) {
+        ASSERT_FALSE(text.IsRectEmpty());
+        const int middle = (text.top + text.bottom) / 2;
+        EXPECT_TRUE(middle >= field.top && middle < field.bottom) << "a text off the field's line at " << text.top;
+    }
+    EXPECT_LE(before.right, field.left);
+    EXPECT_GE(after.left, field.right) << "\"seconds.\" does not follow the field";
+}
+
 }  // namespace
 }  // namespace guiconsole

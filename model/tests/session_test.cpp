@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -120,6 +125,44 @@ TEST_F(SessionTest, ListTransportsNeedsAnOpenSession) {
     EXPECT_EQ(session.transports[0].index, 0);
     EXPECT_EQ(session.transports[1].Name(), "Sockets");
     EXPECT_EQ(session.transports[1].index, 1);
+}
+
+// An address where nothing listens, typed for the sockets transport: the lookup finds it, so
+// it is listed as a system that answered (a TCP/IP lookup is the whole of its discovery);
+// the login then fails with the connection refused, and the host gets no controllers.
+TEST_F(SessionTest, ASocketsAddressWhereNothingListensFailsAtLogin) {
+    // A port of this machine that was just free: nothing listens on it.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const int port = ntohs(a.sin_port);
+    ::close(probe);
+    std::string error;
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(platform::machine::MachinePath("hosts"),
+                                                   "127.0.0.1:" + std::to_string(port) + " closed\n", 0600, &error))
+        << error;
+
+    CSession session;
+    ASSERT_TRUE(session.Open(1));
+    ASSERT_TRUE(session.ListTransports());
+    ASSERT_EQ(session.transports.size(), 2u);
+    CTransport& sockets = session.transports[1];
+    for (const char* typed : {"127.0.0.1", "closed"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(sockets.ListHosts(std::string_view(typed)));
+        ASSERT_EQ(sockets.hosts.size(), 1u);
+        CHost& host = sockets.hosts[0];
+        EXPECT_EQ(host.info.answered, 1);
+        EXPECT_EQ(host.info.loginRequired, 1);
+        EXPECT_FALSE(host.Login("admin", "Secret"));
+        EXPECT_EQ(host.status, 0x40000000u + 10061u) << "not the connection refused";
+        EXPECT_TRUE(host.controllers.empty());
+    }
 }
 
 TEST_F(SessionTest, TransportsInTableOrder) {

@@ -41,6 +41,30 @@ TEST_F(SettingsDialogTest, ShowsItsTextsAndCancelChangesNothing) {
     EXPECT_TRUE(dialogs_.Unexpected().empty());
 }
 
+// "Look for events every [field] minutes." on one line, the texts left and right of the
+// field, and the dialog whole.
+TEST_F(SettingsDialogTest, TheMinutesTextsStandOnTheFieldsLine) {
+    CRect before, field, after;
+    std::vector<std::string> faults;
+    Settings([&](CDialog& d) {
+        faults = guitest::DialogLayoutFaults(d, CSize{1024, 768});
+        before = guitest::ControlPlace(d, IDC_EVERY_LABEL);
+        field = guitest::ControlPlace(d, IDC_MINUTES);
+        after = guitest::ControlPlace(d, IDC_MINUTES_LABEL);
+        guitest::SaveShot(d, "mavrel_settings");
+        DialogDriver::PressCancel(d);
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+    ASSERT_FALSE(field.IsRectEmpty());
+    for (const CRect& text : {before, after}) {
+        ASSERT_FALSE(text.IsRectEmpty());
+        const int middle = (text.top + text.bottom) / 2;
+        EXPECT_TRUE(middle >= field.top && middle < field.bottom) << "a text off the field's line at " << text.top;
+    }
+    EXPECT_LE(before.right, field.left);
+    EXPECT_GE(after.left, field.right) << "\"minutes.\" does not follow the field";
+}
+
 TEST_F(SettingsDialogTest, OkTakesTheMinutesAndWritesTheFile) {
     struct Case {
         const char* minutes;

@@ -44,6 +44,12 @@ void AnsiRenderer::Resize(Size size) {
     back_ = std::move(next);
     front_.assign(back_.size(), Cell{});
     Invalidate();
+    ResetCounts();
+}
+
+void AnsiRenderer::ResetCounts() {
+    cellsWritten_ = 0;
+    writesOn_.assign(back_.size(), 0);
 }
 
 void AnsiRenderer::Invalidate() {
@@ -69,6 +75,8 @@ std::string AnsiRenderer::Render(const CursorState& cursor) {
             }
             AppendCp437AsUtf8(body, want.ch);
             front_[i] = want;
+            ++cellsWritten_;
+            ++writesOn_[i];
             // Without autowrap the cursor sticks at the last column: its place is then unknown
             // to us in the sense that the next cell to the right does not exist.
             termCursor_ = (x + 1 < size_.width) ? Point{x + 1, y} : Point{-1, -1};

@@ -38,6 +38,12 @@ public:
     // Bytes that update the terminal; empty when nothing changed since the last call.
     std::string Render(const CursorState& cursor);
 
+    // Counts of the cells written to the terminal since the last ResetCounts (or resize):
+    // all of them, and those on one cell.
+    uint64_t CellsWritten() const { return cellsWritten_; }
+    uint32_t WritesOn(int x, int y) const { return writesOn_[static_cast<size_t>(y) * size_.width + x]; }
+    void ResetCounts();
+
 private:
     Size size_;
     std::vector<Cell> back_;
@@ -49,6 +55,8 @@ private:
     int termShown_ = -1;
     int termShape_ = -1;
     Point lastCursorPos_{-1, -1};
+    uint64_t cellsWritten_ = 0;
+    std::vector<uint32_t> writesOn_;
 };
 
 }  // namespace platform::console

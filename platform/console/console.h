@@ -31,7 +31,8 @@ public:
 
     // Copy a rectangle of `rect.width * rect.height` cells, row by row, from or to the screen.
     // Only the part inside the screen is transferred; cells of the buffer that fall outside
-    // are left as they are (read) or ignored (write). A write reaches the screen at once.
+    // are left as they are (read) or ignored (write). A write reaches the screen at once,
+    // unless a redraw is being composed (below).
     virtual void ReadRect(const Rect& rect, std::span<Cell> cells) = 0;
     virtual void WriteRect(const Rect& rect, std::span<const Cell> cells) = 0;
 
@@ -51,6 +52,13 @@ public:
     // Monotonic milliseconds and a sleep on the same clock.
     virtual uint64_t NowMs() = 0;
     virtual void SleepMs(unsigned ms) = 0;
+
+    // A redraw of the whole screen: from ComposeScreen on, writes and cursor changes are
+    // gathered and reach the screen together as one frame at PresentScreen, or at the latest
+    // when the program waits for a key, sleeps or writes teletype text. A console that keeps
+    // no terminal to send frames to (the fake) may show every write at once.
+    virtual void ComposeScreen() {}
+    virtual void PresentScreen() {}
 
     // Called with the new size when the console notices that the screen changed size: the
     // terminal while it waits for keys (and when asked for its size), the fake when a test

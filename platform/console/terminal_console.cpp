@@ -142,13 +142,15 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string* why) {
     EnterTerminal();
 
     std::unique_ptr<TerminalConsole> console(new TerminalConsole(inFd, outFd));
-    console->renderer_.Resize(size);
-    console->cursor_.shown = false;
-    console->Present();
+    // The first frame is the program's first screen, not a blank one before it.
+    console->screen_.Compose();
+    console->screen_.Resize(size);
+    console->screen_.ShowCursor(false);
     return console;
 }
 
-TerminalConsole::TerminalConsole(int inFd, int outFd) : inFd_(inFd), outFd_(outFd) {}
+TerminalConsole::TerminalConsole(int inFd, int outFd)
+    : inFd_(inFd), outFd_(outFd), screen_([fd = outFd](std::string_view bytes) { WriteAll(fd, bytes.data(), bytes.size()); }) {}
 
 TerminalConsole::~TerminalConsole() {
     LeaveTerminal();
@@ -158,62 +160,39 @@ TerminalConsole::~TerminalConsole() {
 
 void TerminalConsole::CheckResumed() {
     if (g_resumed.exchange(false)) {
-        renderer_.Invalidate();
-        Present();
+        screen_.Invalidate();
+        screen_.Present();
     }
 }
 
 void TerminalConsole::CheckSize() {
     Size now;
-    if (TerminalSize(outFd_, now) && now != renderer_.GetSize()) {
-        renderer_.Resize(now);
-        Present();
+    if (TerminalSize(outFd_, now) && now != screen_.GetSize()) {
+        // The screen at its new size and the handler's redraw of it: one frame.
+        const bool composing = screen_.Composing();
+        screen_.Compose();
+        screen_.Resize(now);
         NotifyResize(now);
+        if (!composing) screen_.Present();
     }
 }
 
 Size TerminalConsole::GetSize() {
     CheckSize();
-    return renderer_.GetSize();
+    return screen_.GetSize();
 }
 
-void TerminalConsole::ReadRect(const Rect& rect, std::span<Cell> cells) {
-    const Rect c = ClipRect(rect, renderer_.GetSize());
-    if (c.Empty() || cells.size() < static_cast<size_t>(rect.width) * rect.height) return;
-    for (int y = c.y; y < c.y + c.height; ++y)
-        for (int x = c.x; x < c.x + c.width; ++x)
-            cells[static_cast<size_t>(y - rect.y) * rect.width + (x - rect.x)] = renderer_.At(x, y);
-}
+void TerminalConsole::ReadRect(const Rect& rect, std::span<Cell> cells) { screen_.Read(rect, cells); }
 
-void TerminalConsole::WriteRect(const Rect& rect, std::span<const Cell> cells) {
-    const Rect c = ClipRect(rect, renderer_.GetSize());
-    if (c.Empty() || cells.size() < static_cast<size_t>(rect.width) * rect.height) return;
-    for (int y = c.y; y < c.y + c.height; ++y)
-        for (int x = c.x; x < c.x + c.width; ++x)
-            renderer_.At(x, y) = cells[static_cast<size_t>(y - rect.y) * rect.width + (x - rect.x)];
-    Present();
-}
+void TerminalConsole::WriteRect(const Rect& rect, std::span<const Cell> cells) { screen_.Write(rect, cells); }
 
-void TerminalConsole::Present() {
-    const std::string out = renderer_.Render(cursor_);
-    if (!out.empty()) WriteAll(outFd_, out.data(), out.size());
-}
+void TerminalConsole::SetCursor(Point p) { screen_.SetCursor(p); }
 
-void TerminalConsole::SetCursor(Point p) {
-    const Size s = renderer_.GetSize();
-    cursor_.position = {std::clamp(p.x, 0, std::max(s.width - 1, 0)), std::clamp(p.y, 0, std::max(s.height - 1, 0))};
-    Present();
-}
-
-void TerminalConsole::ShowCursor(bool shown) {
-    cursor_.shown = shown;
-    Present();
-}
+void TerminalConsole::ShowCursor(bool shown) { screen_.ShowCursor(shown); }
 
 bool TerminalConsole::SetCursorSize(int percent) {
     if (percent < 1 || percent > 100) return false;
-    cursor_.size = percent;
-    Present();
+    screen_.SetCursorSize(percent);
     return true;
 }
 
@@ -238,6 +217,7 @@ bool TerminalConsole::ReadInput(int timeoutMs) {
 bool TerminalConsole::KeyWaiting() {
     CheckResumed();
     CheckSize();
+    if (screen_.Composing()) screen_.Present();  // nothing held while the user is asked
     while (!decoder_.HasKey() && ReadInput(0)) {
     }
     if (!decoder_.HasKey() && decoder_.Pending() && !ReadInput(KeyDecoder::kEscapeWaitMs)) decoder_.Expire();
@@ -248,6 +228,7 @@ int TerminalConsole::ReadKey() {
     while (!decoder_.HasKey()) {
         CheckResumed();
         CheckSize();
+        if (screen_.Composing()) screen_.Present();
         // Wake now and then so that a resume after a stop redraws the screen.
         const int wait = decoder_.Pending() ? KeyDecoder::kEscapeWaitMs : 200;
         if (!ReadInput(wait) && decoder_.Pending()) decoder_.Expire();
@@ -255,25 +236,7 @@ int TerminalConsole::ReadKey() {
     return decoder_.PopKey();
 }
 
-void TerminalConsole::WriteText(std::string_view text) {
-    const Size s = renderer_.GetSize();
-    for (char c : text) {
-        if (c == '\n') {
-            cursor_.position.x = 0;
-            if (cursor_.position.y + 1 < s.height) ++cursor_.position.y;
-            continue;
-        }
-        if (cursor_.position.x < s.width && cursor_.position.y < s.height)
-            renderer_.At(cursor_.position.x, cursor_.position.y) = Cell{static_cast<uint8_t>(c), 0x07};
-        if (cursor_.position.x + 1 < s.width) {
-            ++cursor_.position.x;
-        } else {
-            cursor_.position.x = 0;
-            if (cursor_.position.y + 1 < s.height) ++cursor_.position.y;
-        }
-    }
-    Present();
-}
+void TerminalConsole::WriteText(std::string_view text) { screen_.WriteText(text); }
 
 uint64_t TerminalConsole::NowMs() {
     using namespace std::chrono;
@@ -281,6 +244,7 @@ uint64_t TerminalConsole::NowMs() {
 }
 
 void TerminalConsole::SleepMs(unsigned ms) {
+    if (screen_.Composing()) screen_.Present();
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
     while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) CheckResumed();
     CheckResumed();

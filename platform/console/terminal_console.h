@@ -1,7 +1,9 @@
 #pragma once
 // The real console: the controlling terminal in raw mode on the alternate screen, drawn
 // with ANSI sequences from a front and back cell buffer (one write per flush), code page 437
-// shown as UTF-8, keys decoded from the terminal's sequences.
+// shown as UTF-8, keys decoded from the terminal's sequences. A composed redraw goes out as
+// one frame: at PresentScreen, or before a key is awaited, a sleep or teletype text; a resize
+// is composed with the redraw its handler makes.
 //
 // The terminal is restored when the object goes away and also when the process is ended
 // by SIGINT, SIGTERM or SIGHUP, or stopped by SIGTSTP (raw mode and the screen come back on
@@ -11,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/console/ansi_renderer.h"
+#include "platform/console/composed_screen.h"
 #include "platform/console/console.h"
 #include "platform/console/key_decoder.h"
 
@@ -31,29 +33,29 @@ public:
     Size GetSize() override;
     void ReadRect(const Rect& rect, std::span<Cell> cells) override;
     void WriteRect(const Rect& rect, std::span<const Cell> cells) override;
-    Point GetCursor() override { return cursor_.position; }
+    Point GetCursor() override { return screen_.Cursor().position; }
     void SetCursor(Point p) override;
-    bool IsCursorShown() override { return cursor_.shown; }
+    bool IsCursorShown() override { return screen_.Cursor().shown; }
     void ShowCursor(bool shown) override;
-    int GetCursorSize() override { return cursor_.size; }
+    int GetCursorSize() override { return screen_.Cursor().size; }
     bool SetCursorSize(int percent) override;
     bool KeyWaiting() override;
     int ReadKey() override;
     void WriteText(std::string_view text) override;
     uint64_t NowMs() override;
     void SleepMs(unsigned ms) override;
+    void ComposeScreen() override { screen_.Compose(); }
+    void PresentScreen() override { screen_.Present(); }
 
 private:
     TerminalConsole(int inFd, int outFd);
-    void Present();
     bool ReadInput(int timeoutMs);  // false when the wait ran out with nothing read
     void CheckResumed();
     void CheckSize();  // a new terminal size: the renderer follows and the handler hears of it
 
     int inFd_;
     int outFd_;
-    AnsiRenderer renderer_;
-    CursorState cursor_;
+    ComposedScreen screen_;
     KeyDecoder decoder_;
 };
 

@@ -113,6 +113,15 @@ bool IsField(ControlKind kind) {
     }
 }
 
+// Whether controls[at] is a label that ends a "label field label" row: one that begins no
+// row of its own (no field or radio follows it).
+bool IsTrailingLabel(const std::vector<ControlResource>& controls, size_t at) {
+    if (at >= controls.size() || controls[at].kind != ControlKind::Label) return false;
+    if (at + 1 >= controls.size()) return true;
+    const ControlKind next = controls[at + 1].kind;
+    return !IsField(next) && next != ControlKind::Radio;
+}
+
 // The first control of the tab order takes the focus; in a radio group its checked button,
 // so that the arrow keys move the choice from there.
 void FocusFirstControl(DialogParts& parts) {
@@ -196,9 +205,21 @@ void CDialog::Build() {
                         default: field = MakeList(f, dialog); break;
                     }
                     label->setBuddy(field);
-                    form->addRow(label, field);
                     parts_->controls[f.id] = field;
                     if (c.id) parts_->controls[c.id] = label;
+                    if (IsTrailingLabel(controls, i + 1)) {
+                        // "every [field] seconds.": the label after the field stands on its line.
+                        const ControlResource& t = controls[++i];
+                        auto* trailing = new QLabel(ToQString(t.text ? t.text : ""), dialog);
+                        auto* row = new QHBoxLayout();
+                        row->addWidget(field);
+                        row->addWidget(trailing);
+                        row->addStretch(1);
+                        form->addRow(label, row);
+                        if (t.id) parts_->controls[t.id] = trailing;
+                        continue;
+                    }
+                    form->addRow(label, field);
                     continue;
                 }
                 if (i + 1 < controls.size() && controls[i + 1].kind == ControlKind::Radio) {

@@ -63,6 +63,33 @@ std::vector<std::string> DialogLayoutFaults(CDialog& dialog, CSize screen) {
     return faults;
 }
 
+namespace {
+
+CRect PlaceIn(QWidget* top, QWidget* w) {
+    if (!top || !w) return {};
+    top->resize(top->sizeHint().expandedTo(top->minimumSizeHint()));
+    if (!top->isVisible()) top->show();
+    ProcessEvents();
+    const QPoint at = w->mapTo(top, QPoint(0, 0));
+    return {at.x(), at.y(), at.x() + w->width(), at.y() + w->height()};
+}
+
+}  // namespace
+
+CRect TextPlace(CDialog& dialog, const std::string& text) {
+    QWidget* top = dialog.Widget();
+    if (!top) return {};
+    const QString wanted = ToQString(text);
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        auto* label = qobject_cast<QLabel*>(w);
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if ((label && label->text() == wanted) || (button && button->text() == wanted)) return PlaceIn(top, w);
+    }
+    return {};
+}
+
+CRect ControlPlace(CDialog& dialog, UINT id) { return PlaceIn(dialog.Widget(), dialog.ControlWidget(id)); }
+
 std::string GroupBoxTitle(CDialog& dialog, UINT id) {
     QWidget* top = dialog.Widget();
     for (QWidget* w = dialog.ControlWidget(id); w && w != top; w = w->parentWidget())

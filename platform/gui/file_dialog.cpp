@@ -61,7 +61,9 @@ int CFileDialog::DoModal() {
         QWidget* parent = parent_ ? parent_->Widget() : nullptr;
         const QString filter = ToQString(QtFilterOf(filter_));
         QString path;
-        QFileDialog::Options options;
+        // The toolkit matches the patterns in the last parentheses of each filter; the user
+        // reads the description as the program wrote it, without them added a second time.
+        QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
         if (!(flags_ & OFN_OVERWRITEPROMPT) && !open_) options |= QFileDialog::DontConfirmOverwrite;
         if (open_) path = QFileDialog::getOpenFileName(parent, ToQString(title_), ToQString(initialName_), filter, nullptr, options);
         else path = QFileDialog::getSaveFileName(parent, ToQString(title_), ToQString(initialName_), filter, nullptr, options);

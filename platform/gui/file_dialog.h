@@ -72,5 +72,6 @@ private:
     FileDialogScript* previous_;
 };
 
-// "Event log (*.evt)|*.evt||" as Qt writes filters: "Event log (*.evt) (*.evt)".
+// "Event log (*.evt)|*.evt||" as Qt writes filters: "Event log (*.evt) (*.evt)". The dialog
+// matches names against the last parentheses and shows the description alone.
 std::string QtFilterOf(const std::string& filter);

@@ -4,7 +4,9 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
@@ -315,6 +317,20 @@ void HoverToolBarButton(CMDIFrameWnd& frame, UINT command) {
     ProcessEvents();
 }
 
+static bool SaveWidgetShot(QWidget* w, const std::string& name) {
+    const char* folder = std::getenv("RAIDSUITE_SHOTS");
+    if (!w || !folder || !*folder || name.empty()) return false;
+    QDir().mkpath(QString::fromLocal8Bit(folder));
+    return w->grab().save(QString::fromLocal8Bit(folder) + "/" + ToQString(name) + ".png", "PNG");
+}
+
+bool SaveShot(CWnd& window, const std::string& name) {
+    QWidget* w = window.Widget();
+    if (w && !w->isVisible()) w->show();
+    ProcessEvents();
+    return SaveWidgetShot(w, name);
+}
+
 static void AnswerFileDialog(QFileDialog* dialog, const std::string& name, ShownFileDialog* shown) {
     auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
     if (shown) {
@@ -322,8 +338,12 @@ static void AnswerFileDialog(QFileDialog* dialog, const std::string& name, Shown
         shown->save = dialog->acceptMode() == QFileDialog::AcceptSave;
         shown->title = FromQString(dialog->windowTitle());
         shown->filters.clear();
-        for (const QString& f : dialog->nameFilters()) shown->filters.push_back(FromQString(f));
+        // The file types as the dialog's list shows them to the user.
+        if (auto* types = dialog->findChild<QComboBox*>("fileTypeCombo")) {
+            for (int i = 0; i < types->count(); ++i) shown->filters.push_back(FromQString(types->itemText(i)));
+        }
         shown->name = edit ? FromQString(edit->text()) : std::string();
+        SaveWidgetShot(dialog, shown->shot);
     }
     if (name.empty() || !edit) {
         QTest::keyClick(dialog, Qt::Key_Escape);

@@ -86,8 +86,9 @@ struct ShownFileDialog {
     bool answered = false;
     bool save = false;
     std::string title;
-    std::vector<std::string> filters;  // as the dialog lists them
+    std::vector<std::string> filters;  // the file types as the user reads them in the dialog
     std::string name;                  // the name field as it opened
+    std::string shot;                  // set before: the picture's name for SaveShot
 };
 // The next real file dialog (CFileDialog without a FileDialogScript) that opens within a few
 // seconds is answered through its own widgets as a user would: `name` typed into its name
@@ -100,6 +101,15 @@ void AnswerNextFileDialog(std::string name, ShownFileDialog* shown);
 std::vector<std::string> DialogLayoutFaults(CDialog& dialog, CSize screen);
 // The title of the group box a control of the dialog sits in; empty when it sits in none.
 std::string GroupBoxTitle(CDialog& dialog, UINT id);
+// Where the label or button showing `text` stands in an open dialog, in the dialog's
+// coordinates, laid out at the dialog's own size; an empty rectangle when none shows it.
+CRect TextPlace(CDialog& dialog, const std::string& text);
+// The same for the control `id`.
+CRect ControlPlace(CDialog& dialog, UINT id);
+
+// With RAIDSUITE_SHOTS naming a folder, saves a picture of the window as NAME.png there (the
+// screenshots a run under an X server leaves to be looked at); false when nothing was saved.
+bool SaveShot(CWnd& window, const std::string& name);
 
 // Sends a key combination to the main frame window (accelerators).
 void PressFrameKey(CMDIFrameWnd& frame, UINT virtualKey, bool shift = false);

@@ -61,7 +61,8 @@ struct BitmapResource {
 
 enum class ControlKind {
     Label,        // static text; one before a field or a radio group stands left of it, the
-                  // radios of that group in one row
+                  // radios of that group in one row; one right after such a field that begins
+                  // no row of its own stands right of the field, on its line
     Edit,         // one-line edit box
     ReadOnlyEdit, // edit box shown but not editable
     Check,        // check box

@@ -117,8 +117,9 @@ bool ConfigurePhysicalDevices(model::CController& c) {
         } else if (row == devices) {
             RescanLine(c);
         } else {
+            // Named as every other new drive is, not left with an empty name.
             int number = -1;
-            HotPlugNewDisk(c, false, number, -1, 0);
+            HotPlugNewDisk(c, true, number, -1, 0);
         }
     }
 }

@@ -35,9 +35,11 @@ const DialogItem kTypeItems[] = {
     {"RAID 1 + &HotFix", 4}, {"RAID &4", 5},        {"RAID 4 + H&otFix", 6}, {"RAID &5", 7},
     {"RAID 5 + Ho&tFix", 8}, {"RAI&D 10", 9},       {"RAID 10 + Hot&Fix", 10},
 };
-// Beside the narrowed disk list.
-constexpr int kTypeMenuX = 60;
+// Right of the free-disk list (at the screen's left edge, 60 wide), over the list's shadow
+// column: so the menu's frame ends in the last column of an 80-column screen.
+constexpr int kTypeMenuX = 0 + 60 + 2;
 constexpr int kTypeMenuY = 8;
+constexpr int kTypeMenuWidth = 18;  // its frame round the longest item
 const MenuTemplate kTypeMenu{kTypeMenuX, kTypeMenuY, 0, " Choose Type ", nullptr, kTypeItems};
 
 const DialogItem kStripeItems[] = {{"   16 KB   ", 32}, {"   32 KB   ", 64}, {"   64 KB   ", 128}, {"  128 KB   ", 256}};
@@ -254,7 +256,7 @@ bool BuildDrive(model::CController& c, std::vector<int> devices, int type, int b
 
 // The menu of types with the items `n` disks allow.
 // Whether the menu fits beside the list on this screen (its 11 items, frame and shadow).
-bool TypeMenuFitsBeside() { return ScreenWidth >= kTypeMenuX + 20 && ScreenHeight >= kTypeMenuY + 14; }
+bool TypeMenuFitsBeside() { return ScreenWidth >= kTypeMenuX + kTypeMenuWidth && ScreenHeight >= kTypeMenuY + 14; }
 
 std::unique_ptr<CConMenu> TypeMenuFor(const model::CController& c, int n) {
     auto menu = std::make_unique<CConMenu>(kTypeMenu, TypeMenuFitsBeside());

@@ -1,6 +1,7 @@
 // Save Information: the configuration report in a list, then written to a file; and the
 // clear of the controller's log buffer.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,13 @@ std::vector<std::string> ReportRows(model::CController& c, const std::string& he
     return rows;
 }
 
+// The view's left column: 3 where the frame and its shadow fit from there, else as far left as
+// keeps both on the screen. A text width of the screen less 4 leaves room for them from 1.
+int ViewColumn(int lineWidth) { return std::max(0, std::min(3, ScreenWidth - lineWidth - 3)); }
+
 void ViewRows(const std::vector<std::string>& rows) {
-    const ListTemplate tmpl{3, 8, 1, 0, ScreenWidth - 4, -1, " View Information ", nullptr, nullptr, kRow};
+    const int width = ScreenWidth - 4;
+    const ListTemplate tmpl{ViewColumn(width), 8, 1, 0, width, -1, " View Information ", nullptr, nullptr, kRow};
     CConList list(tmpl, static_cast<int>(rows.size()), true);
     for (size_t i = 0; i < rows.size(); ++i) list.SetLine(static_cast<int>(i), rows[i]);
     if (!list.Open()) {

@@ -23,7 +23,7 @@ const ListTemplate kDeviceListTemplate{
     3, 5, 0, 1, 70, -1, " Select Physical Drive ", nullptr,
     "  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive", kDeviceRow};
 const ListTemplate kFreeDiskListTemplate{
-    1, 5, 0, 1, 55, -1, " Select Physical Drive ", nullptr,
+    0, 5, 0, 1, 60, -1, " Select Physical Drive ", nullptr,
     "  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive", kDeviceRow};
 
 int FirmwareMinor(const model::CController& c) { return c.firmwareVersion & 0xFF; }

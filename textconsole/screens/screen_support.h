@@ -41,8 +41,8 @@ std::string Message(std::string_view key, const A&... args);
 extern const ListTemplate kDriveListTemplate;
 // The device list: a mark character and the device row text.
 extern const ListTemplate kDeviceListTemplate;
-// The same list narrowed to the columns a free disk fills, leaving room for a window on
-// its right.
+// The same list at the screen's left edge, as wide as the header with its "Drive" caption (a
+// free disk has no drive to show there), leaving room for a window on its right.
 extern const ListTemplate kFreeDiskListTemplate;
 
 // A drive name prompt preset with `current`: the new name on Enter, nothing on Esc. An

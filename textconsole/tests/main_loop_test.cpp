@@ -474,14 +474,19 @@ TEST_F(ResizeTest, TooSmallShowsOneLineAndLargeEnoughAgainEqualsAFreshStart) {
     rec.Resize({100, 30});
     Build();
     EXPECT_EQ(Row(29).substr(0, 20), "Features: C:Chaining");
+    const std::string notice = "Make the terminal at least 80 x 25.";
+    // The whole notice at every width a user may shrink the terminal to, down to 40.
+    for (const int width : {40, 60, 79}) {
+        rec.Resize({width, 24});
+        EXPECT_EQ(Row(0), notice + std::string(static_cast<size_t>(width) - notice.size(), ' ')) << width << " columns";
+    }
     rec.Resize({70, 20});
-    const std::string notice = "The terminal is too small: make it at least 80 columns by 25 lines.";
     EXPECT_EQ(Row(0), notice + std::string(70 - notice.size(), ' '));
     for (int y = 1; y < 20; ++y) EXPECT_EQ(Row(y), std::string(70, ' ')) << "row " << y;
     list->PutText(2, 2, " 1   RS6200FC [PCI 3/3]");  // drawn again while too small: kept, not shown
     EXPECT_EQ(Row(10), std::string(70, ' '));
     rec.Resize({79, 40});
-    EXPECT_EQ(Row(0).substr(0, 27), "The terminal is too small: ") << "one column short";
+    EXPECT_EQ(Row(0).substr(0, notice.size()), notice) << "one column short";
 
     rec.Resize({120, 40});
     EXPECT_EQ(ScreenWidth, 120);

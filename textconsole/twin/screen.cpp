@@ -55,6 +55,14 @@ void SetScreenResizeHandler(std::function<void(int, int)> handler) {
 void HoldScreenWrites(bool hold) { g_writesHeld = hold; }
 bool ScreenWritesHeld() { return g_writesHeld; }
 
+void ComposeScreen() {
+    if (auto* c = Con()) c->ComposeScreen();
+}
+
+void PresentScreen() {
+    if (auto* c = Con()) c->PresentScreen();
+}
+
 platform::console::Console* CurrentConsole() { return Con(); }
 
 ScopedConsole::ScopedConsole(platform::console::Console& console, platform::console::KeySource& keys)

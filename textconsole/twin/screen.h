@@ -116,6 +116,10 @@ void SetScreenResizeHandler(std::function<void(int, int)> handler);
 // keep their cells, to be shown again when the hold ends.
 void HoldScreenWrites(bool hold);
 bool ScreenWritesHeld();
+// A redraw of the whole screen: what is drawn from ComposeScreen on reaches the terminal as
+// one frame, at PresentScreen or when the program next waits for a key or sleeps.
+void ComposeScreen();
+void PresentScreen();
 
 // Cell transfer of a rectangle of the screen; the part outside the screen is skipped.
 // `cells` holds rect.width * rect.height cells row by row.

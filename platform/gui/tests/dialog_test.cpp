@@ -269,6 +269,61 @@ TEST(DialogLayoutTest, LabelledRadiosAndARowButton) {
     EXPECT_EQ(faults[0].rfind("the dialog is ", 0), 0u) << faults[0];
 }
 
+// "every [field] seconds.": a label right after a labelled field stands on the field's line,
+// right of it, whatever follows the row; a label that begins a row of its own does not.
+TEST(DialogLayoutTest, LabelAfterAFieldStandsOnItsLine) {
+    guitest::EnsureApplication();
+    constexpr UINT kBeforeEnd = 302, kBeforeGroup = 303, kBeforeCheck = 304, kTwoRows = 305;
+    constexpr UINT kTime = 1201, kOther = 1202, kTick = 1203;
+    static const DialogResource dialogs[] = {
+        {kBeforeEnd, "End", {{ControlKind::Label, 0, "Refresh every"}, {ControlKind::Edit, kTime}, {ControlKind::Label, 0, "seconds."},
+                             {ControlKind::Button, IDOK, "OK"}}},
+        {kBeforeGroup, "Group", {{ControlKind::Label, 0, "Look every"}, {ControlKind::Edit, kTime}, {ControlKind::Label, 0, "minutes."},
+                                 {ControlKind::Group, 0, "Output"}, {ControlKind::Check, kTick, "Log"},
+                                 {ControlKind::Button, IDOK, "OK"}}},
+        {kBeforeCheck, "Check", {{ControlKind::Check, kTick, "On"}, {ControlKind::Label, 0, "Every"}, {ControlKind::Edit, kTime},
+                                 {ControlKind::Label, 0, "hours."}, {ControlKind::Check, kOther, "Off"},
+                                 {ControlKind::Button, IDOK, "OK"}}},
+        {kTwoRows, "Rows", {{ControlKind::Label, 0, "Seconds:"}, {ControlKind::Edit, kTime}, {ControlKind::Label, 0, "Name:"},
+                            {ControlKind::Edit, kOther}, {ControlKind::Button, IDOK, "OK"}}},
+    };
+    resources::RegisterDialogs(dialogs);
+    struct Case {
+        UINT dialog;
+        const char* trailing;
+    };
+    for (const Case& k : {Case{kBeforeEnd, "seconds."}, Case{kBeforeGroup, "minutes."}, Case{kBeforeCheck, "hours."}}) {
+        CDialog dialog(k.dialog);
+        DialogDriver driver;
+        CRect field, label;
+        driver.Expect([&](CDialog& d) {
+            field = guitest::ControlPlace(d, kTime);
+            label = guitest::TextPlace(d, k.trailing);
+            DialogDriver::PressCancel(d);
+        });
+        dialog.DoModal();
+        ASSERT_FALSE(field.IsRectEmpty()) << k.trailing;
+        ASSERT_FALSE(label.IsRectEmpty()) << k.trailing;
+        const int middle = (label.top + label.bottom) / 2;
+        EXPECT_TRUE(middle >= field.top && middle < field.bottom)
+            << k.trailing << " stands at " << label.top << ".." << label.bottom << ", the field at " << field.top << ".." << field.bottom;
+        EXPECT_GE(label.left, field.right) << k.trailing << " is not right of the field";
+    }
+    // Two labelled fields stay two rows, each label left of its field.
+    CDialog twoRows(kTwoRows);
+    DialogDriver driver;
+    CRect seconds, nameLabel, name;
+    driver.Expect([&](CDialog& d) {
+        seconds = guitest::ControlPlace(d, kTime);
+        nameLabel = guitest::TextPlace(d, "Name:");
+        name = guitest::ControlPlace(d, kOther);
+        DialogDriver::PressCancel(d);
+    });
+    twoRows.DoModal();
+    EXPECT_GE(nameLabel.top, seconds.bottom) << "the label of the second field moved onto the first field's line";
+    EXPECT_LE(nameLabel.right, name.left);
+}
+
 TEST(MessageBoxRecorderTest, ScriptedAnswersThenFirstButtons) {
     MessageBoxRecorder boxes;
     boxes.Answer(IDNO);

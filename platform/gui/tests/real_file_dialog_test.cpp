@@ -41,7 +41,7 @@ TEST_F(RealFileDialogTest, SaveAsTakesTheTypedNameWithTheDefaultExtension) {
     ASSERT_TRUE(shown.answered);
     EXPECT_TRUE(shown.save);
     EXPECT_EQ(shown.title, "Save As");
-    EXPECT_EQ(shown.filters, (std::vector<std::string>{"Event log (*.evt) (*.evt)", "All Files (*.*) (*.*)"}));
+    EXPECT_EQ(shown.filters, (std::vector<std::string>{"Event log (*.evt)", "All Files (*.*)"}));
     EXPECT_EQ(shown.name, "tezevt.evt");
 }
 
@@ -62,6 +62,38 @@ TEST_F(RealFileDialogTest, OpenTakesAnExistingFileAndEscCancels) {
     EXPECT_EQ(cancelled.DoModal(), IDCANCEL);
     EXPECT_TRUE(shown.answered);
     EXPECT_EQ(cancelled.GetPathName(), "");
+}
+
+// Every file dialog of the consoles and the notifier, with the filter its command passes:
+// the user reads each file type as the program wrote it, the pattern not added again.
+TEST_F(RealFileDialogTest, EachFilterShowsItsTextOnce) {
+    struct Case {
+        const char* shot;
+        bool open;
+        const char* title;
+        const char* filter;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"file_save_information", false, "", "Text Files (*.txt)|*.txt||", {"Text Files (*.txt)"}},
+        {"file_events_open", true, "", "Event log (*.evt)|*.evt|All Files (*.*)|*.*||", {"Event log (*.evt)", "All Files (*.*)"}},
+        {"file_events_save_as", false, "Save As", "Event log (*.evt)|*.evt|All Files (*.*)|*.*||",
+         {"Event log (*.evt)", "All Files (*.*)"}},
+        {"file_low_level_io_read", true, "", "Data Files (*.dat)|*.dat||", {"Data Files (*.dat)"}},
+        {"file_low_level_io_write", false, "", "Data Files (*.dat)|*.dat||", {"Data Files (*.dat)"}},
+        {"file_firmware_image", true, "", "Firmware Files (TEZ_RPFW.*)|TEZ_RPFW.*||", {"Firmware Files (TEZ_RPFW.*)"}},
+        {"file_mavrel_log", false, "Log File Name", "Log Files(*.LOG)|*.LOG||", {"Log Files(*.LOG)"}},
+    };
+    for (const Case& k : cases) {
+        CFileDialog dialog(k.open ? TRUE : FALSE, nullptr, nullptr, OFN_HIDEREADONLY, k.filter, &Frame());
+        dialog.SetTitle(k.title);
+        ShownFileDialog shown;
+        shown.shot = k.shot;
+        AnswerNextFileDialog("", &shown);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL) << k.shot;
+        ASSERT_TRUE(shown.answered) << k.shot;
+        EXPECT_EQ(shown.filters, k.shown) << k.shot;
+    }
 }
 
 }  // namespace

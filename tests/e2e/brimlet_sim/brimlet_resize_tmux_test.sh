@@ -16,7 +16,7 @@ mkdir -p "$RAIDSUITE_ROOT"
 
 "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 cd "$work" || exit 1
-notice="The terminal is too small: make it at least 80 columns by 25 lines."
+notice="Make the terminal at least 80 x 25."
 
 start() {  # start SESSION WIDTH HEIGHT: brimlet on the local interface, at its controller list
   tm new-session -d -s "$1" -x "$2" -y "$3" \

@@ -318,6 +318,32 @@ TEST_F(FirmwareUpdateScreen, OldFirmwareNeedsAFloppy) {
 
 // ---- save information ----
 
+// The view of the report keeps its text width of the screen less 4, with its frame and the
+// frame's shadow on the screen at every width (the top corners stand in row 8).
+TEST_F(ControllerConfigScreens, SaveInformationViewStaysOnTheScreenAtEveryWidth) {
+    Open("default");
+    for (const int width : {80, 100, 132}) {
+        screen.reset();
+        rec.fake.SetSize({width, 30});
+        screen = std::make_unique<textconsole::testing::ScopedScreen>(rec, rec);
+        background = &screen->Background();
+        std::string top;
+        rec.beforeRead = [&](size_t) {
+            if (top.empty() && con.RowText(8).find(" View Information ") != std::string::npos) top = con.RowText(8);
+        };
+        Keys({Esc, 'n'});
+        EXPECT_TRUE(SaveInformation(*controller));
+        rec.beforeRead = nullptr;
+        ASSERT_FALSE(top.empty()) << width << " columns: no view";
+        const size_t left = top.find('\xDA');
+        const size_t right = top.rfind('\xBF');
+        ASSERT_NE(left, std::string::npos) << width << " columns: no top left corner";
+        ASSERT_NE(right, std::string::npos) << width << " columns: the top right corner is off the screen";
+        EXPECT_EQ(right - left - 1, static_cast<size_t>(width - 4)) << width << " columns: text width";
+        EXPECT_LE(right + 1, static_cast<size_t>(width - 1)) << width << " columns: no room for the shadow";
+    }
+}
+
 TEST_F(ControllerConfigScreens, SaveInformationShowsTheReportAndWritesIt) {
     Open("default");
     const auto file = std::filesystem::temp_directory_path() / ("cssave-" + std::to_string(::getpid()));

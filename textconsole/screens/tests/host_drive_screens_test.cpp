@@ -125,6 +125,26 @@ TEST_F(HostDriveScreensTest, TypeMenuStandsBesideTheDiskListAndFollowsTheMarks) 
     EXPECT_TRUE(Firmware(kEnterMaintenance).empty());
 }
 
+// The free-disk list keeps the whole header of the device rows, "Drive" column included,
+// while the type menu stands beside it.
+TEST_F(HostDriveScreensTest, FreeDiskListShowsTheDriveCaptionBesideTheTypeMenu) {
+    Open("scan_fw19");
+    bool seen = false;
+    rec.beforeRead = [&](size_t) {
+        bool menu = false, header = false;
+        for (int y = 0; y < ScreenHeight; ++y) {
+            const std::string text = con.RowText(y);
+            menu = menu || text.find("Single Disk") != std::string::npos;
+            header = header || text.find("  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive") != std::string::npos;
+        }
+        seen = seen || (menu && header);
+    };
+    Keys({twin::KEY_END, Enter, ' ', Esc, Esc});
+    ConfigureHostDrives(*controller);
+    rec.beforeRead = nullptr;
+    EXPECT_TRUE(seen) << "no disk list with its whole header beside the type menu";
+}
+
 }  // namespace
 }  // namespace textconsole::screens
 

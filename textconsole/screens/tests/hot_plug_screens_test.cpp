@@ -92,6 +92,27 @@ TEST_F(HotPlugScreensTest, EscAtTheInstructionResumesWithoutADrive) {
 }
 
 
+// The hot plug line of the device list names the new drive by its place, as the other new
+// drives are named.
+TEST_F(HotPlugScreensTest, DiskPluggedFromTheDeviceListGetsADriveName) {
+    Open("default");
+    const int devices = static_cast<int>(controller->devices.size());
+    for (int i = 0; i < devices + 1; ++i) con.PushKey(Down);  // past the rescan line
+    con.PushKey(Enter);
+    DownToTarget(1, 4);
+    PlugWhenAsked(1, 4);
+    Keys({Enter, 'a', 'y', Esc});
+    ConfigurePhysicalDevices(*controller);
+    rec.beforeRead = nullptr;
+    ASSERT_TRUE(plugged);
+    controller->Rescan();
+    const int disk = Device(1, 4);
+    ASSERT_GE(disk, 0);
+    const int ld = controller->FindLogicalDrive(static_cast<uint16_t>(DriveOf(controller->devices[static_cast<size_t>(disk)])));
+    ASSERT_GE(ld, 0) << "the plugged disk became no drive";
+    EXPECT_EQ(controller->logicalDrives[static_cast<size_t>(ld)].record.name(), "PD_B004");
+}
+
 // A hot plugged disk joins a single drive (which becomes a RAID-1 drive) and a RAID-1 drive.
 TEST_F(HotPlugScreensTest, HotPlugAddsARaid1Component) {
     const std::pair<const char*, int> drives[] = {{"scan_fw19", 9}, {"scan_fw19", 5}, {"default", 7}, {"default", 5}};
