@@ -68,23 +68,6 @@ std::string PeerAddress(int socket) {
     return text;
 }
 
-// A user name as sent, fit for a log line: control characters and bytes outside ASCII
-// written as \xNN, so that no name can forge a line or drive a terminal.
-std::string Printable(std::string_view text) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 CUloService::CUloService() : CUloService(Options{}) {}
@@ -114,26 +97,6 @@ void CUloService::CloseAccess() {
 }
 
 bool CUloService::ServiceHoldsRequests() const { return HoldingState(Status().currentState); }
-
-bool CUloService::LoginRefused(const std::string& peer, std::string_view user, LoginOutcome why) {
-    const LoginFailureLog::Verdict verdict = loginFailures_.Refused(peer, user, why, LoginFailureLog::Clock::now());
-    for (const auto& entry : verdict.write) WriteLoginRefusal(entry);
-    return verdict.delay;
-}
-
-void CUloService::FlushLoginRefusals() {
-    for (const auto& entry : loginFailures_.Flush(LoginFailureLog::Clock::now())) WriteLoginRefusal(entry);
-}
-
-void CUloService::WriteLoginRefusal(const LoginFailureLog::Entry& entry) {
-    std::string why(LoginOutcomeText(entry.why));
-    if (entry.folded > 0)
-        why += " (and " + std::to_string(entry.folded) + " more refused login" + (entry.folded == 1 ? "" : "s") +
-               " from this address since the last entry)";
-    const std::string user = Printable(entry.user);
-    WriteEventLog(svc::EVENTLOG_WARNING_TYPE, EVMSG_LOGIN_REFUSED, nullptr, 0, user.c_str(), entry.peer.c_str(),
-                  why.c_str());
-}
 
 ca::ResultCode CUloService::ControllerCount(uint32_t& count) {
     std::shared_lock lock(accessLock_);

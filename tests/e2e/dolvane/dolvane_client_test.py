@@ -352,7 +352,7 @@ def refused_login_trace(root, address, port):
     check(refused_logins(stranger) == [("nobody-here", "unknown user")],
           "the unknown user's entry names it as sent: %s" % refused_logins(stranger))
     check(not refused_logins(other), "the other peer's login left no entry")
-    found = files_containing(root, guesses + [b"Secret Word", b"secret word"])
+    found = files_containing(root, guesses + [b"Secret Word", b"secret word", b"Secret Wort"])
     check(not found, "no password text in the machine directory: %s" % found)
 
 
