@@ -37,6 +37,7 @@ int HandleOpen(std::span<uint8_t> packet, RemoteSession& session, IRemoteBackend
     // The login's texts must lie within what was received.
     if (nb_offset::DATA + user + password > packet.size()) {
         session.level.reset();
+        backend.LoginRefused({}, LoginOutcome::Malformed);
         ca::PutU16(packet, nb_offset::STATUS, ca::RS_REFUSED);
         return HANDLE_CLOSE;
     }

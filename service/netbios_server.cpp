@@ -129,7 +129,9 @@ void CUloService::NetBIOSSession(CServiceThreadSlot& slot) {
     std::vector<uint8_t> buffer(kNbBuffer);
     RemoteSession session;
     session.sessionWord = lsn;
-    ServiceBackend backend(*this, slot, false);
+    // The caller's name is not kept with the session: refused logins name the session.
+    ServiceBackend backend(*this, slot, false,
+                           "NetBIOS adapter " + std::to_string(lana) + " session " + std::to_string(lsn));
     bool closed = false;
     while (!slot.StopRequested()) {
         nb::NCB receive;

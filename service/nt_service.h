@@ -36,6 +36,8 @@ inline constexpr uint32_t EVMSG_DEBUG = 107;
 inline constexpr uint32_t EVMSG_STOPPED = 108;
 inline constexpr uint32_t EVMSG_CONTROLLER_FIRST = 109;
 inline constexpr uint32_t EVMSG_CONTROLLER_LAST = 251;
+// A refused login of the remote-access server: %1 the user name as sent, %2 the peer, %3 why.
+inline constexpr uint32_t EVMSG_LOGIN_REFUSED = 252;
 
 // The service-specific exit code a failed start reports (with ERROR_SERVICE_SPECIFIC_ERROR).
 inline constexpr uint32_t SERVICE_INIT_FAILED_CODE = EVMSG_FAILEDINIT;

@@ -28,12 +28,21 @@ std::string_view UpToZero(std::span<const uint8_t> bytes) {
 
 int HandleOpen(std::span<uint8_t> packet, RemoteSession& session, IRemoteBackend& backend) {
     auto open = ca::DecodeOpenRequest(packet);
-    bool ok = open.has_value() && ca::ApplyScramble(open->kind, open->key, open->password);
+    LoginOutcome outcome = LoginOutcome::Malformed;
     uint16_t level = 0;
-    ok = ok && backend.ValidateUser(UpToZero(open->user), UpToZero(open->password), level);
-    if (open && !open->password.empty()) OPENSSL_cleanse(open->password.data(), open->password.size());
-    if (!ok) {
+    std::string user;
+    if (open) {
+        user = std::string(UpToZero(open->user));
+        outcome = ca::ApplyScramble(open->kind, open->key, open->password)
+                      ? backend.ValidateUser(user, UpToZero(open->password), level)
+                      : LoginOutcome::BadScramble;
+        if (!open->password.empty()) OPENSSL_cleanse(open->password.data(), open->password.size());
+    }
+    // A login whose texts reach beyond the packet is logged without a user name: where its
+    // name ends and its password begins is not known.
+    if (outcome != LoginOutcome::Accepted) {
         session.level.reset();
+        backend.LoginRefused(user, outcome);
         SetStatus(packet, ca::RS_REFUSED);
         return HANDLE_CLOSE;
     }
@@ -44,28 +53,33 @@ int HandleOpen(std::span<uint8_t> packet, RemoteSession& session, IRemoteBackend
     return HANDLE_KEEP;
 }
 
+// A pointer word (28 or 30) names no field, or a whole 4-byte field of the body.
+bool NamesFieldOfBody(uint16_t field, uint64_t bodyEnd) {
+    return field == 0 || (field >= ca::REMOTE_HEADER_SIZE && uint64_t{field} + 4 <= bodyEnd);
+}
+
 int HandleRequest(std::span<uint8_t> packet, const ca::RemoteHeader& h, RemoteSession& session,
                   IRemoteBackend& backend) {
     auto layout = ca::LayoutOfRequest(packet);
-    if (!layout) {
+    // Block 1 follows the body; block 2 lies as many bytes after it as word 26 says, which
+    // need not be block 1's length. The client's words are checked, never trusted.
+    const uint64_t bodyEnd = ca::REMOTE_HEADER_SIZE + (layout ? layout->dataLength : 0);
+    const uint64_t block2At = bodyEnd + h.block1Length;
+    if (!layout || !NamesFieldOfBody(h.block1Field, bodyEnd) || !NamesFieldOfBody(h.block2Field, bodyEnd) ||
+        (layout->block2Length != 0 && block2At + layout->block2Length > packet.size())) {
         SetStatus(packet, ca::RS_BAD_PACKET);
         return HANDLE_KEEP;
     }
-    size_t at = ca::REMOTE_HEADER_SIZE;
-    auto take = [&](uint64_t length) {
-        auto part = packet.subspan(at, static_cast<size_t>(length));
-        at += static_cast<size_t>(length);
-        return part;
-    };
     ca::RequestRecord record;
     record.command = h.record.command;
     record.access = h.record.access;
     record.requestClass = h.record.requestClass;
     record.parameter = h.record.parameter;
     record.dataLength = h.record.dataLength;
-    record.data = take(layout->dataLength);
-    record.block1 = take(layout->block1Length);
-    record.block2 = take(layout->block2Length);
+    record.data = packet.subspan(ca::REMOTE_HEADER_SIZE, static_cast<size_t>(layout->dataLength));
+    record.block1 = packet.subspan(static_cast<size_t>(bodyEnd), static_cast<size_t>(layout->block1Length));
+    if (layout->block2Length != 0)
+        record.block2 = packet.subspan(static_cast<size_t>(block2At), static_cast<size_t>(layout->block2Length));
     if (*session.level > RequiredLevel(h.record, record.data, record.block1)) {
         SetStatus(packet, ca::RS_REFUSED);
         return HANDLE_KEEP;

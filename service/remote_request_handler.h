@@ -11,6 +11,7 @@
 
 #include "access/request_record.h"
 #include "access/result_code.h"
+#include "service/login_outcome.h"
 
 namespace dolvane {
 
@@ -21,7 +22,10 @@ public:
     // Holds the packet while the service is pausing, paused or continuing; false when the
     // session is to end instead (the service stops).
     virtual bool WaitUntilServing() = 0;
-    virtual bool ValidateUser(std::string_view user, std::string_view password, uint16_t& level) = 0;
+    virtual LoginOutcome ValidateUser(std::string_view user, std::string_view password, uint16_t& level) = 0;
+    // Told of every refused login before its reply goes out: the user name as sent (never
+    // the password) and why. May hold the reply back for a bounded time.
+    virtual void LoginRefused(std::string_view user, LoginOutcome why) = 0;
     virtual ctrlaccess::ResultCode ControllerCount(uint32_t& count) = 0;
     virtual ctrlaccess::ResultCode Request(uint16_t controller, ctrlaccess::RequestRecord& record) = 0;
 };

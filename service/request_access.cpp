@@ -4,6 +4,7 @@
 #include <array>
 
 #include "access/byte_order.h"
+#include "access/event_record.h"
 #include "access/firmware_request.h"
 #include "access/remote_packet.h"
 
@@ -29,7 +30,6 @@ constexpr std::array<uint32_t, 57> kReadSubOpcodes = {
 constexpr uint32_t kControllerOption = 0x6E;       // byte 8: 0 reads, 1 sets
 constexpr uint32_t kArrayHotFixAccess = 0x1000000A;  // u32 0 or 1 sets, anything else reads
 constexpr uint32_t kMirrorHotFixAccess = 0x63;
-constexpr uint8_t kClearReadMode = 254;
 
 uint16_t FirmwareLevel(const ca::RequestRecordWire& record, std::span<const uint8_t> data,
                        std::span<const uint8_t> block1) {
@@ -60,8 +60,11 @@ uint16_t RequiredLevel(const ca::RequestRecordWire& record, std::span<const uint
         case ca::REQ_SYSTEM_INFO:
         case ca::REQ_CONTROLLER_IDENTITY:
         case ca::REQ_DRIVER_STATISTICS: return ca::LEVEL_READ_ONLY;
-        // The clearing read mode empties the driver's event buffer.
-        case ca::REQ_READ_EVENT: return record.requestClass == kClearReadMode ? ca::LEVEL_FULL : ca::LEVEL_READ_ONLY;
+        // Only the consoles' read mode leaves the buffer as it is: the other modes move the
+        // cursor of the program they belong to (the service, the agent's trap poll, the
+        // notifier), whose events would then never reach it, and 254 empties the buffer.
+        case ca::REQ_READ_EVENT:
+            return record.requestClass == ca::EVENT_READ_CONSOLE ? ca::LEVEL_READ_ONLY : ca::LEVEL_FULL;
         case ca::REQ_FIRMWARE: return FirmwareLevel(record, data, block1);
         default: return ca::LEVEL_FULL;  // suspends, configuration change notes, locks, unknown
     }

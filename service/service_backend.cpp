@@ -1,5 +1,6 @@
 #include "service/service_backend.h"
 
+#include "service/login_failures.h"
 #include "service/ulo_service.h"
 #include "service/user_table.h"
 
@@ -15,8 +16,12 @@ bool ServiceBackend::WaitUntilServing() {
     return !slot_.StopRequested();
 }
 
-bool ServiceBackend::ValidateUser(std::string_view user, std::string_view password, uint16_t& level) {
-    return dolvane::ValidateUser(user, password, level);
+LoginOutcome ServiceBackend::ValidateUser(std::string_view user, std::string_view password, uint16_t& level) {
+    return CheckUser(user, password, level);
+}
+
+void ServiceBackend::LoginRefused(std::string_view user, LoginOutcome why) {
+    if (service_.LoginRefused(peer_, user, why)) slot_.WaitForStop(kLoginRefusalDelay);
 }
 
 ctrlaccess::ResultCode ServiceBackend::ControllerCount(uint32_t& count) { return service_.ControllerCount(count); }

@@ -3,6 +3,8 @@
 // under the service's access lock. Sessions over TCP hold each packet while the service
 // pauses; NetBIOS sessions do not (their requests then fail with the local transport's codes).
 
+#include <string>
+
 #include "service/remote_request_handler.h"
 #include "service/service_thread_pool.h"
 
@@ -12,10 +14,12 @@ class CUloService;
 
 class ServiceBackend : public IRemoteBackend {
 public:
-    ServiceBackend(CUloService& service, CServiceThreadSlot& slot, bool holdWhilePaused)
-        : service_(service), slot_(slot), holdWhilePaused_(holdWhilePaused) {}
+    // `peer` names the other end in the log of refused logins (a TCP peer's address).
+    ServiceBackend(CUloService& service, CServiceThreadSlot& slot, bool holdWhilePaused, std::string peer)
+        : service_(service), slot_(slot), holdWhilePaused_(holdWhilePaused), peer_(std::move(peer)) {}
     bool WaitUntilServing() override;
-    bool ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override;
+    LoginOutcome ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override;
+    void LoginRefused(std::string_view user, LoginOutcome why) override;
     ctrlaccess::ResultCode ControllerCount(uint32_t& count) override;
     ctrlaccess::ResultCode Request(uint16_t controller, ctrlaccess::RequestRecord& record) override;
 
@@ -23,6 +27,7 @@ private:
     CUloService& service_;
     CServiceThreadSlot& slot_;
     bool holdWhilePaused_;
+    std::string peer_;
 };
 
 }  // namespace dolvane

@@ -14,6 +14,7 @@
 #include "access/event_text.h"
 #include "access/transport_table.h"
 #include "platform/messenger/messenger.h"
+#include "platform/messenger/messenger_library.h"
 #include "platform/registry/registry.h"
 #include "service/event_classes.h"
 #include "service/remote_connection.h"
@@ -56,10 +57,15 @@ private:
     int fd_;
 };
 
-std::string ComputerName() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0 || name[0] == 0) return "LOCALHOST";
-    return name;
+// The peer of a connection as the log of refused logins names it.
+std::string PeerAddress(int socket) {
+    sockaddr_in a{};
+    socklen_t length = sizeof a;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET ||
+        !::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text))
+        return "an unknown address";
+    return text;
 }
 
 }  // namespace
@@ -144,8 +150,10 @@ void CUloService::Run() {
         if (Status().currentState == svc::SERVICE_RUNNING) PollEvents();
         // At least one second between polls: an interval of 0 would spin.
         const uint32_t seconds = std::max<uint32_t>(pollInterval_.load(), 1);
-        for (uint32_t s = 0; s < seconds; ++s)
+        for (uint32_t s = 0; s < seconds; ++s) {
             if (!WaitWhileRunning(std::chrono::seconds(1))) return;
+            FlushLoginRefusals();
+        }
     }
 }
 
@@ -154,6 +162,7 @@ void CUloService::OnStop() { OnShutdown(); }
 void CUloService::OnShutdown() {
     Wake();
     StopThread(-1, true);
+    FlushLoginRefusals();
     UnregisterHotPlug(nullptr);
     CloseAccess();
     {
@@ -192,6 +201,9 @@ bool CUloService::OnUserControl(uint32_t code) {
         workstations_.clear();
     }
     ReadEventSettings();
+    // The users are read again at each login; those written in the clear meanwhile are
+    // hashed now.
+    HashPlainPasswords();
     return true;
 }
 
@@ -233,8 +245,26 @@ std::vector<std::string> CUloService::Workstations() const {
 }
 
 bool CUloService::SendNetMessage(std::u16string_view text, std::u16string_view workstation) {
-    static const std::u16string from = msg::ToUtf16(ComputerName());
-    return msg::NetMessageBufferSend(workstation, from, text) == msg::NERR_Success;
+    // Loaded for each message and freed after it, as the messenger may come and go.
+    msg::MessengerLibrary* library = msg::LoadMessengerLibrary("netapi32.dll");
+    if (!library) return false;
+    auto send = reinterpret_cast<msg::NetMessageBufferSendFn>(msg::GetMessengerProcAddress(library, "NetMessageBufferSend"));
+    if (!send) {
+        msg::FreeMessengerLibrary(library);
+        return false;
+    }
+    const std::u16string to(workstation);
+    std::vector<uint8_t> buffer;
+    buffer.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        buffer.push_back(static_cast<uint8_t>(c & 0xFF));
+        buffer.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    // No server and no sender name: from this machine, under its computer name.
+    const msg::NetStatus status =
+        send(nullptr, to.c_str(), nullptr, buffer.data(), static_cast<uint32_t>(buffer.size()));
+    msg::FreeMessengerLibrary(library);
+    return status == msg::NERR_Success;
 }
 
 void CUloService::PollEvents() {
@@ -434,7 +464,7 @@ void CUloService::SocketsSessionServer(CServiceThreadSlot& slot) {
     slot.SetWakeup([socket] { socket->Shutdown(); });
     RemoteSession session;
     session.sessionWord = static_cast<uint16_t>(fd & 0xFF);
-    ServiceBackend backend(*this, slot, true);
+    ServiceBackend backend(*this, slot, true, PeerAddress(fd));
     ServeConnection(fd, session, backend, [&slot] { return slot.StopRequested(); });
     slot.SetWakeup({});
     socket->Close();

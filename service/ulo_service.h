@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "service/login_failures.h"
 #include "service/network_settings.h"
 #include "service/nt_service.h"
 #include "service/remote_request_handler.h"
@@ -79,6 +80,11 @@ public:
 
     // The parts of a session's backend that belong to the service.
     bool ServiceHoldsRequests() const;
+    // Logs a refused login of `peer` (at most one entry a second per peer); true when its
+    // reply is to be held back (the peer was refused often of late).
+    bool LoginRefused(const std::string& peer, std::string_view user, LoginOutcome why);
+    // Writes the refusals folded into no entry yet whose second has passed.
+    void FlushLoginRefusals();
     ctrlaccess::ResultCode ControllerCount(uint32_t& count);
     ctrlaccess::ResultCode ExecuteRequest(uint16_t controller, ctrlaccess::RequestRecord& record);
 
@@ -113,6 +119,7 @@ private:
     void DrainWake();
     void OpenAccess();
     void CloseAccess();
+    void WriteLoginRefusal(const LoginFailureLog::Entry& entry);
 
     Options options_;
     NetworkSettings network_;
@@ -120,6 +127,7 @@ private:
     std::atomic<bool> logEvents_{true};
     mutable std::mutex workstationsMutex_;
     std::vector<std::string> workstations_;
+    LoginFailureLog loginFailures_;
     std::atomic<bool> accessOpen_{false};
     std::shared_mutex accessLock_;
 

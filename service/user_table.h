@@ -6,13 +6,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "service/login_outcome.h"
+
 namespace dolvane {
 
 inline constexpr const char* kUserTableKey = "SYSTEM\\CurrentControlSet\\Services\\Ombrix\\Parameters\\IOCTLSrv";
 
-// True when the table holds the user with that password (both compared without regard to
-// case); `level` is then the entry's access level. Entries with an empty password or an
-// access level other than 0 and 1 never match.
+// Accepted when the table holds the user with that password (both compared without regard
+// to case); `level` is then the entry's access level. Entries with an empty password or an
+// access level other than 0 and 1 never match. Every call hashes the password once, also
+// for a user the table lacks, so that the time of a refusal does not tell whether the name
+// exists. A password found in the clear is replaced by its hash once it matched.
+LoginOutcome CheckUser(std::string_view user, std::string_view password, uint16_t& level);
 bool ValidateUser(std::string_view user, std::string_view password, uint16_t& level);
 
 // Replaces every password still stored in the clear by its hash; the number replaced.

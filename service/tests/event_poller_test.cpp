@@ -5,6 +5,7 @@
 
 #include "access/byte_order.h"
 #include "access/event_record.h"
+#include "platform/machine/machine_root.h"
 #include "platform/messenger/messenger.h"
 #include "platform/service/event_log.h"
 #include "service/event_classes.h"
@@ -132,6 +133,37 @@ TEST_F(EventPollerTest, LogEventsZeroWritesNoEntryButStillSends) {
     EXPECT_TRUE(ControllerEntries().empty());
     EXPECT_EQ(Inbox("ws1").size(), 1u);
     EXPECT_EQ(Inbox("ws2").size(), 1u);
+}
+
+TEST_F(EventPollerTest, MessagesGoThroughTheMessengerAsLoadedAndComeFromTheComputerName) {
+    WriteEventSettings(std::nullopt, {"ws1", "ws2"});
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(platform::machine::MachinePath("os"), "computer_name = SERVER7\n"));
+    ASSERT_TRUE(sim::ClearEvents(-1));
+    StartService();
+    struct Case {
+        const char* conf;
+        size_t ws1, ws2;  // messages each inbox gains
+    } cases[] = {
+        {"", 1, 1},
+        {"missing library\n", 0, 0},
+        {"missing function\n", 0, 0},
+        {"unknown WS1\n", 0, 1},
+        {"# no switch\n", 1, 1},
+    };
+    uint16_t index = 16;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(platform::machine::WriteFileAtomic(platform::machine::MachinePath("messenger.conf"), c.conf));
+        const size_t ws1 = Inbox("ws1").size(), ws2 = Inbox("ws2").size(), entries = ControllerEntries().size();
+        Inject(ca::EVENT_ASYNC, 9, index++);
+        service_->PollEvents();
+        EXPECT_EQ(ControllerEntries().size(), entries + 1) << c.conf << ": the entry is written either way";
+        EXPECT_EQ(Inbox("ws1").size(), ws1 + c.ws1) << c.conf;
+        EXPECT_EQ(Inbox("ws2").size(), ws2 + c.ws2) << c.conf;
+    }
+    for (const auto& m : Inbox("ws2")) {
+        EXPECT_EQ(m.from, "SERVER7");
+        EXPECT_EQ(m.bytes, 2 * msg::ToUtf16(m.text).size()) << "the buffer without its terminating zero";
+    }
 }
 
 TEST_F(EventPollerTest, UserControl128ReachesTheNewWorkstationList) {

@@ -24,11 +24,18 @@ public:
     const dolvane::RemoteSession* session = nullptr;
 
     bool WaitUntilServing() override { return true; }
-    bool ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override {
+    int refusals = 0;
+
+    dolvane::LoginOutcome ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override {
         if (user == "admin" && password == "pw") level = 0;
         else if (user == "viewer" && password == "pw") level = 1;
-        else return false;
-        return true;
+        else return dolvane::LoginOutcome::WrongPassword;
+        return dolvane::LoginOutcome::Accepted;
+    }
+    void LoginRefused(std::string_view user, dolvane::LoginOutcome why) override {
+        if (why == dolvane::LoginOutcome::Accepted) Broken("an accepted login reported as refused");
+        if (user.find('\0') != std::string_view::npos) Broken("a user name past its end");
+        ++refusals;
     }
     ca::ResultCode ControllerCount(uint32_t& count) override {
         count = 2;

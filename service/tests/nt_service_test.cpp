@@ -125,7 +125,9 @@ TEST(ServiceInstall, WritesQuotedRecordAndEventSourceAndLogs) {
     ASSERT_TRUE(table);
     EXPECT_EQ(table->at(105), "The service was started.\r\n");
     EXPECT_EQ(table->at(251), "%1\r\n");
-    EXPECT_EQ(table->size(), 152u);
+    // 100 to 251, and the refused login's own id.
+    EXPECT_EQ(table->at(dolvane::EVMSG_LOGIN_REFUSED), "A login as \"%1\" from %2 was refused: %3.\r\n");
+    EXPECT_EQ(table->size(), 153u);
 
     auto events = Events();
     ASSERT_EQ(events.size(), 1u);

@@ -26,11 +26,18 @@ public:
     const std::vector<uint8_t>* packet = nullptr;
 
     bool WaitUntilServing() override { return true; }
-    bool ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override {
+    int refusals = 0;
+
+    dolvane::LoginOutcome ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override {
         if (user == "admin" && password == "pw") level = 0;
         else if (user == "viewer" && password == "pw") level = 1;
-        else return false;
-        return true;
+        else return dolvane::LoginOutcome::WrongPassword;
+        return dolvane::LoginOutcome::Accepted;
+    }
+    void LoginRefused(std::string_view user, dolvane::LoginOutcome why) override {
+        if (why == dolvane::LoginOutcome::Accepted) Broken("an accepted login reported as refused");
+        if (user.find('\0') != std::string_view::npos) Broken("a user name past its end");
+        ++refusals;
     }
     ca::ResultCode ControllerCount(uint32_t& count) override {
         count = 2;
@@ -70,8 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (length < ca::REMOTE_MIN_PACKET || length > ca::REMOTE_MAX_PACKET || length > size - at) break;
         std::vector<uint8_t> packet(data + at, data + at + length);
         backend.packet = &packet;
+        const int refusals = backend.refusals;
         const int result = dolvane::HandleWSRequest(packet, session, backend);
         if (packet.size() != length) Broken("the reply changed length");
+        const bool refusedLogin = ca::GetU16(packet, 4) == ca::RF_OPEN && ca::GetU16(packet, 2) == ca::REMOTE_MAGIC &&
+                                  ca::GetU16(packet, 6) == 5;
+        if (backend.refusals != refusals + (refusedLogin ? 1 : 0)) Broken("a refused login not reported once");
         if (result == dolvane::HANDLE_SILENT) Broken("a silent end while serving");
         const uint16_t status = ca::GetU16(packet, 6);
         if (status != 0 && status != 1 && status != 3 && status != 5 && status != 6) Broken("an unknown status");

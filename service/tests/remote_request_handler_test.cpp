@@ -90,6 +90,35 @@ TEST_F(HandlerTest, RefusedLoginsEndTheConnection) {
     }
 }
 
+TEST_F(HandlerTest, EveryRefusedLoginIsReportedWithTheNameAsSentAndWhy) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> packet;
+        std::string user;  // as reported
+        LoginOutcome why;
+    };
+    std::vector<Case> cases = {
+        {"wrong password", Open("Admin", "secreT!"), "Admin", LoginOutcome::WrongPassword},
+        {"unknown user", Open("root", "Secret"), "root", LoginOutcome::UnknownUser},
+        {"scramble kind 3", Open("admin", "Secret", 3), "admin", LoginOutcome::BadScramble},
+        {"name up to its zero byte", Open(std::string("ro\0ot", 5), "Secret"), "ro", LoginOutcome::UnknownUser},
+    };
+    auto beyond = Open("admin", "Secret");
+    beyond[17] = 60;
+    cases.push_back({"lengths beyond the packet: no name", beyond, "", LoginOutcome::Malformed});
+    for (auto& c : cases) {
+        RemoteSession s;
+        backend_.refusals.clear();
+        EXPECT_EQ(HandleWSRequest(c.packet, s, backend_), HANDLE_CLOSE) << c.what;
+        ASSERT_EQ(backend_.refusals.size(), 1u) << c.what;
+        EXPECT_EQ(backend_.refusals[0].first, c.user) << c.what;
+        EXPECT_EQ(backend_.refusals[0].second, c.why) << c.what;
+    }
+    backend_.refusals.clear();
+    Login("admin", "Secret");
+    EXPECT_TRUE(backend_.refusals.empty()) << "an accepted login is not reported";
+}
+
 TEST_F(HandlerTest, StatusesOfMalformedAndUnauthorisedPackets) {
     struct Case {
         const char* what;
@@ -208,7 +237,7 @@ TEST_F(HandlerTest, TheServerDecidesWhichRequestsAReadOnlySessionMayRun) {
         {"hot fix access read", FirmwarePacket(0x1000000A, U32Block(0xFFFFFFFF), 0), true},
         {"block read", FirmwarePacket(0, std::vector<uint8_t>(512), 0, ca::SVC_READ_BLOCKS), true},
         {"driver version", CommandPacket(ca::REQ_DRIVER_VERSION, 0, 0, 0), true},
-        {"event read", CommandPacket(ca::REQ_READ_EVENT, 1, 294, 0), true},
+        {"event read, the consoles' mode", CommandPacket(ca::REQ_READ_EVENT, 0, 294, 0), true},
         {"firmware download 0x40", FirmwarePacket(0x40, std::vector<uint8_t>(100), 1), false},
         {"firmware download 0x4C", FirmwarePacket(0x4C, std::vector<uint8_t>(44), 1), false},
         {"flash access 0x47", FirmwarePacket(0x47, std::vector<uint8_t>(44), 1), false},
@@ -223,6 +252,10 @@ TEST_F(HandlerTest, TheServerDecidesWhichRequestsAReadOnlySessionMayRun) {
         {"unknown sub-opcode", FirmwarePacket(0x999, std::vector<uint8_t>(4), 1), false},
         {"block write", FirmwarePacket(0, std::vector<uint8_t>(512), 1, ca::SVC_WRITE_BLOCKS), false},
         {"raw command", FirmwarePacket(0, std::vector<uint8_t>(16), 1, 2, ca::CLASS_RAW_COMMAND), false},
+        {"event read, the service's mode", CommandPacket(ca::REQ_READ_EVENT, 1, 294, 1), false},
+        {"event read, the trap poll's mode", CommandPacket(ca::REQ_READ_EVENT, 2, 294, 1), false},
+        {"event read, the notifier's mode", CommandPacket(ca::REQ_READ_EVENT, 4, 294, 1), false},
+        {"event read, a mode no program uses", CommandPacket(ca::REQ_READ_EVENT, 3, 294, 1), false},
         {"event buffer clear", CommandPacket(ca::REQ_READ_EVENT, 254, 294, 1), false},
         {"lock inside RF_REQUEST", CommandPacket(ca::REQ_LOCK, 1, 0, 1), false},
         {"suspend drives", CommandPacket(ca::REQ_SUSPEND_DRIVES, 1, 2, 1), false},
@@ -289,6 +322,63 @@ TEST_F(HandlerTest, DataOutsideThePacketIsABadPacket) {
         ASSERT_EQ(Handle(p), HANDLE_KEEP) << c.what;
         EXPECT_EQ(GetU16(p, 6), ca::RS_BAD_PACKET) << c.what;
         EXPECT_EQ(backend_.seen.size(), calls) << c.what;
+    }
+}
+
+// A raw command (class 3) with a 16-byte block 1 and an 8-byte block 2, as the client packs it.
+std::vector<uint8_t> RawCommandPacket() {
+    ca::FirmwareRequest body;
+    body.SetService(2);
+    body.SetBlock1Length(16);
+    body.SetBlock2Length(8);
+    std::vector<uint8_t> block1(16), block2(8);
+    ca::RequestRecord r = ca::FirmwareRecord(ca::CLASS_RAW_COMMAND, 0, body.Span(), block1);
+    r.block2 = block2;
+    std::vector<uint8_t> p;
+    EXPECT_EQ(ca::BuildRequestPacket(kWord, 0, r, p), ca::RESULT_OK);
+    return p;
+}
+
+TEST_F(HandlerTest, TheBlockWordsOfTheHeaderAreChecked) {
+    session_.level = ca::LEVEL_FULL;
+    struct Case {
+        const char* what;
+        bool raw;             // the raw command, else the controller information read
+        size_t word;          // 26, 28 or 30
+        uint16_t value;
+        uint16_t status;
+        ptrdiff_t block2At;   // where the request's block 2 lies, -1 none
+    };
+    // The information read's body lies at 56 to 120; the raw command's packet is 145 bytes.
+    const Case cases[] = {
+        {"information read as packed", false, 28, 76, ca::RS_DONE, -1},
+        {"block-1 field at the body's first byte", false, 28, 56, ca::RS_DONE, -1},
+        {"block-1 field at the body's last whole field", false, 28, 116, ca::RS_DONE, -1},
+        {"block-1 field across the body's end (118)", false, 28, 118, ca::RS_BAD_PACKET, -1},
+        {"block-1 field in the header (40)", false, 28, 40, ca::RS_BAD_PACKET, -1},
+        {"block-1 field past the body (200)", false, 28, 200, ca::RS_BAD_PACKET, -1},
+        {"block-2 field past the body (200)", false, 30, 200, ca::RS_BAD_PACKET, -1},
+        {"raw command as packed", true, 26, 16, ca::RS_DONE, 136},
+        {"word 26 places block 2 at the packet's last bytes", true, 26, 17, ca::RS_DONE, 137},
+        {"word 26 moves block 2 out of the packet", true, 26, 30, ca::RS_BAD_PACKET, -1},
+        {"word 26 of 0xFFFF", true, 26, 0xFFFF, ca::RS_BAD_PACKET, -1},
+        {"raw command, block-2 field across the body's end", true, 30, 118, ca::RS_BAD_PACKET, -1},
+    };
+    for (const auto& c : cases) {
+        auto p = c.raw ? RawCommandPacket() : FirmwarePacket(0x28, std::vector<uint8_t>(84), 1);
+        if (c.raw) {
+            ASSERT_EQ(p.size(), 145u);
+        }
+        PutU16(p, c.word, c.value);
+        const size_t calls = backend_.seen.size();
+        ASSERT_EQ(Handle(p), HANDLE_KEEP) << c.what;
+        EXPECT_EQ(GetU16(p, 6), c.status) << c.what;
+        const bool ran = c.status == ca::RS_DONE;
+        ASSERT_EQ(backend_.seen.size(), calls + (ran ? 1 : 0)) << c.what << ": runs only when sound";
+        if (ran && c.block2At >= 0) {
+            ASSERT_EQ(backend_.seen.back().record.block2.size(), 8u) << c.what;
+            EXPECT_EQ(backend_.seen.back().record.block2.data(), p.data() + c.block2At) << c.what;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "access/firmware_requests.h"
 #include "access/remote_packet.h"
 #include "access/transport_table.h"
+#include "platform/service/event_log.h"
 #include "platform/service/service_types.h"
 #include "ulo_service_fixture.h"
 
@@ -48,6 +49,29 @@ TEST_F(RemoteServerTest, LoginCountReadAndClose) {
     ASSERT_TRUE(close);
     EXPECT_EQ(ca::GetU16(*close, 6), ca::RS_DONE);
     EXPECT_TRUE(c.ClosedByServer());
+}
+
+TEST_F(RemoteServerTest, ARefusedLoginIsLoggedAsAWarningWithTheNameMadePrintable) {
+    {
+        TestClient c(Port());
+        EXPECT_FALSE(c.Login("evil\nname\x1B[31m\\", "not-the-password", ca::SCRAMBLE_PLAIN));
+        EXPECT_TRUE(c.ClosedByServer());
+    }
+    svc::EventLogRecord entry;
+    ASSERT_TRUE(WaitFor([&] {
+        svc::EventLogContents log;
+        if (!svc::ReadEventLog(log)) return false;
+        for (const auto& r : log.records)
+            if (r.eventId == EVMSG_LOGIN_REFUSED) entry = r;
+        return entry.eventId == EVMSG_LOGIN_REFUSED;
+    }));
+    EXPECT_EQ(entry.source, "Ombrix");
+    EXPECT_EQ(entry.type, svc::EVENTLOG_WARNING_TYPE);
+    const std::vector<std::string> strings = {"evil\\x0Aname\\x1B[31m\\x5C", "127.0.0.1", "unknown user"};
+    EXPECT_EQ(entry.strings, strings);
+    EXPECT_TRUE(entry.data.empty());
+    EXPECT_EQ(svc::FormatMessageText(ServiceMessageTable().at(EVMSG_LOGIN_REFUSED), entry.strings),
+              "A login as \"evil\\x0Aname\\x1B[31m\\x5C\" from 127.0.0.1 was refused: unknown user.\r\n");
 }
 
 TEST_F(RemoteServerTest, FramingOnTheStream) {

@@ -26,15 +26,18 @@ public:
     std::function<void(ctrlaccess::RequestRecord&)> onRequest;
     std::vector<SeenRequest> seen;
     std::vector<std::string> loginPasswords;
+    std::vector<std::pair<std::string, LoginOutcome>> refusals;  // user name as sent, why
 
     bool WaitUntilServing() override { return serving; }
-    bool ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override {
+    LoginOutcome ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override {
         loginPasswords.emplace_back(password);
         auto it = users.find(FoldCase(user));
-        if (it == users.end() || FoldCase(it->second.first) != FoldCase(password)) return false;
+        if (it == users.end()) return LoginOutcome::UnknownUser;
+        if (FoldCase(it->second.first) != FoldCase(password)) return LoginOutcome::WrongPassword;
         level = it->second.second;
-        return true;
+        return LoginOutcome::Accepted;
     }
+    void LoginRefused(std::string_view user, LoginOutcome why) override { refusals.push_back({std::string(user), why}); }
     ctrlaccess::ResultCode ControllerCount(uint32_t& n) override {
         n = count;
         return 0;

@@ -77,15 +77,67 @@ TEST_F(UserTableTest, WhoMayLogIn) {
     // The entry after one without access_N is never reached: the table ends there.
     uint16_t level;
     EXPECT_FALSE(ValidateUser("late", "pw", level));
-    // A password written in the clear while the service runs still works, and is hashed at
-    // the next start.
+    // A password written in the clear while the service runs still works, and its first
+    // successful login hashes it (formerly it stayed in the clear until the next start).
     reg::RegKey key;
     ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
     ASSERT_EQ(key.SetValue("passwd_1", reg::RegValue::Sz("NewLook")), reg::ERROR_SUCCESS);
+    EXPECT_FALSE(ValidateUser("viewer", "oldlook", level));
+    EXPECT_EQ(Stored(1), "NewLook") << "a refused login leaves the entry as it is";
     EXPECT_TRUE(ValidateUser("viewer", "newlook", level));
-    EXPECT_EQ(HashPlainPasswords(), 1);
-    EXPECT_TRUE(IsPasswordHash(Stored(1)));
+    EXPECT_TRUE(IsPasswordHash(Stored(1))) << Stored(1);
+    EXPECT_EQ(HashPlainPasswords(), 0);
     EXPECT_TRUE(ValidateUser("viewer", "NEWLOOK", level));
+}
+
+TEST_F(UserTableTest, WhyALoginIsRefused) {
+    WriteUsers({{"admin", "Open Sesame", 0},
+                {"viewer", "Look", 1},
+                {"empty", "", 0},
+                {"level2", "pw", 2},
+                {"noaccess", "pw", 0xFFFFFFFF},
+                {"late", "pw", 0}});
+    StartService();
+    reg::RegKey key;
+    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    ASSERT_EQ(key.SetValue("passwd_0", reg::RegValue::Sz("Plain Again")), reg::ERROR_SUCCESS);
+    struct Case {
+        const char *user, *password;
+        LoginOutcome outcome;
+    } cases[] = {
+        {"viewer", "look", LoginOutcome::Accepted},
+        {"viewer", "looks", LoginOutcome::WrongPassword},
+        {"viewer", "", LoginOutcome::WrongPassword},
+        {"admin", "plain again!", LoginOutcome::WrongPassword},  // a password in the clear
+        {"nobody", "look", LoginOutcome::UnknownUser},
+        {"", "look", LoginOutcome::UnknownUser},
+        {"empty", "", LoginOutcome::UnusableEntry},
+        {"level2", "pw", LoginOutcome::UnusableEntry},
+        {"noaccess", "pw", LoginOutcome::UnusableEntry},  // no access_N: the table ends with it
+        {"late", "pw", LoginOutcome::UnknownUser},        // beyond the end
+    };
+    for (const auto& c : cases) {
+        uint16_t level = 9;
+        EXPECT_EQ(CheckUser(c.user, c.password, level), c.outcome) << c.user << "/" << c.password;
+    }
+    EXPECT_EQ(Stored(0), "Plain Again") << "only a login that matches hashes the entry";
+    ASSERT_EQ(reg::DeleteKeyTree(reg::RootKey::LocalMachine, kUserTableKey), reg::ERROR_SUCCESS);
+    uint16_t level;
+    EXPECT_EQ(CheckUser("admin", "Open Sesame", level), LoginOutcome::NoUserTable);
+}
+
+TEST_F(UserTableTest, UserControl128HashesPasswordsWrittenInTheClear) {
+    StartService();
+    reg::RegKey key;
+    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    ASSERT_EQ(key.SetValue("passwd_1", reg::RegValue::Sz("Changed Look")), reg::ERROR_SUCCESS);
+    service_->Handler(platform::service::SERVICE_USER_CONTROL_FIRST);
+    EXPECT_TRUE(IsPasswordHash(Stored(1))) << Stored(1);
+    auto hive = platform::machine::ReadWholeFile(reg::HivePath(reg::RootKey::LocalMachine), 1 << 24);
+    ASSERT_TRUE(hive);
+    EXPECT_EQ(hive->find("Changed Look"), std::string::npos);
+    uint16_t level;
+    EXPECT_TRUE(ValidateUser("viewer", "changed look", level));
 }
 
 TEST_F(UserTableTest, NoTextTheServiceWritesHoldsAPassword) {

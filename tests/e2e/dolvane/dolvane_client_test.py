@@ -1,7 +1,6 @@
 #!/usr/bin/env python3
-"""dolvane as a service under svcctl, on the default simulated machine, against a client
-written here from the remote packet layout alone: the 56-byte header, the request record,
-the login scrambling (the run-time library's rand and RANMAR, both written out below)."""
+"""dolvane as a service under svcctl, on the default simulated machine, against the client of
+dolvane_client.py."""
 
 import os
 import shutil
@@ -13,200 +12,16 @@ import tempfile
 import threading
 import time
 
-BIN = os.environ.get("RAIDSUITE_BIN", os.path.join(os.path.dirname(__file__), "../../../build/bin"))
-MAGIC = 0x564A
-KEY_CONSTANT = 0x5A3C
-RF_OPEN, RF_CLOSE, RF_NODECNT, RF_SERVER, RF_REQUEST, RF_LOCK = 0, 1, 2, 3, 6, 7
-SERVICES = r"HKLM\SYSTEM\CurrentControlSet\Services"
-USERS = SERVICES + r"\Ombrix\Parameters\IOCTLSrv"
-EVENTS = SERVICES + r"\Ombrix\Parameters\Events"
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL:", what, flush=True)
-    return condition
-
-
-# ---- generators --------------------------------------------------------------------------
-
-def lcg_stream(seed, n):
-    state, out = seed, []
-    for _ in range(n):
-        state = (state * 214013 + 2531011) & 0xFFFFFFFF
-        out.append((state >> 16) & 0x7FFF)
-    return out
-
-
-class Ranmar:
-    def __init__(self, ij, kl):
-        i, j, k, l = (ij // 177) % 177 + 2, ij % 177 + 2, (kl // 169) % 178 + 1, kl % 169
-        self.u = [0.0] * 98
-        for ii in range(1, 98):
-            s, t = 0.0, 0.5
-            for _ in range(24):
-                m = (((i * j) % 179) * k) % 179
-                i, j, k = j, k, m
-                l = (53 * l + 1) % 169
-                if (l * m) % 64 >= 32:
-                    s += t
-                t *= 0.5
-            self.u[ii] = s
-        self.c, self.cd, self.cm = 362436.0 / 16777216.0, 7654321.0 / 16777216.0, 16777213.0 / 16777216.0
-        self.i97, self.j97 = 97, 33
-
-    def next(self):
-        uni = self.u[self.i97] - self.u[self.j97]
-        if uni < 0.0:
-            uni += 1.0
-        self.u[self.i97] = uni
-        self.i97 = 97 if self.i97 == 1 else self.i97 - 1
-        self.j97 = 97 if self.j97 == 1 else self.j97 - 1
-        self.c -= self.cd
-        if self.c < 0.0:
-            self.c += self.cm
-        uni -= self.c
-        if uni < 0.0:
-            uni += 1.0
-        return uni
-
-
-def scramble(kind, seed, password):
-    if kind == 0:
-        return password
-    if kind == 1:
-        return bytes(b ^ (v & 0xFF) for b, v in zip(password, lcg_stream(seed, len(password))))
-    r = Ranmar(0, seed)
-    return bytes(b ^ (int(r.next() * 32767) & 0xFF) for b in password)
-
-
-# ---- packets ------------------------------------------------------------------------------
-
-def header(length, rtype, word12=0, b14=0, b15=0, extra=b"", b1len=0, b1field=0, b2field=0, record=b""):
-    h = struct.pack("<HHHHIHBB8sBBHHH", length, MAGIC, rtype, 0, 0, word12, b14, b15, extra.ljust(8, b"\0"),
-                    0x20, 0, b1len, b1field, b2field)
-    return h + record.ljust(24, b"\0")
-
-
-def record(command, access, rclass, parameter, data_length):
-    return struct.pack("<HBBIIHHII", command, access, rclass, parameter, 0, data_length, 0, 0, 0)
-
-
-def open_packet(user, password, kind, seed, level=0xFFFF):
-    sent = scramble(kind, seed, password)
-    data = user + sent
-    extra = bytes([len(user), len(sent), kind])
-    return header(57 + len(data), RF_OPEN, level, (seed ^ KEY_CONSTANT) & 0xFF, (seed ^ KEY_CONSTANT) >> 8,
-                  extra) + data + b"\0"
-
-
-def session_packet(rtype, session):
-    return header(57, rtype, session) + b"\0"
-
-
-def request_packet(session, command, access, rclass=0, parameter=0, data=b"", controller=0):
-    return header(57 + len(data), RF_REQUEST, session, controller, access,
-                  record=record(command, access, rclass, parameter, len(data))) + data + b"\0"
-
-
-def firmware_packet(session, sub_opcode, block, access=1, parameter=0, address=0xFFFF, service=5, rclass=9):
-    body = bytearray(64)
-    struct.pack_into("<IIHHIII", body, 0, parameter, 0, service, len(block) if service == 5 else 0, sub_opcode,
-                     address, 56 + 64)
-    length = 57 + 64 + len(block)
-    h = header(length, RF_REQUEST, session, 0, access, b1len=len(block), b1field=56 + 20 if block else 0,
-               record=record(0x20, access, rclass, 0, 64))
-    return h + bytes(body) + block + b"\0"
-
-
-def lock_packet(session, controller, lock_class, parameter):
-    return header(57, RF_LOCK, session, controller, lock_class, struct.pack("<HH", parameter & 0xFFFF, parameter >> 16)) + b"\0"
-
-
-def status(reply):
-    return struct.unpack_from("<H", reply, 6)[0]
-
-
-def result(reply):
-    return struct.unpack_from("<I", reply, 8)[0]
-
-
-class Client:
-    def __init__(self, address, port, timeout=20):
-        self.sock = socket.create_connection((address, port), timeout=timeout)
-        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        self.session = None
-
-    def send(self, data):
-        self.sock.sendall(data)
-
-    def receive(self, n):
-        out = b""
-        while len(out) < n:
-            chunk = self.sock.recv(n - len(out))
-            if not chunk:
-                return None
-            out += chunk
-        return out
-
-    def exchange(self, packet):
-        self.send(packet)
-        return self.receive(len(packet))
-
-    def closed_by_server(self):
-        try:
-            return self.sock.recv(1) == b""
-        except ConnectionResetError:
-            return True
-        except socket.timeout:
-            return False
-
-    def login(self, user, password, kind=2):
-        seed = int(time.time()) % 30082
-        reply = self.exchange(open_packet(user, password, kind, seed))
-        if reply is None or status(reply) != 0:
-            return None
-        self.session = struct.unpack_from("<H", reply, 14)[0]
-        return struct.unpack_from("<H", reply, 12)[0]
-
-    def close(self):
-        self.sock.close()
-
-
-# ---- the machine ----------------------------------------------------------------------------
-
-def run(*args, check_rc=True, timeout=60):
-    r = subprocess.run([os.path.join(BIN, args[0])] + list(args[1:]), capture_output=True, text=True, timeout=timeout)
-    if check_rc and r.returncode != 0:
-        print("command failed:", args, r.stdout, r.stderr, flush=True)
-        failures.append("command " + " ".join(args))
-    return r
-
-
-def wait_for(predicate, seconds=20):
-    deadline = time.time() + seconds
-    while time.time() < deadline:
-        if predicate():
-            return True
-        time.sleep(0.1)
-    return False
-
-
-def free_port(address):
-    s = socket.socket()
-    s.bind((address, 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+from dolvane_client import (EVENTS, MAGIC, RF_CLOSE, RF_LOCK, RF_NODECNT, RF_REQUEST, RF_SERVER, SERVICES, USERS,
+                            Client, check, failures, files_containing, firmware_packet, header, lock_packet,
+                            machine_address, prepare_machine, record, refused_logins, request_packet, result, run,
+                            session_packet, status, wait_for)
 
 
 def main():
     root = tempfile.mkdtemp(prefix="dolvane-e2e-")
     os.environ["RAIDSUITE_ROOT"] = root
-    address = "127.0.0.%d" % (2 + os.getpid() % 250)
-    port = free_port(address)
+    address, port = machine_address()
     try:
         scenario(root, address, port)
     finally:
@@ -220,17 +35,9 @@ def main():
 
 
 def scenario(root, address, port):
-    run("ctrlsim", "init", "--sample", "default", "--force")
-    run("regtool", "create", SERVICES + r"\zozarad")
-    for n, (user, password, access) in enumerate([("admin", "Secret Word", 0), ("viewer", "Look", 1), ("nolevel", "pw", None)]):
-        run("regtool", "set", USERS, "user_%d" % n, "sz", user)
-        run("regtool", "set", USERS, "passwd_%d" % n, "sz", password)
-        if access is not None:
-            run("regtool", "set", USERS, "access_%d" % n, "dword", str(access))
-    run("regtool", "set", EVENTS, "PollInterval", "dword", "1")
-    run("regtool", "set", EVENTS, "Workstations", "multi_sz", "ws1", "ws2")
-    with open(os.path.join(root, "network"), "w") as f:
-        f.write("# this machine's address\naddress = %s\nport = %d\n" % (address, port))
+    prepare_machine(root, address, port)
+    with open(os.path.join(root, "os"), "w") as f:
+        f.write("# the name this machine's messages come from\ncomputer_name = E2ESERVER\n")
 
     check(run("dolvane", "-V").stdout == "Ombrix v2.03\nThe service is not installed\n", "dolvane -V")
     check(run("dolvane", "-h").stdout.startswith("Ombrix v2.03\nUsage:\ndolvane -h,-?:\tThis help screen\n"), "dolvane -h")
@@ -294,6 +101,15 @@ def scenario(root, address, port):
     check(status(admin.exchange(bytes(outside))) == 3, "data outside the packet: status 3")
     check(status(admin.exchange(session_packet(RF_NODECNT, s ^ 0x100))) == 6, "wrong session word: status 6")
     check(status(admin.exchange(lock_packet(s, 8, 1, 0))) == 6, "RF_LOCK for controller 8: status 6")
+    # The header's block words: a pointer word must name a whole field of the body (56 to
+    # 120 here), and block 2 lies where word 26 puts it. Nothing runs otherwise.
+    raw = raw_command_packet(s)
+    check(status(admin.exchange(raw)) == 0, "a raw command as packed runs")
+    for word, value, what in ((28, 118, "block-1 field across the body's end"), (28, 40, "block-1 field in the header"),
+                              (28, 200, "block-1 field past the body"), (26, 30, "word 26 moving block 2 out")):
+        packet = bytearray(raw if word == 26 else firmware_packet(s, 0x28, bytes(84)))
+        struct.pack_into("<H", packet, word, value)
+        check(status(admin.exchange(bytes(packet))) == 3, "%s (%d at %d): status 3" % (what, value, word))
     pieces = session_packet(RF_NODECNT, s)
     admin.send(pieces[:7])
     time.sleep(0.05)
@@ -340,6 +156,15 @@ def scenario(root, address, port):
     check(status(viewer.exchange(firmware_packet(viewer.session, 0x1000001A, bytes(4), access=0))) == 0,
           "read-only: an array progress read (sent marked as a change) runs")
 
+    # Event reads: a read-only session reads in the consoles' mode (0) only; the modes of
+    # dolvane (1), the agent's trap poll (2) and the notifier (4) move their program's place in
+    # the buffer, and 254 empties it.
+    for who, c, allowed in (("read-only", viewer, (0,)), ("full access", admin, (0, 1, 2, 4, 254))):
+        for mode in (0, 1, 2, 4, 254):
+            reply = c.exchange(request_packet(c.session, 0x15, 1, mode, 0xFFFFFFFF, bytes(294)))
+            want = 0 if mode in allowed else 5
+            check(reply is not None and status(reply) == want, "%s event read mode %d: status %d" % (who, mode, want))
+
     # 20 sessions; the 21st connection is closed at once.
     sessions = [admin, viewer]
     while len(sessions) < 20:
@@ -364,6 +189,9 @@ def scenario(root, address, port):
     run("ctrlsim", "event", "async", "9", "20")
     check(wait_for(lambda: "Adapter 0" in run("netmsg", "list", "ws3").stdout), "user control 128 reaches the new list")
     check("Secret" not in dump and "secret" not in dump and "Look" not in dump, "no password in the event log")
+    messenger_switches(root)
+    refused_login_trace(root, address, port)
+    clear_passwords_hashed(root, address, port)
 
     # Pause with a request in flight, continue, stop with idle clients.
     stop = threading.Event()
@@ -421,6 +249,134 @@ def scenario(root, address, port):
         check(c.closed_by_server(), "an idle client's connection is closed at stop")
         c.close()
     check(run("dolvane", "-u").stdout.startswith("Ombrix removed."), "dolvane -u")
+
+
+def raw_command_packet(session):
+    """A raw command (class 3, service 2) with a 16-byte block 1 and an 8-byte block 2."""
+    body = bytearray(64)
+    struct.pack_into("<H", body, 8, 2)
+    struct.pack_into("<I", body, 28, 16)
+    struct.pack_into("<I", body, 52, 8)
+    h = header(57 + 64 + 24, RF_REQUEST, session, 0, 0, b1len=16, b1field=56 + 24, b2field=56 + 56,
+               record=record(0x20, 0, 3, 0, 64))
+    return h + bytes(body) + bytes(24) + b"\0"
+
+
+def controller_entries():
+    """How many controller event entries the event log holds for Ombrix."""
+    n = 0
+    for line in run("evtdump", "--source", "Ombrix").stdout.splitlines():
+        fields = line.split()
+        if len(fields) >= 4 and fields[-2] == "Ombrix" and fields[-1].isdigit() and 109 <= int(fields[-1]) <= 251:
+            n += 1
+    return n
+
+
+def inbox(name):
+    return run("netmsg", "list", name).stdout.count("From ")
+
+
+def messenger_switches(root):
+    """Each switch of messenger.conf, as dolvane loads the messenger for every message; the
+    sender is the os file's computer name."""
+    run("regtool", "set", EVENTS, "Workstations", "multi_sz", "ws3", "ws4")
+    run("svcctl", "control", "Ombrix", "128")
+    conf = os.path.join(root, "messenger.conf")
+    index = 30
+    for switch, ws3, ws4 in (("missing library", 0, 0), ("missing function", 0, 0), ("unknown WS3", 0, 1),
+                             ("# none", 1, 1)):
+        with open(conf, "w") as f:
+            f.write(switch + "\n")
+        for name in ("ws3", "ws4"):
+            run("netmsg", "clear", name)
+        # Two events: once the second's entry is written, the first's messages went or failed.
+        for _ in range(2):
+            before = controller_entries()
+            run("ctrlsim", "event", "async", "9", str(index))
+            index += 1
+            check(wait_for(lambda: controller_entries() > before), "%s: the event is logged" % switch)
+        got3, got4 = inbox("ws3"), inbox("ws4")
+        check((got3 > 0) == (ws3 > 0) and (got4 > 0) == (ws4 > 0),
+              "%s: ws3 got %d, ws4 got %d messages" % (switch, got3, got4))
+    os.remove(conf)
+    senders = [line for line in run("netmsg", "list", "ws4").stdout.splitlines() if line.startswith("From ")]
+    check(senders and all(line.startswith("From E2ESERVER at ") for line in senders),
+          "messages come from the os file's computer name: %s" % senders)
+
+
+def refused_login_trace(root, address, port):
+    """Refused logins are logged per peer, one entry a second with the rest folded in, and
+    a peer refused five times within a minute waits 2 s for each further refusal while
+    other peers are served at once."""
+    guesser, other, stranger = "127.0.1.1", "127.0.1.2", "127.0.1.3"
+    guesses = [b"Guess-%04d-pw" % n for n in range(7)]
+    for guess in guesses[:5]:
+        c = Client(address, port, source=guesser)
+        check(c.login(b"admin", guess) is None and c.closed_by_server(), "a wrong guess is refused")
+        c.close()
+    c = Client(address, port, source=stranger)
+    check(c.login(b"nobody-here", guesses[6]) is None, "an unknown user is refused")
+    c.close()
+    done = threading.Event()
+    answer = {}
+
+    def sixth():
+        c = Client(address, port, source=guesser)
+        began = time.time()
+        answer["level"] = c.login(b"admin", guesses[5])
+        answer["took"] = time.time() - began
+        c.close()
+        done.set()
+
+    worker = threading.Thread(target=sixth)
+    worker.start()
+    c = Client(address, port, source=other)
+    check(c.login(b"admin", b"Secret Word") == 0, "another peer logs in while the guesser waits")
+    check(not done.is_set(), "the guesser's sixth refusal is still held back")
+    c.close()
+    worker.join(30)
+    check(answer.get("level", 0) is None, "the sixth guess is refused")
+    check(answer.get("took", 0) >= 1.9, "the sixth refusal came after the delay: %.2f s" % answer.get("took", 0))
+
+    # Six refusals: the entries of the guesser account for each of them once.
+    def accounted():
+        n = 0
+        for _, reason in refused_logins(guesser):
+            n += 1
+            if "(and " in reason:
+                n += int(reason.split("(and ")[1].split()[0])
+        return n
+    check(wait_for(lambda: accounted() == 6, 10), "six refusals logged: %s" % refused_logins(guesser))
+    entries = refused_logins(guesser)
+    check(entries and entries[0] == ("admin", "wrong password"), "the first entry: %s" % entries[:1])
+    check(refused_logins(stranger) == [("nobody-here", "unknown user")],
+          "the unknown user's entry names it as sent: %s" % refused_logins(stranger))
+    check(not refused_logins(other), "the other peer's login left no entry")
+    found = files_containing(root, guesses + [b"Secret Word", b"secret word", b"Secret Wort"])
+    check(not found, "no password text in the machine directory: %s" % found)
+
+
+def clear_passwords_hashed(root, address, port):
+    """A user written in the clear while the service runs is hashed by its first login, and
+    one written before control 128 by the control."""
+    run("regtool", "set", USERS, "user_2", "sz", "late")
+    run("regtool", "set", USERS, "passwd_2", "sz", "Fresh Start 42")
+    run("regtool", "set", USERS, "access_2", "dword", "1")
+    c = Client(address, port)
+    check(c.login(b"late", b"fresh start 42") == 1, "a user added while running logs in")
+    c.close()
+    check(run("regtool", "get", USERS, "passwd_2").stdout.startswith("pbkdf2-sha256$"), "its first login hashed it")
+    run("regtool", "set", USERS, "user_3", "sz", "later")
+    run("regtool", "set", USERS, "passwd_3", "sz", "Clear Until 128")
+    run("regtool", "set", USERS, "access_3", "dword", "0")
+    run("svcctl", "control", "Ombrix", "128")
+    check(wait_for(lambda: run("regtool", "get", USERS, "passwd_3").stdout.startswith("pbkdf2-sha256$"), 10),
+          "control 128 hashed it")
+    c = Client(address, port)
+    check(c.login(b"later", b"Clear Until 128") == 0, "and it logs in")
+    c.close()
+    found = files_containing(root, [b"Fresh Start 42", b"fresh start 42", b"Clear Until 128", b"clear until 128"])
+    check(not found, "no clear password in the machine directory: %s" % found)
 
 
 # Every changing request of the request table (name, sub-opcode, data length, the access

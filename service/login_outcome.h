@@ -1,0 +1,33 @@
+#pragma once
+// How a login (RF_OPEN) ended, and the words a refused one is logged with. The client is
+// told no more than "refused" whatever the reason.
+
+#include <cstdint>
+#include <string_view>
+
+namespace dolvane {
+
+enum class LoginOutcome : uint8_t {
+    Accepted,
+    Malformed,      // the user name or password reaches beyond the packet
+    BadScramble,    // an unknown scramble kind, or a key outside the seeds
+    NoUserTable,    // the user table's key cannot be opened
+    UnknownUser,
+    WrongPassword,
+    UnusableEntry,  // the user's entry has an empty password or an access level above 1
+};
+
+constexpr std::string_view LoginOutcomeText(LoginOutcome outcome) {
+    switch (outcome) {
+        case LoginOutcome::Accepted: return "accepted";
+        case LoginOutcome::Malformed: return "malformed login packet";
+        case LoginOutcome::BadScramble: return "unknown password scrambling";
+        case LoginOutcome::NoUserTable: return "no user table";
+        case LoginOutcome::UnknownUser: return "unknown user";
+        case LoginOutcome::WrongPassword: return "wrong password";
+        case LoginOutcome::UnusableEntry: return "the user's entry allows no login";
+    }
+    return "refused";
+}
+
+}  // namespace dolvane
