@@ -216,11 +216,7 @@ TEST_F(MailSpoolerTest, StopEndsTheWaitOnASilentServerAndTheMailStays) {
     Serve({"--silent"});
     Conf("smtp 127.0.0.1:" + std::to_string(port_) + "\ntimeout 60000\n");
     Queue("admin@example.org", "held");
-    auto connections = [&] {
-        size_t n = 0;
-        for (const std::string& l : server_.Lines()) n += l.rfind("ACCEPTED", 0) == 0;
-        return n;
-    };
+    auto connections = [&] { return server_.Count("ACCEPTED"); };
     // The recorder's start was seen by a connection of its own.
     const size_t before = connections();
     auto accepted = [&] { return connections() > before; };

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -106,12 +107,23 @@ public:
             pid_ = 0;
             return false;
         }
+        const bool silent = std::find(options.begin(), options.end(), "--silent") != options.end();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        bool listening = false;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (Listening(port)) return true;
+            listening = listening || Listening(port);
+            // A silent server writes down the probe's connection: the count starts after it.
+            if (listening && (!silent || Count("CLOSED") > 0)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
+    }
+
+    // Lines of the silent server that begin with `kind` ("ACCEPTED", "CLOSED").
+    size_t Count(const char* kind) const {
+        size_t n = 0;
+        for (const std::string& l : Lines()) n += l.rfind(kind, 0) == 0;
+        return n;
     }
 
     // SIGTERM, then SIGKILL when it has not ended within five seconds.
