@@ -130,9 +130,7 @@ void CMavrelWnd::StopMail() {
 void CMavrelWnd::SaveSettings() {
     std::string error;
     if (!WriteNotifierSettings(settings_, &error))
-        ShowNotifierError(this, MB_ICONSTOP,
-                          FitMiddle("Cannot write the settings file ", (SettingsDirectory() / kSettingsFileName).string(),
-                                    ": " + error, kMaxErrorChars));
+        ShowNotifierError(this, MB_ICONSTOP, "Cannot write the settings file " + std::string(kSettingsFileName) + ": " + error);
 }
 
 void CMavrelWnd::OnTimer(UINT id) {
@@ -197,19 +195,20 @@ void CMavrelWnd::SendMail() {
     for (const std::string& recipient : settings_.recipients) {
         const platform::mail::ULONG rc = mapi_.SendEventMail(recipient, mailBody_);
         if (rc != platform::mail::SUCCESS_SUCCESS)
-            MailFailed(recipient, "MAPISendMail failed (" + std::to_string(rc) + "); the mail is not kept", true);
+            MailFailed(recipient, "MAPISendMail failed (" + std::to_string(rc) + "); the mail is not kept");
     }
     spooler_.Kick();
     if (!HasTimer(kMailReportTimerId)) SetTimer(kMailReportTimerId, kMailReportIntervalMs);
 }
 
-void CMavrelWnd::MailFailed(std::string_view recipient, std::string_view why, bool showBox) {
+void CMavrelWnd::LogMailLine(std::string_view recipient, std::string_view why) {
     if (log_.IsOpen())
         log_.Write("Cannot send mail to " + std::string(recipient) + " at " + TimeText() + ": " + std::string(why) + "\n\n");
-    if (mailFailing_ || !showBox) {
-        mailFailing_ = true;
-        return;
-    }
+}
+
+void CMavrelWnd::MailFailed(std::string_view recipient, std::string_view why) {
+    LogMailLine(recipient, why);
+    if (mailFailing_) return;
     mailFailing_ = true;
     // One box for a run of failures; from the message loop, as the popups are.
     std::string text = FitMiddle("Cannot send mail to " + std::string(recipient) + ": ", why,
@@ -228,8 +227,10 @@ void CMavrelWnd::TakeMailReports(bool showBox) {
         for (const std::string& address : r.to) to += (to.empty() ? "" : ", ") + address;
         if (to.empty()) to = r.mail;
         const std::string waiting = r.waiting == 1 ? "1 mail waits in the outbox" : std::to_string(r.waiting) + " mails wait in the outbox";
-        if (r.stopped) MailFailed(to, "not sent before the mail output stopped; " + waiting, false);
-        else MailFailed(to, r.answer + "; " + waiting, showBox);
+        // A wait cut short by the exit or by mail switched off is said in the log alone.
+        if (r.stopped) LogMailLine(to, "not sent before the mail output stopped; " + waiting);
+        else if (showBox) MailFailed(to, r.answer + "; " + waiting);
+        else LogMailLine(to, r.answer + "; " + waiting);
     }
     if (!busy) KillTimer(kMailReportTimerId);
 }

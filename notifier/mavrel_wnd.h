@@ -61,7 +61,9 @@ private:
     void DeliverEvent(const std::string& stamp, const std::string& text, bool first);
     void SendToWorkstations(std::string_view text);
     void SendMail();
-    void MailFailed(std::string_view recipient, std::string_view why, bool showBox);
+    // A failed mail: its log line, and a box when it is the first failure after a success.
+    void MailFailed(std::string_view recipient, std::string_view why);
+    void LogMailLine(std::string_view recipient, std::string_view why);
     bool ReadNextEvent(struct EventReadState& state);
 
     NotifierSettings settings_;

@@ -341,13 +341,4 @@ std::string DotStuff(std::string_view mail) {
     return out;
 }
 
-bool SmtpSend(const std::string& host, uint16_t port, int timeoutMs, const SmtpEnvelope& envelope,
-              std::string_view mail, std::string& error) {
-    SmtpSession session({host, port, timeoutMs}, envelope.helo);
-    if (!session.Open(error)) return false;
-    const SmtpOutcome outcome = session.Send(envelope, mail, error);
-    if (outcome != SmtpOutcome::Lost) session.Close();
-    return outcome == SmtpOutcome::Sent;
-}
-
 }  // namespace platform::mail

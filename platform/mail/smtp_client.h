@@ -61,11 +61,6 @@ private:
     std::set<std::string> extensions_;  // upper case keywords of the EHLO reply
 };
 
-// Sends one mail in a session of its own. False with `error` on a refusal, a broken connection
-// or a wait beyond timeoutMs.
-bool SmtpSend(const std::string& host, uint16_t port, int timeoutMs, const SmtpEnvelope& envelope,
-              std::string_view mail, std::string& error);
-
 // The data as it goes after DATA: a '.' at a line's start doubled, ended with CRLF "." CRLF.
 std::string DotStuff(std::string_view mail);
 
