@@ -1,6 +1,7 @@
 #include "notifier/mavrel_wnd.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "access/event_record.h"
 #include "access/event_text.h"
@@ -8,6 +9,7 @@
 #include "notifier/cp1252.h"
 #include "notifier/notifier_resources.h"
 #include "notifier/settings_dlg.h"
+#include "notifier/utf8_text.h"
 #include "notifier/workstation_message.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/dialog.h"
@@ -24,9 +26,15 @@ namespace {
 
 constexpr int kMaxEventsPerTick = 100;
 constexpr size_t kMailBodyBytes = 20000;
-constexpr size_t kMaxErrorChars = 260;
 constexpr int kWidth = 140;
 constexpr int kHeight = 120;
+constexpr UINT kMailReportIntervalMs = 200;
+
+std::string TimeText() {
+    std::string t = AsctimeText(std::time(nullptr));
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+}
 
 }  // namespace
 
@@ -36,7 +44,7 @@ struct EventReadState {
 };
 
 void ShowNotifierError(CWnd* window, UINT icon, std::string_view text) {
-    ShowMessageBox(Cp1252ToUtf8(text.substr(0, std::min(text.size(), kMaxErrorChars))), kTitle, MB_OK | icon, window);
+    ShowMessageBox(Utf8Head(text, kMaxErrorChars), kTitle, MB_OK | icon, window);
 }
 
 CMavrelWnd::CMavrelWnd() {
@@ -100,7 +108,8 @@ void CMavrelWnd::OpenLog() {
     std::string error;
     if (log_.Open(settings_.logName, &error)) return;
     settings_.log = false;
-    ShowNotifierError(this, MB_ICONSTOP, "Cannot open the log file " + settings_.logName + ": " + error);
+    // A long name is cut, never the reason after it.
+    ShowNotifierError(this, MB_ICONSTOP, FitMiddle("Cannot open the log file ", settings_.logName, ": " + error, kMaxErrorChars));
 }
 
 void CMavrelWnd::StartMail() {
@@ -111,7 +120,12 @@ void CMavrelWnd::StartMail() {
     settings_.mail = false;
 }
 
-void CMavrelWnd::StopMail() { mapi_.Unload(); }
+void CMavrelWnd::StopMail() {
+    // Mail that has not gone waits in the outbox; what the round found so far is logged.
+    spooler_.Stop();
+    TakeMailReports(false);
+    mapi_.Unload();
+}
 
 void CMavrelWnd::SaveSettings() {
     std::string error;
@@ -121,6 +135,7 @@ void CMavrelWnd::SaveSettings() {
 
 void CMavrelWnd::OnTimer(UINT id) {
     if (id == kPollTimer) PollControllerEvents();
+    if (id == kMailReportTimerId) TakeMailReports();
 }
 
 bool CMavrelWnd::ReadNextEvent(EventReadState& state) {
@@ -147,7 +162,8 @@ void CMavrelWnd::PollControllerEvents() {
     EventReadState state;
     int delivered = 0;
     while (delivered < kMaxEventsPerTick && ReadNextEvent(state)) {
-        const std::string text = ca::EventText(state.request.record);
+        // Event texts are code page 1252: from here on every text is UTF-8.
+        const std::string text = Cp1252ToUtf8(ca::EventText(state.request.record));
         const std::string stamp = AsctimeText(state.request.record.eventTime);
         DeliverEvent(stamp, text, delivered == 0);
         ++delivered;
@@ -174,8 +190,49 @@ void CMavrelWnd::SendToWorkstations(std::string_view text) {
 }
 
 void CMavrelWnd::SendMail() {
-    const std::string body = Cp1252ToUtf8(mailBody_);
-    for (const std::string& recipient : settings_.recipients) mapi_.SendEventMail(recipient, body);
+    // Each mail goes to the outbox at once; the spooler takes the outbox to the server beside
+    // the window, the oldest first.
+    for (const std::string& recipient : settings_.recipients) {
+        const platform::mail::ULONG rc = mapi_.SendEventMail(recipient, mailBody_);
+        if (rc != platform::mail::SUCCESS_SUCCESS)
+            MailFailed(recipient, "MAPISendMail failed (" + std::to_string(rc) + "); the mail is not kept");
+    }
+    spooler_.Kick();
+    if (!HasTimer(kMailReportTimerId)) SetTimer(kMailReportTimerId, kMailReportIntervalMs);
+}
+
+void CMavrelWnd::LogMailLine(std::string_view recipient, std::string_view why) {
+    if (log_.IsOpen())
+        log_.Write("Cannot send mail to " + std::string(recipient) + " at " + TimeText() + ": " + std::string(why) + "\n\n");
+}
+
+void CMavrelWnd::MailFailed(std::string_view recipient, std::string_view why) {
+    LogMailLine(recipient, why);
+    if (mailFailing_) return;
+    mailFailing_ = true;
+    // One box for a run of failures; from the message loop, as the popups are.
+    std::string text = FitMiddle("Cannot send mail to " + std::string(recipient) + ": ", why,
+                                 "\nMavrel tries again when it next sends mail.", kMaxErrorChars);
+    PostWindowCall(*this, [this, text] { ShowNotifierError(this, MB_ICONEXCLAMATION, text); });
+}
+
+void CMavrelWnd::TakeMailReports(bool showBox) {
+    const bool busy = spooler_.Busy();
+    for (const platform::mail::DeliveryReport& r : spooler_.TakeReports()) {
+        if (r.sent) {
+            mailFailing_ = false;
+            continue;
+        }
+        std::string to;
+        for (const std::string& address : r.to) to += (to.empty() ? "" : ", ") + address;
+        if (to.empty()) to = r.mail;
+        const std::string waiting = r.waiting == 1 ? "1 mail waits in the outbox" : std::to_string(r.waiting) + " mails wait in the outbox";
+        // A wait cut short by the exit or by mail switched off is said in the log alone.
+        if (r.stopped) LogMailLine(to, "not sent before the mail output stopped; " + waiting);
+        else if (showBox) MailFailed(to, r.answer + "; " + waiting);
+        else LogMailLine(to, r.answer + "; " + waiting);
+    }
+    if (!busy) KillTimer(kMailReportTimerId);
 }
 
 void CMavrelWnd::OnPopupMessage() {
@@ -193,6 +250,9 @@ void CMavrelWnd::OnPopupMessage() {
 
 void CMavrelWnd::OnDestroy() {
     KillTimer(kPollTimer);
+    // The spooler's wait ends at once: exit never waits for a server.
+    spooler_.Stop();
+    TakeMailReports(false);
     mapi_.Unload();
     log_.Close();
     if (accessOpen_) ca::AccessExit();

@@ -12,6 +12,7 @@
 #include "notifier/notifier_settings.h"
 #include "notifier/popup_ring.h"
 #include "platform/gui/frame_wnd.h"
+#include "platform/mail/mail_spooler.h"
 
 namespace notifier {
 
@@ -49,25 +50,37 @@ public:
     const PopupRing& Ring() const { return ring_; }
     bool LogOpen() const { return log_.IsOpen(); }
     bool MailReady() const { return mapi_.Ready(); }
+    // Mail is on its way to the server (the spooler's round is under way or its reports wait).
+    bool MailBusy() const { return spooler_.Busy() || HasTimer(kMailReportTimerId); }
+    // The spooler's reports: each failure a log line, the first after a success a box.
+    void TakeMailReports(bool showBox = true);
+
+    static constexpr UINT kMailReportTimerId = 112;
 
 private:
     void DeliverEvent(const std::string& stamp, const std::string& text, bool first);
     void SendToWorkstations(std::string_view text);
     void SendMail();
+    // A failed mail: its log line, and a box when it is the first failure after a success.
+    void MailFailed(std::string_view recipient, std::string_view why);
+    void LogMailLine(std::string_view recipient, std::string_view why);
     bool ReadNextEvent(struct EventReadState& state);
 
     NotifierSettings settings_;
     PopupRing ring_;
     NotifierLog log_;
     MapiClient mapi_;
+    platform::mail::MailSpooler spooler_;
     std::string mailBody_;
+    bool mailFailing_ = false;
     bool accessOpen_ = false;
     bool readFailing_ = false;
     bool showingPopup_ = false;
 };
 
-// ShowNotifierError: the text (at most 260 characters) in a box titled "Mavrel", never used
-// as a format.
+// ShowNotifierError: the text (UTF-8, at most 260 characters) in a box titled "Mavrel", never
+// used as a format.
 void ShowNotifierError(CWnd* window, UINT icon, std::string_view text);
+inline constexpr size_t kMaxErrorChars = 260;
 
 }  // namespace notifier

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "notifier/utf8_text.h"
 #include "platform/machine/machine_root.h"
 
 namespace notifier {
@@ -48,8 +49,8 @@ bool ReadNames(std::string_view bytes, size_t offset, size_t count, std::vector<
 }  // namespace
 
 std::string FieldText(std::string_view field, size_t maxChars) {
-    field = field.substr(0, std::min(field.size(), maxChars));
-    return std::string(field.substr(0, field.find('\0')));
+    field = field.substr(0, field.find('\0'));
+    return field.size() <= maxChars ? std::string(field) : Utf8HeadBytes(field, maxChars);
 }
 
 std::string EncodeSettingsFile(const NotifierSettings& s) {

@@ -57,7 +57,8 @@ NotifierSettings ReadNotifierSettings();
 // stays and `error` says why.
 bool WriteNotifierSettings(const NotifierSettings& settings, std::string* error = nullptr);
 
-// A name cut to a field: at most `maxChars` bytes, ending at its first zero.
+// A name cut to a field: at most `maxChars` bytes, ending at its first zero; a cut never
+// splits a UTF-8 character.
 std::string FieldText(std::string_view field, size_t maxChars);
 
 }  // namespace notifier

@@ -1,11 +1,13 @@
 #include "notifier/popup_ring.h"
 
+#include "notifier/utf8_text.h"
+
 namespace notifier {
 
 int PopupRing::Put(std::string_view text) {
     if (Full()) return -1;
     const int index = write_;
-    texts_[size_t(index)] = std::string(text.substr(0, std::min(text.size(), kMaxChars)));
+    texts_[size_t(index)] = Utf8Head(text, kMaxChars);
     if (read_ < 0) read_ = index;
     write_ = (write_ + 1) % kEntries;
     return index;

@@ -15,7 +15,7 @@ public:
 
     bool Empty() const { return read_ < 0; }
     bool Full() const { return write_ == read_; }
-    // Stores the text (cut to 199 bytes) and returns its index; -1 when the ring is full.
+    // Stores the text (UTF-8, cut to 199 characters) and returns its index; -1 when the ring is full.
     int Put(std::string_view text);
     // The oldest waiting text (empty when none).
     const std::string& Front() const;

@@ -2,12 +2,22 @@
 
 #include <vector>
 
-#include "notifier/cp1252.h"
 #include "platform/messenger/messenger_library.h"
 
 namespace notifier {
 
 namespace msg = platform::messenger;
+
+namespace {
+
+std::u16string Utf16Head(std::u16string text, size_t maxUnits) {
+    if (text.size() <= maxUnits) return text;
+    text.resize(maxUnits);
+    if (!text.empty() && text.back() >= 0xD800 && text.back() <= 0xDBFF) text.pop_back();
+    return text;
+}
+
+}  // namespace
 
 MessageResult SendWorkstationMessage(std::string_view text, std::string_view name) {
     msg::MessengerLibrary* library = msg::LoadMessengerLibrary("NetApi32.Dll");
@@ -17,10 +27,8 @@ MessageResult SendWorkstationMessage(std::string_view text, std::string_view nam
         msg::FreeMessengerLibrary(library);
         return MessageResult::MessengerMissing;
     }
-    std::u16string body = msg::ToUtf16(Cp1252ToUtf8(text));
-    if (body.size() > kMaxMessageChars) body.resize(kMaxMessageChars);
-    std::u16string to = msg::ToUtf16(Cp1252ToUtf8(name));
-    if (to.size() > kMaxWorkstationChars) to.resize(kMaxWorkstationChars);
+    const std::u16string body = Utf16Head(msg::ToUtf16(text), kMaxMessageChars);
+    const std::u16string to = Utf16Head(msg::ToUtf16(name), kMaxWorkstationChars);
     // The buffer as the messenger takes it: UTF-16 little-endian, without its terminating zero.
     std::vector<uint8_t> buffer;
     for (char16_t c : body) {

@@ -10,8 +10,9 @@ inline constexpr size_t kMaxWorkstationChars = 127;
 
 enum class MessageResult { Sent, Failed, MessengerMissing };
 
-// SendWorkstationMessage: the event text (code page 1252) as UTF-16, cut to 199 characters,
-// from this machine to the name (cut to 127 characters).
+// SendWorkstationMessage: the text and the name (both UTF-8) as UTF-16, the text cut to 199
+// characters and the name to 127, from this machine to the name. A cut never splits a
+// surrogate pair.
 MessageResult SendWorkstationMessage(std::string_view text, std::string_view name);
 
 }  // namespace notifier

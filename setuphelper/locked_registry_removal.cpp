@@ -1,4 +1,7 @@
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,18 +33,29 @@ struct OpenedKey {
 
 bool NoFailure(reg::RegStatus s) { return s == reg::ERROR_SUCCESS || s == reg::ERROR_FILE_NOT_FOUND; }
 
+// A step that failed on a key that is there: one line on standard error (pellumcall's, or
+// the setup program's), so the failure is seen although the result ignores it.
+void ReportStep(reg::RegStatus s, std::string_view what, std::string_view key) {
+    if (NoFailure(s)) return;
+    const std::string line =
+        "pellum: LockedRegistryRemoval: " + std::string(what) + " " + std::string(key) + ": error " + std::to_string(s) + "\n";
+    for (std::string_view rest = line; !rest.empty();) {
+        const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        rest.remove_prefix(size_t(n));
+    }
+}
+
 int32_t RemoveLockedKeys() {
     const reg::ExplicitAccess entry{kAllRights, reg::SET_ACCESS, reg::NO_INHERITANCE,
                                     {reg::TrusteeKind::Administrators, 0}};
     reg::Acl openList;
-    if (reg::RegStatus s = reg::SetEntriesInAcl({&entry, 1}, nullptr, openList); s != reg::ERROR_SUCCESS)
-        return static_cast<int32_t>(s);
+    const reg::RegStatus built = reg::SetEntriesInAcl({&entry, 1}, nullptr, openList);
+    const bool haveList = built == reg::ERROR_SUCCESS;
+    ReportStep(built, "cannot build the access list for", "Administrators");
 
-    reg::RegStatus firstFailure = reg::ERROR_SUCCESS;
-    // A key that is not there is no failure; anything else on a key that is, is.
-    auto note = [&](reg::RegStatus s) {
-        if (!NoFailure(s) && firstFailure == reg::ERROR_SUCCESS) firstFailure = s;
-    };
+    // Single steps do not decide the result: each one that fails is reported and the removal goes on.
     for (std::string_view name : kLegacyKeys) {
         const std::string key(name);
         std::array<OpenedKey, 3> keys{{{key, {}, false}, {key + "\\0000", {}, false}, {key + "\\0000\\Control", {}, false}}};
@@ -52,13 +66,15 @@ int32_t RemoveLockedKeys() {
                     reg::ERROR_SUCCESS &&
                 handle.GetSecurity(security) == reg::ERROR_SUCCESS)
                 k.before = security;
-            reg::RegStatus s = reg::SetNamedSecurityInfo(std::string(kEnumRootObject) + k.path, reg::SE_REGISTRY_KEY,
-                                                         reg::DACL_SECURITY_INFORMATION, &openList);
+            if (!haveList) continue;
+            const std::string object = std::string(kEnumRootObject) + k.path;
+            reg::RegStatus s = reg::SetNamedSecurityInfo(object, reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &openList);
             k.opened = s == reg::ERROR_SUCCESS;
-            note(s);
+            ReportStep(s, "cannot set the access list of", object);
         }
         for (auto it = keys.rbegin(); it != keys.rend(); ++it)
-            note(reg::DeleteKey(reg::RootKey::LocalMachine, std::string(kEnumRoot) + it->path));
+            ReportStep(reg::DeleteKey(reg::RootKey::LocalMachine, std::string(kEnumRoot) + it->path), "cannot delete",
+                       "HKLM\\" + std::string(kEnumRoot) + it->path);
         // A key that could not be deleted does not stay open to everyone who administers.
         for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
             if (!it->opened || !it->before) continue;
@@ -66,11 +82,11 @@ int32_t RemoveLockedKeys() {
             reg::RegStatus s = reg::RegKey::Open(reg::RootKey::LocalMachine, std::string(kEnumRoot) + it->path,
                                                  reg::WRITE_DAC, handle);
             if (s == reg::ERROR_SUCCESS) s = handle.SetSecurity(*it->before);
-            note(s);
+            ReportStep(s, "cannot put back the access list of", "HKLM\\" + std::string(kEnumRoot) + it->path);
         }
     }
-    reg::RegStatus last = reg::DeleteKey(reg::RootKey::LocalMachine, kUninstallEntry);
-    return static_cast<int32_t>(firstFailure != reg::ERROR_SUCCESS ? firstFailure : last);
+    // The setup program reads this deletion's result alone (0: the old entry is gone).
+    return static_cast<int32_t>(reg::DeleteKey(reg::RootKey::LocalMachine, kUninstallEntry));
 }
 
 }  // namespace

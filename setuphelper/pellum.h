@@ -12,8 +12,9 @@ extern "C" {
 int UnRegMfc(const char* folder);
 
 // Removes the registry keys that older driver and management software left locked: opens
-// each to the administrators and deletes it. The first failure on a key that exists, else
-// the result of deleting the old uninstall entry (0 deleted, 2 not there).
+// each to the administrators and deletes it. The result of deleting the old uninstall entry
+// (0 deleted, 2 not there); a single step that fails on a key that exists does not change it
+// and is written to standard error with its key and code.
 int32_t LockedRegistryRemoval(void);
 
 // Asks the user to confirm the removal of older software. "REM_I2O" or "REM_SYSMAN" (case

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "notifier/mavrel_app.h"
@@ -63,6 +65,18 @@ protected:
         return ok;
     }
     void Tick() { ASSERT_TRUE(window_->FireTimer(kPollTimer)); }
+    // Until the mail of the last tick has gone to the server or failed (at most 30 seconds):
+    // the spooler's reports are taken as the window's own timer takes them.
+    void WaitForMail() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (window_->MailBusy() && std::chrono::steady_clock::now() < deadline) {
+            window_->FireTimer(CMavrelWnd::kMailReportTimerId);
+            guitest::ProcessEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_FALSE(window_->MailBusy()) << "mail still on its way after 30 s";
+        guitest::ProcessEvents();
+    }
     // Lets posted popups run (their boxes are recorded).
     void Deliver() { guitest::ProcessEvents(); }
 

@@ -24,6 +24,17 @@ void ExpectIconCentred(CMavrelWnd& window) {
     EXPECT_NE(client.At(1, 1), picture.At(1, 1));
 }
 
+TEST_F(WindowPaintTest, TheWindowIs140By120Pixels) {
+    ASSERT_TRUE(Start());
+    window_->ShowWindow(SW_SHOWNORMAL);
+    guitest::ProcessEvents();
+    WINDOWPLACEMENT placement;
+    ASSERT_TRUE(window_->GetWindowPlacement(&placement));
+    EXPECT_EQ(placement.rcNormalPosition.right - placement.rcNormalPosition.left, 140);
+    EXPECT_EQ(placement.rcNormalPosition.bottom - placement.rcNormalPosition.top, 120);
+    ExpectIconCentred(*window_);
+}
+
 TEST_F(WindowPaintTest, TheIconStandsInTheMiddleOfTheClientAreaAlsoAfterAResize) {
     ASSERT_TRUE(Start());
     window_->ShowWindow(SW_SHOWNORMAL);

@@ -106,6 +106,9 @@ bool CMDIFrameWnd::LoadFrame(UINT resourceId) {
     main_->setAttribute(Qt::WA_DeleteOnClose, false);
     area_ = new QMdiArea(main_);
     area_->setActivationOrder(QMdiArea::CreationOrder);
+    // A frame takes the size it is given, down to its menu and status bar: the MDI area's
+    // scroll bars would otherwise hold it at about 200 pixels wide.
+    area_->setMinimumSize(1, 1);
     main_->setCentralWidget(area_);
     main_->resize(800, 600);
     Attach(main_);

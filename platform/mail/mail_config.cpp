@@ -31,20 +31,50 @@ bool Number(std::string_view s, T& out, T low, T high) {
     return !s.empty() && ec == std::errc() && p == s.data() + s.size() && out >= low && out <= high;
 }
 
-// Loopback only: 127.0.0.0/8 written as four decimal bytes.
-bool LoopbackAddress(std::string_view host) {
-    int parts = 0;
-    while (parts < 4) {
+// Four decimal bytes.
+bool Ipv4Address(std::string_view host) {
+    for (int parts = 1; parts <= 4; ++parts) {
         const size_t dot = host.find('.');
         const std::string_view part = host.substr(0, dot);
         unsigned value = 0;
         if (part.size() > 3 || !Number(part, value, 0u, 255u)) return false;
-        if (parts == 0 && value != 127) return false;
-        ++parts;
-        if (dot == std::string_view::npos) break;
+        if (dot == std::string_view::npos) return parts == 4;
         host.remove_prefix(dot + 1);
     }
-    return parts == 4;
+    return false;
+}
+
+// A host the administrator names: four decimal bytes, an IPv6 address in brackets, or a
+// host name (labels of letters, digits and hyphens). A name of digits and dots alone must be
+// four decimal bytes: "127.1" is no name.
+bool ServerHost(std::string_view host, std::string& out) {
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        const std::string_view inner = host.substr(1, host.size() - 2);
+        if (inner.size() > 45 || inner.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos ||
+            inner.find(':') == std::string_view::npos)
+            return false;
+        out = std::string(inner);
+        return true;
+    }
+    if (host.empty() || host.size() > 253) return false;
+    if (host.find_first_not_of("0123456789.") == std::string_view::npos) {
+        if (!Ipv4Address(host)) return false;
+        out = std::string(host);
+        return true;
+    }
+    for (std::string_view rest = host; !rest.empty();) {
+        const size_t dot = rest.find('.');
+        const std::string_view label = rest.substr(0, dot);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
+            label.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") !=
+                std::string_view::npos)
+            return false;
+        if (dot == std::string_view::npos) break;
+        rest.remove_prefix(dot + 1);
+        if (rest.empty()) return false;
+    }
+    out = std::string(host);
+    return true;
 }
 
 bool ParseLine(std::string_view line, MailConfig& c, std::string& why) {
@@ -53,12 +83,11 @@ bool ParseLine(std::string_view line, MailConfig& c, std::string& why) {
     const std::string_view value = blank == std::string_view::npos ? std::string_view() : Trim(line.substr(blank + 1));
     if (key == "smtp") {
         const size_t colon = value.rfind(':');
-        if (colon == std::string_view::npos || !LoopbackAddress(value.substr(0, colon)) ||
+        if (colon == std::string_view::npos || !ServerHost(value.substr(0, colon), c.smtpHost) ||
             !Number(value.substr(colon + 1), c.smtpPort, uint16_t(1), uint16_t(65535))) {
-            why = "smtp takes 127.x.x.x:PORT (loopback only)";
+            why = "smtp takes HOST:PORT (a host name, four decimal bytes or [IPv6 address])";
             return false;
         }
-        c.smtpHost = std::string(value.substr(0, colon));
         return true;
     }
     if (key == "timeout") {

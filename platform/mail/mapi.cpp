@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <mutex>
 #include <set>
 
 #include "platform/mail/mail_config.h"
-#include "platform/mail/smtp_client.h"
+#include "platform/mail/mail_transfer_form.h"
+#include "platform/mail/outbox.h"
 #include "platform/machine/machine_root.h"
 #include "platform/os/os_info.h"
 
@@ -52,44 +54,14 @@ std::string HostPart() {
     return clean.empty() ? "localhost" : clean;
 }
 
-// Header texts: control characters become blanks; anything beyond ASCII as an encoded word.
+// Header texts: control characters become blanks; anything beyond ASCII as encoded words.
 std::string HeaderText(std::string_view text) {
     std::string clean;
-    bool ascii = true;
     for (char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
         clean += (u < 0x20 || u == 0x7F) ? ' ' : c;
-        if (u >= 0x80) ascii = false;
     }
-    if (ascii) return clean;
-    static const char b64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out = "=?UTF-8?B?";
-    for (size_t i = 0; i < clean.size(); i += 3) {
-        uint32_t v = uint32_t(uint8_t(clean[i])) << 16;
-        if (i + 1 < clean.size()) v |= uint32_t(uint8_t(clean[i + 1])) << 8;
-        if (i + 2 < clean.size()) v |= uint8_t(clean[i + 2]);
-        out += b64[(v >> 18) & 63];
-        out += b64[(v >> 12) & 63];
-        out += i + 1 < clean.size() ? b64[(v >> 6) & 63] : '=';
-        out += i + 2 < clean.size() ? b64[v & 63] : '=';
-    }
-    return out + "?=";
-}
-
-// Body lines end in CRLF whatever they ended in.
-std::string CrlfText(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else if (text[i] == '\n') {
-            out += "\r\n";
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return EncodedWords(clean);
 }
 
 std::string DateText(long long time) {
@@ -102,10 +74,28 @@ std::string DateText(long long time) {
 }
 
 bool WriteOutbox(std::string_view mail, const std::string& id) {
-    const auto dir = platform::machine::MachinePath("mail") / "outbox";
+    const auto dir = OutboxFolder();
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     return platform::machine::WriteFileAtomic(dir / (id + ".eml"), mail, 0600);
+}
+
+// Well-formed UTF-8: an address beyond ASCII must be text a server can take (SMTPUTF8).
+bool Utf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = uint8_t(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) {
+            if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
+        }
+        if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += n;
+    }
+    return true;
 }
 
 }  // namespace
@@ -150,7 +140,8 @@ std::string MailAddressOf(std::string_view name) {
     if (Lower(name.substr(0, 5)) == "smtp:") name.remove_prefix(5);
     if (name.empty() || name.size() > kMaxAddressBytes) return {};
     for (unsigned char c : name)
-        if (c <= 0x20 || c == 0x7F || c == '<' || c == '>') return {};
+        if (c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == ',') return {};
+    if (!Utf8(name)) return {};
     if (name.find('@') == std::string_view::npos) return std::string(name) + "@localhost";
     return std::string(name);
 }
@@ -187,19 +178,15 @@ ULONG MAPISendMail(LHANDLE session, uintptr_t, const MapiMessage* message, ULONG
         if (address.empty()) return MAPI_E_UNKNOWN_RECIPIENT;
         to.push_back(address);
     }
-    const MailConfig config = LoadMailConfig();
     const std::string host = HostPart();
     const std::string from = ProgramName() + "@" + host;
-    const long long now = std::time(nullptr);
-    const std::string id = std::to_string(now) + "." + std::to_string(::getpid()) + "." +
-                           std::to_string(g_mailSequence.fetch_add(1));
-    const std::string mail = ComposeMail(*message, from, to, now, id + "@" + host);
-    if (!WriteOutbox(mail, id)) return MAPI_E_FAILURE;
-    if (config.smtpHost.empty()) return SUCCESS_SUCCESS;
-    std::string error;
-    return SmtpSend(config.smtpHost, config.smtpPort, config.timeoutMs, {host, from, to}, mail, error)
-               ? SUCCESS_SUCCESS
-               : MAPI_E_FAILURE;
+    const auto now = std::chrono::system_clock::now();
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    const std::string id = OutboxMailName(ms, ::getpid(), g_mailSequence.fetch_add(1));
+    const std::string mail = ComposeMail(*message, from, to, seconds, id + "@" + host);
+    // The outbox is the queue: a spooler (MailSpooler) takes the mail to the server.
+    return WriteOutbox(mail, id) ? SUCCESS_SUCCESS : MAPI_E_FAILURE;
 }
 
 }  // namespace platform::mail

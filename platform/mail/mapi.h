@@ -1,11 +1,12 @@
 #pragma once
 // The Simple MAPI stand-in. A program loads the library by name and binds its functions; each
 // mail sent is written as an RFC 5322 file (UTF-8, CRLF) to mail/outbox/ in the machine
-// directory (a temporary name, then renamed) and, when mail.conf names an SMTP server on
-// loopback, also sent there.
+// directory (a temporary name, then renamed). The outbox is the queue: when mail.conf names an
+// SMTP server, a MailSpooler (mail_spooler.h) takes the mails there and moves each one the
+// server took to mail/sent/.
 //
 // mail.conf (machine directory, mode 0600; '#' starts a comment), one switch a line:
-//   smtp 127.0.0.1:PORT        also deliver over SMTP (loopback addresses only)
+//   smtp HOST:PORT             deliver over SMTP (a host name, four decimal bytes or [IPv6])
 //   timeout MILLISECONDS       bound of every SMTP wait (default 10000, 1 to 60000)
 //   missing library            the library cannot be loaded
 //   missing FUNCTION           MAPILogon, MAPILogoff or MAPISendMail cannot be bound
@@ -76,7 +77,7 @@ ULONG MAPILogoff(LHANDLE session, uintptr_t uiParam, ULONG flags, ULONG reserved
 ULONG MAPISendMail(LHANDLE session, uintptr_t uiParam, const MapiMessage* message, ULONG flags, ULONG reserved);
 
 // A recipient name as an address: refused (empty) when it holds a control character, a blank,
-// '<' or '>' or is not 1 to 254 bytes; "name@localhost" for a name without '@'.
+// '<', '>' or ',', is not UTF-8 or is not 1 to 254 bytes; "name@localhost" for a name without '@'.
 std::string MailAddressOf(std::string_view name);
 
 // The mail as the outbox and SMTP carry it (CRLF lines, UTF-8); `from` is the sender's address.

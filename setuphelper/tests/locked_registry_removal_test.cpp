@@ -90,7 +90,9 @@ protected:
 
 TEST_F(LockedRegistryRemovalTest, LockedKeysAreOpenedToTheAdministratorsAndDeleted) {
     WriteHive(kLegacy, {}, true);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(LockedRegistryRemoval(), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "no step failed";
     for (const auto& name : kLegacy) EXPECT_FALSE(Exists(Legacy(name))) << name;
     EXPECT_FALSE(Exists(kUninstall));
     // Keys of other software are not touched.
@@ -101,7 +103,9 @@ TEST_F(LockedRegistryRemovalTest, LockedKeysAreOpenedToTheAdministratorsAndDelet
 TEST_F(LockedRegistryRemovalTest, WithoutAnyOfTheKeysNothingChanges) {
     WriteHive({}, {}, false);
     const std::string before = HiveBytes();
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(LockedRegistryRemoval(), static_cast<int32_t>(reg::ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a key that is not there is no failed step";
     EXPECT_EQ(HiveBytes(), before);
 }
 
@@ -134,7 +138,14 @@ TEST_F(LockedRegistryRemovalTest, AKeyThatStaysGetsItsListBack) {
     };
     for (const auto& c : cases) {
         WriteHive(kLegacy, c.extra, true);
-        EXPECT_EQ(LockedRegistryRemoval(), static_cast<int32_t>(reg::ERROR_ACCESS_DENIED)) << c.what;
+        // The result is the uninstall entry's deletion: the key that stays is reported instead.
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(LockedRegistryRemoval(), 0) << c.what;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("pellum: LockedRegistryRemoval: cannot delete HKLM\\" + kRoot + "\\" + c.stay.front() + ": error 5\n"),
+                  std::string::npos)
+            << c.what << ": " << err;
+        for (const auto& path : c.gone) EXPECT_EQ(err.find("\\" + path + ":"), std::string::npos) << c.what << ": " << err;
         for (const auto& path : c.stay) EXPECT_EQ(Security(kRoot + "\\" + path), kLocked) << c.what << ": " << path;
         for (const auto& path : c.gone) EXPECT_FALSE(Exists(kRoot + "\\" + path)) << c.what << ": " << path;
         std::string kept = c.stay.front();
@@ -150,7 +161,20 @@ TEST_F(LockedRegistryRemovalTest, AKeyThatStaysGetsItsListBack) {
 TEST_F(LockedRegistryRemovalTest, AProcessOutsideTheAdministratorsChangesNoLockedKey) {
     WriteHive(kLegacy, {}, true);
     Accounts("administrators user " + std::to_string(::geteuid() + 1) + "\n");
-    EXPECT_EQ(LockedRegistryRemoval(), static_cast<int32_t>(reg::ERROR_ACCESS_DENIED));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(LockedRegistryRemoval(), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    // Each failed step once, with its key and code: three lists and three deletions a key.
+    for (const auto& name : kLegacy) {
+        for (const char* sub : {"", "\\0000", "\\0000\\Control"}) {
+            const std::string object = "MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\ROOT\\" + name + sub;
+            EXPECT_NE(err.find("cannot set the access list of " + object + ": error 5\n"), std::string::npos) << object << err;
+            EXPECT_NE(err.find("cannot delete HKLM\\" + Legacy(name) + sub + ": error 5\n"), std::string::npos) << name << sub;
+        }
+    }
+    size_t lines = 0;
+    for (char ch : err) lines += ch == '\n';
+    EXPECT_EQ(lines, kLegacy.size() * 6);
     for (const auto& name : kLegacy)
         for (const char* sub : {"", "0000", "0000\\Control"})
             EXPECT_EQ(Security(Legacy(name, sub)), kLocked) << name << "\\" << sub;

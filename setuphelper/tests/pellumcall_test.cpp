@@ -252,6 +252,28 @@ TEST_F(PellumcallTest, LockedRegistryRemovalThroughTheLibrary) {
     EXPECT_EQ(Call({"LockedRegistryRemoval"}).out, "2\n");
 }
 
+// The setup program reads the uninstall entry's deletion alone; a legacy key that stays is
+// said on standard error, with its key and code.
+TEST_F(PellumcallTest, AnUndeletableLegacyKeyIsReportedAndTheResultIsTheUninstallEntrys) {
+    const std::string legacy = "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_IOPBUS";
+    std::string import = "[HKLM\\" + legacy + "]\n[HKLM\\" + legacy + "\\0000]\n[HKLM\\" + legacy + "\\0000\\Control]\n"
+                         "[HKLM\\" + legacy + "\\0001]\n"
+                         "[HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\UninstallOSM]\n";
+    std::string error;
+    ASSERT_EQ(reg::ImportRegistryText(import, error), 0u) << error;
+    ProgramResult r = Call({"LockedRegistryRemoval"});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "0\n") << r.err;
+    EXPECT_EQ(r.err, "pellum: LockedRegistryRemoval: cannot delete HKLM\\" + legacy + ": error 5\n");
+    EXPECT_TRUE(KeyExists(legacy + "\\0001"));
+    EXPECT_FALSE(KeyExists(legacy + "\\0000"));
+    EXPECT_FALSE(KeyExists("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\UninstallOSM"));
+    // Run again: the entry is gone (2) and the key still cannot go.
+    r = Call({"LockedRegistryRemoval"});
+    EXPECT_EQ(r.out, "2\n");
+    EXPECT_EQ(r.err, "pellum: LockedRegistryRemoval: cannot delete HKLM\\" + legacy + ": error 5\n");
+}
+
 TEST_F(PellumcallTest, NothingRunsWhenTheLibraryLoads) {
     // A machine directory that does not exist yet stays so: loading touches no state.
     const fs::path fresh = root_.Path() / "not-yet";

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/mail/mail_config.h"
+#include "platform/mail/mail_spooler.h"
 #include "platform/mail/mapi.h"
 #include "platform/mail/smtp_client.h"
 #include "platform/machine/machine_root.h"
@@ -73,7 +74,8 @@ TEST_F(MapiTest, EachMailIsAnRfc5322FileInTheOutbox) {
 }
 
 TEST_F(MapiTest, RecipientsThatWouldReachHeadersOrCommandsAreRefused) {
-    for (const char* name : {"evil\r\nRCPT TO:<x@y>", "a\nb", "tab\there", "", "a b", "<x>", "bell\x07"}) {
+    for (const char* name : {"evil\r\nRCPT TO:<x@y>", "a\nb", "tab\there", "", "a b", "<x>", "bell\x07", "a,b@example.org",
+                             "half\xC3", "\xFC" "ber", "over\xF4\x90\x80\x80long"}) {
         MapiMessage m = Note(name);
         EXPECT_EQ(MAPISendMail(session_, 0, &m, 0, 0), MAPI_E_UNKNOWN_RECIPIENT) << name;
     }
@@ -159,13 +161,21 @@ TEST_F(MapiTest, AMailConfOthersMayReadOrChangeIsRefusedAndSaysWhy) {
 
 TEST(MailConfigTest, MalformedFilesAreRefusedWithTheLine) {
     const char* bad[] = {
-        "smtp 10.0.0.1:25\n",          // not loopback
         "smtp 127.0.0.1\n",            // no port
         "smtp 127.0.0.1:0\n",
         "smtp 127.0.0.1:70000\n",
         "smtp 127.0.0.256:25\n",
-        "smtp localhost:25\n",
         "smtp 127.1:25\n",
+        "smtp 1.2.3.4.5:25\n",
+        "smtp -mail.example.org:25\n",
+        "smtp mail..example.org:25\n",
+        "smtp mail.example.org.:25\n",
+        "smtp mail_1.example.org:25\n",
+        "smtp m\xC3\xBCller.example:25\n",
+        "smtp [::1:25\n",
+        "smtp [zz::1]:25\n",
+        "smtp []:25\n",
+        "smtp :25\n",
         "timeout 0\n",
         "timeout many\n",
         "missing MAPIResolveName\n",
@@ -186,6 +196,30 @@ TEST(MailConfigTest, MalformedFilesAreRefusedWithTheLine) {
     EXPECT_EQ(c.smtpHost, "127.0.0.9");
     EXPECT_EQ(c.smtpPort, 2525);
     EXPECT_EQ(c.timeoutMs, 250);
+}
+
+// The administrator names any server: a host name, an address of any network, IPv6 in brackets.
+TEST(MailConfigTest, TheServerMayBeAnyHostAndPort) {
+    struct Case {
+        const char* line;
+        const char* host;
+        uint16_t port;
+    } cases[] = {
+        {"smtp 10.0.0.1:25", "10.0.0.1", 25},
+        {"smtp localhost:2525", "localhost", 2525},
+        {"smtp mail.example.org:587", "mail.example.org", 587},
+        {"smtp MX-1.Example.ORG:25", "MX-1.Example.ORG", 25},
+        {"smtp [::1]:2525", "::1", 2525},
+        {"smtp [2001:db8::25]:25", "2001:db8::25", 25},
+        {"smtp 192.168.1.254:65535", "192.168.1.254", 65535},
+    };
+    for (const Case& k : cases) {
+        MailConfig c;
+        std::string error;
+        ASSERT_TRUE(ParseMailConfig(std::string(k.line) + "\n", c, error)) << k.line << ": " << error;
+        EXPECT_EQ(c.smtpHost, k.host) << k.line;
+        EXPECT_EQ(c.smtpPort, k.port) << k.line;
+    }
 }
 
 TEST(SmtpTest, DotStuffingDoublesLeadingDotsAndEndsTheData) {
@@ -221,6 +255,25 @@ bool Listening(uint16_t port) {
     return ok;
 }
 
+// A spooler round asked for and waited for (at most 30 seconds); its reports.
+std::vector<DeliveryReport> Round(MailSpooler& spooler) {
+    spooler.Kick();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (spooler.Busy() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(spooler.Busy()) << "the round did not end within 30 s";
+    return spooler.TakeReports();
+}
+
+size_t FilesIn(const fs::path& dir) {
+    std::error_code ec;
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir, ec)) n += e.path().extension() == ".eml";
+    return n;
+}
+
+// The outbox is the queue: MAPISendMail writes the mail there, the spooler takes it to the
+// server and moves it to mail/sent/.
 TEST_F(MapiTest, MailAlsoGoesToTheLoopbackSmtpServer) {
     if (::access("/usr/bin/aiosmtpd", X_OK) != 0) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) is not installed";
     const uint16_t port = FreePort();
@@ -239,10 +292,17 @@ TEST_F(MapiTest, MailAlsoGoesToTheLoopbackSmtpServer) {
     Write("mail.conf", "smtp " + listen + "\ntimeout 5000\n");
     MapiMessage m = Note("admin@example.org");
     const ULONG rc = MAPISendMail(session_, 0, &m, 0, 0);
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
     ASSERT_EQ(rc, SUCCESS_SUCCESS);
     ASSERT_EQ(Outbox().size(), 1u) << "the outbox copy is always written";
+    MailSpooler spooler;
+    const auto reports = Round(spooler);
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].sent) << reports[0].answer;
+    EXPECT_EQ(reports[0].waiting, 0u);
+    EXPECT_EQ(Outbox().size(), 0u) << "a mail the server took leaves the outbox";
+    EXPECT_EQ(FilesIn(root_ / "mail" / "sent"), 1u);
     std::string received;
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(box, ec))
@@ -261,14 +321,22 @@ TEST_F(MapiTest, ASilentServerFailsWithinTheBoundedWait) {
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     Write("mail.conf", "smtp 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "\ntimeout 300\n");
     MapiMessage m = Note("admin@example.org");
+    // Queued at once, whatever the server does.
+    EXPECT_EQ(MAPISendMail(session_, 0, &m, 0, 0), SUCCESS_SUCCESS);
+    MailSpooler spooler;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(MAPISendMail(session_, 0, &m, 0, 0), MAPI_E_FAILURE);
+    auto reports = Round(spooler);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports[0].sent);
+    EXPECT_EQ(reports[0].answer, "no answer within 300 ms");
     EXPECT_EQ(Outbox().size(), 1u);
     ::close(fd);
-    // Nobody listening: refused at once.
-    Write("mail.conf", "smtp 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "\ntimeout 300\n");
-    EXPECT_EQ(MAPISendMail(session_, 0, &m, 0, 0), MAPI_E_FAILURE);
+    // Nobody listening: refused at once, and the mail still waits.
+    reports = Round(spooler);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].answer, "cannot connect to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + ": Connection refused");
+    EXPECT_EQ(Outbox().size(), 1u);
 }
 
 }  // namespace

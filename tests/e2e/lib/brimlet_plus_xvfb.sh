@@ -51,31 +51,8 @@ wait_no_window() {
   return 1
 }
 
-# wait_until SECONDS COMMAND...: runs COMMAND every 0.2 seconds until it succeeds; 1 when it
-# has not within SECONDS. The window tests wait with it for what a program shows in its own
-# time (a slow machine, a sanitizer build) instead of a fixed sleep before a check.
-wait_until() {
-  local deadline=$((SECONDS + $1))
-  shift
-  while ! "$@"; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
-
-# wait_picture PICTURE SHOT [SECONDS]: takes screenshots into SHOT until the picture (a file)
-# shows on it, then prints its places (x,y, one a line); 1 when it has not within SECONDS (15).
-wait_picture() {
-  local deadline=$((SECONDS + ${3:-15})) at
-  while :; do
-    if "$bin/guishot" "$2" 2>/dev/null; then
-      at=$("$bin/guishot" --find "$1" "$2" 2>/dev/null)
-      if [ -n "$at" ]; then printf '%s\n' "$at"; return 0; fi
-    fi
-    ((SECONDS < deadline)) || return 1
-    sleep 0.3
-  done
-}
+# wait_until and wait_picture.
+. "$(dirname "${BASH_SOURCE[0]}")/window_waits.sh"
 
 # wait_picture_count PICTURE SHOT COUNT [SECONDS]: as wait_picture, until the picture shows
 # exactly COUNT times; prints the count last seen, and returns 1 when it never was COUNT.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# mavrel under Xvfb: an event brings its message box (Enter closes it) and reaches the log, the
-# inbox and the outbox; the settings dialog and the About box by keyboard; Exit ends with 0; a
-# machine without controllers says so and ends with 1; no display and an argument are refused.
+# mavrel under Xvfb: a window of 140 x 120 pixels; an event brings its message box (Enter
+# closes it) and reaches the log, the inbox and the outbox; the settings dialog and the About
+# box by keyboard; Exit ends with 0; a machine without controllers says so and ends with 1; no
+# display and an argument are refused.
 # Usage: mavrel_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 artefacts=${1:?artefact directory}
@@ -109,6 +110,8 @@ at=""
 wait_for icon_drawn
 geometry=$(xdotool getwindowgeometry "$main" 2>/dev/null)
 wx=$(sed -n 's/.*Position: \([0-9]*\),.*/\1/p' <<<"$geometry"); ww=$(sed -n 's/.*Geometry: \([0-9]*\)x.*/\1/p' <<<"$geometry")
+# The window's size: 140 x 120 pixels.
+[ "$(sed -n 's/.*Geometry: \([0-9]*x[0-9]*\).*/\1/p' <<<"$geometry")" = 140x120 ] && pass || fail "window geometry '$geometry', not 140x120"
 if [ -n "$at" ] && [ -n "$wx" ] && [ -n "$ww" ]; then
   # Centred across the window (its frame adds nothing to the width without a window manager).
   centre=$((${at%,*} + 16 - wx))

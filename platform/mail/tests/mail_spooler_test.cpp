@@ -1,0 +1,243 @@
+// The spooler against the loopback recording server: what each kind of server receives, the
+// outbox as the queue (oldest first, a bounded number a round, a refused mail kept), and a stop
+// that ends a wait on a silent server at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/mail/mail_spooler.h"
+#include "platform/mail/mail_transfer_form.h"
+#include "platform/mail/mapi.h"
+#include "platform/mail/outbox.h"
+#include "platform/mail/tests/recording_smtp_server.h"
+#include "platform/machine/machine_root.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::mail;
+using platform::mail::testing::ReceivedMail;
+using platform::mail::testing::RecordingSmtpServer;
+
+class MailSpoolerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!platform::mail::testing::RecorderUsable()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+        root_ = platform::machine::MachineRoot();
+        std::ofstream(root_ / "os") << "computer_name = MAILHOST\n";
+        ASSERT_EQ(MAPILogon(0, nullptr, nullptr, 0, 0, &session_), SUCCESS_SUCCESS);
+        port_ = platform::mail::testing::UnusedPort();
+        ASSERT_NE(port_, 0);
+        Conf("smtp 127.0.0.1:" + std::to_string(port_) + "\ntimeout 5000\n");
+    }
+    void TearDown() override {
+        spooler_.Stop();
+        server_.Stop();
+        if (session_) MAPILogoff(session_, 0, 0, 0);
+    }
+    void Conf(const std::string& text) {
+        std::ofstream(root_ / "mail.conf") << text;
+        fs::permissions(root_ / "mail.conf", fs::perms::owner_read | fs::perms::owner_write);
+    }
+    void Serve(std::vector<std::string> options = {}) {
+        ASSERT_TRUE(server_.Start(port_, root_ / "received.txt", std::move(options))) << "the recorder did not listen";
+    }
+    void Queue(const std::string& to, const std::string& text) {
+        MapiMessage m;
+        m.subject = "Mavrel from MAILHOST";
+        m.noteText = text;
+        m.recips.push_back({MAPI_TO, to, {}});
+        ASSERT_EQ(MAPISendMail(session_, 0, &m, 0, 0), SUCCESS_SUCCESS);
+    }
+    std::vector<DeliveryReport> Round(MailSpooler& spooler) {
+        spooler.Kick();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (spooler.Busy() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(spooler.Busy()) << "the round did not end within 30 s";
+        return spooler.TakeReports();
+    }
+    std::vector<DeliveryReport> Round() { return Round(spooler_); }
+    size_t Waiting() const {
+        size_t total = 0;
+        WaitingMails(0, &total);
+        return total;
+    }
+    // The body of each received mail, in the order the server took them.
+    std::vector<std::string> Bodies() const {
+        std::vector<std::string> out;
+        for (const ReceivedMail& m : server_.Mails()) out.push_back(m.data.substr(m.data.find("\r\n\r\n") + 4));
+        return out;
+    }
+
+    fs::path root_;
+    LHANDLE session_ = 0;
+    uint16_t port_ = 0;
+    RecordingSmtpServer server_;
+    MailSpooler spooler_;
+};
+
+TEST_F(MailSpoolerTest, EachServerGetsAFormItTakes) {
+    const std::string ascii = "Adapter 0, Fan 2 stopped";
+    const std::string eight = "Adapter 0, Temperatur 45 \xC2\xB0" "C \xE2\x80\x93 L\xC3\xBC" "fter 2 steht";
+    struct Case {
+        const char* offer;
+        std::string to, text;
+        bool arrives;
+        std::string options;  // the MAIL FROM parameters the server saw
+        bool quoted;          // the body came quoted-printable
+    } cases[] = {
+        {"both", "admin@example.org", ascii, true, "", false},
+        {"both", "admin@example.org", eight, true, "BODY=8BITMIME", false},
+        {"both", "M\xC3\xBCller", eight, true, "BODY=8BITMIME SMTPUTF8", false},
+        {"8bitmime", "admin@example.org", eight, true, "BODY=8BITMIME", false},
+        {"8bitmime", "M\xC3\xBCller", ascii, false, "", false},
+        {"none", "admin@example.org", ascii, true, "", false},
+        {"none", "admin@example.org", eight, true, "", true},
+        {"none", "\xE5\xB1\xB1\xE7\x94\xB0@example.org", eight, false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.offer) + " " + c.to + " " + c.text);
+        fs::remove_all(root_ / "mail");
+        fs::remove(root_ / "received.txt");
+        Serve({"--offer", c.offer});
+        Queue(c.to, c.text + "\n");
+        const auto reports = Round();
+        server_.Stop();
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].sent, c.arrives) << reports[0].answer;
+        const auto mails = server_.Mails();
+        if (!c.arrives) {
+            EXPECT_TRUE(mails.empty());
+            EXPECT_NE(reports[0].answer.find("SMTPUTF8"), std::string::npos) << reports[0].answer;
+            EXPECT_EQ(Waiting(), 1u) << "a mail no server took stays in the outbox";
+            continue;
+        }
+        ASSERT_EQ(mails.size(), 1u);
+        const ReceivedMail& m = mails[0];
+        EXPECT_EQ(m.options, c.options);
+        EXPECT_EQ(m.to, MailAddressOf(c.to));
+        EXPECT_EQ(m.from, std::string(program_invocation_short_name) + "@MAILHOST");
+        const std::string body = m.data.substr(m.data.find("\r\n\r\n") + 4);
+        if (c.quoted) {
+            EXPECT_TRUE(IsAscii(m.data)) << m.data;
+            EXPECT_NE(m.data.find("Content-Transfer-Encoding: quoted-printable\r\n"), std::string::npos) << m.data;
+            EXPECT_EQ(body, QuotedPrintable(c.text + "\r\n"));
+        } else {
+            EXPECT_EQ(body, c.text + "\r\n");
+        }
+        EXPECT_NE(m.data.find("\r\nSubject: Mavrel from MAILHOST\r\n"), std::string::npos);
+        EXPECT_EQ(Waiting(), 0u);
+    }
+}
+
+TEST_F(MailSpoolerTest, TheOutboxGoesOldestFirstABoundedNumberARound) {
+    // Nobody listens: one attempt, and every mail stays.
+    for (int i = 0; i < 5; ++i) Queue("admin@example.org", "mail " + std::to_string(i));
+    auto reports = Round();
+    ASSERT_EQ(reports.size(), 1u) << "after the connection failed, no other mail is tried on that server";
+    EXPECT_FALSE(reports[0].sent);
+    EXPECT_EQ(reports[0].answer.rfind("cannot connect to 127.0.0.1:", 0), 0u) << reports[0].answer;
+    EXPECT_EQ(reports[0].waiting, 5u);
+    EXPECT_EQ(Waiting(), 5u);
+
+    Serve();
+    MailSpooler three(3);
+    reports = Round(three);
+    ASSERT_EQ(reports.size(), 3u);
+    for (const auto& r : reports) EXPECT_TRUE(r.sent) << r.answer;
+    EXPECT_EQ(reports[2].waiting, 2u);
+    EXPECT_EQ(Bodies(), (std::vector<std::string>{"mail 0\r\n", "mail 1\r\n", "mail 2\r\n"}));
+    Queue("admin@example.org", "mail 5");
+    reports = Round(three);
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_EQ(Bodies(), (std::vector<std::string>{"mail 0\r\n", "mail 1\r\n", "mail 2\r\n", "mail 3\r\n", "mail 4\r\n",
+                                                  "mail 5\r\n"}));
+    EXPECT_EQ(Waiting(), 0u);
+    EXPECT_TRUE(Round(three).empty()) << "an empty outbox: nothing to report";
+    size_t sent = 0;
+    for (const auto& e : fs::directory_iterator(SentFolder())) sent += e.path().extension() == ".eml";
+    EXPECT_EQ(sent, 6u);
+}
+
+TEST_F(MailSpoolerTest, ARefusedRecipientKeepsItsMailAndTheOthersGo) {
+    Serve({"--refuse", "gone@example.org"});
+    Queue("admin@example.org", "first");
+    Queue("gone@example.org", "second");
+    Queue("operator", "third");
+    const auto reports = Round();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_TRUE(reports[0].sent);
+    EXPECT_FALSE(reports[1].sent);
+    EXPECT_EQ(reports[1].answer, "RCPT refused: 550 5.1.1 <gone@example.org>: no such user here");
+    EXPECT_EQ(reports[1].to, std::vector<std::string>{"gone@example.org"});
+    EXPECT_TRUE(reports[2].sent) << reports[2].answer;
+    EXPECT_EQ(Bodies(), (std::vector<std::string>{"first\r\n", "third\r\n"}));
+    EXPECT_EQ(Waiting(), 1u);
+}
+
+TEST_F(MailSpoolerTest, AnOutboxFileThatIsNoMailIsReportedAndTheRestGo) {
+    Serve();
+    Queue("admin@example.org", "before");
+    fs::create_directories(OutboxFolder());
+    // Written between the two mails: the oldest first takes the times of writing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ofstream(OutboxFolder() / "stray.eml") << "From: m@h\r\nTo: evil\rRCPT TO:<x@y>\r\n\r\nx\r\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Queue("admin@example.org", "after");
+    const auto reports = Round();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_FALSE(reports[1].sent);
+    EXPECT_EQ(reports[1].mail, "stray.eml");
+    EXPECT_EQ(reports[1].answer, "not a mail that can be sent: a recipient is no address");
+    EXPECT_EQ(Bodies(), (std::vector<std::string>{"before\r\n", "after\r\n"}));
+    EXPECT_TRUE(fs::exists(OutboxFolder() / "stray.eml"));
+}
+
+TEST_F(MailSpoolerTest, AServerNamedByItsHostNameIsLookedUp) {
+    Serve();
+    Conf("smtp localhost:" + std::to_string(port_) + "\ntimeout 5000\n");
+    Queue("admin@example.org", "by name");
+    const auto reports = Round();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].sent) << reports[0].answer;
+    EXPECT_EQ(Bodies(), std::vector<std::string>{"by name\r\n"});
+    Conf("smtp no-such-host.invalid:" + std::to_string(port_) + "\ntimeout 5000\n");
+    Queue("admin@example.org", "nowhere");
+    const auto failed = Round();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].answer.rfind("cannot look up no-such-host.invalid: ", 0), 0u) << failed[0].answer;
+}
+
+TEST_F(MailSpoolerTest, StopEndsTheWaitOnASilentServerAndTheMailStays) {
+    Serve({"--silent"});
+    Conf("smtp 127.0.0.1:" + std::to_string(port_) + "\ntimeout 60000\n");
+    Queue("admin@example.org", "held");
+    auto connections = [&] { return server_.Count("ACCEPTED"); };
+    // The recorder's start was seen by a connection of its own.
+    const size_t before = connections();
+    auto accepted = [&] { return connections() > before; };
+    spooler_.Kick();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!accepted() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(accepted());
+    EXPECT_TRUE(spooler_.Busy()) << "the greeting is still awaited";
+    spooler_.Stop();
+    EXPECT_FALSE(spooler_.Busy());
+    const auto reports = spooler_.TakeReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].stopped) << "not the 60 s timeout: " << reports[0].answer;
+    EXPECT_EQ(Waiting(), 1u);
+    // The spooler starts again after a stop.
+    server_.Stop();
+    Serve();
+    Conf("smtp 127.0.0.1:" + std::to_string(port_) + "\ntimeout 5000\n");
+    const auto again = Round();
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(again[0].sent) << again[0].answer;
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""A loopback SMTP server for the tests: records each mail it takes as one line.
+
+usage: smtp_recorder.py HOST:PORT OUTFILE [--offer both|8bitmime|none] [--refuse ADDRESS]...
+                        [--silent]
+
+Each line of OUTFILE: "MAIL", then the sender, the MAIL FROM parameters (blank-separated), the
+recipients (comma-separated) and the data as the server took it, each base64, tab-separated.
+--offer says which of 8BITMIME and SMTPUTF8 the EHLO reply names; a server that offers neither
+also refuses data with bytes beyond ASCII, as a strict seven-bit server does. --refuse answers
+550 to RCPT TO for the address. --silent accepts connections and never says a word: each
+connection is written to OUTFILE as "ACCEPTED<tab>N" and, once the client goes, "CLOSED<tab>N".
+"""
+import argparse
+import asyncio
+import base64
+import signal
+import sys
+
+from aiosmtpd.smtp import SMTP
+
+
+class Recorder:
+    def __init__(self, out, offer, refuse):
+        self.out = out
+        self.offer = offer
+        self.refuse = set(refuse)
+
+    def write(self, *fields):
+        with open(self.out, "a", encoding="ascii") as f:
+            f.write("\t".join(fields) + "\n")
+
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        hidden = {"both": set(), "8bitmime": {"SMTPUTF8"}, "none": {"SMTPUTF8", "8BITMIME"}}[self.offer]
+        return [r for r in responses if r[4:].split(" ")[0] not in hidden]
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address in self.refuse:
+            return "550 5.1.1 <%s>: no such user here" % address
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+    async def handle_DATA(self, server, session, envelope):
+        data = envelope.original_content or b""
+        if self.offer == "none" and any(b >= 0x80 for b in data):
+            return "554 5.6.0 eight-bit data refused"
+        def b64(value):
+            raw = value if isinstance(value, bytes) else value.encode("utf-8")
+            return base64.b64encode(raw).decode("ascii")
+        self.write("MAIL", b64(envelope.mail_from), b64(" ".join(envelope.mail_options)), b64(",".join(envelope.rcpt_tos)),
+                   b64(data))
+        return "250 2.0.0 queued"
+
+
+async def serve(args):
+    host, port = args.listen.rsplit(":", 1)
+    loop = asyncio.get_running_loop()
+    if args.silent:
+        count = 0
+
+        async def hold(reader, writer):
+            nonlocal count
+            count += 1
+            me = count
+            Recorder(args.out, "both", []).write("ACCEPTED", str(me))
+            while await reader.read(4096):
+                pass
+            Recorder(args.out, "both", []).write("CLOSED", str(me))
+            writer.close()
+
+        server = await asyncio.start_server(hold, host, int(port))
+    else:
+        recorder = Recorder(args.out, args.offer, args.refuse)
+        server = await loop.create_server(
+            lambda: SMTP(recorder, enable_SMTPUTF8=args.offer == "both", decode_data=False, hostname="recorder"),
+            host, int(port))
+    stop = loop.create_future()
+    loop.add_signal_handler(signal.SIGTERM, lambda: stop.done() or stop.set_result(None))
+    async with server:
+        await stop
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("listen")
+    parser.add_argument("out")
+    parser.add_argument("--offer", choices=["both", "8bitmime", "none"], default="both")
+    parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--silent", action="store_true")
+    args = parser.parse_args()
+    if not args.listen.startswith("127."):
+        sys.exit("smtp_recorder.py: loopback addresses only")
+    asyncio.run(serve(args))
+
+
+if __name__ == "__main__":
+    main()
