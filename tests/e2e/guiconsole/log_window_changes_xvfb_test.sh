@@ -3,7 +3,7 @@
 # the separators of the Configuration > Array Drive submenu (both as tall); Cancel in the
 # progress of a parity verify shows "Parity Verify aborted!", no success box, and leaves the
 # controller's message log with the aborted verify; a disk failure's rebuild shows in the tree
-# on the window's refresh timer, without F5.
+# on the window's refresh timer after those modal windows closed, without F5 or a click.
 # Usage: log_window_changes_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -81,8 +81,8 @@ if [ -n "$progress" ]; then
 fi
 
 # A component disk fails; the hot fix drive takes over and the rebuild shows on the timer.
-xdotool mousemove --sync "$ax" "$ay" click 1
-sleep 0.3
+# No click first: the focus, and with it the timer, must come back to the view by itself
+# once the boxes of the verify have closed.
 "$bin/ctrlsim" fault disk 0 0 0 >/dev/null && pass || fail "ctrlsim fault disk"
 wait_picture "$res/bitmap142.png" "$artefacts/changes_rebuild_on_timer.png" 40 >/dev/null && pass ||
   fail "the tree did not show the rebuild within 40 seconds of a 5-second refresh"
