@@ -70,6 +70,21 @@ void WatchPass(uint16_t number, size_t pass, size_t passes) {
     progress.DoModal();
 }
 
+// A later pass refused: the array keeps what the passes before made of it, which the user
+// must know, as the level asked for was not reached.
+void SayWhereTheArrayStays(model::CController& c, uint16_t number, size_t pass, size_t passes) {
+    model::CArrayDrive* a = ArrayDriveNumbered(c, number);
+    if (a) a->Refresh();
+    CString text;
+    if (a)
+        text.Format("Pass %d of %d of the level change did not start.\nArray Drive %d stays %s, as the first pass "
+                    "left it.",
+                    int(pass), int(passes), int(number), a->levelText.data());
+    else
+        text.Format("Pass %d of %d of the level change did not start.", int(pass), int(passes));
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
 // Runs the passes; true when every pass started.
 bool RunPasses(model::CController& c, uint16_t number, const std::vector<ExpandPass>& plan) {
     for (size_t i = 0; i < plan.size(); ++i) {
@@ -77,7 +92,10 @@ bool RunPasses(model::CController& c, uint16_t number, const std::vector<ExpandP
         if (!a) return false;
         // The first selected drive became a component in the pass before.
         if (plan[i].dropFirstDisk) a->UnselectDrive(0);
-        if (StartExpansion(c, number, plan[i].level) != Start::Started) return false;
+        if (StartExpansion(c, number, plan[i].level) != Start::Started) {
+            if (i > 0) SayWhereTheArrayStays(c, number, i + 1, plan.size());
+            return false;
+        }
         WatchPass(number, i + 1, plan.size());
         c.flags |= model::CONTROLLER_CONFIG_CHANGED;
     }

@@ -76,10 +76,12 @@ UINT LogicalDriveBitmap(const model::CController& c, int32_t own) {
     return (*state & (kComponentFailed | kComponentMissing)) != 0 ? IDB_LOG_FAILED : IDB_LOG_DISK;
 }
 
-std::string ParityVerifyText(int32_t progress) {
+std::string ParityVerifyText(int32_t progress, bool parityError) {
     if (progress == -1) return {};
     if (progress >= 0) return Percent("Parity Verify", progress);
-    return std::string("Parity Verify: ") + (progress == -2 ? "ok" : progress == -4 ? "aborted" : "error");
+    // The firmware ends a verify that found parity errors as finished, with the array's error flag set.
+    const bool ok = progress == -2 && !parityError;
+    return std::string("Parity Verify: ") + (ok ? "ok" : progress == -4 ? "aborted" : "error");
 }
 
 std::string ArrayStatusText(model::CArrayDrive& a) {
@@ -95,7 +97,7 @@ std::string ArrayStatusText(model::CArrayDrive& a) {
     p = {};
     p.mode = model::PROGRESS_POLL;
     if (a.RebuildProgress(p)) return Percent("Array Rebuild", p.percent);
-    return ParityVerifyText(a.progress);
+    return ParityVerifyText(a.progress, (a.record.arrayFlags() & model::ARRAY_FLAG_PARITY_ERROR) != 0);
 }
 
 std::string Raid1StatusText(model::CMirrorDrive& m) {

@@ -40,7 +40,8 @@ UINT LogicalDriveBitmap(const model::CController& c, int32_t index);
 // expansion that answers clears the parity verify progress), else the parity verify.
 std::string ArrayStatusText(model::CArrayDrive& a);
 std::string Raid1StatusText(model::CMirrorDrive& m);
-std::string ParityVerifyText(int32_t progress);
+// `parityError`: the array record's parity error flag, which a finished verify leaves set when it found errors.
+std::string ParityVerifyText(int32_t progress, bool parityError = false);
 
 std::string DeviceTitle(const model::CController& c, const model::CDevice& d);
 // The vendor field (8 characters, blank-padded) followed by the product field, without

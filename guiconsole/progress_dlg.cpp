@@ -162,8 +162,27 @@ void CProgressDlg::OnTimer(UINT) {
         EndWith(PROGRESS_RESULT_CLOSED, IDCANCEL);
         return;
     }
-    if (poll.answer == Answer::Ended) EndWith(poll.result, 0);
+    if (poll.answer == Answer::Ended) {
+        if (FollowBuildAfterExpansion()) return;
+        EndWith(poll.result, 0);
+    }
     ShowTexts(poll.percent);
+}
+
+// After an expansion that adds a parity drive the controller builds the parity at once and
+// takes no further level change until that build ends: the dialog of an expand command
+// watches the build too, so that its caller's next pass finds the array ready.
+bool CProgressDlg::FollowBuildAfterExpansion() {
+    if (m_mode != 3 || m_arrayOperation != 1) return false;
+    const Poll build = Query(2, model::PROGRESS_POLL);
+    if (build.answer != Answer::Running) return false;
+    m_arrayOperation = 2;
+    m_lastPercent = m_startPercent = build.percent;
+    m_startTime = CTime::GetCurrentTime();
+    estimate_ = -1;
+    m_estimatedText.clear();
+    ShowTexts(build.percent);
+    return true;
 }
 
 void CProgressDlg::OnCancel() {

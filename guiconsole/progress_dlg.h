@@ -70,6 +70,7 @@ private:
     Poll QueryDevice(int32_t mode);
     Poll QueryMirror();
     bool FindOperation(Poll& poll);
+    bool FollowBuildAfterExpansion();
     void EndWith(int32_t result, int code);
     void ShowTexts(int32_t percent);
 

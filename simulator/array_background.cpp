@@ -4,6 +4,7 @@
 
 #include "simulator/event_sources.h"
 #include "simulator/le_bytes.h"
+#include "simulator/message_log.h"
 
 namespace sim {
 namespace {
@@ -12,6 +13,13 @@ constexpr JobKind kArrayKinds[] = {JobKind::ArrayBuild, JobKind::ArrayRebuild, J
                                    JobKind::ParityRecalculate, JobKind::ArrayExpand};
 
 uint16_t U16(int n) { return static_cast<uint16_t>(n); }
+
+// How a verify ended, in the controller's own message log beside the event: the log is
+// what the configuration report shows, so an aborted verify must not leave only an older
+// verify's clean result there.
+void LogVerifyEnd(Controller& c, int number, const char* text) {
+    LogAsyncEvent(c.messageLog, "Array Drive " + std::to_string(number), text);
+}
 
 ArrayDrive* ArrayOf(Controller& c, int number) {
     auto it = c.arrayDrives.find(number);
@@ -165,6 +173,7 @@ bool AbortParityVerify(Machine& m, Controller& c, int number) {
     if (!a || !StopJob(c, JobKind::ParityVerify, U16(number))) return false;
     a->background.verifyState = VerifyNone;
     RaiseDriveEvent(m, c, async9::PARITY_VERIFY_ABORTED, U16(number));
+    LogVerifyEnd(c, number, "parity verify aborted");
     return true;
 }
 
@@ -273,9 +282,11 @@ void FinishParityVerify(Machine& m, Controller& c, const BackgroundJob& job) {
         s.flags |= ArrayFlagParityError;
         RaiseDriveEvent(m, c, async9::PARITY_ERROR_DETECTED, job.target);
         RaiseDriveEvent(m, c, async9::PARITY_VERIFY_FAILED, job.target);
+        LogVerifyEnd(c, job.target, "parity verify failed");
     } else {
         s.flags &= static_cast<uint8_t>(~ArrayFlagParityError);
         RaiseDriveEvent(m, c, async9::PARITY_VERIFY_FINISHED, job.target);
+        LogVerifyEnd(c, job.target, "parity verify finished successfully");
     }
 }
 

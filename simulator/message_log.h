@@ -23,4 +23,8 @@ struct MessageLog {
     uint32_t cursor = 0;  // the next entry a continued read hands out
 };
 
+// Appends an asynchronous event the firmware raised (kind 3) under `source`. A full log
+// drops its oldest entry, and a read in rounds goes on where it stood.
+void LogAsyncEvent(MessageLog& log, std::string source, std::string text);
+
 }  // namespace sim

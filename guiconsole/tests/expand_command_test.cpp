@@ -9,6 +9,7 @@
 #include "guiconsole/expand_drive_dlg.h"
 #include "guiconsole/expand_plan.h"
 #include "guiconsole/library_error.h"
+#include "guiconsole/message_table.h"
 #include "guiconsole/progress_dlg.h"
 #include "guiconsole/tests/log_commands_fixture.h"
 #include "model/abs_codes.h"
@@ -48,6 +49,10 @@ struct PlanCase {
 class ExpandCommandTest : public LogCommandsTest {
 protected:
     void RunPlan(const PlanCase& c);
+    // On a clock that moves as a user's does, the first pass's dialog follows the parity
+    // build that the controller runs after the expansion: the second pass finds the array
+    // ready, where the controller refuses a level change while a build runs.
+    void RunInSteps(const PlanCase& c);
     void ExpectOffers(int level);
     void ExpectPreparationFailure(uint32_t failing, const std::vector<uint32_t>& steps);
     // The dialog: the first `disks` entries selected, then `level` checked alone, OK.
@@ -78,6 +83,21 @@ protected:
             EXPECT_FALSE(d.IsOpen()) << "the operation ended";
         });
     }
+    // The same in steps of `seconds` of the virtual clock, as a user's dialog sees a pass: the
+    // expansion ends first, the parity build after it a while later.
+    void WatchInSteps(int64_t seconds) {
+        dialogs_.Expect([this, seconds](CDialog& d) {
+            captions_.push_back(d.GetWindowText());
+            levels_.push_back(C().arrayDrives.empty() ? -1 : C().arrayDrives.front().record.level());
+            closeEnabled_.push_back(d.IsDlgItemEnabled(IDC_PROGRESS_CLOSE));
+            for (int tick = 0; tick < 2000 && d.IsOpen(); ++tick) {
+                ASSERT_TRUE(sim::AdvanceClock(seconds));
+                d.FireTimer(PROGRESS_TIMER_ID);
+            }
+            EXPECT_FALSE(d.IsOpen()) << "the operation ended";
+            statesAtClose_.push_back(ArrayOne().record.state());
+        });
+    }
     void Expand() {
         ClearJournal();
         SelectNode("Array Drive 1");
@@ -95,6 +115,7 @@ protected:
     std::vector<std::string> captions_;
     std::vector<int> levels_;
     std::vector<bool> closeEnabled_;
+    std::vector<int> statesAtClose_;
 };
 
 
@@ -127,6 +148,45 @@ TEST_F(ExpandCommandTest, Raid0ToRaid4WithTwoDisksRunsTwoPasses) { RunPlan({Raid
 TEST_F(ExpandCommandTest, Raid0ToRaid5RunsThroughRaid4) { RunPlan({Raid0("DATA"), 1, 5, {4, 5}, 3, "DATA"}); }
 TEST_F(ExpandCommandTest, Raid5ToRaid0RunsThroughRaid4) { RunPlan({Raid45(5, "RAID5"), 0, 0, {4, 0}, 2, "RAID0"}); }
 TEST_F(ExpandCommandTest, Raid4ToRaid5RunsOnePass) { RunPlan({Raid45(4, "RAID4"), 0, 5, {5}, 3, "RAID5"}); }
+
+void ExpandCommandTest::RunInSteps(const PlanCase& c) {
+    OpenDrives(c.drives);
+    ChooseInDialog(c.disks, c.level);
+    WatchInSteps(5);
+    WatchInSteps(5);
+    boxes_.Answer(IDYES);
+    Expand();
+    EXPECT_EQ(captions_, (std::vector<std::string>{Pass(1, 2), Pass(2, 2)}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3028")})) << "no refusal of the second pass";
+    ASSERT_FALSE(statesAtClose_.empty());
+    EXPECT_EQ(statesAtClose_.front(), model::ARRAY_STATE_READY) << "the first pass's dialog waited for the build";
+    EXPECT_EQ(ArrayOne().record.level(), c.level);
+    EXPECT_EQ(ArrayOne().logicalIndices.size(), c.components);
+    EXPECT_EQ(ArrayOne().record.name(), c.name);
+}
+TEST_F(ExpandCommandTest, Raid0ToRaid5WaitsForTheBuildBetweenThePasses) { RunInSteps({Raid0(), 1, 5, {4, 5}, 3, "RAID5"}); }
+TEST_F(ExpandCommandTest, Raid0ToRaid4WithTwoDisksWaitsForTheBuildBetweenThePasses) {
+    RunInSteps({Raid0(), 2, 4, {4, 4}, 4, "RAID4"});
+}
+
+// A second pass the controller still refuses is shown with its text, then in words: the
+// array stays as the first pass left it, under its old name.
+TEST_F(ExpandCommandTest, ARefusedSecondPassSaysWhereTheArrayStays) {
+    OpenDrives(Raid0());
+    ChooseInDialog(1, 5);
+    WatchToTheEnd();
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kMigrate, kFailed, 0));
+    Expand();
+    EXPECT_EQ(captions_, (std::vector<std::string>{Pass(1, 2)}));
+    ASSERT_EQ(BoxTexts().size(), 3u);
+    EXPECT_EQ(BoxTexts()[1], LibraryErrorText(ctrlaccess::ControllerResult(kFailed)).value_or(""));
+    EXPECT_EQ(BoxTexts()[2], "Pass 2 of 2 of the level change did not start.\nArray Drive 1 stays RAID-4, as the first "
+                             "pass left it.");
+    EXPECT_EQ(ArrayOne().record.level(), 4);
+    EXPECT_EQ(ArrayOne().logicalIndices.size(), 3u);
+    EXPECT_EQ(ArrayOne().record.name(), "RAID0");
+}
 
 TEST_F(ExpandCommandTest, AFailedPassIsReportedAndTheArrayKeepsItsName) {
     OpenDrives(Raid0());

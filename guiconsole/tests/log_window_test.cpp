@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,16 @@ constexpr int64_t kStart = 1'700'000'000;
 std::vector<std::string> Texts(const std::vector<PopupItemState>& items) {
     std::vector<std::string> t;
     for (const auto& i : items) t.push_back(i.text);
+    return t;
+}
+
+// The items of a popup as a menu shows them: "-" where a separator stands.
+std::vector<std::string> TextsWithSeparators(const std::vector<PopupItemState>& items) {
+    std::vector<std::string> t;
+    for (const auto& i : items) {
+        if (i.separatorBefore) t.push_back("-");
+        t.push_back(i.text);
+    }
     return t;
 }
 
@@ -115,6 +126,25 @@ TEST_F(LogWindowTest, DoubleClicksOpenTheDialogOfTheKind) {
     EXPECT_GT(JournalSize(), 0u);
     EXPECT_TRUE(boxes_.Boxes().empty());
     EXPECT_EQ(dialogs_.Seen().size(), 5u) << "no dialog";
+}
+
+// A node's popup is the submenu of the Configuration menu for its kind, separators and all.
+TEST_F(LogWindowTest, PopupsCarryTheSeparatorsOfTheirMenuBarSubmenu) {
+    OpenLog();
+    const std::pair<const char*, const char*> cases[] = {{"Host Drive 0", "Host Drive"},
+                                                         {"New Host Drive", "Host Drive"},
+                                                         {"Array Drive 1", "Array Drive"},
+                                                         {"RAID1 Drive 5", "Array Drive"},
+                                                         {"Log. Drive 5", "Log. Drive"}};
+    for (auto [title, submenu] : cases) {
+        SCOPED_TRACE(title);
+        const std::vector<std::string> bar = guitest::SubmenuItems(Frame(), "Configuration", submenu);
+        ASSERT_NE(std::count(bar.begin(), bar.end(), "-"), 0) << "the menu bar's submenu has separators";
+        popups_.Choose(0);
+        guitest::RightClick(*log_, NodeMiddle(size_t(NodeTitled(title))));
+        ASSERT_FALSE(popups_.Shown().empty());
+        EXPECT_EQ(TextsWithSeparators(popups_.Shown().back()), bar);
+    }
 }
 
 TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
@@ -289,6 +319,33 @@ TEST_F(LogWindowTest, ABuildRisesOnTheVirtualClockAndAnUnchangedTreeDrawsNothing
     EXPECT_EQ(status(), "");
     EXPECT_EQ(logDoc_->m_items[0].bitmapId, IDB_LOG_ARRAY_READY);
 }
+
+// A verify that found parity errors finishes too, but the tree never calls it ok.
+class VerifyEndTest : public LogWindowTest {
+protected:
+    std::string StatusAfterVerify(int parityFaults) {
+        std::string error;
+        EXPECT_TRUE(sim::SeedMachineText(*sim::SampleText("default") + "\n[array_state 0 1]\nparity_faults = " +
+                                             std::to_string(parityFaults) + "\n",
+                                         &error))
+            << error;
+        Start({}, {});
+        ShowLog();
+        EXPECT_TRUE(sim::SetVirtualClock(kStart, &error)) << error;
+        model::ArrayPolling().delay = std::chrono::milliseconds(1);
+        model::ProgressRecord start;
+        start.mode = model::PROGRESS_START;
+        EXPECT_TRUE(SelectedController->arrayDrives[0].ParityVerify(start));
+        model::ArrayPolling() = {};
+        log_->OnSetFocus(nullptr);
+        EXPECT_TRUE(log_->FireTimer(LOG_REFRESH_TIMER_ID));
+        EXPECT_TRUE(sim::AdvanceClock(1'000'000));
+        EXPECT_TRUE(log_->FireTimer(LOG_REFRESH_TIMER_ID));
+        return logDoc_->m_items[0].status;
+    }
+};
+TEST_F(VerifyEndTest, CleanShowsOk) { EXPECT_EQ(StatusAfterVerify(0), "Parity Verify: ok"); }
+TEST_F(VerifyEndTest, ParityErrorsShowError) { EXPECT_EQ(StatusAfterVerify(3), "Parity Verify: error"); }
 
 TEST_F(LogWindowTest, AFinishedParityVerifyShowsOk) {
     OpenLog();

@@ -26,6 +26,7 @@
 
 #include "platform/gui/dc.h"
 #include "platform/gui/ddx.h"
+#include "platform/gui/owner_activation.h"
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/widget_trace.h"
@@ -343,6 +344,7 @@ int CDialog::DoModal() {
         result = result_;
     } else if (!ended_) {
         TraceWidgetTexts(parts_->dialog);
+        OwnerActivation activation(parts_->dialog->parentWidget());
         parts_->dialog->exec();
         result = result_;
     } else {

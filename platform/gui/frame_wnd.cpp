@@ -12,10 +12,12 @@
 #include <QMenuBar>
 #include <QPixmap>
 #include <QStatusBar>
+#include <QStyle>
 #include <QToolBar>
 
 #include <map>
 
+#include "platform/gui/child_placement.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/document.h"
@@ -449,9 +451,12 @@ bool CMDIChildWnd::LoadFrame(UINT resourceId, CMDIFrameWnd* main, CDocTemplate* 
     template_ = docTemplate;
     auto* sub = new QMdiSubWindow();
     sub->setAttribute(Qt::WA_DeleteOnClose, false);
+    const size_t openBefore = size_t(main->MdiArea()->subWindowList().size());
     main->MdiArea()->addSubWindow(sub);
-    const QSize area = main->MdiArea()->viewport()->size();
-    sub->resize(std::max(area.width() * 2 / 3, 200), std::max(area.height() * 2 / 3, 150));
+    // An explicit place: the area's own placement puts a window that finds no free room in a
+    // far corner, almost wholly out of the area.
+    const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub) + 4;
+    sub->setGeometry(ToQRect(DefaultChildRect(ChildArea(*main->MdiArea()), openBefore, step)));
     Attach(sub);
     main->AddChild(this);
     if (OnCreate() == -1) {

@@ -235,11 +235,9 @@ bool ChooseMenuItem(CMDIFrameWnd& frame, std::string_view menu, std::string_view
     return true;
 }
 
-std::vector<std::string> MenuItems(CMDIFrameWnd& frame, std::string_view menu) {
+namespace {
+std::vector<std::string> ItemTexts(QMenu* popup) {
     std::vector<std::string> out;
-    QMenu* popup = PopupOf(frame, menu);
-    if (!popup) return out;
-    OpenPopup(popup);
     for (QAction* action : popup->actions()) {
         if (action->isSeparator()) {
             out.push_back("-");
@@ -249,8 +247,23 @@ std::vector<std::string> MenuItems(CMDIFrameWnd& frame, std::string_view menu) {
         text.remove('&');
         out.push_back(FromQString(text));
     }
+    return out;
+}
+}  // namespace
+
+std::vector<std::string> MenuItems(CMDIFrameWnd& frame, std::string_view menu) {
+    QMenu* popup = PopupOf(frame, menu);
+    if (!popup) return {};
+    OpenPopup(popup);
+    std::vector<std::string> out = ItemTexts(popup);
     ClosePopup(popup);
     return out;
+}
+
+std::vector<std::string> SubmenuItems(CMDIFrameWnd& frame, std::string_view menu, std::string_view submenu) {
+    QMenu* popup = PopupOf(frame, menu);
+    QAction* item = popup ? ItemOf(popup, submenu) : nullptr;
+    return item && item->menu() ? ItemTexts(item->menu()) : std::vector<std::string>{};
 }
 
 bool ClickToolBarButton(CMDIFrameWnd& frame, UINT command) {

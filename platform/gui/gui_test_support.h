@@ -71,6 +71,8 @@ MenuItemState OpenMenuAndRead(CMDIFrameWnd& frame, std::string_view menu, std::s
 bool ChooseMenuItem(CMDIFrameWnd& frame, std::string_view menu, std::string_view item);
 // The texts of a pop-up's items after it opened (separators as "-").
 std::vector<std::string> MenuItems(CMDIFrameWnd& frame, std::string_view menu);
+// The same for the submenu `submenu` of that menu.
+std::vector<std::string> SubmenuItems(CMDIFrameWnd& frame, std::string_view menu, std::string_view submenu);
 // Clicks a toolbar button with the mouse; false when there is none or it is greyed.
 bool ClickToolBarButton(CMDIFrameWnd& frame, UINT command);
 std::optional<bool> ToolBarButtonEnabled(CMDIFrameWnd& frame, UINT command);

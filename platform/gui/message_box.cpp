@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "platform/gui/owner_activation.h"
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/widget_trace.h"
@@ -70,7 +71,11 @@ int ShowMessageBox(std::string_view text, std::string_view caption, UINT type, C
     box.setStandardButtons(buttons);
     box.setDefaultButton(choices.front().button);
     TraceWidgetTexts(&box);
-    const int pressed = box.exec();
+    int pressed = 0;
+    {
+        OwnerActivation activation(parent);
+        pressed = box.exec();
+    }
     for (const Choice& c : choices)
         if (pressed == c.button) return c.answer;
     // Closed without a button: the platform answers Cancel where there is one, else the only button.

@@ -19,10 +19,16 @@ std::string WithoutMnemonic(const char* text) {
 
 std::vector<PopupItemState> StatesOf(const MenuItemResource& popup, CMDIFrameWnd& frame) {
     std::vector<PopupItemState> items;
+    bool separator = false;
     for (const MenuItemResource& item : popup.popup) {
-        if (item.isPopup || item.id == ID_SEPARATOR || !item.text) continue;
+        if (item.id == ID_SEPARATOR && !item.isPopup) {
+            separator = !items.empty();  // none at the top; one for a run of them
+            continue;
+        }
+        if (item.isPopup || !item.text) continue;
         const CCmdUI ui = frame.QueryCommandState(item.id);
-        items.push_back({item.id, ui.text.value_or(WithoutMnemonic(item.text)), ui.enabled, ui.checked != 0});
+        items.push_back({item.id, ui.text.value_or(WithoutMnemonic(item.text)), ui.enabled, ui.checked != 0, separator});
+        separator = false;
     }
     return items;
 }
@@ -55,6 +61,7 @@ UINT TrackItems(const MenuItemResource& popup, CPoint screenPoint, CMDIFrameWnd&
     } else {
         QMenu menu(frame.Widget());
         for (const PopupItemState& item : StatesOf(popup, frame)) {
+            if (item.separatorBefore) menu.addSeparator();
             QAction* action = menu.addAction(ToQString(item.text));
             action->setData(item.id);
             action->setEnabled(item.enabled);

@@ -17,6 +17,7 @@ struct PopupItemState {
     std::string text;  // without "&"
     bool enabled = false;
     bool checked = false;
+    bool separatorBefore = false;  // the menu resource puts a separator between this item and the one before
 };
 
 // Shows the pop-up at a screen point; the command chosen (already run), 0 for none.

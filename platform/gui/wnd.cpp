@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
@@ -17,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/gui/child_placement.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_convert.h"
@@ -278,10 +280,18 @@ bool CWnd::GetWindowPlacement(WINDOWPLACEMENT* placement) const {
     return true;
 }
 
+// The client area of a frame that may not be shown yet: its layout is brought up to date
+// first (a frame placed a moment ago has not laid out its children), and the area's own
+// rectangle is used, as its viewport learns its size only once shown.
+CRect ChildArea(QMdiArea& area) {
+    if (QWidget* top = area.window(); top && top->layout()) top->layout()->activate();
+    const QRect inside = area.contentsRect();
+    return {0, 0, inside.width(), inside.height()};
+}
+
 CRect CWnd::AvailableArea() const {
     if (!widget_) return {};
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget_); sub && sub->mdiArea())
-        return FromQRect(sub->mdiArea()->viewport()->rect());
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget_); sub && sub->mdiArea()) return ChildArea(*sub->mdiArea());
     if (!widget_->isWindow() && widget_->parentWidget()) return FromQRect(widget_->parentWidget()->rect());
     QScreen* screen = widget_->screen() ? widget_->screen() : QGuiApplication::primaryScreen();
     return screen ? FromQRect(screen->availableGeometry()) : CRect{0, 0, 640, 480};
@@ -291,16 +301,8 @@ bool CWnd::SetWindowPlacement(const WINDOWPLACEMENT& placement) {
     if (!widget_) return false;
     CRect r = placement.rcNormalPosition;
     if (r.Width() <= 0 || r.Height() <= 0) return false;
-    const CRect area = AvailableArea();
-    if (!area.IsRectEmpty()) {
-        // A placement saved on a larger screen must not bring the window back out of sight.
-        if (r.Width() > area.Width()) r.right = r.left + area.Width();
-        if (r.Height() > area.Height()) r.bottom = r.top + area.Height();
-        if (r.right > area.right) r.OffsetRect(area.right - r.right, 0);
-        if (r.bottom > area.bottom) r.OffsetRect(0, area.bottom - r.bottom);
-        if (r.left < area.left) r.OffsetRect(area.left - r.left, 0);
-        if (r.top < area.top) r.OffsetRect(0, area.top - r.top);
-    }
+    // A placement saved on a larger screen or frame must not bring the window back out of sight.
+    r = KeepInside(r, AvailableArea());
     if (widget_->isMaximized() || widget_->isMinimized()) widget_->showNormal();
     widget_->setGeometry(ToQRect(r));
     normalRect_ = r;

@@ -11,6 +11,7 @@
 #include "platform/gui/gui_types.h"
 
 class QWidget;
+class QMdiArea;
 class QTimer;
 class CDC;
 class WndEventBridge;
@@ -20,6 +21,10 @@ inline constexpr UINT MK_LBUTTON = 0x0001;
 inline constexpr UINT MK_RBUTTON = 0x0002;
 inline constexpr UINT MK_SHIFT = 0x0004;
 inline constexpr UINT MK_CONTROL = 0x0008;
+
+// The client area of a frame's MDI area, in its own coordinates, up to date even before the
+// frame is shown.
+CRect ChildArea(QMdiArea& area);
 
 class CWnd : public CCmdTarget {
 public:

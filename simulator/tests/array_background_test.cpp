@@ -86,6 +86,49 @@ TEST_F(ArrayWork, ParityVerifyFindsTheErrorsOrIsAborted) {
     EXPECT_EQ(NewEvents(), (std::vector<uint16_t>{62, 66}));
 }
 
+// The end of a verify also goes to the controller's message log (what the configuration
+// report reads, 0x7F): one kind-3 entry after the sample's three, source "Array Drive 1",
+// the text from byte 44 as the event names the end. An aborted verify is never logged as
+// finished.
+TEST_F(ArrayWork, AVerifyEndsInTheMessageLogAsItEnded) {
+    struct Case {
+        const char* what;
+        uint32_t parityFaults;
+        bool abort;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"clean", 0, false, "parity verify finished successfully"},
+        {"parity errors", 3, false, "parity verify failed"},
+        {"aborted", 0, true, "parity verify aborted"},
+        {"aborted with errors found", 3, true, "parity verify aborted"},
+    };
+    auto text = [](const std::vector<uint8_t>& b, size_t at) {
+        std::string t;
+        for (size_t i = at; b.at(28 + 76 + i) != 0; ++i) t += static_cast<char>(b[28 + 76 + i]);
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(Default() + "\n[array_state 0 1]\nparity_faults = " + std::to_string(c.parityFaults) + "\n");
+        ASSERT_EQ(FirmwareStatus(Ask(0x1000001C, 4, {{0, 0}})), sim::FW_SUCCESS);
+        ASSERT_TRUE(sim::AdvanceClock(c.abort ? 2 : 100000));
+        if (c.abort) {
+            ASSERT_EQ(FirmwareStatus(Ask(0x1000001C, 4, {{0, 2}})), sim::FW_SUCCESS);
+        }
+        ASSERT_TRUE(sim::AdvanceClock(100000));
+        auto log = Ask(0x7F, 2048, {{0, 0x10000}, {4, 36}, {8, 1971}, {12, 0}, {16, 255}}, 0);
+        ASSERT_EQ(FirmwareStatus(log), sim::FW_SUCCESS);
+        ASSERT_EQ(D32(log, 32), 4u) << "the sample's three entries and the verify's end";
+        size_t at = 36;
+        for (int i = 0; i < 3; ++i) at += D32(log, at);
+        EXPECT_EQ(D32(log, at), (44 + std::string(c.text).size() + 1 + 3) & ~size_t{3});
+        EXPECT_EQ(D32(log, at + 4), 3u);
+        EXPECT_EQ(text(log, at + 12), "Array Drive 1");
+        EXPECT_EQ(text(log, at + 44), c.text);
+    }
+}
+
 TEST_F(ArrayWork, RequestsRefusedInTheStatesAControllerRefusesThem) {
     struct Case {
         const char* what;

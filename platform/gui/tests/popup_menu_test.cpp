@@ -20,6 +20,10 @@ TEST_F(FrameworkTest, PopupsRunTheirRulesWhenTheyOpenAndRunTheChosenCommand) {
     EXPECT_EQ(items[0].text, "Frame");
     EXPECT_TRUE(items[1].enabled);
     EXPECT_FALSE(items[2].enabled) << "no handler: grey";
+    // ... but the item after it says where it stood, as the menu bar shows it.
+    EXPECT_FALSE(items[0].separatorBefore);
+    EXPECT_FALSE(items[1].separatorBefore);
+    EXPECT_TRUE(items[2].separatorBefore);
 
     // A greyed item, no choice, and popups that do not exist run nothing.
     script.Choose(kUnhandled);
