@@ -143,7 +143,11 @@ TEST_F(StatusReads, StatisticsGrowWithTheClockByKnownAmounts) {
     auto all = Ask(0x30, 0xFFFF, 1584 + 256 * 2);
     ASSERT_EQ(FirmwareStatus(all), sim::FW_SUCCESS);
     EXPECT_EQ(D32(all, 0), D32(b, 0));
-    EXPECT_EQ(D32(all, 4), D32(b, 4));
+    // A counter outside the cache's reads alike in both; the record kind word (the first
+    // counter) tells the older record's cache layout from the newer one.
+    EXPECT_EQ(D32(all, 16), D32(b, 16));
+    EXPECT_EQ(D32(all, 4), 0u);
+    EXPECT_NE(D32(b, 4), 0u);
     for (size_t w = 0; w < 5; ++w) EXPECT_EQ(D32(all, 96 + 20 * 0 + 4 * w), 0u) << "no logical drive 0, word " << w;
     EXPECT_EQ(D32(all, 96 + 20 * 5), 1u);
     EXPECT_EQ(D32(all, 796 + 20 * 0), 1u) << "host drive 0 is present";
