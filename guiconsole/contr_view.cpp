@@ -3,8 +3,10 @@
 #include "guiconsole/access_control_dlg.h"
 #include "guiconsole/app_globals.h"
 #include "guiconsole/contr_doc.h"
+#include "guiconsole/library_error.h"
 #include "guiconsole/resource_ids.h"
 #include "guiconsole/sockets_dlg.h"
+#include "model/access_lost.h"
 #include "platform/gui/cursor.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/message_box.h"
@@ -226,8 +228,36 @@ void CContrView::ActOnHost(size_t index) {
 
 void CContrView::ActOnController(size_t index) {
     model::CController& c = SelectedHost->controllers[index];
-    CWaitCursor wait;
-    if (c.Rescan()) SelectedController = &c;
+    {
+        CWaitCursor wait;
+        if (c.Rescan()) {
+            SelectedController = &c;
+            return;
+        }
+    }
+    if (!model::AccessLost(c.status)) return;
+    // The controller left and came back, or the server stopped and runs again: access is
+    // opened anew (a remote machine asks for the login again), and the controller chosen
+    // once more among those found.
+    model::CHost& h = *SelectedHost;
+    SelectedController = nullptr;
+    bool reopened = false;
+    if (h.info.loginRequired) {
+        CAccessControlDlg dialog(this);
+        if (dialog.DoModal() != IDOK) return;
+        CWaitCursor wait;
+        reopened = h.Login(dialog.UserName, dialog.Password);
+    } else {
+        CWaitCursor wait;
+        reopened = h.ConnectNoLogin();
+    }
+    if (reopened && index < h.controllers.size()) {
+        CWaitCursor wait;
+        if (h.controllers[index].Rescan()) SelectedController = &h.controllers[index];
+    }
+    GetDocument()->BuildMap();
+    GetDocument()->UpdateAllViews(nullptr);
+    if (!SelectedController) ReportLibraryError(index < h.controllers.size() ? h.controllers[index].status : h.status);
 }
 
 }  // namespace guiconsole

@@ -12,6 +12,7 @@
 #include "guiconsole/phys_doc.h"
 #include "model/controller_class.h"
 #include "model/fixed_text.h"
+#include "model/maintenance_hold.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/time_text.h"
@@ -63,7 +64,13 @@ constexpr int32_t kWholeController = -1;
 
 // Maintenance mode, the file opened, the download; left and closed on every way out.
 void Program(model::CController& c, model::FirmwareFile& file) {
-    if (!c.EnterMaintenanceMode(kWholeController)) return ReportLibraryError(c.status);
+    if (!c.EnterMaintenanceMode(kWholeController)) {
+        ReportLibraryError(c.status);
+        // A controller held by another: who holds it and until when.
+        if (const std::string notice = model::MaintenanceHoldNotice(c); !notice.empty())
+            AfxMessageBox(notice, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
     c.PrepareDrivesForMaintenance();
     bool opened = false;
     {
@@ -74,7 +81,10 @@ void Program(model::CController& c, model::FirmwareFile& file) {
         const ctrlaccess::ResultCode failure = c.status;
         c.CloseFirmwareFile(file);
         c.LeaveMaintenanceMode(kWholeController);
-        return ReportLibraryError(failure);
+        ReportLibraryError(failure);
+        // A refused image says which file and why, beside the code's text.
+        if (!file.refusal.empty()) AfxMessageBox(file.refusal, MB_OK | MB_ICONEXCLAMATION);
+        return;
     }
     Exclaim("M2007");
     bool downloaded = false;

@@ -2,6 +2,9 @@
 
 #include "guiconsole/app_globals.h"
 #include "guiconsole/library_error.h"
+#include "model/array_record.h"
+#include "model/fixed_text.h"
+#include "platform/gui/message_box.h"
 
 namespace guiconsole {
 namespace {
@@ -13,6 +16,23 @@ model::CArrayDrive* ArrayDrive(int32_t number) {
 }
 
 const char* const kArrayOperationNames[] = {"Parity Verify", "Array Expand", "Array Build", "Array Rebuild"};
+
+// An array operation that ended with the array in a failed state (a disk lost during it):
+// once the window is closed, how the work ended and what the array is now, with the state
+// and level texts the windows show.
+void ReportFailedState(int32_t number, const std::string& operation) {
+    model::CArrayDrive* a = ArrayDrive(number);
+    if (!a || !a->Refresh()) return;
+    const uint8_t state = uint8_t(a->record.state() & ~model::ARRAY_STATE_PATCH);
+    if (state == model::ARRAY_STATE_READY || state == model::ARRAY_STATE_BUILD || state == model::ARRAY_STATE_REBUILD ||
+        state == model::ARRAY_STATE_REBUILD_2)
+        return;
+    CString text;
+    text.Format("%s stopped.\nArray Drive %d is %s (%s).", operation.c_str(), int(number),
+                std::string(model::FixedTextView(a->stateText)).c_str(),
+                std::string(model::FixedTextView(a->levelText)).c_str());
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
 
 }  // namespace
 
@@ -162,11 +182,13 @@ void CProgressDlg::OnTimer(UINT) {
         EndWith(PROGRESS_RESULT_CLOSED, IDCANCEL);
         return;
     }
-    if (poll.answer == Answer::Ended) {
+    const bool ended = poll.answer == Answer::Ended;
+    if (ended) {
         if (FollowBuildAfterExpansion()) return;
         EndWith(poll.result, 0);
     }
     ShowTexts(poll.percent);
+    if (ended && (m_mode == 2 || m_mode == 3)) ReportFailedState(driveNumber_, kArrayOperationNames[m_arrayOperation & 3]);
 }
 
 // After an expansion that adds a parity drive the controller builds the parity at once and

@@ -18,9 +18,13 @@ constexpr int32_t kKindCodeFactor = 256;
 
 std::string DeviceKey(size_t n) { return "Device" + std::to_string(n); }
 
+// The chart keeps a copy of the application's profile, which nothing commits at the end:
+// the copy writes at once (turning its batch off writes what it took over).
 ProfileFile AppProfile() {
     CWinApp* app = AfxGetApp();
-    return app ? app->Profile() : ProfileFile("brimlet+.INI");
+    ProfileFile profile = app ? app->Profile() : ProfileFile("brimlet+.INI");
+    profile.BatchWrites(false);
+    return profile;
 }
 
 bool IndexInside(uint32_t index, size_t size) { return index < size; }

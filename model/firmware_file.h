@@ -73,6 +73,9 @@ struct FirmwareFile {
     uint32_t mainAreaEnd = 0;
     // Set when the download already ran while the file was opened (the older builds).
     bool downloaded = false;
+    // Why OpenFirmwareFile refused the image's contents: the file name and the reason;
+    // empty when it did not.
+    std::string refusal;
 };
 
 // The version rules: whether an image of version word `version` may go to the controller.

@@ -1,6 +1,9 @@
 #include "model/firmware_image.h"
 
 #include <algorithm>
+#include <bitset>
+#include <string>
+#include <utility>
 
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
@@ -25,13 +28,27 @@ bool FirmwareHeader::Load(std::span<const uint8_t> image) {
     return true;
 }
 
-ResultCode ParseSectionChain(std::span<const uint8_t> image, std::vector<FirmwareSection>& sections) {
+namespace {
+
+std::string At(uint64_t offset) { return " (section at offset " + std::to_string(offset) + ")"; }
+
+}  // namespace
+
+ResultCode ParseSectionChain(std::span<const uint8_t> image, std::vector<FirmwareSection>& sections,
+                             std::string& reason) {
     sections.clear();
+    reason.clear();
+    auto refuse = [&](uint16_t code, std::string why) {
+        sections.clear();
+        reason = std::move(why);
+        return AbsResult(code);
+    };
     // 64-bit positions: no sum of file words can wrap around and point back into the file.
     const uint64_t size = image.size();
     uint64_t at = FIRMWARE_HEADER_SIZE;
+    std::bitset<FIRMWARE_SECTION_IDS> seen;
     for (;;) {
-        if (at + SECTION_HEAD_SIZE > size) return AbsResult(ABS_FILE_IO);
+        if (at + SECTION_HEAD_SIZE > size) return refuse(ABS_FILE_IO, "the file ends inside a section head" + At(at));
         const auto head = image.subspan(static_cast<size_t>(at), SECTION_HEAD_SIZE);
         FirmwareSection s;
         s.offset = static_cast<uint32_t>(at);
@@ -40,22 +57,39 @@ ResultCode ParseSectionChain(std::span<const uint8_t> image, std::vector<Firmwar
         s.loadAddress = GetU32(head, section_head::kLoadAddress);
         s.flags = head[section_head::kFlags];
         s.id = head[section_head::kId];
-        if (s.id >= FIRMWARE_SECTION_IDS) return AbsResult(ABS_COMPONENT_MISSING);
-        if (s.headerLength < SECTION_HEAD_SIZE) return AbsResult(ABS_FILE_IO);
+        const std::string id = "section " + std::to_string(s.id);
+        if (s.id >= FIRMWARE_SECTION_IDS) return refuse(ABS_COMPONENT_MISSING, id + " is no section id" + At(at));
+        // A second section of one id would go to the flash beside the first, or over it.
+        if (seen.test(s.id)) return refuse(ABS_FILE_IO, id + " comes twice" + At(at));
+        seen.set(s.id);
+        if (s.headerLength < SECTION_HEAD_SIZE) return refuse(ABS_FILE_IO, id + " has a header shorter than its head" + At(at));
         if (s.Last()) {
             s.dataLength = GetU32(head, section_head::kLength);
-            if (at + s.headerLength + s.dataLength > size) return AbsResult(ABS_FILE_IO);
+            const uint64_t dataAt = at + s.headerLength;
+            if (dataAt + s.dataLength > size) return refuse(ABS_FILE_IO, id + " runs past the end of the file" + At(at));
+            // The last section's data is the rest of the file, padded at most to a whole word:
+            // bytes beyond its length would be summed and never downloaded.
+            const uint64_t rest = size - dataAt;
+            if (rest - s.dataLength >= 4)
+                return refuse(ABS_FILE_IO, id + " claims " + std::to_string(s.dataLength) + " bytes of data, the file holds " +
+                                               std::to_string(rest) + At(at));
             sections.push_back(s);
             return ctrlaccess::RESULT_OK;
         }
         // The distance covers the head and the data; the next head must be in the file too.
         // A distance of at least the header length (itself at least a head) always moves on.
-        if (s.distance < s.headerLength) return AbsResult(ABS_FILE_IO);
-        if (at + s.distance + SECTION_HEAD_SIZE > size) return AbsResult(ABS_FILE_IO);
+        if (s.distance < s.headerLength) return refuse(ABS_FILE_IO, id + " ends inside its own header" + At(at));
+        if (at + s.distance + SECTION_HEAD_SIZE > size)
+            return refuse(ABS_FILE_IO, id + " points past the end of the file" + At(at));
         s.dataLength = s.distance - s.headerLength;
         sections.push_back(s);
         at += s.distance;
     }
+}
+
+ResultCode ParseSectionChain(std::span<const uint8_t> image, std::vector<FirmwareSection>& sections) {
+    std::string reason;
+    return ParseSectionChain(image, sections, reason);
 }
 
 uint32_t Checksum(std::span<const uint8_t> data, int kind) {

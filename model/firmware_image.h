@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "access/result_code.h"
@@ -91,9 +92,13 @@ struct FirmwareSection {
 };
 
 // Walks the chain from offset 52. ABS_FILE_IO when a head or its data does not lie inside
-// the image, when a distance does not move past the section's own head, or when a header
-// length is shorter than the head or longer than the distance; ABS_COMPONENT_MISSING for a
-// section id above 30.
+// the image, when a distance does not move past the section's own head, when a header
+// length is shorter than the head or longer than the distance, when a section id comes
+// twice, or when the last section's length leaves data behind it (more than the padding to a
+// whole word); ABS_COMPONENT_MISSING for a section id above 30. `reason` says which, in
+// words a user can act on (empty on success).
+ctrlaccess::ResultCode ParseSectionChain(std::span<const uint8_t> image, std::vector<FirmwareSection>& sections,
+                                         std::string& reason);
 ctrlaccess::ResultCode ParseSectionChain(std::span<const uint8_t> image, std::vector<FirmwareSection>& sections);
 
 // CController::Checksum's kinds.

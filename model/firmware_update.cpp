@@ -479,6 +479,7 @@ void ReleaseImage(FirmwareFile& file) {
 
 ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
     CloseFirmwareFile(target, file);
+    file.refusal.clear();
     if (!ChooseSectionFlags(target.BoardByte(), target.family, file.flags)) return AbsResult(ABS_NOT_SUPPORTED);
     try {
         file.transfer.assign(TRANSFER_BUFFER_SIZE, 0);
@@ -488,7 +489,11 @@ ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
     if (const ResultCode rc = ReadFirmwareImage(file.path, file.image); Failed(rc)) return rc;
     if (!file.header.Load(file.image)) return AbsResult(ABS_FILE_OPEN);
     if (!ImageChecksumValid(file.image)) return AbsResult(ABS_CHECKSUM);
-    if (const ResultCode rc = ParseSectionChain(file.image, file.sections); Failed(rc)) return rc;
+    std::string reason;
+    if (const ResultCode rc = ParseSectionChain(file.image, file.sections, reason); Failed(rc)) {
+        file.refusal = file.Name() + ": " + reason;
+        return rc;
+    }
 
     if (!target.remote) {
         std::array<uint8_t, 4> word = WordBytes(target.driverWord);

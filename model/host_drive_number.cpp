@@ -1,8 +1,10 @@
-// Changing a host drive's number: the drive numbers of its base drive and the drive that
-// has the new number are exchanged, and from x.19 the host drive lists of both move with
-// them, host drives of the two numbers exchanging their numbers too. The lists are taken off
-// before the exchange; whatever fails on the way, the lists taken off are written back, so
-// no host drive is lost.
+// Changing a host drive's number: the host drive takes the new number (a host drive that had
+// it takes the old one), and its base drive takes the new number as drive number (a drive
+// that had it takes the base's). Below x.19 a host drive is its drive, so the drive exchange
+// is all; from x.19 the host drive lists of the drives concerned move with the drives, their
+// entries carrying the exchanged host drive numbers. The lists are taken off before the
+// exchange; whatever fails on the way, the lists taken off are written back, so no host drive
+// is lost.
 #include <algorithm>
 #include <vector>
 
@@ -28,20 +30,27 @@ struct SavedList {
     RawHostDriveList list;
 };
 
+// The two exchanges of one number change: drive numbers and host drive numbers.
+struct NumberExchange {
+    uint8_t oldDrive = 0, newDrive = 0;
+    uint8_t oldHost = 0, newHost = 0;
+};
+
 uint8_t Exchanged(uint8_t value, uint8_t a, uint8_t b) { return value == a ? b : value == b ? a : value; }
 
 // Puts the saved lists back: as they were when `exchanged` is false, else under the
 // exchanged numbers. The first failure is the result.
-ResultCode WriteBack(uint16_t controller, std::vector<SavedList>& saved, bool exchanged, uint8_t a, uint8_t b) {
+ResultCode WriteBack(uint16_t controller, std::vector<SavedList>& saved, bool exchanged, const NumberExchange& x) {
     ResultCode first = RESULT_OK;
     for (SavedList& s : saved) {
-        const uint8_t drive = exchanged ? Exchanged(static_cast<uint8_t>(s.drive), a, b) : static_cast<uint8_t>(s.drive);
+        const uint8_t drive =
+            exchanged ? Exchanged(static_cast<uint8_t>(s.drive), x.oldDrive, x.newDrive) : static_cast<uint8_t>(s.drive);
         RawHostDriveList list = s.list;
         if (exchanged) {
             for (size_t i = 0; i < list.Count(); ++i) {
                 HostDriveEntry e = list.Entry(i);
                 e.setBaseNumber(drive);
-                e.setHostNumber(Exchanged(e.hostNumber(), a, b));
+                e.setHostNumber(Exchanged(e.hostNumber(), x.oldHost, x.newHost));
                 list.SetEntry(i, e);
             }
         }
@@ -62,13 +71,13 @@ bool ExchangeTouchesArray(const CController& c, const CHostDrive& h, int32_t oth
 
 // The lists that move: this drive's, the other drive's, and the list of the drive that
 // carries a host drive of the new number (that host drive takes the old number).
-std::vector<uint16_t> ListsConcerned(const CController& c, uint8_t oldDrive, uint8_t newDrive, int32_t other) {
-    std::vector<uint16_t> concerned = {oldDrive};
+std::vector<uint16_t> ListsConcerned(const CController& c, const NumberExchange& x, int32_t other) {
+    std::vector<uint16_t> concerned = {x.oldDrive};
     auto concern = [&](uint16_t drive) {
         if (std::find(concerned.begin(), concerned.end(), drive) == concerned.end()) concerned.push_back(drive);
     };
-    if (other >= 0) concern(newDrive);
-    const int32_t holder = c.FindHostDrive(newDrive);
+    if (other >= 0) concern(x.newDrive);
+    const int32_t holder = c.FindHostDrive(x.newHost);
     if (holder >= 0) {
         // Another controller's host drive names a base of that controller: no list of ours.
         const CHostDrive& h = c.hostDrives[static_cast<size_t>(holder)];
@@ -81,7 +90,7 @@ std::vector<uint16_t> ListsConcerned(const CController& c, uint8_t oldDrive, uin
 // Takes the host drives of the concerned lists off, each list kept in `saved` before anything
 // of it goes; a failure writes back what was taken off and is the result.
 ResultCode TakeOffLists(uint16_t controller, const std::vector<uint16_t>& concerned, std::vector<SavedList>& saved,
-                        uint8_t a, uint8_t b) {
+                        const NumberExchange& x) {
     for (const uint16_t drive : concerned) {
         SavedList s{drive, {}};
         // A drive without host drives has no list to move.
@@ -92,7 +101,7 @@ ResultCode TakeOffLists(uint16_t controller, const std::vector<uint16_t>& concer
             const uint8_t host = s.list.Entry(i).hostNumber();
             const ResultCode rc = ctrlaccess::RemoveHostDrive(controller, host, ADDRESS_CONTROLLER);
             if (rc != RESULT_OK) {
-                (void)WriteBack(controller, saved, false, a, b);
+                (void)WriteBack(controller, saved, false, x);
                 return rc;
             }
         }
@@ -102,18 +111,22 @@ ResultCode TakeOffLists(uint16_t controller, const std::vector<uint16_t>& concer
 
 // Exchanges the two drive numbers and puts the lists back: as they were when the exchange is
 // refused, else under the exchanged numbers. The exchange has taken effect even when the
-// save fails: the lists follow it, and the save's refusal is the result.
-ResultCode ExchangeDriveNumbers(CController& c, uint16_t controller, bool array, uint8_t oldDrive, uint8_t newDrive,
-                                std::vector<SavedList>& saved) {
-    auto value = ValueBlock(newDrive);
-    const ResultCode rc = array ? ctrlaccess::WriteArrayOp19(controller, oldDrive, ADDRESS_CONTROLLER, value)
-                                : ctrlaccess::WriteDriveOp06(controller, oldDrive, ADDRESS_CONTROLLER, value);
-    if (rc != RESULT_OK) {
-        (void)WriteBack(controller, saved, false, oldDrive, newDrive);
-        return rc;
+// save fails: the lists follow it, and the save's refusal is the result. A base drive that
+// has the new number already has no drive exchange: only the host drive numbers change.
+ResultCode ExchangeNumbers(CController& c, uint16_t controller, bool array, const NumberExchange& x,
+                           std::vector<SavedList>& saved) {
+    ResultCode save = RESULT_OK;
+    if (x.oldDrive != x.newDrive) {
+        auto value = ValueBlock(x.newDrive);
+        const ResultCode rc = array ? ctrlaccess::WriteArrayOp19(controller, x.oldDrive, ADDRESS_CONTROLLER, value)
+                                    : ctrlaccess::WriteDriveOp06(controller, x.oldDrive, ADDRESS_CONTROLLER, value);
+        if (rc != RESULT_OK) {
+            (void)WriteBack(controller, saved, false, x);
+            return rc;
+        }
+        if (!array) save = SaveControllerConfiguration(c);
     }
-    const ResultCode save = array ? RESULT_OK : SaveControllerConfiguration(c);
-    const ResultCode back = WriteBack(controller, saved, true, oldDrive, newDrive);
+    const ResultCode back = WriteBack(controller, saved, true, x);
     return save != RESULT_OK ? save : back;
 }
 
@@ -124,8 +137,7 @@ bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    const uint8_t oldDrive = entry.baseNumber();
-    if (newNumber == oldDrive) {
+    if (newNumber == number) {
         status = RESULT_OK;
         return true;
     }
@@ -134,17 +146,18 @@ bool CHostDrive::ChangeNumber(int32_t newNumber, bool rescan) {
         return false;
     }
     CController& c = *controller;
-    const auto newDrive = static_cast<uint8_t>(newNumber);
+    const auto to = static_cast<uint8_t>(newNumber);
+    const NumberExchange x{entry.baseNumber(), to, static_cast<uint8_t>(number), to};
     const uint16_t controllerNo = WireNumber(controllerNumber);
-    const int32_t other = c.FindLogicalDrive(newDrive);
-    const bool array = ExchangeTouchesArray(c, *this, other, newDrive);
+    const int32_t other = x.oldDrive == x.newDrive ? -1 : c.FindLogicalDrive(x.newDrive);
+    const bool array = ExchangeTouchesArray(c, *this, other, x.newDrive);
 
     std::vector<SavedList> saved;
     if (HasHostDriveLists(c)) {
-        status = TakeOffLists(controllerNo, ListsConcerned(c, oldDrive, newDrive, other), saved, oldDrive, newDrive);
+        status = TakeOffLists(controllerNo, ListsConcerned(c, x, other), saved, x);
         if (status != RESULT_OK) return false;
     }
-    status = ExchangeDriveNumbers(c, controllerNo, array, oldDrive, newDrive, saved);
+    status = ExchangeNumbers(c, controllerNo, array, x, saved);
     if (status != RESULT_OK) return false;
     if (rescan) return RescanAfterChange(c, false) == RESULT_OK;
     return true;

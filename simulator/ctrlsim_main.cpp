@@ -12,6 +12,7 @@
 #include "simulator/event_command.h"
 #include "simulator/flash_file.h"
 #include "simulator/io_command.h"
+#include "simulator/config_holds.h"
 #include "simulator/controller_port_command.h"
 #include "simulator/hot_plug_command.h"
 #include "simulator/machine_file.h"
@@ -34,7 +35,7 @@ The machine directory is $RAIDSUITE_ROOT (else the user's state directory).
                       nothing when a machine exists
   load FILE           replace the machine with a machine file (checked first)
   samples             list the samples
-  show                ports, controllers, firmware versions, clock, pending faults
+  show                ports, controllers, firmware versions, clock, holds, pending faults
   dump                print the machine file
   journal [--clear] [--raw] [--last N]
                       print the request journal (--raw adds the input bytes), or clear it
@@ -212,6 +213,22 @@ void ShowDrives(const sim::Controller& c) {
     if (!c.flash.Fresh()) std::cout << "          " << sim::FlashSummary(c.flash) << "\n";
 }
 
+// Who holds the controller, and until when: a console that died leaves its hold until it lapses.
+void ShowHolds(const sim::Controller& c, int64_t now) {
+    auto until = [&](int64_t expires) {
+        return "  until " + std::to_string(expires) + " (" + TimeText(expires) + ", " +
+               (expires > now ? std::to_string(expires - now) + " s left" : "lapsed") + ")";
+    };
+    auto what = [](uint16_t drive) {
+        return drive == sim::WholeController ? std::string("whole controller") : "drive " + std::to_string(drive);
+    };
+    for (const sim::MaintenanceHold& h : c.maintenance)
+        std::cout << "          maintenance  " << what(h.drive) << "  holder " << h.holder << until(h.expires) << "\n";
+    for (const sim::DriverLock& l : c.locks)
+        std::cout << "          lock kind " << int(l.kind) << "  " << what(l.drive) << "  holder " << l.holder
+                  << until(l.expires) << "\n";
+}
+
 int Init(const Args& a) {
     std::string sample = "default";
     bool force = false, ifMissing = false;
@@ -257,6 +274,7 @@ int Show() {
                 std::cout << "port " << port << (port < 10 ? "    " : "   ") << ControllerLine(*c) << "\n";
                 ShowChannels(*c);
                 ShowDrives(*c);
+                ShowHolds(*c, now);
             }
             for (const auto& [number, c] : m.controllers)
                 if (c.removed) std::cout << "removed " << ControllerLine(c) << "\n";
@@ -265,6 +283,7 @@ int Show() {
                 std::cout << "shared    " << ControllerLine(c) << "\n";
                 ShowChannels(c);
                 ShowDrives(c);
+                ShowHolds(c, now);
             }
         }
         if (m.controllers.empty()) std::cout << "no controllers\n";

@@ -12,6 +12,7 @@
 // repeat and remap, 0 on a healthy disk, not a load that grows with time). Drive entries
 // (20 bytes): u32 drive number (the present flag in the older combined record), four u32
 // counters.
+#include "simulator/cache_counters.h"
 #include "simulator/firmware.h"
 #include "simulator/le_bytes.h"
 
@@ -23,9 +24,13 @@ uint32_t TimeStamp(const FirmwareCall& c) { return StatisticsStamp(c.controller,
 // Counter `k` of the object `seed` (a distinct number per object): a background load that
 // grows by (k + 1) x (seed % 7 + 1) a second, plus the I/O counted for the object (its
 // first four counters: requests read and written, blocks read and written).
-uint32_t Counter(const FirmwareCall& c, uint32_t seed, uint32_t k, const IoCounts* io) {
+// The count before it wraps at 32 bits.
+uint64_t WholeCounter(const FirmwareCall& c, uint32_t seed, uint32_t k, const IoCounts* io) {
     uint64_t load = static_cast<uint64_t>(c.now) * (k + 1) * (seed % 7 + 1) + seed * 1000 + k;
-    return static_cast<uint32_t>(load + (io ? io->Counter(k) : 0));
+    return load + (io ? io->Counter(k) : 0);
+}
+uint32_t Counter(const FirmwareCall& c, uint32_t seed, uint32_t k, const IoCounts* io) {
+    return static_cast<uint32_t>(WholeCounter(c, seed, k, io));
 }
 
 template <typename Map, typename Key>
@@ -60,11 +65,13 @@ bool Fits(FirmwareCall& c, size_t needed) {
     return false;
 }
 
-// 184 bytes: the time stamp, then 45 controller counters.
+// 184 bytes: the time stamp, then 45 controller counters, the cache's among them
+// (cache_counters.h).
 void ReadControllerStatistics(FirmwareCall& c) {
     Zero(c.data);
     Put32(c.data, 0, TimeStamp(c));
     PutCounters(c, 4, 1, 0, 45, &c.controller.io.controller);
+    PutCacheCounters(c.data, StatisticsRecord::Newer, c.controller, c.now, 0, 0);
 }
 
 // Drive statistics: a 16-byte head (u32 entry count, u32 time stamp), 20 bytes an entry.
@@ -125,6 +132,7 @@ void ReadCombinedStatistics(FirmwareCall& c) {
     Put32(c.data, 0, TimeStamp(c));
     PutCounters(c, 4, 1, 0, 23, &c.controller.io.controller);
     PutCounters(c, 1496, 1, 23, 22);
+    uint64_t hostReads = 0, hostWrites = 0;
     for (int n = 0; n < 35; ++n) {
         size_t ld = 96 + 20 * static_cast<size_t>(n), hd = 796 + 20 * static_cast<size_t>(n);
         bool isLogical = k.logicalDrives.count(n) > 0;
@@ -133,8 +141,16 @@ void ReadCombinedStatistics(FirmwareCall& c) {
         Put32(c.data, ld, isLogical ? 1 : 0);
         if (isLogical) PutCounters(c, ld + 4, 0x1000 + static_cast<uint32_t>(n), 0, 4, IoOf(k.io.logicalDrives, n));
         Put32(c.data, hd, isHost ? 1 : 0);
-        if (isHost) PutCounters(c, hd + 4, 0x2000 + static_cast<uint32_t>(n), 0, 4, IoOf(k.io.hostDrives, n));
+        if (isHost) {
+            const auto seed = 0x2000 + static_cast<uint32_t>(n);
+            const IoCounts* io = IoOf(k.io.hostDrives, n);
+            PutCounters(c, hd + 4, seed, 0, 4, io);
+            // Summed unwrapped: the hits follow the sum, which wraps as a whole.
+            hostReads += WholeCounter(c, seed, 0, io);
+            hostWrites += WholeCounter(c, seed, 1, io);
+        }
     }
+    PutCacheCounters(c.data, StatisticsRecord::Combined, k, c.now, hostReads, hostWrites);
     for (size_t i = 0; i < k.channels.size(); ++i)
         for (const PhysicalDevice& d : k.channels[i].devices)
             if (d.targetId < 8 && d.lun == 0) PutDevice(c, 1584 + 256 * i + 32 * size_t{d.targetId}, i, d, EntryHead::Placed);

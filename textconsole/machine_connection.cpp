@@ -127,6 +127,17 @@ Next LogIn(ConsoleHost& host) {
 
 }  // namespace
 
+bool ReopenAccess(ConsoleHost& host) {
+    ShowBusy(GetMessageText("M2000"));
+    const bool local = !host.LoginRequired();
+    const bool ok = local && host.ConnectNoLogin();
+    HideBusy();
+    if (local) return ok;
+    // The server took the old session with it: a new one needs the credentials again, which
+    // are never kept for this.
+    return LogIn(host) == Next::Connected;
+}
+
 ConsoleHost* ConnectToMachine(ConsoleSession& session) {
     const bool single = session.TransportCount() == 1;
     for (;;) {

@@ -30,4 +30,8 @@ std::string LoginTitle(const char* machineName);
 // Asks the user name, then the password (shown as '*'); false for Esc at either.
 bool AskLogin(std::string& user, std::string& password, const char* machineName);
 
+// Opens access to the connected machine anew: a local one at once, a remote one with a new
+// login (name and password asked again). False when the user gave up or it failed.
+bool ReopenAccess(ConsoleHost& host);
+
 }  // namespace textconsole

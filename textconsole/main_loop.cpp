@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/access_lost.h"
 #include "textconsole/build_progress.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
@@ -166,7 +167,7 @@ void RunLeavingChecks(ConsoleHost& host) {
 
 namespace {
 
-enum class ListExit { LeaveChecks, ToggleColours, NextLines };
+enum class ListExit { LeaveChecks, ToggleColours, NextLines, Rebuild };
 
 // The controller list of one machine until it is left; `row` is the remembered row.
 ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
@@ -202,8 +203,24 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
         } else if (ConsoleController* controller = host.Controller(r.value)) {
             row = r.value;
             ShowBusy(twin::FormatString(GetMessageText("M2001"), GetProductName()));
-            const bool scanned = controller->Rescan();
+            bool scanned = controller->Rescan();
             HideBusy();
+            // A controller that left and came back, or a server that stopped and runs again,
+            // is reached through access opened anew; the list is then built again from the
+            // controllers found.
+            bool reopened = false;
+            if (!scanned && model::AccessLost(controller->Status())) {
+                if (!ReopenAccess(host)) {
+                    ShowLibraryError(host.Status());
+                    continue;
+                }
+                reopened = true;
+                controller = host.Controller(r.value);
+                if (!controller) return ListExit::Rebuild;
+                ShowBusy(twin::FormatString(GetMessageText("M2001"), GetProductName()));
+                scanned = controller->Rescan();
+                HideBusy();
+            }
             const ControllerFields c = controller->Fields();
             if ((c.firmwareVersion & 0xFF) >= kMinimumBuildFromMinor && (c.firmwareBuild & 0xFFFFFF) < kMinimumBuild) {
                 if (AskYesNo(GetMessageText("M3110"), true)) FirmwareUpdate(*controller);
@@ -215,6 +232,7 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
             } else {
                 ShowLibraryError(controller->Status());
             }
+            if (reopened) return ListExit::Rebuild;
         }
         if (AdminMode) FillControllerList(list, host);
     }
@@ -225,9 +243,12 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
 int RunMachineLoop(ConsoleSession& session) {
     bool quit = false;
     int row = 0;
+    ConsoleHost* reopened = nullptr;  // the machine whose access was opened anew
     for (;;) {
         if (quit && AskYesNo(GetMessageText("M3000"))) return EXIT_OK;
-        ConsoleHost* host = ConnectToMachine(session);
+        ConsoleHost* host = reopened ? reopened : ConnectToMachine(session);
+        const bool again = reopened != nullptr;
+        reopened = nullptr;
         if (!host) {
             quit = true;
             continue;
@@ -235,6 +256,13 @@ int RunMachineLoop(ConsoleSession& session) {
         CurrentHost = host;
         HostIsLocal = host->Name() == kLocalSystemName;
         quit = false;
+        if (host->ControllerCount() == 0 && again) {
+            // Access opened anew found none (the controller is still away): back to the
+            // question before leaving, as from the list.
+            ShowMessage(GetMessageText("M0006"));
+            quit = true;
+            continue;
+        }
         if (host->ControllerCount() == 0) {
             ShowMessage(GetMessageText("M0006"));
             DestroyScreen();
@@ -242,6 +270,10 @@ int RunMachineLoop(ConsoleSession& session) {
             return EXIT_OK;
         }
         const ListExit exit = RunControllerList(*host, row, quit);
+        if (exit == ListExit::Rebuild) {
+            reopened = host;
+            continue;
+        }
         if (exit == ListExit::LeaveChecks) {
             RunLeavingChecks(*host);
             continue;

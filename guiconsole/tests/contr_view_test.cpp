@@ -12,6 +12,7 @@
 #include "platform/gui/cursor.h"
 #include "platform/gui/edit_control.h"
 #include "platform/gui/gui_test_support.h"
+#include "simulator/controller_ports.h"
 #include "simulator/sim_api.h"
 
 namespace guiconsole {
@@ -80,6 +81,23 @@ TEST_F(ContrViewTest, DoubleClicksSelectTransportHostAndController) {
     guitest::DoubleClick(View(), {100, 46});
     EXPECT_EQ(SelectedController, before);
     EXPECT_EQ(Doc().Items[size_t(ItemIndex(CONTR_CONTROLLER, 0))].current, 1);
+}
+
+// The controller leaves its port and comes back while its machine is chosen: the handle the
+// machine was opened with stays dead, so choosing the controller opens access anew and
+// selects it, without a word.
+TEST_F(ContrViewTest, AControllerBackOnItsPortIsReachedAgain) {
+    Start();
+    DoubleClickItem(CONTR_TRANSPORT, 0);
+    DoubleClickItem(CONTR_HOST, 0);
+    ASSERT_NE(SelectedHost, nullptr);
+    std::string error;
+    ASSERT_EQ(sim::RemoveControllerFromPort(0, &error), sim::PortChange::Done) << error;
+    ASSERT_EQ(sim::PutControllerOnPort(0, 0, &error), sim::PortChange::Done) << error;
+    DoubleClickItem(CONTR_CONTROLLER, 0);
+    ASSERT_NE(SelectedController, nullptr) << "not reached again";
+    EXPECT_FALSE(SelectedController->devices.empty()) << "rescanned";
+    EXPECT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
 }
 
 TEST_F(ContrViewTest, EveryActionClosesTheFourDependentWindows) {

@@ -11,6 +11,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/time_text.h"
 #include "platform/machine/test_root.h"
+#include "simulator/event_api.h"
 #include "simulator/sim_api.h"
 
 namespace guiconsole {
@@ -222,6 +223,53 @@ void SeedArrayState(int state) {
     text->replace(value, text->find('\n', value) - value, "state = " + std::to_string(state));
     std::string error;
     ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+}
+
+// A disk lost during the build, with no hot fix drive to take over: the window closes at the
+// next tick and then says how the build ended and what the array is now. A build that ends
+// well says nothing.
+TEST_F(ProgressDlgTest, WorkThatEndsInAFailedStateSaysSo) {
+    for (const bool lose : {true, false}) {
+        SCOPED_TRACE(lose);
+        auto text = sim::SampleText("default");
+        ASSERT_TRUE(text.has_value());
+        text->replace(text->find("pool_hot_fix = yes\n"), 19, "");
+        std::string error;
+        ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+        ASSERT_TRUE(sim::SetVirtualClock(kStart, &error)) << error;
+        ASSERT_TRUE(SelectedController->Rescan());
+        model::CArrayDrive& array = SelectedController->arrayDrives.front();
+        model::ProgressRecord start;
+        start.mode = model::PROGRESS_START;
+        ASSERT_TRUE(array.RecalculateParity(start)) << array.status;
+        boxes_.Clear();
+        CProgressDlg dialog;
+        dialog.m_mode = 2;
+        dialog.WatchArrayDrive(array.number);
+        dialogs_.Expect([&](CDialog& d) {
+            ASSERT_TRUE(sim::AdvanceClock(10));
+            d.FireTimer(PROGRESS_TIMER_ID);
+            ASSERT_TRUE(d.IsOpen());
+            if (lose) {
+                EXPECT_TRUE(sim::InjectDiskFailure(0, 0, 0).has_value());
+            }
+            // Ticks of ten machine seconds until the build ends, a day at most.
+            for (int tick = 0; tick < 8640 && d.IsOpen(); ++tick) {
+                ASSERT_TRUE(sim::AdvanceClock(10));
+                d.FireTimer(PROGRESS_TIMER_ID);
+            }
+            EXPECT_FALSE(d.IsOpen());
+        });
+        dialog.DoModal();
+        if (lose) {
+            ASSERT_EQ(boxes_.Boxes().size(), 1u) << "no word of the failed build";
+            EXPECT_EQ(boxes_.Boxes()[0].text.rfind("Array Build stopped.\nArray Drive 1 is ", 0), 0u)
+                << boxes_.Boxes()[0].text;
+            EXPECT_EQ(boxes_.Boxes()[0].text.find("is ready"), std::string::npos) << boxes_.Boxes()[0].text;
+        } else {
+            EXPECT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes()[0].text;
+        }
+    }
 }
 
 TEST_F(ProgressDlgTest, ModeTwoTellsARebuildAndModeThreeLocksTheButtons) {

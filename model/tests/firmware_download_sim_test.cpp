@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -914,6 +915,7 @@ TEST_F(FirmwareDownloadSimTest, OpenRefusals) {
         const char* name;
         Setup setup;
         ctrlaccess::ResultCode expected;
+        const char* refusal = nullptr;  // what the file's refusal says, where the image is at fault
     };
     const uint32_t otherKey = FittingKey() ^ 0x00010000;
     const Case cases[] = {
@@ -946,6 +948,12 @@ TEST_F(FirmwareDownloadSimTest, OpenRefusals) {
          AbsResult(ABS_CHECKSUM)},
         {"kept section head with a short header length",
          [](auto&, auto&, sim::FlashStore& f) { f.held[kKeptId][34] = 10; }, AbsResult(ABS_PROTOCOL_ERROR)},
+        {"a section id twice",
+         [](auto&, auto& b, auto&) { b.sections.insert(b.sections.begin() + 1, b.sections[0]); },
+         AbsResult(ABS_FILE_IO), "fw.bin: section 1 comes twice"},
+        {"data behind the last section's length",
+         [](auto&, auto& b, auto&) { b.trailing = PatternData(8, 0x33); }, AbsResult(ABS_FILE_IO),
+         "fw.bin: section 9 claims 128 bytes of data, the file holds 136"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -958,6 +966,11 @@ TEST_F(FirmwareDownloadSimTest, OpenRefusals) {
         const FlashBytes before = Store().bytes;
         FirmwareFile f = FileOf(b.Build());
         EXPECT_EQ(OpenFirmwareFile(t, f), c.expected);
+        if (c.refusal) {
+            EXPECT_NE(f.refusal.find(c.refusal), std::string::npos) << f.refusal;
+        } else {
+            EXPECT_EQ(f.refusal, "");
+        }
         EXPECT_FALSE(f.open);
         EXPECT_TRUE(FlashRequests(0x41).empty());
         EXPECT_TRUE(FlashRequests(0x46).empty());
@@ -1006,6 +1019,12 @@ TEST_F(FirmwareDownloadSimTest, MutatedImagesDownloadInsideTheMainArea) {
         FirmwareFile f = FileOf(image);
         ctrlaccess::ResultCode rc = OpenFirmwareFile(t, f);
         if (rc == 0) {
+            // What is opened is the whole image: each section id once, the last one's data
+            // reaching the end of the file.
+            std::set<uint8_t> ids;
+            for (const FirmwareSection& s : f.sections) ASSERT_TRUE(ids.insert(s.id).second) << int(s.id);
+            ASSERT_GE(static_cast<uint64_t>(f.sections.back().DataOffset()) + f.sections.back().dataLength + 4,
+                      image.size() + 1);
             rc = DownloadFirmware(t, f);
             if (rc == 0) ++downloaded;
         }

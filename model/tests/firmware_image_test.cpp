@@ -167,6 +167,7 @@ TEST_F(FirmwareImageTest, CorruptSectionChains) {
         const char* name;
         std::function<void(std::vector<uint8_t>&)> corrupt;
         uint16_t error;
+        const char* reason = nullptr;  // part of the reason given, where the row checks it
     };
     const Case cases[] = {
         {"distance 0", [&](auto& i) { WriteU32(i, s0, 0); }, ABS_FILE_IO},
@@ -179,20 +180,41 @@ TEST_F(FirmwareImageTest, CorruptSectionChains) {
          [&](auto& i) { WriteU32(i, s1, static_cast<uint32_t>(i.size() - s1 - 10)); }, ABS_FILE_IO},
         {"header length below the head size", [&](auto& i) { i[s0 + 34] = 20; }, ABS_FILE_IO},
         {"header length beyond the distance", [&](auto& i) { i[s1 + 34] = 200; }, ABS_FILE_IO},
-        {"last section's length beyond the file", [&](auto& i) { WriteU32(i, s2 + 24, 13); }, ABS_FILE_IO},
+        {"last section's length beyond the file", [&](auto& i) { WriteU32(i, s2 + 24, 13); }, ABS_FILE_IO,
+         "runs past the end of the file"},
         {"last section's length far beyond the file", [&](auto& i) { WriteU32(i, s2 + 24, 0xFFFFFFF0); },
          ABS_FILE_IO},
         {"no last section", [&](auto& i) { WriteU32(i, s2, 48); }, ABS_FILE_IO},
         {"section id above 30", [&](auto& i) { i[s1 + 33] = 31; }, ABS_COMPONENT_MISSING},
         {"no section at all", [&](auto& i) { i.resize(52); }, ABS_FILE_IO},
         {"head cut off", [&](auto& i) { i.resize(52 + 20); }, ABS_FILE_IO},
+        // The data of every section reaches the flash: none may be taken twice or dropped.
+        {"a section id twice", [&](auto& i) { i[s2 + 33] = i[s0 + 33]; }, ABS_FILE_IO, "section 1 comes twice"},
+        {"last section's length 0", [&](auto& i) { WriteU32(i, s2 + 24, 0); }, ABS_FILE_IO,
+         "claims 0 bytes of data, the file holds 12"},
+        {"last section's length a word short", [&](auto& i) { WriteU32(i, s2 + 24, 8); }, ABS_FILE_IO,
+         "claims 8 bytes"},
     };
     for (const Case& c : cases) {
         auto image = base.Build();
         c.corrupt(image);
         std::vector<FirmwareSection> sections;
-        EXPECT_EQ(ParseSectionChain(image, sections), AbsResult(c.error)) << c.name;
+        std::string reason;
+        EXPECT_EQ(ParseSectionChain(image, sections, reason), AbsResult(c.error)) << c.name;
+        EXPECT_TRUE(sections.empty()) << c.name;
+        EXPECT_FALSE(reason.empty()) << c.name;
+        if (c.reason) {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+        }
     }
+    // Padding to a whole word after the last section's data is no data left behind.
+    auto padded = base;
+    padded.trailing = {0, 0, 0};
+    std::vector<FirmwareSection> sections;
+    std::string reason;
+    EXPECT_EQ(ParseSectionChain(padded.Build(), sections, reason), 0u) << reason;
+    padded.trailing = {0, 0, 0, 0};
+    EXPECT_EQ(ParseSectionChain(padded.Build(), sections, reason), AbsResult(ABS_FILE_IO));
 }
 
 TEST_F(FirmwareImageTest, PartFitsByTypeAndSubtype) {

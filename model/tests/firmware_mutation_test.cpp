@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "firmware_image_builder.h"
 #include "firmware_mutations.h"
@@ -34,6 +35,12 @@ TEST_F(FirmwareMutationTest, ParserHoldsEveryResultInsideTheFile) {
         std::vector<FirmwareSection> sections;
         if (ParseSectionChain(image, sections) != 0) continue;
         ++parsed;
+        // The whole file is in the chain: each id once, the last data reaching the end
+        // (padded at most to a whole word).
+        std::set<uint8_t> ids;
+        for (const FirmwareSection& s : sections) ASSERT_TRUE(ids.insert(s.id).second) << "round " << round;
+        const uint64_t end = static_cast<uint64_t>(sections.back().DataOffset()) + sections.back().dataLength;
+        ASSERT_LT(image.size() - end, 4u) << "round " << round;
         uint64_t previous = 0;
         for (const FirmwareSection& s : sections) {
             ASSERT_GT(s.offset, previous) << "round " << round << ": the chain moves forward";

@@ -43,7 +43,7 @@ inline std::vector<size_t> HeadOffsets(const std::vector<uint8_t>& image) {
 inline void Mutate(std::vector<uint8_t>& image, const std::vector<size_t>& heads, std::mt19937& rng) {
     const int count = std::uniform_int_distribution<int>(1, 6)(rng);
     for (int m = 0; m < count && !image.empty(); ++m) {
-        switch (std::uniform_int_distribution<int>(0, 5)(rng)) {
+        switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
             case 0:  // any byte
                 image[std::uniform_int_distribution<size_t>(0, image.size() - 1)(rng)] =
                     static_cast<uint8_t>(rng());
@@ -70,6 +70,12 @@ inline void Mutate(std::vector<uint8_t>& image, const std::vector<size_t>& heads
             case 5:  // grown
                 image.resize(image.size() + std::uniform_int_distribution<size_t>(1, 64)(rng), static_cast<uint8_t>(rng()));
                 break;
+            case 6: {  // a section id given to another section too
+                const size_t from = heads[std::uniform_int_distribution<size_t>(0, heads.size() - 1)(rng)];
+                const size_t to = heads[std::uniform_int_distribution<size_t>(0, heads.size() - 1)(rng)];
+                if (from + 33 < image.size() && to + 33 < image.size()) image[to + 33] = image[from + 33];
+                break;
+            }
         }
     }
 }

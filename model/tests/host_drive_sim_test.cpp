@@ -201,18 +201,21 @@ TEST_F(HostDriveSimTest, NumberChangesReadBackThroughARescan) {
         std::vector<std::pair<std::string, std::string>> edits;
         uint16_t host;
         int32_t newNumber;
-        uint32_t swap;                                    // the request that exchanges the numbers
+        uint32_t swap;                                    // the request that exchanges the drive numbers; 0 none
         std::vector<std::pair<uint16_t, uint16_t>> after;  // host drive, its base drive; the changed one first
         std::vector<uint16_t> hostsGone;
         std::set<ListWrite> writes;                        // none below x.19
     };
+    // The host drive takes the new number, and its base drive the new drive number.
     const std::vector<Case> cases = {
-        {"to a free number", {}, 2, 9, kSwap, {{2, 9}, {0, 1}, {1, 5}}, {}, {{9, {{2, 9}}}}},
-        {"with a drive of its own host drive",
-         kDrive8WithHostDrive, 2, 8, kSwap, {{2, 8}, {7, 7}}, {8}, {{8, {{2, 8}}}, {7, {{7, 7}}}}},
+        {"to a free number", {}, 2, 9, kSwap, {{9, 9}, {0, 1}, {1, 5}}, {2}, {{9, {{9, 9}}}}},
+        {"with a drive of its own host drive: both exchange",
+         kDrive8WithHostDrive, 2, 8, kSwap, {{8, 8}, {2, 7}}, {}, {{8, {{8, 8}}}, {7, {{2, 7}}}}},
         {"to the number of a host drive on another drive: that one takes the old number",
-         {}, 2, 0, kSwap, {{2, 0}, {7, 1}}, {0}, {{0, {{2, 0}}}, {1, {{7, 1}}}}},
-        {"of an array drive", {}, 0, 9, kArraySwap, {{0, 9}, {2, 7}}, {}, {{9, {{0, 9}}}}},
+         {}, 2, 0, kSwap, {{0, 0}, {2, 1}}, {}, {{0, {{0, 0}}}, {1, {{2, 1}}}}},
+        {"to its base drive's number: the host drive number alone changes",
+         {}, 2, 7, 0, {{7, 7}, {0, 1}, {1, 5}}, {2}, {{7, {{7, 7}}}}},
+        {"of an array drive", {}, 0, 9, kArraySwap, {{9, 9}, {2, 7}}, {0}, {{9, {{9, 9}}}}},
         // There a host drive is its logical drive, and has its number.
         {"below x.19, without lists",
          {{"firmware_version = 0x0221", "firmware_version = 0x0212"}}, 7, 9, kSwap, {{9, 9}, {1, 1}}, {7}, {}},
@@ -230,8 +233,8 @@ TEST_F(HostDriveSimTest, NumberChangesReadBackThroughARescan) {
 
         const auto journal = Controls();
         const auto ops = SubOpcodes(journal);
-        EXPECT_EQ(std::count(ops.begin(), ops.end(), k.swap), 1);
-        EXPECT_EQ(std::count(ops.begin(), ops.end(), k.swap == kSwap ? kArraySwap : kSwap), 0);
+        EXPECT_EQ(std::count(ops.begin(), ops.end(), kSwap), k.swap == kSwap ? 1 : 0);
+        EXPECT_EQ(std::count(ops.begin(), ops.end(), kArraySwap), k.swap == kArraySwap ? 1 : 0);
         EXPECT_EQ(ListWrites(journal), k.writes);
         if (k.writes.empty()) {
             EXPECT_EQ(std::count(ops.begin(), ops.end(), kReadList) + std::count(ops.begin(), ops.end(), kRemoveHostDrive), 0);
@@ -250,7 +253,9 @@ TEST_F(HostDriveSimTest, NumberChangesReadBackThroughARescan) {
         for (const uint16_t gone : k.hostsGone) EXPECT_EQ(Host(gone), nullptr) << gone;
         EXPECT_EQ(Host(k.after.front().first)->entry.name(), name);
         // The drive itself has the new number now.
-        if (k.swap == kArraySwap) {
+        if (k.swap == 0) {
+            EXPECT_EQ(Host(k.after.front().first)->entry.baseNumber(), oldBase);
+        } else if (k.swap == kArraySwap) {
             EXPECT_GE(controller_->FindArrayDrive(static_cast<uint16_t>(k.newNumber)), 0);
             EXPECT_LT(controller_->FindArrayDrive(oldBase), 0);
         } else {
@@ -268,13 +273,13 @@ TEST_F(HostDriveSimTest, NumberChangeThatFailsLosesNoHostDrive) {
     struct Case {
         const char* what;
         uint32_t refused;
-        std::vector<std::pair<uint16_t, uint16_t>> after;  // host drive, its base drive
+        std::vector<std::tuple<uint16_t, uint16_t, std::string>> after;  // host drive, its base drive, its name
     };
     // A refused exchange leaves everything where it was; a refused save comes after the
     // exchange, so the lists follow the drives.
     const Case cases[] = {
-        {"the exchange refused", kSwap, {{2, 7}, {8, 8}}},
-        {"the save refused", kSave, {{2, 8}, {7, 7}}},
+        {"the exchange refused", kSwap, {{2, 7, "HD2"}, {8, 8, "HD8"}}},
+        {"the save refused", kSave, {{8, 8, "HD2"}, {2, 7, "HD8"}}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -286,10 +291,11 @@ TEST_F(HostDriveSimTest, NumberChangeThatFailsLosesNoHostDrive) {
         EXPECT_FALSE(h->ChangeNumber(8, false));
         EXPECT_EQ(h->status & 0xFFFF, 6u) << std::hex << h->status;
         ASSERT_TRUE(controller_->Rescan()) << std::hex << controller_->status;
-        for (const auto& [host, base] : k.after) {
+        for (const auto& [host, base, name] : k.after) {
             const CHostDrive* now = Host(host);
             ASSERT_NE(now, nullptr) << host;
             EXPECT_EQ(now->entry.baseNumber(), base) << host;
+            EXPECT_EQ(now->entry.name(), name) << host;
         }
         EXPECT_EQ(controller_->hostDrives.size(), 4u);
         TearDown();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "model/child_array_access.h"
@@ -13,6 +15,7 @@
 #include "model/abs_codes.h"
 #include "model/config_change.h"
 #include "model/controller.h"
+#include "model/maintenance_hold.h"
 #include "model/tests/scripted_fixture.h"
 
 namespace model::testing {
@@ -119,6 +122,45 @@ TEST_F(MaintenanceTest, RefusedEnterReleasesTheLockAndHoldsNothing) {
         EXPECT_EQ(controller_->maintenanceBusy, 0);
         EXPECT_EQ(Locks(), k.locks);
         EXPECT_TRUE(RequestsOf(Firmware(0x12)).empty()) << "no preparation after a refused enter";
+        ScriptedTransport::Uninstall();
+    }
+}
+
+// Only a refusal for another's hold is explained: who holds the controller and by when the
+// hold lapses; any other answer, a success included, gives no notice.
+TEST_F(MaintenanceTest, HoldOfAnotherIsExplainedWithWhenItEnds) {
+    constexpr ctrlaccess::ResultCode kHeld = 0x01000006;
+    struct Case {
+        const char* what;
+        uint8_t minor;
+        uint32_t op;
+        ctrlaccess::ResultCode answer;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"older protocol, held by another", 22, 0xC, kHeld, true},
+        {"newer protocol, held by another", 23, 0x72, kHeld, true},
+        {"refused otherwise", 23, 0x72, kRefused, false},
+        {"entered", 23, 0x72, 0, false},
+    };
+    const std::time_t noon = 1797336000;
+    const std::time_t until = noon + 120;
+    std::tm local{};
+    ASSERT_NE(localtime_r(&until, &local), nullptr);
+    char clock[16];
+    ASSERT_GT(std::strftime(clock, sizeof clock, "%H:%M:%S", &local), 0u);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Use(k.minor, 0x02210105, [&](ScriptedController& c) {
+            if (k.answer != 0) c.answers[Firmware(k.op)] = Fail(k.answer);
+        });
+        EXPECT_EQ(controller_->EnterMaintenanceMode(6), k.answer == 0);
+        const std::string notice = MaintenanceHoldNotice(*controller_, noon);
+        EXPECT_EQ(notice.empty(), !k.notice) << notice;
+        if (k.notice) {
+            EXPECT_NE(notice.find("held in maintenance mode by another program"), std::string::npos) << notice;
+            EXPECT_NE(notice.find(std::string("within 120 seconds (by ") + clock + ")"), std::string::npos) << notice;
+        }
         ScriptedTransport::Uninstall();
     }
 }

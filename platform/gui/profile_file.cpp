@@ -84,6 +84,8 @@ int ProfileFile::ParseInt(std::string_view text) {
 }
 
 std::optional<std::string> ProfileFile::Read(std::string_view section, std::string_view key) const {
+    // A read sees the writes before it: they go to the file first, as one replace.
+    (void)Commit();
     bool missing = false;
     const auto text = Load(path_, &missing, nullptr);
     if (!text) return std::nullopt;
@@ -109,29 +111,15 @@ int ProfileFile::GetInt(std::string_view section, std::string_view key, int def)
     return value ? ParseInt(*value) : def;
 }
 
-bool ProfileFile::Write(std::string_view section, std::string_view key, std::optional<std::string_view> value,
-                        std::string* error) {
-    const auto fail = [error](const char* why) {
-        if (error) *error = why;
-        return false;
-    };
-    if (!FitsOnLine(section) || section.find(']') != std::string_view::npos || Trim(section).empty())
-        return fail("bad section name");
-    if (!FitsOnLine(key) || key.find('=') != std::string_view::npos || Trim(key).empty() ||
-        Trim(key).front() == '[' || Trim(key).front() == ';')
-        return fail("bad key name");
-    if (value && !FitsOnLine(*value)) return fail("value holds a line break");
+namespace {
 
-    platform::machine::FileLock lock(path_, platform::machine::FileLock::Mode::Exclusive);
-    if (!lock.Held()) return fail("profile cannot be locked");
-    bool missing = false;
-    const auto text = Load(path_, &missing, error);
-    if (!text) return false;  // unreadable or too large: never clobber it
-
-    const std::vector<std::string_view> lines = SplitLines(*text);
+// The text with one key set (or removed, without a value); foreign lines stay as they are.
+std::string Apply(const std::string& text, std::string_view section, std::string_view key,
+                  const std::optional<std::string>& value) {
+    const std::vector<std::string_view> lines = SplitLines(text);
     std::string out;
-    out.reserve(text->size() + key.size() + (value ? value->size() : 0) + section.size() + 8);
-    const std::string newLine = value ? std::string(key) + "=" + std::string(*value) : std::string();
+    out.reserve(text.size() + key.size() + (value ? value->size() : 0) + section.size() + 8);
+    const std::string newLine = value ? std::string(key) + "=" + *value : std::string();
     bool inSection = false;
     bool sectionSeen = false;
     bool done = false;
@@ -166,7 +154,52 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::opt
             out.append("[").append(section).append("]\n").append(newLine).push_back('\n');
         }
     }
-    if (!done && !value) return true;  // nothing to remove
+    if (!done && !value) return text;  // nothing to remove
+    return out;
+}
+
+}  // namespace
+
+bool ProfileFile::Write(std::string_view section, std::string_view key, std::optional<std::string_view> value,
+                        std::string* error) {
+    const auto fail = [error](const char* why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!FitsOnLine(section) || section.find(']') != std::string_view::npos || Trim(section).empty())
+        return fail("bad section name");
+    if (!FitsOnLine(key) || key.find('=') != std::string_view::npos || Trim(key).empty() ||
+        Trim(key).front() == '[' || Trim(key).front() == ';')
+        return fail("bad key name");
+    if (value && !FitsOnLine(*value)) return fail("value holds a line break");
+    pending_.push_back({std::string(section), std::string(key),
+                        value ? std::optional<std::string>(std::string(*value)) : std::nullopt});
+    return batching_ || Commit(error);
+}
+
+void ProfileFile::BatchWrites(bool on) {
+    if (!on) (void)Commit();
+    batching_ = on;
+}
+
+bool ProfileFile::Commit(std::string* error) const {
+    if (pending_.empty()) return true;
+    // Whatever the outcome, the writes are spent: a file that cannot take them now would
+    // refuse them again at every read.
+    const std::vector<PendingWrite> writes = std::move(pending_);
+    pending_.clear();
+    platform::machine::FileLock lock(path_, platform::machine::FileLock::Mode::Exclusive);
+    if (!lock.Held()) {
+        if (error) *error = "profile cannot be locked";
+        return false;
+    }
+    bool missing = false;
+    const auto text = Load(path_, &missing, error);
+    if (!text) return false;  // unreadable or too large: never clobber it
+    std::string out = *text;
+    for (const PendingWrite& w : writes) out = Apply(out, w.section, w.key, w.value);
+    if (out == *text && !missing) return true;
+    if (out.empty() && missing) return true;  // removals from a file that is not there
     return platform::machine::WriteFileAtomic(path_, out, 0600, error);
 }
 

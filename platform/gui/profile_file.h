@@ -4,12 +4,15 @@
 // file is rewritten. Section and key names match without regard to ASCII case; values are
 // returned raw, only stripped of surrounding blanks. Every write re-reads the file under an
 // exclusive lock and replaces it atomically, so two processes never lose each other's keys.
+// Batched writes wait for the next read or Commit, and then go to the file as one replace:
+// a program killed while it saves leaves the old file or the new one, never a mix.
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ProfileFile {
 public:
@@ -33,9 +36,23 @@ public:
                std::string* error = nullptr);
     bool WriteInt(std::string_view section, std::string_view key, int value, std::string* error = nullptr);
 
+    // With batching on, Write only checks and keeps the change (true); the next read or
+    // Commit writes every kept change. Turning it off commits.
+    void BatchWrites(bool on);
+    // Writes the kept changes in one atomic replace; true when there were none. A file that
+    // cannot be read or written keeps its old contents and the changes are dropped.
+    bool Commit(std::string* error = nullptr) const;
+
     // The atoi rule on its own.
     static int ParseInt(std::string_view text);
 
 private:
+    struct PendingWrite {
+        std::string section, key;
+        std::optional<std::string> value;  // nullopt removes the key
+    };
     std::filesystem::path path_;
+    bool batching_ = false;
+    // Kept by Write and spent by Commit, which a read (const) runs too.
+    mutable std::vector<PendingWrite> pending_;
 };

@@ -31,6 +31,7 @@ CWinApp::CWinApp(const char* appName) {
 }
 
 CWinApp::~CWinApp() {
+    if (profile_) (void)profile_->Commit();
     templates_.clear();
     if (g_app == this) g_app = nullptr;
 }
@@ -53,7 +54,11 @@ void CWinApp::SetProfileName(std::string_view name) {
     profileName_ = std::string(name);
     std::filesystem::path path(profileName_);
     if (!path.has_parent_path()) path = platform::machine::MachinePath(profileName_);
+    if (profile_) (void)profile_->Commit();
     profile_ = std::make_unique<ProfileFile>(path);
+    // The program's saves are several keys each: they reach the file together, at the next
+    // read or at the program's end, so that a kill never leaves half a save.
+    profile_->BatchWrites(true);
 }
 
 ProfileFile& CWinApp::Profile() {
@@ -155,5 +160,6 @@ int AfxWinMain(int argc, char** argv) {
         if (main->IsWindow()) main->DestroyWindow();
         delete main;
     }
+    (void)app->Profile().Commit();
     return code;
 }

@@ -372,3 +372,34 @@ TEST_F(CtrlsimTest, ShowsTheFlashStoreAnotherProcessWrote) {
 }
 
 }  // namespace
+
+namespace {
+
+// A console that died leaves its hold until the firmware's time limit: show names each hold
+// of the controller with its holder and when it ends.
+TEST_F(CtrlsimTest, ShowListsHoldsWithHolderAndExpiry) {
+    constexpr int64_t kExpires = 1000120;
+    const std::string holds = "\n[maintenance 0 0]\nholder = 77\nexpires = " + std::to_string(kExpires) +
+                              "\n\n[lock 0 0]\nkind = 3\ndrive = 5\nholder = 78\nexpires = " + std::to_string(kExpires) + "\n";
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(*sim::SampleText("default") + holds, &error)) << error;
+    struct Case {
+        int64_t now;
+        const char* left;
+    };
+    const Case cases[] = {{kExpires - 100, "100 s left"}, {kExpires - 1, "1 s left"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.now);
+        ASSERT_TRUE(sim::SetVirtualClock(c.now));
+        const Result show = Ctrlsim({"show"});
+        ASSERT_EQ(show.code, 0) << show.err;
+        const std::string until = "  until " + std::to_string(kExpires) + " (";
+        EXPECT_NE(show.out.find("maintenance  whole controller  holder 77" + until), std::string::npos) << show.out;
+        EXPECT_NE(show.out.find("lock kind 3  drive 5  holder 78" + until), std::string::npos) << show.out;
+        const size_t line = show.out.find("holder 77");
+        ASSERT_NE(line, std::string::npos);
+        EXPECT_NE(show.out.substr(line, show.out.find('\n', line) - line).find(c.left), std::string::npos) << show.out;
+    }
+}
+
+}  // namespace

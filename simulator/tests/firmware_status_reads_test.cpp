@@ -1,5 +1,7 @@
 // Statistics, progress, rescan, defect, identify and enclosure reads, and the answers the
 // configuration scan reads from its fixture: their records and the checks before them.
+#include <set>
+
 #include "platform/driver/tests/driver_calls.h"
 #include "simulator/event_api.h"
 
@@ -108,7 +110,14 @@ TEST_F(StatusReads, StatisticsGrowWithTheClockByKnownAmounts) {
     EXPECT_EQ(D32(b, 0) - D32(a, 0), 10u * 1000000u);
     auto board = Ask(0x5F, 0xFFFF, 237);
     EXPECT_EQ(D32(board, 36), 100u);
-    for (uint32_t k = 0; k < 45; ++k) EXPECT_EQ(D32(b, 4 + 4 * k) - D32(a, 4 + 4 * k), 10u * (k + 1) * 2) << k;
+    // The cache's counters hold together instead (cache_counters_test.cpp): statistics words
+    // 2-4, 6, 7, 10-15 and 25, 26, 28, 29, 32-37, counter k being word k + 2.
+    const std::set<uint32_t> cache = {0, 1, 2, 4, 5, 8, 9, 10, 11, 12, 13, 23, 24, 26, 27, 30, 31, 32, 33, 34, 35};
+    for (uint32_t k = 0; k < 45; ++k) {
+        if (!cache.count(k)) {
+            EXPECT_EQ(D32(b, 4 + 4 * k) - D32(a, 4 + 4 * k), 10u * (k + 1) * 2) << k;
+        }
+    }
 
     auto logical = Ask(0x3D, 0xFFFF, 16 + 20 * 8);
     ASSERT_EQ(FirmwareStatus(logical), sim::FW_SUCCESS);
@@ -134,7 +143,11 @@ TEST_F(StatusReads, StatisticsGrowWithTheClockByKnownAmounts) {
     auto all = Ask(0x30, 0xFFFF, 1584 + 256 * 2);
     ASSERT_EQ(FirmwareStatus(all), sim::FW_SUCCESS);
     EXPECT_EQ(D32(all, 0), D32(b, 0));
-    EXPECT_EQ(D32(all, 4), D32(b, 4));
+    // A counter outside the cache's reads alike in both; the record kind word (the first
+    // counter) tells the older record's cache layout from the newer one.
+    EXPECT_EQ(D32(all, 16), D32(b, 16));
+    EXPECT_EQ(D32(all, 4), 0u);
+    EXPECT_NE(D32(b, 4), 0u);
     for (size_t w = 0; w < 5; ++w) EXPECT_EQ(D32(all, 96 + 20 * 0 + 4 * w), 0u) << "no logical drive 0, word " << w;
     EXPECT_EQ(D32(all, 96 + 20 * 5), 1u);
     EXPECT_EQ(D32(all, 796 + 20 * 0), 1u) << "host drive 0 is present";

@@ -1,7 +1,11 @@
 // The progress windows of an array's background operations: expansion, build and rebuild
 // (one after the other), the RAID-1 build, and the parity verify with its abort key.
 
+#include <optional>
+#include <string>
+
 #include "model/array_record.h"
+#include "model/fixed_text.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_progress.h"
 #include "textconsole/console_globals.h"
@@ -40,6 +44,22 @@ bool VerifyRuns(const model::CArrayDrive& a) { return a.record.verifyState() == 
 // The second option list's first byte of the settings block: bit 1 repairs parity errors.
 bool RepairsParity(const model::CController& c) { return (c.settings.options(1) & 0x02) != 0; }
 
+// Work that stopped before its end (a disk lost during it): the array's state and level as
+// the drive lists show them, once its window is closed. With `unlessReady` nothing is said
+// of an array that is ready again (false).
+bool ReportStopped(model::CArrayDrive& a, std::string work, bool unlessReady) {
+    a.Refresh();
+    const uint8_t state = static_cast<uint8_t>(a.record.state() & ~model::ARRAY_STATE_PATCH);
+    if (unlessReady && state == model::ARRAY_STATE_READY) return false;
+    while (!work.empty() && work.back() == ' ') work.pop_back();
+    const std::string stateText = std::string(model::FixedTextView(a.stateText));
+    const std::string levelText = std::string(model::FixedTextView(a.levelText));
+    ShowMessage(twin::FormatString("%s stopped.\nArray Drive %d is %s (%s).", work.c_str(), int{a.number},
+                                   stateText.c_str(), levelText.c_str()),
+                true);
+    return true;
+}
+
 }  // namespace
 
 ArrayOperation PollArrayOperation(model::CArrayDrive& a) {
@@ -66,13 +86,21 @@ bool ShowBuildProgress(model::CController& c, int arrayIndex, int& kind) {
     kind = -1;
     if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return true;
     model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    std::string followed;  // the title of the work last followed to its end
     for (;;) {
         const ArrayOperation op = PollArrayOperation(a);
-        if (op.kind < 0) return true;
+        if (op.kind < 0) {
+            // Work after work (the build after an expansion, the rebuild onto a hot fix
+            // drive) got a window of its own; at the end an array that is not ready says how
+            // the last one ended.
+            if (!followed.empty()) ReportStopped(a, followed, true);
+            return true;
+        }
         kind = op.kind;
         ProgressWatch watch(" Progress Information: " + op.title, nullptr, op.percent);
         const int running = op.kind;
         if (!watch.Follow([&](int& percent) { return PollKind(a, running, percent); })) return false;
+        followed = op.title;
     }
 }
 
@@ -103,12 +131,15 @@ namespace {
 enum class PassEnd { Done, ParityError, Aborted, Closed, Failed };
 
 // One pass: start unless a verify runs, then watch it until it ends or a key ends the watch.
-PassEnd RunVerifyPass(model::CArrayDrive& a, ProgressWatch& watch) {
+// `started` tells a verify that ran and stopped from one that never began.
+PassEnd RunVerifyPass(model::CArrayDrive& a, ProgressWatch& watch, bool& started) {
+    started = false;
     a.Refresh();
     if (!VerifyRuns(a)) {
         model::ProgressRecord start{model::PROGRESS_START, 0, 0, 0};
         if (!a.ParityVerify(start)) return PassEnd::Failed;
     }
+    started = true;
     watch.Restart(0);
     int result = 0;
     for (;;) {
@@ -142,14 +173,21 @@ bool ParityVerifyWindow(model::CController& c, int arrayIndex) {
     else if (FirmwareBuild(c) >= kRepairQuestionBuild && RepairsParity(c) && !Ask("M3108")) return true;
     int pass = 1;
     const std::string hint = " ESC: Close Window, A: Abort Parity Verify ";
-    ProgressWatch watch(" Progress Information ", AdminMode ? twin::FormatString(" Pass %d ", pass).c_str() : hint.c_str(), 0);
+    std::optional<ProgressWatch> window;
+    window.emplace(" Progress Information ", AdminMode ? twin::FormatString(" Pass %d ", pass).c_str() : hint.c_str(), 0);
+    ProgressWatch& watch = *window;
     for (;;) {
-        const PassEnd end = RunVerifyPass(a, watch);
+        bool started = false;
+        const PassEnd end = RunVerifyPass(a, watch, started);
         switch (end) {
             case PassEnd::Closed: return true;
             case PassEnd::Aborted: ShowMessage(GetMessageText("M5011")); return true;
             case PassEnd::Failed:
-                if (a.status != 0) ErrorBox(a.status);
+                // The window closes first: a verify that a lost disk stopped says what the
+                // array is now, else the library's refusal.
+                window.reset();
+                if (started) ReportStopped(a, "Parity Verify", false);
+                else if (a.status != 0) ErrorBox(a.status);
                 return true;
             case PassEnd::Done:
                 if (!AdminMode) {

@@ -4,9 +4,11 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <string>
 
 #include "model/abs_codes.h"
 #include "model/config_change.h"
+#include "model/maintenance_hold.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"
 #include "textconsole/console_globals.h"
@@ -132,7 +134,13 @@ bool Program(model::CController& c, model::FirmwareFile& file) {
         opened = c.OpenFirmwareFile(file);
         return opened;
     });
-    if (!prepared) ErrorBox(c.status);
+    if (!prepared) {
+        ErrorBox(c.status);
+        // A refused image says which file and why, a controller held by another who holds
+        // it and until when, beside the code's text.
+        if (!file.refusal.empty()) ShowMessage(file.refusal, true);
+        if (const std::string notice = model::MaintenanceHoldNotice(c); !notice.empty()) ShowMessage(notice, true);
+    }
     if (prepared && Ask("M3017", true)) {
         downloaded = BusyWith("M2007", [&] { return c.DownloadFirmware(file); }, true);
         c.flags |= model::CONTROLLER_RESTART_FOR_FIRMWARE;

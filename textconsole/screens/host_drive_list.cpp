@@ -1,6 +1,8 @@
 // The host drive list and the information list of the drive a host drive lies on.
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
@@ -12,15 +14,22 @@
 namespace textconsole::screens {
 
 bool ConfigureHostDrives(model::CController& c) {
+    // A failed rescan leaves the controller without drives: the list shows the host drives
+    // as they were read last, until a scan succeeds again.
+    std::vector<std::string> lastRead;
+    for (const model::CHostDrive& h : c.hostDrives) lastRead.push_back(HostDriveRow(c, h));
     if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
     static constexpr std::array<int, 4> kKeys = {twin::KEY_F2, twin::KEY_F4, twin::KEY_F10, twin::KEY_F5};
     int row = 0;
     for (;;) {
         const int hosts = static_cast<int>(c.hostDrives.size());
         const bool canCreate = !c.builders.empty();
-        CConList list(kDriveListTemplate, hosts + (canCreate ? 1 : 0), true);
+        const bool stale = hosts == 0 && !canCreate && !lastRead.empty();
+        if (hosts > 0 || canCreate) lastRead.clear();
+        CConList list(kDriveListTemplate, stale ? static_cast<int>(lastRead.size()) : hosts + (canCreate ? 1 : 0), true);
         for (int i = 0; i < hosts; ++i) list.SetLine(i, HostDriveRow(c, c.hostDrives[static_cast<size_t>(i)]));
         if (canCreate) list.SetLine(hosts, GetMessageText("M1006"));
+        for (size_t i = 0; stale && i < lastRead.size(); ++i) list.SetLine(static_cast<int>(i), lastRead[i]);
         if (list.RowCount() == 0 || !list.Open(GetMessageText("M1010"), GetMessageText("M1020"))) {
             ShowMessage(GetMessageText("M4000"));
             return true;
@@ -42,7 +51,7 @@ bool ConfigureHostDrives(model::CController& c) {
             }
         } else if (onHost) {
             HostDriveMenu(c, row);
-        } else {
+        } else if (!stale) {
             CreateHostDrive(c);
         }
     }

@@ -1,5 +1,8 @@
 // Maintenance mode around a change of one logical, RAID-1 or array drive.
 
+#include <string>
+
+#include "model/maintenance_hold.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/screen_support.h"
@@ -8,9 +11,15 @@
 namespace textconsole::screens {
 namespace {
 
+// The refusal, and who holds the controller when another does.
+void Refused(const model::CController& c) {
+    ShowMessage(GetMessageText("M5042"), true);
+    if (const std::string notice = model::MaintenanceHoldNotice(c); !notice.empty()) ShowMessage(notice, true);
+}
+
 bool Enter(model::CController& c, int drive) {
     if (c.EnterMaintenanceMode(drive)) return true;
-    ShowMessage(GetMessageText("M5042"), true);
+    Refused(c);
     return false;
 }
 
@@ -46,7 +55,7 @@ bool EnterArrayDriveMaintenance(model::CController& c, const model::CArrayDrive&
     if (c.EnterMaintenanceMode(drive)) return true;
     c.LeaveMaintenanceMode(-1);
     if (c.EnterMaintenanceMode(drive)) return true;
-    ShowMessage(GetMessageText("M5042"), true);
+    Refused(c);
     return false;
 }
 bool LeaveArrayDriveMaintenance(model::CController& c, const model::CArrayDrive& a, bool whole) {

@@ -10,6 +10,15 @@ const char* OnOff(bool on) { return on ? "on" : "off"; }
 
 constexpr int32_t kParityOffset = 9;
 
+// A counter line that would run past the window's edge with wide values: its gaps shrink
+// to one blank each, so that every value stays on the screen.
+std::string WithinRoom(std::string line, int32_t room) {
+    for (size_t gap = line.find("  "); static_cast<int32_t>(line.size()) > room && gap != std::string::npos;
+         gap = line.find("  ", gap))
+        line.erase(gap, 1);
+    return line;
+}
+
 }  // namespace
 
 CCacheWindowBase::CCacheWindowBase() : CStatWindow(twin::CacheStatStyle.Current()) {}
@@ -101,8 +110,9 @@ void CCacheStatWindow::DrawFrameTexts() {
 void CCacheStatWindow::DrawCounters() {
     if (rows_.empty()) return;
     const CCacheStatRow& r = *CacheRow(0);
-    PutText(5, 12, twin::FormatString("Replacements: %8lu   Flush Writes: %8lu  Cache Writes: %8lu", r.replacements,
-                                      r.flushWrites, r.cacheWrites));
+    PutText(5, 12, WithinRoom(twin::FormatString("Replacements: %8lu   Flush Writes: %8lu  Cache Writes: %8lu",
+                                                 r.replacements, r.flushWrites, r.cacheWrites),
+                              width - 5));
 }
 
 // ---- the expert window ----
@@ -132,11 +142,15 @@ void CCacheStatWindowEx::DrawCounters() {
         if (first >= rows_.size()) return;
         const CCacheStatRow& r = *CacheRow(first);
         const int32_t down = first == 0 ? 0 : kParityOffset;
-        PutText(10, 8 + down, twin::FormatString("Replacements: %7lu   Flush Writes: %6lu  Cache Writes: %7lu",
-                                                 r.replacements, r.flushWrites, r.cacheWrites));
+        const int32_t room = width - 10;
+        PutText(10, 8 + down, WithinRoom(twin::FormatString("Replacements: %7lu   Flush Writes: %6lu  Cache Writes: %7lu",
+                                                            r.replacements, r.flushWrites, r.cacheWrites),
+                                         room));
         PutText(10, 2 + down, twin::FormatString("Cache: %3s     Delayed Write: %3s", OnOff(r.cacheOn), OnOff(r.delayedWrite)));
-        PutText(10, 4 + down, twin::FormatString("Cache Buffers: Used: %4lu    Max: %4lu    Buffer Size: %6lu Bytes",
-                                                 r.usedBuffers, r.maxBuffers, r.bufferBytes));
+        PutText(10, 4 + down,
+                WithinRoom(twin::FormatString("Cache Buffers: Used: %4lu    Max: %4lu    Buffer Size: %6lu Bytes",
+                                              r.usedBuffers, r.maxBuffers, r.bufferBytes),
+                           room));
     }
 }
 

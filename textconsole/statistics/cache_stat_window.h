@@ -49,9 +49,9 @@ private:
     void DrawFrameTexts() override;
     void DrawCounters() override;
     std::vector<const char*> PercentColumns() const override {
-        return {"Rd Hit", "Wrt Hit", "Drty Buf", "P Rd Hit", "P Wrt Hit", "P Drty Buf"};
+        return {"Rd Hit", "Wrt Hit", "Drty Buf", "PRd Hit", "PWrt Hit", "PDrtyBuf"};
     }
-    const char* ExtraLegend() const override { return "P ...    = the same for the parity cache\n"; }
+    const char* ExtraLegend() const override { return "P...     = the same for the parity cache\n"; }
 };
 
 }  // namespace textconsole

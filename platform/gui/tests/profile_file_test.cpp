@@ -5,10 +5,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <poll.h>
+#include <signal.h>
+
 #include <climits>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
+#include "platform/gui/win_app.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
 
@@ -140,6 +147,49 @@ TEST_F(ProfileFileTest, TwoProcessesWritingKeepEachOthersKeys) {
         EXPECT_EQ(profile.GetInt("Parent", "Key" + std::to_string(i), -1), i);
     }
     EXPECT_EQ(profile.GetString("Controller", "Protocol"), "(Win. 9x/NT/2k)");
+}
+
+// A program saves several keys at once, one write call each (brimlet+ at its exit). Killed
+// at any moment of the save, it leaves the old file or the new one, never a mix, and the
+// lines it does not own stay.
+TEST_F(ProfileFileTest, KilledWhileSavingLeavesTheOldFileOrTheNew) {
+    constexpr int kKeys = 32, kRounds = 60;
+    auto file = [&](const char* value) {
+        std::string t = "; kept by hand\n[Settings]\n";
+        for (int i = 0; i < kKeys; ++i) t += "Key" + std::to_string(i) + "=" + value + "\n";
+        return t + "[Other]\nMine=1\n";
+    };
+    const std::string before = file("old"), after = file("new");
+    std::mt19937 rng(51);
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        Put(before);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            CWinApp app("profile saver");
+            app.SetProfileName(Path().string());
+            const char go = 1;
+            if (write(ready[1], &go, 1) != 1) _exit(2);
+            for (int i = 0; i < kKeys; ++i) app.WriteProfileString("Settings", "Key" + std::to_string(i), "new");
+            app.Profile().Commit();  // what the framework does at the end of the program
+            _exit(0);
+        }
+        close(ready[1]);
+        pollfd p{ready[0], POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 10000), 1) << "the child never started";
+        close(ready[0]);
+        // The kill lands anywhere from before the first write to after the last.
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 4000)(rng)));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const std::string now = Contents();
+        EXPECT_TRUE(now == before || now == after) << now;
+    }
 }
 
 }  // namespace

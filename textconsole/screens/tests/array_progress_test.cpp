@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "model/array_drive.h"
+#include "simulator/event_api.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/model_binding.h"
 #include "textconsole/screens/array_screens.h"
@@ -231,6 +232,56 @@ TEST_F(ArrayProgressWindowTest, ParityVerifyAbortedWithA) {
     controller->arrayDrives[0].Refresh();
     EXPECT_NE(controller->arrayDrives[0].record.verifyState(), 2) << "the verify still runs";
 }
+
+// A disk lost while the work runs (no hot fix drive to take over): the window closes and
+// then says how the work ended and what the array is now, instead of an error box over a
+// window that no longer moves, or no word at all.
+class WorkStoppedTest : public ArrayProgressWindowTest {
+protected:
+    void LoseADiskDuring(bool verify, const std::string& said) {
+        Open("default", {{"pool_hot_fix = yes\n", ""}});
+        FollowConsoleClock();
+        if (!verify) {
+            model::ProgressRecord start{model::PROGRESS_START, 0, 0, 0};
+            ASSERT_TRUE(controller->arrayDrives[0].RecalculateParity(start)) << controller->arrayDrives[0].status;
+        }
+        // Ten seconds in, the first component's disk fails.
+        const uint64_t failAt = con.NowMs() / 1000 + 10;
+        bool failed = false;
+        auto follow = rec.afterSleep;
+        rec.afterSleep = [&, follow] {
+            follow();
+            if (!failed && con.NowMs() / 1000 >= failAt) {
+                failed = true;
+                EXPECT_TRUE(sim::InjectDiskFailure(0, 0, 0).has_value());
+            }
+        };
+        con.PushKey(Enter, At(3600));
+        int kind = -1;
+        const bool over = verify ? ParityVerifyWindow(*controller, 0) : ShowBuildProgress(*controller, 0, kind);
+        rec.afterSleep = nullptr;
+        EXPECT_TRUE(over);
+        EXPECT_TRUE(failed);
+        EXPECT_FALSE(rec.EverShown("Error: Already/not active !")) << Screens();
+        bool shown = false;
+        for (const auto& screen : rec.screens) {
+            bool message = false, window = false;
+            for (const std::string& row : screen) {
+                message = message || row.find(said) != std::string::npos;
+                window = window || row.find(" Progress Information") != std::string::npos;
+            }
+            if (!message) continue;
+            shown = true;
+            EXPECT_FALSE(window) << "the window closes before the message";
+        }
+        EXPECT_TRUE(shown) << Screens();
+        EXPECT_TRUE(rec.EverShown("Array Drive 1 is ")) << Screens();
+        EXPECT_FALSE(rec.EverShown("Array Drive 1 is ready")) << Screens();
+    }
+};
+
+TEST_F(WorkStoppedTest, ParityVerify) { LoseADiskDuring(true, "Parity Verify stopped."); }
+TEST_F(WorkStoppedTest, Build) { LoseADiskDuring(false, "Array Build stopped."); }
 
 TEST_F(ArrayProgressWindowTest, AdminModeStartsPassAfterPass) {
     AdminMode = true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "simulator/sim_api.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screens/screens.h"
@@ -36,6 +37,23 @@ TEST_F(HostDriveScreensTest, ListShowsEveryHostDriveAndTheCreateLine) {
     EXPECT_TRUE(rec.EverShown("1   HD1"));
     EXPECT_TRUE(rec.EverShown("2   HD2      ok            RW          8683 MB  Disk      Logic.  7"));
     EXPECT_TRUE(rec.EverShown("   Create new Host Drive"));
+}
+
+// A controller that stops answering (a remote server gone, a controller taken away): the
+// error box, and still the list of the host drives as they were read last.
+TEST_F(HostDriveScreensTest, FailedRescanShowsTheErrorAndStillTheList) {
+    Open("default");
+    sim::DriverFault fault;
+    fault.kind = sim::DriverFaultKind::Unresponsive;
+    fault.controller = 0;
+    ASSERT_TRUE(sim::InjectDriverFault(fault));
+    Keys({Enter, Esc});
+    ConfigureHostDrives(*controller);
+    EXPECT_TRUE(rec.EverShown("Error: Return code = 0x1000FFFF !"));
+    EXPECT_TRUE(rec.EverShown(" Select Host Drive "));
+    EXPECT_TRUE(rec.EverShown("2   HD2      ok            RW          8683 MB  Disk      Logic.  7"));
+    EXPECT_FALSE(rec.EverShown("Error: Unable to create menu !"));
+    EXPECT_FALSE(rec.EverShown("   Create new Host Drive")) << "nothing can be created on what was not read";
 }
 
 TEST_F(HostDriveScreensTest, NameBeginningWithABlankIsRefusedAndTheNameStays) {
@@ -197,6 +215,7 @@ TEST_F(HostDriveScreensTest, SwapAsksAgainForANumberOutOfRange) {
     // Every key of "35", "x" and "30" was read with the prompt up.
     EXPECT_EQ(prompts, 4 + 3 + 4);
     EXPECT_GE(controller->FindLogicalDrive(30), 0) << "the drive did not take number 30";
+    EXPECT_GE(controller->FindHostDrive(30), 0) << "the host drive did not take number 30";
 }
 
 }  // namespace

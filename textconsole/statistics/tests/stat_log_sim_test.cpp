@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,20 +184,62 @@ TEST_F(StatLogSimTest, CacheLogHasAColumnPerRow) {
         EXPECT_EQ(lines[0], "Cache statistics");
         const size_t columns = admin ? 6 : 3;
         std::string header = " Time [ms]";
-        for (const char* c : {"Rd Hit", "Wrt Hit", "Drty Buf", "P Rd Hit", "P Wrt Hit", "P Drty Buf"})
+        for (const char* c : {"Rd Hit", "Wrt Hit", "Drty Buf", "PRd Hit", "PWrt Hit", "PDrtyBuf"})
             if (header.size() < 10 + 10 * columns) header += std::string(10 - std::string(c).size(), ' ') + c;
         header += "      Repl  Flush Wr  Cache Wr";
         const size_t at = lines.size() - 3;
         EXPECT_EQ(lines[at], header);
+        // Every title after the time stands apart: two blanks open each ten-character column.
+        ASSERT_EQ(lines[at].size(), 10 * (1 + columns + 3));
+        for (size_t column = 10; column < lines[at].size(); column += 10)
+            EXPECT_EQ(lines[at].substr(column, 2), "  ") << lines[at].substr(column, 10);
         EXPECT_EQ(lines[at - 1], "");
-        EXPECT_EQ(lines[at - 2] == "P ...    = the same for the parity cache", admin);
-        // Two samples, each ten characters a column; 2 seconds of machine time each.
+        EXPECT_EQ(lines[at - 2] == "P...     = the same for the parity cache", admin);
+        // Two samples, each ten characters a column; 2 seconds of machine time each; every
+        // percentage a share of at most the whole.
         for (size_t i = at + 1; i < lines.size(); ++i) {
             EXPECT_EQ(lines[i].size(), 10 * (1 + columns + 3)) << lines[i];
             EXPECT_EQ(lines[i].substr(0, 10), "      2000");
+            for (size_t column = 1; column <= columns && lines[i].size() >= 10 * (column + 1); ++column)
+                EXPECT_LE(std::stoul(lines[i].substr(10 * column, 10)), 100u) << lines[i];
         }
         EXPECT_EQ(lines.size() - at - 1, 2u);
     }
+}
+
+// The expert cache window over the simulated controller: every percentage at most 100,
+// buffers used at most the buffers there are, a buffer size of whole blocks, and each line
+// whole inside the 80 columns.
+TEST_F(StatLogSimTest, CacheWindowFiguresThatCanBe) {
+    AdminMode = true;
+    con.PushKeys({'c', KEY_ENTER});
+    const uint64_t start = con.NowMs();
+    con.PushKey(KEY_ESC, start + 6050);
+    con.PushKey(KEY_ESC, start + 6150);
+    EverySample(2000, [] {
+        ASSERT_TRUE(sim::AdvanceClock(2));
+        ASSERT_TRUE(sim::GenerateHostIo(0, 0, false, 2048, 100));
+    });
+    ViewStatistics();
+    const std::regex percent("([0-9]+)%"), buffers("Used: +([0-9]+) +Max: +([0-9]+) +Buffer Size: +([0-9]+) Bytes");
+    int percents = 0, bufferLines = 0;
+    for (const auto& screen : rec.screens) {
+        for (const std::string& row : screen) {
+            for (auto m = std::sregex_iterator(row.begin(), row.end(), percent); m != std::sregex_iterator(); ++m) {
+                EXPECT_LE(std::stoul((*m)[1]), 100u) << row;
+                ++percents;
+            }
+            if (row.find("Cache Buffers:") == std::string::npos) continue;
+            std::smatch b;
+            ASSERT_TRUE(std::regex_search(row, b, buffers)) << "the line cut short: " << row;
+            ++bufferLines;
+            EXPECT_LE(std::stoul(b[1]), std::stoul(b[2])) << row;
+            EXPECT_GT(std::stoul(b[2]), 0u) << row;
+            EXPECT_EQ(std::stoul(b[3]) % 512, 0u) << row;
+        }
+    }
+    EXPECT_GT(percents, 0);
+    EXPECT_GT(bufferLines, 0);
 }
 
 TEST_F(StatLogSimTest, DriverWindowShowsTheQueueCountersAndLogsEachSample) {
