@@ -146,6 +146,7 @@ bool CController::ScanThroughScratch(bool (CController::*scan)(), bool withDrive
         const std::unique_ptr<CController> scratch = ScanScratch();
         const bool ok = ((*scratch).*scan)();
         PublishScan(*scratch, true, withDrives);
+        CarryRefreshIntervals(*scratch, withDrives);
         return ok;
     } catch (const std::bad_alloc&) {
         auto lock = WriteLock();

@@ -63,4 +63,39 @@ bool CMirrorDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*
 bool CLogicalDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
 bool CDevice::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
 
+namespace {
+
+// Starts the monitor of each new object whose old counterpart had one; `find` gives the new
+// object's index for an old object, -1 when it is gone.
+template <class Array, class Find>
+void CarryIntervals(const CController& live, const Array& old, Array& now, Find find) {
+    for (const auto& o : old) {
+        const int32_t seconds = o.refreshInterval.load();
+        if (seconds == 0) continue;
+        const int32_t index = [&] {
+            auto lock = live.ReadLock();
+            return find(o);
+        }();
+        if (index < 0 || static_cast<size_t>(index) >= now.size()) continue;
+        auto& object = now[static_cast<size_t>(index)];
+        if (object.refreshInterval.load() == 0) (void)object.SetRefreshInterval(seconds);
+    }
+}
+
+}  // namespace
+
+void CController::CarryRefreshIntervals(const CController& old, bool withDrives) {
+    CarryIntervals(*this, old.devices, devices, [&](const CDevice& d) {
+        return d.IsIoProcessor() ? -1 : FindDevice(d.channel, d.targetId, d.lun);
+    });
+    if (!withDrives) return;
+    auto number = [](const auto& d) { return static_cast<uint16_t>(d.number); };
+    CarryIntervals(*this, old.hostDrives, hostDrives, [&](const CHostDrive& d) { return FindHostDrive(number(d)); });
+    CarryIntervals(*this, old.arrayDrives, arrayDrives, [&](const CArrayDrive& d) { return FindArrayDrive(number(d)); });
+    CarryIntervals(*this, old.mirrorDrives, mirrorDrives,
+                   [&](const CMirrorDrive& d) { return FindMirrorDrive(number(d)); });
+    CarryIntervals(*this, old.logicalDrives, logicalDrives,
+                   [&](const CLogicalDrive& d) { return FindLogicalDrive(number(d)); });
+}
+
 }  // namespace model
