@@ -90,7 +90,12 @@ bool SettleJobs(Machine& m) {
         const BackgroundJob job = owner->jobs[at];
         owner->jobs.erase(owner->jobs.begin() + static_cast<std::ptrdiff_t>(at));
         any = true;
-        if (JobFinisher finish = FinisherOf(job.kind)) finish(m, *owner, job);
+        if (JobFinisher finish = FinisherOf(job.kind)) {
+            // What the work raises is stamped when it ended, not at the end of a clock step.
+            m.workEnded = job.End();
+            finish(m, *owner, job);
+            m.workEnded.reset();
+        }
     }
     return any;
 }

@@ -76,7 +76,7 @@ std::optional<uint32_t> RaiseEvent(Machine& m, int controller, const EventBytes&
 }
 
 std::optional<uint32_t> RaiseEvent(Machine& m, int controller, const EventBytes& record) {
-    const int64_t now = MachineNow(m);
+    const int64_t now = EventNow(m);
     return RaiseEvent(m, controller, record, now, now);
 }
 
