@@ -301,9 +301,6 @@ private:
     void PublishScan(CController& scratch, bool withDevices, bool withDrives);
     // Runs `scan` on a scratch copy and publishes it (its drives too with `withDrives`).
     bool ScanThroughScratch(bool (CController::*scan)(), bool withDrives);
-    // A rebuilt drive or device keeps the refresh interval, and so the monitor, of the old
-    // object of the same number (devices: the same place) in `old` (refresh_intervals.cpp).
-    void CarryRefreshIntervals(const CController& old, bool withDrives);
 
     void AssignChildren(const CController& source);
     void PointChildrenHere();

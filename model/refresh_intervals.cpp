@@ -9,6 +9,7 @@
 #include "model/host_drive.h"
 #include "model/logical_drive.h"
 #include "model/mirror_drive.h"
+#include "model/refresh_interval_carry.h"
 
 namespace model {
 
@@ -84,18 +85,20 @@ void CarryIntervals(const CController& live, const Array& old, Array& now, Find 
 
 }  // namespace
 
-void CController::CarryRefreshIntervals(const CController& old, bool withDrives) {
-    CarryIntervals(*this, old.devices, devices, [&](const CDevice& d) {
-        return d.IsIoProcessor() ? -1 : FindDevice(d.channel, d.targetId, d.lun);
+void CarryRefreshIntervals(CController& live, const CController& old, bool withDrives) {
+    CarryIntervals(live, old.devices, live.devices, [&](const CDevice& d) {
+        return d.IsIoProcessor() ? -1 : live.FindDevice(d.channel, d.targetId, d.lun);
     });
     if (!withDrives) return;
     auto number = [](const auto& d) { return static_cast<uint16_t>(d.number); };
-    CarryIntervals(*this, old.hostDrives, hostDrives, [&](const CHostDrive& d) { return FindHostDrive(number(d)); });
-    CarryIntervals(*this, old.arrayDrives, arrayDrives, [&](const CArrayDrive& d) { return FindArrayDrive(number(d)); });
-    CarryIntervals(*this, old.mirrorDrives, mirrorDrives,
-                   [&](const CMirrorDrive& d) { return FindMirrorDrive(number(d)); });
-    CarryIntervals(*this, old.logicalDrives, logicalDrives,
-                   [&](const CLogicalDrive& d) { return FindLogicalDrive(number(d)); });
+    CarryIntervals(live, old.hostDrives, live.hostDrives,
+                   [&](const CHostDrive& d) { return live.FindHostDrive(number(d)); });
+    CarryIntervals(live, old.arrayDrives, live.arrayDrives,
+                   [&](const CArrayDrive& d) { return live.FindArrayDrive(number(d)); });
+    CarryIntervals(live, old.mirrorDrives, live.mirrorDrives,
+                   [&](const CMirrorDrive& d) { return live.FindMirrorDrive(number(d)); });
+    CarryIntervals(live, old.logicalDrives, live.logicalDrives,
+                   [&](const CLogicalDrive& d) { return live.FindLogicalDrive(number(d)); });
 }
 
 }  // namespace model

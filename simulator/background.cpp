@@ -4,6 +4,7 @@
 #include <array>
 
 #include "simulator/machine.h"
+#include "simulator/work_time.h"
 
 namespace sim {
 namespace {
@@ -70,6 +71,14 @@ bool StopJob(Controller& c, JobKind kind, uint16_t target) {
     return true;
 }
 
+namespace {
+thread_local std::optional<int64_t> tWorkEnd;
+}  // namespace
+
+ScopedWorkEnd::ScopedWorkEnd(int64_t ended) : outer_(tWorkEnd) { tWorkEnd = ended; }
+ScopedWorkEnd::~ScopedWorkEnd() { tWorkEnd = outer_; }
+std::optional<int64_t> SettlingWorkEnd() { return tWorkEnd; }
+
 bool SettleJobs(Machine& m) {
     const int64_t now = MachineNow(m);
     bool any = false;
@@ -91,10 +100,8 @@ bool SettleJobs(Machine& m) {
         owner->jobs.erase(owner->jobs.begin() + static_cast<std::ptrdiff_t>(at));
         any = true;
         if (JobFinisher finish = FinisherOf(job.kind)) {
-            // What the work raises is stamped when it ended, not at the end of a clock step.
-            m.workEnded = job.End();
+            const ScopedWorkEnd ended(job.End());
             finish(m, *owner, job);
-            m.workEnded.reset();
         }
     }
     return any;

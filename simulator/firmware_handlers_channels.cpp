@@ -237,6 +237,16 @@ uint32_t UserOf(const Controller& k, const Channel& ch, const PhysicalDevice& d)
     return 0xFFFF;
 }
 
+// The plugged disk that answers at the place (not held out of a loop), null when none.
+const PluggedDisk* PluggedDiskAt(const Controller& k, int channel, uint8_t id, uint8_t lun) {
+    if (channel < 0 || static_cast<size_t>(channel) >= k.hotPlug.bypassed.size() ||
+        IdMapHas(k.hotPlug.bypassed[static_cast<size_t>(channel)], id))
+        return nullptr;
+    for (const PluggedDisk& p : k.hotPlug.plugged)
+        if (p.channel == channel && p.targetId == id && p.lun == lun) return &p;
+    return nullptr;
+}
+
 void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice& d) {
     std::span<uint8_t> r = c.data;
     Zero(r);

@@ -71,13 +71,6 @@ bool DeviceAnswersAt(const Controller& c, int channel, uint8_t id, uint8_t lun) 
     return false;
 }
 
-const PluggedDisk* PluggedDiskAt(const Controller& c, int channel, uint8_t id, uint8_t lun) {
-    if (HeldOut(c, channel, id)) return nullptr;
-    for (const PluggedDisk& p : c.hotPlug.plugged)
-        if (p.channel == channel && p.targetId == id && p.lun == lun) return &p;
-    return nullptr;
-}
-
 int AdoptPluggedDisks(Controller& c, int channel, uint8_t id, uint8_t lun) {
     int found = 0;
     auto& plugged = c.hotPlug.plugged;

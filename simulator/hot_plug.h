@@ -82,8 +82,6 @@ struct SettingsStore {
 // A device of the channel at (id, lun) that answers on the bus: in the device list and
 // present, or plugged and not held out of the loop.
 bool DeviceAnswersAt(const Controller& c, int channel, uint8_t id, uint8_t lun);
-// The plugged disk that answers at the place (not held out of a loop), null when none.
-const PluggedDisk* PluggedDiskAt(const Controller& c, int channel, uint8_t id, uint8_t lun);
 
 // Takes the plugged disks of the channel at `id` (255: every id) and `lun` into the device
 // list; a disk lands in the entry of a pulled device with its id and lun. Returns how many.

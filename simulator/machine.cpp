@@ -114,8 +114,6 @@ int64_t MachineNow(const Machine& m) {
     return std::chrono::duration_cast<std::chrono::seconds>(now).count() + m.clock.offset;
 }
 
-int64_t EventNow(const Machine& m) { return m.workEnded.value_or(MachineNow(m)); }
-
 namespace {
 
 // Each check below is empty when sound, else what is wrong; `where` names the controller.

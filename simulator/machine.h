@@ -281,9 +281,6 @@ struct Machine {
     std::vector<DriverFault> driverFaults;  // pending one-shot faults, in order
     std::vector<FirmwareStatusFault> firmwareFaults;
     EventSettings events;                   // event handles and the ring size
-    // While finished background work is settled: the simulated time that work ended, the
-    // time of the events it raises (kept in memory only).
-    std::optional<int64_t> workEnded;
 
     const Controller* Find(int number) const;
     Controller* Find(int number);
@@ -294,8 +291,6 @@ struct Machine {
 
 // The machine clock now.
 int64_t MachineNow(const Machine& m);
-// The time of an event raised now: the end of the work being settled, else the clock.
-int64_t EventNow(const Machine& m);
 
 // Consistency of a machine built by hand or read from a file: ports and controllers in
 // range, each port names an existing controller, no controller on two ports. Empty when
