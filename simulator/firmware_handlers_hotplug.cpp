@@ -227,16 +227,17 @@ void ReplaceLostComponent(FirmwareCall& c, ArrayDrive& a, uint8_t channel, uint8
     StartRebuildOver(c, logical);
 }
 
-// What a replace may put a new disk under: an array component only when it is the failed
-// component of a failed array, as the array record marks it (the component entry's state);
-// a RAID-1 member, or a working drive of its own. A failed drive that no array or RAID-1
-// drive names (a component a hot fix drive has taken the place of) has nothing to rebuild.
+// What a replace may put a new disk under: a component of a ready array, or of a failed
+// array only its failed component, as the array record marks it (the component entry's
+// state); a RAID-1 member, or a working drive of its own. A failed drive that no array or
+// RAID-1 drive names (a component a hot fix drive has taken the place of) has nothing to
+// rebuild.
 bool Replaceable(const Controller& k, int logical) {
     const LogicalDrive& ld = k.logicalDrives.at(logical);
     const bool failed = (ld.state & 1) != 0;
     for (const auto& [n, a] : k.arrayDrives) {
         if (std::find(a.components.begin(), a.components.end(), logical) == a.components.end()) continue;
-        return a.state == ArrayFail && failed;
+        return a.state == ArrayReady || (a.state == ArrayFail && failed);
     }
     if (IsMirrorMaster(k, logical) && ld.next != 0xFFFF) return true;
     for (const auto& [n, other] : k.logicalDrives)

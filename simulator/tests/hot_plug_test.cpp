@@ -535,7 +535,7 @@ TEST_F(HotPlug, ThePlaceOfAPulledDiskShowsTheInquiryDataOfTheDiskPluggedThere) {
     EXPECT_EQ(State().plugged.size(), 1u) << "not taken in before the replace";
 }
 
-// A replace puts the new disk under a failed component of a failed array: not under a
+// In a failed array a replace puts the new disk under its failed component only: not under a
 // working one, and not under one that a hot fix drive has taken the place of (a failed drive
 // no array names any more).
 TEST_F(HotPlug, AReplaceNeedsAFailedComponentOfAFailedArray) {
@@ -545,17 +545,13 @@ TEST_F(HotPlug, AReplaceNeedsAFailedComponentOfAFailedArray) {
         return Ask(0x10000004, 0xFFFF, 12, logical, {9, 0, 0, 1, 0, 0, 2});
     };
     auto arrayState = [&](uint32_t number) { return Ask(0x10000012, kCtl, 324, number)[kData + 2]; };
-    ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
-    auto working = replace(1);
-    EXPECT_EQ(FirmwareStatus(working), sim::FW_COMMON_ERROR) << "a component of a ready array";
-    EXPECT_EQ(FirmwareInfo(working), 1u);
-    ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
-
     std::string error;
     ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 0, &error).has_value()) << error;
     ASSERT_EQ(arrayState(1), 6);
     ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
-    EXPECT_EQ(FirmwareStatus(replace(2)), sim::FW_COMMON_ERROR) << "a working component of the failed array";
+    auto working = replace(2);
+    EXPECT_EQ(FirmwareStatus(working), sim::FW_COMMON_ERROR) << "a working component of the failed array";
+    EXPECT_EQ(FirmwareInfo(working), 2u);
     ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
 
     // The pool hot fix drive (logical drive 8) takes the place of the failed master, and the
