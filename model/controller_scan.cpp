@@ -16,6 +16,7 @@
 #include "model/abs_codes.h"
 #include "model/child_array_access.h"
 #include "model/controller.h"
+#include "model/refresh_interval_carry.h"
 #include "model/controller_class.h"
 #include "model/drive_table.h"
 #include "model/host_drive_list.h"
@@ -146,6 +147,7 @@ bool CController::ScanThroughScratch(bool (CController::*scan)(), bool withDrive
         const std::unique_ptr<CController> scratch = ScanScratch();
         const bool ok = ((*scratch).*scan)();
         PublishScan(*scratch, true, withDrives);
+        CarryRefreshIntervals(*this, *scratch, withDrives);
         return ok;
     } catch (const std::bad_alloc&) {
         auto lock = WriteLock();

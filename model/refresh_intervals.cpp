@@ -9,6 +9,7 @@
 #include "model/host_drive.h"
 #include "model/logical_drive.h"
 #include "model/mirror_drive.h"
+#include "model/refresh_interval_carry.h"
 
 namespace model {
 
@@ -62,5 +63,42 @@ bool CArrayDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*t
 bool CMirrorDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
 bool CLogicalDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
 bool CDevice::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
+
+namespace {
+
+// Starts the monitor of each new object whose old counterpart had one; `find` gives the new
+// object's index for an old object, -1 when it is gone.
+template <class Array, class Find>
+void CarryIntervals(const CController& live, const Array& old, Array& now, Find find) {
+    for (const auto& o : old) {
+        const int32_t seconds = o.refreshInterval.load();
+        if (seconds == 0) continue;
+        const int32_t index = [&] {
+            auto lock = live.ReadLock();
+            return find(o);
+        }();
+        if (index < 0 || static_cast<size_t>(index) >= now.size()) continue;
+        auto& object = now[static_cast<size_t>(index)];
+        if (object.refreshInterval.load() == 0) (void)object.SetRefreshInterval(seconds);
+    }
+}
+
+}  // namespace
+
+void CarryRefreshIntervals(CController& live, const CController& old, bool withDrives) {
+    CarryIntervals(live, old.devices, live.devices, [&](const CDevice& d) {
+        return d.IsIoProcessor() ? -1 : live.FindDevice(d.channel, d.targetId, d.lun);
+    });
+    if (!withDrives) return;
+    auto number = [](const auto& d) { return static_cast<uint16_t>(d.number); };
+    CarryIntervals(live, old.hostDrives, live.hostDrives,
+                   [&](const CHostDrive& d) { return live.FindHostDrive(number(d)); });
+    CarryIntervals(live, old.arrayDrives, live.arrayDrives,
+                   [&](const CArrayDrive& d) { return live.FindArrayDrive(number(d)); });
+    CarryIntervals(live, old.mirrorDrives, live.mirrorDrives,
+                   [&](const CMirrorDrive& d) { return live.FindMirrorDrive(number(d)); });
+    CarryIntervals(live, old.logicalDrives, live.logicalDrives,
+                   [&](const CLogicalDrive& d) { return live.FindLogicalDrive(number(d)); });
+}
 
 }  // namespace model

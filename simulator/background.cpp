@@ -4,6 +4,7 @@
 #include <array>
 
 #include "simulator/machine.h"
+#include "simulator/work_time.h"
 
 namespace sim {
 namespace {
@@ -70,6 +71,14 @@ bool StopJob(Controller& c, JobKind kind, uint16_t target) {
     return true;
 }
 
+namespace {
+thread_local std::optional<int64_t> tWorkEnd;
+}  // namespace
+
+ScopedWorkEnd::ScopedWorkEnd(int64_t ended) : outer_(tWorkEnd) { tWorkEnd = ended; }
+ScopedWorkEnd::~ScopedWorkEnd() { tWorkEnd = outer_; }
+std::optional<int64_t> SettlingWorkEnd() { return tWorkEnd; }
+
 bool SettleJobs(Machine& m) {
     const int64_t now = MachineNow(m);
     bool any = false;
@@ -90,7 +99,10 @@ bool SettleJobs(Machine& m) {
         const BackgroundJob job = owner->jobs[at];
         owner->jobs.erase(owner->jobs.begin() + static_cast<std::ptrdiff_t>(at));
         any = true;
-        if (JobFinisher finish = FinisherOf(job.kind)) finish(m, *owner, job);
+        if (JobFinisher finish = FinisherOf(job.kind)) {
+            const ScopedWorkEnd ended(job.End());
+            finish(m, *owner, job);
+        }
     }
     return any;
 }

@@ -6,6 +6,7 @@
 
 #include "simulator/le_bytes.h"
 #include "simulator/sim_codes.h"
+#include "simulator/work_time.h"
 
 namespace sim {
 namespace {
@@ -76,7 +77,7 @@ std::optional<uint32_t> RaiseEvent(Machine& m, int controller, const EventBytes&
 }
 
 std::optional<uint32_t> RaiseEvent(Machine& m, int controller, const EventBytes& record) {
-    const int64_t now = MachineNow(m);
+    const int64_t now = SettlingWorkEnd().value_or(MachineNow(m));
     return RaiseEvent(m, controller, record, now, now);
 }
 

@@ -17,9 +17,10 @@ void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& 
 // and bit 3 write cache, below bit 0 both); a write carries them in the order the settings
 // are entered: level 52, disconnect 53, sync 54, caches 55 (from x.19 16 read and 4 write
 // cache, below 1 both), tagged queues 56, and at 80 the disk format an initialisation uses.
-// Both carry the rate at 28 and the transfer flags at 76.
+// Both carry the rate at 28 and the transfer flags at 76; a read also carries at 32 the rate
+// the device is set to, which a write of unchanged settings hands back at 28.
 namespace params {
-constexpr size_t kRate = 28, kFlags = 76;
+constexpr size_t kRate = 28, kSetRate = 32, kFlags = 76;
 constexpr size_t kReadLevel = 52, kReadSync = 53, kReadDisconnect = 54, kReadTagged = 55, kReadCache = 56;
 constexpr size_t kWriteFormat = 80;
 constexpr size_t kWriteLevel = 52, kWriteDisconnect = 53, kWriteSync = 54, kWriteCaches = 55, kWriteTagged = 56;
@@ -236,13 +237,28 @@ uint32_t UserOf(const Controller& k, const Channel& ch, const PhysicalDevice& d)
     return 0xFFFF;
 }
 
+// The plugged disk that answers at the place (not held out of a loop), null when none.
+const PluggedDisk* PluggedDiskAt(const Controller& k, int channel, uint8_t id, uint8_t lun) {
+    if (channel < 0 || static_cast<size_t>(channel) >= k.hotPlug.bypassed.size() ||
+        IdMapHas(k.hotPlug.bypassed[static_cast<size_t>(channel)], id))
+        return nullptr;
+    for (const PluggedDisk& p : k.hotPlug.plugged)
+        if (p.channel == channel && p.targetId == id && p.lun == lun) return &p;
+    return nullptr;
+}
+
 void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice& d) {
     std::span<uint8_t> r = c.data;
     Zero(r);
-    PutText(r, 0, 8, d.vendor);
-    PutText(r, 8, 16, d.product);
-    PutText(r, 24, 4, d.revision);
-    Put32(r, 28, d.syncRate);
+    // The inquiry data is what answers at the place: a disk plugged where a pulled one still
+    // holds its entry (for the drive that names it, until a replace) answers for it.
+    const int channel = static_cast<int>(&ch - c.controller.channels.data());
+    const PluggedDisk* answering = d.state.present ? nullptr : PluggedDiskAt(c.controller, channel, d.targetId, d.lun);
+    PutText(r, 0, 8, answering ? answering->vendor : d.vendor);
+    PutText(r, 8, 16, answering ? answering->product : d.product);
+    PutText(r, 24, 4, answering ? answering->revision : d.revision);
+    Put32(r, params::kRate, d.syncRate);
+    Put32(r, params::kSetRate, d.syncRate);
     Put32(r, 36, UserOf(c.controller, ch, d));
     Put32(r, 40, d.capacityBlocks);
     Put16(r, 44, d.blockSize);

@@ -227,6 +227,24 @@ void ReplaceLostComponent(FirmwareCall& c, ArrayDrive& a, uint8_t channel, uint8
     StartRebuildOver(c, logical);
 }
 
+// What a replace may put a new disk under: a component of a ready array, or of a failed
+// array only its failed component, as the array record marks it (the component entry's
+// state); a RAID-1 member, or a working drive of its own. A failed drive that no array or
+// RAID-1 drive names (a component a hot fix drive has taken the place of) has nothing to
+// rebuild.
+bool Replaceable(const Controller& k, int logical) {
+    const LogicalDrive& ld = k.logicalDrives.at(logical);
+    const bool failed = (ld.state & 1) != 0;
+    for (const auto& [n, a] : k.arrayDrives) {
+        if (std::find(a.components.begin(), a.components.end(), logical) == a.components.end()) continue;
+        return a.state == ArrayReady || (a.state == ArrayFail && failed);
+    }
+    if (IsMirrorMaster(k, logical) && ld.next != 0xFFFF) return true;
+    for (const auto& [n, other] : k.logicalDrives)
+        if (other.next == logical) return true;
+    return !failed;
+}
+
 // Parameter: the logical drive whose disk is replaced, or an array component the firmware
 // lost; (n+3) x 4 bytes, n = u16 at 4: {free drive number, channel, target id, 1, 0, 0,
 // disk format}. The logical drive takes the new disk and loses its fault; an old disk still
@@ -244,6 +262,7 @@ void ReplaceDisk(FirmwareCall& c) {
     int logical = static_cast<int>(c.parameter);
     LogicalDrive& ld = k.logicalDrives[logical];
     if (ld.kind != LogicalKind::Disk || ld.disks.size() != 1) return c.Fail(FW_COMMON_ERROR, c.parameter);
+    if (!Replaceable(k, logical)) return c.Fail(FW_COMMON_ERROR, c.parameter);
     DiskRef old = ld.disks[0];
     int position = NewDisk(c, channel, id, logical);
     if (position < 0) return;

@@ -77,6 +77,18 @@ void CControllerMib::LoadEventHistory() {
     history_ = loaded;
 }
 
+bool CControllerMib::ObjectExists(const CMibOid& name) const {
+    const size_t nb = objectBase.Length();
+    if (name.Length() <= nb || !std::equal(objectBase.Ids(), objectBase.Ids() + nb, name.Ids())) return false;
+    const uint32_t* ids = name.Ids();
+    const uint32_t group = ids[nb];
+    if (group == MIB_GROUP_POLL_INTERVAL) return true;
+    if (group < MIB_FIRST_GROUP || group > MIB_LAST_GROUP) return false;
+    // B.g.1.c: the table's entry, then the column.
+    if (name.Length() < nb + 3 || ids[nb + 1] != kTableEntry) return false;
+    return ids[nb + 2] >= 1 && ids[nb + 2] <= MibColumnCount(group);
+}
+
 bool CControllerMib::FindCandidate(const CMibOid& request, bool strict, Candidate& out) {
     std::array<uint32_t, kMaxNameLength> name{};
     const size_t nb = objectBase.Length();
@@ -189,7 +201,9 @@ int32_t CControllerMib::CheckAccess(const CMibValue& value, uint32_t group, uint
         case MIB_KIND_SET:
             if (!(entry->access & MIB_WRITABLE)) return MIB_READ_ONLY;
             if (value.type != entry->type) return MIB_BAD_VALUE;
-            return CheckRange(value, entry->minimum, entry->maximum);
+            if (const int32_t range = CheckRange(value, entry->minimum, entry->maximum); range != MIB_NO_ERROR)
+                return range;
+            return MibValueWritable(group, column, value) ? MIB_NO_ERROR : MIB_BAD_VALUE;
         default:
             return MIB_NO_SUCH_NAME;
     }

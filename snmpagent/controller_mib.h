@@ -77,6 +77,10 @@ public:
     int32_t ServeGroup(CMibValue& value, uint32_t group, uint32_t column, int32_t controllerIndex, int32_t row,
                        bool write);
 
+    // The name lies at or below a column of a table, or below the scalar: the object exists,
+    // whether or not that instance does.
+    bool ObjectExists(const CMibOid& name) const;
+
     // The first instance above `request` (strictly, with `strict`); false when none is.
     bool FindCandidate(const CMibOid& request, bool strict, Candidate& out);
 

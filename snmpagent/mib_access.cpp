@@ -64,6 +64,9 @@ constexpr std::array<MibAccessEntry, 28> kDevices = {
     Seconds(),     Int(R),         Int(RW, 0, 15), Int(RW, 0, 1), Int(RW, 0, 3), Int(RW, 0, 2), Int(RW, 0, 2),
     Int(R),        Counter(),      Counter(),     Gauge(),       Gauge(),        Gauge(),       Gauge()};
 
+constexpr uint32_t kDeviceSyncRateColumn = 17;
+constexpr int32_t kUnlistedSyncRate = 15;
+
 constexpr std::array<MibAccessEntry, 1> kPollInterval = {Seconds()};
 
 constexpr std::array<MibAccessEntry, 7> kHistory = {Int(R), Int(R), Int(R, 0, 100), Int(R, 0, 3), Int(R),
@@ -94,4 +97,9 @@ const MibAccessEntry* FindMibAccess(uint32_t group, uint32_t column) {
     if (group == MIB_GROUP_POLL_INTERVAL) return &table[0];
     if (column < 1 || column > table.size()) return nullptr;
     return &table[column - 1];
+}
+
+bool MibValueWritable(uint32_t group, uint32_t column, const CMibValue& value) {
+    if (group == MIB_GROUP_DEVICES && column == kDeviceSyncRateColumn) return value.intValue != kUnlistedSyncRate;
+    return true;
 }

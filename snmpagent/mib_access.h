@@ -36,3 +36,8 @@ uint32_t MibColumnCount(uint32_t group);
 // The entry of a column (group 8: its single entry, whatever the column); null when the
 // group or column does not exist.
 const MibAccessEntry* FindMibAccess(uint32_t group, uint32_t column);
+
+class CMibValue;
+// False for a value inside the column's range that its setter can never write (the rate
+// index that reads as "not in the list"): refused in the check, before any binding is written.
+bool MibValueWritable(uint32_t group, uint32_t column, const CMibValue& value);

@@ -3,6 +3,7 @@
 #include "access/composite_requests.h"
 #include "model/host.h"
 #include "snmpagent/mib_names.h"
+#include "snmpagent/mib_set_undo.h"
 
 #include <array>
 #include <atomic>
@@ -126,21 +127,29 @@ BOOL CSnmpAgent::Query(BYTE pduType, SnmpVarBindList* bindings, AsnInteger32* er
                     result = MIB_GEN_ERR;
                 }
             }
+            if (kind == MIB_KIND_GET && result == MIB_NO_SUCH_NAME) {
+                // For a v2c manager: the column (or scalar) is missing, or only this row.
+                SnmpUtilAsnAnyFree(&b.value);
+                b.value.asnType = mib.ObjectExists(oid) ? SNMP_EXCEPTION_NOSUCHINSTANCE : SNMP_EXCEPTION_NOSUCHOBJECT;
+            }
             if (result != MIB_NO_ERROR) {
                 status = StatusOf(result);
                 index = static_cast<AsnInteger32>(i + 1);
             }
         }
+        MibSetUndo undo;
         for (UINT i = 0; i < bindings->len && status == MIB_NO_ERROR; ++i) {
             SnmpVarBind& b = bindings->list[i];
             CMibOid oid;
             oid.FromAsnOid(b.name);
             CMibValue value;
             value.FromAsnAny(b.value);
+            if (kind == MIB_KIND_SET) undo.Save(mib, oid);
             const int32_t result = mib.Walk(oid, value, kind, MIB_PHASE_DO);
             if (kind == MIB_KIND_SET && result != MIB_NO_ERROR) {
-                // The library refused the change: the earlier bindings are written, this
-                // one and the later ones are not.
+                // The library refused the change: a SET changes all of its bindings or none,
+                // so the ones written before it get their earlier values back.
+                undo.RestoreAll(mib);
                 status = MIB_GEN_ERR;
                 index = static_cast<AsnInteger32>(i + 1);
                 break;

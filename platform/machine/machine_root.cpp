@@ -1,6 +1,8 @@
 #include "machine_root.h"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -73,6 +75,37 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, size_t maxBytes, 
     return data;
 }
 
+namespace {
+
+constexpr size_t kTemporarySuffix = 6;  // the XXXXXX of mkstemp
+constexpr auto kStaleTemporaryAge = std::chrono::minutes(1);
+
+bool IsTemporaryOf(const std::string& name, const std::string& target) {
+    const std::string head = "." + target + ".";
+    if (name.size() != head.size() + kTemporarySuffix || name.compare(0, head.size(), head) != 0) return false;
+    for (size_t i = head.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// A write killed between its temporary file and the rename leaves the temporary behind. One
+// older than a minute belongs to no write still running: remove it.
+void RemoveStaleTemporaries(const fs::path& path) {
+    std::error_code ec;
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const std::string target = path.filename().string();
+    const auto now = fs::file_time_type::clock::now();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!IsTemporaryOf(it->path().filename().string(), target)) continue;
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || it->is_symlink(entryError)) continue;
+        const auto written = it->last_write_time(entryError);
+        if (!entryError && now - written > kStaleTemporaryAge) fs::remove(it->path(), entryError);
+    }
+}
+
+}  // namespace
+
 bool WriteFileAtomic(const fs::path& path, std::string_view contents, unsigned mode, std::string* error) {
     auto fail = [&](const std::string& what) {
         if (error) *error = what + ": " + std::strerror(errno);
@@ -109,6 +142,7 @@ bool WriteFileAtomic(const fs::path& path, std::string_view contents, unsigned m
         errno = saved;
         return fail("cannot replace " + path.string());
     }
+    RemoveStaleTemporaries(path);
     return true;
 }
 

@@ -368,6 +368,8 @@ bool ParseRegistryText(std::string_view text, const ParseOptions& options, std::
         return false;
     }
     bool sawHeader = false;
+    bool endsWithEndLine = false;  // the header says the text ends with the end line
+    bool sawEnd = false;
     size_t lineNo = 0;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -386,15 +388,21 @@ bool ParseRegistryText(std::string_view text, const ParseOptions& options, std::
         size_t first = line.find_first_not_of(" \t");
         if (first == std::string_view::npos || line[first] == '#') continue;
         line.remove_prefix(first);
+        if (sawEnd) return fail("a line after the " + std::string(kHiveEndLine) + " line");
         if (!sawHeader) {
-            if (line == kHiveHeader) {
+            if (line == kHiveHeader || line == kHiveHeaderWithoutEnd) {
                 sawHeader = true;
+                endsWithEndLine = line == kHiveHeader;
                 continue;
             }
             if (options.requireHeader) return fail("the header \"" + std::string(kHiveHeader) + "\" is missing");
             sawHeader = true;
         }
         std::string what;
+        if (line == kHiveEndLine) {
+            sawEnd = true;
+            continue;
+        }
         if (line[0] == '[') {
             ParsedKey key;
             key.line = lineNo;
@@ -408,6 +416,11 @@ bool ParseRegistryText(std::string_view text, const ParseOptions& options, std::
     }
     if (options.requireHeader && !sawHeader) {
         error = "the header \"" + std::string(kHiveHeader) + "\" is missing";
+        return false;
+    }
+    if (options.requireEndLine && endsWithEndLine && !sawEnd) {
+        error = "line " + std::to_string(lineNo + 1) + ": the file ends without its " + std::string(kHiveEndLine) +
+                " line; it was cut short and is not loaded";
         return false;
     }
     return true;
@@ -515,6 +528,8 @@ std::string FormatSubtree(RootKey root, const std::vector<std::string>& path, co
     return out;
 }
 
-std::string FormatHive(RootKey root, const HiveKey& rootKey) { return FormatSubtree(root, {}, rootKey, true); }
+std::string FormatHive(RootKey root, const HiveKey& rootKey) {
+    return FormatSubtree(root, {}, rootKey, true) + std::string(kHiveEndLine) + '\n';
+}
 
 }  // namespace platform::registry

@@ -2,7 +2,7 @@
 // A registry hive in memory, and its text form: the file a hive is kept in, and the form
 // regtool imports and exports.
 //
-//   raidsuite registry 1
+//   raidsuite registry 2
 //   [HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Services\Ombrix]
 //   @owner 1000
 //   @acl
@@ -12,6 +12,7 @@
 //   "Type" = dword 0x00000010
 //   "ImagePath" = expand_sz "\"/opt/raid suite/dolvane\""
 //   "Workstations" = multi_sz "ADMIN1" "ADMIN2"
+//   [end]
 //
 // Strings are quoted with the escapes \\ \" \n \r \t \xHH. Key names are 1 to 255
 // printable characters without a backslash. Every limit below is checked while parsing.
@@ -35,7 +36,11 @@ inline constexpr size_t kMaxKeyDepth = 512;
 inline constexpr size_t kMaxStringBytes = 1u << 20;
 inline constexpr size_t kMaxMultiStrings = 65536;
 inline constexpr size_t kMaxAccessEntries = 256;
-inline constexpr std::string_view kHiveHeader = "raidsuite registry 1";
+// The header of the text form. A text with it ends with the end line; a hive file with the
+// older header, from before the end line, has none and gains it on its next save.
+inline constexpr std::string_view kHiveHeader = "raidsuite registry 2";
+inline constexpr std::string_view kHiveHeaderWithoutEnd = "raidsuite registry 1";
+inline constexpr std::string_view kHiveEndLine = "[end]";
 
 struct HiveKey {
     std::string name;
@@ -78,6 +83,9 @@ struct ParsedKey {
 
 struct ParseOptions {
     bool requireHeader = true;  // hive files carry the header line; imports may omit it
+    // A hive file: with the current header it must end with the end line, else it was cut
+    // short (at a line boundary, it would still parse) and is refused.
+    bool requireEndLine = false;
 };
 
 // Parses a text; on failure `error` holds "line N: what" and `out` is unspecified.
@@ -88,7 +96,8 @@ bool ParseRegistryText(std::string_view text, const ParseOptions& options, std::
 // key or value appears twice, and the root key itself is declared first.
 bool BuildHive(RootKey root, const std::vector<ParsedKey>& keys, HiveKey& out, std::string& error);
 
-// The text of a whole hive (with its header), or of one key and everything below it.
+// The text of a whole hive (with its header and end line), or of one key and everything
+// below it (with the header, an export: without the end line).
 std::string FormatHive(RootKey root, const HiveKey& rootKey);
 std::string FormatSubtree(RootKey root, const std::vector<std::string>& path, const HiveKey& key,
                           bool withHeader);

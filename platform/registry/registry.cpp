@@ -48,7 +48,9 @@ RegStatus LoadHive(RootKey root, HiveKey& out) {
     auto text = platform::machine::ReadWholeFile(path, kMaxHiveBytes, &error);
     if (!text) return Fail(ERROR_CANTREAD, error);
     std::vector<ParsedKey> keys;
-    if (!ParseRegistryText(*text, ParseOptions{}, keys, error) || !BuildHive(root, keys, out, error))
+    ParseOptions options;
+    options.requireEndLine = true;
+    if (!ParseRegistryText(*text, options, keys, error) || !BuildHive(root, keys, out, error))
         return Fail(ERROR_BADDB, path.string() + ": " + error);
     return ERROR_SUCCESS;
 }

@@ -200,11 +200,17 @@ bool AppendEvent(EventLogRecord record, std::string* error) {
         if (error) *error = lock.Error();
         return false;
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (error) *error = "cannot open " + path.string() + ": " + std::strerror(errno);
         return false;
     }
+    // A writer that died mid-write (or a full disk) left a last line without its end: the
+    // new record starts on a line of its own, so only the torn one is lost.
+    struct stat st {};
+    char last = '\n';
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && ::pread(fd, &last, 1, st.st_size - 1) == 1 && last != '\n')
+        line.insert(line.begin(), '\n');
     size_t done = 0;
     while (done < line.size()) {
         ssize_t n = ::write(fd, line.data() + done, line.size() - done);

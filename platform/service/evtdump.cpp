@@ -104,6 +104,10 @@ int main(int argc, char** argv) {
         }
         PrintData(r.data);
     }
+    // A damaged line costs that record only: the others are printed, and the count said.
     for (const auto& p : log.problems) std::cerr << "evtdump: " << svc::EventLogPath().string() << " " << p << "\n";
-    return log.problems.empty() ? 0 : 1;
+    if (!log.problems.empty())
+        std::cerr << "evtdump: " << log.problems.size() << (log.problems.size() == 1 ? " damaged line" : " damaged lines")
+                  << " skipped\n";
+    return 0;
 }

@@ -100,6 +100,10 @@ bool FromAsnAny(const AsnAny& in, SnmpValue& out) {
             return FromAsnOid(in.asnValue.object, out.oid);
         case ASN_NULL:
             return true;
+        case SNMP_EXCEPTION_NOSUCHOBJECT:
+        case SNMP_EXCEPTION_NOSUCHINSTANCE:
+            out = SnmpValue::Exception(in.asnType);
+            return true;
         default:
             return false;
     }

@@ -103,6 +103,10 @@ typedef struct {
 #define ASN_OPAQUE 0x44
 #define ASN_COUNTER64 0x46
 #define ASN_UNSIGNED32 0x47
+// An agent may put one of these as the value of the binding it answers noSuchName for, so
+// that a v2c manager learns whether the object itself or only that instance is missing.
+#define SNMP_EXCEPTION_NOSUCHOBJECT 0x80
+#define SNMP_EXCEPTION_NOSUCHINSTANCE 0x81
 
 // PDU types handed to SnmpExtensionQuery.
 #define SNMP_PDU_GET 0xA0

@@ -82,7 +82,8 @@ CSnmpEngine::Outcome CSnmpEngine::Get(const SnmpMessage& request) {
         }
     }
     // A v2c GET answers every binding: one the agent does not have becomes noSuchInstance
-    // and the others are asked again. Each round removes one binding, so this ends.
+    // (noSuchObject when the agent says its object is missing too) and the others are asked
+    // again. Each round removes one binding, so this ends.
     while (!pending.empty()) {
         std::vector<VarBind> ask;
         for (size_t i : pending) ask.push_back({out.bindings[i].name, SnmpValue::Null()});
@@ -103,7 +104,8 @@ CSnmpEngine::Outcome CSnmpEngine::Get(const SnmpMessage& request) {
         int32_t position = static_cast<int32_t>(pending[k] + 1);
         if (status != err::NoSuchName || v1)
             return Failure(request, ForVersion(status, pdu::Get, request.version), position);
-        out.bindings[pending[k]].value = SnmpValue::Exception(tag::NoSuchInstance);
+        const bool noObject = ask[k].value.tag == tag::NoSuchObject;
+        out.bindings[pending[k]].value = SnmpValue::Exception(noObject ? tag::NoSuchObject : tag::NoSuchInstance);
         pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(k));
     }
     return out;

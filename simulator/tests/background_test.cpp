@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/machine/test_root.h"
+#include "simulator/array_background.h"
 #include "simulator/background.h"
+#include "simulator/event_api.h"
 #include "simulator/machine_file.h"
 #include "simulator/sim_api.h"
 
@@ -156,6 +158,41 @@ seconds = 600
     const Machine m = Parse(*dumped);
     ASSERT_EQ(m.controllers.at(0).jobs.size(), 1u);
     EXPECT_EQ(m.controllers.at(0).jobs[0].kind, JobKind::ArrayRebuild);
+}
+
+}  // namespace
+
+namespace {
+
+// A rebuild that ends in the middle of one long clock step: what it raises carries the time
+// it ended, not the end of the step.
+TEST(BackgroundJobStore, EventsOfFinishedWorkCarryTheTimeItEnded) {
+    platform::machine::ScopedMachineRoot root;
+    std::string error;
+    ASSERT_TRUE(SeedSample("default", &error)) << error;
+    constexpr int64_t kStart = 1000000;
+    ASSERT_TRUE(SetVirtualClock(kStart, &error)) << error;
+    ASSERT_TRUE(InjectDiskFailure(0, 0, 1, &error).has_value()) << error;
+    // The pool hot fix drive takes over and the rebuild over it begins.
+    ASSERT_TRUE(AdvanceClock(HotFixDelaySeconds, &error)) << error;
+    const Machine before = Parse(DumpMachine(&error).value_or(""));
+    int64_t end = -1;
+    for (const BackgroundJob& j : before.controllers.at(0).jobs)
+        if (j.kind == JobKind::ArrayRebuild) end = j.End();
+    ASSERT_GT(end, kStart + HotFixDelaySeconds) << "no rebuild runs";
+    ASSERT_TRUE(ClearEvents(0, &error)) << error;
+
+    const int64_t step = (end - kStart) * 10;
+    ASSERT_TRUE(AdvanceClock(step, &error)) << error;
+    const auto events = ListEvents(0, &error);
+    ASSERT_TRUE(events.has_value()) << error;
+    ASSERT_FALSE(events->empty()) << "the finished rebuild raised nothing";
+    EXPECT_EQ(events->front().eventTime, end);
+    for (const StoredEvent& e : *events) {
+        ASSERT_TRUE(e.eventTime.has_value());
+        EXPECT_LE(*e.eventTime, end) << "event " << e.sequence;
+        EXPECT_LT(*e.eventTime, kStart + HotFixDelaySeconds + step) << "event " << e.sequence;
+    }
 }
 
 }  // namespace

@@ -313,7 +313,8 @@ std::vector<uint8_t> PreparationRecord() {
 
 // A parameter write that changes one setting changes that setting and nothing else of the
 // record read back: the write carries level, disconnect, sync, caches, tagged queues at 52
-// to 56, the read level, sync, disconnect, tagged queues, cache flags.
+// to 56, the read level, sync, disconnect, tagged queues, cache flags; a new rate reads at
+// 28 and as the rate the disk is set to at 32.
 TEST_F(DeviceOps, ParameterWriteOfOneFieldChangesOnlyThatField) {
     struct Case {
         const char* what;
@@ -329,14 +330,14 @@ TEST_F(DeviceOps, ParameterWriteOfOneFieldChangesOnlyThatField) {
         {"read cache off (write cache stays)", "default", 55, 4, {{56, 0x08}}},
         {"write cache off (read cache stays)", "default", 55, 16, {{56, 0x20}}},
         {"tagged queues", "default", 56, 0, {{55, 0}}},
-        {"rate", "default", 28, 40000, {{28, 0x40}, {29, 0x9C}, {30, 0}, {31, 0}}},
+        {"rate", "default", 28, 40000, {{28, 0x40}, {29, 0x9C}, {30, 0}, {31, 0}, {32, 0x40}, {33, 0x9C}, {34, 0}, {35, 0}}},
         {"domain validation flags", "default", 76, 0x0C, {{76, 0x0C}}},
         {"below x.19 one cache bit, the others kept", "scan_fw18", 55, 1, {{56, 0x29}}},
         {"below x.19 the split bits mean nothing", "scan_fw18", 55, 16 | 4, {}},
         {"middle layout: no transfer settings", "midfw", 52, 1, {}},
-        {"middle layout: the rate", "midfw", 28, 10000, {{28, 0x10}, {29, 0x27}, {30, 0}, {31, 0}}},
+        {"middle layout: the rate", "midfw", 28, 10000, {{28, 0x10}, {29, 0x27}, {30, 0}, {31, 0}, {32, 0x10}, {33, 0x27}, {34, 0}, {35, 0}}},
         {"oldest layout: no transfer settings", "oldfw", 54, 0, {}},
-        {"oldest layout: the rate", "oldfw", 28, 5000, {{28, 0x88}, {29, 0x13}, {30, 0}, {31, 0}}},
+        {"oldest layout: the rate", "oldfw", 28, 5000, {{28, 0x88}, {29, 0x13}, {30, 0}, {31, 0}, {32, 0x88}, {33, 0x13}, {34, 0}, {35, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

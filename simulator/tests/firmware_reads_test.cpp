@@ -101,6 +101,9 @@ TEST_F(FirmwareReads, DeviceParameterRecordPerGeneration) {
         EXPECT_EQ(std::string(d.begin(), d.begin() + 8), std::string("RAIDSIM\0", 8));
         EXPECT_EQ(std::string(d.begin() + 8, d.begin() + 21), "RS-9G2 ULTRA2");
         EXPECT_EQ(std::string(d.begin() + 24, d.begin() + 28), "0112");
+        // The rate it runs at, and the same rate as the one it is set to.
+        EXPECT_NE(Get32(d, 28), 0u);
+        EXPECT_EQ(Get32(d, 32), Get32(d, 28));
         EXPECT_EQ(Get32(d, 40), 17783240u);
         EXPECT_EQ(Get16(d, 44), 512);
         EXPECT_EQ(d[46], 1);

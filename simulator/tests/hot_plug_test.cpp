@@ -4,6 +4,7 @@
 
 #include "platform/driver/tests/driver_calls.h"
 #include "platform/machine/run_program.h"
+#include "simulator/array_background.h"
 #include "simulator/event_api.h"
 #include "simulator/hot_plug_api.h"
 #include "simulator/tests/ctrlsim_program.h"
@@ -492,6 +493,80 @@ TEST_F(HotPlug, CtrlsimPlugsAndPullsWhilePaused) {
     }
     ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
     EXPECT_TRUE(State().Idle());
+}
+
+}  // namespace
+
+namespace {
+
+// A disk plugged where a pulled one still holds the entry a drive names: until the replace
+// takes it in, the place's parameter record carries the inquiry data of the disk that
+// answers there, the new one.
+TEST_F(HotPlug, ThePlaceOfAPulledDiskShowsTheInquiryDataOfTheDiskPluggedThere) {
+    Use("default");
+    constexpr uint32_t kDisk000 = 0x00110100;  // channel 0, entry of position 0 (id 0)
+    std::string error;
+    ASSERT_TRUE(sim::PullDisk(0, 0, 0, 0, &error).has_value()) << error;
+    auto pulled = Ask(0x20000000, kDisk000, 112);
+    ASSERT_EQ(FirmwareStatus(pulled), sim::FW_SUCCESS);
+    EXPECT_EQ(std::string(pulled.begin() + kData, pulled.begin() + kData + 8), std::string("RAIDSIM\0", 8));
+
+    ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x10000003, 0xFFFF, 6, 1, Announce(0, 0, {0})), sim::FW_SUCCESS);
+    sim::PlugSpec spec;
+    spec.disk.channel = 0;
+    spec.disk.targetId = 0;
+    spec.disk.vendor = "NEWVEND";
+    spec.disk.product = "NEWDISK";
+    spec.disk.revision = "0042";
+    spec.disk.capacityBlocks = 41943040;
+    ASSERT_TRUE(sim::PlugDisk(spec, &error)) << error;
+    auto found = Ask(0x23, kCtl, 172, 0, {0, 0});
+    ASSERT_EQ(FirmwareStatus(found), sim::FW_SUCCESS);
+    EXPECT_EQ(std::string(found.begin() + kData + 16, found.begin() + kData + 24), std::string("NEWVEND\0", 8));
+
+    const std::vector<uint8_t> r = Ask(0x20000000, kDisk000, 112);
+    ASSERT_EQ(FirmwareStatus(r), sim::FW_SUCCESS);
+    const std::vector<uint8_t> d(r.begin() + kData, r.end());
+    EXPECT_EQ(std::string(d.begin(), d.begin() + 8), std::string("NEWVEND\0", 8));
+    EXPECT_EQ(std::string(d.begin() + 8, d.begin() + 24), std::string("NEWDISK\0\0\0\0\0\0\0\0\0", 16));
+    EXPECT_EQ(std::string(d.begin() + 24, d.begin() + 28), "0042");
+    EXPECT_EQ(d[46], 0) << "the entry is still the pulled disk's";
+    EXPECT_EQ(State().plugged.size(), 1u) << "not taken in before the replace";
+}
+
+// In a failed array a replace puts the new disk under its failed component only: not under a
+// working one, and not under one that a hot fix drive has taken the place of (a failed drive
+// no array names any more).
+TEST_F(HotPlug, AReplaceNeedsAFailedComponentOfAFailedArray) {
+    Use("default");
+    ASSERT_TRUE(sim::SetVirtualClock(1000000));
+    auto replace = [&](uint32_t logical) {
+        return Ask(0x10000004, 0xFFFF, 12, logical, {9, 0, 0, 1, 0, 0, 2});
+    };
+    auto arrayState = [&](uint32_t number) { return Ask(0x10000012, kCtl, 324, number)[kData + 2]; };
+    std::string error;
+    ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 0, &error).has_value()) << error;
+    ASSERT_EQ(arrayState(1), 6);
+    ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+    auto working = replace(2);
+    EXPECT_EQ(FirmwareStatus(working), sim::FW_COMMON_ERROR) << "a working component of the failed array";
+    EXPECT_EQ(FirmwareInfo(working), 2u);
+    ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+
+    // The pool hot fix drive (logical drive 8) takes the place of the failed master, and the
+    // array is known by its number from now on.
+    ASSERT_TRUE(sim::AdvanceClock(sim::HotFixDelaySeconds + 1));
+    ASSERT_EQ(arrayState(8), 8) << "rebuilding over the hot fix drive";
+    const std::string before = Dump();
+    ASSERT_EQ(Status(0x20, kCtl, 0, 0), sim::FW_SUCCESS);
+    ASSERT_EQ(Status(0x10000003, 0xFFFF, 6, 1, Announce(0, 0, {0})), sim::FW_SUCCESS);
+    auto taken = replace(1);
+    EXPECT_EQ(FirmwareStatus(taken), sim::FW_COMMON_ERROR) << "no longer a component";
+    EXPECT_EQ(FirmwareInfo(taken), 1u);
+    ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
+    const std::string after = Dump();
+    EXPECT_EQ(after.substr(after.find("[logical 0 1]")), before.substr(before.find("[logical 0 1]")));
 }
 
 }  // namespace

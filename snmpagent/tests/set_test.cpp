@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "agent_fixture.h"
@@ -97,13 +98,14 @@ TEST_F(SetTest, ARefusedChangeEndsTheRequestWithGenErrAtItsBinding) {
     EXPECT_EQ(r.index, 1);
     EXPECT_EQ(Value(Name("3.1.2.1.1")).string, "HD0");
 
-    // The bindings before the refused one are written, the ones after it are not.
+    // The bindings before the refused one get their earlier values back, the ones after it
+    // are not written.
     ASSERT_TRUE(sim::SetNextFirmwareStatus(kWriteHostDriveList, 6, 0, 1));
     r = Query(SNMP_PDU_SET,
               {{Name("8.0"), CMibValue(3)}, {Name("3.1.2.1.1"), CMibValue("NEW")}, {Name("1.1.14.1"), CMibValue(1)}});
     EXPECT_EQ(r.status, SNMP_ERRORSTATUS_GENERR);
     EXPECT_EQ(r.index, 2);
-    EXPECT_EQ(Value(Name("8.0")).intValue, 3);
+    EXPECT_EQ(Value(Name("8.0")).intValue, 10);
     EXPECT_EQ(Value(Name("1.1.14.1")).intValue, 0);
 }
 
@@ -144,8 +146,9 @@ TEST_F(SetTest, TheSyncRateIndexReadsTheListedRatesAndRefusesAnUnlistedIndex) {
     EXPECT_EQ(Value(Name("7.1.17.1.1.4.1")).intValue, 12);  // 20000
 
     ASSERT_TRUE(sim::ClearJournal());
+    // The library can never write the unlisted index: the check refuses it.
     const Reply r = Set(Name("7.1.17.1.1.4.1"), CMibValue(15));
-    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_GENERR);
+    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_BADVALUE);
     EXPECT_EQ(JournalCount(kWriteDeviceParameters), 0u);
 
     EXPECT_EQ(Set(Name("7.1.17.1.1.4.1"), CMibValue(4)).status, SNMP_ERRORSTATUS_NOERROR);
@@ -267,6 +270,45 @@ TEST_F(SetTest, RateColumnsArePerSecondOverTheLastReadingInterval) {
         moved += r.growth;
     }
     EXPECT_GT(moved, 0u) << "no counter moved in 10 seconds";
+}
+
+}  // namespace
+}  // namespace kestrin_testing
+
+namespace kestrin_testing {
+namespace {
+
+// A name SET rescans and rebuilds every drive and device object: each keeps its interval
+// and its monitor.
+TEST_F(SetTest, RefreshIntervalsAndTheirMonitorsSurviveARescan) {
+    StartOn("default");
+    model::CController& c = FirstController(*agent_);
+    struct Column {
+        const char* name;
+        std::function<model::CThreadPool*()> object;  // looked up afresh after the rescan
+    };
+    auto at = [](auto& array, int32_t index) -> model::CThreadPool* {
+        return index < 0 ? nullptr : &array[static_cast<size_t>(index)];
+    };
+    const Column kColumns[] = {
+        {"3.1.13.1.1", [&] { return at(c.hostDrives, c.FindHostDrive(0)); }},
+        {"4.1.13.1.2", [&] { return at(c.arrayDrives, c.FindArrayDrive(1)); }},
+        {"5.1.16.1.6", [&] { return at(c.mirrorDrives, c.FindMirrorDrive(5)); }},
+        {"6.1.16.1.2", [&] { return at(c.logicalDrives, c.FindLogicalDrive(1)); }},
+        {"7.1.15.1.1.1.1", [&] { return at(c.devices, c.FindDevice(0, 0, 0)); }},
+    };
+    for (const Column& col : kColumns) ASSERT_EQ(Set(Name(col.name), CMibValue(5)).status, SNMP_ERRORSTATUS_NOERROR);
+    const model::CThreadPool* before = kColumns[0].object();
+    ASSERT_EQ(Set(Name("3.1.2.1.1"), CMibValue("RENAMED")).status, SNMP_ERRORSTATUS_NOERROR);
+    ASSERT_NE(kColumns[0].object(), before) << "the name SET did not rebuild the drives";
+    for (const Column& col : kColumns) {
+        EXPECT_EQ(Value(Name(col.name)).intValue, 5) << col.name;
+        model::CThreadPool* object = col.object();
+        ASSERT_NE(object, nullptr) << col.name;
+        EXPECT_FALSE(object->Slot(0).Finished()) << col.name << ": its monitor stopped";
+        ASSERT_EQ(Set(Name(col.name), CMibValue(0)).status, SNMP_ERRORSTATUS_NOERROR);
+        EXPECT_TRUE(object->Slot(0).Finished()) << col.name;
+    }
 }
 
 }  // namespace

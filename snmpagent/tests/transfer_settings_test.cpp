@@ -5,7 +5,9 @@
 
 #include <chrono>
 
+#include "access/transport_table.h"
 #include "agent_fixture.h"
+#include "simulator/sim_api.h"
 #include "model/device_sync_rate.h"
 #include "model/host.h"
 #include "snmpagent/mib_statistics.h"
@@ -84,6 +86,44 @@ TEST(MibStatistics, RatesAndPercentagesNeitherOverflowNorDivideByZero) {
     EXPECT_EQ(Percentage(0xFFFFFFFF, 1), 0xFFFFFFFFu);
     EXPECT_EQ(Percentage(0x7FFFFFFF, 0x7FFFFFFF), 100u);
     EXPECT_EQ(ClampGauge(uint64_t{1} << 40), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace kestrin_testing
+
+namespace kestrin_testing {
+namespace {
+
+using DeviceSetterTest = AgentTest;
+
+// Each of the four setters changes its own setting and leaves the synchronous rate the
+// disk was set to.
+TEST_F(DeviceSetterTest, EachSetterKeepsTheTransferRate) {
+    struct Case {
+        const char* column;
+        int32_t value;
+        const char* transfer;  // level, sync, disconnect, tagged queues, caches afterwards
+    };
+    const Case kCases[] = {
+        {"7.1.18.1.1.1.1", 0, "1101000128"},  // disconnect off
+        {"7.1.19.1.1.1.1", 2, "0101010128"},  // SCSI-II
+        {"7.1.20.1.1.1.1", 0, "1101010100"},  // caches off
+        {"7.1.21.1.1.1.1", 0, "1101010028"},  // tagged queues off
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.column);
+        std::string text = SampleMachine("default");
+        SetMachineValue(text, "device 0 0 0", "sync_rate", "80000");
+        StartOnText(text);
+        ASSERT_EQ(MachineValue(*sim::DumpMachine(), "device 0 0 0", "transfer"), "1101010128");
+        ASSERT_EQ(Set(Name(c.column), CMibValue(c.value)).status, SNMP_ERRORSTATUS_NOERROR);
+        const std::string machine = *sim::DumpMachine();
+        EXPECT_EQ(MachineValue(machine, "device 0 0 0", "transfer"), c.transfer);
+        EXPECT_EQ(MachineValue(machine, "device 0 0 0", "sync_rate"), "80000");
+        EXPECT_EQ(Value(Name("7.1.17.1.1.1.1")).intValue, 14);  // 80000 kB/s
+        agent_.reset();
+        ctrlaccess::ResetTransportTable();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The replacement of an array component, and the hot plug procedures that put a new disk
 // in the place of a failed one or into a RAID-1 drive.
 
+#include "model/abs_codes.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_screens.h"
@@ -101,6 +102,23 @@ bool AddPrivateHotFix(model::CController& c, int arrayNumber, int channel, int i
     return ok;
 }
 
+// Re-reads the configuration; true when logical drive `number` is still a failed component
+// of array `arrayNumber`, with `logicalIndex` its index now.
+bool StillFailedComponent(model::CController& c, int arrayNumber, int number, int& logicalIndex) {
+    if (!Busy([&] { return c.ScanConfiguration(); })) return false;
+    const model::CArrayDrive* a = ArrayNumbered(c, arrayNumber);
+    const int now = c.FindLogicalDrive(static_cast<uint16_t>(number));
+    if (!a || now < 0) return false;
+    for (size_t i = 0; i < a->logicalIndices.size(); ++i) {
+        if (a->logicalIndices[i] != now) continue;
+        const int entry = a->FindComponent(static_cast<int32_t>(i));
+        if (entry < 0 || a->record.ComponentState(static_cast<size_t>(entry)) == 0) return false;
+        logicalIndex = now;
+        return true;
+    }
+    return false;
+}
+
 // The disk found at `channel` (`id` in and out) replaces logical drive `logicalIndex`.
 bool ReplaceWithDetectedDisk(model::CController& c, int logicalIndex, int channel, int id, bool failedExists,
                              int arrayNumber) {
@@ -120,6 +138,15 @@ bool ReplaceWithDetectedDisk(model::CController& c, int logicalIndex, int channe
             ResumeAndRescan(c);
             return false;
         }
+    }
+    // The firmware may have changed the array while the questions were open (a hot fix drive
+    // taking the failed component's place): read it again and replace only a drive that is
+    // still its failed component.
+    const int number = c.logicalDrives[static_cast<size_t>(logicalIndex)].number;
+    if (failedExists && !StillFailedComponent(c, arrayNumber, number, logicalIndex)) {
+        ErrorBox(model::AbsResult(model::ABS_INVALID_PARAMETER));
+        ResumeAndRescan(c);
+        return false;
     }
     if (!Busy([&] { return c.HotPlugReplaceDrive(channel, found, logicalIndex, true); })) {
         ErrorBox(c.status);

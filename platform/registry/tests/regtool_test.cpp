@@ -181,3 +181,70 @@ TEST_F(RegtoolTest, ListShowsSubkeysAndValues) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadHive() {
+    return platform::machine::ReadWholeFile(reg::HivePath(reg::RootKey::LocalMachine), 1 << 20).value_or("");
+}
+void WriteHive(const std::string& text) {
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(reg::HivePath(reg::RootKey::LocalMachine), text));
+}
+
+// A hive cut at a line boundary still parses; its end line tells that it was cut, and the
+// cut hive is neither read nor written.
+TEST_F(RegtoolTest, AHiveCutAtALineBoundaryIsRefusedAndNeverRewritten) {
+    for (const char* key : {"HKLM\\SOFTWARE\\A", "HKLM\\SOFTWARE\\B", "HKLM\\SYSTEM\\C"})
+        ASSERT_EQ(Regtool({"set", key, "v", "dword", "1"}).exitCode, 0);
+    const std::string whole = ReadHive();
+    ASSERT_EQ(whole.rfind(std::string(reg::kHiveHeader) + "\n", 0), 0u) << whole;
+    ASSERT_GE(whole.size(), 6u);
+    ASSERT_EQ(whole.substr(whole.size() - 6), "[end]\n");
+    // Every cut just before a key section, a value line or the end line.
+    std::vector<size_t> cuts;
+    for (size_t at = whole.find('\n'); at != std::string::npos && at + 1 < whole.size(); at = whole.find('\n', at + 1))
+        cuts.push_back(at + 1);
+    ASSERT_GT(cuts.size(), 4u);
+    for (const size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        const std::string cutText = whole.substr(0, cut);
+        WriteHive(cutText);
+        const ProgramResult list = Regtool({"list", "HKLM\\SOFTWARE"});
+        EXPECT_NE(list.exitCode, 0) << list.out;
+        EXPECT_NE(list.err.find(reg::HivePath(reg::RootKey::LocalMachine).string()), std::string::npos) << list.err;
+        EXPECT_NE(list.err.find("cut short"), std::string::npos) << list.err;
+        EXPECT_NE(Regtool({"set", "HKLM\\SOFTWARE\\D", "v", "dword", "2"}).exitCode, 0);
+        EXPECT_EQ(ReadHive(), cutText) << "the cut hive was rewritten";
+    }
+    // Cut inside the end line itself: it is no end line.
+    WriteHive(whole.substr(0, whole.size() - 3));
+    EXPECT_NE(Regtool({"list", "HKLM\\SOFTWARE"}).exitCode, 0);
+    // The whole hive, and the whole hive without its last line end, load.
+    for (const std::string& text : {whole, whole.substr(0, whole.size() - 1)}) {
+        WriteHive(text);
+        const ProgramResult list = Regtool({"list", "HKLM\\SOFTWARE"});
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_NE(list.out.find("B"), std::string::npos) << list.out;
+    }
+    // Nothing may follow the end line.
+    WriteHive(whole + "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Late]\n");
+    EXPECT_NE(Regtool({"list", "HKLM\\SOFTWARE"}).exitCode, 0);
+}
+
+// A hive of the earlier form has no end line: it loads, and its next save gives it one.
+TEST_F(RegtoolTest, AHiveFromBeforeTheEndLineLoadsAndGainsItOnItsNextSave) {
+    WriteHive(std::string(reg::kHiveHeaderWithoutEnd) +
+              "\n[HKEY_LOCAL_MACHINE]\n@owner 0\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n@owner 0\n");
+    const ProgramResult list = Regtool({"list", "HKLM"});
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("SOFTWARE"), std::string::npos) << list.out;
+    ASSERT_EQ(Regtool({"set", "HKLM\\SOFTWARE\\New", "v", "dword", "1"}).exitCode, 0);
+    const std::string saved = ReadHive();
+    EXPECT_EQ(saved.rfind(std::string(reg::kHiveHeader) + "\n", 0), 0u) << saved;
+    EXPECT_EQ(saved.substr(saved.size() - 6), "[end]\n");
+    // From now on a cut is found.
+    WriteHive(saved.substr(0, saved.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\New]")));
+    EXPECT_NE(Regtool({"list", "HKLM\\SOFTWARE"}).exitCode, 0);
+}
+
+}  // namespace

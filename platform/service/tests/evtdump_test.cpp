@@ -41,7 +41,7 @@ TEST(Evtdump, PrintsTextsOfRegisteredSourcesAndReportsBadLines) {
     ASSERT_TRUE(platform::machine::WriteFileAtomic(svc::EventLogPath(), text + "not a record\n"));
 
     auto out = raidsuite::testing::RunProgram({EVTDUMP_PATH});
-    EXPECT_EQ(out.exitCode, 1);
+    EXPECT_EQ(out.exitCode, 0);  // the damaged line is reported and skipped
     EXPECT_EQ(out.out,
               "1971-01-01 00:00:00  Information  Ombrix  100\n"
               "  The Ombrix service was installed.\n"
@@ -54,10 +54,51 @@ TEST(Evtdump, PrintsTextsOfRegisteredSourcesAndReportsBadLines) {
               "  (no message text for event 1 of source Unregistered)\n"
               "  String: s1\n");
     EXPECT_NE(out.err.find("line 4: too few fields"), std::string::npos) << out.err;
+    EXPECT_NE(out.err.find("1 damaged line skipped"), std::string::npos) << out.err;
 
     auto only = raidsuite::testing::RunProgram({EVTDUMP_PATH, "--source", "Unregistered"});
     EXPECT_EQ(only.out.rfind("1971-01-01 00:00:00  Error  Unregistered  1\n", 0), 0u) << only.out;
     EXPECT_EQ(only.out.find("Ombrix"), std::string::npos);
+}
+
+// A crash or a full disk cuts the last record short; the next record is still readable.
+TEST(Evtdump, ARecordLoggedAfterATornLastRecordIsReadable) {
+    platform::machine::ScopedMachineRoot root;
+    const svc::EventSource source("Ombrix");
+    ASSERT_TRUE(source.Report(svc::EVENTLOG_INFORMATION_TYPE, 0, 100, {"first"}, {}));
+    ASSERT_TRUE(source.Report(svc::EVENTLOG_INFORMATION_TYPE, 0, 101, {"second", "two"}, {0x01, 0x02}));
+    ASSERT_TRUE(source.Report(svc::EVENTLOG_WARNING_TYPE, 0, 102, {"third"}, {0xff}));
+    const std::string whole = *platform::machine::ReadWholeFile(svc::EventLogPath(), 1 << 20);
+    const size_t lastStart = whole.rfind('\n', whole.size() - 2) + 1;
+    // Cut inside the last record: after its first field, in its strings, just before its end.
+    for (const size_t keep : {size_t{1}, size_t{12}, whole.size() - lastStart - 2}) {
+        SCOPED_TRACE(keep);
+        ASSERT_TRUE(platform::machine::WriteFileAtomic(svc::EventLogPath(), whole.substr(0, lastStart + keep)));
+        ASSERT_TRUE(source.Report(svc::EVENTLOG_ERROR_TYPE, 0, 147, {"after the cut"}, {}));
+
+        svc::EventLogContents log;
+        ASSERT_TRUE(svc::ReadEventLog(log));
+        ASSERT_EQ(log.records.size(), 3u);
+        EXPECT_EQ(log.records[0].eventId, 100u);
+        EXPECT_EQ(log.records[1].eventId, 101u);
+        EXPECT_EQ(log.records[2].eventId, 147u);
+        EXPECT_EQ(log.records[2].strings, std::vector<std::string>{"after the cut"});
+        ASSERT_EQ(log.problems.size(), 1u);
+        EXPECT_EQ(log.problems[0].rfind("line 3: ", 0), 0u) << log.problems[0];
+
+        auto out = raidsuite::testing::RunProgram({EVTDUMP_PATH});
+        EXPECT_EQ(out.exitCode, 0) << out.err;
+        EXPECT_NE(out.out.find("Error  Ombrix  147\n"), std::string::npos) << out.out;
+        EXPECT_NE(out.out.find("String: after the cut"), std::string::npos) << out.out;
+        EXPECT_NE(out.err.find("1 damaged line skipped"), std::string::npos) << out.err;
+    }
+    // A log that ends with its line end gets no empty line before the next record.
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(svc::EventLogPath(), whole));
+    ASSERT_TRUE(source.Report(svc::EVENTLOG_ERROR_TYPE, 0, 147, {"x"}, {}));
+    svc::EventLogContents log;
+    ASSERT_TRUE(svc::ReadEventLog(log));
+    EXPECT_EQ(log.records.size(), 4u);
+    EXPECT_TRUE(log.problems.empty());
 }
 
 }  // namespace

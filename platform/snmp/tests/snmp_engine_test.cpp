@@ -99,6 +99,23 @@ TEST_F(EngineWithTestAgent, GetOfMissingNames) {
     SnmpMessage shapes = Must({SnmpVersion2c, "public", pdu::Get, Names({Sub({2}), Sub({2, 0, 0})})});
     EXPECT_EQ(shapes.bindings[0].value.tag, tag::NoSuchInstance);
     EXPECT_EQ(shapes.bindings[1].value.tag, tag::NoSuchInstance);
+
+    // An object the agent does not have: noSuchObject in v2c, noSuchName in v1.
+    const Oid noColumn = Sub({7, 1, 4, 1});
+    const Oid noScalar = Sub({10, 0});
+    SnmpMessage objects = Must({SnmpVersion2c, "public", pdu::Get, Names({noColumn, missing, noScalar, Sub({2, 0})})});
+    EXPECT_EQ(objects.errorStatus, err::NoError);
+    ASSERT_EQ(objects.bindings.size(), 4u);
+    EXPECT_EQ(objects.bindings[0].value.tag, tag::NoSuchObject);
+    EXPECT_EQ(objects.bindings[1].value.tag, tag::NoSuchInstance);
+    EXPECT_EQ(objects.bindings[2].value.tag, tag::NoSuchObject);
+    EXPECT_EQ(objects.bindings[3].value, SnmpValue::Integer(42));
+    for (const Oid& name : {noColumn, noScalar}) {
+        SnmpMessage old = Must({SnmpVersion1, "public", pdu::Get, Names({Sub({2, 0}), name})});
+        EXPECT_EQ(old.errorStatus, err::NoSuchName);
+        EXPECT_EQ(old.errorIndex, 2);
+        EXPECT_EQ(old.bindings, Names({Sub({2, 0}), name}));
+    }
 }
 
 TEST_F(EngineWithTestAgent, Counter64OnlyTravelsInV2c) {

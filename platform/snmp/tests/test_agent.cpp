@@ -2,7 +2,8 @@
 // 1.3.6.1.4.1.54321.999.1, some of them writable, and a trap raised by writing its number
 // into testTrap.0. It answers the way a v1 extension agent does: noSuchName, badValue and
 // readOnly with an error index, a SET checked in full before anything is written, and the
-// name just past its view when a GETNEXT runs off its end.
+// name just past its view when a GETNEXT runs off its end. A GET of a name it lacks marks
+// the binding noSuchObject when no object of it begins the name, else noSuchInstance.
 //
 //   .1.0      testName     OCTET STRING  read-write, 0 to 32 bytes
 //   .2.0      testCount    INTEGER       read-write, 0 to 1000
@@ -20,6 +21,7 @@
 
 #include "platform/snmp/snmp_api.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -78,6 +80,15 @@ void BuildInstances(State& s) {
                                    static_cast<int>(row)});
     s.instances.push_back({Under({8, 0}), Kind::Trap});
     s.instances.push_back({Under({9, 0}), Kind::Big});
+}
+
+// Some instance's object (its name without the last sub-identifier) begins the name.
+bool ObjectKnown(const State& s, const AsnObjectIdentifier& name) {
+    for (const Instance& inst : s.instances) {
+        const size_t object = inst.name.size() - 1;
+        if (name.idLength >= object && std::equal(inst.name.begin(), inst.name.begin() + object, name.ids)) return true;
+    }
+    return false;
 }
 
 int Compare(const AsnObjectIdentifier& a, const Ids& b) {
@@ -259,7 +270,11 @@ __attribute__((visibility("default"))) BOOL SnmpExtensionQuery(BYTE pduType, Snm
         SnmpVarBind& b = list->list[i];
         if (pduType == SNMP_PDU_GET) {
             const Instance* inst = Exact(s, b.name);
-            if (!inst) return fail(SNMP_ERRORSTATUS_NOSUCHNAME, i);
+            if (!inst) {
+                SnmpUtilAsnAnyFree(&b.value);
+                b.value.asnType = ObjectKnown(s, b.name) ? SNMP_EXCEPTION_NOSUCHINSTANCE : SNMP_EXCEPTION_NOSUCHOBJECT;
+                return fail(SNMP_ERRORSTATUS_NOSUCHNAME, i);
+            }
             if (!Read(s, *inst, b.value)) return fail(SNMP_ERRORSTATUS_GENERR, i);
         } else if (pduType == SNMP_PDU_GETNEXT) {
             const Instance* inst = After(s, b.name);

@@ -135,6 +135,32 @@ check "controller column 21 after a SET" 0 "$(get $B.1.1.21.1)"
 out=$(set_private $B.3.1.2.1.1 s NEWNAME)
 [[ $out == *genErr* && $out == *"Failed object: $B.3.1.2.1.1"* ]] && pass || fail "a refused rename: $out"
 check "the name after a refused rename" '"ABCDEFGH"' "$(get $B.3.1.2.1.1)"
+# All bindings or none: a rate index the library cannot write is refused in the check, and
+# a write the firmware refuses takes back the bindings written before it.
+out=$(set_private $B.8.0 i 33 $B.3.1.2.1.1 s PARTIAL $B.7.1.17.1.1.1.1 i 15)
+[[ $out == *wrongValue* && $out == *"Failed object: $B.7.1.17.1.1.1.1"* ]] && pass || fail "an unlisted rate: $out"
+check "poll interval after an unlisted rate" 5 "$(get $B.8.0)"
+check "the name after an unlisted rate" '"ABCDEFGH"' "$(get $B.3.1.2.1.1)"
+"$ctrlsim" fault firmware-status 0x20000002 6 >/dev/null
+out=$(set_private $B.8.0 i 33 $B.3.1.2.1.1 s PARTIAL $B.7.1.18.1.1.1.1 i 0)
+[[ $out == *genErr* && $out == *"Failed object: $B.7.1.18.1.1.1.1"* ]] && pass || fail "a refused device write: $out"
+check "poll interval after a refused device write" 5 "$(get $B.8.0)"
+check "the name after a refused device write" '"ABCDEFGH"' "$(get $B.3.1.2.1.1)"
+check "disconnect after a refused device write" 1 "$(get $B.7.1.18.1.1.1.1)"
+# A device setter keeps the rate the disk is set to.
+rate_before=$("$ctrlsim" dump | sed -n '/^\[device 0 0 0\]/,/^\[/s/^sync_rate = //p')
+set_private $B.7.1.18.1.1.1.1 i 0 >/dev/null
+check "disconnect after a SET" 0 "$(get $B.7.1.18.1.1.1.1)"
+check "the rate after a disconnect SET" "$rate_before" "$("$ctrlsim" dump | sed -n '/^\[device 0 0 0\]/,/^\[/s/^sync_rate = //p')"
+[ -n "$rate_before" ] && [ "$rate_before" != 0 ] && pass || fail "no rate of disk 0 0 0 in the dump"
+# A GET of a column that does not exist, and of a row that does not: v2c tells them apart.
+[[ $(get $B.1.1.99.1) == *"No Such Object"* ]] && pass || fail "a missing column: $(get $B.1.1.99.1)"
+[[ $(get $B.1.1.2.9) == *"No Such Instance"* ]] && pass || fail "a missing row: $(get $B.1.1.2.9)"
+[[ $(get $B.8.1) == *"No Such Instance"* ]] && pass || fail "the scalar with a wrong instance: $(get $B.8.1)"
+for name in $B.1.1.99.1 $B.1.1.2.9; do
+  out=$(snmpget -v1 -c public -On -t 5 -r 1 "127.0.0.1:$port" "$name" 2>&1)
+  [[ $out == *noSuchName* ]] && pass || fail "v1 GET of $name: $out"
+done
 out=$(snmpset -v2c -c public -On -t 2 -r 0 "127.0.0.1:$port" $B.8.0 i 9 2>&1)
 [[ $? -ne 0 || $out != *"INTEGER: 9"* ]] && pass || fail "the read-only community wrote: $out"
 check "poll interval after the read-only community" 5 "$(get $B.8.0)"
