@@ -7,24 +7,11 @@
 #include <cctype>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace ctrlaccess {
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsBlank(line[i])) ++i;
-        const size_t start = i;
-        while (i < line.size() && !IsBlank(line[i])) ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
 
 std::optional<uint32_t> ParseIpv4(std::string_view text) {
     if (text.empty() || text.size() > 15) return std::nullopt;
@@ -66,12 +53,9 @@ std::vector<MachineHost> LoadMachineHosts() {
 
 std::vector<MachineHost> ParseMachineHosts(std::string_view text) {
     std::vector<MachineHost> hosts;
-    while (!text.empty()) {
-        const size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        const auto words = Words(line);
+    platform::machine::SettingsLines lines(text);
+    for (std::string_view line; lines.Next(line);) {
+        const auto words = platform::machine::SplitWords(line);
         if (words.size() < 2) continue;
         std::string_view address = words[0];
         MachineHost host;

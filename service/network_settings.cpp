@@ -5,18 +5,9 @@
 #include <charconv>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace dolvane {
-
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
 
 std::optional<NetworkSettings> ParseNetworkSettings(std::string_view text, std::string& error) {
     if (text.size() > kMaxNetworkSettingsBytes) {
@@ -24,23 +15,17 @@ std::optional<NetworkSettings> ParseNetworkSettings(std::string_view text, std::
         return std::nullopt;
     }
     NetworkSettings s;
-    int lineNo = 0;
-    while (!text.empty()) {
-        const size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        ++lineNo;
-        const std::string where = "line " + std::to_string(lineNo) + ": ";
-        if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        line = Trim(line);
+    platform::machine::SettingsLines lines(text);
+    for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
+        const std::string where = lines.Where();
+        const auto kv = platform::machine::SplitKeyValue(line);
+        if (!kv) {
             error = where + "expected key = value";
             return std::nullopt;
         }
-        const std::string_view key = Trim(line.substr(0, eq));
-        const std::string value(Trim(line.substr(eq + 1)));
+        const std::string_view key = kv->key;
+        const std::string value(kv->value);
         if (key == "address") {
             in_addr a{};
             if (::inet_pton(AF_INET, value.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127) {

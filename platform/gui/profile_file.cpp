@@ -7,14 +7,12 @@
 
 #include "platform/machine/file_lock.h"
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+// A profile's comments start with ';' at the start of a line, and a value keeps any '#'.
+using platform::machine::Trim;
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 #include "platform/os/os_info.h"
 
 namespace platform::messenger {
@@ -20,12 +21,6 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 struct Switches {
     bool libraryMissing = false;
     bool functionMissing = false;
@@ -37,15 +32,13 @@ Switches ReadSwitches() {
     auto text = platform::machine::ReadWholeFile(platform::machine::MachinePath("messenger.conf"), kMaxConfBytes);
     if (!text) return {};
     Switches s;
-    std::string_view rest(*text);
-    while (!rest.empty()) {
-        const size_t end = rest.find('\n');
-        std::string_view line = Trim(rest.substr(0, end));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (line.empty() || line[0] == '#') continue;
-        if (line == "missing library") s.libraryMissing = true;
-        else if (line == "missing function") s.functionMissing = true;
-        else if (line.substr(0, 8) == "unknown " && ValidName(Trim(line.substr(8)))) s.unknown.insert(Lower(Trim(line.substr(8))));
+    platform::machine::SettingsLines lines(*text);
+    for (std::string_view line; lines.Next(line);) {
+        if (line.empty()) continue;
+        const auto [key, value] = platform::machine::SplitFirstWord(line);
+        if (key == "missing" && value == "library") s.libraryMissing = true;
+        else if (key == "missing" && value == "function") s.functionMissing = true;
+        else if (key == "unknown" && ValidName(value)) s.unknown.insert(Lower(value));
         else return {};
     }
     return s;

@@ -3,18 +3,13 @@
 #include <arpa/inet.h>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace platform::net {
 
 namespace {
 
 constexpr size_t kMaxSettingsBytes = 4096;
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 IpxNode NodeOfAddress(uint32_t address) {
     return {0, 0, static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8),
@@ -27,23 +22,17 @@ std::optional<IpxSettings> ParseIpxSettings(std::string_view text, std::string& 
     IpxSettings s;
     s.segment = platform::machine::MachinePath("ipx-segment");
     bool nodeGiven = false;
-    size_t lineNumber = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++lineNumber;
-        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        line = Trim(line);
+    platform::machine::SettingsLines lines(text);
+    for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         auto bad = [&](const std::string& why) {
-            error = "ipx line " + std::to_string(lineNumber) + ": " + why;
+            error = "ipx " + lines.Where() + why;
             return std::nullopt;
         };
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos) return bad("expected KEY = VALUE");
-        const std::string_view key = Trim(line.substr(0, eq));
-        const std::string value(Trim(line.substr(eq + 1)));
+        const auto kv = platform::machine::SplitKeyValue(line);
+        if (!kv) return bad("expected KEY = VALUE");
+        const std::string_view key = kv->key;
+        const std::string value(kv->value);
         if (key == "network") {
             if (!ParseHex(value, s.network.data(), s.network.size())) return bad("the network has 8 hex digits");
         } else if (key == "node") {

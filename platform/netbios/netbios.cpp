@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 #include "platform/netbios/adapter.h"
 
 namespace platform::netbios {
@@ -15,12 +16,6 @@ namespace {
 
 constexpr size_t kMaxSettingsBytes = 4096;
 constexpr size_t kMaxComputerName = 15;
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 std::string HostComputerName() {
     char name[256] = {};
@@ -60,23 +55,17 @@ std::optional<AdapterSettings> ParseAdapterSettings(std::string_view text, std::
     AdapterSettings s;
     s.segment = platform::machine::MachinePath("netbios-segment");
     s.computer = HostComputerName();
-    size_t lineNumber = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++lineNumber;
-        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        line = Trim(line);
+    platform::machine::SettingsLines lines(text);
+    for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
-        const auto eq = line.find('=');
         auto bad = [&](const std::string& why) {
-            error = "netbios line " + std::to_string(lineNumber) + ": " + why;
+            error = "netbios " + lines.Where() + why;
             return std::nullopt;
         };
-        if (eq == std::string_view::npos) return bad("expected KEY = VALUE");
-        const std::string_view key = Trim(line.substr(0, eq));
-        const std::string value(Trim(line.substr(eq + 1)));
+        const auto kv = platform::machine::SplitKeyValue(line);
+        if (!kv) return bad("expected KEY = VALUE");
+        const std::string_view key = kv->key;
+        const std::string value(kv->value);
         if (key == "segment") {
             if (value.empty() || value[0] != '/') return bad("the segment must be an absolute directory");
             s.segment = value;

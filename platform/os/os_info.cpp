@@ -13,9 +13,12 @@
 #include <unistd.h>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace platform::os {
 namespace {
+
+using platform::machine::Trim;
 
 constexpr size_t kMaxFileBytes = 64 * 1024;
 constexpr size_t kMaxLine = 256;
@@ -33,12 +36,6 @@ std::string g_error;
 void SetError(std::string e) {
     std::lock_guard<std::mutex> lock(g_errorMutex);
     g_error = std::move(e);
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
 }
 
 std::optional<uint64_t> Number(std::string_view s, uint64_t max) {
@@ -61,20 +58,14 @@ std::optional<Override> ParseOverride(std::string_view text, const std::string& 
         error = file + ": line " + std::to_string(lineNo) + ": " + what + "; the file is ignored";
         return std::nullopt;
     };
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        if (line.size() > kMaxLine) return bad("line too long");
-        line = Trim(line);
-        if (line.empty() || line[0] == '#') continue;
-        size_t eq = line.find('=');
-        if (eq == std::string_view::npos) return bad("expected 'key = value'");
-        std::string_view key = Trim(line.substr(0, eq));
-        std::string_view value = Trim(line.substr(eq + 1));
+    platform::machine::SettingsLines lines(text);
+    for (std::string_view line; lines.Next(line);) {
+        lineNo = lines.Line();
+        if (lines.Raw().size() > kMaxLine) return bad("line too long");
+        if (line.empty()) continue;
+        const auto kv = platform::machine::SplitKeyValue(line);
+        if (!kv) return bad("expected 'key = value'");
+        const auto [key, value] = *kv;
         auto num = [&](std::optional<uint64_t>& field, uint64_t max) -> bool {
             field = Number(value, max);
             return field.has_value();

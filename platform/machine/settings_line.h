@@ -1,0 +1,107 @@
+#pragma once
+// One reading of the line-based settings files of the machine directory (network, hosts, ipx,
+// netbios, os, mail.conf, messenger.conf, snmphost.conf, the simulator's machine file): '#'
+// starts a comment anywhere on a line, except inside a double-quoted value in the formats that
+// quote values; spaces, tabs and CR are trimmed at both ends; a setting is "key = value".
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::machine {
+
+inline constexpr bool IsSettingsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// `s` without the spaces, tabs and CRs at its ends.
+inline constexpr std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSettingsBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSettingsBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Whether a '#' between double quotes (with \" and \\ escapes) belongs to the value.
+enum class Quotes { None, Double };
+
+// What a line says: the line up to its comment, trimmed. Empty for a blank or comment line.
+inline constexpr std::string_view SettingText(std::string_view line, Quotes quotes = Quotes::None) {
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '\\') ++i;
+            else if (c == '"') quoted = false;
+        } else if (c == '"' && quotes == Quotes::Double) {
+            quoted = true;
+        } else if (c == '#') {
+            line = line.substr(0, i);
+            break;
+        }
+    }
+    return Trim(line);
+}
+
+struct KeyValue {
+    std::string_view key;
+    std::string_view value;
+};
+
+// "key = value" split at its first '=', both sides trimmed; nullopt without a '='.
+inline constexpr std::optional<KeyValue> SplitKeyValue(std::string_view setting) {
+    const size_t eq = setting.find('=');
+    if (eq == std::string_view::npos) return std::nullopt;
+    return KeyValue{Trim(setting.substr(0, eq)), Trim(setting.substr(eq + 1))};
+}
+
+// "key value": the first word and the trimmed rest (empty when there is none).
+inline constexpr KeyValue SplitFirstWord(std::string_view setting) {
+    size_t blank = 0;
+    while (blank < setting.size() && !IsSettingsBlank(setting[blank])) ++blank;
+    return KeyValue{setting.substr(0, blank), Trim(setting.substr(blank))};
+}
+
+// The words of a setting, split at runs of blanks.
+inline std::vector<std::string_view> SplitWords(std::string_view setting) {
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < setting.size()) {
+        while (i < setting.size() && IsSettingsBlank(setting[i])) ++i;
+        const size_t start = i;
+        while (i < setting.size() && !IsSettingsBlank(setting[i])) ++i;
+        if (i > start) words.push_back(setting.substr(start, i - start));
+    }
+    return words;
+}
+
+// Walks a file's text one line at a time, counting lines from 1.
+class SettingsLines {
+public:
+    explicit constexpr SettingsLines(std::string_view text, Quotes quotes = Quotes::None)
+        : rest_(text), quotes_(quotes) {}
+
+    // The next line's setting (empty for a blank or comment line); false after the last line.
+    constexpr bool Next(std::string_view& setting) {
+        if (rest_.empty()) return false;
+        const size_t end = rest_.find('\n');
+        raw_ = rest_.substr(0, end);
+        rest_ = end == std::string_view::npos ? std::string_view() : rest_.substr(end + 1);
+        ++line_;
+        setting = SettingText(raw_, quotes_);
+        return true;
+    }
+
+    // The number of the line Next gave last, and that line as written (without its '\n').
+    constexpr int Line() const { return line_; }
+    constexpr std::string_view Raw() const { return raw_; }
+
+    // "line N: " for a message about the line Next gave last.
+    std::string Where() const { return "line " + std::to_string(line_) + ": "; }
+
+private:
+    std::string_view rest_;
+    std::string_view raw_;
+    Quotes quotes_;
+    int line_ = 0;
+};
+
+}  // namespace platform::machine
