@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cctype>
+#include <filesystem>
 
 #include "platform/machine/machine_root.h"
 #include "platform/machine/settings_line.h"
@@ -42,9 +43,26 @@ bool SameName(std::string_view a, std::string_view b) {
            });
 }
 
+// The file's text ("" when there is none); nullopt with the reason (the file on one line, why
+// on the next) when it is there but is not read.
+std::optional<std::string> ReadMachineHosts(std::string* why) {
+    const auto path = platform::machine::MachinePath(MACHINE_HOSTS_FILE);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::string();
+    auto text = platform::machine::ReadWholeFile(path, MACHINE_HOSTS_MAX_BYTES);
+    if (!text && why) {
+        const auto size = std::filesystem::file_size(path, ec);
+        // A long path may be cut at the screen's edge: the second line names the file again.
+        *why = path.string() + "\n" + MACHINE_HOSTS_FILE +
+               (!ec && size > MACHINE_HOSTS_MAX_BYTES
+                    ? " is larger than " + std::to_string(MACHINE_HOSTS_MAX_BYTES) + " bytes and is ignored"
+                    : std::string(" cannot be read and is ignored"));
+    }
+    return text;
+}
+
 std::vector<MachineHost> LoadMachineHosts() {
-    auto text = platform::machine::ReadWholeFile(platform::machine::MachinePath(MACHINE_HOSTS_FILE),
-                                                 MACHINE_HOSTS_MAX_BYTES);
+    auto text = ReadMachineHosts(nullptr);
     if (!text) return {};
     return ParseMachineHosts(*text);
 }
@@ -73,6 +91,11 @@ std::vector<MachineHost> ParseMachineHosts(std::string_view text) {
         if (!host.names.empty()) hosts.push_back(std::move(host));
     }
     return hosts;
+}
+
+std::string MachineHostsProblem() {
+    std::string why;
+    return ReadMachineHosts(&why) ? std::string() : why;
 }
 
 std::optional<MachineHost> FindMachineHostByName(std::string_view name) {

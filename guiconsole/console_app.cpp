@@ -64,6 +64,9 @@ BOOL CConsoleApp::InitInstance() {
     AfxEnableControlContainer();
     // The profile lies in the machine directory, which stands for the Windows directory.
     SetProfileName(LoadStringResource(AFX_IDS_APP_TITLE) + ".INI");
+    // A profile that cannot be rewritten would lose every setting of this run without a word.
+    if (const std::string why = Profile().SaveProblem(); !why.empty())
+        AfxMessageBox(why + ";\nthe settings of this run are not saved.", MB_OK | MB_ICONEXCLAMATION);
     LoadStdProfileSettings(0);
     // The five templates, in this order.
     ContrTemplate = MakeTemplate<CContrDoc, CContrView>(IDR_CONTRTYPE);

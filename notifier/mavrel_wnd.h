@@ -61,6 +61,7 @@ private:
     NotifierLog log_;
     MapiClient mapi_;
     std::string mailBody_;
+    std::string messengerError_;  // the refused messenger.conf last said
     bool accessOpen_ = false;
     bool readFailing_ = false;
     bool showingPopup_ = false;

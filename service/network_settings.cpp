@@ -16,6 +16,7 @@ std::optional<NetworkSettings> ParseNetworkSettings(std::string_view text, std::
     }
     NetworkSettings s;
     platform::machine::SettingsLines lines(text);
+    platform::machine::KeysSeen seen;
     for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         const std::string where = lines.Where();
@@ -26,6 +27,10 @@ std::optional<NetworkSettings> ParseNetworkSettings(std::string_view text, std::
         }
         const std::string_view key = kv->key;
         const std::string value(kv->value);
+        if (auto twice = seen.Repeated(key, lines.Line())) {
+            error = where + *twice;
+            return std::nullopt;
+        }
         if (key == "address") {
             in_addr a{};
             if (::inet_pton(AF_INET, value.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127) {

@@ -168,6 +168,12 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::opt
     return platform::machine::WriteFileAtomic(path_, out, 0600, error);
 }
 
+std::string ProfileFile::SaveProblem() const {
+    bool missing = false;
+    std::string error;
+    return Load(path_, &missing, &error) ? std::string() : error;
+}
+
 bool ProfileFile::WriteInt(std::string_view section, std::string_view key, int value, std::string* error) {
     return Write(section, key, std::to_string(value), error);
 }

@@ -33,6 +33,10 @@ public:
                std::string* error = nullptr);
     bool WriteInt(std::string_view section, std::string_view key, int value, std::string* error = nullptr);
 
+    // Why every write would be refused now (the file is larger than kMaxBytes or cannot be
+    // read), naming the file; "" when writes can go ahead.
+    std::string SaveProblem() const;
+
     // The atoi rule on its own.
     static int ParseInt(std::string_view text);
 

@@ -4,6 +4,7 @@
 // starts a comment anywhere on a line, except inside a double-quoted value in the formats that
 // quote values; spaces, tabs and CR are trimmed at both ends; a setting is "key = value".
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,6 +103,21 @@ private:
     std::string_view raw_;
     Quotes quotes_;
     int line_ = 0;
+};
+
+// The keys a file has given so far, with the line of each: a file that gives a key twice is
+// refused, so that no reader has to decide which of the two was meant.
+class KeysSeen {
+public:
+    // Records `key` as given on `line`; the reason to refuse it when an earlier line gave it.
+    std::optional<std::string> Repeated(std::string_view key, int line) {
+        const auto [at, added] = first_.emplace(std::string(key), line);
+        if (added) return std::nullopt;
+        return "'" + std::string(key) + "' given twice (first on line " + std::to_string(at->second) + ")";
+    }
+
+private:
+    std::map<std::string, int, std::less<>> first_;
 };
 
 }  // namespace platform::machine

@@ -93,9 +93,18 @@ bool OpenToOwnerOnly(const std::filesystem::path& path, std::string& error) {
 bool ParseMailConfig(std::string_view text, MailConfig& out, std::string& error) {
     MailConfig c;
     platform::machine::SettingsLines lines(text);
+    platform::machine::KeysSeen seen;
     for (std::string_view line; lines.Next(line);) {
         std::string why = "line too long";
-        if (lines.Raw().size() <= kMaxLine && (line.empty() || ParseLine(line, c, why))) continue;
+        if (lines.Raw().size() <= kMaxLine) {
+            if (line.empty()) continue;
+            // Each "missing" line names its own function; every other switch is given once.
+            const auto [key, value] = platform::machine::SplitFirstWord(line);
+            const std::string which = key == "missing" ? "missing " + std::string(value) : std::string(key);
+            auto twice = seen.Repeated(which, lines.Line());
+            if (twice) why = *twice;
+            else if (ParseLine(line, c, why)) continue;
+        }
         error = lines.Where() + why;
         return false;
     }

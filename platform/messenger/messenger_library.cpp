@@ -1,5 +1,7 @@
 #include "platform/messenger/messenger_library.h"
 
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -27,21 +29,51 @@ struct Switches {
     std::set<std::string> unknown;  // lower case
 };
 
-// The whole file or nothing: one bad line ignores it.
-Switches ReadSwitches() {
-    auto text = platform::machine::ReadWholeFile(platform::machine::MachinePath("messenger.conf"), kMaxConfBytes);
-    if (!text) return {};
+std::mutex g_errorMutex;
+std::string g_error;
+
+void SetError(std::string error) {
+    std::lock_guard lock(g_errorMutex);
+    g_error = std::move(error);
+}
+
+// The switches of the text; nullopt with `why` (line and reason) when a line is wrong.
+std::optional<Switches> ParseSwitches(std::string_view text, std::string& why) {
     Switches s;
-    platform::machine::SettingsLines lines(*text);
+    platform::machine::SettingsLines lines(text);
+    platform::machine::KeysSeen seen;
     for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         const auto [key, value] = platform::machine::SplitFirstWord(line);
+        if (auto twice = seen.Repeated(std::string(key) + ' ' + Lower(value), lines.Line())) {
+            why = lines.Where() + *twice;
+            return std::nullopt;
+        }
         if (key == "missing" && value == "library") s.libraryMissing = true;
         else if (key == "missing" && value == "function") s.functionMissing = true;
         else if (key == "unknown" && ValidName(value)) s.unknown.insert(Lower(value));
-        else return {};
+        else {
+            why = lines.Where() + "expected 'missing library', 'missing function' or 'unknown NAME'";
+            return std::nullopt;
+        }
     }
     return s;
+}
+
+// The whole file or nothing: one bad line ignores it, and MessengerConfError says why.
+Switches ReadSwitches() {
+    const auto path = platform::machine::MachinePath("messenger.conf");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        SetError({});
+        return {};
+    }
+    std::string why;
+    auto text = platform::machine::ReadWholeFile(path, kMaxConfBytes, &why);
+    std::optional<Switches> s = text ? ParseSwitches(*text, why) : std::nullopt;
+    // A failed read names the file itself.
+    SetError(s ? std::string() : (text ? path.string() + ": " : std::string()) + why + "; the file is ignored");
+    return s ? std::move(*s) : Switches{};
 }
 
 // A zero-terminated UTF-16 name, at most `max` characters; nullopt when longer.
@@ -55,6 +87,11 @@ bool NameOf(const char16_t* name, size_t max, std::u16string& out) {
 }
 
 }  // namespace
+
+std::string MessengerConfError() {
+    std::lock_guard lock(g_errorMutex);
+    return g_error;
+}
 
 struct MessengerLibrary {
     bool functionMissing = false;

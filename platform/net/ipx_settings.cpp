@@ -23,6 +23,7 @@ std::optional<IpxSettings> ParseIpxSettings(std::string_view text, std::string& 
     s.segment = platform::machine::MachinePath("ipx-segment");
     bool nodeGiven = false;
     platform::machine::SettingsLines lines(text);
+    platform::machine::KeysSeen seen;
     for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         auto bad = [&](const std::string& why) {
@@ -33,6 +34,7 @@ std::optional<IpxSettings> ParseIpxSettings(std::string_view text, std::string& 
         if (!kv) return bad("expected KEY = VALUE");
         const std::string_view key = kv->key;
         const std::string value(kv->value);
+        if (auto twice = seen.Repeated(key, lines.Line())) return bad(*twice);
         if (key == "network") {
             if (!ParseHex(value, s.network.data(), s.network.size())) return bad("the network has 8 hex digits");
         } else if (key == "node") {

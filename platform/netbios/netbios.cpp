@@ -56,6 +56,7 @@ std::optional<AdapterSettings> ParseAdapterSettings(std::string_view text, std::
     s.segment = platform::machine::MachinePath("netbios-segment");
     s.computer = HostComputerName();
     platform::machine::SettingsLines lines(text);
+    platform::machine::KeysSeen seen;
     for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         auto bad = [&](const std::string& why) {
@@ -66,6 +67,7 @@ std::optional<AdapterSettings> ParseAdapterSettings(std::string_view text, std::
         if (!kv) return bad("expected KEY = VALUE");
         const std::string_view key = kv->key;
         const std::string value(kv->value);
+        if (auto twice = seen.Repeated(key, lines.Line())) return bad(*twice);
         if (key == "segment") {
             if (value.empty() || value[0] != '/') return bad("the segment must be an absolute directory");
             s.segment = value;

@@ -59,6 +59,7 @@ std::optional<Override> ParseOverride(std::string_view text, const std::string& 
         return std::nullopt;
     };
     platform::machine::SettingsLines lines(text);
+    platform::machine::KeysSeen seen;
     for (std::string_view line; lines.Next(line);) {
         lineNo = lines.Line();
         if (lines.Raw().size() > kMaxLine) return bad("line too long");
@@ -66,6 +67,7 @@ std::optional<Override> ParseOverride(std::string_view text, const std::string& 
         const auto kv = platform::machine::SplitKeyValue(line);
         if (!kv) return bad("expected 'key = value'");
         const auto [key, value] = *kv;
+        if (auto twice = seen.Repeated(key, lineNo)) return bad(*twice);
         auto num = [&](std::optional<uint64_t>& field, uint64_t max) -> bool {
             field = Number(value, max);
             return field.has_value();

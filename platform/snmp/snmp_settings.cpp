@@ -61,6 +61,7 @@ bool ParseAddressPort(std::string_view text, std::array<uint8_t, 4>& address, ui
 bool ParseSettings(std::string_view text, SnmpHostSettings& out, std::string& error) {
     SnmpHostSettings settings;
     platform::machine::SettingsLines lines(text);
+    platform::machine::KeysSeen seen;
     for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         auto fail = [&](const std::string& what) {
@@ -68,6 +69,9 @@ bool ParseSettings(std::string_view text, SnmpHostSettings& out, std::string& er
             return false;
         };
         std::vector<std::string_view> w = platform::machine::SplitWords(line);
+        // Communities and trap sinks are lists; where requests are taken and the agent, one each.
+        if (w[0] == "listen" || w[0] == "agent")
+            if (auto twice = seen.Repeated(w[0], lines.Line())) return fail(*twice);
         if (w[0] == "listen") {
             if (w.size() != 2 || !ParseAddressPort(w[1], settings.listenAddress, settings.listenPort))
                 return fail("expected \"listen ADDRESS:PORT\"");

@@ -85,3 +85,12 @@ TEST(SettingsLine, LinesAreCountedWithTheirRawText) {
     std::string_view none;
     EXPECT_FALSE(SettingsLines("").Next(none));
 }
+
+TEST(SettingsLine, AKeyGivenTwiceIsNamedWithItsFirstLine) {
+    KeysSeen seen;
+    EXPECT_FALSE(seen.Repeated("address", 2).has_value());
+    EXPECT_FALSE(seen.Repeated("port", 3).has_value());
+    EXPECT_FALSE(seen.Repeated("Address", 4).has_value()) << "keys compare exactly, as the readers compare them";
+    EXPECT_EQ(seen.Repeated("address", 7), "'address' given twice (first on line 2)");
+    EXPECT_EQ(seen.Repeated("address", 9), "'address' given twice (first on line 2)") << "the first line stays the one named";
+}
