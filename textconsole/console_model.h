@@ -27,7 +27,7 @@ struct ControllerFields {
     bool chaining = false;
     bool raid0 = false;
     bool raid1 = false;
-    uint8_t raidFlags = 0;     // bit 0 RAID-0, bit 1 RAID-10, bit 4 RAID-4, bit 5 RAID-5
+    uint8_t raidFlags = 0;     // model::RAID_FLAG_* bits
     uint32_t serialNumber = 0;
     uint8_t options = 0;       // first option byte of the settings block
     uint16_t firmwareVersion = 0;  // x.NN in the low byte

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/controller_description.h"
 #include "textconsole/build_progress.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
@@ -58,11 +59,11 @@ ConsoleHost* CurrentHost = nullptr;
 std::string FeatureText(const ControllerFields& c) {
     std::string t;
     if (c.chaining) t += "C ";
-    if (c.raid0 || (c.raidFlags & 0x01) != 0) t += "0 ";
+    if (c.raid0 || (c.raidFlags & model::RAID_FLAG_RAID0) != 0) t += "0 ";
     if (c.raid1) t += "1 ";
-    if ((c.raidFlags & 0x10) != 0) t += "4 ";
-    if ((c.raidFlags & 0x20) != 0) t += "5 ";
-    if ((c.raidFlags & 0x02) != 0) t += "10 ";
+    if ((c.raidFlags & model::RAID_FLAG_RAID4) != 0) t += "4 ";
+    if ((c.raidFlags & model::RAID_FLAG_RAID5) != 0) t += "5 ";
+    if ((c.raidFlags & model::RAID_FLAG_RAID10) != 0) t += "10 ";
     return t;
 }
 
