@@ -15,7 +15,6 @@
 #include "guiconsole/main_frame.h"
 #include "guiconsole/phys_doc.h"
 #include "guiconsole/phys_view.h"
-#include "guiconsole/placeholder_window.h"
 #include "guiconsole/resource_ids.h"
 #include "guiconsole/stat_doc.h"
 #include "guiconsole/stat_view.h"
@@ -26,7 +25,7 @@
 namespace guiconsole {
 namespace {
 
-template <typename Doc = CPlaceholderDoc, typename View = CPlaceholderView>
+template <typename Doc, typename View>
 CDocTemplate* MakeTemplate(UINT id) {
     return new CDocTemplate(
         id, [] { return std::make_unique<Doc>(); }, [] { return std::make_unique<CChildFrame>(); },

@@ -6,7 +6,6 @@
 #include "access/machine_hosts.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/con_prompt.h"
-#include "textconsole/controller_screens.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screen_setup.h"
