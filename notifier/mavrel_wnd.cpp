@@ -201,7 +201,7 @@ void CMavrelWnd::OnDestroy() {
     KillTimer(kPollTimer);
     mapi_.Unload();
     log_.Close();
-    if (accessOpen_) ca::AccessExit();
+    if (accessOpen_) (void)ca::AccessExit();  // the window is closing: nothing to report to
     accessOpen_ = false;
     CMDIFrameWnd::OnDestroy();
 }
