@@ -120,4 +120,31 @@ private:
     std::map<std::string, int, std::less<>> first_;
 };
 
+// Hands every "key = value" line of `text` in order to `take(key, value, why)`. Stops at the
+// first line that holds no '=', is longer than `maxLine` (0: any length), gives a key an
+// earlier line gave, or that `take` refuses (false, with `why`): false, with `error` saying
+// "line N: " and why.
+template <class Take>
+bool ReadKeyValues(std::string_view text, Take&& take, std::string& error, size_t maxLine = 0) {
+    SettingsLines lines(text);
+    KeysSeen seen;
+    for (std::string_view line; lines.Next(line);) {
+        std::string why;
+        if (maxLine != 0 && lines.Raw().size() > maxLine) {
+            why = "line too long";
+        } else if (line.empty()) {
+            continue;
+        } else if (const auto kv = SplitKeyValue(line); !kv) {
+            why = "expected key = value";
+        } else if (auto twice = seen.Repeated(kv->key, lines.Line())) {
+            why = *twice;
+        } else if (take(kv->key, kv->value, why)) {
+            continue;
+        }
+        error = lines.Where() + why;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace platform::machine

@@ -55,33 +55,27 @@ std::optional<AdapterSettings> ParseAdapterSettings(std::string_view text, std::
     AdapterSettings s;
     s.segment = platform::machine::MachinePath("netbios-segment");
     s.computer = HostComputerName();
-    platform::machine::SettingsLines lines(text);
-    platform::machine::KeysSeen seen;
-    for (std::string_view line; lines.Next(line);) {
-        if (line.empty()) continue;
-        auto bad = [&](const std::string& why) {
-            error = "netbios " + lines.Where() + why;
-            return std::nullopt;
-        };
-        const auto kv = platform::machine::SplitKeyValue(line);
-        if (!kv) return bad("expected KEY = VALUE");
-        const std::string_view key = kv->key;
-        const std::string value(kv->value);
-        if (auto twice = seen.Repeated(key, lines.Line())) return bad(*twice);
+    const auto take = [&s](std::string_view key, std::string_view text, std::string& why) {
+        const std::string value(text);
         if (key == "segment") {
-            if (value.empty() || value[0] != '/') return bad("the segment must be an absolute directory");
+            if (value.empty() || value[0] != '/') why = "the segment must be an absolute directory";
             s.segment = value;
         } else if (key == "address") {
             in_addr a{};
             if (::inet_pton(AF_INET, value.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127)
-                return bad("the address must be a loopback address (127.x.y.z)");
+                why = "the address must be a loopback address (127.x.y.z)";
             s.address = ntohl(a.s_addr);
         } else if (key == "computer") {
-            if (!ValidComputerName(value)) return bad("a computer name has 1 to 15 letters, digits, '-' or '_'");
+            if (!ValidComputerName(value)) why = "a computer name has 1 to 15 letters, digits, '-' or '_'";
             s.computer = value;
         } else {
-            return bad("unknown key '" + std::string(key) + "'");
+            why = "unknown key '" + std::string(key) + "'";
         }
+        return why.empty();
+    };
+    if (!platform::machine::ReadKeyValues(text, take, error)) {
+        error = "netbios " + error;
+        return std::nullopt;
     }
     return s;
 }

@@ -53,21 +53,7 @@ std::optional<uint64_t> Number(std::string_view s, uint64_t max) {
 // Parses the whole file; nullopt (with `error`) when any line is wrong.
 std::optional<Override> ParseOverride(std::string_view text, const std::string& file, std::string& error) {
     Override o;
-    int lineNo = 0;
-    auto bad = [&](const std::string& what) {
-        error = file + ": line " + std::to_string(lineNo) + ": " + what + "; the file is ignored";
-        return std::nullopt;
-    };
-    platform::machine::SettingsLines lines(text);
-    platform::machine::KeysSeen seen;
-    for (std::string_view line; lines.Next(line);) {
-        lineNo = lines.Line();
-        if (lines.Raw().size() > kMaxLine) return bad("line too long");
-        if (line.empty()) continue;
-        const auto kv = platform::machine::SplitKeyValue(line);
-        if (!kv) return bad("expected 'key = value'");
-        const auto [key, value] = *kv;
-        if (auto twice = seen.Repeated(key, lineNo)) return bad(*twice);
+    const auto take = [&o](std::string_view key, std::string_view value, std::string& why) {
         auto num = [&](std::optional<uint64_t>& field, uint64_t max) -> bool {
             field = Number(value, max);
             return field.has_value();
@@ -106,9 +92,15 @@ std::optional<Override> ParseOverride(std::string_view text, const std::string& 
                 p = q + 1;
             }
         } else {
-            return bad("unknown key '" + std::string(key) + "'");
+            why = "unknown key '" + std::string(key) + "'";
+            return false;
         }
-        if (!ok) return bad("bad value '" + std::string(value) + "' for " + std::string(key));
+        if (!ok) why = "bad value '" + std::string(value) + "' for " + std::string(key);
+        return ok;
+    };
+    if (!platform::machine::ReadKeyValues(text, take, error, kMaxLine)) {
+        error = file + ": " + error + "; the file is ignored";
+        return std::nullopt;
     }
     return o;
 }

@@ -94,3 +94,37 @@ TEST(SettingsLine, AKeyGivenTwiceIsNamedWithItsFirstLine) {
     EXPECT_EQ(seen.Repeated("address", 7), "'address' given twice (first on line 2)");
     EXPECT_EQ(seen.Repeated("address", 9), "'address' given twice (first on line 2)") << "the first line stays the one named";
 }
+
+TEST(SettingsLine, KeyValueFilesStopAtTheFirstWrongLineAndSayWhy) {
+    // The taker accepts keys a and b, and refuses any value "bad".
+    struct Case {
+        std::string text;
+        size_t maxLine;
+        std::string error;  // "" : read whole
+        std::vector<std::string> taken;
+    } cases[] = {
+        {"a = 1\n# b = 2\nb = 3 # three\n", 0, "", {"a=1", "b=3"}},
+        {"\r\n  \na=1\r\n", 0, "", {"a=1"}},
+        {"a = 1\nb 2\n", 0, "line 2: expected key = value", {"a=1"}},
+        {"a = 1\nb = 2\na = 3\n", 0, "line 3: 'a' given twice (first on line 1)", {"a=1", "b=2"}},
+        {"a = bad\nb = 2\n", 0, "line 1: refused", {}},
+        {"c = 1\n", 0, "line 1: unknown", {}},
+        {"a = 1\n# " + std::string(20, 'x') + "\n", 10, "line 2: line too long", {"a=1"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> taken;
+        std::string error;
+        const bool ok = ReadKeyValues(
+            c.text,
+            [&](std::string_view key, std::string_view value, std::string& why) {
+                if (key != "a" && key != "b") return why = "unknown", false;
+                if (value == "bad") return why = "refused", false;
+                taken.push_back(std::string(key) + "=" + std::string(value));
+                return true;
+            },
+            error, c.maxLine);
+        EXPECT_EQ(ok, c.error.empty()) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_EQ(taken, c.taken) << c.text;
+    }
+}
