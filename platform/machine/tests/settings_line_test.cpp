@@ -23,7 +23,7 @@ TEST(SettingsLine, CommentsAndBlanksAreOneRuleForEveryFile) {
         {"\t key = value \t\r", Quotes::None, "key = value"},
         {"smtp 127.0.0.1:2525        # also deliver over SMTP", Quotes::None, "smtp 127.0.0.1:2525"},
         {"timeout 10000# no blank before it", Quotes::None, "timeout 10000"},
-        {"text = \"a # b\"", Quotes::None, "text = \""},
+        {"text = \"a # b\"", Quotes::None, "text = \"a"},
         {"text = \"a # b\"  # the comment", Quotes::Double, "text = \"a # b\""},
         {"text = \"a \\\" # b\" # c", Quotes::Double, "text = \"a \\\" # b\""},
         {"text = \"a \\\\\" # c", Quotes::Double, "text = \"a \\\\\""},
