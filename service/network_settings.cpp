@@ -1,7 +1,5 @@
 #include "service/network_settings.h"
 
-#include <arpa/inet.h>
-
 #include <charconv>
 
 #include "platform/machine/machine_root.h"
@@ -18,12 +16,11 @@ std::optional<NetworkSettings> ParseNetworkSettings(std::string_view text, std::
     const auto take = [&s](std::string_view key, std::string_view text, std::string& why) {
         const std::string value(text);
         if (key == "address") {
-            in_addr a{};
-            if (::inet_pton(AF_INET, value.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127) {
+            s.address = platform::machine::LoopbackAddress(value);
+            if (!s.address) {
                 why = "the address must be a loopback address 127.x.y.z, not '" + value + "'";
                 return false;
             }
-            s.address = ntohl(a.s_addr);
         } else if (key == "port") {
             unsigned port = 0;
             auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), port);

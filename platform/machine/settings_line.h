@@ -4,6 +4,9 @@
 // starts a comment anywhere on a line, except inside a double-quoted value in the formats that
 // quote values; spaces, tabs and CR are trimmed at both ends; a setting is "key = value".
 
+#include <arpa/inet.h>
+
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -72,6 +75,16 @@ inline std::vector<std::string_view> SplitWords(std::string_view setting) {
         if (i > start) words.push_back(setting.substr(start, i - start));
     }
     return words;
+}
+
+// A loopback address (127.x.y.z) in host order, the only kind the simulated machines of one
+// computer own; nullopt for anything else.
+inline std::optional<uint32_t> LoopbackAddress(std::string_view text) {
+    if (text.size() > 15) return std::nullopt;
+    const std::string s(text);
+    in_addr a{};
+    if (::inet_pton(AF_INET, s.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127) return std::nullopt;
+    return ntohl(a.s_addr);
 }
 
 // Walks a file's text one line at a time, counting lines from 1.

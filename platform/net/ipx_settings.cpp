@@ -1,7 +1,5 @@
 #include "platform/net/ipx_settings.h"
 
-#include <arpa/inet.h>
-
 #include "platform/machine/machine_root.h"
 #include "platform/machine/settings_line.h"
 
@@ -34,10 +32,9 @@ std::optional<IpxSettings> ParseIpxSettings(std::string_view text, std::string& 
             if (value.empty() || value[0] != '/') why = "the segment must be an absolute directory";
             s.segment = value;
         } else if (key == "address") {
-            in_addr a{};
-            if (::inet_pton(AF_INET, value.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127)
-                why = "the address must be a loopback address (127.x.y.z)";
-            s.address = ntohl(a.s_addr);
+            const auto address = platform::machine::LoopbackAddress(value);
+            if (!address) why = "the address must be a loopback address (127.x.y.z)";
+            s.address = address.value_or(s.address);
         } else {
             why = "unknown key '" + std::string(key) + "'";
         }

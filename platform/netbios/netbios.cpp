@@ -1,6 +1,5 @@
 #include "platform/netbios/netbios.h"
 
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <memory>
@@ -61,10 +60,9 @@ std::optional<AdapterSettings> ParseAdapterSettings(std::string_view text, std::
             if (value.empty() || value[0] != '/') why = "the segment must be an absolute directory";
             s.segment = value;
         } else if (key == "address") {
-            in_addr a{};
-            if (::inet_pton(AF_INET, value.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127)
-                why = "the address must be a loopback address (127.x.y.z)";
-            s.address = ntohl(a.s_addr);
+            const auto address = platform::machine::LoopbackAddress(value);
+            if (!address) why = "the address must be a loopback address (127.x.y.z)";
+            s.address = address.value_or(s.address);
         } else if (key == "computer") {
             if (!ValidComputerName(value)) why = "a computer name has 1 to 15 letters, digits, '-' or '_'";
             s.computer = value;

@@ -128,3 +128,15 @@ TEST(SettingsLine, KeyValueFilesStopAtTheFirstWrongLineAndSayWhy) {
         EXPECT_EQ(taken, c.taken) << c.text;
     }
 }
+
+TEST(SettingsLine, OnlyLoopbackAddressesAreTaken) {
+    struct Case {
+        std::string text;
+        std::optional<uint32_t> address;
+    } cases[] = {
+        {"127.0.0.2", 0x7F000002u}, {"127.255.255.254", 0x7FFFFFFEu}, {"128.0.0.1", std::nullopt},
+        {"10.0.0.1", std::nullopt}, {"127.0.0", std::nullopt},       {"127.0.0.256", std::nullopt},
+        {"", std::nullopt},         {"127.0.0.1 ", std::nullopt},    {std::string(64, '1'), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LoopbackAddress(c.text), c.address) << c.text;
+}
