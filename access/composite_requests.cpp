@@ -59,8 +59,7 @@ template <typename Request>
 ResultCode AtChannelOf(uint16_t controller, std::span<uint8_t> record, size_t size, Request request) {
     if (record.size() < size) return RC_IOCTL_BAD_PARAMETER;
     const uint8_t channel = record[0];
-    ChannelEntry entry;
-    ReadChannelAddress(controller, channel, entry);
+    const ChannelEntry entry = ReadChannelAddress(controller, channel);
     record[0] = entry.firmwareChannel;
     const ResultCode rc = request(WholeChannel(entry.address), record.first(size));
     record[0] = channel;
@@ -88,20 +87,17 @@ ResultCode ReadFirmwareVersion(uint16_t controller, uint32_t& version) {
     return rc;
 }
 
-ResultCode ReadChannelAddress(uint16_t controller, uint8_t channel, ChannelEntry& entry) {
+ChannelEntry ReadChannelAddress(uint16_t controller, uint8_t channel) {
     std::array<uint8_t, CHANNEL_DESCRIPTION_HEAD_SIZE + CHANNEL_ENTRY_SIZE> description{};
     PutU32(description, 0, 0xFFFFFFFF);
     description[4] = 1;
     description[5] = channel;
     description[6] = channel;
     PutU32(description, 8, CHANNEL_DESCRIPTION_HEAD_SIZE);
-    if (ReadChannelDescription(controller, description) != RESULT_OK) {
-        entry = ChannelEntry{CHANNEL_FALLBACK_ADDRESS, 0, channel, 0};
-        return RESULT_OK;
-    }
+    if (ReadChannelDescription(controller, description) != RESULT_OK)
+        return ChannelEntry{CHANNEL_FALLBACK_ADDRESS, 0, channel, 0};
     std::span<const uint8_t> e = std::span<const uint8_t>(description).subspan(CHANNEL_DESCRIPTION_HEAD_SIZE);
-    entry = ChannelEntry{GetU32(e, 0), e[4], e[5], GetU16(e, 6)};
-    return RESULT_OK;
+    return ChannelEntry{GetU32(e, 0), e[4], e[5], GetU16(e, 6)};
 }
 
 ResultCode ReadChannelCount(uint16_t controller, uint16_t& count) {
@@ -150,8 +146,7 @@ ResultCode ReadDeviceOp25(uint16_t controller, std::span<uint8_t> record) {
 
 ResultCode ReadDeviceOp54(uint16_t controller, std::span<uint8_t> data) {
     if (data.size() < 25) return RC_IOCTL_BAD_PARAMETER;
-    ChannelEntry entry;
-    ReadChannelAddress(controller, data[24], entry);
+    const ChannelEntry entry = ReadChannelAddress(controller, data[24]);
     return RunFirmwareRequest(FirmwareRequestId::ReadDeviceOp54, controller, 0, WholeChannel(entry.address), data);
 }
 
@@ -161,8 +156,7 @@ ResultCode ReadChannelDeviceCounts(uint16_t controller, std::span<uint8_t> out) 
     if (rc != RESULT_OK) return rc;
     if (size_t{channels} * 4 > out.size()) return RC_IOCTL_BAD_PARAMETER;
     for (uint16_t ch = 0; ch < channels; ++ch) {
-        ChannelEntry entry;
-        ReadChannelAddress(controller, static_cast<uint8_t>(ch), entry);
+        const ChannelEntry entry = ReadChannelAddress(controller, static_cast<uint8_t>(ch));
         uint32_t positions = 0;
         uint16_t further = 0;
         rc = ReadChannelHead(controller, entry, positions, further);
@@ -174,8 +168,7 @@ ResultCode ReadChannelDeviceCounts(uint16_t controller, std::span<uint8_t> out) 
 }
 
 ResultCode ResolveDeviceAddress(const DeviceLocation& location, ResolvedDevice& resolved) {
-    ChannelEntry entry;
-    ReadChannelAddress(location.controller, location.channel, entry);
+    const ChannelEntry entry = ReadChannelAddress(location.controller, location.channel);
     uint32_t positions = 0;
     uint16_t further = 0;
     ResultCode rc = ReadChannelHead(location.controller, entry, positions, further);
@@ -293,8 +286,7 @@ ResultCode ReadMemberLocation(uint16_t controller, uint32_t memberAddress, uint1
     rc = ReadFirmwareVersion(controller, version);
     if (rc != RESULT_OK) return rc;
     for (uint16_t ch = 0; ch < channels; ++ch) {
-        ChannelEntry entry;
-        ReadChannelAddress(controller, static_cast<uint8_t>(ch), entry);
+        const ChannelEntry entry = ReadChannelAddress(controller, static_cast<uint8_t>(ch));
         uint32_t positions = 0;
         uint16_t further = 0;
         rc = ReadChannelHead(controller, entry, positions, further);

@@ -64,66 +64,66 @@ struct ResolvedDevice {
 };
 
 // The first word of the controller parameter record.
-ResultCode ReadFirmwareVersion(uint16_t controller, uint32_t& version);
+[[nodiscard]] ResultCode ReadFirmwareVersion(uint16_t controller, uint32_t& version);
 
 // The channel's entry from a one-channel description request; a controller without a
-// channel description gets {0x20000, 0, channel, 0}. Never fails.
-ResultCode ReadChannelAddress(uint16_t controller, uint8_t channel, ChannelEntry& entry);
+// channel description gets {0x20000, 0, channel, 0}: it never fails.
+[[nodiscard]] ChannelEntry ReadChannelAddress(uint16_t controller, uint8_t channel);
 
 // The channel count from the description head; without a description, the number of
 // consecutive channels that answer their channel head (at most MAX_CHANNELS).
-ResultCode ReadChannelCount(uint16_t controller, uint16_t& count);
+[[nodiscard]] ResultCode ReadChannelCount(uint16_t controller, uint16_t& count);
 
 // Channel data at the channel's address; `record[0]` names the channel (20 bytes).
-ResultCode ReadChannelInfo(uint16_t controller, std::span<uint8_t> record);
+[[nodiscard]] ResultCode ReadChannelInfo(uint16_t controller, std::span<uint8_t> record);
 // Position probe and 4-byte channel request; `record[0]` names the channel (4 bytes).
-ResultCode RescanDeviceId(uint16_t controller, std::span<uint8_t> record);
-ResultCode ReadDeviceOp25(uint16_t controller, std::span<uint8_t> record);
+[[nodiscard]] ResultCode RescanDeviceId(uint16_t controller, std::span<uint8_t> record);
+[[nodiscard]] ResultCode ReadDeviceOp25(uint16_t controller, std::span<uint8_t> record);
 // Caller-sized data at the channel named by data byte 24.
-ResultCode ReadDeviceOp54(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceOp54(uint16_t controller, std::span<uint8_t> data);
 
 // Per channel 4 bytes: u16 device positions, u16 the head's further value. `out` must
 // have room for every channel.
-ResultCode ReadChannelDeviceCounts(uint16_t controller, std::span<uint8_t> out);
+[[nodiscard]] ResultCode ReadChannelDeviceCounts(uint16_t controller, std::span<uint8_t> out);
 
-ResultCode ResolveDeviceAddress(const DeviceLocation& location, ResolvedDevice& resolved);
+[[nodiscard]] ResultCode ResolveDeviceAddress(const DeviceLocation& location, ResolvedDevice& resolved);
 
-ResultCode StopSurfaceCheck(const DeviceLocation& location);
-ResultCode StartSurfaceCheck(const DeviceLocation& location);
-ResultCode RunDeviceOp08(const DeviceLocation& location);
-ResultCode LockDisk(const DeviceLocation& location);
-ResultCode UnlockDisk(const DeviceLocation& location);
-ResultCode ReadDeviceOp15(const DeviceLocation& location, std::span<uint8_t> data);  // 8 bytes
+[[nodiscard]] ResultCode StopSurfaceCheck(const DeviceLocation& location);
+[[nodiscard]] ResultCode StartSurfaceCheck(const DeviceLocation& location);
+[[nodiscard]] ResultCode RunDeviceOp08(const DeviceLocation& location);
+[[nodiscard]] ResultCode LockDisk(const DeviceLocation& location);
+[[nodiscard]] ResultCode UnlockDisk(const DeviceLocation& location);
+[[nodiscard]] ResultCode ReadDeviceOp15(const DeviceLocation& location, std::span<uint8_t> data);  // 8 bytes
 // `record`: the location, u16 the data length at byte 8, the data from byte 10.
-ResultCode WriteDeviceOp27(const DeviceLocation& location, std::span<uint8_t> record);
+[[nodiscard]] ResultCode WriteDeviceOp27(const DeviceLocation& location, std::span<uint8_t> record);
 
 // The device's 112-byte parameter record in the newest layout, whatever the firmware.
-ResultCode ReadDeviceParameters(const DeviceLocation& location, std::span<uint8_t> parameters);
-ResultCode WriteDeviceParameters(const DeviceLocation& location, std::span<const uint8_t> parameters);
+[[nodiscard]] ResultCode ReadDeviceParameters(const DeviceLocation& location, std::span<uint8_t> parameters);
+[[nodiscard]] ResultCode WriteDeviceParameters(const DeviceLocation& location, std::span<const uint8_t> parameters);
 
 // The channel and position of a member address; 0x0200FFFF when no channel has it.
-ResultCode ReadMemberLocation(uint16_t controller, uint32_t memberAddress, uint16_t& channel,
+[[nodiscard]] ResultCode ReadMemberLocation(uint16_t controller, uint32_t memberAddress, uint16_t& channel,
                               uint16_t& target);
 
 // Per member 6 bytes: u16 0, u16 channel, u16 position.
-ResultCode ReadLogicalDriveMemberLocations(uint16_t controller, uint16_t drive, std::span<uint8_t> out);
+[[nodiscard]] ResultCode ReadLogicalDriveMemberLocations(uint16_t controller, uint16_t drive, std::span<uint8_t> out);
 
 struct BuildDevice {
     uint16_t parameter = 0;
     uint8_t channel = 0;
     uint16_t target = 0;
 };
-ResultCode BuildLogicalDrive(uint16_t controller, uint16_t drive, uint16_t value,
+[[nodiscard]] ResultCode BuildLogicalDrive(uint16_t controller, uint16_t drive, uint16_t value,
                              std::span<const BuildDevice> devices);
 
 // The 51-byte record in one layout, from the 57-byte firmware record.
-ResultCode ReadLogicalDriveRecord(uint16_t controller, uint16_t drive, std::span<uint8_t> record);
+[[nodiscard]] ResultCode ReadLogicalDriveRecord(uint16_t controller, uint16_t drive, std::span<uint8_t> record);
 
 // The drive numbers; `count` becomes their number.
-ResultCode ReadDriveNumbers(uint16_t controller, std::span<uint32_t> numbers, size_t& count);
+[[nodiscard]] ResultCode ReadDriveNumbers(uint16_t controller, std::span<uint32_t> numbers, size_t& count);
 
-ResultCode ReadControllerParameters(uint16_t controller, std::span<uint8_t> record);        // 36 bytes
-ResultCode SetControllerParameters(uint16_t controller, std::span<const uint8_t> record);   // 12 bytes
+[[nodiscard]] ResultCode ReadControllerParameters(uint16_t controller, std::span<uint8_t> record);        // 36 bytes
+[[nodiscard]] ResultCode SetControllerParameters(uint16_t controller, std::span<const uint8_t> record);   // 12 bytes
 
 // The record conversions by firmware version (exposed for their tests).
 void UnpackLogicalDriveRecord(std::span<const uint8_t> source, uint32_t version, std::span<uint8_t> out);

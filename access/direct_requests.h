@@ -13,44 +13,44 @@ namespace ctrlaccess {
 
 // Writes the low 16 bits of the driver's version (major in the high byte) to `version`;
 // 0 when the request fails.
-ResultCode ReadDriverVersion(uint16_t controller, uint16_t& version);
+[[nodiscard]] ResultCode ReadDriverVersion(uint16_t controller, uint16_t& version);
 
 // Operating-system record of the open system (asked of controller 0).
-ResultCode ReadOsInfo(OsInfo& info);
+[[nodiscard]] ResultCode ReadOsInfo(OsInfo& info);
 
 // Memory and processors of the open system (asked of controller 0). On entry the low
 // byte of `info.processorCount` says how many processor entries to ask for (0 counts as
 // 1); on success `info` holds what came back.
-ResultCode ReadSystemInfo(SystemInfo& info);
+[[nodiscard]] ResultCode ReadSystemInfo(SystemInfo& info);
 
 // No transport answers these two; kept for the callers that still ask.
-ResultCode ReadDriverFlag(uint8_t& flag);
-ResultCode ReadDriverVersionText(std::span<uint8_t> text);  // 24 bytes
+[[nodiscard]] ResultCode ReadDriverFlag(uint8_t& flag);
+[[nodiscard]] ResultCode ReadDriverVersionText(std::span<uint8_t> text);  // 24 bytes
 
 // The caller's 17-byte identity record: its first u16 names the controller; on success
 // the identity's fields are laid back into record bytes 2-6 and 11-16.
 inline constexpr size_t IDENTITY_RECORD_SIZE = 17;
-ResultCode ReadControllerIdentity(std::span<uint8_t> record);
+[[nodiscard]] ResultCode ReadControllerIdentity(std::span<uint8_t> record);
 
 // Suspend (1) or resume (0) host drives; no drives sends nothing.
-ResultCode SuspendDriverDrives(uint16_t controller, uint8_t suspend, std::span<const uint16_t> drives);
-ResultCode SuspendDriverChannel(uint16_t controller, uint8_t suspend, uint16_t channel);
+[[nodiscard]] ResultCode SuspendDriverDrives(uint16_t controller, uint8_t suspend, std::span<const uint16_t> drives);
+[[nodiscard]] ResultCode SuspendDriverChannel(uint16_t controller, uint8_t suspend, uint16_t channel);
 
 // The caller's record: byte 0 the selector, selector 1 takes the u16 at byte 4, selector 2
 // the three bytes 1-3; the 16 bytes of the answer land from byte 6 (22 bytes in all).
 inline constexpr size_t DRIVER_STATISTICS_RECORD_SIZE = 22;
-ResultCode ReadDriverStatistics(uint16_t controller, std::span<uint8_t> record);
+[[nodiscard]] ResultCode ReadDriverStatistics(uint16_t controller, std::span<uint8_t> record);
 
-ResultCode NotifyDriverConfigChange(uint16_t controller, uint16_t a, uint8_t b);
+[[nodiscard]] ResultCode NotifyDriverConfigChange(uint16_t controller, uint16_t a, uint8_t b);
 
 // Lock kind in bits 0-6 of `kind`, bit 7 set to release; the two values travel as
 // (b << 16) | a.
-ResultCode SetControllerLock(uint16_t controller, uint8_t kind, uint16_t a, uint16_t b);
+[[nodiscard]] ResultCode SetControllerLock(uint16_t controller, uint8_t kind, uint16_t a, uint16_t b);
 
 // The caller's record: u16 controller, u16 host drive, u32 first block, u32 block count,
 // then the 512-byte blocks.
 inline constexpr size_t BLOCK_RECORD_HEAD_SIZE = 12;
-ResultCode ReadHostDriveBlocks(std::span<uint8_t> record);
-ResultCode WriteHostDriveBlocks(std::span<uint8_t> record);
+[[nodiscard]] ResultCode ReadHostDriveBlocks(std::span<uint8_t> record);
+[[nodiscard]] ResultCode WriteHostDriveBlocks(std::span<uint8_t> record);
 
 }  // namespace ctrlaccess

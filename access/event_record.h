@@ -74,6 +74,6 @@ EventRequest DecodeEventRequest(std::span<const uint8_t> in);                   
 
 // Reads one event: on success the record and the new handle are copied back into
 // `request`; on failure it stays as it was.
-ResultCode ReadEvent(uint16_t controller, EventRequest& request);
+[[nodiscard]] ResultCode ReadEvent(uint16_t controller, EventRequest& request);
 
 }  // namespace ctrlaccess

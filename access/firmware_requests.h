@@ -201,7 +201,7 @@ const FirmwareRequestSpec& SpecOf(FirmwareRequestId id);
 
 // Sends the request of a row: `parameter` and `address` are used where the row takes them
 // from the caller (for AddressSource::Channel `address` is the resolved channel address).
-ResultCode RunFirmwareRequest(FirmwareRequestId id, uint16_t controller, uint32_t parameter,
+[[nodiscard]] ResultCode RunFirmwareRequest(FirmwareRequestId id, uint16_t controller, uint32_t parameter,
                               uint32_t address, std::span<uint8_t> data);
 
 // The data length a row sends for a caller's block; false when the block is too small
@@ -209,294 +209,294 @@ ResultCode RunFirmwareRequest(FirmwareRequestId id, uint16_t controller, uint32_
 bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t> data, size_t& length);
 
 // Read the controller's drive table.
-ResultCode ReadDriveTable(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDriveTable(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Read one part of the larger drive table (firmware 25 and later).
-ResultCode ReadDriveTablePart(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDriveTablePart(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Create an array drive from logical drives.
-ResultCode BuildArrayDrive(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode BuildArrayDrive(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Write back an array drive's record.
-ResultCode WriteArrayDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Remove an array drive.
-ResultCode RemoveArrayDrive(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode RemoveArrayDrive(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read an array drive's record.
-ResultCode ReadArrayDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Write an array drive's name field.
-ResultCode WriteArrayDriveName(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayDriveName(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Assign hot fix drives to an array drive.
-ResultCode AddArrayHotFix(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode AddArrayHotFix(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Remove hot fix drives from an array drive.
-ResultCode RemoveArrayHotFix(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode RemoveArrayHotFix(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Replace a component of an array drive.
-ResultCode ReplaceArrayComponent(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReplaceArrayComponent(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Array drive request with a 4-byte value (parity verify).
-ResultCode WriteArrayOp1C(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayOp1C(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Array drive request with a 4-byte value.
-ResultCode WriteArrayOp19(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayOp19(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Array drive migration with added drives.
-ResultCode WriteArrayOp2A(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayOp2A(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read the migration progress of an array drive.
-ResultCode ReadArrayOp2B(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayOp2B(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read the host drive list.
-ResultCode ReadHostDriveList(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadHostDriveList(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read the host drive list in its alternative format.
-ResultCode ReadHostDriveListEx(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadHostDriveListEx(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Write a changed host drive list.
-ResultCode WriteHostDriveList(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteHostDriveList(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Remove a host drive.
-ResultCode RemoveHostDrive(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode RemoveHostDrive(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read the capacity an array drive can grow to.
-ResultCode ReadArrayOp2C(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayOp2C(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Set the new capacity of an array drive.
-ResultCode WriteArrayOp2D(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayOp2D(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Array drive migration from level 0.
-ResultCode WriteArrayOp2E(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayOp2E(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Array drive migration to level 0.
-ResultCode RunArrayOp2F(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode RunArrayOp2F(uint16_t controller, uint32_t parameter, uint32_t address);
 // Array drive migration from level 0 to level 10.
-ResultCode RunArrayOp30(uint16_t controller, uint32_t address);
+[[nodiscard]] ResultCode RunArrayOp30(uint16_t controller, uint32_t address);
 // Array drive migration from level 10 to level 0.
-ResultCode RunArrayOp31(uint16_t controller, uint32_t address);
+[[nodiscard]] ResultCode RunArrayOp31(uint16_t controller, uint32_t address);
 // Host drive request with one byte (create host drive).
-ResultCode WriteHostDriveOp05(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteHostDriveOp05(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Read a variable record of an array drive.
-ResultCode ReadArrayOp32(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayOp32(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Read a variable record of a RAID-1 drive.
-ResultCode ReadControllerOp6F(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerOp6F(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Get or set a controller option (10-byte record).
-ResultCode ReadControllerOp6E(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerOp6E(uint16_t controller, std::span<uint8_t> data);
 // Read 8 bytes of host drive data.
-ResultCode ReadHostDriveOp06(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadHostDriveOp06(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Read 16 bytes of host drive data for a device whose resolved address the caller put in the buffer.
-ResultCode ReadHostDriveOp07(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadHostDriveOp07(uint16_t controller, std::span<uint8_t> data);
 // Read the controller's alarm state.
-ResultCode ReadAlarmState(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadAlarmState(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Write the alarm state.
-ResultCode SetAlarmState(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode SetAlarmState(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Read a device's description as an enclosure.
-ResultCode ReadEnclosureDeviceInfo(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadEnclosureDeviceInfo(uint16_t controller, std::span<uint8_t> data);
 // Read enclosure data of an enclosure device.
-ResultCode ReadEnclosureOp01(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadEnclosureOp01(uint16_t controller, std::span<uint8_t> data);
 // Enclosure services request.
-ResultCode SendEnclosureCommand(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode SendEnclosureCommand(uint16_t controller, std::span<uint8_t> data);
 // Tie an enclosure slot to a device.
-ResultCode WriteDeviceEnclosureLink(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteDeviceEnclosureLink(uint16_t controller, std::span<uint8_t> data);
 // Write the link record of a slot without device.
-ResultCode ClearDeviceEnclosureLink(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ClearDeviceEnclosureLink(uint16_t controller, std::span<uint8_t> data);
 // Read a device's enclosure slot link.
-ResultCode ReadDeviceEnclosureLink(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceEnclosureLink(uint16_t controller, std::span<uint8_t> data);
 // Read an enclosure's slot table.
-ResultCode ReadEnclosureSlotTable(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadEnclosureSlotTable(uint16_t controller, std::span<uint8_t> data);
 // Write enclosure data.
-ResultCode WriteEnclosureOp20(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteEnclosureOp20(uint16_t controller, std::span<uint8_t> data);
 // Write enclosure data.
-ResultCode WriteEnclosureOp24(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteEnclosureOp24(uint16_t controller, std::span<uint8_t> data);
 // Read an enclosure's head.
-ResultCode ReadEnclosureInfo(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadEnclosureInfo(uint16_t controller, std::span<uint8_t> data);
 // Read the number of enclosures.
-ResultCode ReadEnclosureCount(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadEnclosureCount(uint16_t controller, std::span<uint8_t> data);
 // Write one byte of enclosure data.
-ResultCode WriteEnclosureOp25(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteEnclosureOp25(uint16_t controller, std::span<uint8_t> data);
 // Write one byte of enclosure data (before repairs).
-ResultCode WriteEnclosureOp26(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteEnclosureOp26(uint16_t controller, std::span<uint8_t> data);
 // Write one byte of enclosure data (after repairs).
-ResultCode WriteEnclosureOp27(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteEnclosureOp27(uint16_t controller, std::span<uint8_t> data);
 // Read the cache settings.
-ResultCode ReadCacheSettings(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadCacheSettings(uint16_t controller, std::span<uint8_t> data);
 // Write the cache settings.
-ResultCode WriteCacheSettings(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteCacheSettings(uint16_t controller, std::span<uint8_t> data);
 // Write a cache record.
-ResultCode WriteCacheOp33(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteCacheOp33(uint16_t controller, std::span<uint8_t> data);
 // Read cache data.
-ResultCode ReadCacheOp34(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadCacheOp34(uint16_t controller, std::span<uint8_t> data);
 // Read channel data at a channel address.
-ResultCode ReadChannelInfoByAddress(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadChannelInfoByAddress(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Read an FC channel's record.
-ResultCode ReadFcChannelInfo(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadFcChannelInfo(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Read a second FC channel record.
-ResultCode ReadFcChannelOp81(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadFcChannelOp81(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // FC port request.
-ResultCode SendFcPortRequest(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode SendFcPortRequest(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Read 4 bytes of controller data.
-ResultCode ReadControllerOp15(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerOp15(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Stop a disk's surface check.
-ResultCode StopSurfaceCheckByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode StopSurfaceCheckByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read 8 bytes at a device address.
-ResultCode ReadDeviceOp15ByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceOp15ByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read a channel head.
-ResultCode ReadDeviceOp05(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceOp05(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read a channel's device list.
-ResultCode ReadDeviceOp06(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceOp06(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read a device's parameter record.
-ResultCode ReadDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Device command without data.
-ResultCode RunDeviceOp08ByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode RunDeviceOp08ByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
 // Write a device's parameter record.
-ResultCode WriteDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Unlock a disk.
-ResultCode UnlockDiskByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode UnlockDiskByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
 // Lock a disk.
-ResultCode LockDiskByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode LockDiskByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
 // Command on the controller-wide target (log buffer clearing).
-ResultCode RunDeviceOp2E(uint16_t controller);
+[[nodiscard]] ResultCode RunDeviceOp2E(uint16_t controller);
 // Write 4 bytes at the controller-wide target.
-ResultCode WriteDeviceOp2F(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteDeviceOp2F(uint16_t controller, std::span<uint8_t> data);
 // Read the controller's information record.
-ResultCode ReadControllerInfo(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerInfo(uint16_t controller, std::span<uint8_t> data);
 // Read controller data.
-ResultCode ReadControllerOp5F(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerOp5F(uint16_t controller, std::span<uint8_t> data);
 // Read a logical drive's member list.
-ResultCode ReadLogicalDriveMembers(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadLogicalDriveMembers(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Write a logical drive record.
-ResultCode WriteLogicalDriveOp0F(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteLogicalDriveOp0F(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Create a logical drive from resolved device addresses.
-ResultCode BuildLogicalDriveByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode BuildLogicalDriveByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Remove a logical drive's configuration.
-ResultCode RemoveLogicalDrive(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode RemoveLogicalDrive(uint16_t controller, uint32_t parameter, uint32_t address);
 // Add a component to a RAID-1 drive.
-ResultCode AddMirrorComponent(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode AddMirrorComponent(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Remove a component from a RAID-1 drive.
-ResultCode RemoveMirrorComponent(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode RemoveMirrorComponent(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Drive command sent before a firmware update.
-ResultCode RunDriveOp12(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode RunDriveOp12(uint16_t controller, uint32_t parameter, uint32_t address);
 // Drive request with a 4-byte value.
-ResultCode WriteDriveOp06(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteDriveOp06(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Save the configuration after a change.
-ResultCode SaveConfiguration(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode SaveConfiguration(uint16_t controller, uint32_t parameter, uint32_t address);
 // Write a logical drive's name.
-ResultCode WriteLogicalDriveName(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteLogicalDriveName(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read a 4-byte drive value.
-ResultCode ReadDriveOp1E(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDriveOp1E(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Write a 4-byte drive value.
-ResultCode WriteDriveOp1F(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteDriveOp1F(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read the channel description.
-ResultCode ReadChannelDescription(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadChannelDescription(uint16_t controller, std::span<uint8_t> data);
 // Read controller data for the configuration report.
-ResultCode ReadControllerOp7F(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerOp7F(uint16_t controller, std::span<uint8_t> data);
 // Write 4 bytes of controller data.
-ResultCode WriteControllerOp7E(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteControllerOp7E(uint16_t controller, std::span<uint8_t> data);
 // Read the controller settings block.
-ResultCode ReadControllerSettings(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerSettings(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Read the second settings block.
-ResultCode ReadControllerOp2A(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerOp2A(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Write the controller settings block.
-ResultCode WriteControllerSettings(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteControllerSettings(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Controller settings request.
-ResultCode WriteControllerOp2C(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteControllerOp2C(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Controller settings request.
-ResultCode WriteControllerOp2D(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteControllerOp2D(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Controller settings request.
-ResultCode WriteControllerOp2E(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteControllerOp2E(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Read controller data.
-ResultCode ReadControllerOp4E(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerOp4E(uint16_t controller, std::span<uint8_t> data);
 // Read the drive count.
-ResultCode ReadDriveCount(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDriveCount(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Open the older maintenance mode.
-ResultCode EnterMaintenanceOp0C(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode EnterMaintenanceOp0C(uint16_t controller, uint32_t parameter, uint32_t address);
 // Close the older maintenance mode.
-ResultCode LeaveMaintenanceOp0D(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode LeaveMaintenanceOp0D(uint16_t controller, uint32_t parameter, uint32_t address);
 // Open the maintenance mode (firmware 23 and later).
-ResultCode EnterMaintenanceOp72(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode EnterMaintenanceOp72(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Close the maintenance mode (firmware 23 and later).
-ResultCode LeaveMaintenanceOp73(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode LeaveMaintenanceOp73(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Pause the controller for a hot plug.
-ResultCode BeginHotPlugPause(uint16_t controller, uint32_t parameter);
+[[nodiscard]] ResultCode BeginHotPlugPause(uint16_t controller, uint32_t parameter);
 // End the hot plug pause.
-ResultCode EndHotPlugPause(uint16_t controller, uint32_t parameter);
+[[nodiscard]] ResultCode EndHotPlugPause(uint16_t controller, uint32_t parameter);
 // Read hot plug data.
-ResultCode ReadHotPlugOp23(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadHotPlugOp23(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Hot plug request of (n+3) x 4 bytes, n the u16 at data byte 4.
-ResultCode WriteHotPlugOp24(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteHotPlugOp24(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Probe a position for a new device.
-ResultCode RescanDeviceIdByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode RescanDeviceIdByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // 4-byte request at a channel address.
-ResultCode ReadDeviceOp25ByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceOp25ByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Probe positions for new devices (firmware 23 and later).
-ResultCode RescanChannelIds(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode RescanChannelIds(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Read a channel ID map (firmware 23 and later).
-ResultCode ReadChannelIdMap(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadChannelIdMap(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Hot plug: add the new disk to an array drive (n + 5 bytes, n data byte 3).
-ResultCode AddHotPlugDiskToDrive(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode AddHotPlugDiskToDrive(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Hot plug: add the new disk (n + 5 bytes, n data byte 3).
-ResultCode AddHotPlugDisk(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode AddHotPlugDisk(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Hot plug: replace a disk of an array drive ((n+3) x 4 bytes).
-ResultCode ReplaceHotPlugDisk(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReplaceHotPlugDisk(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Drive command without data.
-ResultCode RunDriveOp0A(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode RunDriveOp0A(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read one byte of drive data.
-ResultCode ReadDriveOp0B(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDriveOp0B(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Firmware download block request.
-ResultCode DownloadFirmwareOp40(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode DownloadFirmwareOp40(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Firmware download block request.
-ResultCode DownloadFirmwareOp41(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode DownloadFirmwareOp41(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Firmware download block request.
-ResultCode DownloadFirmwareOp42(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode DownloadFirmwareOp42(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Read the flash access state.
-ResultCode ReadFlashStateOp44(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadFlashStateOp44(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Firmware download block request.
-ResultCode DownloadFirmwareOp46(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode DownloadFirmwareOp46(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Flash access request.
-ResultCode FlashAccessOp47(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode FlashAccessOp47(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Flash access request.
-ResultCode FlashAccessOp48(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode FlashAccessOp48(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Flash access request.
-ResultCode FlashAccessOp4F(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode FlashAccessOp4F(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Read 4 bytes during a section download.
-ResultCode ReadFlashOp4D(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadFlashOp4D(uint16_t controller, std::span<uint8_t> data);
 // Firmware download request.
-ResultCode DownloadFirmwareOp4C(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
+[[nodiscard]] ResultCode DownloadFirmwareOp4C(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Read enclosure data.
-ResultCode ReadEnclosureOp50(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadEnclosureOp50(uint16_t controller, std::span<uint8_t> data);
 // Write enclosure data.
-ResultCode WriteEnclosureOp51(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteEnclosureOp51(uint16_t controller, std::span<uint8_t> data);
 // Add drives to the pool hot fix list.
-ResultCode AddPoolHotFix(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode AddPoolHotFix(uint16_t controller, std::span<uint8_t> data);
 // Remove drives from the pool hot fix list.
-ResultCode RemovePoolHotFix(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode RemovePoolHotFix(uint16_t controller, std::span<uint8_t> data);
 // Read statistics.
-ResultCode ReadStatisticsOp30(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadStatisticsOp30(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read statistics.
-ResultCode ReadStatisticsOp3E(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadStatisticsOp3E(uint16_t controller, std::span<uint8_t> data);
 // Read statistics.
-ResultCode ReadStatisticsOp3F(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadStatisticsOp3F(uint16_t controller, std::span<uint8_t> data);
 // Read statistics.
-ResultCode ReadStatisticsOp3D(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadStatisticsOp3D(uint16_t controller, std::span<uint8_t> data);
 // Read device statistics at a channel address.
-ResultCode ReadDeviceStatistics(uint16_t controller, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceStatistics(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Hot fix pool access of an array drive on.
-ResultCode EnableArrayHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode EnableArrayHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
 // Hot fix pool access of an array drive off.
-ResultCode DisableArrayHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode DisableArrayHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read the hot fix pool access of an array drive.
-ResultCode ReadArrayHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Hot fix pool access of a RAID-1 drive on.
-ResultCode EnableMirrorHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode EnableMirrorHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
 // Hot fix pool access of a RAID-1 drive off.
-ResultCode DisableMirrorHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode DisableMirrorHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read the hot fix pool access of a RAID-1 drive.
-ResultCode ReadMirrorHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadMirrorHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read an array drive progress value.
-ResultCode ReadArrayProgressOp1A(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayProgressOp1A(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read an array drive progress value (flag 0x20).
-ResultCode ReadArrayProgressOp33(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayProgressOp33(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read an array drive progress value (state 10).
-ResultCode ReadArrayProgressOp09(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayProgressOp09(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read an array drive progress value.
-ResultCode ReadArrayProgressOp1B(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayProgressOp1B(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // RAID-1 drive command without data.
-ResultCode RunDriveOp09(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode RunDriveOp09(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read the controller parameter record (firmware version first).
-ResultCode ReadControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Write controller parameters.
-ResultCode WriteControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read the list of drive numbers.
-ResultCode ReadDriveNumberList(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDriveNumberList(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Read a logical drive's record.
-ResultCode ReadLogicalDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadLogicalDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Request at a resolved device address (Replace Drive).
-ResultCode WriteDeviceOp27ByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteDeviceOp27ByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
 // Start a disk's surface check.
-ResultCode StartSurfaceCheckByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
+[[nodiscard]] ResultCode StartSurfaceCheckByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read caller-sized data at the channel named by data byte 24.
-ResultCode ReadDeviceOp54(uint16_t controller, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceOp54(uint16_t controller, std::span<uint8_t> data);
 
 }  // namespace ctrlaccess

@@ -11,10 +11,10 @@ namespace ctrlaccess {
 
 inline constexpr uint32_t SUB_FORMAT_DISK = 0x20000012;
 
-ResultCode FormatDiskByAddress(uint16_t controller, uint32_t parameter, uint32_t address, uint8_t& data);
+[[nodiscard]] ResultCode FormatDiskByAddress(uint16_t controller, uint32_t parameter, uint32_t address, uint8_t& data);
 
 // The location resolved to its address word; a failed resolution is returned unchanged and
 // nothing is sent.
-ResultCode FormatDisk(const DeviceLocation& location, uint8_t& data);
+[[nodiscard]] ResultCode FormatDisk(const DeviceLocation& location, uint8_t& data);
 
 }  // namespace ctrlaccess

@@ -41,12 +41,12 @@ struct HandleSlot {
     platform::driver::DeviceHandle handle = platform::driver::INVALID_DEVICE_HANDLE;
 };
 
-ResultCode LocalEnumerateSystems(std::span<SystemEntry> entries, uint32_t& count);
-ResultCode LocalOpen(std::string_view systemName, uint8_t& access, SystemHandle& handle,
+[[nodiscard]] ResultCode LocalEnumerateSystems(std::span<SystemEntry> entries, uint32_t& count);
+[[nodiscard]] ResultCode LocalOpen(std::string_view systemName, uint8_t& access, SystemHandle& handle,
                      std::string_view user, std::string_view password);
-ResultCode LocalClose(SystemHandle handle);
-ResultCode LocalControllerCount(SystemHandle handle, uint32_t& count);
-ResultCode LocalRequest(SystemHandle handle, uint16_t controller, RequestRecord& record);
+[[nodiscard]] ResultCode LocalClose(SystemHandle handle);
+[[nodiscard]] ResultCode LocalControllerCount(SystemHandle handle, uint32_t& count);
+[[nodiscard]] ResultCode LocalRequest(SystemHandle handle, uint16_t controller, RequestRecord& record);
 
 // The transport's entry for the transport table.
 const TransportEntry& LocalTransportEntry();

@@ -5,26 +5,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cctype>
+#include <filesystem>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace ctrlaccess {
 
 namespace {
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && IsBlank(line[i])) ++i;
-        const size_t start = i;
-        while (i < line.size() && !IsBlank(line[i])) ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
 
 std::optional<uint32_t> ParseIpv4(std::string_view text) {
     if (text.empty() || text.size() > 15) return std::nullopt;
@@ -55,9 +43,26 @@ bool SameName(std::string_view a, std::string_view b) {
            });
 }
 
+// The file's text ("" when there is none); nullopt with the reason (the file on one line, why
+// on the next) when it is there but is not read.
+std::optional<std::string> ReadMachineHosts(std::string* why) {
+    const auto path = platform::machine::MachinePath(MACHINE_HOSTS_FILE);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return std::string();
+    auto text = platform::machine::ReadWholeFile(path, MACHINE_HOSTS_MAX_BYTES);
+    if (!text && why) {
+        const auto size = std::filesystem::file_size(path, ec);
+        // A long path may be cut at the screen's edge: the second line names the file again.
+        *why = path.string() + "\n" + MACHINE_HOSTS_FILE +
+               (!ec && size > MACHINE_HOSTS_MAX_BYTES
+                    ? " is larger than " + std::to_string(MACHINE_HOSTS_MAX_BYTES) + " bytes and is ignored"
+                    : std::string(" cannot be read and is ignored"));
+    }
+    return text;
+}
+
 std::vector<MachineHost> LoadMachineHosts() {
-    auto text = platform::machine::ReadWholeFile(platform::machine::MachinePath(MACHINE_HOSTS_FILE),
-                                                 MACHINE_HOSTS_MAX_BYTES);
+    auto text = ReadMachineHosts(nullptr);
     if (!text) return {};
     return ParseMachineHosts(*text);
 }
@@ -66,12 +71,9 @@ std::vector<MachineHost> LoadMachineHosts() {
 
 std::vector<MachineHost> ParseMachineHosts(std::string_view text) {
     std::vector<MachineHost> hosts;
-    while (!text.empty()) {
-        const size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        const auto words = Words(line);
+    platform::machine::SettingsLines lines(text);
+    for (std::string_view line; lines.Next(line);) {
+        const auto words = platform::machine::SplitWords(line);
         if (words.size() < 2) continue;
         std::string_view address = words[0];
         MachineHost host;
@@ -89,6 +91,11 @@ std::vector<MachineHost> ParseMachineHosts(std::string_view text) {
         if (!host.names.empty()) hosts.push_back(std::move(host));
     }
     return hosts;
+}
+
+std::string MachineHostsProblem() {
+    std::string why;
+    return ReadMachineHosts(&why) ? std::string() : why;
 }
 
 std::optional<MachineHost> FindMachineHostByName(std::string_view name) {

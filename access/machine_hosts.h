@@ -8,8 +8,9 @@
 //   127.0.0.3:11800  server2
 //
 // An address may carry the port its dolvane listens on (default 11798). Names compare
-// without regard to letter case; the first line naming a name or an address wins. Lines
-// that do not parse are skipped, as a resolver skips them.
+// without regard to letter case; the first line naming a name or an address wins, as in
+// /etc/hosts. Lines that do not parse are skipped, as a resolver skips them. A file larger
+// than MACHINE_HOSTS_MAX_BYTES is not read at all (MachineHostsProblem says so).
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +32,10 @@ struct MachineHost {
 };
 
 std::vector<MachineHost> ParseMachineHosts(std::string_view text);
+
+// Why the hosts file of the current machine directory is not read: its path on one line, on
+// the next that it is larger than its limit or cannot be read ("" when it is read or missing).
+std::string MachineHostsProblem();
 
 // From the hosts file of the current machine directory (missing or too large: none).
 std::optional<MachineHost> FindMachineHostByName(std::string_view name);

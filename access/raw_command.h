@@ -26,6 +26,6 @@ inline constexpr uint32_t RAW_DIRECTION_IN_FLAG = 0x1000000;
 // Sends the command; the data and the sense bytes travel both ways. The request's parameter
 // word comes back as the information word. A record shorter than its head and data length,
 // or a data length above 4096, is refused before anything is sent.
-ResultCode SendRawCommand(std::span<uint8_t> record);
+[[nodiscard]] ResultCode SendRawCommand(std::span<uint8_t> record);
 
 }  // namespace ctrlaccess

@@ -160,7 +160,7 @@ RequestLayout LayoutOfRecord(const RequestRecord& record);
 // body's block-1 pointer field holds the packet offset of block 1. 0x80000003 for a
 // command, class or service the remote protocol does not carry, or a packet beyond the
 // largest.
-ResultCode BuildRequestPacket(uint16_t session, uint8_t controller, const RequestRecord& record,
+[[nodiscard]] ResultCode BuildRequestPacket(uint16_t session, uint8_t controller, const RequestRecord& record,
                               std::vector<uint8_t>& packet);
 
 // Client side of an RF_REQUEST reply: the record's parameter, its data block and the

@@ -227,7 +227,7 @@ ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle
     auto known = std::find_if(s.known.begin(), s.known.end(), [&](const KnownSystem& k) { return SameName(k.Name(), name); });
     if (known == s.known.end()) return RC_TRANSPORT_BAD_HANDLE;
     handle = 0;
-    if (s.connection.stream) SocketClose(0);
+    if (s.connection.stream) (void)SocketClose(0);  // the old session goes either way
     // Over IPX the server's ping says whether it is ready and where its stream listens.
     SocketAddress address = known->address;
     const int32_t kind = known->kind;

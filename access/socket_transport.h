@@ -39,17 +39,17 @@ struct KnownSystem {
     std::string_view Name() const { return FixedNameView(name); }
 };
 
-ResultCode SocketEnumerateSystems(std::span<SystemEntry> entries, uint32_t& count);
-ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle& handle, std::string_view user,
+[[nodiscard]] ResultCode SocketEnumerateSystems(std::span<SystemEntry> entries, uint32_t& count);
+[[nodiscard]] ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle& handle, std::string_view user,
                       std::string_view password);
-ResultCode SocketClose(SystemHandle handle);
-ResultCode SocketControllerCount(SystemHandle handle, uint32_t& count);
-ResultCode SocketRequest(SystemHandle handle, uint16_t controller, RequestRecord& record);
+[[nodiscard]] ResultCode SocketClose(SystemHandle handle);
+[[nodiscard]] ResultCode SocketControllerCount(SystemHandle handle, uint32_t& count);
+[[nodiscard]] ResultCode SocketRequest(SystemHandle handle, uint16_t controller, RequestRecord& record);
 
 // The result of an exchange whose reply arrived intact: a server status in the Remote
 // IOCTL Server layer, else a command result's low half in the Device Driver layer.
-ResultCode MapRemoteReply(uint16_t serverStatus, uint32_t commandResult);
-ResultCode NetworkResult(int socketError);
+[[nodiscard]] ResultCode MapRemoteReply(uint16_t serverStatus, uint32_t commandResult);
+[[nodiscard]] ResultCode NetworkResult(int socketError);
 
 // One exchange over a stream: sets the length, magic and sender mark, sends the packet in
 // chunks of at most SOCKET_CHUNK_SIZE bytes, then receives the reply of the same length

@@ -94,7 +94,7 @@ ResultCode AccessExit() {
     const TransportEntry* current = CurrentTransport();
     if (current == nullptr) return RC_IOCTL_BAD_PARAMETER;
     if (current->close != nullptr) current->close(gCurrentHandle.load());
-    UnloadSocketTransport();
+    (void)UnloadSocketTransport();  // leaving: a transport that will not stop leaves nothing to undo
     return RESULT_OK;
 }
 
@@ -175,7 +175,7 @@ void ResetTransportTable() {
     if (const TransportEntry* current = CurrentTransport();
         current != nullptr && current->close != nullptr && gCurrentHandle.load() != NO_SYSTEM)
         current->close(gCurrentHandle.load());
-    UnloadSocketTransport();
+    (void)UnloadSocketTransport();  // the table is reset whether or not it stops cleanly
     TableState& s = State();
     s = TableState{};
     s.entries[0] = LocalTransportEntry();

@@ -62,33 +62,33 @@ int AccessInit(int flag);
 
 // Closes the open system and unloads the sockets transport; 0x0200FFFF before AccessInit.
 // The current transport and handle keep their values.
-ResultCode AccessExit();
+[[nodiscard]] ResultCode AccessExit();
 
 // Starts the sockets transport and, when it describes itself, puts it in entry 1.
 void RegisterSocketTransport();
 // Same for any loadable transport's entry function (the sockets transport's is the one
 // RegisterSocketTransport uses); entry 1 is the place of the loadable transport.
 void RegisterTransport(TransportEntryFunction entryFunction);
-ResultCode UnloadSocketTransport();
+[[nodiscard]] ResultCode UnloadSocketTransport();
 
 // Display names in table order, up to `count` and the room in `names`; `count` becomes
 // the number copied.
-ResultCode ListTransportNames(uint16_t& count, std::span<TransportName> names);
+[[nodiscard]] ResultCode ListTransportNames(uint16_t& count, std::span<TransportName> names);
 
 // The systems a transport knows. The name in the first list entry, when given, asks
 // the transport for that one system. `count` is the room in `list` on entry (bounded by
 // its size) and the number of entries written on return.
-ResultCode EnumerateSystems(uint16_t transportIndex, uint16_t& count, std::span<SystemListEntry> list);
+[[nodiscard]] ResultCode EnumerateSystems(uint16_t transportIndex, uint16_t& count, std::span<SystemListEntry> list);
 
 // Closes the open system and opens `name` through the transport at `transportIndex`.
-ResultCode ConnectSystem(uint16_t transportIndex, std::string_view name, std::string_view user,
+[[nodiscard]] ResultCode ConnectSystem(uint16_t transportIndex, std::string_view name, std::string_view user,
                          std::string_view password);
 
 // Controllers of the open system; count 0 on failure.
-ResultCode GetControllerCount(uint16_t& count);
+[[nodiscard]] ResultCode GetControllerCount(uint16_t& count);
 
 // Hands a record to the current transport (every request function ends here).
-ResultCode SendRequest(uint16_t controller, RequestRecord& record);
+[[nodiscard]] ResultCode SendRequest(uint16_t controller, RequestRecord& record);
 
 // The entry in use (nullptr before AccessInit) and the handle of the open system.
 const TransportEntry* CurrentTransport();
@@ -97,7 +97,7 @@ SystemHandle CurrentHandle();
 const TransportEntry* TransportAt(size_t index);
 
 // The sockets transport's entry function (access/socket_transport.cpp).
-ResultCode SocketTransportEntry(uint32_t code, void* argument);
+[[nodiscard]] ResultCode SocketTransportEntry(uint32_t code, void* argument);
 
 // Puts the table back in its start state (local transport only, none current, no system
 // open, no transport started). For tests, which need each case to begin from scratch.

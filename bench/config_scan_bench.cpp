@@ -56,7 +56,7 @@ public:
         if (!sim::SeedMachineText(ScaledDefault(copies), &error) || ctrlaccess::AccessInit(0) != 0) std::abort();
     }
     ~Machine() {
-        ctrlaccess::AccessExit();
+        (void)ctrlaccess::AccessExit();  // tearing down the benchmark machine
         ctrlaccess::ResetTransportTable();
     }
     Machine(const Machine&) = delete;

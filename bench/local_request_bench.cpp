@@ -25,7 +25,7 @@ public:
     Machine() {
         if (!sim::SeedSample("default") || AccessInit(0) != 0) std::abort();
     }
-    ~Machine() { AccessExit(); }
+    ~Machine() { (void)AccessExit(); }  // tearing down the benchmark machine
 
 private:
     platform::machine::ScopedMachineRoot root_;

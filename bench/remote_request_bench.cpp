@@ -99,8 +99,8 @@ public:
         StartSocketTransport();
     }
     ~Setup() {
-        ca::SocketClose(0);
-        ca::SocketTransportEntry(ca::TRANSPORT_STOP, nullptr);
+        (void)ca::SocketClose(0);  // tearing down the benchmark session
+        (void)ca::SocketTransportEntry(ca::TRANSPORT_STOP, nullptr);
         ::close(remote);
         stopEcho = true;
         ::shutdown(echoClient, SHUT_RDWR);
@@ -114,7 +114,7 @@ public:
         ca::FirmwareRequest body = InfoBody();
         std::vector<uint8_t> block(kInfoLength);
         std::vector<uint8_t> p;
-        ca::BuildRequestPacket(session, 0, InfoRecord(body, block), p);
+        if (ca::BuildRequestPacket(session, 0, InfoRecord(body, block), p) != ca::RESULT_OK) std::abort();
         return p;
     }
 

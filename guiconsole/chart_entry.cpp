@@ -8,6 +8,7 @@
 
 #include "model/controller.h"
 #include "model/fixed_text.h"
+#include "platform/machine/settings_line.h"
 
 namespace guiconsole {
 namespace {
@@ -24,11 +25,7 @@ std::string Format(const char* format, Args... args) {
     return n < 0 ? std::string() : std::string(buffer, std::min(static_cast<size_t>(n), sizeof buffer - 1));
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
+using platform::machine::Trim;
 
 std::optional<int64_t> ParseNumber(std::string_view s) {
     s = Trim(s);

@@ -15,7 +15,6 @@
 #include "guiconsole/main_frame.h"
 #include "guiconsole/phys_doc.h"
 #include "guiconsole/phys_view.h"
-#include "guiconsole/placeholder_window.h"
 #include "guiconsole/resource_ids.h"
 #include "guiconsole/stat_doc.h"
 #include "guiconsole/stat_view.h"
@@ -26,7 +25,7 @@
 namespace guiconsole {
 namespace {
 
-template <typename Doc = CPlaceholderDoc, typename View = CPlaceholderView>
+template <typename Doc, typename View>
 CDocTemplate* MakeTemplate(UINT id) {
     return new CDocTemplate(
         id, [] { return std::make_unique<Doc>(); }, [] { return std::make_unique<CChildFrame>(); },
@@ -64,6 +63,9 @@ BOOL CConsoleApp::InitInstance() {
     AfxEnableControlContainer();
     // The profile lies in the machine directory, which stands for the Windows directory.
     SetProfileName(LoadStringResource(AFX_IDS_APP_TITLE) + ".INI");
+    // A profile that cannot be rewritten would lose every setting of this run without a word.
+    if (const std::string why = Profile().SaveProblem(); !why.empty())
+        AfxMessageBox(why + ";\nthe settings of this run are not saved.", MB_OK | MB_ICONEXCLAMATION);
     LoadStdProfileSettings(0);
     // The five templates, in this order.
     ContrTemplate = MakeTemplate<CContrDoc, CContrView>(IDR_CONTRTYPE);

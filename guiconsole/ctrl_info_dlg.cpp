@@ -2,6 +2,7 @@
 
 #include "guiconsole/app_globals.h"
 #include "guiconsole/ctrl_settings_dlg.h"
+#include "model/controller_description.h"
 #include "model/processor_type_table.h"
 #include "platform/gui/time_text.h"
 
@@ -17,11 +18,11 @@ const char* OnOff(uint32_t v) { return v != 0 ? "On" : "Off"; }
 std::string ControllerFeaturesText(const model::CController& c) {
     std::string text;
     if (c.chaining) text += "Chaining ";
-    if (c.raid0 || (c.raidFlags & 0x01)) text += "RAID-0 ";
+    if (c.raid0 || (c.raidFlags & model::RAID_FLAG_RAID0)) text += "RAID-0 ";
     if (c.raid1) text += "RAID-1 ";
-    if (c.raidFlags & 0x10) text += "RAID-4 ";
-    if (c.raidFlags & 0x20) text += "RAID-5 ";
-    if (c.raidFlags & 0x02) text += "RAID-10 ";
+    if (c.raidFlags & model::RAID_FLAG_RAID4) text += "RAID-4 ";
+    if (c.raidFlags & model::RAID_FLAG_RAID5) text += "RAID-5 ";
+    if (c.raidFlags & model::RAID_FLAG_RAID10) text += "RAID-10 ";
     return text;
 }
 

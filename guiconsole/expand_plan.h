@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/controller_description.h"
+
 namespace guiconsole {
 
-// Controller RAID flags of the conversions.
-inline constexpr uint8_t RAID_FLAG_RAID0 = 0x01;
-inline constexpr uint8_t RAID_FLAG_RAID10 = 0x02;
-inline constexpr uint8_t RAID_FLAG_RAID4 = 0x10;
-inline constexpr uint8_t RAID_FLAG_RAID5 = 0x20;
+using model::RAID_FLAG_RAID0;
+using model::RAID_FLAG_RAID10;
+using model::RAID_FLAG_RAID4;
+using model::RAID_FLAG_RAID5;
 
 struct LevelOffer {
     bool raid0 = false;

@@ -7,6 +7,7 @@
 #include "guiconsole/library_error.h"
 #include "model/config_change.h"
 #include "model/abs_codes.h"
+#include "model/controller_description.h"
 
 namespace guiconsole {
 namespace {
@@ -14,7 +15,6 @@ namespace {
 constexpr uint16_t kKindDisk = 0;
 constexpr uint16_t kKindStripe = 16;
 constexpr uint16_t kKindChain = 32;
-constexpr uint8_t kRaidArrayStripe = 0x01;
 constexpr int kBuildArrayFrom = 19;
 constexpr int kLargeStripeFrom = 24;
 constexpr uint32_t kSmallStripe = 64;
@@ -42,7 +42,7 @@ void ReportMissing(const model::CController& c) {
 }  // namespace
 
 bool HostDriveCreation::PerDiskDrives() const {
-    return !(level_ == LEVEL_CHAINING || (level_ == LEVEL_RAID0 && (c_.raidFlags & kRaidArrayStripe) == 0));
+    return !(level_ == LEVEL_CHAINING || (level_ == LEVEL_RAID0 && (c_.raidFlags & model::RAID_FLAG_RAID0) == 0));
 }
 
 bool HostDriveCreation::EnoughBuilders() const {

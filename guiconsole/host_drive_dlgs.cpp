@@ -6,6 +6,7 @@
 #include "guiconsole/device_fields.h"
 #include "guiconsole/enclosure_slot_dlgs.h"
 #include "model/config_change.h"
+#include "model/controller_description.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/time_text.h"
@@ -15,10 +16,6 @@ namespace {
 
 constexpr int kCapabilityX30 = 30;
 constexpr int kStripeDefaultFrom = 24;
-constexpr uint8_t kRaidArrayStripe = 0x01;
-constexpr uint8_t kRaid10 = 0x02;
-constexpr uint8_t kRaid4 = 0x10;
-constexpr uint8_t kRaid5 = 0x20;
 // Sectors of 512 bytes for the drop-down list's 16, 32, 64 and 128 KB.
 constexpr std::array<uint32_t, 4> kStripeSectors = {32, 64, 128, 256};
 
@@ -32,15 +29,15 @@ struct LevelRule {
 const LevelRule kLevelRules[kLevelCount] = {
     {1, [](const model::CController&) { return true; }},
     {2, [](const model::CController& c) { return c.chaining != 0; }},
-    {2, [](const model::CController& c) { return c.raid0 != 0 || (c.raidFlags & kRaidArrayStripe) != 0; }},
+    {2, [](const model::CController& c) { return c.raid0 != 0 || (c.raidFlags & model::RAID_FLAG_RAID0) != 0; }},
     {2, [](const model::CController& c) { return c.raid1 != 0; }},
     {3, [](const model::CController& c) { return c.raid1 != 0; }},
-    {3, [](const model::CController& c) { return (c.raidFlags & kRaid4) != 0; }},
-    {4, [](const model::CController& c) { return (c.raidFlags & kRaid4) != 0; }},
-    {3, [](const model::CController& c) { return (c.raidFlags & kRaid5) != 0; }},
-    {4, [](const model::CController& c) { return (c.raidFlags & kRaid5) != 0; }},
-    {4, [](const model::CController& c) { return (c.raidFlags & kRaid10) != 0; }},
-    {5, [](const model::CController& c) { return (c.raidFlags & kRaid10) != 0; }},
+    {3, [](const model::CController& c) { return (c.raidFlags & model::RAID_FLAG_RAID4) != 0; }},
+    {4, [](const model::CController& c) { return (c.raidFlags & model::RAID_FLAG_RAID4) != 0; }},
+    {3, [](const model::CController& c) { return (c.raidFlags & model::RAID_FLAG_RAID5) != 0; }},
+    {4, [](const model::CController& c) { return (c.raidFlags & model::RAID_FLAG_RAID5) != 0; }},
+    {4, [](const model::CController& c) { return (c.raidFlags & model::RAID_FLAG_RAID10) != 0; }},
+    {5, [](const model::CController& c) { return (c.raidFlags & model::RAID_FLAG_RAID10) != 0; }},
 };
 
 // The Properties dialog offers cluster drives only where the controller can have them.

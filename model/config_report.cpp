@@ -106,11 +106,11 @@ private:
                    Fmt("{:08X}", info.serialNumber()));
         std::string features;
         if (c_.chaining) features += "C ";
-        if (c_.raid0 || (c_.raidFlags & 0x01)) features += "0 ";
+        if (c_.raid0 || (c_.raidFlags & RAID_FLAG_RAID0)) features += "0 ";
         if (c_.raid1) features += "1 ";
-        if (c_.raidFlags & 0x10) features += "4 ";
-        if (c_.raidFlags & 0x20) features += "5 ";
-        if (c_.raidFlags & 0x02) features += "10 ";
+        if (c_.raidFlags & RAID_FLAG_RAID4) features += "4 ";
+        if (c_.raidFlags & RAID_FLAG_RAID5) features += "5 ";
+        if (c_.raidFlags & RAID_FLAG_RAID10) features += "10 ";
         w_.Columns("Features:", features, "Channel count:", Fmt("{}", c_.channelCount));
         w_.Columns("Cache:", OnOff(c_.cacheOn & 1), "Delayed Write:", OnOff(c_.delayedWrite & 1));
         const int level = info.U8(81) == 0 ? 0 : info.U8(82);

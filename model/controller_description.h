@@ -15,6 +15,15 @@
 
 namespace model {
 
+// The bits of raidFlags (the fourth capability byte): the levels the firmware builds beyond
+// chaining, RAID-0 over disks and RAID-1.
+inline constexpr uint8_t RAID_FLAG_RAID0 = 0x01;   // RAID-0 over array drives (array stripes)
+inline constexpr uint8_t RAID_FLAG_RAID10 = 0x02;
+inline constexpr uint8_t RAID_FLAG_RAID4 = 0x10;
+inline constexpr uint8_t RAID_FLAG_RAID5 = 0x20;
+inline constexpr uint8_t RAID_FLAGS_RAID45 = RAID_FLAG_RAID4 | RAID_FLAG_RAID5;
+inline constexpr uint8_t RAID_FLAGS_ALL = RAID_FLAG_RAID0 | RAID_FLAG_RAID10 | RAID_FLAGS_RAID45;
+
 struct ControllerDescription {
     // The last result of an operation on the controller; swapped in together with the
     // fields the description read left behind.
@@ -28,7 +37,7 @@ struct ControllerDescription {
     uint16_t subtype = 0;  // type 254: high byte 0x61 or 0x62, bits 4-6 the firmware family
     uint16_t identityWord1 = 0;
     uint16_t identityWord2 = 0;
-    uint8_t raidFlags = 0;  // 0x30 RAID-4 and RAID-5, 0x02 RAID-10
+    uint8_t raidFlags = 0;  // RAID_FLAG_* bits
     uint8_t raid1 = 0;
     uint8_t raid0 = 0;
     uint8_t chaining = 0;

@@ -33,8 +33,9 @@ constexpr size_t kDriverDateAt = 20;
 constexpr size_t kParametersCacheOnAt = 4;
 constexpr size_t kParametersDelayedWriteAt = 8;
 
-constexpr uint8_t kRaidFlagsPromoted = 0x33;
-constexpr uint8_t kRaidFlagsNeedingPromotion = 1;
+// Firmware 2.x with the info flag reports RAID-0 only and builds every level.
+constexpr uint8_t kRaidFlagsPromoted = RAID_FLAGS_ALL;
+constexpr uint8_t kRaidFlagsNeedingPromotion = RAID_FLAG_RAID0;
 
 // Below firmware x.19 the board record's text is not meaningful.
 constexpr uint8_t kBoardTextMinor = 19;

@@ -204,15 +204,13 @@ ResultCode ReadDrives(size_t capacity, uint32_t stamp, Request request, std::vec
 ResultCode ReadNewer(const Inputs& in, std::span<const uint8_t> record, Readings& out) {
     const uint32_t stamp = GetU32(record, 0);
     for (size_t ch = 0; ch < in.channels; ++ch) {
-        ctrlaccess::ChannelEntry channel;
-        ResultCode rc = ctrlaccess::ReadChannelAddress(in.controller, static_cast<uint8_t>(ch), channel);
-        if (rc != RESULT_OK) return rc;
+        const ctrlaccess::ChannelEntry channel = ctrlaccess::ReadChannelAddress(in.controller, static_cast<uint8_t>(ch));
         const size_t capacity = std::min(in.devicesOnChannel[ch], kMaxDevicesPerRequest);
         std::vector<uint8_t> data(kDeviceHeadBytes + kDeviceEntryBytes * capacity, 0);
         data[0] = static_cast<uint8_t>(ch);
         data[1] = 0;
         data[kDeviceCountAt] = static_cast<uint8_t>(capacity);
-        rc = ctrlaccess::ReadDeviceStatistics(in.controller, channel.address | ctrlaccess::ADDRESS_WHOLE_CHANNEL, data);
+        const ResultCode rc = ctrlaccess::ReadDeviceStatistics(in.controller, channel.address | ctrlaccess::ADDRESS_WHOLE_CHANNEL, data);
         if (rc != RESULT_OK) return rc;
         const size_t count = std::min<size_t>(data[kDeviceCountAt], capacity);
         const std::span<const uint8_t> d(data);

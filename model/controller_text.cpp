@@ -1,12 +1,9 @@
 #include "model/controller_text.h"
 
+#include "model/controller_description.h"
 #include "model/fixed_text.h"
 
 namespace model {
-
-namespace {
-constexpr uint8_t kRaid45Flags = 0x30;
-}
 
 std::string FirmwareText(uint32_t firmwareBuild, uint32_t firmwareSuffix, uint8_t raidFlags) {
     std::string text = DecimalText((firmwareBuild >> 24) & 0xFF);
@@ -15,7 +12,7 @@ std::string FirmwareText(uint32_t firmwareBuild, uint32_t firmwareSuffix, uint8_
     text += '.';
     text += DecimalText(firmwareBuild & 0xFF, 2);
     text += '-';
-    text += (raidFlags & kRaid45Flags) != 0 ? 'R' : 'N';
+    text += (raidFlags & RAID_FLAGS_RAID45) != 0 ? 'R' : 'N';
     text += HexText(firmwareSuffix, 3);
     return text;
 }

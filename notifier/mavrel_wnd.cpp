@@ -17,6 +17,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/post_call.h"
 #include "platform/gui/win_app.h"
+#include "platform/messenger/messenger_library.h"
 
 namespace notifier {
 
@@ -187,6 +188,11 @@ void CMavrelWnd::SendToWorkstations(std::string_view text) {
         if (!settings_.remote) break;  // the messenger went missing
         if (SendWorkstationMessage(text, name) == MessageResult::MessengerMissing) settings_.remote = false;
     }
+    // A refused messenger.conf is said once, as a refused mail.conf is; boxes come from the loop.
+    std::string why = platform::messenger::MessengerConfError();
+    if (why == messengerError_) return;
+    messengerError_ = why;
+    if (!why.empty()) PostWindowCall(*this, [this, why] { ShowNotifierError(this, MB_ICONEXCLAMATION, why); });
 }
 
 void CMavrelWnd::SendMail() {
@@ -255,7 +261,7 @@ void CMavrelWnd::OnDestroy() {
     TakeMailReports(false);
     mapi_.Unload();
     log_.Close();
-    if (accessOpen_) ca::AccessExit();
+    if (accessOpen_) (void)ca::AccessExit();  // the window is closing: nothing to report to
     accessOpen_ = false;
     CMDIFrameWnd::OnDestroy();
 }

@@ -73,6 +73,7 @@ private:
     platform::mail::MailSpooler spooler_;
     std::string mailBody_;
     bool mailFailing_ = false;
+    std::string messengerError_;  // the refused messenger.conf last said
     bool accessOpen_ = false;
     bool readFailing_ = false;
     bool showingPopup_ = false;

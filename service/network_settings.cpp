@@ -1,22 +1,11 @@
 #include "service/network_settings.h"
 
-#include <arpa/inet.h>
-
 #include <charconv>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace dolvane {
-
-namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
-}  // namespace
 
 std::optional<NetworkSettings> ParseNetworkSettings(std::string_view text, std::string& error) {
     if (text.size() > kMaxNetworkSettingsBytes) {
@@ -24,43 +13,29 @@ std::optional<NetworkSettings> ParseNetworkSettings(std::string_view text, std::
         return std::nullopt;
     }
     NetworkSettings s;
-    int lineNo = 0;
-    while (!text.empty()) {
-        const size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        ++lineNo;
-        const std::string where = "line " + std::to_string(lineNo) + ": ";
-        if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        line = Trim(line);
-        if (line.empty()) continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            error = where + "expected key = value";
-            return std::nullopt;
-        }
-        const std::string_view key = Trim(line.substr(0, eq));
-        const std::string value(Trim(line.substr(eq + 1)));
+    const auto take = [&s](std::string_view key, std::string_view text, std::string& why) {
+        const std::string value(text);
         if (key == "address") {
-            in_addr a{};
-            if (::inet_pton(AF_INET, value.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127) {
-                error = where + "the address must be a loopback address 127.x.y.z, not '" + value + "'";
-                return std::nullopt;
+            s.address = platform::machine::LoopbackAddress(value);
+            if (!s.address) {
+                why = "the address must be a loopback address 127.x.y.z, not '" + value + "'";
+                return false;
             }
-            s.address = ntohl(a.s_addr);
         } else if (key == "port") {
             unsigned port = 0;
             auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
             if (value.empty() || ec != std::errc() || p != value.data() + value.size() || port > 65535) {
-                error = where + "the port must be a number from 0 to 65535, not '" + value + "'";
-                return std::nullopt;
+                why = "the port must be a number from 0 to 65535, not '" + value + "'";
+                return false;
             }
             s.port = static_cast<uint16_t>(port);
         } else {
-            error = where + "unknown key '" + std::string(key) + "'";
-            return std::nullopt;
+            why = "unknown key '" + std::string(key) + "'";
+            return false;
         }
-    }
+        return true;
+    };
+    if (!platform::machine::ReadKeyValues(text, take, error)) return std::nullopt;
     return s;
 }
 

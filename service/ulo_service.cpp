@@ -93,7 +93,7 @@ void CUloService::OpenAccess() {
 
 void CUloService::CloseAccess() {
     std::unique_lock lock(accessLock_);
-    ca::AccessExit();
+    (void)ca::AccessExit();  // the service closes access on its way down: nobody is left to tell
 }
 
 bool CUloService::ServiceHoldsRequests() const { return HoldingState(Status().currentState); }

@@ -4,16 +4,12 @@
 #include <limits>
 
 #include "platform/machine/hex_digit.h"
+#include "platform/machine/settings_line.h"
 
 namespace sim {
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-    return s.substr(b, e - b);
-}
+using platform::machine::Trim;
 
 bool IsWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -31,17 +27,7 @@ bool IsWord(std::string_view s) {
 
 std::string LineError(int line, std::string_view what) { return "line " + std::to_string(line) + ": " + std::string(what); }
 
-std::vector<std::string_view> Words(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-        const size_t start = i;
-        while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-        if (i > start) out.push_back(text.substr(start, i - start));
-    }
-    return out;
-}
+std::vector<std::string_view> Words(std::string_view text) { return platform::machine::SplitWords(text); }
 
 namespace {
 
@@ -132,17 +118,11 @@ bool ReadTextSections(std::string_view text, std::vector<TextSection>& out, std:
         error = "file is larger than " + std::to_string(MaxTextBytes) + " bytes";
         return false;
     }
-    int lineNo = 0;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view raw = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        if (!CheckRawLine(raw, lineNo, error)) return false;
-        std::string_view line = Trim(raw);
-        if (line.empty() || line[0] == '#') continue;
+    platform::machine::SettingsLines lines(text, platform::machine::Quotes::Double);
+    for (std::string_view line; lines.Next(line);) {
+        const int lineNo = lines.Line();
+        if (!CheckRawLine(lines.Raw(), lineNo, error)) return false;
+        if (line.empty()) continue;
         if (!(line[0] == '[' ? ReadSectionHeader(line, lineNo, out, error) : ReadEntry(line, lineNo, out, error)))
             return false;
     }

@@ -1,6 +1,7 @@
 // Group 1: the controller table.
 
 #include "model/controller_class.h"
+#include "model/controller_description.h"
 #include "model/processor_type_table.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_statistics.h"
@@ -22,8 +23,8 @@ std::string RaidCapabilities(const model::CController& c) {
     if (c.chaining) text += "C ";
     if (c.raid0) text += "0 ";
     if (c.raid1) text += "1 ";
-    if ((c.raidFlags & 0x30) == 0x30) text += "4 5 ";
-    if (c.raidFlags & 0x02) text += "10";
+    if ((c.raidFlags & model::RAID_FLAGS_RAID45) == model::RAID_FLAGS_RAID45) text += "4 5 ";
+    if (c.raidFlags & model::RAID_FLAG_RAID10) text += "10";
     return text;
 }
 

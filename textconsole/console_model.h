@@ -27,7 +27,7 @@ struct ControllerFields {
     bool chaining = false;
     bool raid0 = false;
     bool raid1 = false;
-    uint8_t raidFlags = 0;     // bit 0 RAID-0, bit 1 RAID-10, bit 4 RAID-4, bit 5 RAID-5
+    uint8_t raidFlags = 0;     // model::RAID_FLAG_* bits
     uint32_t serialNumber = 0;
     uint8_t options = 0;       // first option byte of the settings block
     uint16_t firmwareVersion = 0;  // x.NN in the low byte
@@ -55,10 +55,21 @@ struct OperationProgress {
     std::string title;  // "Expansion ", "Array Rebuild ", ...
 };
 
-// The main menu item of the statistics screens.
-inline constexpr int MENU_VIEW_STATISTICS = 7;
-// The firmware update the start-up offers for a too old firmware (no menu item of its own).
-inline constexpr int SCREEN_FIRMWARE_UPDATE = 100;
+// The screens of the controller main menu, by their item ids in the menu templates, and the
+// firmware update the start-up offers for a too old firmware (no menu item of its own).
+enum MainMenuItem : int {
+    MENU_CONFIGURE_HOST_DRIVES = 0,
+    MENU_CONFIGURE_CONTROLLER = 1,
+    MENU_CONFIGURE_PHYSICAL_DEVICES = 2,
+    MENU_CONFIGURE_LOGICAL_DRIVES = 3,
+    MENU_CONFIGURE_ARRAY_DRIVES = 4,
+    MENU_SAVE_INFORMATION = 5,
+    MENU_VIEW_STATISTICS = 7,
+    MENU_VIEW_EVENTS = 8,
+    MENU_VIEW_HARD_DISK_INFO = 9,
+    MENU_REPAIR_ARRAY_DRIVES = 10,
+    SCREEN_FIRMWARE_UPDATE = 100,
+};
 
 class ConsoleController {
 public:
@@ -73,12 +84,8 @@ public:
     virtual OperationProgress PollOperation(const DriveCheck& drive) = 0;
     // Writes the configuration report to `fileName` with `heading` as its first line.
     virtual bool WriteReport(const std::string& fileName, const std::string& heading) = 0;
-    // Runs the screen of main menu item `id` where the binding has one of its own; false
-    // when it has none (the menu then says that the function is not available yet).
-    virtual bool RunScreen(int id) {
-        static_cast<void>(id);
-        return false;
-    }
+    // Runs the screen of `item`; false for a value that names no screen.
+    virtual bool RunScreen(MainMenuItem item) = 0;
 };
 
 class ConsoleHost {

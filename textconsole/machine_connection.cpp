@@ -3,9 +3,9 @@
 #include <array>
 #include <optional>
 
+#include "access/machine_hosts.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/con_prompt.h"
-#include "textconsole/controller_screens.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screen_setup.h"
@@ -160,6 +160,8 @@ ConsoleHost* ConnectToMachine(ConsoleSession& session) {
         if (remote) HideBusy();
         if (transport->HostCount() == 0) {
             if (remote) {
+                // A hosts file that is not read leaves its names unknown: say why first.
+                if (const std::string why = ctrlaccess::MachineHostsProblem(); !why.empty()) ShowMessage(why, true);
                 if (AskYesNo(GetMessageText("M3100"))) continue;
                 ShowMessage(GetMessageText("M5050"));
                 return nullptr;

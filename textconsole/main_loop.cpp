@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "model/access_lost.h"
+#include "model/controller_description.h"
 #include "textconsole/build_progress.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
-#include "textconsole/controller_screens.h"
 #include "textconsole/dialog_state.h"
 #include "textconsole/library_error.h"
 #include "textconsole/machine_connection.h"
@@ -33,14 +33,26 @@ const ListTemplate kExpertControllerList{
     "No. Name             Position    Features      Firmware      Serial No DPM", kExpertRow};
 
 const DialogItem kAdvancedItems[] = {
-    {"Configure &Controller", 1},  {"Configure &Physical Devices", 2}, {"Configure &Logical Drives", 3},
-    {"Configure &Array Drives", 4}, {"Configure &Host Drives", 0},     {"&Repair Array Drives", 10},
-    {"\xC4 Monitor ", -1},         {"View S&tatistics", 7},           {"View &Events", 8},
-    {"View Hard &Disk Info", 9},   {"&Save Information        ", 5},
+    {"Configure &Controller", MENU_CONFIGURE_CONTROLLER},
+    {"Configure &Physical Devices", MENU_CONFIGURE_PHYSICAL_DEVICES},
+    {"Configure &Logical Drives", MENU_CONFIGURE_LOGICAL_DRIVES},
+    {"Configure &Array Drives", MENU_CONFIGURE_ARRAY_DRIVES},
+    {"Configure &Host Drives", MENU_CONFIGURE_HOST_DRIVES},
+    {"&Repair Array Drives", MENU_REPAIR_ARRAY_DRIVES},
+    {"\xC4 Monitor ", -1},
+    {"View S&tatistics", MENU_VIEW_STATISTICS},
+    {"View &Events", MENU_VIEW_EVENTS},
+    {"View Hard &Disk Info", MENU_VIEW_HARD_DISK_INFO},
+    {"&Save Information        ", MENU_SAVE_INFORMATION},
 };
 const DialogItem kExpressItems[] = {
-    {"Configure &Host Drives   ", 0}, {"&Repair Array Drives", 10}, {"\xC4 Monitor ", -1}, {"View S&tatistics", 7},
-    {"View &Events", 8},             {"View Hard &Disk Info", 9}, {"&Save Information        ", 5},
+    {"Configure &Host Drives   ", MENU_CONFIGURE_HOST_DRIVES},
+    {"&Repair Array Drives", MENU_REPAIR_ARRAY_DRIVES},
+    {"\xC4 Monitor ", -1},
+    {"View S&tatistics", MENU_VIEW_STATISTICS},
+    {"View &Events", MENU_VIEW_EVENTS},
+    {"View Hard &Disk Info", MENU_VIEW_HARD_DISK_INFO},
+    {"&Save Information        ", MENU_SAVE_INFORMATION},
 };
 const MenuTemplate kAdvancedMenu{3, 5, 0, " Advanced Setup ", " F4: Express Setup ", kAdvancedItems};
 const MenuTemplate kExpressMenu{3, 5, 0, " Express Setup ", " F4: Advanced Setup ", kExpressItems};
@@ -59,11 +71,11 @@ ConsoleHost* CurrentHost = nullptr;
 std::string FeatureText(const ControllerFields& c) {
     std::string t;
     if (c.chaining) t += "C ";
-    if (c.raid0 || (c.raidFlags & 0x01) != 0) t += "0 ";
+    if (c.raid0 || (c.raidFlags & model::RAID_FLAG_RAID0) != 0) t += "0 ";
     if (c.raid1) t += "1 ";
-    if ((c.raidFlags & 0x10) != 0) t += "4 ";
-    if ((c.raidFlags & 0x20) != 0) t += "5 ";
-    if ((c.raidFlags & 0x02) != 0) t += "10 ";
+    if ((c.raidFlags & model::RAID_FLAG_RAID4) != 0) t += "4 ";
+    if ((c.raidFlags & model::RAID_FLAG_RAID5) != 0) t += "5 ";
+    if ((c.raidFlags & model::RAID_FLAG_RAID10) != 0) t += "10 ";
     return t;
 }
 
@@ -129,7 +141,7 @@ bool RunControllerMenu(ConsoleController& controller, const std::string& machine
         if (r.value == DIALOG_ESC) return true;
         if (r.value >= 0) {
             preselected = r.value;
-            RunControllerScreen(r.value, controller);
+            controller.RunScreen(static_cast<MainMenuItem>(r.value));
             continue;
         }
         ShowMessage(GetMessageText("M4005"));
@@ -223,7 +235,7 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
             }
             const ControllerFields c = controller->Fields();
             if ((c.firmwareVersion & 0xFF) >= kMinimumBuildFromMinor && (c.firmwareBuild & 0xFFFFFF) < kMinimumBuild) {
-                if (AskYesNo(GetMessageText("M3110"), true)) FirmwareUpdate(*controller);
+                if (AskYesNo(GetMessageText("M3110"), true)) controller->RunScreen(SCREEN_FIRMWARE_UPDATE);
                 if (!scanned) ShowLibraryError(controller->Status());
             } else if (scanned) {
                 list.Hide();

@@ -100,23 +100,23 @@ bool ModelController::WriteReport(const std::string& fileName, const std::string
     return controller_.WriteReport(fileName, heading);
 }
 
-bool ModelController::RunScreen(int id) {
-    switch (id) {
-        case 0: screens::ConfigureHostDrives(controller_); return true;
-        case 2: screens::ConfigurePhysicalDevices(controller_); return true;
-        case 3: screens::ConfigureLogicalDrives(controller_); return true;
-        case 4: screens::ConfigureArrayDrives(controller_); return true;
-        case 10: screens::RepairArrayDrives(controller_); return true;
-        case 1: screens::ConfigureController(controller_); return true;
-        case 5: screens::SaveInformation(controller_); return true;
-        case 8: screens::ViewEvents(controller_); return true;
-        case 9: screens::ViewHardDiskInfo(controller_); return true;
-        case SCREEN_FIRMWARE_UPDATE: screens::FirmwareUpdate(controller_); return true;
+bool ModelController::RunScreen(MainMenuItem item) {
+    switch (item) {
+        case MENU_CONFIGURE_HOST_DRIVES: screens::ConfigureHostDrives(controller_); return true;
+        case MENU_CONFIGURE_CONTROLLER: screens::ConfigureController(controller_); return true;
+        case MENU_CONFIGURE_PHYSICAL_DEVICES: screens::ConfigurePhysicalDevices(controller_); return true;
+        case MENU_CONFIGURE_LOGICAL_DRIVES: screens::ConfigureLogicalDrives(controller_); return true;
+        case MENU_CONFIGURE_ARRAY_DRIVES: screens::ConfigureArrayDrives(controller_); return true;
+        case MENU_SAVE_INFORMATION: screens::SaveInformation(controller_); return true;
         case MENU_VIEW_STATISTICS:
             if (!ViewStatistics(controller_)) ShowMessage(GetMessageText("M4000"));
             return true;
-        default: return false;
+        case MENU_VIEW_EVENTS: screens::ViewEvents(controller_); return true;
+        case MENU_VIEW_HARD_DISK_INFO: screens::ViewHardDiskInfo(controller_); return true;
+        case MENU_REPAIR_ARRAY_DRIVES: screens::RepairArrayDrives(controller_); return true;
+        case SCREEN_FIRMWARE_UPDATE: screens::FirmwareUpdate(controller_); return true;
     }
+    return false;
 }
 
 // ---- host ----

@@ -30,7 +30,7 @@ public:
     std::vector<DriveCheck> DriveChecks() override;
     OperationProgress PollOperation(const DriveCheck& drive) override;
     bool WriteReport(const std::string& fileName, const std::string& heading) override;
-    bool RunScreen(int id) override;
+    bool RunScreen(MainMenuItem item) override;
 
 private:
     bool NotSupported();

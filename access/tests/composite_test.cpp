@@ -234,16 +234,13 @@ TEST_F(CompositeTest, FormatDiskSendsItsByteToTheResolvedAddressOrNothing) {
 TEST_F(CompositeTest, ChannelWithoutDescriptionFallsBack) {
     fw_.description = false;
     fw_.hidden = {{0x20000, 4, 2, {0x20, 0x21}}};
-    ChannelEntry entry;
-    EXPECT_EQ(ReadChannelAddress(0, 4, entry), RESULT_OK);
-    EXPECT_EQ(entry, (ChannelEntry{0x20000, 0, 4, 0}));
+    EXPECT_EQ(ReadChannelAddress(0, 4), (ChannelEntry{0x20000, 0, 4, 0}));
     ResolvedDevice device;
     ASSERT_EQ(ResolveDeviceAddress(DeviceLocation{0, 0, 4, 1}, device), RESULT_OK);
     EXPECT_EQ(device.Address(), 0x00020021u);
 
     fw_.description = true;
-    EXPECT_EQ(ReadChannelAddress(0, 1, entry), RESULT_OK);
-    EXPECT_EQ(entry, (ChannelEntry{0x00050000, 0x44, 7, 0x6666}));
+    EXPECT_EQ(ReadChannelAddress(0, 1), (ChannelEntry{0x00050000, 0x44, 7, 0x6666}));
     const auto sent = Sent(0x5D);
     EXPECT_EQ(sent.back().block1, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 1, 1, 1, 0, 12, 0, 0, 0,
                                                         0, 0, 0, 0, 0, 0, 0, 0}));

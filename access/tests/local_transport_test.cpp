@@ -37,7 +37,7 @@ protected:
         return handle;
     }
     void TearDown() override {
-        LocalClose(LOCAL_HANDLE_NT);
+        (void)LocalClose(LOCAL_HANDLE_NT);  // a test may have closed it already
         SimFixture::TearDown();
     }
     // The data bytes after the SRB header of a journal entry.
@@ -375,7 +375,7 @@ TEST_F(LocalTransportTest, RawCommandSendsBothBlocksInOrderAndCopiesThemBack) {
     r.data = body.Span();
     r.block1 = one;
     r.block2 = two;
-    LocalRequest(h, 0, r);
+    (void)LocalRequest(h, 0, r);  // what is sent is under test, not the answer
     const auto calls = Controls(DRV_FIRMWARE_COMMAND);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].fwClass, 3);
@@ -398,7 +398,7 @@ TEST_F(LocalTransportTest, FirmwareBodyShorterThanSixtyFourBytes) {
     r.requestClass = CLASS_FIRMWARE;
     r.dataLength = 20;  // only the head up to the address word is sent
     r.data = body.Span();
-    LocalRequest(h, 0, r);
+    (void)LocalRequest(h, 0, r);  // what is sent is under test, not the answer
     const auto calls = Controls(DRV_FIRMWARE_COMMAND);
     ASSERT_EQ(calls.size(), 1u);
     const auto data = DataOf(calls[0]);
@@ -458,7 +458,7 @@ TEST_F(LocalTransportTest, GoldenIdentityBufferWithAndWithoutTheFixUp) {
         const auto calls = Controls(DRV_CONTROLLER_INFO);
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].input, IdentityGolden(0)) << c.word13;
-        LocalClose(h);
+        (void)LocalClose(h);  // each case opens its own handle
     }
 }
 
@@ -495,7 +495,7 @@ TEST_F(LocalTransportTest, OsInfoFromTheOperatingSystem) {
         EXPECT_EQ(info, (OsInfo{c.platform, c.major, c.minor, c.build, "Windows 9x/NT/2000"})) << c.sample;
         EXPECT_EQ(data[68], 0);
         EXPECT_TRUE(Controls().empty()) << "answered without the driver";
-        LocalClose(h);
+        (void)LocalClose(h);  // each case opens its own handle
     }
     const SystemHandle h = Open("default");
     WriteOsFile("platform = nt\nfail = version\n");
@@ -595,7 +595,7 @@ TEST_F(LocalTransportTest, DriverVersionIsSignExtended) {
         RequestRecord r = Direct(REQ_DRIVER_VERSION, 0, 0, {});
         ASSERT_EQ(LocalRequest(h, 0, r), RESULT_OK);
         EXPECT_EQ(r.parameter, c.parameter) << c.line;
-        LocalClose(h);
+        (void)LocalClose(h);  // each case opens its own handle
     }
     const SystemHandle h = Open("default");
     ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::ReturnCode, 1, 0x00070005, -1, DRV_VERSION}));

@@ -373,10 +373,10 @@ TEST_F(RequestFunctionsTest, DirectRequestFunctions) {
 
     // Drive numbers go as 16-bit words; the block reads carry the record's fields.
     RecordingTransport::Requests().clear();
-    SuspendDriverDrives(0, 0, drives);
+    (void)SuspendDriverDrives(0, 0, drives);  // the bytes sent are under test
     EXPECT_EQ(RecordingTransport::Requests()[0].data, (std::vector<uint8_t>{1, 0, 2, 0}));
     RecordingTransport::Requests().clear();
-    ReadHostDriveBlocks(blocks);
+    (void)ReadHostDriveBlocks(blocks);  // the bytes sent are under test
     const auto& b = RecordingTransport::Requests()[0];
     EXPECT_EQ(b.body.Service(), SVC_READ_BLOCKS);
     EXPECT_EQ(b.body.HostDrive(), 3);

@@ -33,7 +33,7 @@ protected:
         WriteHosts("127.0.0.1:" + std::to_string(server_.Port()) + " fake fake.example\n");
         ASSERT_EQ(SocketTransportEntry(TRANSPORT_START, nullptr), RESULT_OK);
     }
-    void TearDown() override { SocketTransportEntry(TRANSPORT_STOP, nullptr); }
+    void TearDown() override { (void)SocketTransportEntry(TRANSPORT_STOP, nullptr); }
 
     void WriteHosts(const std::string& text) {
         ASSERT_TRUE(platform::machine::WriteFileAtomic(platform::machine::MachinePath("hosts"), text));
@@ -166,7 +166,7 @@ TEST_F(SocketTransportTest, OpenNeedsAnEnumeratedSystemAndSendsTheScrambledLogin
     EXPECT_EQ(p.back(), 0);
 
     // Without a password the login is plain and empty.
-    SocketClose(0);
+    (void)SocketClose(0);  // only a fresh login matters here
     ASSERT_EQ(SocketOpen("fake", access, handle, "guest", ""), RESULT_OK);
     const auto plain = server_.Requests().back();
     EXPECT_EQ(plain.size(), 57u + 5);
@@ -363,7 +363,7 @@ TEST_F(SocketTransportTest, ResultMappingAndUntrustedReplies) {
     };
     for (const Case& c : cases) {
         server_.SetHandler(&FakeRemoteServer::Serve);
-        SocketClose(0);
+        (void)SocketClose(0);  // each case logs in afresh
         ASSERT_EQ(Login(), RESULT_OK) << c.what;
         server_.SetHandler([&c](const std::vector<uint8_t>& request) {
             FakeRemoteServer::Answer a = FakeRemoteServer::Serve(request);

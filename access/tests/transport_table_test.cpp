@@ -152,8 +152,8 @@ TEST_F(TransportTableTest, RegisteringALoadableTransport) {
             EXPECT_EQ(Names(1), (std::vector<std::string>{"(Win. 9x/NT/2k)"})) << "count 1 gives one name";
             EXPECT_EQ(Names(0).size(), 0u);
         }
-        UnloadSocketTransport();
-        UnloadSocketTransport();  // stops it once
+        (void)UnloadSocketTransport();
+        (void)UnloadSocketTransport();  // stops it once
         EXPECT_EQ(Loadable::codes, c.codes) << c.what;
     }
 }

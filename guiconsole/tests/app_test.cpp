@@ -284,6 +284,23 @@ TEST_F(AppTest, ExitWritesTheConnectionButNeverAPassword) {
     EXPECT_EQ(ProfileText().find("assword"), std::string::npos);
 }
 
+TEST_F(AppTest, AProfileOverItsLimitIsSaidAtStartInsteadOfSavingNothingSilently) {
+    ASSERT_TRUE(Start());
+    EXPECT_TRUE(boxes_.Boxes().empty()) << "a profile that can be written: no box";
+    Exit();
+    {
+        std::ofstream big(root_.Path() / "brimlet+.INI", std::ios::binary | std::ios::app);
+        big << std::string(ProfileFile::kMaxBytes, ';');
+    }
+    boxes_.Clear();
+    ASSERT_TRUE(Start());
+    ASSERT_FALSE(boxes_.Boxes().empty());
+    const std::string& text = boxes_.Boxes()[0].text;
+    EXPECT_NE(text.find("brimlet+.INI is larger than 1048576 bytes"), std::string::npos) << text;
+    EXPECT_NE(text.find("not saved"), std::string::npos) << text;
+    EXPECT_EQ(boxes_.Boxes()[0].type, UINT(MB_OK | MB_ICONEXCLAMATION));
+}
+
 TEST_F(AppTest, ACommandLineNeverOpensADocument) {
     ASSERT_TRUE(Start({"-m", "host", "a.evt"}));
     EXPECT_TRUE(Frame().Children().empty());

@@ -119,6 +119,25 @@ TEST_F(DeliveryTest, AMissingMessengerTurnsRemoteOutputOff) {
     EXPECT_EQ(Inbox("ws2").size(), 1u);
 }
 
+TEST_F(DeliveryTest, ARefusedMessengerConfIsSaidOnceWithFileLineAndReason) {
+    NotifierSettings s = LogOnly();
+    s.remote = true;
+    s.workstations = {"ws1"};
+    StartWith(s);
+    Write("messenger.conf", "unknown ws2\nmissing everything\n");
+    for (int tick = 0; tick < 2; ++tick) {
+        Inject("Event one");
+        Tick();
+        Deliver();
+    }
+    ASSERT_EQ(boxes_.Boxes().size(), 1u) << "said once, not at every tick";
+    const std::string& text = boxes_.Boxes()[0].text;
+    EXPECT_NE(text.find("messenger.conf: line 2: expected"), std::string::npos) << text;
+    EXPECT_NE(text.find("the file is ignored"), std::string::npos) << text;
+    EXPECT_EQ(boxes_.Boxes()[0].caption, "Mavrel");
+    EXPECT_EQ(Inbox("ws1").size(), 2u) << "the file ignored whole: the messenger works as without it";
+}
+
 TEST_F(DeliveryTest, EachRecipientGetsOneMailPerTickAndNoneWithoutEvents) {
     Write("win.ini", "[Mail]\nMAPI=1\n");
     NotifierSettings s = LogOnly();

@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/os/win_bool.h"
+
 using UINT = unsigned int;
-using BOOL = int;
-inline constexpr BOOL TRUE = 1;
-inline constexpr BOOL FALSE = 0;
 using COLORREF = uint32_t;  // 0x00BBGGRR
 
 constexpr COLORREF RGB(unsigned r, unsigned g, unsigned b) {

@@ -7,14 +7,12 @@
 
 #include "platform/machine/file_lock.h"
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+// A profile's comments start with ';' at the start of a line, and a value keeps any '#'.
+using platform::machine::Trim;
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -201,6 +199,12 @@ bool ProfileFile::Commit(std::string* error) const {
     if (out == *text && !missing) return true;
     if (out.empty() && missing) return true;  // removals from a file that is not there
     return platform::machine::WriteFileAtomic(path_, out, 0600, error);
+}
+
+std::string ProfileFile::SaveProblem() const {
+    bool missing = false;
+    std::string error;
+    return Load(path_, &missing, &error) ? std::string() : error;
 }
 
 bool ProfileFile::WriteInt(std::string_view section, std::string_view key, int value, std::string* error) {

@@ -42,6 +42,9 @@ public:
     // Writes the kept changes in one atomic replace; true when there were none. A file that
     // cannot be read or written keeps its old contents and the changes are dropped.
     bool Commit(std::string* error = nullptr) const;
+    // Why every write would be refused now (the file is larger than kMaxBytes or cannot be
+    // read), naming the file; "" when writes can go ahead.
+    std::string SaveProblem() const;
 
     // The atoi rule on its own.
     static int ParseInt(std::string_view text);

@@ -1,12 +1,14 @@
 #pragma once
-// CTime, a point in time in seconds, with a clock tests can set; CString with a bounded,
-// printf-style Format whose arguments the compiler checks.
+// CTime, a point in time in seconds, with a clock tests can set. Its users format with
+// CString, which comes along.
 
 #include <cstddef>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/gui/c_string.h"
 
 class CTime {
 public:
@@ -34,16 +36,3 @@ private:
 
 // While set, CTime::GetCurrentTime asks the hook.
 void SetClockHook(std::function<time_t()> clock);
-
-class CString : public std::string {
-public:
-    using std::string::string;
-    CString() = default;
-    CString(std::string s) : std::string(std::move(s)) {}
-
-    // Longer results are cut at this size.
-    static constexpr size_t kMaxFormat = 64 * 1024;
-    void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    int GetLength() const { return static_cast<int>(size()); }
-    bool IsEmpty() const { return empty(); }
-};

@@ -8,6 +8,7 @@
 
 #include "platform/mail/mapi.h"
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace platform::mail {
 
@@ -18,12 +19,6 @@ constexpr size_t kMaxLine = 256;
 
 std::mutex g_errorMutex;
 std::string g_error;
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 template <typename T>
 bool Number(std::string_view s, T& out, T low, T high) {
@@ -78,9 +73,7 @@ bool ServerHost(std::string_view host, std::string& out) {
 }
 
 bool ParseLine(std::string_view line, MailConfig& c, std::string& why) {
-    const size_t blank = line.find(' ');
-    const std::string_view key = line.substr(0, blank);
-    const std::string_view value = blank == std::string_view::npos ? std::string_view() : Trim(line.substr(blank + 1));
+    const auto [key, value] = platform::machine::SplitFirstWord(line);
     if (key == "smtp") {
         const size_t colon = value.rfind(':');
         if (colon == std::string_view::npos || !ServerHost(value.substr(0, colon), c.smtpHost) ||
@@ -128,18 +121,20 @@ bool OpenToOwnerOnly(const std::filesystem::path& path, std::string& error) {
 
 bool ParseMailConfig(std::string_view text, MailConfig& out, std::string& error) {
     MailConfig c;
-    int lineNo = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        ++lineNo;
+    platform::machine::SettingsLines lines(text);
+    platform::machine::KeysSeen seen;
+    for (std::string_view line; lines.Next(line);) {
         std::string why = "line too long";
-        if (line.size() <= kMaxLine) {
-            line = Trim(line);
-            if (line.empty() || line[0] == '#' || ParseLine(line, c, why)) continue;
+        if (lines.Raw().size() <= kMaxLine) {
+            if (line.empty()) continue;
+            // Each "missing" line names its own function; every other switch is given once.
+            const auto [key, value] = platform::machine::SplitFirstWord(line);
+            const std::string which = key == "missing" ? "missing " + std::string(value) : std::string(key);
+            auto twice = seen.Repeated(which, lines.Line());
+            if (twice) why = *twice;
+            else if (ParseLine(line, c, why)) continue;
         }
-        error = "line " + std::to_string(lineNo) + ": " + why;
+        error = lines.Where() + why;
         return false;
     }
     out = std::move(c);

@@ -1,9 +1,12 @@
 #include "platform/messenger/messenger_library.h"
 
+#include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 #include "platform/os/os_info.h"
 
 namespace platform::messenger {
@@ -20,35 +23,57 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 struct Switches {
     bool libraryMissing = false;
     bool functionMissing = false;
     std::set<std::string> unknown;  // lower case
 };
 
-// The whole file or nothing: one bad line ignores it.
-Switches ReadSwitches() {
-    auto text = platform::machine::ReadWholeFile(platform::machine::MachinePath("messenger.conf"), kMaxConfBytes);
-    if (!text) return {};
+std::mutex g_errorMutex;
+std::string g_error;
+
+void SetError(std::string error) {
+    std::lock_guard lock(g_errorMutex);
+    g_error = std::move(error);
+}
+
+// The switches of the text; nullopt with `why` (line and reason) when a line is wrong.
+std::optional<Switches> ParseSwitches(std::string_view text, std::string& why) {
     Switches s;
-    std::string_view rest(*text);
-    while (!rest.empty()) {
-        const size_t end = rest.find('\n');
-        std::string_view line = Trim(rest.substr(0, end));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-        if (line.empty() || line[0] == '#') continue;
-        if (line == "missing library") s.libraryMissing = true;
-        else if (line == "missing function") s.functionMissing = true;
-        else if (line.substr(0, 8) == "unknown " && ValidName(Trim(line.substr(8)))) s.unknown.insert(Lower(Trim(line.substr(8))));
-        else return {};
+    platform::machine::SettingsLines lines(text);
+    platform::machine::KeysSeen seen;
+    for (std::string_view line; lines.Next(line);) {
+        if (line.empty()) continue;
+        const auto [key, value] = platform::machine::SplitFirstWord(line);
+        if (auto twice = seen.Repeated(std::string(key) + ' ' + Lower(value), lines.Line())) {
+            why = lines.Where() + *twice;
+            return std::nullopt;
+        }
+        if (key == "missing" && value == "library") s.libraryMissing = true;
+        else if (key == "missing" && value == "function") s.functionMissing = true;
+        else if (key == "unknown" && ValidName(value)) s.unknown.insert(Lower(value));
+        else {
+            why = lines.Where() + "expected 'missing library', 'missing function' or 'unknown NAME'";
+            return std::nullopt;
+        }
     }
     return s;
+}
+
+// The whole file or nothing: one bad line ignores it, and MessengerConfError says why.
+Switches ReadSwitches() {
+    const auto path = platform::machine::MachinePath("messenger.conf");
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) {
+        SetError({});
+        return {};
+    }
+    std::string why;
+    auto text = platform::machine::ReadWholeFile(path, kMaxConfBytes, &why);
+    std::optional<Switches> s = text ? ParseSwitches(*text, why) : std::nullopt;
+    // A failed read names the file itself.
+    SetError(s ? std::string() : (text ? path.string() + ": " : std::string()) + why + "; the file is ignored");
+    return s ? std::move(*s) : Switches{};
 }
 
 // A zero-terminated UTF-16 name, at most `max` characters; nullopt when longer.
@@ -62,6 +87,11 @@ bool NameOf(const char16_t* name, size_t max, std::u16string& out) {
 }
 
 }  // namespace
+
+std::string MessengerConfError() {
+    std::lock_guard lock(g_errorMutex);
+    return g_error;
+}
 
 struct MessengerLibrary {
     bool functionMissing = false;

@@ -6,9 +6,11 @@
 //   missing library          the library cannot be loaded
 //   missing function         NetMessageBufferSend cannot be bound
 //   unknown NAME             messages to NAME fail with NERR_NameNotFound (2273)
-// A file that cannot be read as a whole is ignored.
+// A switch given twice is refused. A file that cannot be read as a whole (larger than 64 KiB,
+// or a wrong line) is ignored, and MessengerConfError says which file and why.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/messenger/messenger.h"
@@ -23,6 +25,8 @@ struct MessengerLibrary;
 
 // Null for another name or when messenger.conf makes the library missing.
 MessengerLibrary* LoadMessengerLibrary(std::string_view name);
+// Why the last reading of messenger.conf ignored it ("" when it was read or is missing).
+std::string MessengerConfError();
 void FreeMessengerLibrary(MessengerLibrary* library);
 // "NetMessageBufferSend"; null for other names or when the function is switched missing.
 void* GetMessengerProcAddress(MessengerLibrary* library, std::string_view function);

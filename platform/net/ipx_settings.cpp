@@ -1,20 +1,13 @@
 #include "platform/net/ipx_settings.h"
 
-#include <arpa/inet.h>
-
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace platform::net {
 
 namespace {
 
 constexpr size_t kMaxSettingsBytes = 4096;
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 IpxNode NodeOfAddress(uint32_t address) {
     return {0, 0, static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8),
@@ -27,40 +20,29 @@ std::optional<IpxSettings> ParseIpxSettings(std::string_view text, std::string& 
     IpxSettings s;
     s.segment = platform::machine::MachinePath("ipx-segment");
     bool nodeGiven = false;
-    size_t lineNumber = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++lineNumber;
-        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        line = Trim(line);
-        if (line.empty()) continue;
-        auto bad = [&](const std::string& why) {
-            error = "ipx line " + std::to_string(lineNumber) + ": " + why;
-            return std::nullopt;
-        };
-        const auto eq = line.find('=');
-        if (eq == std::string_view::npos) return bad("expected KEY = VALUE");
-        const std::string_view key = Trim(line.substr(0, eq));
-        const std::string value(Trim(line.substr(eq + 1)));
+    const auto take = [&](std::string_view key, std::string_view text, std::string& why) {
+        const std::string value(text);
         if (key == "network") {
-            if (!ParseHex(value, s.network.data(), s.network.size())) return bad("the network has 8 hex digits");
+            if (!ParseHex(value, s.network.data(), s.network.size())) why = "the network has 8 hex digits";
         } else if (key == "node") {
             if (!ParseHex(value, s.node.data(), s.node.size()) || s.node == IpxNode{} || s.node == IPX_BROADCAST_NODE)
-                return bad("the node has 12 hex digits and is neither zero nor the broadcast node");
+                why = "the node has 12 hex digits and is neither zero nor the broadcast node";
             nodeGiven = true;
         } else if (key == "segment") {
-            if (value.empty() || value[0] != '/') return bad("the segment must be an absolute directory");
+            if (value.empty() || value[0] != '/') why = "the segment must be an absolute directory";
             s.segment = value;
         } else if (key == "address") {
-            in_addr a{};
-            if (::inet_pton(AF_INET, value.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127)
-                return bad("the address must be a loopback address (127.x.y.z)");
-            s.address = ntohl(a.s_addr);
+            const auto address = platform::machine::LoopbackAddress(value);
+            if (!address) why = "the address must be a loopback address (127.x.y.z)";
+            s.address = address.value_or(s.address);
         } else {
-            return bad("unknown key '" + std::string(key) + "'");
+            why = "unknown key '" + std::string(key) + "'";
         }
+        return why.empty();
+    };
+    if (!platform::machine::ReadKeyValues(text, take, error)) {
+        error = "ipx " + error;
+        return std::nullopt;
     }
     if (!nodeGiven) s.node = NodeOfAddress(s.address);
     return s;

@@ -1,12 +1,12 @@
 #include "platform/netbios/netbios.h"
 
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <memory>
 #include <mutex>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 #include "platform/netbios/adapter.h"
 
 namespace platform::netbios {
@@ -15,12 +15,6 @@ namespace {
 
 constexpr size_t kMaxSettingsBytes = 4096;
 constexpr size_t kMaxComputerName = 15;
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 std::string HostComputerName() {
     char name[256] = {};
@@ -60,37 +54,26 @@ std::optional<AdapterSettings> ParseAdapterSettings(std::string_view text, std::
     AdapterSettings s;
     s.segment = platform::machine::MachinePath("netbios-segment");
     s.computer = HostComputerName();
-    size_t lineNumber = 0;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
-        ++lineNumber;
-        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        line = Trim(line);
-        if (line.empty()) continue;
-        const auto eq = line.find('=');
-        auto bad = [&](const std::string& why) {
-            error = "netbios line " + std::to_string(lineNumber) + ": " + why;
-            return std::nullopt;
-        };
-        if (eq == std::string_view::npos) return bad("expected KEY = VALUE");
-        const std::string_view key = Trim(line.substr(0, eq));
-        const std::string value(Trim(line.substr(eq + 1)));
+    const auto take = [&s](std::string_view key, std::string_view text, std::string& why) {
+        const std::string value(text);
         if (key == "segment") {
-            if (value.empty() || value[0] != '/') return bad("the segment must be an absolute directory");
+            if (value.empty() || value[0] != '/') why = "the segment must be an absolute directory";
             s.segment = value;
         } else if (key == "address") {
-            in_addr a{};
-            if (::inet_pton(AF_INET, value.c_str(), &a) != 1 || (ntohl(a.s_addr) >> 24) != 127)
-                return bad("the address must be a loopback address (127.x.y.z)");
-            s.address = ntohl(a.s_addr);
+            const auto address = platform::machine::LoopbackAddress(value);
+            if (!address) why = "the address must be a loopback address (127.x.y.z)";
+            s.address = address.value_or(s.address);
         } else if (key == "computer") {
-            if (!ValidComputerName(value)) return bad("a computer name has 1 to 15 letters, digits, '-' or '_'");
+            if (!ValidComputerName(value)) why = "a computer name has 1 to 15 letters, digits, '-' or '_'";
             s.computer = value;
         } else {
-            return bad("unknown key '" + std::string(key) + "'");
+            why = "unknown key '" + std::string(key) + "'";
         }
+        return why.empty();
+    };
+    if (!platform::machine::ReadKeyValues(text, take, error)) {
+        error = "netbios " + error;
+        return std::nullopt;
     }
     return s;
 }

@@ -13,9 +13,12 @@
 #include <unistd.h>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 namespace platform::os {
 namespace {
+
+using platform::machine::Trim;
 
 constexpr size_t kMaxFileBytes = 64 * 1024;
 constexpr size_t kMaxLine = 256;
@@ -35,12 +38,6 @@ void SetError(std::string e) {
     g_error = std::move(e);
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
-
 std::optional<uint64_t> Number(std::string_view s, uint64_t max) {
     int base = 10;
     if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
@@ -56,25 +53,7 @@ std::optional<uint64_t> Number(std::string_view s, uint64_t max) {
 // Parses the whole file; nullopt (with `error`) when any line is wrong.
 std::optional<Override> ParseOverride(std::string_view text, const std::string& file, std::string& error) {
     Override o;
-    int lineNo = 0;
-    auto bad = [&](const std::string& what) {
-        error = file + ": line " + std::to_string(lineNo) + ": " + what + "; the file is ignored";
-        return std::nullopt;
-    };
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNo;
-        if (line.size() > kMaxLine) return bad("line too long");
-        line = Trim(line);
-        if (line.empty() || line[0] == '#') continue;
-        size_t eq = line.find('=');
-        if (eq == std::string_view::npos) return bad("expected 'key = value'");
-        std::string_view key = Trim(line.substr(0, eq));
-        std::string_view value = Trim(line.substr(eq + 1));
+    const auto take = [&o](std::string_view key, std::string_view value, std::string& why) {
         auto num = [&](std::optional<uint64_t>& field, uint64_t max) -> bool {
             field = Number(value, max);
             return field.has_value();
@@ -113,9 +92,15 @@ std::optional<Override> ParseOverride(std::string_view text, const std::string& 
                 p = q + 1;
             }
         } else {
-            return bad("unknown key '" + std::string(key) + "'");
+            why = "unknown key '" + std::string(key) + "'";
+            return false;
         }
-        if (!ok) return bad("bad value '" + std::string(value) + "' for " + std::string(key));
+        if (!ok) why = "bad value '" + std::string(value) + "' for " + std::string(key);
+        return ok;
+    };
+    if (!platform::machine::ReadKeyValues(text, take, error, kMaxLine)) {
+        error = file + ": " + error + "; the file is ignored";
+        return std::nullopt;
     }
     return o;
 }

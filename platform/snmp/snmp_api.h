@@ -18,18 +18,12 @@
 #include <cstddef>
 #include <cstdint>
 
-typedef int BOOL;
+#include "platform/os/win_bool.h"
+
 typedef uint8_t BYTE;
 typedef unsigned int UINT;
 typedef uint32_t DWORD;
 typedef void* HANDLE;
-
-#ifndef TRUE
-#define TRUE 1
-#endif
-#ifndef FALSE
-#define FALSE 0
-#endif
 
 typedef int32_t AsnInteger32;
 typedef uint32_t AsnUnsigned32;

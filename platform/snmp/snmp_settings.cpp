@@ -1,6 +1,7 @@
 #include "platform/snmp/snmp_settings.h"
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/settings_line.h"
 
 #include <arpa/inet.h>
 #include <charconv>
@@ -14,24 +15,6 @@ constexpr size_t MaxSettingsBytes = 64 * 1024;
 constexpr size_t MaxCommunities = 64;
 constexpr size_t MaxTrapSinks = 32;
 constexpr size_t MaxCommunityLength = 255;
-
-std::vector<std::string_view> Words(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
-        if (i > start) words.push_back(line.substr(start, i - start));
-    }
-    return words;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
 
 bool ValidCommunity(std::string_view name) {
     if (name.empty() || name.size() > MaxCommunityLength) return false;
@@ -77,25 +60,23 @@ bool ParseAddressPort(std::string_view text, std::array<uint8_t, 4>& address, ui
 
 bool ParseSettings(std::string_view text, SnmpHostSettings& out, std::string& error) {
     SnmpHostSettings settings;
-    size_t lineNumber = 0;
-    while (!text.empty()) {
-        ++lineNumber;
-        size_t nl = text.find('\n');
-        std::string_view line = text.substr(0, nl);
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
-        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        line = Trim(line);
+    platform::machine::SettingsLines lines(text);
+    platform::machine::KeysSeen seen;
+    for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         auto fail = [&](const std::string& what) {
-            error = "line " + std::to_string(lineNumber) + ": " + what;
+            error = lines.Where() + what;
             return false;
         };
-        std::vector<std::string_view> w = Words(line);
+        std::vector<std::string_view> w = platform::machine::SplitWords(line);
+        // Communities and trap sinks are lists; where requests are taken and the agent, one each.
+        if (w[0] == "listen" || w[0] == "agent")
+            if (auto twice = seen.Repeated(w[0], lines.Line())) return fail(*twice);
         if (w[0] == "listen") {
             if (w.size() != 2 || !ParseAddressPort(w[1], settings.listenAddress, settings.listenPort))
                 return fail("expected \"listen ADDRESS:PORT\"");
         } else if (w[0] == "agent") {
-            std::string_view path = Trim(line.substr(5));
+            std::string_view path = platform::machine::Trim(line.substr(5));
             if (path.empty()) return fail("expected \"agent PATH\"");
             settings.agentPath = std::string(path);
         } else if (w[0] == "community") {

@@ -181,7 +181,7 @@ TEST(NetBiosClientFaults, BadRepliesAreNotCopiedAndEndTheSession) {
         // After a broken exchange the session is gone: no stray reply is taken for the next.
         EXPECT_EQ(ca::GetControllerCount(n) != ca::RESULT_OK, c.sessionEnds) << c.what;
     }
-    ca::AccessExit();
+    (void)ca::AccessExit();  // the cases above left the session broken on purpose
     ca::ResetTransportTable();
 }
 

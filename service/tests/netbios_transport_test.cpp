@@ -207,7 +207,7 @@ TEST(NetBiosEndToEnd, DiscoveryLoginRequestsAndStop) {
     EXPECT_TRUE(two.Stop(2s));
     EXPECT_TRUE(one.Stop(2s));
     EXPECT_NE(ca::GetControllerCount(controllers), ca::RESULT_OK);
-    ca::AccessExit();
+    (void)ca::AccessExit();
     ca::ResetTransportTable();
 }
 

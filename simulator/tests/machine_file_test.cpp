@@ -96,6 +96,27 @@ controller = 4
     EXPECT_EQ(WriteMachine(again), WriteMachine(m));
 }
 
+TEST(MachineFile, ACommentMayFollowAValueButNeverCutsAQuotedText) {
+    auto text = SampleText("default");
+    ASSERT_TRUE(text);
+    std::string edited = *text;
+    const std::string from = "raid_flags = 0x33\n";
+    const size_t at = edited.find(from);
+    ASSERT_NE(at, std::string::npos);
+    const std::string to = "raid_flags = 0x21   # RAID-0 and RAID-5 only\nname = \"A#1 \\\" #2\"  # renamed\n";
+    edited.replace(at, from.size(), to);
+    // The sample's own name line goes, so that the key stays given once.
+    const size_t name = edited.find("\nname = ", at + to.size() - 1);
+    ASSERT_NE(name, std::string::npos);
+    edited.erase(name + 1, edited.find('\n', name + 1) - name);
+    Machine m;
+    std::string error;
+    ASSERT_TRUE(ParseMachine(edited, m, error)) << error;
+    const Controller& c = m.controllers.begin()->second;
+    EXPECT_EQ(c.raidFlags, 0x21);
+    EXPECT_EQ(c.name, "A#1 \" #2");
+}
+
 TEST(MachineFile, MalformedFilesAreRefusedWithTheLine) {
     const std::string head = "[machine]\nplatform = nt\n";
     struct Case {

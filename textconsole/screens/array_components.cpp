@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "model/controller_description.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_screens.h"
@@ -92,7 +93,7 @@ int ShowComponentList(model::CController& c, int arrayIndex, int& lastFlagged, b
 }
 
 bool IsRaid10Convertible(const model::CController& c, const model::CArrayDrive& a) {
-    if ((c.raidFlags & 0x02) == 0 || a.record.level() != 0 || a.logicalIndices.empty()) return false;
+    if ((c.raidFlags & model::RAID_FLAG_RAID10) == 0 || a.record.level() != 0 || a.logicalIndices.empty()) return false;
     for (size_t i = 0; i < a.logicalIndices.size(); ++i) {
         const model::CLogicalDrive* ld = ComponentDrive(c, a, i);
         if (!ld || ld->mirrorIndex < 0) return false;

@@ -3,7 +3,6 @@
 #include "model/array_record.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
-#include "textconsole/controller_screens.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/drive_texts.h"

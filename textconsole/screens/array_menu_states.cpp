@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/array_record.h"
+#include "model/controller_description.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/screen_support.h"
 
@@ -81,10 +82,10 @@ ItemStates ArrayDriveMenuStates(const model::CController& c, const model::CArray
 
 std::vector<int> CreateArrayLevels(const model::CController& c, int n, int mirrors) {
     std::vector<int> levels;
-    if ((c.raidFlags & 0x20) != 0 && n > 2) levels.push_back(5);
-    if ((c.raidFlags & 0x10) != 0 && n >= 3) levels.push_back(4);
-    if ((c.raidFlags & 0x01) != 0) levels.push_back(0);
-    if ((c.raidFlags & 0x02) != 0 && n % 2 == 0 && ((mirrors == 0 && n >= 4) || (mirrors == 1 && n >= 3)))
+    if ((c.raidFlags & model::RAID_FLAG_RAID5) != 0 && n > 2) levels.push_back(5);
+    if ((c.raidFlags & model::RAID_FLAG_RAID4) != 0 && n >= 3) levels.push_back(4);
+    if ((c.raidFlags & model::RAID_FLAG_RAID0) != 0) levels.push_back(0);
+    if ((c.raidFlags & model::RAID_FLAG_RAID10) != 0 && n % 2 == 0 && ((mirrors == 0 && n >= 4) || (mirrors == 1 && n >= 3)))
         levels.push_back(10);
     if (c.raid1 != 0 && mirrors == 0) levels.push_back(1);
     std::sort(levels.begin(), levels.end());
@@ -93,9 +94,9 @@ std::vector<int> CreateArrayLevels(const model::CController& c, int n, int mirro
 
 std::vector<int> ChangeRaidTypeLevels(const model::CController& c, int level) {
     std::vector<int> levels;
-    if (level != 0 && (c.raidFlags & 0x01) != 0) levels.push_back(0);
-    if (level != 10 && level != 4 && (c.raidFlags & 0x10) != 0) levels.push_back(4);
-    if (level != 10 && level != 5 && (c.raidFlags & 0x20) != 0) levels.push_back(5);
+    if (level != 0 && (c.raidFlags & model::RAID_FLAG_RAID0) != 0) levels.push_back(0);
+    if (level != 10 && level != 4 && (c.raidFlags & model::RAID_FLAG_RAID4) != 0) levels.push_back(4);
+    if (level != 10 && level != 5 && (c.raidFlags & model::RAID_FLAG_RAID5) != 0) levels.push_back(5);
     return levels;
 }
 

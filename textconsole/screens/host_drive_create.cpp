@@ -6,6 +6,7 @@
 #include <set>
 
 #include "access/byte_order.h"
+#include "model/controller_description.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
@@ -102,7 +103,7 @@ uint32_t DataDrives(int level, uint32_t drives) {
 // the failing object's error box has been shown.
 bool BuildDrive(model::CController& c, std::vector<int> devices, int type, int builderIndex, int& newNumber) {
     MarkChanged(c);
-    const bool arrayStripe = (c.raidFlags & 0x01) != 0;
+    const bool arrayStripe = (c.raidFlags & model::RAID_FLAG_RAID0) != 0;
     model::CDriveBuilder& first = c.builders[static_cast<size_t>(builderIndex)];
     newNumber = first.number;
     if (type == 1 || (type == 2 && !arrayStripe)) {
@@ -295,7 +296,7 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
     const size_t n = devices.size();
     // Every disk of the array types becomes a drive of its own; so does each disk of a
     // RAID-0 built through the array path.
-    const bool perDiskDrives = type >= 3 || (type == 2 && (c.raidFlags & 0x01) != 0);
+    const bool perDiskDrives = type >= 3 || (type == 2 && (c.raidFlags & model::RAID_FLAG_RAID0) != 0);
     if (c.builders.empty() || (perDiskDrives && c.builders.size() < n)) {
         ShowMessage(GetMessageText("M4035"));
         return false;

@@ -1,5 +1,6 @@
 #include "textconsole/screens/menu_states.h"
 
+#include "model/controller_description.h"
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/screen_support.h"
 
@@ -17,12 +18,12 @@ constexpr size_t kLockByteOffline = 321;
 }  // namespace
 
 bool HostDriveTypeEnabled(const model::CController& c, int type, int n) {
-    const bool raid45 = (c.raidFlags & 0x30) != 0;
-    const bool raid10 = (c.raidFlags & 0x02) != 0;
+    const bool raid45 = (c.raidFlags & model::RAID_FLAGS_RAID45) != 0;
+    const bool raid10 = (c.raidFlags & model::RAID_FLAG_RAID10) != 0;
     switch (type) {
         case 0: return n >= 1;
         case 1: return n >= 2 && c.chaining != 0;
-        case 2: return n >= 2 && (c.raid0 != 0 || (c.raidFlags & 0x01) != 0);
+        case 2: return n >= 2 && (c.raid0 != 0 || (c.raidFlags & model::RAID_FLAG_RAID0) != 0);
         case 3: return n >= 2 && c.raid1 != 0;
         case 4: return n >= 3 && c.raid1 != 0;
         case 5: case 7: return n >= 3 && raid45;

@@ -69,7 +69,7 @@ void CDriverStatWindow::Run() {
             return;
         }
         // A failed read keeps the values shown.
-        ctrlaccess::ReadDriverStatistics(static_cast<uint16_t>(controller_->number), record_);
+        (void)ctrlaccess::ReadDriverStatistics(static_cast<uint16_t>(controller_->number), record_);
         FlushBatch batch;
         Draw();
         ++samples_;

@@ -26,6 +26,7 @@ public:
     std::vector<std::deque<OperationProgress>> progress;
     std::vector<std::pair<std::string, std::string>> reports;  // file, heading
     int polls = 0;
+    std::vector<MainMenuItem> screensRun;  // each screen asked for, in order
 
     ControllerFields Fields() override { return fields; }
     ctrlaccess::ResultCode Status() override { return status; }
@@ -51,6 +52,10 @@ public:
         OperationProgress p = progress[i].front();
         progress[i].pop_front();
         return p;
+    }
+    bool RunScreen(MainMenuItem item) override {
+        screensRun.push_back(item);
+        return true;
     }
     bool WriteReport(const std::string& fileName, const std::string& heading) override {
         reports.emplace_back(fileName, heading);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "platform/machine/machine_root.h"
 
 #include "dialog_fixture.h"
 #include "fake_model.h"
@@ -146,6 +149,28 @@ TEST_F(MachineConnectionTest, RemoteFailuresAskBeforeTryingAgainAndEndWithTheNot
         }
         EXPECT_TRUE(rec.EverShown("Could not connect to remote computer"));
     }
+}
+
+TEST_F(MachineConnectionTest, AHostsFileOverItsLimitIsNamedBeforeNoMachinesFound) {
+    FakeTransport& sockets = AddSockets();
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(platform::machine::MachinePath("hosts"),
+                                                   "127.0.0.2 server1\n" + std::string(5 << 20, '#')));
+    Keys({KEY_DOWN, KEY_ENTER, KEY_ENTER});
+    Type("server1");
+    Keys({KEY_ENTER, 'n', KEY_ENTER});  // the file's box, no retry, the closing notice
+    EXPECT_EQ(ConnectToMachine(*session), nullptr);
+    ASSERT_EQ(sockets.namesAsked.size(), 1u);
+    EXPECT_TRUE(rec.EverShown("hosts is larger than 65536 bytes and is ignored"));
+    EXPECT_TRUE(rec.EverShown("No machines found!"));
+    // Without the file there is nothing to explain.
+    std::filesystem::remove(platform::machine::MachinePath("hosts"));
+    rec.screens.clear();
+    Keys({KEY_DOWN, KEY_ENTER, KEY_ENTER});
+    Type("server1");
+    Keys({'n', KEY_ENTER});
+    EXPECT_EQ(ConnectToMachine(*session), nullptr);
+    EXPECT_FALSE(rec.EverShown("is larger than"));
+    EXPECT_TRUE(rec.EverShown("No machines found!"));
 }
 
 TEST(LoginTitle, NamesLoseTheirDomainAddressesStayWhole) {

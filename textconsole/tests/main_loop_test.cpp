@@ -13,7 +13,6 @@
 #include "textconsole/build_progress.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/con_list.h"
-#include "textconsole/controller_screens.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screen_setup.h"
@@ -219,23 +218,24 @@ TEST_F(MainLoopTest, FailedRescanShowsTheErrorOnce) {
 TEST_F(MainLoopTest, OldFirmwareAsksForAnUpgrade) {
     Controller(0).fields.firmwareVersion = 0x021E;  // x.30
     Controller(0).fields.firmwareBuild = 0x0020FFFF;
-    // The question (yes), the not-yet-available notice of the update, Esc, quit.
-    Keys({KEY_ENTER, 'y', ' ', KEY_ESC, 'y'});
+    // The question (yes): the update's screen; Esc, quit.
+    Keys({KEY_ENTER, 'y', KEY_ESC, 'y'});
     EXPECT_EQ(Run({}), EXIT_OK);
     EXPECT_EQ(rec.FirstReadShowing("This setup utility cannot be used with this Firmware version."), 1);
-    EXPECT_EQ(rec.FirstReadShowing(kNotAvailableText), 2);
+    EXPECT_EQ(Controller(0).screensRun, std::vector<MainMenuItem>{SCREEN_FIRMWARE_UPDATE});
     EXPECT_EQ(rec.FirstReadShowing("Express Setup"), -1);  // no main menu on that firmware
 }
 
-TEST_F(MainLoopTest, MenuItemsOpenTheNotYetAvailableNotice) {
-    // Hot keys of the Express menu: Host drives, Repair, Statistics, Events, Disk info, Save.
-    Keys({KEY_ENTER, 'h', ' ', 'r', ' ', 't', ' ', 'e', ' ', 'd', ' ', 's', ' ', KEY_ESC, KEY_ESC, 'y'});
+TEST_F(MainLoopTest, MenuItemsOpenTheirScreensInBothMenus) {
+    // Hot keys of the Express menu: Host drives, Repair, Statistics, Events, Disk info, Save;
+    // then F4 and the four items only the Advanced menu has.
+    Keys({KEY_ENTER, 'h', 'r', 't', 'e', 'd', 's', KEY_F4, 'c', 'p', 'l', 'a', KEY_ESC, KEY_ESC, 'y'});
     EXPECT_EQ(Run({}), EXIT_OK);
-    int notices = 0;
-    for (const auto& screen : rec.screens)
-        for (const auto& row : screen)
-            if (row.find(kNotAvailableText) != std::string::npos) ++notices;
-    EXPECT_EQ(notices, 6);
+    EXPECT_EQ(Controller(0).screensRun,
+              (std::vector<MainMenuItem>{MENU_CONFIGURE_HOST_DRIVES, MENU_REPAIR_ARRAY_DRIVES, MENU_VIEW_STATISTICS,
+                                         MENU_VIEW_EVENTS, MENU_VIEW_HARD_DISK_INFO, MENU_SAVE_INFORMATION,
+                                         MENU_CONFIGURE_CONTROLLER, MENU_CONFIGURE_PHYSICAL_DEVICES,
+                                         MENU_CONFIGURE_LOGICAL_DRIVES, MENU_CONFIGURE_ARRAY_DRIVES}));
     EXPECT_EQ(con.KeysLeft(), 0u);
 }
 

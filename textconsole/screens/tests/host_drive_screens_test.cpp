@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "model/controller_description.h"
 #include "simulator/sim_api.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_table.h"
@@ -97,7 +98,7 @@ TEST_F(HostDriveScreensTest, RemoveLeavesTheMaintenanceItEntered) {
 
 TEST_F(HostDriveScreensTest, Raid0ThroughTheArrayPathNeedsABuilderPerDisk) {
     Open("default");
-    ASSERT_NE(controller->raidFlags & 0x01, 0);
+    ASSERT_NE(controller->raidFlags & model::RAID_FLAG_RAID0, 0);
     while (controller->builders.size() > 1) controller->builders.pop_back();
     Keys({'a'});
     EXPECT_FALSE(BuildHostDrive(*controller, {Device(0, 5), Device(1, 3)}, 2));

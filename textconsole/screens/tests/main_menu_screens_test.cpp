@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "textconsole/console_globals.h"
-#include "textconsole/controller_screens.h"
 #include "textconsole/main_loop.h"
 #include "textconsole/model_binding.h"
 #include "textconsole/screens/tests/screen_fixture.h"
@@ -25,7 +24,6 @@ TEST_F(MainMenuScreensTest, ItemsZeroTwoAndThreeOpenTheirScreens) {
     EXPECT_TRUE(rec.EverShown(" Select Host Drive "));
     EXPECT_TRUE(rec.EverShown(" Select Physical Drive "));
     EXPECT_TRUE(rec.EverShown(" Select Logical Drive "));
-    EXPECT_FALSE(rec.EverShown(kNotAvailableText));
     const int express = rec.FirstReadShowing(" Express Setup ");
     const int hostList = rec.FirstReadShowing(" Select Host Drive ");
     ASSERT_GE(express, 0);
