@@ -89,6 +89,16 @@ int ChooseNewComponent(model::CController& c, int number) {
     return ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, false);
 }
 
+// A later pass refused: the array keeps what the passes before made of it, which the user
+// must know, as the level asked for was not reached.
+void SayWhereTheArrayStays(model::CController& c, int number, int pass, int passes) {
+    model::CArrayDrive* a = ArrayNumbered(c, number);
+    std::string text = twin::FormatString("Pass %d of %d of the level change did not start.", pass, passes);
+    if (a && Busy([&] { return a->Refresh(); }))
+        text += twin::FormatString("\nArray Drive %d stays %s, as the first pass left it.", number, a->levelText.data());
+    ShowMessage(text, true);
+}
+
 bool Rescanned(model::CController& c) {
     if (Busy([&] { return c.Rescan(); })) return true;
     ErrorBox(c.status);
@@ -107,7 +117,10 @@ bool RunExpansion(model::CController& c, int arrayIndex, int target) {
         model::CArrayDrive* a = ArrayNumbered(c, number);
         if (!a) return false;
         int percent = 0;
-        if (!StartPass(c, *a, passes[static_cast<size_t>(i)], percent)) return false;
+        if (!StartPass(c, *a, passes[static_cast<size_t>(i)], percent)) {
+            if (i > 0) SayWhereTheArrayStays(c, number, i + 1, count);
+            return false;
+        }
         MarkChanged(c);
         if (percent < 100) {
             const PassWatch w = WatchPass(*a, i + 1, count);

@@ -6,9 +6,12 @@
 
 #include <cstdio>
 
+#include "access/result_code.h"
 #include "model/array_drive.h"
 #include "simulator/event_api.h"
+#include "simulator/sim_api.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/library_error.h"
 #include "textconsole/model_binding.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
@@ -210,6 +213,36 @@ TEST_F(ArrayProgressWindowTest, RaidZeroToRaidFiveRunsTwoPassesAndRenamesTheArra
     ASSERT_EQ(controller->arrayDrives.size(), 1u);
     EXPECT_EQ(controller->arrayDrives[0].record.level(), 5);
     EXPECT_EQ(controller->arrayDrives[0].record.name(), "RAID5");
+}
+
+// The controller still refuses the second pass: its error box, then in words where the array
+// stays, as the first pass left it.
+TEST_F(ArrayProgressWindowTest, ARefusedSecondPassSaysWhereTheArrayStays) {
+    constexpr uint32_t kMigrate = 0x1000002A;
+    constexpr uint16_t kFailed = 0x0F;
+    Open("default", {{"level = 5", "level = 0"},
+                     {"name = \"RAID5\"", "name = \"RAID0\""},
+                     {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
+    FollowConsoleClock();
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kMigrate, kFailed, 0));
+    Keys({'5', Enter, 'y'});
+    for (int s = 60; s < 1200; s += 60) con.PushKey('x', At(s));
+    ChangeRaidType(*controller, 0);
+    const int pass1 = rec.FirstReadShowing(" Progress Information Pass 1/2 ");
+    ASSERT_GE(pass1, 0) << Screens();
+    EXPECT_LT(rec.FirstReadShowing(" Progress Information Pass 2/2 "), 0) << "a second pass ran";
+    const int said = rec.FirstReadShowing("Pass 2 of 2 of the level change did not start.");
+    ASSERT_GT(said, pass1) << Screens();
+    const std::string error = LibraryErrorText(ctrlaccess::MakeResult(ctrlaccess::LAYER_CONTROLLER, kFailed));
+    const int refusal = rec.FirstReadShowing(error.substr(0, error.find('\n')), static_cast<size_t>(pass1));
+    EXPECT_GT(refusal, pass1) << "the refusal's text: " << error;
+    EXPECT_LT(refusal, said) << "the words after the error box";
+    EXPECT_GE(rec.FirstReadShowing("Array Drive 1 stays RAID-4, as the first pass left it.", static_cast<size_t>(said)), said)
+        << Screens();
+    ASSERT_TRUE(controller->Rescan());
+    EXPECT_EQ(controller->arrayDrives[0].record.level(), 4);
+    EXPECT_EQ(controller->arrayDrives[0].logicalIndices.size(), 5u);
+    EXPECT_EQ(controller->arrayDrives[0].record.name(), "RAID0") << "the name of a level not reached";
 }
 
 TEST_F(ArrayProgressWindowTest, ParityVerifyRunsToM5009) {
