@@ -13,26 +13,10 @@ client="$work/client"
 mkdir -p "$server" "$client"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_tmux.sh"
 
-on_server() { env RAIDSUITE_ROOT="$server" "$bin/$1" "${@:2}"; }
-stop_server() { on_server svcctl --timeout 10 stop Ombrix >/dev/null 2>&1 || on_server svcctl --timeout 10 kill Ombrix >/dev/null 2>&1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/remote_server.sh"
 trap 'stop_server; cleanup' EXIT
 
-# The server: the default sample, one administrator, dolvane on an address of its own.
-address="127.$((60 + $$ % 150)).$((1 + RANDOM % 254)).$((2 + RANDOM % 250))"
-port=$(python3 -c 'import socket,sys; s=socket.socket(); s.bind((sys.argv[1], 0)); print(s.getsockname()[1])' "$address") \
-  || { echo "FAIL: no free port on $address"; exit 1; }
-services='HKLM\SYSTEM\CurrentControlSet\Services'
-users="$services\\Ombrix\\Parameters\\IOCTLSrv"
-setup_ok=1
-on_server ctrlsim init --sample default --force >/dev/null || setup_ok=0
-on_server regtool create "$services\\zozarad" >/dev/null || setup_ok=0
-on_server regtool set "$users" user_0 sz admin >/dev/null || setup_ok=0
-on_server regtool set "$users" passwd_0 sz Secret >/dev/null || setup_ok=0
-on_server regtool set "$users" access_0 dword 0 >/dev/null || setup_ok=0
-on_server dolvane -i >/dev/null || setup_ok=0
-printf 'address = %s\nport = %s\n' "$address" "$port" > "$server/network"
-on_server svcctl start Ombrix | grep -q "Ombrix: RUNNING" || setup_ok=0
-[ $setup_ok = 1 ] || { echo "FAIL: the server machine could not be set up"; exit 1; }
+start_remote_server
 
 # The client: a machine without controllers of its own, and the server's name.
 env RAIDSUITE_ROOT="$client" "$bin/ctrlsim" init --sample none --force >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
