@@ -80,8 +80,8 @@ TEST(ReadmeExamples, MailConf) {
     platform::mail::MailConfig c;
     std::string error;
     ASSERT_TRUE(platform::mail::ParseMailConfig(text, c, error)) << error;
-    EXPECT_EQ(c.smtpHost, "127.0.0.1");
-    EXPECT_EQ(c.smtpPort, 2525);
+    EXPECT_EQ(c.smtpHost, "mail.example.org");
+    EXPECT_EQ(c.smtpPort, 25);
     EXPECT_EQ(c.timeoutMs, 10000);
     EXPECT_TRUE(c.libraryMissing);
     EXPECT_EQ(c.missingFunctions, (std::set<std::string>{"MAPISendMail"}));
