@@ -155,6 +155,12 @@ function(raidsuite_tsan_wanted out)
   set(${out} ${RAIDSUITE_HAVE_TSAN} PARENT_SCOPE)
 endfunction()
 
+# The compile settings of every ThreadSanitizer target.
+function(raidsuite_tsan_compile target)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE -O1 -fsanitize=thread -fno-omit-frame-pointer)
+endfunction()
+
 # raidsuite_add_tsan_objects(<target> SOURCES <files...> [LIBS <libs...>])
 # Sources compiled once under ThreadSanitizer for several raidsuite_add_tsan_gtest programs,
 # which name the target in their LIBS (each links the objects itself: an object library's
@@ -166,8 +172,7 @@ function(raidsuite_add_tsan_objects target)
     return()
   endif()
   add_library(${target} OBJECT ${ARG_SOURCES})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE -O1 -fsanitize=thread -fno-omit-frame-pointer)
+  raidsuite_tsan_compile(${target})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS})
 endfunction()
 
@@ -178,8 +183,7 @@ function(raidsuite_add_tsan_gtest target)
     return()
   endif()
   add_executable(${target} ${ARG_SOURCES})
-  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(${target} PRIVATE -O1 -fsanitize=thread -fno-omit-frame-pointer)
+  raidsuite_tsan_compile(${target})
   target_link_options(${target} PRIVATE -fsanitize=thread)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_machine_per_test_root
                         GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
