@@ -78,6 +78,69 @@ else()
 endif()
 option(RAIDSUITE_TEST_PCH "Precompile the GoogleTest headers for the test programs" ${raidsuite_pch_default})
 
+# The standard headers most library sources include take over half of their compile time:
+# they are precompiled once per build and every library compiled with the common settings
+# reuses them (raidsuite_precompile_library_headers, called once every folder is added).
+# ThreadSanitizer objects and the Qt library have settings of their own and are left out.
+# GCC before 13 drops the diagnostic pragmas of the standard library's headers from a
+# precompiled header, so the false array-bounds and string-overread warnings that libstdc++
+# silences in its inlined string code come back: with such a compiler only sanitizer builds
+# precompile them, and do without those three warnings, AddressSanitizer checking every such
+# access as it runs; the normal build keeps the warnings.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(raidsuite_pch_loses_pragmas ON)
+else()
+  set(raidsuite_pch_loses_pragmas OFF)
+endif()
+if(raidsuite_pch_default AND (RAIDSUITE_SANITIZE OR NOT raidsuite_pch_loses_pragmas))
+  set(raidsuite_lib_pch_default ON)
+else()
+  set(raidsuite_lib_pch_default OFF)
+endif()
+option(RAIDSUITE_LIB_PCH "Precompile the common standard headers for the libraries" ${raidsuite_lib_pch_default})
+
+function(raidsuite_library_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    raidsuite_library_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+function(raidsuite_pch_warnings target)
+  if(raidsuite_pch_loses_pragmas)
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
+  endif()
+endfunction()
+
+function(raidsuite_precompile_library_headers)
+  if(NOT RAIDSUITE_LIB_PCH)
+    return()
+  endif()
+  add_library(raidsuite_lib_pch STATIC ${CMAKE_SOURCE_DIR}/cmake/library_headers.cpp)
+  target_precompile_headers(raidsuite_lib_pch PRIVATE
+    <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <cstdio> <cstring> <filesystem>
+    <fstream> <functional> <map> <memory> <mutex> <optional> <set> <span> <sstream> <string>
+    <string_view> <thread> <vector>)
+  raidsuite_library_targets(${CMAKE_SOURCE_DIR} targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC|OBJECT)_LIBRARY$" OR target STREQUAL "raidsuite_lib_pch")
+      continue()
+    endif()
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    get_target_property(libs ${target} LINK_LIBRARIES)
+    if(own OR "${options}" MATCHES "sanitize=thread" OR "${libs}" MATCHES "Qt6::")
+      continue()
+    endif()
+    target_precompile_headers(${target} REUSE_FROM raidsuite_lib_pch)
+    raidsuite_pch_warnings(${target})
+  endforeach()
+endfunction()
+
 function(raidsuite_use_test_pch target)
   if(NOT RAIDSUITE_TEST_PCH)
     return()
@@ -89,7 +152,8 @@ function(raidsuite_use_test_pch target)
     target_compile_options(raidsuite_test_pch PRIVATE -O0)
     target_link_libraries(raidsuite_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     set_target_properties(raidsuite_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_precompile_headers(raidsuite_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    target_precompile_headers(raidsuite_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <array> <chrono> <cstring> <filesystem> <fstream> <optional> <span> <thread>)
   endif()
   target_precompile_headers(${target} REUSE_FROM raidsuite_test_pch)
 endfunction()

@@ -1,2 +1,2 @@
-// Holds the precompiled GoogleTest headers that every test program reuses (RaidSuite.cmake);
-// GoogleTest's own main makes it a program.
+// Holds the precompiled GoogleTest headers, and the standard headers most tests include, that
+// every test program reuses (RaidSuite.cmake); GoogleTest's own main makes it a program.
