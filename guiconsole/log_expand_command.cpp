@@ -59,7 +59,9 @@ void SelectNewDrives(model::CController& c, model::CArrayDrive& a, const std::ve
     for (const uint16_t n : numbers) a.SelectDrive(c.FindLogicalDrive(n));
 }
 
-void WatchPass(uint16_t number, size_t pass, size_t passes) {
+// False when the pass left the array in a failed state (the dialog has said so): no further
+// pass can start, and the level asked for is not reached.
+bool WatchPass(model::CController& c, uint16_t number, size_t pass, size_t passes) {
     CProgressDlg progress;
     progress.m_mode = 3;
     progress.WatchArrayDrive(number);
@@ -68,6 +70,8 @@ void WatchPass(uint16_t number, size_t pass, size_t passes) {
     progress.m_operationName = title;
     progress.m_arrayOperation = pass < passes ? PROGRESS_DISABLE_CLOSE : 0;
     progress.DoModal();
+    model::CArrayDrive* a = ArrayDriveNumbered(c, number);
+    return !(a && a->Refresh() && ArrayInAFailedState(*a));
 }
 
 // A later pass refused: the array keeps what the passes before made of it, which the user
@@ -85,7 +89,7 @@ void SayWhereTheArrayStays(model::CController& c, uint16_t number, size_t pass, 
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Runs the passes; true when every pass started.
+// Runs the passes; true when every pass started and none left the array failed.
 bool RunPasses(model::CController& c, uint16_t number, const std::vector<ExpandPass>& plan) {
     for (size_t i = 0; i < plan.size(); ++i) {
         model::CArrayDrive* a = ArrayDriveNumbered(c, number);
@@ -96,8 +100,9 @@ bool RunPasses(model::CController& c, uint16_t number, const std::vector<ExpandP
             if (i > 0) SayWhereTheArrayStays(c, number, i + 1, plan.size());
             return false;
         }
-        WatchPass(number, i + 1, plan.size());
+        const bool whole = WatchPass(c, number, i + 1, plan.size());
         c.flags |= model::CONTROLLER_CONFIG_CHANGED;
+        if (!whole) return false;
     }
     return true;
 }

@@ -44,23 +44,38 @@ bool VerifyRuns(const model::CArrayDrive& a) { return a.record.verifyState() == 
 // The second option list's first byte of the settings block: bit 1 repairs parity errors.
 bool RepairsParity(const model::CController& c) { return (c.settings.options(1) & 0x02) != 0; }
 
-// Work that stopped before its end (a disk lost during it): the array's state and level as
-// the drive lists show them, once its window is closed. With `unlessReady` nothing is said
-// of an array that is ready again (false).
-bool ReportStopped(model::CArrayDrive& a, std::string work, bool unlessReady) {
-    a.Refresh();
-    const uint8_t state = static_cast<uint8_t>(a.record.state() & ~model::ARRAY_STATE_PATCH);
-    if (unlessReady && state == model::ARRAY_STATE_READY) return false;
+uint8_t StateOf(const model::CArrayDrive& a) { return static_cast<uint8_t>(a.record.state() & ~model::ARRAY_STATE_PATCH); }
+
+void SayStopped(const model::CArrayDrive& a, std::string work) {
     while (!work.empty() && work.back() == ' ') work.pop_back();
     const std::string stateText = std::string(model::FixedTextView(a.stateText));
     const std::string levelText = std::string(model::FixedTextView(a.levelText));
     ShowMessage(twin::FormatString("%s stopped.\nArray Drive %d is %s (%s).", work.c_str(), int{a.number},
                                    stateText.c_str(), levelText.c_str()),
                 true);
+}
+
+// Work that stopped before its end (a disk lost during it): the array's state and level as
+// the drive lists show them, once its window is closed. With `unlessReady` nothing is said
+// of an array that is ready again (false).
+bool ReportStopped(model::CArrayDrive& a, const std::string& work, bool unlessReady) {
+    a.Refresh();
+    if (unlessReady && StateOf(a) == model::ARRAY_STATE_READY) return false;
+    SayStopped(a, work);
     return true;
 }
 
 }  // namespace
+
+bool SayWorkEndedInAFailedState(model::CArrayDrive& a, const std::string& work) {
+    if (!a.Refresh()) return false;
+    const uint8_t state = StateOf(a);
+    if (state == model::ARRAY_STATE_READY || state == model::ARRAY_STATE_BUILD || state == model::ARRAY_STATE_REBUILD ||
+        state == model::ARRAY_STATE_REBUILD_2)
+        return false;
+    SayStopped(a, work);
+    return true;
+}
 
 ArrayOperation PollArrayOperation(model::CArrayDrive& a) {
     ArrayOperation op;
