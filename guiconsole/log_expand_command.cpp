@@ -13,6 +13,7 @@
 #include "guiconsole/log_drive_change.h"
 #include "guiconsole/log_doc.h"
 #include "guiconsole/log_resources.h"
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
 #include "guiconsole/new_disk_preparation.h"
 #include "guiconsole/progress_dlg.h"
@@ -30,7 +31,7 @@ enum class Start { NotEntered, Failed, Started };
 // is reported with the controller's or the array's status.
 Start StartExpansion(model::CController& c, uint16_t number, int32_t level, uint32_t capacity = 0) {
     if (!c.EnterMaintenanceMode(number)) {
-        ReportLibraryError(c.status);
+        ReportMaintenanceRefusal(c);
         return Start::NotEntered;
     }
     model::CArrayDrive* a = ArrayDriveNumbered(c, number);
@@ -155,7 +156,7 @@ void CLogDoc::OnExpandArray() {
     if (const ctrlaccess::ResultCode refused = CheckDriveBuilders(*c, dialog.m_devices.size()))
         return ReportLibraryError(refused);
     CWaitCursor wait;
-    if (!c->EnterMaintenanceMode(number)) return ReportLibraryError(c->status);
+    if (!c->EnterMaintenanceMode(number)) return ReportMaintenanceRefusal(*c);
     const NewDiskPreparation prepared = PrepareNewDisks(*c, dialog.m_devices, format, true);
     c->LeaveMaintenanceMode(number);
     if (prepared.failure != NewDiskPreparation::Failure::None) {

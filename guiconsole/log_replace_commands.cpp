@@ -11,6 +11,7 @@
 #include "guiconsole/log_doc.h"
 #include "guiconsole/log_drive_change.h"
 #include "guiconsole/log_resources.h"
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
 #include "guiconsole/missing_component_cleanup.h"
 #include "guiconsole/new_disk_preparation.h"
@@ -107,7 +108,7 @@ void CLogDoc::OnPatchArrayState() {
     bool patched = false;
     {
         CWaitCursor wait;
-        if (!c.EnterMaintenanceMode(a->number)) return ReportLibraryError(c.status);
+        if (!c.EnterMaintenanceMode(a->number)) return ReportMaintenanceRefusal(c);
         patched = OfferStatePatch(*a);
         (void)c.LeaveMaintenanceMode(a->number);
     }
@@ -141,7 +142,7 @@ void CLogDoc::OnReplaceDrive() {
             AfxMessageBox(GetMessageText("M5017"), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
-        if (!c.EnterMaintenanceMode(arrayNumber)) return ReportLibraryError(c.status);
+        if (!c.EnterMaintenanceMode(arrayNumber)) return ReportMaintenanceRefusal(c);
         const bool patched = OfferStatePatch(*a);
         (void)c.LeaveMaintenanceMode(arrayNumber);
         if (patched) {

@@ -1,3 +1,4 @@
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/missing_component_cleanup.h"
 
 #include "guiconsole/config_rescan.h"
@@ -30,7 +31,7 @@ CleanupResult RemoveMissingComponents(model::CController& c, model::CMirrorDrive
     if (AfxMessageBox(GetMessageText("M3031"), MB_YESNO | MB_ICONQUESTION) != IDYES) return CleanupResult::Declined;
     (void)c.BeginConfigChange();  // not every firmware takes the notice
     if (!c.EnterMaintenanceMode(maintenanceDrive)) {
-        ReportLibraryError(c.status);
+        ReportMaintenanceRefusal(c);
         (void)c.EndConfigChange();
         return CleanupResult::Failed;
     }

@@ -14,6 +14,7 @@
 #include "guiconsole/tests/log_commands_fixture.h"
 #include "model/abs_codes.h"
 #include "model/array_record.h"
+#include "model/maintenance_hold.h"
 #include "simulator/event_api.h"
 #include "platform/gui/list_ctrl.h"
 
@@ -240,6 +241,25 @@ TEST_F(ExpandCommandTest, ADiskLostInTheExpansionEndsTheLevelChange) {
 }
 TEST_F(ExpandCommandTest, ADiskLostInTheParityBuildEndsTheLevelChange) {
     LoseADiskInTheFirstPass(4, true, 1, "Array Build stopped.\nArray Drive 1 is error (RAID-4).");
+}
+
+// Another program holds the controller in maintenance mode: the refusal's text, then who
+// holds it and when the hold ends; nothing changes.
+TEST_F(ExpandCommandTest, AnothersHoldIsExplainedWithWhenItEnds) {
+    OpenDrives(Raid0() + "\n[maintenance 0 0]\nholder = 1\nexpires = 4000000000\n");
+    ChooseInDialog(1, 4);
+    boxes_.Answer(IDYES);
+    Expand();
+    EXPECT_TRUE(captions_.empty());
+    ASSERT_EQ(BoxTexts().size(), 3u);
+    EXPECT_EQ(BoxTexts()[1], LibraryErrorText(ctrlaccess::ControllerResult(model::FW_MAINTENANCE_HELD)).value_or(""));
+    EXPECT_EQ(BoxTexts()[2].rfind("The controller is held in maintenance mode by another program.\nUnless that program "
+                                  "renews it, the hold ends within 120 seconds (by ",
+                                  0),
+              0u)
+        << BoxTexts()[2];
+    EXPECT_EQ(ArrayOne().record.level(), 0);
+    EXPECT_EQ(ArrayOne().logicalIndices.size(), 2u);
 }
 
 TEST_F(ExpandCommandTest, FreeSpaceBecomesAHostDriveWithoutTheDialog) {

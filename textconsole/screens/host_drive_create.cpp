@@ -320,7 +320,7 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
         entered = c.EnterMaintenanceMode(-1);
     }
     if (!entered) {
-        ShowMessage(GetMessageText("M5042"), true);
+        ShowMaintenanceRefusal(c);
     } else {
         ok = std::all_of(devices.begin(), devices.end(), [&](int d) { return PrepareDisk(c, d); }) &&
              BuildDrive(c, devices, type, builder, newNumber);

@@ -83,7 +83,7 @@ void SwapHostDrives(model::CController& c, int hostIndex) {
     auto number = AskNumber(twin::FormatString("New Drive No. (0..%d): ", high), 3, 0, high, h->number);
     if (!number) return;
     if (!c.EnterMaintenanceMode(-1)) {
-        ShowMessage(GetMessageText("M5042"), true);
+        ShowMaintenanceRefusal(c);
         return;
     }
     if (!Busy([&] { return h->ChangeNumber(static_cast<int32_t>(*number), true); })) ErrorBox(h->status);
@@ -143,7 +143,7 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
         if (AdminMode) {
             if (Ask("M3038")) Busy([&] { return c.LeaveMaintenanceMode(-1); });
         } else {
-            ShowMessage(GetMessageText("M5042"), true);
+            ShowMaintenanceRefusal(c);
         }
         return;
     }

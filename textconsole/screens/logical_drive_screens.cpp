@@ -171,7 +171,7 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
             // Ask first, then hold the controller only for the change itself.
             if (r.value == 1 && !ConfirmRemoval(c, *ld)) break;
             if (!c.EnterMaintenanceMode(-1)) {
-                ShowMessage(GetMessageText("M5042"), true);
+                ShowMaintenanceRefusal(c);
                 break;
             }
             if (r.value == 1) RemoveDrive(c, *ld);
@@ -216,7 +216,7 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
         return false;
     }
     if (!c.EnterMaintenanceMode(-1)) {
-        ShowMessage(GetMessageText("M5042"), true);
+        ShowMaintenanceRefusal(c);
         return false;
     }
     model::CDriveBuilder& b = c.builders.front();

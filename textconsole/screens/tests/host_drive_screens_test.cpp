@@ -195,6 +195,27 @@ namespace {
 
 using namespace testing;
 
+// Another program holds the controller in maintenance mode (a console killed during its
+// work leaves such a hold until it lapses): the swap's refusal says who holds it and when
+// the hold ends, and nothing changes.
+TEST_F(HostDriveScreensTest, SwapRefusedForAnothersHoldSaysWhenTheHoldEnds) {
+    Open("default", {{"\n[logical 0 1]\n", "\n[maintenance 0 0]\nholder = 1\nexpires = 4000000000\n\n[logical 0 1]\n"}});
+    ASSERT_FALSE(controller->hostDrives.empty());
+    const int number = controller->hostDrives.front().number;
+    Keys({Enter, 's', 'y'});
+    Type("9");
+    Keys({Esc, Esc, Esc, Esc});
+    ConfigureHostDrives(*controller);
+    const int refusal = rec.FirstReadShowing(GetMessageText("M5042"));
+    ASSERT_GE(refusal, 0) << Screens();
+    const int notice = rec.FirstReadShowing("The controller is held in maintenance mode by another program.");
+    EXPECT_GT(notice, refusal) << Screens();
+    EXPECT_GE(rec.FirstReadShowing("Unless that program renews it, the hold ends within 120 seconds (by "), notice)
+        << Screens();
+    ASSERT_TRUE(controller->Rescan());
+    EXPECT_EQ(controller->hostDrives.front().number, number);
+}
+
 TEST_F(HostDriveScreensTest, SwapAsksAgainForANumberOutOfRange) {
     Open("scan_fw19");
     ASSERT_GE(controller->FindLogicalDrive(1), 0);
