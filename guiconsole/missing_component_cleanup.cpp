@@ -1,8 +1,8 @@
-#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/missing_component_cleanup.h"
 
 #include "guiconsole/config_rescan.h"
 #include "guiconsole/library_error.h"
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"

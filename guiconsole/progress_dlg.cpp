@@ -34,8 +34,8 @@ void ReportFailedState(int32_t number, const std::string& operation) {
 
 bool ArrayInAFailedState(const model::CArrayDrive& a) {
     const uint8_t state = uint8_t(a.record.state() & ~model::ARRAY_STATE_PATCH);
-    return state != model::ARRAY_STATE_READY && state != model::ARRAY_STATE_BUILD && state != model::ARRAY_STATE_REBUILD &&
-           state != model::ARRAY_STATE_REBUILD_2;
+    return state != model::ARRAY_STATE_READY && state != model::ARRAY_STATE_BUILD &&
+           state != model::ARRAY_STATE_REBUILD && state != model::ARRAY_STATE_REBUILD_2;
 }
 
 std::string ElapsedText(int64_t seconds) {

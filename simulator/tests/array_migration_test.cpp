@@ -356,3 +356,18 @@ TEST_F(ArrayMigration, ADiskLostBeforeTheParityIsBuiltEndsTheMigrationInError) {
         EXPECT_EQ(NewEvents(), std::vector<uint16_t>{}) << "nothing starts after it";
     }
 }
+
+// The mark of a stopped expansion is kept in the machine file and lasts until the array's
+// state is patched: the patched state is what the array is then.
+TEST_F(ArrayMigration, AStoppedExpansionsFlagLastsUntilAStatePatch) {
+    Use(Raid0Over(false, 0x80, 4, "\n[array_state 0 1]\nflags = 16\n"));
+    auto record = Record();
+    EXPECT_EQ(D8(record, 319) & 0x10, 0x10);
+    EXPECT_EQ(D8(record, 320), 0);
+    ASSERT_TRUE(sim::AdvanceClock(100000));
+    EXPECT_EQ(D8(Record(), 319) & 0x10, 0x10) << "no job ends it";
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000028, 324, {{0, 0x00000004}}, array_)), sim::FW_SUCCESS);  // to idle
+    record = Record();
+    EXPECT_EQ(D8(record, 2), 0);
+    EXPECT_EQ(D8(record, 319) & 0x11, 0x01) << "patched, no longer expanding";
+}

@@ -44,7 +44,9 @@ bool VerifyRuns(const model::CArrayDrive& a) { return a.record.verifyState() == 
 // The second option list's first byte of the settings block: bit 1 repairs parity errors.
 bool RepairsParity(const model::CController& c) { return (c.settings.options(1) & 0x02) != 0; }
 
-uint8_t StateOf(const model::CArrayDrive& a) { return static_cast<uint8_t>(a.record.state() & ~model::ARRAY_STATE_PATCH); }
+uint8_t StateOf(const model::CArrayDrive& a) {
+    return static_cast<uint8_t>(a.record.state() & ~model::ARRAY_STATE_PATCH);
+}
 
 void SayStopped(const model::CArrayDrive& a, std::string work) {
     while (!work.empty() && work.back() == ' ') work.pop_back();

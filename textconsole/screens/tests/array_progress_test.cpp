@@ -374,7 +374,9 @@ protected:
 };
 
 TEST_F(LevelChangeStoppedTest, InTheExpansion) { LoseADiskDuring(false, "Expansion stopped."); }
-TEST_F(LevelChangeStoppedTest, InTheParityBuildAfterIt) { LoseADiskDuring(true, "Non-destructive Array Build stopped."); }
+TEST_F(LevelChangeStoppedTest, InTheParityBuildAfterIt) {
+    LoseADiskDuring(true, "Non-destructive Array Build stopped.");
+}
 
 TEST_F(ArrayProgressWindowTest, AdminModeStartsPassAfterPass) {
     AdminMode = true;

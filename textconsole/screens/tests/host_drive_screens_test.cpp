@@ -199,7 +199,8 @@ using namespace testing;
 // work leaves such a hold until it lapses): the swap's refusal says who holds it and when
 // the hold ends, and nothing changes.
 TEST_F(HostDriveScreensTest, SwapRefusedForAnothersHoldSaysWhenTheHoldEnds) {
-    Open("default", {{"\n[logical 0 1]\n", "\n[maintenance 0 0]\nholder = 1\nexpires = 4000000000\n\n[logical 0 1]\n"}});
+    Open("default",
+         {{"\n[logical 0 1]\n", "\n[maintenance 0 0]\nholder = 1\nexpires = 4000000000\n\n[logical 0 1]\n"}});
     ASSERT_FALSE(controller->hostDrives.empty());
     const int number = controller->hostDrives.front().number;
     Keys({Enter, 's', 'y'});
