@@ -200,5 +200,64 @@ TEST_F(PhysCommandsTest, CheckSurfaceRunsToItsEndOrReportsTheRunningOne) {
     EXPECT_EQ(dialogs_.Seen().size(), seen);
 }
 
+// Check Surface, Close, then Progress Information: however the second dialog ends while the
+// check has not finished, "finished without errors" is never said and a Cancel stops it.
+struct UnfinishedCheckCase {
+    const char* what;
+    bool failBeforeOpening;  // the controller stops answering before the dialog opens
+    bool failTick;           // ... or at a tick of the open dialog
+    bool cancel;             // Cancel ends the dialog
+    bool runsAfter;          // the check still runs on the controller afterwards
+};
+
+const UnfinishedCheckCase kUnfinishedChecks[] = {
+    {"Cancel", false, false, true, false},
+    {"a tick the controller does not answer", false, true, false, true},
+    {"opened while the controller does not answer", true, false, false, true},
+};
+
+class UnfinishedCheck : public PhysCommandsTest, public ::testing::WithParamInterface<UnfinishedCheckCase> {};
+
+TEST_P(UnfinishedCheck, IsNeverReportedAsPassed) {
+    const UnfinishedCheckCase& k = GetParam();
+    {
+        Open();
+        ASSERT_TRUE(sim::SetVirtualClock(2'000'000));
+        Select(ITEM_DEVICE, 0, 5);
+        boxes_.Answer(IDYES);
+        dialogs_.Expect([](CDialog& d) {
+            ASSERT_TRUE(sim::AdvanceClock(2));
+            d.FireTimer(PROGRESS_TIMER_ID);
+            d.ClickButton(IDC_PROGRESS_CLOSE);
+        });
+        Send(ID_PHYS_CHECK_SURFACE);
+        ASSERT_TRUE(Enabled(ID_PHYS_DISK_PROGRESS)) << "Close leaves the check running";
+
+        const sim::DriverFault silent{sim::DriverFaultKind::FailCall, 1000};
+        if (k.failBeforeOpening) {
+            ASSERT_TRUE(sim::InjectDriverFault(silent));
+        }
+        dialogs_.Expect([&](CDialog& d) {
+            ASSERT_TRUE(sim::AdvanceClock(3));
+            if (k.failTick) {
+                ASSERT_TRUE(sim::InjectDriverFault(silent));
+            }
+            d.FireTimer(PROGRESS_TIMER_ID);
+            if (k.cancel && d.IsOpen()) DialogDriver::PressCancel(d);
+        });
+        Send(ID_PHYS_DISK_PROGRESS);
+        ASSERT_TRUE(sim::ClearFaults());
+        for (const std::string& text : BoxTexts()) EXPECT_NE(text, GetMessageText("M5004"));
+        EXPECT_EQ(SurfaceCheckRuns(*doc_->SelectedDevice()), k.runsAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, UnfinishedCheck, ::testing::ValuesIn(kUnfinishedChecks), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+});
+
 }  // namespace
 }  // namespace guiconsole
