@@ -17,6 +17,7 @@
 #include "guiconsole/new_disk_preparation.h"
 #include "guiconsole/raid1_dialogs.h"
 #include "model/abs_codes.h"
+#include "model/failed_component.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"
 
@@ -156,7 +157,22 @@ void CLogDoc::OnReplaceDrive() {
     dialog.m_minCapacity = minCapacity;
     if (dialog.DoModal() != IDOK || dialog.m_devices.empty()) return;
     if (!AskQuestion("M3008")) return;
+    // The firmware may have changed the array while the questions were open (a hot fix drive
+    // taking the failed component's place): read it again and replace only a drive that is
+    // still its failed component; otherwise nothing is changed and the rescan shows why.
+    const bool failedExists = failed >= 0;
+    auto stillFailed = [&] {
+        int32_t index = -1;
+        if (!failedExists || model::IsFailedComponent(c, arrayNumber, ownNumber, index)) return true;
+        ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
+        return false;
+    };
     RunDriveChange(c, {arrayNumber, false}, [&] {
+        if (failedExists && !c.ScanConfiguration()) {
+            ReportLibraryError(c.status);
+            return false;
+        }
+        if (!stillFailed()) return false;
         const int32_t disk = dialog.m_devices.front();  // only the first chosen disk is used
         const NewDiskPreparation prepared = PrepareNewDisks(c, std::span(&disk, 1), format, false);
         if (prepared.failure != NewDiskPreparation::Failure::None) {
@@ -169,9 +185,15 @@ void CLogDoc::OnReplaceDrive() {
             ReportLibraryError(c.status);
             return false;
         }
+        if (!stillFailed()) return false;
         model::CArrayDrive* array = ArrayDriveNumbered(c, arrayNumber);
         if (!array) return false;
-        if (array->ReplaceComponent(own, c.FindLogicalDrive(prepared.driveNumbers.front()), false)) return true;
+        const int32_t entry = EntryOf(*array, ownNumber);
+        if (entry < 0) {
+            ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
+            return false;
+        }
+        if (array->ReplaceComponent(entry, c.FindLogicalDrive(prepared.driveNumbers.front()), false)) return true;
         ReportLibraryError(array->status);
         return false;
     });

@@ -2,6 +2,7 @@
 
 #include "guiconsole/app_globals.h"
 #include "guiconsole/library_error.h"
+#include "model/abs_codes.h"
 #include "model/array_record.h"
 #include "model/fixed_text.h"
 #include "platform/gui/message_box.h"
@@ -14,6 +15,9 @@ model::CArrayDrive* ArrayDrive(int32_t number) {
     const int32_t i = SelectedController->FindArrayDrive(uint16_t(number));
     return i < 0 ? nullptr : &SelectedController->arrayDrives[size_t(i)];
 }
+
+// The result word of a poll the controller did not answer: never "finished without errors".
+constexpr int32_t kUnansweredResult = 1;
 
 const char* const kArrayOperationNames[] = {"Parity Verify", "Array Expand", "Array Build", "Array Rebuild"};
 
@@ -75,7 +79,13 @@ CProgressDlg::Poll CProgressDlg::QueryDevice(int32_t mode) {
     model::CDevice& d = SelectedController->devices[size_t(i)];
     const bool running = d.CheckSurface(record);
     if (mode == model::SURFACE_STOP && !running) ReportLibraryError(d.status);
-    poll = {running ? Answer::Running : Answer::Ended, record.percent, record.completion};
+    int32_t result = record.completion;
+    // A false poll tells an ended check only when the disk's record was read and shows it
+    // ended. A failed read leaves the completion byte of the last read, 0 while a check runs:
+    // taken as the result it would report a check that never finished as passed.
+    if (!running && mode != model::SURFACE_STOP && d.status != model::AbsResult(model::ABS_ALREADY_ACTIVE))
+        result = kUnansweredResult;
+    poll = {running ? Answer::Running : Answer::Ended, record.percent, result};
     return poll;
 }
 
