@@ -3,8 +3,12 @@
 
 #include "snmpagent/snmp_agent.h"
 
+namespace snmpagent {
+
 namespace {
 
 CSnmpAgent gAgent;
 
 }  // namespace
+
+}  // namespace snmpagent

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace snmpagent {
+
 namespace {
 
 template <class Drives>
@@ -76,3 +78,5 @@ CMibValue DriveRateValue(const model::DriveStatistics& current, const model::Dri
     if (column >= MIB_RATE_COLUMN_KINDS.size()) return CMibValue();
     return CMibValue(CMibValue::Gauge32, DriveRate(current, previous, MIB_RATE_COLUMN_KINDS[column]));
 }
+
+}  // namespace snmpagent

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace snmpagent {
+
 namespace {
 
 int32_t LevelValue(uint8_t level) {
@@ -131,3 +133,5 @@ bool WriteArrayDriveCell(uint32_t column, const MibCell& cell, const CMibValue& 
         default: return false;
     }
 }
+
+}  // namespace snmpagent

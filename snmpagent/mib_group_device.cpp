@@ -8,6 +8,8 @@
 #include "snmpagent/mib_names.h"
 #include "snmpagent/mib_statistics.h"
 
+namespace snmpagent {
+
 namespace {
 
 constexpr uint8_t kScsi2 = 1;
@@ -113,3 +115,5 @@ bool WriteDeviceCell(uint32_t column, const MibCell& cell, const CMibValue& in) 
         default: return false;
     }
 }
+
+}  // namespace snmpagent

@@ -7,6 +7,8 @@
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
 
+namespace snmpagent {
+
 namespace {
 
 int32_t BaseKindValue(uint32_t group) {
@@ -116,3 +118,5 @@ std::string MibDriveName(const CMibValue& in) {
     constexpr int32_t kNameLength = 8;
     return std::string(model::CSimpleString(in.string).FixedWidth(kNameLength, false).View());
 }
+
+}  // namespace snmpagent

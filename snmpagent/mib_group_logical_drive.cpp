@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace snmpagent {
+
 namespace {
 
 constexpr char kNoPlace = static_cast<char>(255);
@@ -125,3 +127,5 @@ bool WriteLogicalDriveCell(uint32_t column, const MibCell& cell, const CMibValue
         default: return false;
     }
 }
+
+}  // namespace snmpagent

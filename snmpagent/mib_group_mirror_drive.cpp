@@ -6,6 +6,8 @@
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
 
+namespace snmpagent {
+
 namespace {
 
 // The drive's part in its array: 1 data (or the parity position of a RAID-4 array), 3 other;
@@ -111,3 +113,5 @@ bool WriteMirrorDriveCell(uint32_t column, const MibCell& cell, const CMibValue&
         default: return false;
     }
 }
+
+}  // namespace snmpagent

@@ -5,6 +5,8 @@
 #include "model/host.h"
 #include "snmpagent/mib_access.h"
 
+namespace snmpagent {
+
 namespace {
 
 // Controller columns 19 to 23 reset statistics: a reset cannot be taken back.
@@ -69,3 +71,5 @@ void MibSetUndo::RestoreAll(CControllerMib& mib) {
     }
     saved_.clear();
 }
+
+}  // namespace snmpagent

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <ctime>
 
+namespace snmpagent {
+
 namespace {
 
 std::atomic<CSnmpAgent*> gCurrentAgent{nullptr};
@@ -256,3 +258,5 @@ bool CSnmpAgent::FillTrap(AsnObjectIdentifier* enterprise, AsnTimeticks* timeSta
     }
     return true;
 }
+
+}  // namespace snmpagent

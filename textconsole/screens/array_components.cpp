@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "model/child_index.h"
 #include "model/controller_description.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"
@@ -139,8 +140,9 @@ bool RemoveArrayMirrorComponent(model::CController& c, int arrayIndex) {
 }
 
 bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
-    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return false;
-    model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(mirrorIndex)];
+    model::CMirrorDrive* found = model::ChildAt(c.mirrorDrives, mirrorIndex);
+    if (!found) return false;
+    model::CMirrorDrive& m = *found;
     const int members = static_cast<int>(m.logicalIndices.size());
     const bool missingLine = m.missingCount > 0;
     int chosen = -1;
