@@ -7,7 +7,7 @@ namespace snmpagent {
 
 namespace {
 
-CSnmpAgent gAgent;
+CSnmpAgent g_agent;
 
 }  // namespace
 

@@ -37,8 +37,7 @@ uint8_t ComponentFlags(const model::CArrayDrive& a, int position) {
 }
 
 std::string TypeText(const model::CController& c, const model::CLogicalDrive& ld) {
-    if (ld.mirrorIndex >= 0 && static_cast<size_t>(ld.mirrorIndex) < c.mirrorDrives.size())
-        return Text(c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)].levelText);
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex)) return Text(m->levelText);
     return Text(ld.kindText);
 }
 
@@ -66,8 +65,7 @@ std::string ComponentStatus(const model::CController& c, const model::CArrayDriv
     const model::CLogicalDrive* ld = ComponentDrive(c, a, static_cast<size_t>(position));
     if (!ld) return {};
     if (ld->IsMissing()) return "missing";
-    if (ld->mirrorIndex >= 0 && static_cast<size_t>(ld->mirrorIndex) < c.mirrorDrives.size())
-        return Text(c.mirrorDrives[static_cast<size_t>(ld->mirrorIndex)].stateText);
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld->mirrorIndex)) return Text(m->stateText);
     return Text(ld->stateText);
 }
 

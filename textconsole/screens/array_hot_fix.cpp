@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -51,8 +52,7 @@ std::string ComponentState(const model::CController& c, const model::CArrayDrive
 }
 
 std::string ComponentType(const model::CController& c, const model::CLogicalDrive& ld) {
-    if (ld.mirrorIndex >= 0 && static_cast<size_t>(ld.mirrorIndex) < c.mirrorDrives.size())
-        return Text(c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)].levelText);
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex)) return Text(m->levelText);
     return Text(ld.kindText);
 }
 

@@ -369,7 +369,8 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
         ShowMessage(GetMessageText("M4035"));
         return false;
     }
-    const bool nonBuildQuestion = NonBuildMode(c) && type >= HostDriveType::kRaid4 && type <= HostDriveType::kRaid5HotFix;
+    const bool nonBuildQuestion =
+        NonBuildMode(c) && type >= HostDriveType::kRaid4 && type <= HostDriveType::kRaid5HotFix;
     if (!AskYesNo(nonBuildQuestion ? GetMessageText("M3041") : Message("M3006", "Host"))) return false;
     const int highest = HighestHostNumber(c);
     int builder = -1;

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -145,10 +146,9 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
     model::CLogicalDrive* ld = LogicalAt(c, logicalIndex);
     if (!ld) return true;
     bool building = false;
-    if (ld->mirrorIndex >= 0 && static_cast<size_t>(ld->mirrorIndex) < c.mirrorDrives.size()) {
-        model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(ld->mirrorIndex)];
-        m.Refresh();
-        building = m.buildingCount > 0;
+    if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld->mirrorIndex)) {
+        m->Refresh();
+        building = m->buildingCount > 0;
     }
     const ItemStates states = LogicalDriveMenuStates(c, *ld, building, AdminMode);
     CConMenu menu(kLogicalDriveMenu, true);
