@@ -21,10 +21,7 @@ constexpr uint32_t kOldFormatBuild = 0x20FFFF;
 const DialogItem kHotFixTypeItems[] = {{" P&rivate Hot Fix ", 0}, {" P&ool Hot Fix ", 1}};
 const MenuTemplate kHotFixTypeMenu{0, 0, 0, "Choose Type", nullptr, kHotFixTypeItems};
 
-model::CArrayDrive* ArrayAt(model::CController& c, int index) {
-    return index >= 0 && static_cast<size_t>(index) < c.arrayDrives.size() ? &c.arrayDrives[static_cast<size_t>(index)]
-                                                                             : nullptr;
-}
+model::CArrayDrive* ArrayAt(model::CController& c, int index) { return model::ChildAt(c.arrayDrives, index); }
 
 bool FirstHostIsCluster(const model::CController& c, const model::CArrayDrive& a) {
     for (int32_t h : a.hostDrives)

@@ -34,11 +34,7 @@ const MenuTemplate kLogicalDriveMenu{30, 11, 0, " Log. Drive ", nullptr, kMenuIt
 const DialogItem kKindItems[] = {{" &Chaining ", kKindChain}, {" RAID &0   ", kKindStripe}};
 const MenuTemplate kKindMenu{0, 0, 0, "Choose Type", nullptr, kKindItems};
 
-model::CLogicalDrive* LogicalAt(model::CController& c, int index) {
-    return index >= 0 && static_cast<size_t>(index) < c.logicalDrives.size()
-               ? &c.logicalDrives[static_cast<size_t>(index)]
-               : nullptr;
-}
+model::CLogicalDrive* LogicalAt(model::CController& c, int index) { return model::ChildAt(c.logicalDrives, index); }
 
 // Whether any host drive on the drive carries partitions.
 bool AnyPartitions(const model::CController& c, const model::CLogicalDrive& ld) {
