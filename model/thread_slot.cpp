@@ -53,9 +53,7 @@ void CThreadSlot::RequestStop() {
     number_.store(0, std::memory_order_relaxed);
 }
 
-bool CThreadSlot::WaitForStop(std::chrono::milliseconds timeout) {
-    return state_->signal.WaitForStop(timeout);
-}
+bool CThreadSlot::WaitForStop(std::chrono::milliseconds timeout) { return state_->signal.WaitForStop(timeout); }
 
 void CThreadSlot::WaitFinished() {
     if (OnOwnThread()) {

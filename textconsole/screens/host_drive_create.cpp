@@ -363,8 +363,8 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
     const size_t n = devices.size();
     // Every disk of the array types becomes a drive of its own; so does each disk of a
     // RAID-0 built through the array path.
-    const bool perDiskDrives = type >= HostDriveType::kRaid1 ||
-                               (type == HostDriveType::kRaid0 && (c.raidFlags & model::RAID_FLAG_RAID0) != 0);
+    const bool perDiskDrives =
+        type >= HostDriveType::kRaid1 || (type == HostDriveType::kRaid0 && (c.raidFlags & model::RAID_FLAG_RAID0) != 0);
     if (c.builders.empty() || (perDiskDrives && c.builders.size() < n)) {
         ShowMessage(GetMessageText("M4035"));
         return false;

@@ -91,7 +91,13 @@ bool ReadSpec(std::string_view f, size_t& i, TakeNumber&& takeNumber, Conversion
 
 bool TakesArgument(char conv) {
     switch (conv) {
-        case 'd': case 'u': case 'o': case 'x': case 'X': case 'c': case 's': return true;
+        case 'd':
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
+        case 'c':
+        case 's': return true;
         default: return false;
     }
 }
@@ -107,7 +113,10 @@ std::string ConversionText(ConversionSpec& spec, const FormatArg* a) {
             return v < 0 ? "-" + Digits(static_cast<uint64_t>(0) - static_cast<uint64_t>(v), 10, false)
                          : Digits(static_cast<uint64_t>(v), 10, false);
         }
-        case 'u': case 'o': case 'x': case 'X': {
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X': {
             if (a && a->kind() == FormatArg::Kind::Text) return "?";
             const unsigned base = conv == 'u' ? 10 : conv == 'o' ? 8 : 16;
             return Digits(a ? a->AsUnsigned() : 0, base, conv == 'X');
@@ -126,18 +135,18 @@ std::string ConversionText(ConversionSpec& spec, const FormatArg* a) {
                 text.resize(static_cast<size_t>(spec.precision));
             return text;
         }
-        case 'e': case 'f': case 'g':
-            spec.pad = ' ';
-            return "?";
-        default:
-            return std::string(1, conv);
+        case 'e':
+        case 'f':
+        case 'g': spec.pad = ' '; return "?";
+        default: return std::string(1, conv);
     }
 }
 
 // `text` padded to the spec's width; zeros go after a leading minus sign.
 template <class Out>
 void PutField(Out&& out, const ConversionSpec& spec, const std::string& text) {
-    const int16_t counted = static_cast<int16_t>(spec.width - static_cast<int>(std::min<size_t>(text.size(), kMaxNumber)));
+    const int16_t counted =
+        static_cast<int16_t>(spec.width - static_cast<int>(std::min<size_t>(text.size(), kMaxNumber)));
     const int padCount = std::max<int>(counted, 0);
     if (spec.left) {
         for (char t : text) out(t);

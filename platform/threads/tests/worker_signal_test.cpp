@@ -104,8 +104,7 @@ TEST_F(WorkerFixture, WakeupMayTakeLocksThatTheWorkerHolds) {
     Run([&] {
         std::lock_guard<std::mutex> lock(workerLock);
         holding = true;
-        while (!signal.WaitForStop(1ms)) {
-        }
+        while (!signal.WaitForStop(1ms)) {}
     });
     const auto deadline = std::chrono::steady_clock::now() + kBound;
     while (!holding && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
