@@ -17,6 +17,7 @@
 #include "guiconsole/new_disk_preparation.h"
 #include "guiconsole/raid1_dialogs.h"
 #include "model/abs_codes.h"
+#include "model/child_index.h"
 #include "model/failed_component.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"
@@ -37,9 +38,7 @@ int32_t FirstFailedEntry(const model::CArrayDrive& a) {
     return -1;
 }
 
-model::CArrayDrive* ArrayAt(model::CController& c, int32_t index) {
-    return index >= 0 && size_t(index) < c.arrayDrives.size() ? &c.arrayDrives[size_t(index)] : nullptr;
-}
+model::CArrayDrive* ArrayAt(model::CController& c, int32_t index) { return model::ChildAt(c.arrayDrives, index); }
 
 // The array a replaceable node belongs to and the drive number its component entry carries.
 struct ReplaceTarget {

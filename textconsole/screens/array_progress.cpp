@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/array_record.h"
+#include "model/child_index.h"
 #include "model/fixed_text.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_progress.h"
@@ -101,8 +102,9 @@ ArrayOperation PollMirrorOperation(model::CMirrorDrive& m) {
 
 bool ShowBuildProgress(model::CController& c, int arrayIndex, int& kind) {
     kind = -1;
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return true;
-    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    model::CArrayDrive* found = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!found) return true;
+    model::CArrayDrive& a = *found;
     std::string followed;  // the title of the work last followed to its end
     for (;;) {
         const ArrayOperation op = PollArrayOperation(a);
@@ -123,8 +125,9 @@ bool ShowBuildProgress(model::CController& c, int arrayIndex, int& kind) {
 
 bool ShowMirrorBuildProgress(model::CController& c, int mirrorIndex, int& kind) {
     kind = -1;
-    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return true;
-    model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(mirrorIndex)];
+    model::CMirrorDrive* found = model::ChildAt(c.mirrorDrives, mirrorIndex);
+    if (!found) return true;
+    model::CMirrorDrive& m = *found;
     const ArrayOperation op = PollMirrorOperation(m);
     if (op.kind >= 0) {
         kind = op.kind;
@@ -183,8 +186,9 @@ PassEnd RunVerifyPass(model::CArrayDrive& a, ProgressWatch& watch, bool& started
 }  // namespace
 
 bool ParityVerifyWindow(model::CController& c, int arrayIndex) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return true;
-    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    model::CArrayDrive* found = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!found) return true;
+    model::CArrayDrive& a = *found;
     a.Refresh();
     if (VerifyRuns(a)) ShowMessage(GetMessageText("M5048"));
     else if (FirmwareBuild(c) >= kRepairQuestionBuild && RepairsParity(c) && !Ask("M3108")) return true;

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -31,10 +32,7 @@ const DialogItem kDiskItems[] = {
 };
 const MenuTemplate kDiskMenu{30, 10, 0, " Configure Disk ", nullptr, kDiskItems};
 
-model::CDevice* DeviceAt(model::CController& c, int index) {
-    return index >= 0 && static_cast<size_t>(index) < c.devices.size() ? &c.devices[static_cast<size_t>(index)]
-                                                                         : nullptr;
-}
+model::CDevice* DeviceAt(model::CController& c, int index) { return model::ChildAt(c.devices, index); }
 
 void ExtendedInformation(model::CController& c, int deviceIndex) {
     model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];

@@ -9,6 +9,7 @@
 #include "simulator/sim_api.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_table.h"
+#include "textconsole/screens/disk_selection.h"
 #include "textconsole/screens/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
@@ -104,6 +105,18 @@ TEST_F(HostDriveScreensTest, Raid0ThroughTheArrayPathNeedsABuilderPerDisk) {
     EXPECT_FALSE(BuildHostDrive(*controller, {Device(0, 5), Device(1, 3)}, 2));
     EXPECT_TRUE(rec.EverShown("Not enough free Drive numbers available!"));
     EXPECT_FALSE(rec.EverShown("Continue ? (Y/N)"));
+}
+
+// RAID 1 + HotFix of two free disks: the second is the hot fix, so the mirror gets no
+// component and the RAID-1 drive the build looks for next is not there. The build fails,
+// and says so.
+TEST_F(HostDriveScreensTest, MirrorThatIsNotThereAfterTheBuildShowsAnErrorBox) {
+    Open("fc");
+    const std::vector<int> free = CandidateDisks(*controller);
+    ASSERT_GE(free.size(), 2u);
+    Keys({'y', Enter, Enter, Enter, Enter});
+    EXPECT_FALSE(BuildHostDrive(*controller, {free[0], free[1]}, 4));
+    EXPECT_TRUE(rec.EverShown("Error: Required component(s) not found !"));
 }
 
 TEST_F(HostDriveScreensTest, CreateFromTheFreeDiskAddsAHostDrive) {
