@@ -61,7 +61,9 @@ xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key --delay 150 alt+c a v
 progress=$(wait_window '^Progress Information' 30) && pass || fail "Parity Verify opened no progress"
 if [ -n "$progress" ]; then
-  shoot "$artefacts/changes_verify_progress.png"
+  # The window as first drawn, then after its first update.
+  shoot "$work/verify_first.png"
+  shoot "$artefacts/changes_verify_progress.png" "$work/verify_first.png"
   xdotool windowfocus --sync "$progress" 2>/dev/null
   xdotool key Escape
   wait_until 30 traced "Parity Verify aborted!" && pass || { fail "Cancel showed no M5011"; cat "$RAIDSUITE_GUI_TRACE"; }
