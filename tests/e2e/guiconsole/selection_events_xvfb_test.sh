@@ -65,6 +65,7 @@ else
   fail "Save As wrote no file"
 fi
 
+xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key alt+f x
 wait_until 10 program_ended
 kill -0 "$pid" 2>/dev/null && kill "$pid"
