@@ -72,7 +72,7 @@ bool WatchPass(model::CController& c, uint16_t number, size_t pass, size_t passe
     progress.m_arrayOperation = pass < passes ? PROGRESS_DISABLE_CLOSE : 0;
     progress.DoModal();
     model::CArrayDrive* a = ArrayDriveNumbered(c, number);
-    return !(a && a->Refresh() && ArrayInAFailedState(*a));
+    return !(a && a->Refresh() && a->record.InAFailedState());
 }
 
 // A later pass refused: the array keeps what the passes before made of it, which the user

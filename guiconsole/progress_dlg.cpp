@@ -26,7 +26,7 @@ const char* const kArrayOperationNames[] = {"Parity Verify", "Array Expand", "Ar
 // and level texts the windows show.
 void ReportFailedState(int32_t number, const std::string& operation) {
     model::CArrayDrive* a = ArrayDrive(number);
-    if (!a || !a->Refresh() || !ArrayInAFailedState(*a)) return;
+    if (!a || !a->Refresh() || !a->record.InAFailedState()) return;
     CString text;
     text.Format("%s stopped.\nArray Drive %d is %s (%s).", operation.c_str(), int(number),
                 std::string(model::FixedTextView(a->stateText)).c_str(),
@@ -35,12 +35,6 @@ void ReportFailedState(int32_t number, const std::string& operation) {
 }
 
 }  // namespace
-
-bool ArrayInAFailedState(const model::CArrayDrive& a) {
-    const uint8_t state = uint8_t(a.record.state() & ~model::ARRAY_STATE_PATCH);
-    return state != model::ARRAY_STATE_READY && state != model::ARRAY_STATE_BUILD &&
-           state != model::ARRAY_STATE_REBUILD && state != model::ARRAY_STATE_REBUILD_2;
-}
 
 std::string ElapsedText(int64_t seconds) {
     if (seconds < 0) seconds = 0;

@@ -10,10 +10,6 @@
 #include "platform/gui/dialog.h"
 #include "platform/gui/time_text.h"
 
-namespace model {
-class CArrayDrive;
-}
-
 namespace guiconsole {
 
 inline constexpr UINT IDD_PROGRESS = 125;
@@ -33,9 +29,6 @@ inline constexpr int32_t PROGRESS_DISABLE_CLOSE = 0x80;
 std::string ElapsedText(int64_t seconds);
 // The expected total time from the start to 100 %.
 int64_t EstimateSeconds(int startPercent, int percent, int64_t elapsed);
-// The array's record (as last read) in a failed state: neither ready nor building nor
-// rebuilding, the state a disk lost during its work leaves.
-bool ArrayInAFailedState(const model::CArrayDrive& a);
 
 class CProgressDlg : public CDialog {
 public:

@@ -71,11 +71,7 @@ bool ReportStopped(model::CArrayDrive& a, const std::string& work, bool unlessRe
 }  // namespace
 
 bool SayWorkEndedInAFailedState(model::CArrayDrive& a, const std::string& work) {
-    if (!a.Refresh()) return false;
-    const uint8_t state = StateOf(a);
-    if (state == model::ARRAY_STATE_READY || state == model::ARRAY_STATE_BUILD || state == model::ARRAY_STATE_REBUILD ||
-        state == model::ARRAY_STATE_REBUILD_2)
-        return false;
+    if (!a.Refresh() || !a.record.InAFailedState()) return false;
     SayStopped(a, work);
     return true;
 }
