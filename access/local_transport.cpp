@@ -28,8 +28,8 @@ constexpr int PLATFORM_9X = 1;
 // Opening and closing replace the table while requests only read it; requests from
 // several threads share the lock, and a close waits for the requests in flight so that
 // none of them uses a handle being closed.
-std::shared_mutex gSlotsLock;
-std::array<HandleSlot, HANDLE_SLOT_COUNT> gSlots;
+std::shared_mutex g_slotsLock;
+std::array<HandleSlot, HANDLE_SLOT_COUNT> g_slots;
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
@@ -86,8 +86,8 @@ drv::DeviceHandle OpenControllerDevice(uint16_t c, int& platform, int& position)
     int slot = position;
     const int limit = std::min<int>(c, HANDLE_SLOT_COUNT);
     for (; slot < limit; ++slot) {
-        if (gSlots[slot].handle != drv::INVALID_DEVICE_HANDLE) {
-            device = gSlots[slot].handle;
+        if (g_slots[slot].handle != drv::INVALID_DEVICE_HANDLE) {
+            device = g_slots[slot].handle;
             break;
         }
     }
@@ -341,7 +341,7 @@ ResultCode Dispatch(SystemHandle handle, const HandleSlot& slot, RequestRecord& 
 
 void CloseAllSlots() {
     std::vector<drv::DeviceHandle> closed;
-    for (auto& slot : gSlots) {
+    for (auto& slot : g_slots) {
         if (slot.handle != drv::INVALID_DEVICE_HANDLE &&
             std::find(closed.begin(), closed.end(), slot.handle) == closed.end()) {
             drv::CloseDevice(slot.handle);
@@ -378,7 +378,7 @@ ResultCode LocalOpen(std::string_view systemName, uint8_t& access, SystemHandle&
                      std::string_view, std::string_view) {
     handle = NO_SYSTEM;
     if (!EqualsIgnoreCase(systemName, LOCAL_SYSTEM_NAME)) return RC_TRANSPORT_BAD_HANDLE;
-    std::unique_lock lock(gSlotsLock);
+    std::unique_lock lock(g_slotsLock);
     // Handles of an earlier open would otherwise leak with the reset.
     CloseAllSlots();
     int platform = PLATFORM_UNKNOWN;
@@ -391,7 +391,7 @@ ResultCode LocalOpen(std::string_view systemName, uint8_t& access, SystemHandle&
                 CloseAllSlots();
                 return RC_TRANSPORT_NOT_SUPPORTED;
             }
-            if (device != drv::INVALID_DEVICE_HANDLE) gSlots[taken++] = HandleSlot{c, device};
+            if (device != drv::INVALID_DEVICE_HANDLE) g_slots[taken++] = HandleSlot{c, device};
         }
     } catch (const std::bad_alloc&) {
         CloseAllSlots();
@@ -404,15 +404,15 @@ ResultCode LocalOpen(std::string_view systemName, uint8_t& access, SystemHandle&
 
 ResultCode LocalClose(SystemHandle handle) {
     if (handle == NO_SYSTEM) return RC_TRANSPORT_BAD_HANDLE;
-    std::unique_lock lock(gSlotsLock);
+    std::unique_lock lock(g_slotsLock);
     CloseAllSlots();
     return RESULT_OK;
 }
 
 ResultCode LocalControllerCount(SystemHandle handle, uint32_t& count) {
     if (handle == NO_SYSTEM) return RC_TRANSPORT_BAD_HANDLE;
-    std::shared_lock lock(gSlotsLock);
-    count = static_cast<uint32_t>(std::count_if(gSlots.begin(), gSlots.end(), [](const HandleSlot& s) {
+    std::shared_lock lock(g_slotsLock);
+    count = static_cast<uint32_t>(std::count_if(g_slots.begin(), g_slots.end(), [](const HandleSlot& s) {
         return s.handle != drv::INVALID_DEVICE_HANDLE;
     }));
     return RESULT_OK;
@@ -420,8 +420,8 @@ ResultCode LocalControllerCount(SystemHandle handle, uint32_t& count) {
 
 ResultCode LocalRequest(SystemHandle handle, uint16_t controller, RequestRecord& record) {
     if (handle == NO_SYSTEM || controller >= HANDLE_SLOT_COUNT) return RC_TRANSPORT_BAD_HANDLE;
-    std::shared_lock lock(gSlotsLock);
-    const HandleSlot slot = gSlots[controller];
+    std::shared_lock lock(g_slotsLock);
+    const HandleSlot slot = g_slots[controller];
     if (slot.handle == drv::INVALID_DEVICE_HANDLE) return RC_TRANSPORT_BAD_HANDLE;
     try {
         return Dispatch(handle, slot, record);
@@ -437,8 +437,8 @@ const TransportEntry& LocalTransportEntry() {
 }
 
 std::array<HandleSlot, HANDLE_SLOT_COUNT> LocalHandleSlots() {
-    std::shared_lock lock(gSlotsLock);
-    return gSlots;
+    std::shared_lock lock(g_slotsLock);
+    return g_slots;
 }
 
 }  // namespace ctrlaccess

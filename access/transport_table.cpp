@@ -28,8 +28,8 @@ TableState& State() {
 }
 
 // Requests on other threads read these while a control thread may close and reopen access.
-std::atomic<int> gCurrentIndex{-1};
-std::atomic<SystemHandle> gCurrentHandle{NO_SYSTEM};
+std::atomic<int> g_currentIndex{-1};
+std::atomic<SystemHandle> g_currentHandle{NO_SYSTEM};
 
 constexpr size_t kLoadableEntry = 1;
 
@@ -45,11 +45,11 @@ const TransportEntry* TransportAt(size_t index) {
 }
 
 const TransportEntry* CurrentTransport() {
-    const int index = gCurrentIndex.load();
+    const int index = g_currentIndex.load();
     return index < 0 ? nullptr : TransportAt(static_cast<size_t>(index));
 }
 
-SystemHandle CurrentHandle() { return gCurrentHandle.load(); }
+SystemHandle CurrentHandle() { return g_currentHandle.load(); }
 
 void RegisterTransport(TransportEntryFunction entryFunction) {
     if (entryFunction == nullptr || entryFunction(TRANSPORT_START, nullptr) != RESULT_OK) return;
@@ -82,18 +82,18 @@ ResultCode UnloadSocketTransport() {
 
 int AccessInit(int flag) {
     if (flag != 0) RegisterSocketTransport();
-    gCurrentIndex.store(0);
+    g_currentIndex.store(0);
     uint8_t access = OPEN_ACCESS_ANY;
     SystemHandle handle = NO_SYSTEM;
     const ResultCode rc = State().entries[0].open(LOCAL_SYSTEM_NAME, access, handle, "", "");
-    gCurrentHandle.store(handle);
+    g_currentHandle.store(handle);
     return rc == RESULT_OK ? 0 : -1;
 }
 
 ResultCode AccessExit() {
     const TransportEntry* current = CurrentTransport();
     if (current == nullptr) return RC_IOCTL_BAD_PARAMETER;
-    if (current->close != nullptr) current->close(gCurrentHandle.load());
+    if (current->close != nullptr) current->close(g_currentHandle.load());
     (void)UnloadSocketTransport();  // leaving: a transport that will not stop leaves nothing to undo
     return RESULT_OK;
 }
@@ -146,12 +146,12 @@ ResultCode ConnectSystem(uint16_t transportIndex, std::string_view name, std::st
     if (transportIndex >= TRANSPORT_TABLE_SIZE || State().entries[transportIndex].open == nullptr)
         return RC_IOCTL_BAD_PARAMETER;
     if (const TransportEntry* current = CurrentTransport(); current != nullptr && current->close != nullptr)
-        current->close(gCurrentHandle.load());
+        current->close(g_currentHandle.load());
     uint8_t access = OPEN_ACCESS_ANY;
-    SystemHandle handle = gCurrentHandle.load();
+    SystemHandle handle = g_currentHandle.load();
     const ResultCode rc = State().entries[transportIndex].open(name, access, handle, user, password);
-    gCurrentHandle.store(handle);
-    gCurrentIndex.store(rc == RESULT_OK ? transportIndex : 0);
+    g_currentHandle.store(handle);
+    g_currentIndex.store(rc == RESULT_OK ? transportIndex : 0);
     return rc;
 }
 
@@ -160,7 +160,7 @@ ResultCode GetControllerCount(uint16_t& count) {
     const TransportEntry* current = CurrentTransport();
     if (current == nullptr || current->controllerCount == nullptr) return RC_IOCTL_BAD_PARAMETER;
     uint32_t n = 0;
-    const ResultCode rc = current->controllerCount(gCurrentHandle.load(), n);
+    const ResultCode rc = current->controllerCount(g_currentHandle.load(), n);
     if (rc == RESULT_OK) count = static_cast<uint16_t>(std::min<uint32_t>(n, UINT16_MAX));
     return rc;
 }
@@ -168,19 +168,19 @@ ResultCode GetControllerCount(uint16_t& count) {
 ResultCode SendRequest(uint16_t controller, RequestRecord& record) {
     const TransportEntry* current = CurrentTransport();
     if (current == nullptr || current->request == nullptr) return RC_IOCTL_BAD_PARAMETER;
-    return current->request(gCurrentHandle.load(), controller, record);
+    return current->request(g_currentHandle.load(), controller, record);
 }
 
 void ResetTransportTable() {
     if (const TransportEntry* current = CurrentTransport();
-        current != nullptr && current->close != nullptr && gCurrentHandle.load() != NO_SYSTEM)
-        current->close(gCurrentHandle.load());
+        current != nullptr && current->close != nullptr && g_currentHandle.load() != NO_SYSTEM)
+        current->close(g_currentHandle.load());
     (void)UnloadSocketTransport();  // the table is reset whether or not it stops cleanly
     TableState& s = State();
     s = TableState{};
     s.entries[0] = LocalTransportEntry();
-    gCurrentIndex.store(-1);
-    gCurrentHandle.store(NO_SYSTEM);
+    g_currentIndex.store(-1);
+    g_currentHandle.store(NO_SYSTEM);
 }
 
 }  // namespace ctrlaccess

@@ -16,6 +16,8 @@
 #include "snmpagent/mib_names.h"
 #include "snmpagent/snmp_agent.h"
 
+using namespace snmpagent;
+
 extern "C" BOOL SnmpExtensionQuery(BYTE, SnmpVarBindList*, AsnInteger32*, AsnInteger32*);
 
 namespace {

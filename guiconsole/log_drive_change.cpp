@@ -2,6 +2,7 @@
 
 #include "guiconsole/config_rescan.h"
 #include "guiconsole/library_error.h"
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"
@@ -12,7 +13,7 @@ bool AskQuestion(const char* key) { return AfxMessageBox(GetMessageText(key), MB
 
 MaintenanceRun RunInMaintenance(model::CController& c, int32_t drive, const std::function<bool()>& change) {
     if (!c.EnterMaintenanceMode(drive)) {
-        ReportLibraryError(c.status);
+        ReportMaintenanceRefusal(c);
         return MaintenanceRun::NotEntered;
     }
     bool ok = change();

@@ -13,6 +13,7 @@
 #include "guiconsole/log_drive_change.h"
 #include "guiconsole/log_doc.h"
 #include "guiconsole/log_resources.h"
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
 #include "guiconsole/new_disk_preparation.h"
 #include "guiconsole/progress_dlg.h"
@@ -30,7 +31,7 @@ enum class Start { NotEntered, Failed, Started };
 // is reported with the controller's or the array's status.
 Start StartExpansion(model::CController& c, uint16_t number, int32_t level, uint32_t capacity = 0) {
     if (!c.EnterMaintenanceMode(number)) {
-        ReportLibraryError(c.status);
+        ReportMaintenanceRefusal(c);
         return Start::NotEntered;
     }
     model::CArrayDrive* a = ArrayDriveNumbered(c, number);
@@ -59,7 +60,9 @@ void SelectNewDrives(model::CController& c, model::CArrayDrive& a, const std::ve
     for (const uint16_t n : numbers) a.SelectDrive(c.FindLogicalDrive(n));
 }
 
-void WatchPass(uint16_t number, size_t pass, size_t passes) {
+// False when the pass left the array in a failed state (the dialog has said so): no further
+// pass can start, and the level asked for is not reached.
+bool WatchPass(model::CController& c, uint16_t number, size_t pass, size_t passes) {
     CProgressDlg progress;
     progress.m_mode = 3;
     progress.WatchArrayDrive(number);
@@ -68,6 +71,8 @@ void WatchPass(uint16_t number, size_t pass, size_t passes) {
     progress.m_operationName = title;
     progress.m_arrayOperation = pass < passes ? PROGRESS_DISABLE_CLOSE : 0;
     progress.DoModal();
+    model::CArrayDrive* a = ArrayDriveNumbered(c, number);
+    return !(a && a->Refresh() && a->record.InAFailedState());
 }
 
 // A later pass refused: the array keeps what the passes before made of it, which the user
@@ -85,7 +90,7 @@ void SayWhereTheArrayStays(model::CController& c, uint16_t number, size_t pass, 
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Runs the passes; true when every pass started.
+// Runs the passes; true when every pass started and none left the array failed.
 bool RunPasses(model::CController& c, uint16_t number, const std::vector<ExpandPass>& plan) {
     for (size_t i = 0; i < plan.size(); ++i) {
         model::CArrayDrive* a = ArrayDriveNumbered(c, number);
@@ -96,8 +101,9 @@ bool RunPasses(model::CController& c, uint16_t number, const std::vector<ExpandP
             if (i > 0) SayWhereTheArrayStays(c, number, i + 1, plan.size());
             return false;
         }
-        WatchPass(number, i + 1, plan.size());
+        const bool whole = WatchPass(c, number, i + 1, plan.size());
         c.flags |= model::CONTROLLER_CONFIG_CHANGED;
+        if (!whole) return false;
     }
     return true;
 }
@@ -150,7 +156,7 @@ void CLogDoc::OnExpandArray() {
     if (const ctrlaccess::ResultCode refused = CheckDriveBuilders(*c, dialog.m_devices.size()))
         return ReportLibraryError(refused);
     CWaitCursor wait;
-    if (!c->EnterMaintenanceMode(number)) return ReportLibraryError(c->status);
+    if (!c->EnterMaintenanceMode(number)) return ReportMaintenanceRefusal(*c);
     const NewDiskPreparation prepared = PrepareNewDisks(*c, dialog.m_devices, format, true);
     c->LeaveMaintenanceMode(number);
     if (prepared.failure != NewDiskPreparation::Failure::None) {

@@ -13,6 +13,7 @@
 #include "guiconsole/library_error.h"
 #include "guiconsole/log_doc.h"
 #include "guiconsole/log_resources.h"
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
 #include "model/config_change.h"
 #include "model/abs_codes.h"
@@ -76,7 +77,7 @@ void CLogDoc::OnCreateHostDrive() {
     if (!creation.EnoughBuilders()) return ReportLibraryError(model::AbsResult(model::ABS_NO_FREE_SPACE));
     if (AfxMessageBox(GetMessageText("M3006"), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     CWaitCursor wait;
-    if (!c->EnterMaintenanceMode(-1)) return ReportLibraryError(c->status);
+    if (!c->EnterMaintenanceMode(-1)) return ReportMaintenanceRefusal(*c);
     const bool built = creation.Build();
     if (!c->LeaveMaintenanceMode(-1)) ReportLibraryError(c->status);
     if (built && RescanSelectedController(true) && WriteThroughOnClusterChannels(*c, creation.NewNumbers()))
@@ -99,11 +100,11 @@ void CLogDoc::OnUpdateCreateHostDrive(CCmdUI* ui) {
 bool CLogDoc::EnterMaintenanceForRemove(model::CController& c, const model::CHostDrive& h) {
     if (FirmwareMinor(c) >= kDriveMaintenanceFrom) {
         if (c.EnterMaintenanceModeNew(h.number)) return true;
-        ReportLibraryError(c.status);
+        ReportMaintenanceRefusal(c);
         return false;
     }
     if (!c.EnterMaintenanceModeOld()) {
-        ReportLibraryError(c.status);
+        ReportMaintenanceRefusal(c);
         return false;
     }
     const std::vector<int32_t> carried = HostDrivesCarriedWith(c, h.logicalIndex);

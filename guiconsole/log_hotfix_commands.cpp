@@ -12,6 +12,7 @@
 #include "guiconsole/library_error.h"
 #include "guiconsole/log_doc.h"
 #include "guiconsole/log_resources.h"
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
 #include "model/abs_codes.h"
 #include "model/drive_change_support.h"
@@ -70,7 +71,7 @@ bool RemoveMissingMembers(model::CController& c, uint16_t number) {
     if (!Ask("M3031")) return false;
     c.BeginConfigChange();
     if (!c.EnterMaintenanceMode(number)) {
-        ReportLibraryError(c.status);
+        ReportMaintenanceRefusal(c);
         c.EndConfigChange();
         return false;
     }
@@ -205,7 +206,7 @@ void CLogDoc::OnAddHotFix() {
     c.BeginConfigChange();
     CWaitCursor wait;
     if (!c.EnterMaintenanceMode(target->number)) {
-        ReportLibraryError(c.status);
+        ReportMaintenanceRefusal(c);
         c.EndConfigChange();
         return;
     }
@@ -237,7 +238,7 @@ void CLogDoc::OnRemoveHotFix() {
     c.BeginConfigChange();
     CWaitCursor wait;
     if (!c.EnterMaintenanceMode(number)) {
-        ReportLibraryError(c.status);
+        ReportMaintenanceRefusal(c);
         c.EndConfigChange();
         return;
     }

@@ -11,11 +11,14 @@
 #include "guiconsole/log_doc.h"
 #include "guiconsole/log_drive_change.h"
 #include "guiconsole/log_resources.h"
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
 #include "guiconsole/missing_component_cleanup.h"
 #include "guiconsole/new_disk_preparation.h"
 #include "guiconsole/raid1_dialogs.h"
 #include "model/abs_codes.h"
+#include "model/child_index.h"
+#include "model/failed_component.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"
 
@@ -35,9 +38,7 @@ int32_t FirstFailedEntry(const model::CArrayDrive& a) {
     return -1;
 }
 
-model::CArrayDrive* ArrayAt(model::CController& c, int32_t index) {
-    return index >= 0 && size_t(index) < c.arrayDrives.size() ? &c.arrayDrives[size_t(index)] : nullptr;
-}
+model::CArrayDrive* ArrayAt(model::CController& c, int32_t index) { return model::ChildAt(c.arrayDrives, index); }
 
 // The array a replaceable node belongs to and the drive number its component entry carries.
 struct ReplaceTarget {
@@ -107,7 +108,7 @@ void CLogDoc::OnPatchArrayState() {
     bool patched = false;
     {
         CWaitCursor wait;
-        if (!c.EnterMaintenanceMode(a->number)) return ReportLibraryError(c.status);
+        if (!c.EnterMaintenanceMode(a->number)) return ReportMaintenanceRefusal(c);
         patched = OfferStatePatch(*a);
         (void)c.LeaveMaintenanceMode(a->number);
     }
@@ -141,7 +142,7 @@ void CLogDoc::OnReplaceDrive() {
             AfxMessageBox(GetMessageText("M5017"), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
-        if (!c.EnterMaintenanceMode(arrayNumber)) return ReportLibraryError(c.status);
+        if (!c.EnterMaintenanceMode(arrayNumber)) return ReportMaintenanceRefusal(c);
         const bool patched = OfferStatePatch(*a);
         (void)c.LeaveMaintenanceMode(arrayNumber);
         if (patched) {
@@ -155,7 +156,22 @@ void CLogDoc::OnReplaceDrive() {
     dialog.m_minCapacity = minCapacity;
     if (dialog.DoModal() != IDOK || dialog.m_devices.empty()) return;
     if (!AskQuestion("M3008")) return;
+    // The firmware may have changed the array while the questions were open (a hot fix drive
+    // taking the failed component's place): read it again and replace only a drive that is
+    // still its failed component; otherwise nothing is changed and the rescan shows why.
+    const bool failedExists = failed >= 0;
+    auto stillFailed = [&] {
+        int32_t index = -1;
+        if (!failedExists || model::IsFailedComponent(c, arrayNumber, ownNumber, index)) return true;
+        ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
+        return false;
+    };
     RunDriveChange(c, {arrayNumber, false}, [&] {
+        if (failedExists && !c.ScanConfiguration()) {
+            ReportLibraryError(c.status);
+            return false;
+        }
+        if (!stillFailed()) return false;
         const int32_t disk = dialog.m_devices.front();  // only the first chosen disk is used
         const NewDiskPreparation prepared = PrepareNewDisks(c, std::span(&disk, 1), format, false);
         if (prepared.failure != NewDiskPreparation::Failure::None) {
@@ -168,9 +184,15 @@ void CLogDoc::OnReplaceDrive() {
             ReportLibraryError(c.status);
             return false;
         }
+        if (!stillFailed()) return false;
         model::CArrayDrive* array = ArrayDriveNumbered(c, arrayNumber);
         if (!array) return false;
-        if (array->ReplaceComponent(own, c.FindLogicalDrive(prepared.driveNumbers.front()), false)) return true;
+        const int32_t entry = EntryOf(*array, ownNumber);
+        if (entry < 0) {
+            ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
+            return false;
+        }
+        if (array->ReplaceComponent(entry, c.FindLogicalDrive(prepared.driveNumbers.front()), false)) return true;
         ReportLibraryError(array->status);
         return false;
     });

@@ -2,6 +2,7 @@
 
 #include "guiconsole/config_rescan.h"
 #include "guiconsole/library_error.h"
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"
@@ -30,7 +31,7 @@ CleanupResult RemoveMissingComponents(model::CController& c, model::CMirrorDrive
     if (AfxMessageBox(GetMessageText("M3031"), MB_YESNO | MB_ICONQUESTION) != IDYES) return CleanupResult::Declined;
     (void)c.BeginConfigChange();  // not every firmware takes the notice
     if (!c.EnterMaintenanceMode(maintenanceDrive)) {
-        ReportLibraryError(c.status);
+        ReportMaintenanceRefusal(c);
         (void)c.EndConfigChange();
         return CleanupResult::Failed;
     }

@@ -2,6 +2,7 @@
 
 #include "guiconsole/disk_initialisation.h"
 #include "model/abs_codes.h"
+#include "model/child_index.h"
 #include "model/config_change.h"
 #include "model/firmware_builds.h"
 
@@ -11,7 +12,7 @@ namespace {
 constexpr uint16_t kSingleDiskKind = 0;
 
 bool ValidDevice(const model::CController& controller, int32_t index) {
-    return index >= 0 && static_cast<size_t>(index) < controller.devices.size();
+    return model::HoldsIndex(controller.devices, index);
 }
 
 }  // namespace

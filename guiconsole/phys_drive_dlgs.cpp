@@ -2,6 +2,7 @@
 
 #include "guiconsole/app_globals.h"
 #include "guiconsole/device_fields.h"
+#include "model/child_index.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/time_text.h"
 
@@ -11,8 +12,7 @@ namespace {
 using namespace devfield;
 
 model::CDevice* DeviceAt(int32_t index) {
-    if (!SelectedController || index < 0 || size_t(index) >= SelectedController->devices.size()) return nullptr;
-    return &SelectedController->devices[size_t(index)];
+    return SelectedController ? model::ChildAt(SelectedController->devices, index) : nullptr;
 }
 
 const char* OnOff(bool on) { return on ? "On" : "Off"; }

@@ -8,11 +8,11 @@
 #include "guiconsole/app_globals.h"
 #include "guiconsole/file_error.h"
 #include "guiconsole/library_error.h"
+#include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
 #include "guiconsole/phys_doc.h"
 #include "model/controller_class.h"
 #include "model/fixed_text.h"
-#include "model/maintenance_hold.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/time_text.h"
@@ -65,10 +65,7 @@ constexpr int32_t kWholeController = -1;
 // Maintenance mode, the file opened, the download; left and closed on every way out.
 void Program(model::CController& c, model::FirmwareFile& file) {
     if (!c.EnterMaintenanceMode(kWholeController)) {
-        ReportLibraryError(c.status);
-        // A controller held by another: who holds it and until when.
-        if (const std::string notice = model::MaintenanceHoldNotice(c); !notice.empty())
-            AfxMessageBox(notice, MB_OK | MB_ICONEXCLAMATION);
+        ReportMaintenanceRefusal(c);
         return;
     }
     c.PrepareDrivesForMaintenance();

@@ -2,6 +2,7 @@
 
 #include "guiconsole/app_globals.h"
 #include "guiconsole/library_error.h"
+#include "model/abs_codes.h"
 #include "model/array_record.h"
 #include "model/fixed_text.h"
 #include "platform/gui/message_box.h"
@@ -15,6 +16,9 @@ model::CArrayDrive* ArrayDrive(int32_t number) {
     return i < 0 ? nullptr : &SelectedController->arrayDrives[size_t(i)];
 }
 
+// The result word of a poll the controller did not answer: never "finished without errors".
+constexpr int32_t kUnansweredResult = 1;
+
 const char* const kArrayOperationNames[] = {"Parity Verify", "Array Expand", "Array Build", "Array Rebuild"};
 
 // An array operation that ended with the array in a failed state (a disk lost during it):
@@ -22,11 +26,7 @@ const char* const kArrayOperationNames[] = {"Parity Verify", "Array Expand", "Ar
 // and level texts the windows show.
 void ReportFailedState(int32_t number, const std::string& operation) {
     model::CArrayDrive* a = ArrayDrive(number);
-    if (!a || !a->Refresh()) return;
-    const uint8_t state = uint8_t(a->record.state() & ~model::ARRAY_STATE_PATCH);
-    if (state == model::ARRAY_STATE_READY || state == model::ARRAY_STATE_BUILD || state == model::ARRAY_STATE_REBUILD ||
-        state == model::ARRAY_STATE_REBUILD_2)
-        return;
+    if (!a || !a->Refresh() || !a->record.InAFailedState()) return;
     CString text;
     text.Format("%s stopped.\nArray Drive %d is %s (%s).", operation.c_str(), int(number),
                 std::string(model::FixedTextView(a->stateText)).c_str(),
@@ -73,7 +73,13 @@ CProgressDlg::Poll CProgressDlg::QueryDevice(int32_t mode) {
     model::CDevice& d = SelectedController->devices[size_t(i)];
     const bool running = d.CheckSurface(record);
     if (mode == model::SURFACE_STOP && !running) ReportLibraryError(d.status);
-    poll = {running ? Answer::Running : Answer::Ended, record.percent, record.completion};
+    int32_t result = record.completion;
+    // A false poll tells an ended check only when the disk's record was read and shows it
+    // ended. A failed read leaves the completion byte of the last read, 0 while a check runs:
+    // taken as the result it would report a check that never finished as passed.
+    if (!running && mode != model::SURFACE_STOP && d.status != model::AbsResult(model::ABS_ALREADY_ACTIVE))
+        result = kUnansweredResult;
+    poll = {running ? Answer::Running : Answer::Ended, record.percent, result};
     return poll;
 }
 

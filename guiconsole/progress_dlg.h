@@ -50,7 +50,7 @@ public:
     std::string m_operationName;
     int32_t m_mode = 0;
     int32_t m_arrayOperation = 0;
-    int32_t m_result = 0;
+    int32_t m_result = PROGRESS_RESULT_CLOSED;  // nothing learned yet: never "finished without errors"
     std::string m_percentText;
     std::string m_elapsedText;
     std::string m_estimatedText;

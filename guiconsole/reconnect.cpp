@@ -2,6 +2,7 @@
 
 #include "guiconsole/app_globals.h"
 #include "guiconsole/console_command_line_info.h"
+#include "model/child_index.h"
 #include "model/fixed_text.h"
 
 namespace guiconsole {
@@ -49,8 +50,9 @@ void Reconnect(model::CSession& session, const ReconnectRequest& request, const 
         host->ConnectNoLogin();
     }
 
-    if (request.ctrNo < 0 || static_cast<size_t>(request.ctrNo) >= host->controllers.size()) return;
-    SelectedController = &host->controllers[static_cast<size_t>(request.ctrNo)];
+    model::CController* chosen = model::ChildAt(host->controllers, request.ctrNo);
+    if (!chosen) return;
+    SelectedController = chosen;
     if (!SelectedController->Rescan()) SelectedController = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include "guiconsole/app_globals.h"
 #include "guiconsole/chart_dialogs.h"
 #include "guiconsole/stat_ids.h"
+#include "model/child_index.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/win_app.h"
 
@@ -113,17 +114,19 @@ void CStatDoc::OnAddToChart() {
     ChartEntry e;
     e.kind = dialog.driveType;
     if (e.kind == CHART_KIND_DEVICE) {
-        if (static_cast<size_t>(object) >= SelectedController->devices.size()) return;
-        const model::CDevice& d = SelectedController->devices[static_cast<size_t>(object)];
-        e.channel = d.channel;
-        e.id = d.targetId;
-        e.number = d.lun;
+        const model::CDevice* d = model::ChildAt(SelectedController->devices, object);
+        if (!d) return;
+        e.channel = d->channel;
+        e.id = d->targetId;
+        e.number = d->lun;
     } else if (e.kind == CHART_KIND_LOGICAL) {
-        if (static_cast<size_t>(object) >= SelectedController->logicalDrives.size()) return;
-        e.number = SelectedController->logicalDrives[static_cast<size_t>(object)].number;
+        const model::CLogicalDrive* l = model::ChildAt(SelectedController->logicalDrives, object);
+        if (!l) return;
+        e.number = l->number;
     } else {
-        if (static_cast<size_t>(object) >= SelectedController->hostDrives.size()) return;
-        e.number = SelectedController->hostDrives[static_cast<size_t>(object)].number;
+        const model::CHostDrive* h = model::ChildAt(SelectedController->hostDrives, object);
+        if (!h) return;
+        e.number = h->number;
     }
     e.measure = dialog.measure;
     e.penStyle = dialog.style;

@@ -47,6 +47,12 @@ struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
     void setDataCount(uint8_t v) { SetU8(1, v); }
     uint8_t state() const { return U8(2); }
     void setState(uint8_t v) { SetU8(2, v); }
+    // Neither ready nor building nor rebuilding (whatever the patch bit): a component was
+    // lost and the array no longer keeps its data safe.
+    bool InAFailedState() const {
+        const uint8_t s = static_cast<uint8_t>(state() & ~ARRAY_STATE_PATCH);
+        return s != ARRAY_STATE_READY && s != ARRAY_STATE_BUILD && s != ARRAY_STATE_REBUILD && s != ARRAY_STATE_REBUILD_2;
+    }
     uint8_t masterNumber() const { return U8(3); }
     void setMasterNumber(uint8_t v) { SetU8(3, v); }
     uint32_t arrayWord() const { return U32(4); }

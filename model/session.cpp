@@ -13,28 +13,28 @@ namespace {
 
 // Sessions are opened and destroyed on a program's main thread; the lock only keeps the
 // count and the start and end of access in step should a program do otherwise.
-std::mutex gOpenLock;
-int32_t gOpenCount = 0;
+std::mutex g_openLock;
+int32_t g_openCount = 0;
 
 }  // namespace
 
 int32_t SessionOpenCount() {
-    std::lock_guard lock(gOpenLock);
-    return gOpenCount;
+    std::lock_guard lock(g_openLock);
+    return g_openCount;
 }
 
 bool CSession::Open(int32_t mode) {
-    std::lock_guard lock(gOpenLock);
+    std::lock_guard lock(g_openLock);
     if (opened_) {
         status = 0;
         return true;
     }
-    if (gOpenCount == 0 && ctrlaccess::AccessInit(mode) == -1) {
+    if (g_openCount == 0 && ctrlaccess::AccessInit(mode) == -1) {
         openMode = SESSION_NOT_OPEN;
         status = AbsResult(ABS_INIT_FAILED);
         return false;
     }
-    ++gOpenCount;
+    ++g_openCount;
     opened_ = true;
     openMode = mode;
     status = 0;
@@ -44,8 +44,8 @@ bool CSession::Open(int32_t mode) {
 CSession::~CSession() {
     transports.clear();
     if (!opened_) return;
-    std::lock_guard lock(gOpenLock);
-    if (--gOpenCount == 0) (void)ctrlaccess::AccessExit();
+    std::lock_guard lock(g_openLock);
+    if (--g_openCount == 0) (void)ctrlaccess::AccessExit();
 }
 
 bool CSession::ListTransports() {

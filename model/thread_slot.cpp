@@ -35,49 +35,38 @@ bool CThreadSlot::Start(int32_t type, int32_t number, int32_t param1, int32_t pa
     State& state = *state_;
     // Held until the handle is stored: a body that lets go of its own thread at once finds
     // the handle in place.
-    std::unique_lock<std::mutex> lock(state.mutex);
-    state.stopRequested.store(false, std::memory_order_release);
-    state.finished.store(false, std::memory_order_release);
+    std::unique_lock<std::mutex> lock(state.handleMutex);
+    state.signal.Arm();
     try {
         thread_ = std::thread(&CThreadSlot::ThreadProc, this, state_);
     } catch (const std::system_error&) {
-        state.stopRequested.store(true, std::memory_order_release);
-        state.finished.store(true, std::memory_order_release);
         lock.unlock();
         number_.store(0, std::memory_order_relaxed);
-        state.changed.notify_all();
+        state.signal.Disarm();
         return false;
     }
     return true;
 }
 
 void CThreadSlot::RequestStop() {
-    {
-        std::lock_guard<std::mutex> lock(state_->mutex);
-        state_->stopRequested.store(true, std::memory_order_release);
-    }
+    state_->signal.RequestStop();
     number_.store(0, std::memory_order_relaxed);
-    state_->changed.notify_all();
 }
 
-bool CThreadSlot::WaitForStop(std::chrono::milliseconds timeout) {
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    return state_->changed.wait_for(lock, timeout, [this] { return StopRequested(); });
-}
+bool CThreadSlot::WaitForStop(std::chrono::milliseconds timeout) { return state_->signal.WaitForStop(timeout); }
 
 void CThreadSlot::WaitFinished() {
     if (OnOwnThread()) {
         return;
     }
-    std::unique_lock<std::mutex> lock(state_->mutex);
-    state_->changed.wait(lock, [this] { return Finished(); });
+    state_->signal.WaitFinished();
 }
 
 void CThreadSlot::CloseHandle() {
     if (OnOwnThread()) {
         // A body cannot join its own thread: let it go, so that neither a later Start nor
         // the destructor joins it (nor destroys it joinable).
-        std::lock_guard<std::mutex> lock(state_->mutex);
+        std::lock_guard<std::mutex> lock(state_->handleMutex);
         if (thread_.joinable()) {
             thread_.detach();
         }
@@ -93,13 +82,7 @@ void CThreadSlot::CloseHandle() {
     }
 }
 
-void CThreadSlot::Finish(State& state) {
-    {
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.finished.store(true, std::memory_order_release);
-    }
-    state.changed.notify_all();
-}
+void CThreadSlot::Finish(State& state) { state.signal.MarkFinished(); }
 
 void CThreadSlot::SetFinished() {
     // The slot may be freed as soon as `finished` shows: keep the state alive for the notify.
@@ -109,7 +92,7 @@ void CThreadSlot::SetFinished() {
 
 void CThreadSlot::ThreadProc(CThreadSlot* slot, std::shared_ptr<State> state) {
     state->workerId.store(std::this_thread::get_id());
-    if (!state->stopRequested.load(std::memory_order_acquire)) {
+    if (!state->signal.StopRequested()) {
         slot->owner_->RunBody(*slot);
     }
     if (state->slotFreed.load()) {

@@ -4,11 +4,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include "platform/threads/worker_signal.h"
 
 namespace model {
 
@@ -37,7 +38,7 @@ public:
 
     // Asks the body to end and clears the number; the thread runs on until the body sees it.
     void RequestStop();
-    bool StopRequested() const { return state_->stopRequested.load(std::memory_order_acquire); }
+    bool StopRequested() const { return state_->signal.StopRequested(); }
 
     // For bodies: waits up to `timeout` and returns early, true, as soon as a stop is requested.
     bool WaitForStop(std::chrono::milliseconds timeout);
@@ -51,7 +52,7 @@ public:
     // the slot remembers that no thread is left to join.
     void CloseHandle();
 
-    bool Finished() const { return state_->finished.load(std::memory_order_acquire); }
+    bool Finished() const { return state_->signal.Finished(); }
     bool HasThread() const { return thread_.joinable(); }
     CThreadPool* Owner() const { return owner_; }
     int32_t Type() const { return type_.load(std::memory_order_relaxed); }
@@ -65,14 +66,13 @@ private:
     // What the slot and its thread share. The thread holds it too, so that a slot freed while
     // its thread still winds down (a thread let go of) is never touched through freed memory.
     struct State {
-        std::atomic<bool> stopRequested{true};
-        std::atomic<bool> finished{true};
+        // The stop and the end, and the waits for each.
+        platform::threads::WorkerSignal signal;
         // Set when the slot was freed by its own body: the thread must not touch it again.
         std::atomic<bool> slotFreed{false};
         std::atomic<std::thread::id> workerId{};
-        // Wakes bodies waiting for a stop and controllers waiting for the end.
-        std::mutex mutex;
-        std::condition_variable changed;
+        // Held while the thread handle is stored or let go of.
+        std::mutex handleMutex;
     };
 
     static void ThreadProc(CThreadSlot* slot, std::shared_ptr<State> state);

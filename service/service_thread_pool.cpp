@@ -21,13 +21,8 @@ void CServiceThreadSlot::Reset() {
     owner_ = nullptr;
     type_ = 0;
     number_ = 0;
-    stop_ = true;
     parameter_ = 0;
-    {
-        std::lock_guard lock(mutex_);
-        wakeup_ = nullptr;
-    }
-    finished_ = true;
+    signal_.Disarm();
     free_ = true;
 }
 
@@ -44,8 +39,7 @@ int CServiceThreadSlot::Start(CServiceThreadPool* owner, int32_t type, int32_t n
     type_ = type;
     number_ = number;
     parameter_ = parameter;
-    stop_ = false;
-    finished_ = false;
+    signal_.Arm();
     // Created under the slot's lock: the thread takes that lock before its callback can
     // free the slot, so the thread object is stored before anyone may reuse the slot.
     std::unique_lock lock(mutex_);
@@ -60,59 +54,26 @@ int CServiceThreadSlot::Start(CServiceThreadPool* owner, int32_t type, int32_t n
 
 void CServiceThreadSlot::ThreadProc() {
     CServiceThreadPool* owner = owner_.load();
-    if (!stop_.load() && owner) owner->RunBody(*this);
-    {
-        std::lock_guard lock(mutex_);
-        wakeup_ = nullptr;
-    }
+    if (!signal_.StopRequested() && owner) owner->RunBody(*this);
+    signal_.SetWakeup(nullptr);
+    // The starter stores the thread object under this lock: taking it here keeps the
+    // callback, which may free the slot, after the store.
+    { std::lock_guard lock(mutex_); }
     if (owner) owner->Callback(*this);
-    {
-        std::lock_guard lock(mutex_);
-        finished_ = true;
-    }
-    changed_.notify_all();
+    signal_.MarkFinished();
 }
 
-void CServiceThreadSlot::RequestStop() {
-    std::function<void()> wakeup;
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-        wakeup = wakeup_;
-    }
-    changed_.notify_all();
-    if (wakeup) wakeup();
-}
+void CServiceThreadSlot::RequestStop() { signal_.RequestStop(); }
 
-bool CServiceThreadSlot::WaitForStop(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    changed_.wait_for(lock, timeout, [&] { return stop_.load(); });
-    return stop_.load();
-}
+bool CServiceThreadSlot::WaitForStop(std::chrono::milliseconds timeout) { return signal_.WaitForStop(timeout); }
 
-void CServiceThreadSlot::SetWakeup(std::function<void()> wakeup) {
-    bool stopNow;
-    {
-        std::lock_guard lock(mutex_);
-        wakeup_ = std::move(wakeup);
-        stopNow = stop_.load() && wakeup_;
-    }
-    // A stop requested before the body got here would otherwise never reach the call.
-    if (stopNow) {
-        std::function<void()> w;
-        {
-            std::lock_guard lock(mutex_);
-            w = wakeup_;
-        }
-        if (w) w();
-    }
-}
+void CServiceThreadSlot::SetWakeup(std::function<void()> wakeup) { signal_.SetWakeup(std::move(wakeup)); }
 
 bool CServiceThreadSlot::Join(std::chrono::milliseconds timeout) {
+    if (!signal_.WaitFinished(timeout)) return false;
     std::thread t;
     {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, timeout, [&] { return finished_.load(); })) return false;
+        std::lock_guard lock(mutex_);
         t = std::move(thread_);
     }
     if (t.joinable()) t.join();

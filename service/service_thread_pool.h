@@ -11,13 +11,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/threads/worker_signal.h"
 
 namespace dolvane {
 
@@ -44,7 +45,7 @@ public:
 
     // For bodies: the stop flag; a wait that a stop request ends early (true when stop was
     // requested); the wake-up a stop request runs (cleared with an empty function).
-    bool StopRequested() const { return stop_.load(); }
+    bool StopRequested() const { return signal_.StopRequested(); }
     bool WaitForStop(std::chrono::milliseconds timeout);
     void SetWakeup(std::function<void()> wakeup);
 
@@ -64,13 +65,11 @@ private:
     std::atomic<CServiceThreadPool*> owner_{nullptr};
     std::atomic<int32_t> type_{0};
     std::atomic<int32_t> number_{0};
-    std::atomic<bool> stop_{true};
     std::atomic<bool> free_{true};
     std::atomic<uint32_t> parameter_{0};
-    std::atomic<bool> finished_{true};  // the thread procedure has returned
-    mutable std::mutex mutex_;          // the thread object, the wake-up, the waits
-    std::condition_variable changed_;
-    std::function<void()> wakeup_;
+    // The stop, the wake-up and the end of the thread procedure.
+    platform::threads::WorkerSignal signal_;
+    mutable std::mutex mutex_;  // the thread object
     std::thread thread_;
 };
 

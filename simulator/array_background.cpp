@@ -181,6 +181,7 @@ void StartArrayExpand(Machine& m, Controller& c, int number, uint32_t sizeLimit,
     ArrayDrive* a = ArrayOf(c, number);
     if (!a) return;
     const uint32_t phase = std::max<uint32_t>(1, ArrayPassSeconds(c, *a) / ExpandPhases);
+    a->background.flags &= static_cast<uint8_t>(~ArrayFlagExpanding);  // an earlier stopped one
     StartJob(c, {.kind = JobKind::ArrayExpand, .target = U16(number), .start = now, .seconds = phase, .phase = 1,
                  .value = sizeLimit});
     RaiseDriveEvent(m, c, async9::ARRAY_EXPAND_STARTED, U16(number));
@@ -210,6 +211,9 @@ void AfterDiskFailure(Machine& m, Controller& c) {
         if (a.state == ArrayError && StopJob(c, JobKind::ArrayExpand, n)) {
             a.background.newHostDrive = 0xFF;
             a.background.buildAfterExpand = false;
+            // The record keeps the expanding flag with no phase: how the firmware tells an
+            // expansion that was stopped from one that ended.
+            a.background.flags |= ArrayFlagExpanding;
             RaiseDriveEvent(m, c, async9::ARRAY_EXPAND_FAILED, n);
         }
     }
@@ -217,7 +221,7 @@ void AfterDiskFailure(Machine& m, Controller& c) {
 }
 
 void PutArrayBackgroundBytes(const Controller& c, int number, const ArrayDrive& a, std::span<uint8_t> record) {
-    uint8_t flags = a.background.flags & (ArrayFlagPatched | ArrayFlagParityError);
+    uint8_t flags = a.background.flags & (ArrayFlagPatched | ArrayFlagParityError | ArrayFlagExpanding);
     const BackgroundJob* expand = FindJob(c, JobKind::ArrayExpand, U16(number));
     if (expand) flags |= ArrayFlagExpanding;
     if (FindJob(c, JobKind::ParityRecalculate, U16(number))) flags |= ArrayFlagSecondProgress;

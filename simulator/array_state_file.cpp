@@ -10,7 +10,7 @@ struct Key {
     const char* name;
     uint64_t max;
 };
-constexpr Key kKeys[] = {{"verify_state", 3}, {"flags", 0x09}, {"parity_faults", 0xFFFFFFFF},
+constexpr Key kKeys[] = {{"verify_state", 3}, {"flags", 0x19}, {"parity_faults", 0xFFFFFFFF},
                          {"parity_errors", 0xFFFFFFFF}, {"size_limit", 0xFFFFFFFF}, {"new_host_drive", 255},
                          {"build_after_expand", 1}};
 
@@ -47,7 +47,7 @@ bool ReadArrayStateSection(const TextSection& s, Machine& m, std::string& error)
             return false;
         }
         auto v = ParseUnsigned(t.value, key->max);
-        if (!v || (t.key == "verify_state" && *v == 1) || (t.key == "flags" && (*v & ~uint64_t{0x09}))) {
+        if (!v || (t.key == "verify_state" && *v == 1) || (t.key == "flags" && (*v & ~uint64_t{0x19}))) {
             error = LineError(t.line, "'" + t.key + "' out of range, not '" + t.value + "'");
             return false;
         }

@@ -106,7 +106,10 @@ public:
             smallest = std::min(smallest, LogicalCapacity(c_, c_.logicalDrives.at(k)));
         }
         const bool parity = a.level == 4 || a.level == 5;
-        const bool dataGone = a.level == 0 || a.state == 2 || (parity ? lost > 1 : lost > 0) || (parity && degraded > 1);
+        // An array that a migration from level 0 gives parity holds none until its build:
+        // it loses data as a level 0 array does.
+        const bool noParityYet = a.state == 2 || a.background.buildAfterExpand;
+        const bool dataGone = a.level == 0 || noParityYet || (parity ? lost > 1 : lost > 0) || (parity && degraded > 1);
         if (a.state == ArrayError) return;  // nothing left to lose
         if (a.state == 2) Raise(async9::ARRAY_PARITY_BUILD_FAILED, static_cast<uint16_t>(number));
         if (dataGone) {

@@ -149,6 +149,8 @@ void WriteRecord(FirmwareCall& c) {
                        (from == ArrayPatch && to == ArrayReady && !redundant);
     if (!patch || !PatchKeepsLostComponents(*a, from, to)) return (void)Refuse(c);
     a->background.flags |= ArrayFlagPatched;
+    // The patched state holds, not an expansion stopped before it.
+    a->background.flags &= static_cast<uint8_t>(~ArrayFlagExpanding);
     for (uint8_t n : a->components)
         if (auto it = k.logicalDrives.find(n); it != k.logicalDrives.end()) it->second.state &= static_cast<uint8_t>(~1);
     if (to == ArrayRebuild)

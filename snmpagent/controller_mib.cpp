@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+namespace snmpagent {
+
 namespace {
 
 constexpr uint32_t kTableEntry = 1;
@@ -72,7 +74,7 @@ uint32_t CControllerMib::HistoryCount() const {
 void CControllerMib::LoadEventHistory() {
     if (ControllerCount() == 0) return;
     EventHistory loaded;
-    ::LoadEventHistory(host->controllers.front(), loaded);
+    snmpagent::LoadEventHistory(host->controllers.front(), loaded);
     std::lock_guard lock(historyMutex_);
     history_ = loaded;
 }
@@ -260,3 +262,5 @@ int32_t CControllerMib::ServeGroup(CMibValue& value, uint32_t group, uint32_t co
     kReaders[g](column, cell, value);
     return MIB_NO_ERROR;
 }
+
+}  // namespace snmpagent

@@ -14,6 +14,12 @@
 #include <cstdint>
 #include <mutex>
 
+namespace model {
+class CHost;
+}
+
+namespace snmpagent {
+
 // Request kinds and phases of Walk.
 inline constexpr uint8_t MIB_KIND_GET = 0;
 inline constexpr uint8_t MIB_KIND_GETNEXT = 1;
@@ -28,10 +34,6 @@ inline constexpr int32_t MIB_NO_SUCH_NAME = 2;
 inline constexpr int32_t MIB_BAD_VALUE = 3;
 inline constexpr int32_t MIB_READ_ONLY = 4;
 inline constexpr int32_t MIB_GEN_ERR = 5;
-
-namespace model {
-class CHost;
-}
 
 // The trap a poll found, as SnmpExtensionTrap hands it out.
 struct PendingTrap {
@@ -104,3 +106,5 @@ private:
     EventHistory history_;
     bool historyLoadAllowed_ = true;
 };
+
+}  // namespace snmpagent

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace snmpagent {
+
 namespace {
 
 constexpr uint16_t kHistoryService = 9;
@@ -51,3 +53,5 @@ void LoadEventHistory(model::CController& controller, EventHistory& history) {
         if (handle == kHandleEnd || handle == kHandleStop) return;
     }
 }
+
+}  // namespace snmpagent

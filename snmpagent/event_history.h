@@ -12,6 +12,8 @@ namespace model {
 class CController;
 }
 
+namespace snmpagent {
+
 struct EventHistory {
     static constexpr size_t kSlots = 100;
     static constexpr size_t kKept = kSlots - 1;
@@ -31,3 +33,5 @@ struct EventHistory {
 // Loads `history` from the controller's event buffer (read mode 0 from the oldest): every
 // asynchronous event of service 9, until the driver reports the newest event or a read fails.
 void LoadEventHistory(model::CController& controller, EventHistory& history);
+
+}  // namespace snmpagent

@@ -3,8 +3,12 @@
 
 #include "snmpagent/snmp_agent.h"
 
+namespace snmpagent {
+
 namespace {
 
-CSnmpAgent gAgent;
+CSnmpAgent g_agent;
 
 }  // namespace
+
+}  // namespace snmpagent

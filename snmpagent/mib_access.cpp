@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+namespace snmpagent {
+
 namespace {
 
 constexpr uint8_t R = MIB_READABLE;
@@ -103,3 +105,5 @@ bool MibValueWritable(uint32_t group, uint32_t column, const CMibValue& value) {
     if (group == MIB_GROUP_DEVICES && column == kDeviceSyncRateColumn) return value.intValue != kUnlistedSyncRate;
     return true;
 }
+
+}  // namespace snmpagent

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace snmpagent {
+
 // One column (12 bytes, as the tables are laid out).
 struct MibAccessEntry {
     uint8_t type;     // CMibValue::Type of the column
@@ -41,3 +43,5 @@ class CMibValue;
 // False for a value inside the column's range that its setter can never write (the rate
 // index that reads as "not in the list"): refused in the check, before any binding is written.
 bool MibValueWritable(uint32_t group, uint32_t column, const CMibValue& value);
+
+}  // namespace snmpagent

@@ -1,17 +1,21 @@
 #include "snmpagent/mib_drive_links.h"
 
+#include "model/child_index.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_names.h"
 #include "snmpagent/mib_statistics.h"
 
 #include <algorithm>
 
+namespace snmpagent {
+
 namespace {
 
 template <class Drives>
 DriveRef RefInto(const Drives& drives, uint32_t group, int32_t index) {
-    if (index < 0 || static_cast<size_t>(index) >= drives.size()) return {};
-    return {group, index, static_cast<uint32_t>(drives[static_cast<size_t>(index)].number) & 0xFFFF};
+    const auto* drive = model::ChildAt(drives, index);
+    if (!drive) return {};
+    return {group, index, static_cast<uint32_t>(drive->number) & 0xFFFF};
 }
 
 }  // namespace
@@ -30,9 +34,10 @@ DriveRef LogicalDriveRef(const model::CController& c, int32_t index) {
 }
 
 DriveRef ComponentRef(const model::CController& c, int32_t logicalIndex) {
+    const model::CLogicalDrive* drive = model::ChildAt(c.logicalDrives, logicalIndex);
+    if (!drive) return {};
     const DriveRef logical = LogicalDriveRef(c, logicalIndex);
-    if (logical.group == 0) return {};
-    const DriveRef mirror = MirrorDriveRef(c, c.logicalDrives[static_cast<size_t>(logicalIndex)].mirrorIndex);
+    const DriveRef mirror = MirrorDriveRef(c, drive->mirrorIndex);
     return mirror.group != 0 ? mirror : logical;
 }
 
@@ -73,3 +78,5 @@ CMibValue DriveRateValue(const model::DriveStatistics& current, const model::Dri
     if (column >= MIB_RATE_COLUMN_KINDS.size()) return CMibValue();
     return CMibValue(CMibValue::Gauge32, DriveRate(current, previous, MIB_RATE_COLUMN_KINDS[column]));
 }
+
+}  // namespace snmpagent

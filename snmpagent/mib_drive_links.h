@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace snmpagent {
+
 // A drive row of group 3 to 6; group 0 names nothing.
 struct DriveRef {
     uint32_t group = 0;
@@ -39,3 +41,5 @@ CMibValue DriveNumberValue(const DriveRef& ref);
 CMibValue DriveLinkValue(const DriveRef& ref, uint32_t controllerK);
 // The Gauge32 of rate column `column` (0 to 3 from the first rate column) of a drive block.
 CMibValue DriveRateValue(const model::DriveStatistics& current, const model::DriveStatistics& previous, uint32_t column);
+
+}  // namespace snmpagent

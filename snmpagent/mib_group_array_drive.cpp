@@ -1,11 +1,14 @@
 // Group 4: the array drive table.
 
+#include "model/child_index.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_drive_links.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
 
 #include <algorithm>
+
+namespace snmpagent {
 
 namespace {
 
@@ -50,8 +53,7 @@ int32_t ProgressValue(model::CArrayDrive& a) {
 
 model::CArrayDrive* ArrayAt(const MibCell& cell) {
     auto lock = cell.controller.ReadLock();
-    if (cell.row < 0 || static_cast<size_t>(cell.row) >= cell.controller.arrayDrives.size()) return nullptr;
-    return &cell.controller.arrayDrives[static_cast<size_t>(cell.row)];
+    return model::ChildAt(cell.controller.arrayDrives, cell.row);
 }
 
 }  // namespace
@@ -63,8 +65,9 @@ void ReadArrayDriveCell(uint32_t column, const MibCell& cell, CMibValue& out) {
     }
     const model::CController& c = cell.controller;
     auto lock = c.ReadLock();
-    if (cell.row < 0 || static_cast<size_t>(cell.row) >= c.arrayDrives.size()) return;
-    const model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(cell.row)];
+    const model::CArrayDrive* found = model::ChildAt(c.arrayDrives, cell.row);
+    if (!found) return;
+    const model::CArrayDrive& a = *found;
     const DriveRef self = ArrayDriveRef(c, cell.row);
     const DriveRef host = HostDriveRef(c, FirstOf(a.hostDrives));
     const int32_t firstLogical = FirstOf(a.logicalIndices);
@@ -86,13 +89,13 @@ void ReadArrayDriveCell(uint32_t column, const MibCell& cell, CMibValue& out) {
         case 22:
         case 23:
         case 24: {
-            if (firstLogical < 0 || static_cast<size_t>(firstLogical) >= c.logicalDrives.size()) {
+            const model::CLogicalDrive* l = model::ChildAt(c.logicalDrives, firstLogical);
+            if (!l) {
                 out = CMibValue(CMibValue::Gauge32, 0);
                 return;
             }
-            const model::CLogicalDrive& l = c.logicalDrives[static_cast<size_t>(firstLogical)];
-            auto drive = l.ReadLock();
-            out = DriveRateValue(l.stats, l.prevStats, column - 21);
+            auto drive = l->ReadLock();
+            out = DriveRateValue(l->stats, l->prevStats, column - 21);
             return;
         }
         default: break;
@@ -130,3 +133,5 @@ bool WriteArrayDriveCell(uint32_t column, const MibCell& cell, const CMibValue& 
         default: return false;
     }
 }
+
+}  // namespace snmpagent

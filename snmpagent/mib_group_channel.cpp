@@ -4,6 +4,8 @@
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
 
+namespace snmpagent {
+
 namespace {
 
 constexpr uint8_t kUnknownByte = 255;
@@ -43,3 +45,5 @@ void ReadChannelCell(uint32_t column, const MibCell& cell, CMibValue& out) {
 
 // Column 4 takes any INTEGER and changes nothing.
 bool WriteChannelCell(uint32_t, const MibCell&, const CMibValue&) { return true; }
+
+}  // namespace snmpagent

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+namespace snmpagent {
+
 namespace {
 
 using model::StatisticsBlock;
@@ -155,3 +157,5 @@ bool WriteControllerCell(uint32_t column, const MibCell& cell, const CMibValue& 
         default: return false;
     }
 }
+
+}  // namespace snmpagent

@@ -1,11 +1,14 @@
 // Group 7: the physical device table.
 
+#include "model/child_index.h"
 #include "model/simple_string.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_drive_links.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
 #include "snmpagent/mib_statistics.h"
+
+namespace snmpagent {
 
 namespace {
 
@@ -24,16 +27,15 @@ int32_t ScsiLevelValue(uint8_t level) {
 
 // The disk after this one in its logical drive's member list.
 const model::CDevice* NextMember(const model::CController& c, const model::CDevice& d, int32_t self) {
-    if (d.logicalIndex < 0 || static_cast<size_t>(d.logicalIndex) >= c.logicalDrives.size()) return nullptr;
-    const int32_t next = NextAfter(c.logicalDrives[static_cast<size_t>(d.logicalIndex)].members, self);
-    if (next < 0 || static_cast<size_t>(next) >= c.devices.size()) return nullptr;
-    return &c.devices[static_cast<size_t>(next)];
+    const model::CLogicalDrive* drive = model::ChildAt(c.logicalDrives, d.logicalIndex);
+    if (!drive) return nullptr;
+    const int32_t next = NextAfter(drive->members, self);
+    return model::ChildAt(c.devices, next);
 }
 
 model::CDevice* DeviceAt(const MibCell& cell) {
     auto lock = cell.controller.ReadLock();
-    if (cell.row < 0 || static_cast<size_t>(cell.row) >= cell.controller.devices.size()) return nullptr;
-    return &cell.controller.devices[static_cast<size_t>(cell.row)];
+    return model::ChildAt(cell.controller.devices, cell.row);
 }
 
 }  // namespace
@@ -41,8 +43,9 @@ model::CDevice* DeviceAt(const MibCell& cell) {
 void ReadDeviceCell(uint32_t column, const MibCell& cell, CMibValue& out) {
     const model::CController& c = cell.controller;
     auto lock = c.ReadLock();
-    if (cell.row < 0 || static_cast<size_t>(cell.row) >= c.devices.size()) return;
-    const model::CDevice& d = c.devices[static_cast<size_t>(cell.row)];
+    const model::CDevice* found = model::ChildAt(c.devices, cell.row);
+    if (!found) return;
+    const model::CDevice& d = *found;
     switch (column) {
         case 1: out = CMibValue(MibPlaceText(&d)); return;
         case 7: out = CMibValue(static_cast<int32_t>(cell.controllerK)); return;
@@ -112,3 +115,5 @@ bool WriteDeviceCell(uint32_t column, const MibCell& cell, const CMibValue& in) 
         default: return false;
     }
 }
+
+}  // namespace snmpagent

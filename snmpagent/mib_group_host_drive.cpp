@@ -1,10 +1,13 @@
 // Group 3: the host drive table.
 
+#include "model/child_index.h"
 #include "model/simple_string.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_drive_links.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
+
+namespace snmpagent {
 
 namespace {
 
@@ -50,8 +53,9 @@ int32_t BaseStateValue(const model::CController& c, const DriveRef& base) {
 int32_t DriveTypeValue(const model::CController& c, const model::CHostDrive& h, const DriveRef& base) {
     if (base.group == MIB_GROUP_ARRAY_DRIVES) return 4;
     if (base.group == MIB_GROUP_MIRROR_DRIVES) return 3;
-    if (h.logicalIndex < 0 || static_cast<size_t>(h.logicalIndex) >= c.logicalDrives.size()) return 1;
-    return c.logicalDrives[static_cast<size_t>(h.logicalIndex)].members.size() < 2 ? 1 : 2;
+    const model::CLogicalDrive* drive = model::ChildAt(c.logicalDrives, h.logicalIndex);
+    if (!drive) return 1;
+    return drive->members.size() < 2 ? 1 : 2;
 }
 
 }  // namespace
@@ -59,8 +63,9 @@ int32_t DriveTypeValue(const model::CController& c, const model::CHostDrive& h, 
 void ReadHostDriveCell(uint32_t column, const MibCell& cell, CMibValue& out) {
     const model::CController& c = cell.controller;
     auto lock = c.ReadLock();
-    if (cell.row < 0 || static_cast<size_t>(cell.row) >= c.hostDrives.size()) return;
-    const model::CHostDrive& h = c.hostDrives[static_cast<size_t>(cell.row)];
+    const model::CHostDrive* found = model::ChildAt(c.hostDrives, cell.row);
+    if (!found) return;
+    const model::CHostDrive& h = *found;
     const DriveRef self = HostDriveRef(c, cell.row);
     const DriveRef base = HostDriveBase(c, h);
     auto next = [&] {
@@ -99,8 +104,7 @@ bool WriteHostDriveCell(uint32_t column, const MibCell& cell, const CMibValue& i
     model::CController& c = cell.controller;
     model::CHostDrive* h = [&]() -> model::CHostDrive* {
         auto lock = c.ReadLock();
-        if (cell.row < 0 || static_cast<size_t>(cell.row) >= c.hostDrives.size()) return nullptr;
-        return &c.hostDrives[static_cast<size_t>(cell.row)];
+        return model::ChildAt(c.hostDrives, cell.row);
     }();
     if (!h) return false;
     switch (column) {
@@ -114,3 +118,5 @@ std::string MibDriveName(const CMibValue& in) {
     constexpr int32_t kNameLength = 8;
     return std::string(model::CSimpleString(in.string).FixedWidth(kNameLength, false).View());
 }
+
+}  // namespace snmpagent

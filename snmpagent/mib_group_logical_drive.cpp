@@ -1,11 +1,14 @@
 // Group 6: the logical drive table.
 
+#include "model/child_index.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_drive_links.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
 
 #include <string>
+
+namespace snmpagent {
 
 namespace {
 
@@ -30,10 +33,10 @@ DriveRef OwnerOf(const model::CController& c, const model::CLogicalDrive& l) {
 // the RAID-1 drive of a next member that is in one.
 DriveRef NextMember(const model::CController& c, const model::CLogicalDrive& l, int32_t self) {
     const std::vector<int32_t>* list = nullptr;
-    if (l.mirrorIndex >= 0 && static_cast<size_t>(l.mirrorIndex) < c.mirrorDrives.size()) {
-        list = &c.mirrorDrives[static_cast<size_t>(l.mirrorIndex)].logicalIndices;
-    } else if (l.arrayIndex >= 0 && static_cast<size_t>(l.arrayIndex) < c.arrayDrives.size()) {
-        list = &c.arrayDrives[static_cast<size_t>(l.arrayIndex)].logicalIndices;
+    if (const model::CMirrorDrive* mirror = model::ChildAt(c.mirrorDrives, l.mirrorIndex)) {
+        list = &mirror->logicalIndices;
+    } else if (const model::CArrayDrive* array = model::ChildAt(c.arrayDrives, l.arrayIndex)) {
+        list = &array->logicalIndices;
     }
     if (!list) return {};
     const int32_t next = NextAfter(*list, self);
@@ -43,14 +46,12 @@ DriveRef NextMember(const model::CController& c, const model::CLogicalDrive& l, 
 
 const model::CDevice* FirstMember(const model::CController& c, const model::CLogicalDrive& l) {
     const int32_t d = FirstOf(l.members);
-    if (d < 0 || static_cast<size_t>(d) >= c.devices.size()) return nullptr;
-    return &c.devices[static_cast<size_t>(d)];
+    return model::ChildAt(c.devices, d);
 }
 
 model::CLogicalDrive* LogicalAt(const MibCell& cell) {
     auto lock = cell.controller.ReadLock();
-    if (cell.row < 0 || static_cast<size_t>(cell.row) >= cell.controller.logicalDrives.size()) return nullptr;
-    return &cell.controller.logicalDrives[static_cast<size_t>(cell.row)];
+    return model::ChildAt(cell.controller.logicalDrives, cell.row);
 }
 
 }  // namespace
@@ -71,8 +72,9 @@ CMibValue MibPlaceLink(const model::CDevice* d, uint32_t controllerK) {
 void ReadLogicalDriveCell(uint32_t column, const MibCell& cell, CMibValue& out) {
     const model::CController& c = cell.controller;
     auto lock = c.ReadLock();
-    if (cell.row < 0 || static_cast<size_t>(cell.row) >= c.logicalDrives.size()) return;
-    const model::CLogicalDrive& l = c.logicalDrives[static_cast<size_t>(cell.row)];
+    const model::CLogicalDrive* found = model::ChildAt(c.logicalDrives, cell.row);
+    if (!found) return;
+    const model::CLogicalDrive& l = *found;
     const DriveRef self = LogicalDriveRef(c, cell.row);
     switch (column) {
         case 1: out = DriveNumberValue(self); return;
@@ -125,3 +127,5 @@ bool WriteLogicalDriveCell(uint32_t column, const MibCell& cell, const CMibValue
         default: return false;
     }
 }
+
+}  // namespace snmpagent

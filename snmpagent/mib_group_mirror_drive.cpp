@@ -1,19 +1,21 @@
 // Group 5: the RAID-1 drive table.
 
+#include "model/child_index.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_drive_links.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
+
+namespace snmpagent {
 
 namespace {
 
 // The drive's part in its array: 1 data (or the parity position of a RAID-4 array), 3 other;
 // outside an array 2 when it carries a host drive, else 0.
 int32_t RoleValue(const model::CController& c, const model::CMirrorDrive& m) {
-    if (m.arrayIndex < 0 || static_cast<size_t>(m.arrayIndex) >= c.arrayDrives.size()) {
-        return m.hostDrives.empty() ? 0 : 2;
-    }
-    const model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(m.arrayIndex)];
+    const model::CArrayDrive* found = model::ChildAt(c.arrayDrives, m.arrayIndex);
+    if (!found) return m.hostDrives.empty() ? 0 : 2;
+    const model::CArrayDrive& a = *found;
     auto lock = a.ReadLock();
     const model::ArrayRecord& r = a.record;
     const size_t components = r.Components();
@@ -25,14 +27,14 @@ int32_t RoleValue(const model::CController& c, const model::CMirrorDrive& m) {
 
 // The component after the master in its array's list: its RAID-1 drive when it has one.
 DriveRef NextComponent(const model::CController& c, const model::CMirrorDrive& m, int32_t master) {
-    if (m.arrayIndex < 0 || static_cast<size_t>(m.arrayIndex) >= c.arrayDrives.size()) return {};
-    return ComponentRef(c, NextAfter(c.arrayDrives[static_cast<size_t>(m.arrayIndex)].logicalIndices, master));
+    const model::CArrayDrive* array = model::ChildAt(c.arrayDrives, m.arrayIndex);
+    if (!array) return {};
+    return ComponentRef(c, NextAfter(array->logicalIndices, master));
 }
 
 model::CMirrorDrive* MirrorAt(const MibCell& cell) {
     auto lock = cell.controller.ReadLock();
-    if (cell.row < 0 || static_cast<size_t>(cell.row) >= cell.controller.mirrorDrives.size()) return nullptr;
-    return &cell.controller.mirrorDrives[static_cast<size_t>(cell.row)];
+    return model::ChildAt(cell.controller.mirrorDrives, cell.row);
 }
 
 }  // namespace
@@ -40,8 +42,9 @@ model::CMirrorDrive* MirrorAt(const MibCell& cell) {
 void ReadMirrorDriveCell(uint32_t column, const MibCell& cell, CMibValue& out) {
     const model::CController& c = cell.controller;
     auto lock = c.ReadLock();
-    if (cell.row < 0 || static_cast<size_t>(cell.row) >= c.mirrorDrives.size()) return;
-    const model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(cell.row)];
+    const model::CMirrorDrive* found = model::ChildAt(c.mirrorDrives, cell.row);
+    if (!found) return;
+    const model::CMirrorDrive& m = *found;
     const DriveRef self = MirrorDriveRef(c, cell.row);
     const int32_t master = c.FindLogicalDrive(m.number);
     const DriveRef masterRef = LogicalDriveRef(c, master);
@@ -50,10 +53,10 @@ void ReadMirrorDriveCell(uint32_t column, const MibCell& cell, CMibValue& out) {
         return array.group != 0 ? array : HostDriveRef(c, FirstOf(m.hostDrives));
     };
     auto withMaster = [&](auto read) {
-        if (master < 0) return;
-        const model::CLogicalDrive& l = c.logicalDrives[static_cast<size_t>(master)];
-        auto drive = l.ReadLock();
-        read(l);
+        const model::CLogicalDrive* l = model::ChildAt(c.logicalDrives, master);
+        if (!l) return;
+        auto drive = l->ReadLock();
+        read(*l);
     };
     switch (column) {
         case 1: out = DriveNumberValue(self); break;
@@ -110,3 +113,5 @@ bool WriteMirrorDriveCell(uint32_t column, const MibCell& cell, const CMibValue&
         default: return false;
     }
 }
+
+}  // namespace snmpagent

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+namespace snmpagent {
+
 // One row of a table: its controller, K (the controller's position + 1) and the row index
 // (the object's index in the controller's list; the channel index for channels).
 struct MibCell {
@@ -40,3 +42,5 @@ std::string MibDriveName(const CMibValue& in);
 // link to its device row (0.0 for none). The caller holds the controller's read lock.
 std::string MibPlaceText(const model::CDevice* device);
 CMibValue MibPlaceLink(const model::CDevice* device, uint32_t controllerK);
+
+}  // namespace snmpagent

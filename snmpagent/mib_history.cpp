@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+namespace snmpagent {
+
 namespace {
 
 constexpr size_t kEventTextSize = 512;
@@ -103,3 +105,5 @@ bool CControllerMib::PollEvent(PendingTrap& trap) {
     trap.specific = kOtherEventTrap;
     return true;
 }
+
+}  // namespace snmpagent

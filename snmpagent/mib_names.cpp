@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace snmpagent {
+
 namespace {
 
 constexpr uint32_t kTableEntry = 1;
@@ -49,3 +51,5 @@ CMibOid MibNoLink() {
     static const uint32_t ids[] = {0, 0};
     return CMibOid(2, ids);
 }
+
+}  // namespace snmpagent

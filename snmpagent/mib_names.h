@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+namespace snmpagent {
+
 // .1.3.6.1.4.1.54321.2.121.1
 const CMibOid& MibViewRoot();
 // .1.3.6.1.4.1.54321.2.121.1.1 (B)
@@ -23,3 +25,5 @@ CMibOid MibLink(uint32_t group, uint32_t controllerK, uint32_t row);
 CMibOid MibDeviceLink(uint32_t controllerK, int32_t channel, int32_t targetId, int32_t lun);
 // The link to nothing: 0.0.
 CMibOid MibNoLink();
+
+}  // namespace snmpagent

@@ -5,6 +5,8 @@
 #include <limits>
 #include <vector>
 
+namespace snmpagent {
+
 namespace {
 
 bool IsSeparator(char c) { return c == ' ' || c == '.'; }
@@ -119,3 +121,5 @@ void CMibOid::RebuildText() {
         text_.append(digits, end);
     }
 }
+
+}  // namespace snmpagent

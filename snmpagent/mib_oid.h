@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace snmpagent {
+
 class CMibOid {
 public:
     static constexpr uint32_t MaxLength = 100;
@@ -57,3 +59,5 @@ private:
     std::array<uint32_t, MaxLength> ids_{};
     std::string text_;
 };
+
+}  // namespace snmpagent

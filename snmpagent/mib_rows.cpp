@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace snmpagent {
+
 namespace {
 
 constexpr uint32_t kDriveRows = 255;           // D = 1 to 255: drive numbers 0 to 254
@@ -108,3 +110,5 @@ std::vector<MibRow> ListMibRows(const model::CController& c, uint32_t group, int
             return {};
     }
 }
+
+}  // namespace snmpagent

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace snmpagent {
+
 // One row: the sub-identifiers after K and the object it shows (the index in the
 // controller's list; the channel index for channels).
 struct MibRow {
@@ -18,3 +20,5 @@ struct MibRow {
 // The rows of table `group` (1 to 7) of `controller`. The caller holds the controller's
 // read lock.
 std::vector<MibRow> ListMibRows(const model::CController& controller, uint32_t group, int32_t controllerIndex);
+
+}  // namespace snmpagent

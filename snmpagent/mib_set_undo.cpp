@@ -1,8 +1,11 @@
 #include "snmpagent/mib_set_undo.h"
 
+#include "model/child_index.h"
 #include "model/device_sync_rate.h"
 #include "model/host.h"
 #include "snmpagent/mib_access.h"
+
+namespace snmpagent {
 
 namespace {
 
@@ -12,12 +15,10 @@ constexpr uint32_t kFirstResetColumn = 19, kLastResetColumn = 23;
 constexpr uint32_t kFirstTransferColumn = 17, kLastTransferColumn = 21;
 
 model::CDevice* DeviceOf(CControllerMib& mib, const CControllerMib::Candidate& c) {
-    if (!mib.host || c.controller < 0 || static_cast<size_t>(c.controller) >= mib.host->controllers.size())
-        return nullptr;
-    model::CController& k = mib.host->controllers[static_cast<size_t>(c.controller)];
-    auto lock = k.ReadLock();
-    if (c.row < 0 || static_cast<size_t>(c.row) >= k.devices.size()) return nullptr;
-    return &k.devices[static_cast<size_t>(c.row)];
+    model::CController* k = mib.host ? model::ChildAt(mib.host->controllers, c.controller) : nullptr;
+    if (!k) return nullptr;
+    auto lock = k->ReadLock();
+    return model::ChildAt(k->devices, c.row);
 }
 
 bool IsTransferColumn(const CControllerMib::Candidate& c) {
@@ -70,3 +71,5 @@ void MibSetUndo::RestoreAll(CControllerMib& mib) {
     }
     saved_.clear();
 }
+
+}  // namespace snmpagent

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace snmpagent {
+
 class MibSetUndo {
 public:
     // Remembers what the binding named `name` holds now; call it before the binding is written.
@@ -27,3 +29,5 @@ private:
     };
     std::vector<Earlier> saved_;
 };
+
+}  // namespace snmpagent

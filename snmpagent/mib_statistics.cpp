@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <limits>
 
+namespace snmpagent {
+
 namespace {
 
 constexpr uint32_t kStampWord = 0;
@@ -52,3 +54,5 @@ uint32_t Percentage(uint32_t numerator, uint32_t denominator) {
     if (denominator == 0) return 100;
     return ClampGauge(uint64_t{numerator} * 100 / denominator);
 }
+
+}  // namespace snmpagent

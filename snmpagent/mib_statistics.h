@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace snmpagent {
+
 // Kinds of rate: 0 requests read, 1 blocks read (halved), 2 requests written, 3 blocks
 // written (halved). The rate columns of every table come in the kind order 0, 2, 1, 3.
 inline constexpr std::array<int, 4> MIB_RATE_COLUMN_KINDS = {0, 2, 1, 3};
@@ -23,3 +25,5 @@ uint32_t DeviceRate(const model::DeviceStatistics& current, const model::DeviceS
 
 // numerator x 100 / denominator; 100 when the denominator is 0.
 uint32_t Percentage(uint32_t numerator, uint32_t denominator);
+
+}  // namespace snmpagent

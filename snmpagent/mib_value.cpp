@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace snmpagent {
+
 CMibValue::CMibValue(int32_t value) : type(Integer), intValue(value) {}
 
 CMibValue::CMibValue(Type numericType, uint32_t value) {
@@ -92,3 +94,5 @@ void CMibValue::FromAsnAny(const AsnAny& in) {
             break;
     }
 }
+
+}  // namespace snmpagent

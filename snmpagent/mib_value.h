@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace snmpagent {
+
 class CMibValue {
 public:
     enum Type : uint8_t {
@@ -43,3 +45,5 @@ public:
     CMibOid oid;
     std::string string;  // the bytes of an OCTET STRING, kept whole (zero bytes included)
 };
+
+}  // namespace snmpagent

@@ -10,9 +10,11 @@
 #include <chrono>
 #include <ctime>
 
+namespace snmpagent {
+
 namespace {
 
-std::atomic<CSnmpAgent*> gCurrentAgent{nullptr};
+std::atomic<CSnmpAgent*> g_currentAgent{nullptr};
 
 constexpr int32_t kIdlePollPause = 10;  // seconds between stop checks when polling is off
 constexpr DWORD kConsumedWaitStep = 1000;
@@ -42,17 +44,17 @@ AsnInteger32 StatusOf(int32_t result) {
 
 CSnmpAgent::CSnmpAgent() : model::CThreadPool(1) {
     CSnmpAgent* none = nullptr;
-    gCurrentAgent.compare_exchange_strong(none, this);
+    g_currentAgent.compare_exchange_strong(none, this);
 }
 
 CSnmpAgent::~CSnmpAgent() {
     Close();
     StopThreads();
     CSnmpAgent* self = this;
-    gCurrentAgent.compare_exchange_strong(self, nullptr);
+    g_currentAgent.compare_exchange_strong(self, nullptr);
 }
 
-CSnmpAgent* CSnmpAgent::Current() { return gCurrentAgent.load(); }
+CSnmpAgent* CSnmpAgent::Current() { return g_currentAgent.load(); }
 
 BOOL CSnmpAgent::Init(DWORD timeZeroReference, HANDLE* trapEventOut, AsnObjectIdentifier* supportedView) {
     std::lock_guard life(lifeMutex_);
@@ -256,3 +258,5 @@ bool CSnmpAgent::FillTrap(AsnObjectIdentifier* enterprise, AsnTimeticks* timeSta
     }
     return true;
 }
+
+}  // namespace snmpagent

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <mutex>
 
+namespace snmpagent {
+
 class CSnmpAgent : public model::CThreadPool {
 public:
     static constexpr int32_t kPollThreadType = 1;
@@ -60,3 +62,5 @@ private:
     int32_t pendingSpecific_ = 0;
     PendingTrap pending_;
 };
+
+}  // namespace snmpagent

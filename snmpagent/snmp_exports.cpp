@@ -2,6 +2,8 @@
 
 #include "snmpagent/snmp_agent.h"
 
+using snmpagent::CSnmpAgent;
+
 extern "C" {
 
 __attribute__((visibility("default"))) BOOL SnmpExtensionInit(DWORD timeZeroReference, HANDLE* trapEvent,

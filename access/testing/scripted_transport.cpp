@@ -23,6 +23,7 @@ struct State {
     std::vector<ScriptedRequest> requests;
     std::vector<ScriptedOpen> opens;
     std::vector<std::string> enumerates;
+    ResultCode dropped = RESULT_OK;  // what every request gets until the next open
 };
 
 State& S() {
@@ -84,6 +85,7 @@ ResultCode Open(std::string_view name, uint8_t& access, SystemHandle& handle, st
         }
         S().open = static_cast<int>(i);
         S().openHandle = handle = opened;
+        S().dropped = RESULT_OK;
         return RESULT_OK;
     }
     return RC_TRANSPORT_BAD_HANDLE;
@@ -214,6 +216,7 @@ ResultCode Request(SystemHandle handle, uint16_t controller, RequestRecord& reco
         std::lock_guard lock(S().mutex);
         ScriptedSystem* s = OpenSystem(handle);
         if (s == nullptr) return RC_TRANSPORT_BAD_HANDLE;
+        if (S().dropped != RESULT_OK) return S().dropped;
         request = Decode(*s, controller, record);
         S().requests.push_back(request);
         observer = S().observer;
@@ -251,6 +254,7 @@ void CopyOver(std::span<uint8_t> data, std::span<const uint8_t> bytes) {
 }
 
 void ClearLocked() {
+    S().dropped = RESULT_OK;
     S().open = -1;
     S().openHandle = NO_SYSTEM;
     S().requests.clear();
@@ -327,6 +331,11 @@ void ScriptedTransport::Uninstall() {
     S().enumerator = nullptr;
     S().observer = nullptr;
     ClearLocked();
+}
+
+void ScriptedTransport::DropSessions(ResultCode result) {
+    std::lock_guard lock(S().mutex);
+    S().dropped = result;
 }
 
 void ScriptedTransport::SetHandler(RecordHandler handler) {

@@ -118,6 +118,10 @@ public:
     // Back to the table's start state.
     static void Uninstall();
 
+    // The server forgets its sessions (it stopped and runs again): every request fails with
+    // `result` until the next successful open.
+    static void DropSessions(ResultCode result);
+
     static void SetHandler(RecordHandler handler);
     static void SetEnumerator(Enumerator enumerator);
     // Hears of each request as it is logged.

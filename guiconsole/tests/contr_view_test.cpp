@@ -333,6 +333,48 @@ TEST_F(ContrViewTest, LoginsAndTheirMessages) {
     EXPECT_EQ(SelectedHost, nullptr);
 }
 
+// The server stops while its machine is chosen and runs again: it knows the session no more,
+// so every request fails with the network's code until a new login. Choosing the controller
+// asks for the login again (its password empty: none is kept) and, given it, selects the
+// controller; a cancelled login leaves none selected and asks again the next time.
+TEST_F(ContrViewTest, AServerBackAfterItStoppedAsksForTheLoginAgain) {
+    Start({{"alpha"}});
+    dialogs_.Expect([](CDialog& d) { DialogDriver::PressOK(d); });
+    DoubleClickItem(CONTR_TRANSPORT, 1);
+    auto login = [](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(IDC_ACCESS_MACHINE), "alpha");
+        EXPECT_EQ(d.GetDlgItemText(IDC_ACCESS_PASSWORD), "") << "a password kept";
+        d.SetDlgItemText(IDC_ACCESS_NAME, "admin");
+        d.SetDlgItemText(IDC_ACCESS_PASSWORD, "secret");
+        DialogDriver::PressOK(d);
+    };
+    dialogs_.Expect(login);
+    DoubleClickItem(CONTR_HOST, 0);
+    DoubleClickItem(CONTR_CONTROLLER, 0);
+    ASSERT_NE(SelectedController, nullptr);
+    ASSERT_EQ(scripted::OpenPasswords(), (std::vector<std::string>{"secret"}));
+
+    constexpr uint32_t kNotConnected = 0x40002749;
+    scripted::DropSessions(kNotConnected);
+    dialogs_.Expect([](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(IDC_ACCESS_PASSWORD), "");
+        DialogDriver::PressCancel(d);
+    });
+    DoubleClickItem(CONTR_CONTROLLER, 0);
+    EXPECT_EQ(dialogs_.Pending(), 0u) << "no login asked";
+    EXPECT_EQ(SelectedController, nullptr);
+    EXPECT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
+    EXPECT_EQ(scripted::OpenPasswords().size(), 1u) << "opened without a login";
+
+    dialogs_.Expect(login);
+    DoubleClickItem(CONTR_CONTROLLER, 0);
+    EXPECT_EQ(dialogs_.Pending(), 0u) << "no login asked";
+    ASSERT_NE(SelectedController, nullptr) << "not reached again";
+    EXPECT_FALSE(SelectedController->devices.empty()) << "rescanned";
+    EXPECT_EQ(scripted::OpenPasswords(), (std::vector<std::string>{"secret", "secret"}));
+    EXPECT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes().front().text;
+}
+
 // Firmware older than the library supports: the machine has no controller to offer.
 TEST_F(ContrViewTest, AControllerOfTooOldFirmwareIsNotListed) {
     std::string error;

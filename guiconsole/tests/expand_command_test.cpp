@@ -13,6 +13,9 @@
 #include "guiconsole/progress_dlg.h"
 #include "guiconsole/tests/log_commands_fixture.h"
 #include "model/abs_codes.h"
+#include "model/array_record.h"
+#include "model/maintenance_hold.h"
+#include "simulator/event_api.h"
 #include "platform/gui/list_ctrl.h"
 
 namespace guiconsole {
@@ -55,6 +58,7 @@ protected:
     void RunInSteps(const PlanCase& c);
     void ExpectOffers(int level);
     void ExpectPreparationFailure(uint32_t failing, const std::vector<uint32_t>& steps);
+    void LoseADiskInTheFirstPass(int32_t level, bool inBuild, int passes, const std::string& said);
     // The dialog: the first `disks` entries selected, then `level` checked alone, OK.
     void ChooseInDialog(size_t disks, int32_t level) {
         dialogs_.Expect([this, disks, level](CDialog& d) {
@@ -203,6 +207,59 @@ TEST_F(ExpandCommandTest, AFailedPassIsReportedAndTheArrayKeepsItsName) {
     const std::vector<uint32_t> maintenance = Steps({kEnter, kLeave});
     ASSERT_FALSE(maintenance.empty());
     EXPECT_EQ(maintenance.back(), kLeave);
+}
+
+// A disk lost in the first pass, in the expansion or in the parity build after it: the
+// dialog closes and says how the work ended and what the array is; no further pass starts
+// and the array keeps its name, as the level asked for was not reached.
+void ExpandCommandTest::LoseADiskInTheFirstPass(int32_t level, bool inBuild, int passes, const std::string& said) {
+    OpenDrives(Raid0());
+    ChooseInDialog(1, level);
+    dialogs_.Expect([this, inBuild](CDialog& d) {
+        captions_.push_back(d.GetWindowText());
+        bool lost = false;
+        for (int tick = 0; tick < 2000 && d.IsOpen(); ++tick) {
+            ASSERT_TRUE(sim::AdvanceClock(5));
+            if (!lost && (!inBuild || (C().Rescan(), ArrayOne().record.state() == model::ARRAY_STATE_BUILD))) {
+                lost = true;
+                ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 0).has_value());  // logical drive 1, a component
+            }
+            d.FireTimer(PROGRESS_TIMER_ID);
+        }
+        EXPECT_TRUE(lost);
+        EXPECT_FALSE(d.IsOpen()) << "the dialog closes";
+    });
+    boxes_.Answer(IDYES);
+    Expand();
+    EXPECT_EQ(captions_, (std::vector<std::string>{Pass(1, passes)}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3028"), said}));
+    EXPECT_EQ(ArrayOne().record.name(), "RAID0");
+    EXPECT_EQ(ArrayOne().record.level(), 4);
+}
+TEST_F(ExpandCommandTest, ADiskLostInTheExpansionEndsTheLevelChange) {
+    LoseADiskInTheFirstPass(5, false, 2, "Array Expand stopped.\nArray Drive 1 is error/expand (RAID-4).");
+}
+TEST_F(ExpandCommandTest, ADiskLostInTheParityBuildEndsTheLevelChange) {
+    LoseADiskInTheFirstPass(4, true, 1, "Array Build stopped.\nArray Drive 1 is error (RAID-4).");
+}
+
+// Another program holds the controller in maintenance mode: the refusal's text, then who
+// holds it and when the hold ends; nothing changes.
+TEST_F(ExpandCommandTest, AnothersHoldIsExplainedWithWhenItEnds) {
+    OpenDrives(Raid0() + "\n[maintenance 0 0]\nholder = 1\nexpires = 4000000000\n");
+    ChooseInDialog(1, 4);
+    boxes_.Answer(IDYES);
+    Expand();
+    EXPECT_TRUE(captions_.empty());
+    ASSERT_EQ(BoxTexts().size(), 3u);
+    EXPECT_EQ(BoxTexts()[1], LibraryErrorText(ctrlaccess::ControllerResult(model::FW_MAINTENANCE_HELD)).value_or(""));
+    EXPECT_EQ(BoxTexts()[2].rfind("The controller is held in maintenance mode by another program.\nUnless that program "
+                                  "renews it, the hold ends within 120 seconds (by ",
+                                  0),
+              0u)
+        << BoxTexts()[2];
+    EXPECT_EQ(ArrayOne().record.level(), 0);
+    EXPECT_EQ(ArrayOne().logicalIndices.size(), 2u);
 }
 
 TEST_F(ExpandCommandTest, FreeSpaceBecomesAHostDriveWithoutTheDialog) {

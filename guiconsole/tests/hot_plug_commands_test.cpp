@@ -167,6 +167,40 @@ TEST_F(HotPlugCommandsTest, APluggedDiskReplacesTheFailedComponentAndTheArrayReb
     EXPECT_FALSE(Paused());
 }
 
+// The disk plugged at the prompt is the one the windows name afterwards: its vendor and
+// product, not those of the pulled disk whose place it took.
+TEST_F(HotPlugCommandsTest, ThePluggedDiskIsNamedByItsOwnInquiryData) {
+    OpenLogText(sim::SampleText("default").value_or(""));
+    ASSERT_TRUE(sim::PullDisk(0, 1, 1).has_value());
+    ASSERT_TRUE(RescanSelectedController(false));
+    ChoosePlace(1, 1);
+    boxes_.Answer(IDOK);
+    AtThePrompt([] {
+        sim::PlugSpec plug;
+        plug.disk.channel = 1;
+        plug.disk.targetId = 1;
+        plug.disk.capacityBlocks = 35566480;
+        plug.disk.vendor = "NEWVEND";
+        plug.disk.product = "NEWDISK";
+        plug.disk.serial = "NEW1";
+        std::string error;
+        EXPECT_TRUE(sim::PlugDisk(plug, &error)) << error;
+    });
+    Run("Log. Drive 4", ID_HOT_PLUG_REPLACE_DRIVE);
+    ASSERT_EQ(BoxTexts().size(), 1u) << "the plug-in box only";
+    // The physical window, open beside the logical one, after its next refresh.
+    CPhysDoc* phys = doc_;
+    ASSERT_NE(phys, nullptr);
+    phys->BuildLayout();
+    std::array<std::string, 4> lines;
+    for (size_t i = 0; i < phys->m_items.Count(); ++i) {
+        const PhysItem& it = phys->m_items[i];
+        if (it.kind == ITEM_DEVICE && it.channel == 1 && it.targetId == 1) lines = it.lines;
+    }
+    EXPECT_EQ(lines[1], "NEWVEND");
+    EXPECT_EQ(lines[2], "NEWDISK");
+}
+
 TEST_F(HotPlugCommandsTest, AnotherFailedComponentGivesM5017) {
     OpenDrives(FailedRaid5());
     Run("Log. Drive 1", ID_HOT_PLUG_REPLACE_DRIVE);

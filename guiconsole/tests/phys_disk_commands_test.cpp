@@ -136,6 +136,50 @@ TEST_P(DiskParameters, AreWrittenInTheOrderTheyAreEntered) {
 INSTANTIATE_TEST_SUITE_P(Chips, DiskParameters,
                          ::testing::Values(RateCase{"chip = 4", 2, 5000, "5"}, RateCase{"chip = 8", 0, 160000, "160"}));
 
+// One setting changed in the dialog, the others as it shows them: the disk keeps its
+// transfer rate (80000 kB/s in the machine) and only that setting changes.
+struct OneSettingCase {
+    const char* what;
+    UINT check;
+    size_t at;      // the byte of the parameter record
+    uint8_t mask;   // its bits the check stands for
+};
+const OneSettingCase kOneSetting[] = {
+    {"disconnect", IDC_DRIVE_DISCONNECT, 54, 0x01},
+    {"read cache", IDC_DRIVE_READ_CACHE, 56, 0x20},
+    {"write cache", IDC_DRIVE_WRITE_CACHE, 56, 0x08},
+    {"tagged queues", IDC_DRIVE_TAGGED, 55, 0x01},
+};
+
+class OneSetting : public PhysCommandsTest, public ::testing::WithParamInterface<OneSettingCase> {};
+
+TEST_P(OneSetting, KeepsTheTransferRate) {
+    const OneSettingCase& k = GetParam();
+    Open();
+    Select(ITEM_DEVICE, 0, 5);
+    const int32_t device = doc_->SelectedItem()->index;
+    const model::CDevice& before = SelectedController->devices[size_t(device)];
+    ASSERT_EQ(before.params.U32(28), 80000u);
+    const bool was = (before.params.U8(k.at) & k.mask) != 0;
+    dialogs_.Expect([&](CDialog& d) {
+        d.CheckDlgButton(k.check, d.IsDlgButtonChecked(k.check) ? 0 : 1);
+        ASSERT_TRUE(DialogDriver::PressOK(d));
+    });
+    Send(ID_PHYS_SCSI_PARAMETERS);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    ASSERT_TRUE(SelectedController->Rescan());
+    const model::CDevice& d = SelectedController->devices[size_t(device)];
+    EXPECT_EQ(d.params.U32(28), 80000u) << "the rate as it was";
+    EXPECT_EQ((d.params.U8(k.at) & k.mask) != 0, !was) << "the setting changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Setters, OneSetting, ::testing::ValuesIn(kOneSetting), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+});
+
 TEST_F(PhysCommandsTest, AnUninitialisedDiskAsksFirstAndNoChangesNothing) {
     OpenText(Edited("default", {{"serial = \"RS40005\"", "serial = \"RS40005\"\ninitialized = no"}}));
     Select(ITEM_DEVICE, 0, 5);
@@ -199,6 +243,65 @@ TEST_F(PhysCommandsTest, CheckSurfaceRunsToItsEndOrReportsTheRunningOne) {
     EXPECT_NE(boxes_.Boxes()[1].text, GetMessageText("M5004"));
     EXPECT_EQ(dialogs_.Seen().size(), seen);
 }
+
+// Check Surface, Close, then Progress Information: however the second dialog ends while the
+// check has not finished, "finished without errors" is never said and a Cancel stops it.
+struct UnfinishedCheckCase {
+    const char* what;
+    bool failBeforeOpening;  // the controller stops answering before the dialog opens
+    bool failTick;           // ... or at a tick of the open dialog
+    bool cancel;             // Cancel ends the dialog
+    bool runsAfter;          // the check still runs on the controller afterwards
+};
+
+const UnfinishedCheckCase kUnfinishedChecks[] = {
+    {"Cancel", false, false, true, false},
+    {"a tick the controller does not answer", false, true, false, true},
+    {"opened while the controller does not answer", true, false, false, true},
+};
+
+class UnfinishedCheck : public PhysCommandsTest, public ::testing::WithParamInterface<UnfinishedCheckCase> {};
+
+TEST_P(UnfinishedCheck, IsNeverReportedAsPassed) {
+    const UnfinishedCheckCase& k = GetParam();
+    {
+        Open();
+        ASSERT_TRUE(sim::SetVirtualClock(2'000'000));
+        Select(ITEM_DEVICE, 0, 5);
+        boxes_.Answer(IDYES);
+        dialogs_.Expect([](CDialog& d) {
+            ASSERT_TRUE(sim::AdvanceClock(2));
+            d.FireTimer(PROGRESS_TIMER_ID);
+            d.ClickButton(IDC_PROGRESS_CLOSE);
+        });
+        Send(ID_PHYS_CHECK_SURFACE);
+        ASSERT_TRUE(Enabled(ID_PHYS_DISK_PROGRESS)) << "Close leaves the check running";
+
+        const sim::DriverFault silent{sim::DriverFaultKind::FailCall, 1000};
+        if (k.failBeforeOpening) {
+            ASSERT_TRUE(sim::InjectDriverFault(silent));
+        }
+        dialogs_.Expect([&](CDialog& d) {
+            ASSERT_TRUE(sim::AdvanceClock(3));
+            if (k.failTick) {
+                ASSERT_TRUE(sim::InjectDriverFault(silent));
+            }
+            d.FireTimer(PROGRESS_TIMER_ID);
+            if (k.cancel && d.IsOpen()) DialogDriver::PressCancel(d);
+        });
+        Send(ID_PHYS_DISK_PROGRESS);
+        ASSERT_TRUE(sim::ClearFaults());
+        for (const std::string& text : BoxTexts()) EXPECT_NE(text, GetMessageText("M5004"));
+        EXPECT_EQ(SurfaceCheckRuns(*doc_->SelectedDevice()), k.runsAfter);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, UnfinishedCheck, ::testing::ValuesIn(kUnfinishedChecks), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+});
 
 }  // namespace
 }  // namespace guiconsole

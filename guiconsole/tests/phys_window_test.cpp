@@ -1,3 +1,4 @@
+#include <chrono>
 #include <map>
 #include <set>
 #include <sstream>
@@ -388,6 +389,37 @@ TEST_F(PhysWindowTest, StaleIndicesOpenNothingAndRebuild) {
 }
 
 // ---- refresh ----
+
+// An idle window with a disk selected asks the controller at most once a second between its own
+// refreshes; a popup that opens asks afresh each time (alarm, usage, surface check).
+TEST_F(PhysWindowTest, AnIdleWindowKeepsToOneRoundASecondAndEveryPopupAsksAfresh) {
+    Open();
+    const int32_t disk = ItemOf(ITEM_DEVICE, 0, 5);
+    ASSERT_GE(disk, 0);
+    doc_->m_selected = disk;
+    view_->OnSetFocus(nullptr);  // the refresh timer runs (30 s by default)
+    ASSERT_TRUE(view_->HasTimer(PHYS_REFRESH_TIMER_ID));
+
+    std::vector<size_t> perPopup;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(sim::ClearJournal());
+        popups_.Choose(0);
+        guitest::RightClick(*view_, IconMiddle(size_t(disk)));
+        perPopup.push_back(JournalSize());
+    }
+    ASSERT_EQ(popups_.Shown().size(), 2u);
+    EXPECT_GT(perPopup[0], 0u) << "the popup's update rules ask the controller";
+    EXPECT_EQ(perPopup[1], perPopup[0]) << "the second popup asks again, nothing is reused";
+
+    // While idle: at most one such round a second.
+    ASSERT_TRUE(sim::ClearJournal());
+    Frame().UpdateToolBar();
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500)) guitest::ProcessEvents();
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    const size_t idle = JournalSize();
+    EXPECT_LE(idle, perPopup[0] * size_t(seconds + 1)) << idle << " requests in " << seconds << " s";
+}
 
 TEST_F(PhysWindowTest, NoRefreshWhileADialogOfTheViewIsOpen) {
     Open();

@@ -129,6 +129,22 @@ TEST_F(ProgressDlgTest, EstimateStaysWhileThePercentageStays) {
     EXPECT_TRUE(SurfaceCheckRuns()) << "Close leaves the check running";
 }
 
+// The title bar's close button is Close, not Cancel: the check goes on.
+TEST_F(ProgressDlgTest, TheWindowsCloseButtonLeavesTheCheckRunning) {
+    StartSurfaceCheck();
+    CProgressDlg dialog;
+    WatchFreeDisk(dialog);
+    bool closed = false;
+    dialogs_.Expect([&](CDialog& d) {
+        guitest::PressTitleBarClose(d);
+        closed = !d.IsOpen();
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(dialog.m_result, PROGRESS_RESULT_CLOSED);
+    EXPECT_TRUE(SurfaceCheckRuns()) << "closing the window does not stop the check";
+}
+
 TEST_F(ProgressDlgTest, AnEndedOperationClosesWithItsResult) {
     StartSurfaceCheck();
     ASSERT_TRUE(sim::AdvanceClock(120));

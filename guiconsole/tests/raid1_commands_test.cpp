@@ -9,7 +9,10 @@
 #include "guiconsole/tests/drive_on_disk.h"
 #include "guiconsole/tests/log_window_fixture.h"
 #include "guiconsole/tests/raid1_fixture.h"
+#include "guiconsole/config_rescan.h"
 #include "model/abs_codes.h"
+#include "model/failed_component.h"
+#include "simulator/event_api.h"
 
 namespace guiconsole {
 namespace {
@@ -440,6 +443,45 @@ TEST_F(Raid1Commands, TheFirstChosenDiskReplacesTheMissingComponent) {
     const int32_t spare = C().FindDevice(0, 3, 0);
     ASSERT_GE(spare, 0);
     EXPECT_TRUE(IsFreeDisk(C().devices[size_t(spare)]));
+}
+
+// The pool hot fix drive takes the failed component's place while the dialog is open: right
+// before the replacement the array is read again, the replacement is refused with the
+// library's text, nothing is changed and the tree shows the array as it is now.
+TEST_F(Raid1Commands, AHotFixTakeOverDuringTheQuestionsLeavesTheArrayAlone) {
+    OpenOn({kArrayFailed, kNoDrive4});
+    ASSERT_TRUE(sim::SetVirtualClock(2'000'000));
+    SelectNode("Log. Drive 4");
+    ASSERT_TRUE(Enabled(ID_REPLACE_DRIVE));
+    ASSERT_TRUE(ArrayDriveNumbered(C(), 1)->SetHotFixPoolAccess(true));
+    dialogs_.Expect([](CDialog& d) {
+        CListCtrl l;
+        ASSERT_TRUE(l.Attach(d, IDC_REPLACE_DRIVE_LIST));
+        for (int i = 0; i < l.GetItemCount(); ++i)
+            if (l.GetItemText(i, 0).rfind("SCSI-B/5/0\n", 0) == 0) l.SetItemState(i, true);
+        // While the dialog is open another disk fails (the disk of drive 7); the firmware then
+        // lets pool hot fix drive 8 stand in for the failed component.
+        std::string error;
+        ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 3, &error).has_value()) << error;
+        ASSERT_TRUE(sim::AdvanceClock(8));
+        ASSERT_TRUE(DialogDriver::PressOK(d));
+    });
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(sim::ClearJournal());
+    Send(ID_REPLACE_DRIVE);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3008"),
+                                                    *LibraryErrorText(model::AbsResult(model::ABS_INVALID_PARAMETER))}));
+    EXPECT_TRUE(Steps({kReplace}).empty()) << "no replace request";
+    const int32_t chosen = C().FindDevice(0, 5, 0);
+    ASSERT_GE(chosen, 0);
+    EXPECT_TRUE(IsFreeDisk(C().devices[size_t(chosen)])) << "the chosen disk stays free";
+    int32_t index = -1;
+    EXPECT_FALSE(model::IsFailedComponent(C(), 1, 4, index));
+    const model::CArrayDrive* a = ArrayDriveNumbered(C(), 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->record.state(), model::ARRAY_STATE_REBUILD) << "the hot fix drive is rebuilt";
+    EXPECT_LT(NodeTitled("Log. Drive 4"), 0) << "the tree shows the rescanned array";
+    EXPECT_EQ(logDoc_->m_busy, 0);
 }
 
 TEST_F(Raid1Commands, AFailedReplacementIsReportedAndTheChangeEnded) {

@@ -27,6 +27,14 @@ void Install(std::vector<Host> hosts) { ScriptedTransport::Install(kName, System
 
 void SetHosts(std::vector<Host> hosts) { ScriptedTransport::SetSystems(Systems(hosts)); }
 
+void DropSessions(uint32_t result) { ScriptedTransport::DropSessions(result); }
+
+std::vector<std::string> OpenPasswords() {
+    std::vector<std::string> out;
+    for (const ctrlaccess::testing::ScriptedOpen& o : ScriptedTransport::Opens()) out.push_back(o.password);
+    return out;
+}
+
 std::vector<std::string> EnumerateRequests() { return ScriptedTransport::Enumerates(); }
 
 }  // namespace scripted

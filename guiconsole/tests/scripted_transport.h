@@ -22,6 +22,11 @@ struct Host {
 // Puts the transport in entry 1 (access must be started) and sets its hosts.
 void Install(std::vector<Host> hosts);
 void SetHosts(std::vector<Host> hosts);
+// The server stopped and runs again: every request fails with `result` (a network code)
+// until the next login.
+void DropSessions(uint32_t result);
+// The passwords of every open, in order.
+std::vector<std::string> OpenPasswords();
 // Every enumerate: the name it was asked for ("" for all).
 std::vector<std::string> EnumerateRequests();
 

@@ -361,5 +361,23 @@ TEST(ArrayRecordTest, ComponentsAreBoundedByCountRoomAndEndEntry) {
     EXPECT_EQ(r.ComponentNumber(ARRAY_MAX_COMPONENTS), ARRAY_END_ENTRY);  // never reads into byte 316
 }
 
+// Only ready, build and rebuild keep the data safe; the patch bit changes none of them.
+TEST(ArrayRecordTest, FailedStateIsEveryStateButTheWorkingOnesWhateverThePatchBit) {
+    struct Case {
+        uint8_t state;
+        bool failed;
+    };
+    const Case cases[] = {{ARRAY_STATE_READY, false},     {ARRAY_STATE_BUILD, false}, {ARRAY_STATE_REBUILD, false},
+                          {ARRAY_STATE_REBUILD_2, false}, {ARRAY_STATE_FAIL, true},   {ARRAY_STATE_IDLE, true},
+                          {1, true},                      {0x7F, true}};
+    for (const Case& c : cases) {
+        for (const uint8_t patch : {uint8_t{0}, ARRAY_STATE_PATCH}) {
+            ArrayRecord r;
+            r.setState(static_cast<uint8_t>(c.state | patch));
+            EXPECT_EQ(r.InAFailedState(), c.failed) << int(c.state) << " patch " << int(patch);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace model

@@ -152,6 +152,177 @@ CDialog::~CDialog() {
     if (parts_ && parts_->dialog) parts_->dialog->Detach();
 }
 
+namespace {
+
+// A dialog's controls laid out in template order: the form the next control goes into, the
+// row of group boxes, the row of radios a label began, and the bottom row of buttons.
+class DialogLayout {
+public:
+    DialogLayout(CDialog& owner, DialogParts& parts) : owner_(owner), parts_(parts), dialog_(parts.dialog) {
+        outer_ = new QVBoxLayout(dialog_);
+        form_ = new QFormLayout();
+        outer_->addLayout(form_);
+        buttons_ = new QHBoxLayout();
+        buttons_->addStretch(1);
+    }
+
+    // Lays out controls[i] and any it takes with it (a label its field), moving `i` to the
+    // last one taken. The widget to be known by the control's id, or null.
+    QWidget* Add(const std::vector<ControlResource>& controls, size_t& i) {
+        const ControlResource& c = controls[i];
+        const QString text = ToQString(c.text ? c.text : "");
+        if (c.kind != ControlKind::Radio) radioRow_ = nullptr;
+        switch (c.kind) {
+            case ControlKind::Group: return AddGroup(c, text);
+            case ControlKind::Label: return AddLabel(controls, i, text);
+            case ControlKind::Edit:
+            case ControlKind::ReadOnlyEdit: return AddRow(MakeEdit(c, dialog_));
+            case ControlKind::Combo: return AddRow(new QComboBox(dialog_));
+            case ControlKind::EditCombo: return AddRow(MakeEditCombo(dialog_));
+            case ControlKind::ListBox:
+            case ControlKind::ListReport:
+            case ControlKind::ListIcon: return AddRow(MakeList(c, dialog_));
+            case ControlKind::Progress: return AddRow(new QProgressBar(dialog_));
+            case ControlKind::Check: {
+                auto* box = new QCheckBox(text, dialog_);
+                Connect(box, &QCheckBox::clicked, c.id);
+                return AddRow(box);
+            }
+            case ControlKind::Radio: return AddRadio(c, text);
+            case ControlKind::Button: return AddButton(c, text);
+            case ControlKind::Picture: {
+                auto* picture = new QLabel(dialog_);
+                CBitmap bitmap;
+                if (bitmap.LoadBitmap(c.bitmap)) picture->setPixmap(QPixmap::fromImage(*bitmap.Image()));
+                return AddRow(picture);
+            }
+        }
+        return nullptr;
+    }
+
+    // The bottom row of buttons under everything else.
+    void Finish() {
+        outer_->addStretch(1);
+        outer_->addLayout(buttons_);
+    }
+
+private:
+    template <class Button, class Signal>
+    void Connect(Button* button, Signal signal, UINT id) {
+        CDialog* owner = &owner_;
+        QObject::connect(button, signal, dialog_, [owner, id] { owner->OnCmdMsg(id, CmdCode::Command, nullptr); });
+    }
+
+    QWidget* AddRow(QWidget* widget) {
+        form_->addRow(widget);
+        return widget;
+    }
+
+    QWidget* AddGroup(const ControlResource& c, const QString& text) {
+        auto* group = new QGroupBox(text, dialog_);
+        form_ = new QFormLayout(group);
+        // A group box marked groupStart stands beside the one before it.
+        if (!c.groupStart || !groupRow_) {
+            groupRow_ = new QHBoxLayout();
+            outer_->addLayout(groupRow_);
+        }
+        groupRow_->addWidget(group, 0, Qt::AlignTop);
+        return group;
+    }
+
+    static QWidget* MakeField(const ControlResource& f, QWidget* parent) {
+        switch (f.kind) {
+            case ControlKind::Edit:
+            case ControlKind::ReadOnlyEdit: return MakeEdit(f, parent);
+            case ControlKind::Combo: return new QComboBox(parent);
+            case ControlKind::EditCombo: return MakeEditCombo(parent);
+            case ControlKind::Progress: return new QProgressBar(parent);
+            default: return MakeList(f, parent);
+        }
+    }
+
+    QWidget* AddLabel(const std::vector<ControlResource>& controls, size_t& i, const QString& text) {
+        auto* label = new QLabel(text, dialog_);
+        if (i + 1 < controls.size() && IsField(controls[i + 1].kind)) {
+            // The label stands left of the field that follows it.
+            const ControlResource& f = controls[++i];
+            QWidget* field = MakeField(f, dialog_);
+            label->setBuddy(field);
+            parts_.controls[f.id] = field;
+            if (IsTrailingLabel(controls, i + 1)) {
+                // "every [field] seconds.": the label after the field stands on its line.
+                const ControlResource& t = controls[++i];
+                auto* trailing = new QLabel(ToQString(t.text ? t.text : ""), dialog_);
+                auto* row = new QHBoxLayout();
+                row->addWidget(field);
+                row->addWidget(trailing);
+                row->addStretch(1);
+                form_->addRow(label, row);
+                if (t.id) parts_.controls[t.id] = trailing;
+                return label;
+            }
+            form_->addRow(label, field);
+            return label;
+        }
+        if (i + 1 < controls.size() && controls[i + 1].kind == ControlKind::Radio) {
+            // The label stands left of the radio group that follows it, laid out in a row.
+            radioRow_ = new QHBoxLayout();
+            radioRow_->addStretch(1);
+            radioRowFilled_ = false;
+            form_->addRow(label, radioRow_);
+            return label;
+        }
+        form_->addRow(label);
+        return label;
+    }
+
+    QWidget* AddRadio(const ControlResource& c, const QString& text) {
+        auto* radio = new QRadioButton(text, dialog_);
+        if (c.groupStart || !exclusive_) {
+            // A new group also ends the row of the group a label began.
+            if (radioRowFilled_) radioRow_ = nullptr;
+            radioGroup_ = c.id;
+            exclusive_ = new QButtonGroup(dialog_);
+        }
+        exclusive_->addButton(radio);
+        parts_.radioGroups[radioGroup_].push_back(radio);
+        Connect(radio, &QRadioButton::clicked, c.id);
+        if (radioRow_) {
+            radioRow_->insertWidget(radioRow_->count() - 1, radio);  // before the stretch
+            radioRowFilled_ = true;
+        } else {
+            form_->addRow(radio);
+        }
+        return radio;
+    }
+
+    QWidget* AddButton(const ControlResource& c, const QString& text) {
+        auto* button = new QPushButton(text, dialog_);
+        button->setAutoDefault(false);
+        if (c.id == IDOK) button->setDefault(true);
+        Connect(button, &QPushButton::clicked, c.id);
+        if (c.id == IDOK || c.id == IDCANCEL) buttons_->addWidget(button);
+        else if (c.groupStart) buttons_->insertWidget(leftButtons_++, button);
+        else form_->addRow(button);
+        return button;
+    }
+
+    CDialog& owner_;
+    DialogParts& parts_;
+    DialogWidget* dialog_;
+    QVBoxLayout* outer_ = nullptr;
+    QFormLayout* form_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;
+    QHBoxLayout* groupRow_ = nullptr;
+    QHBoxLayout* radioRow_ = nullptr;  // the row of radios a label began, null when none
+    bool radioRowFilled_ = false;
+    UINT radioGroup_ = 0;
+    QButtonGroup* exclusive_ = nullptr;
+    int leftButtons_ = 0;  // buttons of the bottom row left of its stretch
+};
+
+}  // namespace
+
 void CDialog::Build() {
     const DialogResource* resource = resources::Dialog(templateId_);
     parts_ = std::make_unique<DialogParts>();
@@ -159,145 +330,15 @@ void CDialog::Build() {
     auto* dialog = new DialogWidget(this, parent);
     parts_->dialog = dialog;
     dialog->setWindowTitle(ToQString(resource->caption ? resource->caption : ""));
-    auto* outer = new QVBoxLayout(dialog);
-    QFormLayout* form = new QFormLayout();
-    outer->addLayout(form);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch(1);
-    UINT radioGroup = 0;
-    QButtonGroup* exclusive = nullptr;
-    QHBoxLayout* groupRow = nullptr;
-    QHBoxLayout* radioRow = nullptr;  // the row of radios a label began, null when none
-    bool radioRowFilled = false;
-    int leftButtons = 0;              // buttons of the bottom row left of its stretch
-
+    DialogLayout layout(*this, *parts_);
     const auto& controls = resource->controls;
     for (size_t i = 0; i < controls.size(); ++i) {
-        const ControlResource& c = controls[i];
-        const QString text = ToQString(c.text ? c.text : "");
-        QWidget* widget = nullptr;
-        if (c.kind != ControlKind::Radio) radioRow = nullptr;
-        switch (c.kind) {
-            case ControlKind::Group: {
-                auto* group = new QGroupBox(text, dialog);
-                form = new QFormLayout(group);
-                // A group box marked groupStart stands beside the one before it.
-                if (!c.groupStart || !groupRow) {
-                    groupRow = new QHBoxLayout();
-                    outer->addLayout(groupRow);
-                }
-                groupRow->addWidget(group, 0, Qt::AlignTop);
-                widget = group;
-                break;
-            }
-            case ControlKind::Label: {
-                auto* label = new QLabel(text, dialog);
-                widget = label;
-                if (i + 1 < controls.size() && IsField(controls[i + 1].kind)) {
-                    // The label stands left of the field that follows it.
-                    const ControlResource& f = controls[++i];
-                    QWidget* field = nullptr;
-                    switch (f.kind) {
-                        case ControlKind::Edit:
-                        case ControlKind::ReadOnlyEdit: field = MakeEdit(f, dialog); break;
-                        case ControlKind::Combo: field = new QComboBox(dialog); break;
-                        case ControlKind::EditCombo: field = MakeEditCombo(dialog); break;
-                        case ControlKind::Progress: field = new QProgressBar(dialog); break;
-                        default: field = MakeList(f, dialog); break;
-                    }
-                    label->setBuddy(field);
-                    parts_->controls[f.id] = field;
-                    if (c.id) parts_->controls[c.id] = label;
-                    if (IsTrailingLabel(controls, i + 1)) {
-                        // "every [field] seconds.": the label after the field stands on its line.
-                        const ControlResource& t = controls[++i];
-                        auto* trailing = new QLabel(ToQString(t.text ? t.text : ""), dialog);
-                        auto* row = new QHBoxLayout();
-                        row->addWidget(field);
-                        row->addWidget(trailing);
-                        row->addStretch(1);
-                        form->addRow(label, row);
-                        if (t.id) parts_->controls[t.id] = trailing;
-                        continue;
-                    }
-                    form->addRow(label, field);
-                    continue;
-                }
-                if (i + 1 < controls.size() && controls[i + 1].kind == ControlKind::Radio) {
-                    // The label stands left of the radio group that follows it, laid out in a row.
-                    radioRow = new QHBoxLayout();
-                    radioRow->addStretch(1);
-                    radioRowFilled = false;
-                    form->addRow(label, radioRow);
-                    if (c.id) parts_->controls[c.id] = label;
-                    continue;
-                }
-                form->addRow(label);
-                break;
-            }
-            case ControlKind::Edit:
-            case ControlKind::ReadOnlyEdit: widget = MakeEdit(c, dialog); form->addRow(widget); break;
-            case ControlKind::Combo: widget = new QComboBox(dialog); form->addRow(widget); break;
-            case ControlKind::EditCombo: widget = MakeEditCombo(dialog); form->addRow(widget); break;
-            case ControlKind::ListBox:
-            case ControlKind::ListReport:
-            case ControlKind::ListIcon: widget = MakeList(c, dialog); form->addRow(widget); break;
-            case ControlKind::Progress: widget = new QProgressBar(dialog); form->addRow(widget); break;
-            case ControlKind::Check: {
-                auto* box = new QCheckBox(text, dialog);
-                const UINT id = c.id;
-                QObject::connect(box, &QCheckBox::clicked, dialog, [this, id] { OnCmdMsg(id, CmdCode::Command, nullptr); });
-                form->addRow(box);
-                widget = box;
-                break;
-            }
-            case ControlKind::Radio: {
-                auto* radio = new QRadioButton(text, dialog);
-                if (c.groupStart || !exclusive) {
-                    // A new group also ends the row of the group a label began.
-                    if (radioRowFilled) radioRow = nullptr;
-                    radioGroup = c.id;
-                    exclusive = new QButtonGroup(dialog);
-                }
-                exclusive->addButton(radio);
-                parts_->radioGroups[radioGroup].push_back(radio);
-                const UINT id = c.id;
-                QObject::connect(radio, &QRadioButton::clicked, dialog, [this, id] { OnCmdMsg(id, CmdCode::Command, nullptr); });
-                if (radioRow) {
-                    radioRow->insertWidget(radioRow->count() - 1, radio);  // before the stretch
-                    radioRowFilled = true;
-                } else {
-                    form->addRow(radio);
-                }
-                widget = radio;
-                break;
-            }
-            case ControlKind::Button: {
-                auto* button = new QPushButton(text, dialog);
-                button->setAutoDefault(false);
-                if (c.id == IDOK) button->setDefault(true);
-                const UINT id = c.id;
-                QObject::connect(button, &QPushButton::clicked, dialog, [this, id] { OnCmdMsg(id, CmdCode::Command, nullptr); });
-                if (c.id == IDOK || c.id == IDCANCEL) buttons->addWidget(button);
-                else if (c.groupStart) buttons->insertWidget(leftButtons++, button);
-                else form->addRow(button);
-                widget = button;
-                break;
-            }
-            case ControlKind::Picture: {
-                auto* picture = new QLabel(dialog);
-                CBitmap bitmap;
-                if (bitmap.LoadBitmap(c.bitmap)) picture->setPixmap(QPixmap::fromImage(*bitmap.Image()));
-                form->addRow(picture);
-                widget = picture;
-                break;
-            }
-        }
-        if (widget && c.id) parts_->controls[c.id] = widget;
+        const UINT id = controls[i].id;
+        QWidget* widget = layout.Add(controls, i);
+        if (widget && id) parts_->controls[id] = widget;
     }
     for (const auto& [id, control] : parts_->controls) ConnectNotifications(id, control);
-    outer->addStretch(1);
-    outer->addLayout(buttons);
+    layout.Finish();
     Attach(dialog);
 }
 

@@ -208,6 +208,14 @@ void PressKey(CWnd& window, UINT virtualKey, bool shift) {
     ProcessEvents();
 }
 
+void PressTitleBarClose(CWnd& window) {
+    QWidget* w = window.Widget();
+    if (!w) return;
+    w->show();
+    w->close();
+    ProcessEvents();
+}
+
 MenuItemState OpenMenuAndRead(CMDIFrameWnd& frame, std::string_view menu, std::string_view item) {
     MenuItemState state;
     QMenu* popup = PopupOf(frame, menu);

@@ -58,6 +58,8 @@ void MoveMouse(CWnd& window, CPoint point);
 // press, so that a handler tracking the mouse inside the press (CRectTracker) receives them.
 void DragMouse(CWnd& window, CPoint from, const std::vector<CPoint>& path, bool escapeBeforeRelease = false);
 void PressKey(CWnd& window, UINT virtualKey, bool shift = false);
+// Shows the window and closes it as its title bar's close button does.
+void PressTitleBarClose(CWnd& window);
 
 struct MenuItemState {
     bool found = false;

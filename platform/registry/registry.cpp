@@ -17,10 +17,10 @@ using platform::machine::FileLock;
 
 namespace {
 
-thread_local std::string t_lastError;
+thread_local std::string g_lastError;
 
 RegStatus Fail(RegStatus status, std::string detail) {
-    t_lastError = std::move(detail);
+    g_lastError = std::move(detail);
     return status;
 }
 
@@ -125,7 +125,7 @@ std::vector<std::string> Join(const std::vector<std::string>& a, const std::vect
 
 }  // namespace
 
-const std::string& LastErrorDetail() { return t_lastError; }
+const std::string& LastErrorDetail() { return g_lastError; }
 
 fs::path HivePath(RootKey root) { return RegistryDir() / (std::string(RootKeyName(root)) + ".hive"); }
 

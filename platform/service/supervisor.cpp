@@ -132,6 +132,104 @@ int ConnectControlSocket(const std::string& path) {
     return fd;
 }
 
+namespace {
+
+std::string StartedLine(const ServiceStatus& s) {
+    return "STARTED " + std::to_string(s.currentState) + " " + std::to_string(s.win32ExitCode) + " " +
+           std::to_string(s.serviceSpecificExitCode);
+}
+
+// A program that ended without reporting STOPPED is written down as stopped for `why`.
+void RecordStoppedUnlessReported(const std::string& name, const ServiceStatus& last, ServiceError why) {
+    if (last.currentState == SERVICE_STOPPED) return;
+    ServiceStatus stopped;
+    stopped.currentState = SERVICE_STOPPED;
+    stopped.win32ExitCode = why;
+    AppendHistoryLine(name, FormatHistoryStatus(stopped));
+}
+
+// The program, its controller, and how it ended once it has.
+struct Supervised {
+    pid_t pid;
+    ServiceController& controller;
+    bool exited = false;
+    int exitCode = 0;
+    bool connected = false;
+};
+
+// The start: the dispatcher must connect and the service leave START_PENDING by `deadline`.
+bool WaitForStart(Supervised& run, std::chrono::steady_clock::time_point deadline) {
+    while (!run.exited && std::chrono::steady_clock::now() < deadline) {
+        if (!run.connected) run.connected = run.controller.WaitConnected(std::chrono::milliseconds(50));
+        if (run.connected && run.controller.WaitStarted(std::chrono::milliseconds(50))) return true;
+        run.exited = Reap(run.pid, run.exitCode);
+    }
+    return false;
+}
+
+// A start that did not succeed in time: the program is ended, the outcome and history written.
+void FinishFailedStart(const std::string& name, Supervised& run, int& outcomeFd) {
+    if (!run.exited) {
+        ::kill(run.pid, SIGKILL);
+        ::waitpid(run.pid, nullptr, 0);
+        run.exitCode = 128 + SIGKILL;
+    }
+    ServiceStatus s = run.controller.Status();
+    // As the control manager says it: a program that never connects did not respond.
+    ServiceError why = run.connected ? ERROR_PROCESS_ABORTED : ERROR_SERVICE_REQUEST_TIMEOUT;
+    // A program that reported STOPPED before it ended was started and stopped at once.
+    if (run.connected && s.currentState == SERVICE_STOPPED) {
+        WriteOutcome(outcomeFd, StartedLine(s));
+    } else {
+        WriteOutcome(outcomeFd, "FAILED " + std::to_string(why));
+    }
+    RecordStoppedUnlessReported(name, s, why);
+    AppendHistoryLine(name, FormatHistoryExit(run.exitCode));
+}
+
+// One control client: its request answered, or, for a wait for the exit, kept in `waiters`.
+void ServeClient(int client, Supervised& run, std::vector<int>& waiters) {
+    bool closed = false;
+    auto m = ReceiveMessage(client, 2000, &closed);
+    if (m && m->kind == MessageKind::Control) {
+        ServiceError r = run.controller.Control(m->b, m->c, m->device, std::chrono::milliseconds(m->a ? m->a : 30000));
+        Reply(client, run.controller, r);
+    } else if (m && m->kind == MessageKind::Query) {
+        Reply(client, run.controller, ERROR_SUCCESS);
+    } else if (m && m->kind == MessageKind::Kill) {
+        ::kill(run.pid, SIGKILL);
+        Reply(client, run.controller, ERROR_SUCCESS);
+    } else if (m && m->kind == MessageKind::WaitExit) {
+        waiters.push_back(client);
+        return;
+    }
+    ::close(client);
+}
+
+// Serves controls until the program ends.
+void ServeUntilExit(int listenFd, Supervised& run, std::vector<int>& waiters) {
+    while (!run.exited) {
+        pollfd p{listenFd, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0) {
+            int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) ServeClient(client, run, waiters);
+        }
+        run.exited = Reap(run.pid, run.exitCode);
+    }
+}
+
+void TellWaiters(const std::vector<int>& waiters, int exitCode) {
+    for (int w : waiters) {
+        ChannelMessage r;
+        r.kind = MessageKind::Result;
+        r.b = static_cast<uint32_t>(exitCode);
+        SendMessage(w, r);
+        ::close(w);
+    }
+}
+
+}  // namespace
+
 int RunSupervisor(const SupervisorSetup& setup, int outcomeFd) {
     const std::string& name = setup.serviceName;
     std::string error;
@@ -159,97 +257,24 @@ int RunSupervisor(const SupervisorSetup& setup, int outcomeFd) {
 
     ServiceController controller(pair[0], setup.startArgs,
                                  [&](const ServiceStatus& s) { AppendHistoryLine(name, FormatHistoryStatus(s)); });
-    int exitCode = 0;
-    bool exited = false;
-    auto deadline = std::chrono::steady_clock::now() + setup.startTimeout;
-
-    // The start: the dispatcher must connect and the service leave START_PENDING in time.
-    bool connected = false, started = false;
-    while (!exited && std::chrono::steady_clock::now() < deadline) {
-        if (!connected) connected = controller.WaitConnected(std::chrono::milliseconds(50));
-        if (connected && controller.WaitStarted(std::chrono::milliseconds(50))) {
-            started = true;
-            break;
-        }
-        exited = Reap(pid, exitCode);
-    }
-    if (!started) {
-        if (!exited) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            exitCode = 128 + SIGKILL;
-        }
-        ServiceStatus s = controller.Status();
-        // As the control manager says it: a program that never connects did not respond.
-        ServiceError why = connected ? ERROR_PROCESS_ABORTED : ERROR_SERVICE_REQUEST_TIMEOUT;
-        // A program that reported STOPPED before it ended was started and stopped at once.
-        if (connected && s.currentState == SERVICE_STOPPED) {
-            WriteOutcome(outcomeFd, "STARTED " + std::to_string(s.currentState) + " " + std::to_string(s.win32ExitCode) +
-                                        " " + std::to_string(s.serviceSpecificExitCode));
-        } else {
-            WriteOutcome(outcomeFd, "FAILED " + std::to_string(why));
-        }
-        if (s.currentState != SERVICE_STOPPED) {
-            ServiceStatus stopped;
-            stopped.currentState = SERVICE_STOPPED;
-            stopped.win32ExitCode = why;
-            AppendHistoryLine(name, FormatHistoryStatus(stopped));
-        }
-        AppendHistoryLine(name, FormatHistoryExit(exitCode));
+    Supervised run{pid, controller};
+    if (!WaitForStart(run, std::chrono::steady_clock::now() + setup.startTimeout)) {
+        FinishFailedStart(name, run, outcomeFd);
         ::close(listenFd);
         ::unlink(socketPath.c_str());
         return 0;
     }
-    ServiceStatus first = controller.Status();
-    WriteOutcome(outcomeFd, "STARTED " + std::to_string(first.currentState) + " " + std::to_string(first.win32ExitCode) +
-                                " " + std::to_string(first.serviceSpecificExitCode));
+    WriteOutcome(outcomeFd, StartedLine(controller.Status()));
 
-    // Serve controls until the program ends.
     std::vector<int> waiters;
-    while (!exited) {
-        pollfd p{listenFd, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0) {
-            int client = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) {
-                bool closed = false;
-                auto m = ReceiveMessage(client, 2000, &closed);
-                bool keep = false;
-                if (m && m->kind == MessageKind::Control) {
-                    ServiceError r = controller.Control(m->b, m->c, m->device, std::chrono::milliseconds(m->a ? m->a : 30000));
-                    Reply(client, controller, r);
-                } else if (m && m->kind == MessageKind::Query) {
-                    Reply(client, controller, ERROR_SUCCESS);
-                } else if (m && m->kind == MessageKind::Kill) {
-                    ::kill(pid, SIGKILL);
-                    Reply(client, controller, ERROR_SUCCESS);
-                } else if (m && m->kind == MessageKind::WaitExit) {
-                    waiters.push_back(client);
-                    keep = true;
-                }
-                if (!keep) ::close(client);
-            }
-        }
-        exited = Reap(pid, exitCode);
-    }
+    ServeUntilExit(listenFd, run, waiters);
     // The channel may still hold the last reports; the program's end closes it.
     controller.WaitDisconnected(std::chrono::seconds(5));
-    ServiceStatus last = controller.Status();
-    if (last.currentState != SERVICE_STOPPED) {
-        ServiceStatus stopped;
-        stopped.currentState = SERVICE_STOPPED;
-        stopped.win32ExitCode = ERROR_PROCESS_ABORTED;
-        AppendHistoryLine(name, FormatHistoryStatus(stopped));
-    }
-    AppendHistoryLine(name, FormatHistoryExit(exitCode));
+    RecordStoppedUnlessReported(name, controller.Status(), ERROR_PROCESS_ABORTED);
+    AppendHistoryLine(name, FormatHistoryExit(run.exitCode));
     ::close(listenFd);
     ::unlink(socketPath.c_str());
-    for (int w : waiters) {
-        ChannelMessage r;
-        r.kind = MessageKind::Result;
-        r.b = static_cast<uint32_t>(exitCode);
-        SendMessage(w, r);
-        ::close(w);
-    }
+    TellWaiters(waiters, run.exitCode);
     return 0;
 }
 

@@ -317,3 +317,57 @@ TEST_F(ArrayMigration, CapacityChangesRefusedWhereAControllerRefusesThem) {
 }
 
 }  // namespace
+
+// A disk lost while a level-0 array becomes RAID-5: until its parity is built the array has
+// none, so the data is gone (error state). Lost in the expansion, the expansion stops and
+// its record keeps the expanding flag with no phase, kept in the machine file; lost in the
+// parity build after it, only the build fails.
+TEST_F(ArrayMigration, ADiskLostBeforeTheParityIsBuiltEndsTheMigrationInError) {
+    struct Case {
+        const char* what;
+        bool inBuild;
+        uint8_t flags;  // byte 319 & 0x10 afterwards
+        uint16_t event;
+    };
+    const Case cases[] = {{"in the expansion", false, 0x10, 53}, {"in the parity build", true, 0, 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Use(Raid0Over(false));
+        ASSERT_EQ(FirmwareStatus(Ask(0x1000002E, 324, {{0, 5}, {40, 1}, {48, 3}, {56, 2}, {316, 3}}, array_)),
+                  sim::FW_SUCCESS);
+        ASSERT_TRUE(sim::AdvanceClock(15));
+        for (int step = 0; c.inBuild && step < 1000 && D8(Record(), 2) != 2; ++step) ASSERT_TRUE(sim::AdvanceClock(15));
+        ASSERT_EQ(D8(Record(), 319) & 0x10, c.inBuild ? 0 : 0x10) << "the work to stop runs";
+        NewEvents();
+        ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 0));  // drive 1, a component
+        const std::vector<uint16_t> events = NewEvents();
+        EXPECT_NE(std::find(events.begin(), events.end(), 15), events.end()) << "no error state event";
+        EXPECT_NE(std::find(events.begin(), events.end(), c.event), events.end()) << "no event " << c.event;
+        const std::optional<std::string> dump = sim::DumpMachine();
+        ASSERT_TRUE(dump.has_value());
+        Use(*dump);
+        NewEvents();
+        ASSERT_TRUE(sim::AdvanceClock(100000));
+        const auto record = Record();
+        EXPECT_EQ(D8(record, 2), 12) << "error";
+        EXPECT_EQ(D8(record, 0), 5) << "the components joined at the start";
+        EXPECT_EQ(D8(record, 319) & 0x10, c.flags);
+        EXPECT_EQ(D8(record, 320), 0) << "no phase runs";
+        EXPECT_EQ(NewEvents(), std::vector<uint16_t>{}) << "nothing starts after it";
+    }
+}
+
+// The mark of a stopped expansion is kept in the machine file and lasts until the array's
+// state is patched: the patched state is what the array is then.
+TEST_F(ArrayMigration, AStoppedExpansionsFlagLastsUntilAStatePatch) {
+    Use(Raid0Over(false, 0x80, 4, "\n[array_state 0 1]\nflags = 16\n"));
+    auto record = Record();
+    EXPECT_EQ(D8(record, 319) & 0x10, 0x10);
+    EXPECT_EQ(D8(record, 320), 0);
+    ASSERT_TRUE(sim::AdvanceClock(100000));
+    EXPECT_EQ(D8(Record(), 319) & 0x10, 0x10) << "no job ends it";
+    ASSERT_EQ(FirmwareStatus(Ask(0x10000028, 324, {{0, 0x00000004}}, array_)), sim::FW_SUCCESS);  // to idle
+    record = Record();
+    EXPECT_EQ(D8(record, 2), 0);
+    EXPECT_EQ(D8(record, 319) & 0x11, 0x01) << "patched, no longer expanding";
+}

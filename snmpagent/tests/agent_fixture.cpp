@@ -8,6 +8,8 @@
 #include "simulator/sim_api.h"
 #include "snmpagent/mib_names.h"
 
+using namespace snmpagent;
+
 extern "C" {
 BOOL SnmpExtensionInit(DWORD, HANDLE*, AsnObjectIdentifier*);
 BOOL SnmpExtensionQuery(BYTE, SnmpVarBindList*, AsnInteger32*, AsnInteger32*);

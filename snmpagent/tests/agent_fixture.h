@@ -15,6 +15,8 @@
 
 namespace kestrin_testing {
 
+using namespace snmpagent;
+
 using Binding = std::pair<CMibOid, CMibValue>;
 
 struct Reply {

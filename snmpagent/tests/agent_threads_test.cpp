@@ -13,6 +13,8 @@
 #include "simulator/event_api.h"
 #include "simulator/event_sources.h"
 
+using namespace snmpagent;
+
 extern "C" {
 BOOL SnmpExtensionTrap(AsnObjectIdentifier*, AsnInteger32*, AsnInteger32*, AsnTimeticks*, SnmpVarBindList*);
 void SnmpExtensionClose(void);

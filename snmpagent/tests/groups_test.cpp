@@ -9,6 +9,8 @@
 #include "agent_fixture.h"
 #include "snmpagent/mib_names.h"
 
+using namespace snmpagent;
+
 namespace kestrin_testing {
 namespace {
 

@@ -16,6 +16,8 @@
 #include "snmpagent/mib_names.h"
 #include "snmpagent/mib_value.h"
 
+using namespace snmpagent;
+
 namespace {
 
 const std::string kMibDir = KESTRIN_MIB_DIR;

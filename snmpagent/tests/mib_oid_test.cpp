@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace snmpagent;
+
 namespace {
 
 // Every test executable of the suite runs inside a fresh machine directory.

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+using namespace snmpagent;
+
 namespace {
 
 // Frees whatever the value holds when the test ends.

@@ -8,6 +8,8 @@
 #include "agent_fixture.h"
 #include "simulator/sim_api.h"
 
+using namespace snmpagent;
+
 namespace kestrin_testing {
 namespace {
 

@@ -13,6 +13,8 @@
 #include "simulator/event_sources.h"
 #include "simulator/sim_api.h"
 
+using namespace snmpagent;
+
 namespace kestrin_testing {
 namespace {
 

@@ -12,6 +12,8 @@
 #include "model/host.h"
 #include "snmpagent/mib_statistics.h"
 
+using namespace snmpagent;
+
 namespace kestrin_testing {
 namespace {
 

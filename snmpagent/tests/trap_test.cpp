@@ -14,6 +14,8 @@
 #include "simulator/sim_api.h"
 #include "snmpagent/mib_names.h"
 
+using namespace snmpagent;
+
 extern "C" {
 BOOL SnmpExtensionTrap(AsnObjectIdentifier*, AsnInteger32*, AsnInteger32*, AsnTimeticks*, SnmpVarBindList*);
 void SnmpExtensionClose(void);

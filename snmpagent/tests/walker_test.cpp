@@ -11,6 +11,8 @@
 #include "simulator/sim_api.h"
 #include "snmpagent/mib_names.h"
 
+using namespace snmpagent;
+
 namespace kestrin_testing {
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "model/child_index.h"
 #include "model/controller_description.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"
@@ -36,8 +37,7 @@ uint8_t ComponentFlags(const model::CArrayDrive& a, int position) {
 }
 
 std::string TypeText(const model::CController& c, const model::CLogicalDrive& ld) {
-    if (ld.mirrorIndex >= 0 && static_cast<size_t>(ld.mirrorIndex) < c.mirrorDrives.size())
-        return Text(c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)].levelText);
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex)) return Text(m->levelText);
     return Text(ld.kindText);
 }
 
@@ -65,8 +65,7 @@ std::string ComponentStatus(const model::CController& c, const model::CArrayDriv
     const model::CLogicalDrive* ld = ComponentDrive(c, a, static_cast<size_t>(position));
     if (!ld) return {};
     if (ld->IsMissing()) return "missing";
-    if (ld->mirrorIndex >= 0 && static_cast<size_t>(ld->mirrorIndex) < c.mirrorDrives.size())
-        return Text(c.mirrorDrives[static_cast<size_t>(ld->mirrorIndex)].stateText);
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld->mirrorIndex)) return Text(m->stateText);
     return Text(ld->stateText);
 }
 
@@ -139,8 +138,9 @@ bool RemoveArrayMirrorComponent(model::CController& c, int arrayIndex) {
 }
 
 bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
-    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return false;
-    model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(mirrorIndex)];
+    model::CMirrorDrive* found = model::ChildAt(c.mirrorDrives, mirrorIndex);
+    if (!found) return false;
+    model::CMirrorDrive& m = *found;
     const int members = static_cast<int>(m.logicalIndices.size());
     const bool missingLine = m.missingCount > 0;
     int chosen = -1;

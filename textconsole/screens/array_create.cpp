@@ -88,7 +88,7 @@ bool RemoveComponentHostDrives(model::CController& c, const std::vector<int>& nu
             if (static_cast<size_t>(h) < c.hostDrives.size()) hosts.push_back(c.hostDrives[static_cast<size_t>(h)].number);
         for (int h : hosts) {
             if (!c.EnterMaintenanceMode(h)) {
-                ShowMessage(GetMessageText("M5042"), true);
+                ShowMaintenanceRefusal(c);
                 c.ScanConfiguration();
                 return false;
             }
@@ -99,7 +99,7 @@ bool RemoveComponentHostDrives(model::CController& c, const std::vector<int>& nu
         if (rc != 0 || !left) {
             c.ScanConfiguration();
             if (rc != 0) ErrorBox(rc);
-            else ShowMessage(GetMessageText("M5042"), true);
+            else ShowMaintenanceRefusal(c);
             return false;
         }
     }

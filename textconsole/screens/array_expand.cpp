@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "model/abs_codes.h"
+#include "model/array_record.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"
@@ -59,28 +61,41 @@ bool StartPass(model::CController& c, model::CArrayDrive& a, int level, int& per
 
 enum class PassWatch { Ended, Closed, Failed };
 
-// Follows a pass: the build it starts, else the expansion, until neither runs.
+// Follows a pass: the build it starts, else the expansion, until neither runs. The window
+// closes before a word of how the pass ended: the library's refusal, and the array's state
+// when the pass left it failed (a disk lost during it).
 PassWatch WatchPass(model::CArrayDrive& a, int pass, int passes) {
     const std::string title = twin::FormatString("%sPass %d/%d ", kProgressInformationTemplate.title, pass, passes);
     const bool last = pass == passes;
-    ProgressWatch watch(title, last ? kProgressInformationTemplate.bottomText : "", 0);
     ctrlaccess::ResultCode end = 0;
-    const bool over = watch.Follow(
-        [&](int& percent) {
-            model::ProgressRecord p{model::PROGRESS_POLL, 0, 0, 0};
-            if (a.BuildProgress(p) || (p = {model::PROGRESS_POLL, 0, 0, 0}, a.Expand(p))) {
-                percent = p.percent;
-                return true;
-            }
-            end = a.status;
-            return false;
-        },
-        last);
-    if (!over) return PassWatch::Closed;
-    if (!AlreadyActive(end) && end != 0) {
-        ErrorBox(end);
-        return PassWatch::Failed;
+    std::string work = "Expansion";  // what ran at the last poll
+    bool over = false;
+    {
+        ProgressWatch watch(title, last ? kProgressInformationTemplate.bottomText : "", 0);
+        over = watch.Follow(
+            [&](int& percent) {
+                model::ProgressRecord p{model::PROGRESS_POLL, 0, 0, 0};
+                if (a.BuildProgress(p)) {
+                    const bool destructive = (a.record.arrayFlags() & model::ARRAY_FLAG_PROGRESS_33) != 0;
+                    work = destructive ? "Destructive Array Build" : "Non-destructive Array Build";
+                    percent = p.percent;
+                    return true;
+                }
+                p = {model::PROGRESS_POLL, 0, 0, 0};
+                if (a.Expand(p)) {
+                    work = "Expansion";
+                    percent = p.percent;
+                    return true;
+                }
+                end = a.status;
+                return false;
+            },
+            last);
     }
+    if (!over) return PassWatch::Closed;
+    const bool refused = !AlreadyActive(end) && end != 0;
+    if (refused) ErrorBox(end);
+    if (SayWorkEndedInAFailedState(a, work) || refused) return PassWatch::Failed;
     return PassWatch::Ended;
 }
 

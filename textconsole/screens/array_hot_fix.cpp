@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -20,10 +21,7 @@ constexpr uint32_t kOldFormatBuild = 0x20FFFF;
 const DialogItem kHotFixTypeItems[] = {{" P&rivate Hot Fix ", 0}, {" P&ool Hot Fix ", 1}};
 const MenuTemplate kHotFixTypeMenu{0, 0, 0, "Choose Type", nullptr, kHotFixTypeItems};
 
-model::CArrayDrive* ArrayAt(model::CController& c, int index) {
-    return index >= 0 && static_cast<size_t>(index) < c.arrayDrives.size() ? &c.arrayDrives[static_cast<size_t>(index)]
-                                                                             : nullptr;
-}
+model::CArrayDrive* ArrayAt(model::CController& c, int index) { return model::ChildAt(c.arrayDrives, index); }
 
 bool FirstHostIsCluster(const model::CController& c, const model::CArrayDrive& a) {
     for (int32_t h : a.hostDrives)
@@ -51,8 +49,7 @@ std::string ComponentState(const model::CController& c, const model::CArrayDrive
 }
 
 std::string ComponentType(const model::CController& c, const model::CLogicalDrive& ld) {
-    if (ld.mirrorIndex >= 0 && static_cast<size_t>(ld.mirrorIndex) < c.mirrorDrives.size())
-        return Text(c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)].levelText);
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex)) return Text(m->levelText);
     return Text(ld.kindText);
 }
 

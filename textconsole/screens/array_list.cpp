@@ -4,6 +4,7 @@
 #include <array>
 
 #include "model/array_drive_host_drives.h"
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -123,8 +124,9 @@ bool ConfigureArrayDrives(model::CController& c) {
 }
 
 bool FixHostDriveSize(model::CController& c, int arrayIndex) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
-    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    model::CArrayDrive* found = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!found) return false;
+    model::CArrayDrive& a = *found;
     ShowMessage(GetMessageText("M5058"));
     const uint32_t capacity = a.record.capacity();
     uint64_t sum = 0;
@@ -167,8 +169,9 @@ bool FixHostDriveSize(model::CController& c, int arrayIndex) {
 }
 
 bool PatchArrayState(model::CController& c, int arrayIndex) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
-    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    model::CArrayDrive* found = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!found) return false;
+    model::CArrayDrive& a = *found;
     if (FirmwareMinor(c) >= static_cast<int>(kPatchClusterFrom) && a.IsClusterDrive() && a.IsForeignUnmounted()) {
         ShowMessage(GetMessageText("M5066"));
         return false;

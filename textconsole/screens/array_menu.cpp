@@ -1,6 +1,7 @@
 // The " Array Drive " menu of an array drive or of a RAID-1 drive outside arrays.
 
 #include "model/array_record.h"
+#include "model/child_index.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
@@ -215,10 +216,10 @@ bool RunChoice(model::CController& c, const MenuDrive& d, int id) {
 
 bool ArrayDriveMenu(model::CController& c, int arrayIndex, int mirrorIndex) {
     MenuDrive d;
-    if (arrayIndex >= 0 && static_cast<size_t>(arrayIndex) < c.arrayDrives.size())
-        d.arrayNumber = c.arrayDrives[static_cast<size_t>(arrayIndex)].number;
-    else if (mirrorIndex >= 0 && static_cast<size_t>(mirrorIndex) < c.mirrorDrives.size())
-        d.mirrorNumber = c.mirrorDrives[static_cast<size_t>(mirrorIndex)].number;
+    if (const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, arrayIndex))
+        d.arrayNumber = a->number;
+    else if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, mirrorIndex))
+        d.mirrorNumber = m->number;
     else
         return true;
     int last = 0;

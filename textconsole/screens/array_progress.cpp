@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/array_record.h"
+#include "model/child_index.h"
 #include "model/fixed_text.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_progress.h"
@@ -44,23 +45,36 @@ bool VerifyRuns(const model::CArrayDrive& a) { return a.record.verifyState() == 
 // The second option list's first byte of the settings block: bit 1 repairs parity errors.
 bool RepairsParity(const model::CController& c) { return (c.settings.options(1) & 0x02) != 0; }
 
-// Work that stopped before its end (a disk lost during it): the array's state and level as
-// the drive lists show them, once its window is closed. With `unlessReady` nothing is said
-// of an array that is ready again (false).
-bool ReportStopped(model::CArrayDrive& a, std::string work, bool unlessReady) {
-    a.Refresh();
-    const uint8_t state = static_cast<uint8_t>(a.record.state() & ~model::ARRAY_STATE_PATCH);
-    if (unlessReady && state == model::ARRAY_STATE_READY) return false;
+uint8_t StateOf(const model::CArrayDrive& a) {
+    return static_cast<uint8_t>(a.record.state() & ~model::ARRAY_STATE_PATCH);
+}
+
+void SayStopped(const model::CArrayDrive& a, std::string work) {
     while (!work.empty() && work.back() == ' ') work.pop_back();
     const std::string stateText = std::string(model::FixedTextView(a.stateText));
     const std::string levelText = std::string(model::FixedTextView(a.levelText));
     ShowMessage(twin::FormatString("%s stopped.\nArray Drive %d is %s (%s).", work.c_str(), int{a.number},
                                    stateText.c_str(), levelText.c_str()),
                 true);
+}
+
+// Work that stopped before its end (a disk lost during it): the array's state and level as
+// the drive lists show them, once its window is closed. With `unlessReady` nothing is said
+// of an array that is ready again (false).
+bool ReportStopped(model::CArrayDrive& a, const std::string& work, bool unlessReady) {
+    a.Refresh();
+    if (unlessReady && StateOf(a) == model::ARRAY_STATE_READY) return false;
+    SayStopped(a, work);
     return true;
 }
 
 }  // namespace
+
+bool SayWorkEndedInAFailedState(model::CArrayDrive& a, const std::string& work) {
+    if (!a.Refresh() || !a.record.InAFailedState()) return false;
+    SayStopped(a, work);
+    return true;
+}
 
 ArrayOperation PollArrayOperation(model::CArrayDrive& a) {
     ArrayOperation op;
@@ -84,8 +98,9 @@ ArrayOperation PollMirrorOperation(model::CMirrorDrive& m) {
 
 bool ShowBuildProgress(model::CController& c, int arrayIndex, int& kind) {
     kind = -1;
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return true;
-    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    model::CArrayDrive* found = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!found) return true;
+    model::CArrayDrive& a = *found;
     std::string followed;  // the title of the work last followed to its end
     for (;;) {
         const ArrayOperation op = PollArrayOperation(a);
@@ -106,8 +121,9 @@ bool ShowBuildProgress(model::CController& c, int arrayIndex, int& kind) {
 
 bool ShowMirrorBuildProgress(model::CController& c, int mirrorIndex, int& kind) {
     kind = -1;
-    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return true;
-    model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(mirrorIndex)];
+    model::CMirrorDrive* found = model::ChildAt(c.mirrorDrives, mirrorIndex);
+    if (!found) return true;
+    model::CMirrorDrive& m = *found;
     const ArrayOperation op = PollMirrorOperation(m);
     if (op.kind >= 0) {
         kind = op.kind;
@@ -166,8 +182,9 @@ PassEnd RunVerifyPass(model::CArrayDrive& a, ProgressWatch& watch, bool& started
 }  // namespace
 
 bool ParityVerifyWindow(model::CController& c, int arrayIndex) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return true;
-    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    model::CArrayDrive* found = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!found) return true;
+    model::CArrayDrive& a = *found;
     a.Refresh();
     if (VerifyRuns(a)) ShowMessage(GetMessageText("M5048"));
     else if (FirmwareBuild(c) >= kRepairQuestionBuild && RepairsParity(c) && !Ask("M3108")) return true;

@@ -2,6 +2,7 @@
 // in the place of a failed one or into a RAID-1 drive.
 
 #include "model/abs_codes.h"
+#include "model/failed_component.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_screens.h"
@@ -106,17 +107,10 @@ bool AddPrivateHotFix(model::CController& c, int arrayNumber, int channel, int i
 // of array `arrayNumber`, with `logicalIndex` its index now.
 bool StillFailedComponent(model::CController& c, int arrayNumber, int number, int& logicalIndex) {
     if (!Busy([&] { return c.ScanConfiguration(); })) return false;
-    const model::CArrayDrive* a = ArrayNumbered(c, arrayNumber);
-    const int now = c.FindLogicalDrive(static_cast<uint16_t>(number));
-    if (!a || now < 0) return false;
-    for (size_t i = 0; i < a->logicalIndices.size(); ++i) {
-        if (a->logicalIndices[i] != now) continue;
-        const int entry = a->FindComponent(static_cast<int32_t>(i));
-        if (entry < 0 || a->record.ComponentState(static_cast<size_t>(entry)) == 0) return false;
-        logicalIndex = now;
-        return true;
-    }
-    return false;
+    int32_t now = -1;
+    if (!model::IsFailedComponent(c, static_cast<uint16_t>(arrayNumber), static_cast<uint16_t>(number), now)) return false;
+    logicalIndex = now;
+    return true;
 }
 
 // The disk found at `channel` (`id` in and out) replaces logical drive `logicalIndex`.

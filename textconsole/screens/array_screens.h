@@ -59,6 +59,10 @@ struct ArrayOperation {
 };
 ArrayOperation PollArrayOperation(model::CArrayDrive& a);
 ArrayOperation PollMirrorOperation(model::CMirrorDrive& m);
+// Work that left the array in a failed state (neither ready nor building nor rebuilding: a
+// disk lost during it): once its window is closed, how the work (a window title) ended and
+// what the array is now. True when it said so.
+bool SayWorkEndedInAFailedState(model::CArrayDrive& a, const std::string& work);
 
 // ---- creation, expansion, replacement ----
 // Mode 0 with a master, 1 without. The chosen logical drive indices in list order and the

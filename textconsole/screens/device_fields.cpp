@@ -1,5 +1,6 @@
 #include "textconsole/screens/device_fields.h"
 
+#include "model/child_index.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/twin/format_output.h"
 
@@ -81,16 +82,16 @@ namespace {
 // RAID-1 drive's master, or its own.
 const std::vector<int32_t>* HostDrivesOfDisk(const model::CController& c, const model::CDevice& d) {
     const int index = c.FindLogicalDrive(static_cast<uint16_t>(DriveOf(d)));
-    if (index < 0) return nullptr;
-    const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(index)];
-    if (ld.arrayIndex >= 0 && static_cast<size_t>(ld.arrayIndex) < c.arrayDrives.size())
-        return &c.arrayDrives[static_cast<size_t>(ld.arrayIndex)].hostDrives;
-    if (ld.mirrorIndex >= 0 && static_cast<size_t>(ld.mirrorIndex) < c.mirrorDrives.size()) {
-        const auto& members = c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)].logicalIndices;
-        if (!members.empty() && static_cast<size_t>(members.front()) < c.logicalDrives.size())
-            return &c.logicalDrives[static_cast<size_t>(members.front())].hostDriveIndices;
+    const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, index);
+    if (!ld) return nullptr;
+    if (const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, ld->arrayIndex)) return &a->hostDrives;
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld->mirrorIndex)) {
+        const auto& members = m->logicalIndices;
+        const model::CLogicalDrive* master =
+            members.empty() ? nullptr : model::ChildAt(c.logicalDrives, members.front());
+        if (master) return &master->hostDriveIndices;
     }
-    return &ld.hostDriveIndices;
+    return &ld->hostDriveIndices;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "model/abs_codes.h"
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -31,10 +33,7 @@ const DialogItem kDiskItems[] = {
 };
 const MenuTemplate kDiskMenu{30, 10, 0, " Configure Disk ", nullptr, kDiskItems};
 
-model::CDevice* DeviceAt(model::CController& c, int index) {
-    return index >= 0 && static_cast<size_t>(index) < c.devices.size() ? &c.devices[static_cast<size_t>(index)]
-                                                                         : nullptr;
-}
+model::CDevice* DeviceAt(model::CController& c, int index) { return model::ChildAt(c.devices, index); }
 
 void ExtendedInformation(model::CController& c, int deviceIndex) {
     model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
@@ -198,6 +197,7 @@ bool SurfaceCheckWindow(model::CController& c, int deviceIndex) {
     int previous = 0;
     long estimate = -1;
     uint32_t result = 0;
+    bool unanswered = false;
     {
         const FlushWhileWaiting flush;
         for (;;) {
@@ -211,7 +211,15 @@ bool SurfaceCheckWindow(model::CController& c, int deviceIndex) {
             }
             model::SurfaceCheckProgress poll;
             poll.mode = model::SURFACE_POLL;
-            if (!d->CheckSurface(poll) || poll.percent < 0 || poll.percent >= 100) {
+            const bool running = d->CheckSurface(poll);
+            // Only "already/not active" tells that the check ended. Any other failure is a
+            // read the controller did not answer: the completion byte is then the one of the
+            // last read, 0 while the check runs, and must not pass for "finished".
+            if (!running && d->status != model::AbsResult(model::ABS_ALREADY_ACTIVE)) {
+                unanswered = true;
+                break;
+            }
+            if (!running || poll.percent < 0 || poll.percent >= 100) {
                 result = poll.completion == 2 ? kSurfaceAborted : static_cast<uint32_t>(poll.completion);
                 break;
             }
@@ -222,7 +230,8 @@ bool SurfaceCheckWindow(model::CController& c, int deviceIndex) {
             }
         }
     }
-    if (result == 0) ShowMessage(GetMessageText("M5004"));
+    if (unanswered) ErrorBox(d->status);
+    else if (result == 0) ShowMessage(GetMessageText("M5004"));
     else if (result != kSurfaceAborted) ShowMessage(GetMessageText("M5005"));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "textconsole/screens/drive_texts.h"
 
+#include "model/child_index.h"
 #include "textconsole/message_table.h"
 #include "textconsole/twin/format_output.h"
 
@@ -10,7 +11,7 @@ constexpr uint16_t kShadowBit = 0x8000;
 
 template <class A>
 bool InRange(const A& array, int index) {
-    return index >= 0 && static_cast<size_t>(index) < array.size();
+    return model::HoldsIndex(array, index);
 }
 
 std::string Row(char mark, char second, int number, std::string_view name, std::string_view state,

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -63,8 +64,9 @@ std::vector<std::string> EnclosureStatusRows(std::span<const int32_t> values, in
 }
 
 bool ShowEnclosureStatus(model::CController& c, int deviceIndex) {
-    if (deviceIndex < 0 || static_cast<size_t>(deviceIndex) >= c.devices.size()) return true;
-    model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
+    model::CDevice* found = model::ChildAt(c.devices, deviceIndex);
+    if (!found) return true;
+    model::CDevice& d = *found;
     const int power = d.enclosureConfig.powerSupplyCount();
     const int fans = d.enclosureConfig.fanCount();
     const int sensors = d.enclosureConfig.sensorCount();
@@ -134,8 +136,9 @@ int ChooseCandidateDisk(model::CController& c, const std::vector<int>& candidate
 const ListTemplate& EnclosureSlotListTemplate() { return kSlotList; }
 
 bool ShowEnclosureSlots(model::CController& c, int deviceIndex) {
-    if (deviceIndex < 0 || static_cast<size_t>(deviceIndex) >= c.devices.size()) return false;
-    model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
+    model::CDevice* found = model::ChildAt(c.devices, deviceIndex);
+    if (!found) return false;
+    model::CDevice& d = *found;
     std::vector<model::SepSlot> slots(std::max<size_t>(d.enclosureConfig.slotCount(), 1));
     size_t count = 0;
     if (!d.ReadSepSlots(slots, count)) {

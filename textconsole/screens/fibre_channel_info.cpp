@@ -3,6 +3,7 @@
 #include "textconsole/screens/fibre_channel_info.h"
 
 #include "access/byte_order.h"
+#include "model/child_index.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/device_fields.h"
@@ -98,8 +99,9 @@ std::vector<std::string> FibreChannelInfoLines(const model::ChannelRecord& ch) {
 }
 
 bool ShowFcDeviceInfo(model::CController& c, int deviceIndex) {
-    if (deviceIndex < 0 || static_cast<size_t>(deviceIndex) >= c.devices.size()) return true;
-    model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
+    model::CDevice* found = model::ChildAt(c.devices, deviceIndex);
+    if (!found) return true;
+    model::CDevice& d = *found;
     d.Refresh();
     const model::DeviceParameters& p = d.params;
     std::string text;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "access/byte_order.h"
+#include "model/abs_codes.h"
 #include "model/controller_description.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
@@ -83,14 +84,16 @@ bool PrepareDisk(model::CController& c, int deviceIndex) {
     return false;
 }
 
-int ArrayLevelOf(int type) {
-    if (type == 2) return 0;
-    if (type == 5 || type == 6) return 4;
-    if (type == 7 || type == 8) return 5;
-    return 10;
+int ArrayLevelOf(HostDriveType type) {
+    switch (type) {
+        case HostDriveType::kRaid0: return 0;
+        case HostDriveType::kRaid4:
+        case HostDriveType::kRaid4HotFix: return 4;
+        case HostDriveType::kRaid5:
+        case HostDriveType::kRaid5HotFix: return 5;
+        default: return 10;
+    }
 }
-
-bool HotFixType(int type) { return type == 4 || type == 6 || type == 8 || type == 10; }
 
 // The data disks of an array of `drives` drives.
 uint32_t DataDrives(int level, uint32_t drives) {
@@ -99,32 +102,14 @@ uint32_t DataDrives(int level, uint32_t drives) {
     return drives > 1 ? drives - 1 : 1;
 }
 
-// Builds the drive from prepared disks; the new drive's number into `newNumber`. On failure
-// the failing object's error box has been shown.
-bool BuildDrive(model::CController& c, std::vector<int> devices, int type, int builderIndex, int& newNumber) {
-    MarkChanged(c);
-    const bool arrayStripe = (c.raidFlags & model::RAID_FLAG_RAID0) != 0;
-    model::CDriveBuilder& first = c.builders[static_cast<size_t>(builderIndex)];
-    newNumber = first.number;
-    if (type == 1 || (type == 2 && !arrayStripe)) {
-        for (int d : devices) first.AddDevice(d);
-        if (!Busy([&] { return first.CreateAndName(type == 1 ? kKindChain : kKindStripe, true); })) {
-            ErrorBox(first.status);
-            return false;
-        }
-        return true;
-    }
-    // Every disk becomes a single-disk drive; the smallest takes the chosen builder.
-    const auto smallest = std::min_element(devices.begin(), devices.end(), [&](int a, int b) {
-        return c.devices[static_cast<size_t>(a)].params.capacityBlocks() <
-               c.devices[static_cast<size_t>(b)].params.capacityBlocks();
-    });
-    const size_t smallestAt = static_cast<size_t>(smallest - devices.begin());
-    std::vector<int> builderOf(devices.size(), -1);
-    std::vector<int> numbers(devices.size(), -1);
+// The drive builders each disk of a per-disk build takes: the chosen one for the smallest disk
+// (at `smallestAt`), the first unused ones for the others. False, with M4035 shown, when too few.
+bool AssignBuilders(const model::CController& c, size_t diskCount, size_t smallestAt, int builderIndex,
+                    std::vector<int>& builderOf) {
+    builderOf.assign(diskCount, -1);
     std::set<int> used = {builderIndex};
     builderOf[smallestAt] = builderIndex;
-    for (size_t i = 0; i < devices.size(); ++i) {
+    for (size_t i = 0; i < diskCount; ++i) {
         if (i == smallestAt) continue;
         int next = -1;
         for (size_t b = 0; b < c.builders.size() && next < 0; ++b)
@@ -136,123 +121,204 @@ bool BuildDrive(model::CController& c, std::vector<int> devices, int type, int b
         used.insert(next);
         builderOf[i] = next;
     }
+    return true;
+}
+
+// The smallest disk of a RAID-1 type: a single-disk drive whose used capacity is asked.
+bool CreateMirrorMasterDisk(model::CDriveBuilder& b, bool last) {
+    uint32_t sectors = 0, copy = 0;
+    bool ok = b.Create(kKindDisk) && b.GetCapacity(sectors, copy);
+    if (ok) {
+        const long fullMB = static_cast<long>(sectors / 2048);
+        const long mb = AskCapacityPerDrive(fullMB);
+        if (mb != fullMB) ok = b.SetCapacity(static_cast<uint32_t>(mb) * 2048);
+    }
+    return ok && b.NameNewDisk(last);
+}
+
+// Every disk becomes a single-disk drive, the smallest with the chosen builder; their drive
+// numbers, in the order of `devices`, into `numbers`.
+bool CreateSingleDisks(model::CController& c, const std::vector<int>& devices, HostDriveType type, size_t smallestAt,
+                       int builderIndex, std::vector<int>& numbers) {
+    std::vector<int> builderOf;
+    if (!AssignBuilders(c, devices.size(), smallestAt, builderIndex, builderOf)) return false;
     // Builders are read before the last disk's rescan rebuilds the array of them.
+    numbers.assign(devices.size(), -1);
     for (size_t i = 0; i < devices.size(); ++i) numbers[i] = c.builders[static_cast<size_t>(builderOf[i])].number;
     for (size_t i = 0; i < devices.size(); ++i) {
         model::CDriveBuilder& b = c.builders[static_cast<size_t>(builderOf[i])];
         b.AddDevice(devices[i]);
         const bool last = i + 1 == devices.size();
-        bool ok = true;
-        if ((type == 3 || type == 4) && i == smallestAt) {
-            uint32_t sectors = 0, copy = 0;
-            ok = b.Create(kKindDisk) && b.GetCapacity(sectors, copy);
-            if (ok) {
-                const long fullMB = static_cast<long>(sectors / 2048);
-                const long mb = AskCapacityPerDrive(fullMB);
-                if (mb != fullMB) ok = b.SetCapacity(static_cast<uint32_t>(mb) * 2048);
-            }
-            ok = ok && b.NameNewDisk(last);
-        } else {
-            ok = Busy([&] { return b.CreateAndName(kKindDisk, last); });
-        }
+        const bool ok = IsMirrorType(type) && i == smallestAt ? CreateMirrorMasterDisk(b, last)
+                                                              : Busy([&] { return b.CreateAndName(kKindDisk, last); });
         if (!ok) {
             ErrorBox(b.status);
             return false;
         }
     }
-    if (type == 0) return true;
+    return true;
+}
 
-    // The smallest disk's drive is the first; a hot fix type keeps the last disk apart.
-    const int firstNumber = numbers[smallestAt];
-    int hotFixNumber = -1;
+// The single-disk drives an array or RAID-1 is made of: the first (the smallest disk's), the
+// hot fix a hot fix type keeps apart (the last disk, or the one before when the last is the
+// smallest), and the others.
+struct ComponentNumbers {
+    int first = -1;
+    int hotFix = -1;
     std::vector<int> others;
-    size_t hotFixAt = devices.size();
-    if (HotFixType(type)) hotFixAt = smallestAt == devices.size() - 1 ? devices.size() - 2 : devices.size() - 1;
-    for (size_t i = 0; i < devices.size(); ++i) {
+};
+
+ComponentNumbers SplitComponents(const std::vector<int>& numbers, HostDriveType type, size_t smallestAt) {
+    ComponentNumbers parts;
+    parts.first = numbers[smallestAt];
+    const size_t n = numbers.size();
+    size_t hotFixAt = n;
+    if (IsHotFixType(type)) hotFixAt = smallestAt == n - 1 ? n - 2 : n - 1;
+    for (size_t i = 0; i < n; ++i) {
         if (i == smallestAt) continue;
-        if (i == hotFixAt) hotFixNumber = numbers[i];
-        else others.push_back(numbers[i]);
+        if (i == hotFixAt) parts.hotFix = numbers[i];
+        else parts.others.push_back(numbers[i]);
     }
-    auto logical = [&](int number) -> model::CLogicalDrive* {
-        const int i = c.FindLogicalDrive(static_cast<uint16_t>(number));
-        return i >= 0 ? &c.logicalDrives[static_cast<size_t>(i)] : nullptr;
-    };
-    model::CLogicalDrive* master = logical(firstNumber);
-    if (!master) {
-        ErrorBox(c.status);
+    return parts;
+}
+
+// The box of a drive the build has just made that the rescan does not show. The lookup is no
+// request, so the controller's status says nothing about it.
+void MissingDriveBox() { ErrorBox(model::AbsResult(model::ABS_COMPONENT_MISSING)); }
+
+// The RAID-1 of the master and the others, and for RAID 1 + HotFix the hot fix drive.
+bool BuildMirror(model::CController& c, model::CLogicalDrive& master, HostDriveType type,
+                 const ComponentNumbers& parts) {
+    if (!Busy([&] { return master.AddMirrorComponents(true); })) {
+        ErrorBox(master.status);
         return false;
     }
-    for (int n : others) master->SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
+    if (type != HostDriveType::kRaid1HotFix) return true;
+    const int m = c.FindMirrorDrive(static_cast<uint16_t>(parts.first));
+    if (m < 0) {
+        MissingDriveBox();
+        return false;
+    }
+    model::CMirrorDrive& mirror = c.mirrorDrives[static_cast<size_t>(m)];
+    mirror.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(parts.hotFix)));
+    if (!Busy([&] { return mirror.AddHotFix(true); })) {
+        ErrorBox(mirror.status);
+        return false;
+    }
+    return true;
+}
 
-    if (type == 3 || type == 4) {
-        if (!Busy([&] { return master->AddMirrorComponents(true); })) {
-            ErrorBox(master->status);
+// The build type menu where the firmware builds RAID 4 and 5 destructively: the level with the
+// destructive bit when that is chosen.
+uint8_t AskDestructiveBuild(const model::CController& c, HostDriveType type, uint8_t level) {
+    const bool parityType = type >= HostDriveType::kRaid4 && type <= HostDriveType::kRaid5HotFix;
+    if (level == 10 || !DestructiveOption || FirmwareBuild(c) <= kDestructiveBuild || !parityType || NonBuildMode(c))
+        return level;
+    int build = 1;
+    RunSimpleMenu(kBuildMenu, build);
+    if (build != 1) return level;
+    ShowMessage(GetMessageText("M5041"));
+    return static_cast<uint8_t>(level | kDestructiveBit);
+}
+
+// Firmware from minor 19 on: the array is built, its used capacity per drive asked, then its
+// host drive created, each a request of its own.
+bool BuildArrayInSteps(model::CLogicalDrive& master, size_t diskCount, HostDriveType type, uint8_t level,
+                       uint32_t stripe) {
+    bool redundant = false;
+    uint16_t arrayNumber = 0;
+    if (!Busy([&] { return master.BuildArray(level, redundant, arrayNumber, stripe); })) {
+        ErrorBox(master.status);
+        return false;
+    }
+    uint32_t reachable = 0, current = 0;
+    if (master.GetArrayCapacity(reachable, current)) {
+        const uint32_t drives = static_cast<uint32_t>(diskCount - (IsHotFixType(type) ? 1 : 0));
+        const uint32_t data = DataDrives(level & 0x7F, drives);
+        const long fullMB = static_cast<long>(reachable / data / 2048);
+        const long mb = AskCapacityPerDrive(fullMB);
+        if (mb != fullMB && !master.SetArrayCapacity(static_cast<uint32_t>(mb) * 2048 * data)) {
+            ErrorBox(master.status);
             return false;
         }
-        if (type == 4) {
-            const int m = c.FindMirrorDrive(static_cast<uint16_t>(firstNumber));
-            if (m < 0) return false;
-            model::CMirrorDrive& mirror = c.mirrorDrives[static_cast<size_t>(m)];
-            mirror.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(hotFixNumber)));
-            if (!Busy([&] { return mirror.AddHotFix(true); })) {
-                ErrorBox(mirror.status);
-                return false;
-            }
-        }
-        return true;
     }
+    if (!Busy([&] { return master.CreateArrayHostDrive(true); })) {
+        ErrorBox(master.status);
+        return false;
+    }
+    return true;
+}
 
+// The array of the master and the others, and for a hot fix type its hot fix drive.
+bool BuildArray(model::CController& c, model::CLogicalDrive& master, size_t diskCount, HostDriveType type,
+                const ComponentNumbers& parts) {
     uint8_t level = static_cast<uint8_t>(ArrayLevelOf(type));
     int stripe = FirmwareMinor(c) < 24 ? 64 : 256;
     if (AdvancedMenu) RunSimpleMenu(kStripeMenu, stripe);
-    bool redundant = false;
-    uint16_t arrayNumber = 0;
     if (FirmwareMinor(c) >= 19) {
-        if (level != 10 && DestructiveOption && FirmwareBuild(c) > kDestructiveBuild && type >= 5 && type <= 8 &&
-            !NonBuildMode(c)) {
-            int build = 1;
-            RunSimpleMenu(kBuildMenu, build);
-            if (build == 1) {
-                level |= kDestructiveBit;
-                ShowMessage(GetMessageText("M5041"));
-            }
-        }
-        if (!Busy([&] { return master->BuildArray(level, redundant, arrayNumber, static_cast<uint32_t>(stripe)); })) {
-            ErrorBox(master->status);
+        level = AskDestructiveBuild(c, type, level);
+        if (!BuildArrayInSteps(master, diskCount, type, level, static_cast<uint32_t>(stripe))) return false;
+    } else {
+        bool redundant = false;
+        uint16_t arrayNumber = 0;
+        if (!Busy([&] {
+                return master.CreateArray(level, redundant, arrayNumber, static_cast<uint32_t>(stripe), true);
+            })) {
+            ErrorBox(master.status);
             return false;
         }
-        uint32_t reachable = 0, current = 0;
-        if (master->GetArrayCapacity(reachable, current)) {
-            const uint32_t drives = static_cast<uint32_t>(devices.size() - (HotFixType(type) ? 1 : 0));
-            const uint32_t data = DataDrives(level & 0x7F, drives);
-            const long fullMB = static_cast<long>(reachable / data / 2048);
-            const long mb = AskCapacityPerDrive(fullMB);
-            if (mb != fullMB && !master->SetArrayCapacity(static_cast<uint32_t>(mb) * 2048 * data)) {
-                ErrorBox(master->status);
-                return false;
-            }
-        }
-        if (!Busy([&] { return master->CreateArrayHostDrive(true); })) {
-            ErrorBox(master->status);
-            return false;
-        }
-    } else if (!Busy([&] {
-                   return master->CreateArray(level, redundant, arrayNumber, static_cast<uint32_t>(stripe), true);
-               })) {
-        ErrorBox(master->status);
+    }
+    if (!IsHotFixType(type)) return true;
+    const int a = c.FindArrayDrive(static_cast<uint16_t>(parts.first));
+    if (a < 0) {
+        MissingDriveBox();
         return false;
     }
-    if (HotFixType(type)) {
-        const int a = c.FindArrayDrive(static_cast<uint16_t>(firstNumber));
-        if (a < 0) return false;
-        model::CArrayDrive& array = c.arrayDrives[static_cast<size_t>(a)];
-        array.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(hotFixNumber)));
-        if (!Busy([&] { return array.AddHotFix(false, false); })) {
-            ErrorBox(array.status);
-            return false;
-        }
+    model::CArrayDrive& array = c.arrayDrives[static_cast<size_t>(a)];
+    array.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(parts.hotFix)));
+    if (!Busy([&] { return array.AddHotFix(false, false); })) {
+        ErrorBox(array.status);
+        return false;
     }
     return true;
+}
+
+// Builds the drive from prepared disks; the new drive's number into `newNumber`. On failure
+// an error box has been shown: the failing object's, or M4035 when builders run short.
+bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriveType type, int builderIndex,
+                int& newNumber) {
+    MarkChanged(c);
+    const bool arrayStripe = (c.raidFlags & model::RAID_FLAG_RAID0) != 0;
+    model::CDriveBuilder& first = c.builders[static_cast<size_t>(builderIndex)];
+    newNumber = first.number;
+    if (type == HostDriveType::kChaining || (type == HostDriveType::kRaid0 && !arrayStripe)) {
+        for (int d : devices) first.AddDevice(d);
+        const uint16_t kind = type == HostDriveType::kChaining ? kKindChain : kKindStripe;
+        if (!Busy([&] { return first.CreateAndName(kind, true); })) {
+            ErrorBox(first.status);
+            return false;
+        }
+        return true;
+    }
+    const auto smallest = std::min_element(devices.begin(), devices.end(), [&](int a, int b) {
+        return c.devices[static_cast<size_t>(a)].params.capacityBlocks() <
+               c.devices[static_cast<size_t>(b)].params.capacityBlocks();
+    });
+    const size_t smallestAt = static_cast<size_t>(smallest - devices.begin());
+    std::vector<int> numbers;
+    if (!CreateSingleDisks(c, devices, type, smallestAt, builderIndex, numbers)) return false;
+    if (type == HostDriveType::kSingleDisk) return true;
+
+    const ComponentNumbers parts = SplitComponents(numbers, type, smallestAt);
+    const int masterAt = c.FindLogicalDrive(static_cast<uint16_t>(parts.first));
+    if (masterAt < 0) {
+        ErrorBox(c.status);
+        return false;
+    }
+    model::CLogicalDrive& master = c.logicalDrives[static_cast<size_t>(masterAt)];
+    for (int n : parts.others) master.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
+    if (IsMirrorType(type)) return BuildMirror(c, master, type, parts);
+    return BuildArray(c, master, devices.size(), type, parts);
 }
 
 // The menu of types with the items `n` disks allow.
@@ -292,16 +358,19 @@ int ChooseHostDriveType(const model::CController& c, int n) {
 
 }  // namespace
 
-bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int type) {
+bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int typeId) {
+    const auto type = static_cast<HostDriveType>(typeId);
     const size_t n = devices.size();
     // Every disk of the array types becomes a drive of its own; so does each disk of a
     // RAID-0 built through the array path.
-    const bool perDiskDrives = type >= 3 || (type == 2 && (c.raidFlags & model::RAID_FLAG_RAID0) != 0);
+    const bool perDiskDrives =
+        type >= HostDriveType::kRaid1 || (type == HostDriveType::kRaid0 && (c.raidFlags & model::RAID_FLAG_RAID0) != 0);
     if (c.builders.empty() || (perDiskDrives && c.builders.size() < n)) {
         ShowMessage(GetMessageText("M4035"));
         return false;
     }
-    const bool nonBuildQuestion = NonBuildMode(c) && type >= 5 && type <= 8;
+    const bool nonBuildQuestion =
+        NonBuildMode(c) && type >= HostDriveType::kRaid4 && type <= HostDriveType::kRaid5HotFix;
     if (!AskYesNo(nonBuildQuestion ? GetMessageText("M3041") : Message("M3006", "Host"))) return false;
     const int highest = HighestHostNumber(c);
     int builder = -1;
@@ -320,7 +389,7 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
         entered = c.EnterMaintenanceMode(-1);
     }
     if (!entered) {
-        ShowMessage(GetMessageText("M5042"), true);
+        ShowMaintenanceRefusal(c);
     } else {
         ok = std::all_of(devices.begin(), devices.end(), [&](int d) { return PrepareDisk(c, d); }) &&
              BuildDrive(c, devices, type, builder, newNumber);
@@ -330,12 +399,12 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
                 uint8_t onCluster = 0;
                 if (h.IsOnClusterChannel(onCluster) && onCluster != 0) h.SetWriteBack(false, false);
             }
-            if (type > 2) ConfigureAutoHotPlug(c, devices);
+            if (type > HostDriveType::kRaid0) ConfigureAutoHotPlug(c, devices);
             int newHost = -1;
             for (const model::CHostDrive& h : c.hostDrives)
                 if (!hostsBefore.count(h.number)) newHost = h.number;
-            AskClusterDrive(c, devices, type >= 2 && type != 3 && type != 4 ? ArrayLevelOf(type) : (type >= 3 ? 1 : 0),
-                            newHost);
+            const int level = IsMirrorType(type) ? 1 : type >= HostDriveType::kRaid0 ? ArrayLevelOf(type) : 0;
+            AskClusterDrive(c, devices, level, newHost);
         }
         if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
     }

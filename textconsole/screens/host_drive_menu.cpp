@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
@@ -34,10 +35,7 @@ const MenuTemplate kAdvancedMenu{30, 10, 0, " Host Drive ", nullptr, kAdvancedIt
 const DialogItem kOnOffItems[] = {{"Off", 0}, {"On", 1}};
 const MenuTemplate kOnOffMenu{0, 0, 0, nullptr, nullptr, kOnOffItems};
 
-model::CHostDrive* HostAt(model::CController& c, int index) {
-    return index >= 0 && static_cast<size_t>(index) < c.hostDrives.size() ? &c.hostDrives[static_cast<size_t>(index)]
-                                                                            : nullptr;
-}
+model::CHostDrive* HostAt(model::CController& c, int index) { return model::ChildAt(c.hostDrives, index); }
 int IndexOfHost(const model::CController& c, int number) { return c.FindHostDrive(static_cast<uint16_t>(number)); }
 
 bool Shared(const model::CHostDrive& h) { return h.mountedByOwner != 0; }
@@ -83,7 +81,7 @@ void SwapHostDrives(model::CController& c, int hostIndex) {
     auto number = AskNumber(twin::FormatString("New Drive No. (0..%d): ", high), 3, 0, high, h->number);
     if (!number) return;
     if (!c.EnterMaintenanceMode(-1)) {
-        ShowMessage(GetMessageText("M5042"), true);
+        ShowMaintenanceRefusal(c);
         return;
     }
     if (!Busy([&] { return h->ChangeNumber(static_cast<int32_t>(*number), true); })) ErrorBox(h->status);
@@ -143,7 +141,7 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
         if (AdminMode) {
             if (Ask("M3038")) Busy([&] { return c.LeaveMaintenanceMode(-1); });
         } else {
-            ShowMessage(GetMessageText("M5042"), true);
+            ShowMaintenanceRefusal(c);
         }
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"
@@ -129,8 +130,9 @@ uint8_t CacheByte(const DiskSettings& s, int firmwareMinor) {
 }
 
 bool InitializeDisk(model::CController& c, int deviceIndex) {
-    if (deviceIndex < 0 || static_cast<size_t>(deviceIndex) >= c.devices.size()) return true;
-    model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
+    model::CDevice* found = model::ChildAt(c.devices, deviceIndex);
+    if (!found) return true;
+    model::CDevice& d = *found;
     const model::ChannelRecord* ch = ChannelOf(c, d);
     const uint8_t bus = ch ? ChannelBusType(*ch) : 0;
     const RateMenu rates = RateMenuFor(bus);
@@ -204,8 +206,9 @@ bool InitializeDisk(model::CController& c, int deviceIndex) {
 }
 
 bool InitializeFcDisk(model::CController& c, int deviceIndex) {
-    if (deviceIndex < 0 || static_cast<size_t>(deviceIndex) >= c.devices.size()) return true;
-    model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
+    model::CDevice* found = model::ChildAt(c.devices, deviceIndex);
+    if (!found) return true;
+    model::CDevice& d = *found;
     const DiskSettings start = StartValues(c, d);
     DiskSettings s = start;
     s.readCache = (d.params.U8(kCacheAt) & kReadCacheBit) != 0;

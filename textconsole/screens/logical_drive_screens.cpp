@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -33,11 +34,7 @@ const MenuTemplate kLogicalDriveMenu{30, 11, 0, " Log. Drive ", nullptr, kMenuIt
 const DialogItem kKindItems[] = {{" &Chaining ", kKindChain}, {" RAID &0   ", kKindStripe}};
 const MenuTemplate kKindMenu{0, 0, 0, "Choose Type", nullptr, kKindItems};
 
-model::CLogicalDrive* LogicalAt(model::CController& c, int index) {
-    return index >= 0 && static_cast<size_t>(index) < c.logicalDrives.size()
-               ? &c.logicalDrives[static_cast<size_t>(index)]
-               : nullptr;
-}
+model::CLogicalDrive* LogicalAt(model::CController& c, int index) { return model::ChildAt(c.logicalDrives, index); }
 
 // Whether any host drive on the drive carries partitions.
 bool AnyPartitions(const model::CController& c, const model::CLogicalDrive& ld) {
@@ -145,10 +142,9 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
     model::CLogicalDrive* ld = LogicalAt(c, logicalIndex);
     if (!ld) return true;
     bool building = false;
-    if (ld->mirrorIndex >= 0 && static_cast<size_t>(ld->mirrorIndex) < c.mirrorDrives.size()) {
-        model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(ld->mirrorIndex)];
-        m.Refresh();
-        building = m.buildingCount > 0;
+    if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld->mirrorIndex)) {
+        m->Refresh();
+        building = m->buildingCount > 0;
     }
     const ItemStates states = LogicalDriveMenuStates(c, *ld, building, AdminMode);
     CConMenu menu(kLogicalDriveMenu, true);
@@ -171,7 +167,7 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
             // Ask first, then hold the controller only for the change itself.
             if (r.value == 1 && !ConfirmRemoval(c, *ld)) break;
             if (!c.EnterMaintenanceMode(-1)) {
-                ShowMessage(GetMessageText("M5042"), true);
+                ShowMaintenanceRefusal(c);
                 break;
             }
             if (r.value == 1) RemoveDrive(c, *ld);
@@ -216,7 +212,7 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
         return false;
     }
     if (!c.EnterMaintenanceMode(-1)) {
-        ShowMessage(GetMessageText("M5042"), true);
+        ShowMaintenanceRefusal(c);
         return false;
     }
     model::CDriveBuilder& b = c.builders.front();

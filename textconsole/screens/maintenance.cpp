@@ -9,17 +9,17 @@
 #include "textconsole/screens/screens.h"
 
 namespace textconsole::screens {
-namespace {
 
-// The refusal, and who holds the controller when another does.
-void Refused(const model::CController& c) {
+void ShowMaintenanceRefusal(const model::CController& c) {
     ShowMessage(GetMessageText("M5042"), true);
     if (const std::string notice = model::MaintenanceHoldNotice(c); !notice.empty()) ShowMessage(notice, true);
 }
 
+namespace {
+
 bool Enter(model::CController& c, int drive) {
     if (c.EnterMaintenanceMode(drive)) return true;
-    Refused(c);
+    ShowMaintenanceRefusal(c);
     return false;
 }
 
@@ -55,7 +55,7 @@ bool EnterArrayDriveMaintenance(model::CController& c, const model::CArrayDrive&
     if (c.EnterMaintenanceMode(drive)) return true;
     c.LeaveMaintenanceMode(-1);
     if (c.EnterMaintenanceMode(drive)) return true;
-    Refused(c);
+    ShowMaintenanceRefusal(c);
     return false;
 }
 bool LeaveArrayDriveMaintenance(model::CController& c, const model::CArrayDrive& a, bool whole) {

@@ -29,6 +29,28 @@ inline constexpr uint32_t kEntryWordWithoutAttributes = 1;
 // Whether the cluster type menu offers Cluster for the host drive.
 bool ClusterTypeOffered(const model::CController& c, const model::CHostDrive& h, bool onClusterChannel);
 
+// The types of a new host drive, in the order of its type menu (the menu's item ids).
+enum class HostDriveType : int {
+    kSingleDisk = 0,
+    kChaining,
+    kRaid0,
+    kRaid1,
+    kRaid1HotFix,
+    kRaid4,
+    kRaid4HotFix,
+    kRaid5,
+    kRaid5HotFix,
+    kRaid10,
+    kRaid10HotFix,
+};
+
+constexpr bool IsMirrorType(HostDriveType t) { return t == HostDriveType::kRaid1 || t == HostDriveType::kRaid1HotFix; }
+// The types that keep one disk apart as the drive's hot fix.
+constexpr bool IsHotFixType(HostDriveType t) {
+    return t == HostDriveType::kRaid1HotFix || t == HostDriveType::kRaid4HotFix || t == HostDriveType::kRaid5HotFix ||
+           t == HostDriveType::kRaid10HotFix;
+}
+
 // The type menu of a new host drive: whether type `type` may be built of `n` disks.
 bool HostDriveTypeEnabled(const model::CController& c, int type, int n);
 // The type the menu starts on for `n` disks.

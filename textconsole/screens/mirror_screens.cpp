@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"
@@ -116,8 +117,9 @@ bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
 }
 
 bool ShowMirrorInfo(model::CController& c, int mirrorIndex) {
-    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return true;
-    const model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(mirrorIndex)];
+    const model::CMirrorDrive* found = model::ChildAt(c.mirrorDrives, mirrorIndex);
+    if (!found) return true;
+    const model::CMirrorDrive& m = *found;
     std::vector<int> rows = m.logicalIndices;
     if (m.poolAccess != 0)
         for (size_t i = 0; i < c.logicalDrives.size(); ++i)

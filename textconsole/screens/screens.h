@@ -26,6 +26,9 @@ bool SplitMergeHostDrive(model::CController& c, int hostIndex);
 bool SelectClusterType(model::CController& c, int hostIndex);
 
 // ---- logical and RAID-1 drives ----
+// The refusal of maintenance mode (M5042), then, when another holds the controller, who
+// holds it and until when; `c.status` is the refused request's.
+void ShowMaintenanceRefusal(const model::CController& c);
 bool EnterLogicalDriveMaintenance(model::CController& c, int number, bool whole);
 bool LeaveLogicalDriveMaintenance(model::CController& c, int number, bool whole);
 bool EnterMirrorDriveMaintenance(model::CController& c, const model::CMirrorDrive& m, bool whole);

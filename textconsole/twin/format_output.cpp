@@ -42,6 +42,128 @@ uint64_t FormatArg::AsUnsigned() const {
     return bits_ >= 64 ? raw : raw & ((uint64_t{1} << bits_) - 1);
 }
 
+namespace {
+
+// One conversion as the format spells it: %[-][0][width][.precision][l|L]conv.
+struct ConversionSpec {
+    bool left = false;
+    char pad = ' ';
+    int width = 0;
+    int precision = 0;
+    char conv = 0;
+};
+
+// Reads the spec after a '%' at `i`; '*' takes its number from `takeNumber`. False for a lone
+// '%' at the end, which prints nothing.
+template <class TakeNumber>
+bool ReadSpec(std::string_view f, size_t& i, TakeNumber&& takeNumber, ConversionSpec& spec) {
+    if (i < f.size() && f[i] == '-') {
+        spec.left = true;
+        ++i;
+    }
+    if (i < f.size() && f[i] == '0') {
+        spec.pad = '0';
+        ++i;
+    }
+    const auto readNumber = [&]() {
+        int64_t n = 0;
+        while (i < f.size() && ((f[i] >= '0' && f[i] <= '9') || f[i] == '*')) {
+            n = f[i] == '*' ? n * 10 + takeNumber() : n * 10 + (f[i] - '0');
+            n = std::clamp<int64_t>(n, -kMaxNumber, kMaxNumber);
+            ++i;
+        }
+        return static_cast<int>(n);
+    };
+    spec.width = readNumber();
+    if (i < f.size() && f[i] == '.') {
+        ++i;
+        spec.precision = readNumber();
+    }
+    if (i < f.size() && (f[i] == 'l' || f[i] == 'L')) {
+        spec.conv = f[i++];  // stands as the conversion when the format ends here
+    }
+    if (i < f.size()) {
+        spec.conv = f[i++];
+        return true;
+    }
+    return spec.conv != 0;
+}
+
+bool TakesArgument(char conv) {
+    switch (conv) {
+        case 'd':
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X':
+        case 'c':
+        case 's': return true;
+        default: return false;
+    }
+}
+
+// The text of one conversion of `a` (null: the arguments ran out). Text conversions and the
+// unsupported floating ones pad with blanks whatever the spec asked.
+std::string ConversionText(ConversionSpec& spec, const FormatArg* a) {
+    const char conv = spec.conv;
+    switch (conv) {
+        case 'd': {
+            if (a && a->kind() == FormatArg::Kind::Text) return "?";
+            const int64_t v = a ? a->AsSigned() : 0;
+            return v < 0 ? "-" + Digits(static_cast<uint64_t>(0) - static_cast<uint64_t>(v), 10, false)
+                         : Digits(static_cast<uint64_t>(v), 10, false);
+        }
+        case 'u':
+        case 'o':
+        case 'x':
+        case 'X': {
+            if (a && a->kind() == FormatArg::Kind::Text) return "?";
+            const unsigned base = conv == 'u' ? 10 : conv == 'o' ? 8 : 16;
+            return Digits(a ? a->AsUnsigned() : 0, base, conv == 'X');
+        }
+        case 'c':
+            spec.pad = ' ';
+            if (a && a->kind() == FormatArg::Kind::Text) return std::string(a->text().substr(0, 1));
+            return std::string(1, static_cast<char>(a ? a->AsUnsigned() & 0xFF : 0));
+        case 's': {
+            spec.pad = ' ';
+            std::string text;
+            if (!a || (a->kind() == FormatArg::Kind::Text && a->IsNullText())) text = "(null)";
+            else if (a->kind() != FormatArg::Kind::Text) text = "?";
+            else text = a->text();
+            if (spec.precision > 0 && text.size() > static_cast<size_t>(spec.precision))
+                text.resize(static_cast<size_t>(spec.precision));
+            return text;
+        }
+        case 'e':
+        case 'f':
+        case 'g': spec.pad = ' '; return "?";
+        default: return std::string(1, conv);
+    }
+}
+
+// `text` padded to the spec's width; zeros go after a leading minus sign.
+template <class Out>
+void PutField(Out&& out, const ConversionSpec& spec, const std::string& text) {
+    const int16_t counted =
+        static_cast<int16_t>(spec.width - static_cast<int>(std::min<size_t>(text.size(), kMaxNumber)));
+    const int padCount = std::max<int>(counted, 0);
+    if (spec.left) {
+        for (char t : text) out(t);
+        for (int p = 0; p < padCount; ++p) out(spec.pad);
+        return;
+    }
+    size_t start = 0;
+    if (spec.pad == '0' && !text.empty() && text[0] == '-') {
+        out('-');
+        start = 1;
+    }
+    for (int p = 0; p < padCount; ++p) out(spec.pad);
+    for (size_t t = start; t < text.size(); ++t) out(text[t]);
+}
+
+}  // namespace
+
 void FormatOutput(const std::function<void(char)>& sink, std::string_view f, std::span<const FormatArg> args, size_t limit) {
     size_t produced = 0;
     size_t next = 0;
@@ -64,99 +186,11 @@ void FormatOutput(const std::function<void(char)>& sink, std::string_view f, std
             out(c);
             continue;
         }
-        bool left = false;
-        char pad = ' ';
-        if (i < f.size() && f[i] == '-') {
-            left = true;
-            ++i;
-        }
-        if (i < f.size() && f[i] == '0') {
-            pad = '0';
-            ++i;
-        }
-        const auto readNumber = [&]() {
-            int64_t n = 0;
-            while (i < f.size() && ((f[i] >= '0' && f[i] <= '9') || f[i] == '*')) {
-                n = f[i] == '*' ? n * 10 + takeNumber() : n * 10 + (f[i] - '0');
-                n = std::clamp<int64_t>(n, -kMaxNumber, kMaxNumber);
-                ++i;
-            }
-            return static_cast<int>(n);
-        };
-        const int width = readNumber();
-        int precision = 0;
-        if (i < f.size() && f[i] == '.') {
-            ++i;
-            precision = readNumber();
-        }
-        char conv = 0;
-        if (i < f.size() && (f[i] == 'l' || f[i] == 'L')) {
-            conv = f[i++];  // stands as the conversion when the format ends here
-        }
-        if (i < f.size()) conv = f[i++];
-        else if (conv == 0) break;  // a lone '%' at the end prints nothing
-
-        std::string text;
-        switch (conv) {
-            case 'd': {
-                const FormatArg* a = take();
-                if (a && a->kind() == FormatArg::Kind::Text) {
-                    text = "?";
-                } else {
-                    const int64_t v = a ? a->AsSigned() : 0;
-                    text = v < 0 ? "-" + Digits(static_cast<uint64_t>(0) - static_cast<uint64_t>(v), 10, false)
-                                 : Digits(static_cast<uint64_t>(v), 10, false);
-                }
-                break;
-            }
-            case 'u': case 'o': case 'x': case 'X': {
-                const FormatArg* a = take();
-                if (a && a->kind() == FormatArg::Kind::Text) {
-                    text = "?";
-                } else {
-                    const unsigned base = conv == 'u' ? 10 : conv == 'o' ? 8 : 16;
-                    text = Digits(a ? a->AsUnsigned() : 0, base, conv == 'X');
-                }
-                break;
-            }
-            case 'c': {
-                const FormatArg* a = take();
-                pad = ' ';
-                if (a && a->kind() == FormatArg::Kind::Text) text = a->text().substr(0, 1);
-                else text.assign(1, static_cast<char>(a ? a->AsUnsigned() & 0xFF : 0));
-                break;
-            }
-            case 's': {
-                const FormatArg* a = take();
-                pad = ' ';
-                if (!a || (a->kind() == FormatArg::Kind::Text && a->IsNullText())) text = "(null)";
-                else if (a->kind() != FormatArg::Kind::Text) text = "?";
-                else text = a->text();
-                if (precision > 0 && text.size() > static_cast<size_t>(precision)) text.resize(static_cast<size_t>(precision));
-                break;
-            }
-            case 'e': case 'f': case 'g':
-                pad = ' ';
-                text = "?";
-                break;
-            default:
-                text.assign(1, conv);
-                break;
-        }
-        const int16_t counted = static_cast<int16_t>(width - static_cast<int>(std::min<size_t>(text.size(), kMaxNumber)));
-        const int padCount = std::max<int>(counted, 0);
-        if (left) {
-            for (char t : text) out(t);
-            for (int p = 0; p < padCount; ++p) out(pad);
-        } else {
-            size_t start = 0;
-            if (pad == '0' && !text.empty() && text[0] == '-') {
-                out('-');
-                start = 1;
-            }
-            for (int p = 0; p < padCount; ++p) out(pad);
-            for (size_t t = start; t < text.size(); ++t) out(text[t]);
-        }
+        ConversionSpec spec;
+        if (!ReadSpec(f, i, takeNumber, spec)) break;
+        const FormatArg* a = TakesArgument(spec.conv) ? take() : nullptr;
+        const std::string text = ConversionText(spec, a);
+        PutField(out, spec, text);
     }
 }
 

@@ -20,10 +20,11 @@ shown() {  # shown NAME PATTERN
   wait_for "$2" 3 && pass || fail "$1: no '$2'"
 }
 pane() { tm capture-pane -p -t b 2>/dev/null; }
-# The Advanced Setup menu stands alone: every item row ends at the menu's right border.
+# at_menu [SCREEN]: the Advanced Setup menu stands alone on SCREEN (by default the pane):
+# every item row ends at the menu's right border.
 at_menu() {
   local screen item
-  screen=$(pane)
+  screen=${1-$(pane)}
   for item in "Configure Controller      " "Configure Physical Devices" "Configure Logical Drives  " \
     "Configure Array Drives    " "Configure Host Drives     " "Repair Array Drives       " \
     "View Statistics           " "View Events               " "View Hard Disk Info       " \
@@ -32,14 +33,30 @@ at_menu() {
   done
 }
 # Back to the Advanced Setup menu: Esc, or No to a question, until nothing else is open.
+# Each key waits for the screen it draws to settle before the next is sent, so that none
+# overshoots the menu.
 back_to_menu() {
   local i
+  wait_settled
   for i in 1 2 3 4 5 6 7 8 9 10; do
-    sleep 0.5
-    at_menu && return 0
-    if pane | grep -q "(Y/N)"; then tm send-keys -t b n; else tm send-keys -t b Escape; fi
+    at_menu "$pane_now" && return 0
+    if grep -q "(Y/N)" <<<"$pane_now"; then send_settled n; else send_settled Escape; fi
   done
-  return 1
+  at_menu
+}
+# redrawn TIMES: waits (bounded) until the pane has changed TIMES times. A progress window
+# draws after each poll of the controller, and reads the keys that came before each poll: the
+# second change after a key shows that the key has been read.
+redrawn() {
+  local left=$1 deadline=$((SECONDS + 10)) now next
+  now=$(pane)
+  while ((left > 0 && SECONDS < deadline)); do
+    nap 0.05
+    next=$(pane)
+    [ "$next" != "$now" ] && left=$((left - 1))
+    now=$next
+  done
+  ((left == 0))
 }
 
 # ---- Repair of the default machine's failed disk ----
@@ -50,12 +67,10 @@ sed -i '/^\[controller 0\]$/a alarm_state = 1' "$RAIDSUITE_ROOT/controllers.txt"
 machine_has "the alarm sounds" "^alarm_state = 1$"
 start
 step "repair" "Summary" r
-never_available "repair"
 shown "installed" " 2 Array Drives installed"
 shown "failed" " 1 Array Drives in FAIL state"
 step "repair list" " Select Drive to repair " Enter
 shown "the failed array" "RAID5 +RAID-5 +fail"
-never_available "repair list"
 # The alarm sounds over the failed disk (set below); the repair switches it off at its end.
 shown "the alarm's hint" " F4: Disable Alarm "
 step "its disk" "ID 1 of Logical Drive 3 has" Enter
@@ -104,7 +119,6 @@ for n in 1 2 3; do
 done
 step "leave the logical drives" "Configure Physical Devices" Escape
 step "array drives" " Select Array Drive " a
-never_available "array drives"
 step "create line" " Select Drives " End Enter
 step "first drive: possibly the boot drive" "possibly the boot drive" Space
 step "the first is the master" "M +0 " y
@@ -134,21 +148,20 @@ start
 step "array drives" "RAID0 +ready" a
 step "array menu" " Array Drive " Enter
 step "expand menu" " Expand " x
-never_available "expand"
 step "change RAID type" "Choose Type" c
 step "RAID 5" " Select Drive to be added " 5
 step "the free disk" "not redundant during the Online Expansion" Enter
 step "yes" "Progress Information Pass 1/2" y
 if tm capture-pane -p -t b | grep -q " Press ESC to quit "; then fail "a hint in the first pass"; else pass; fi
 tm send-keys -t b Escape
-sleep 1.5
+redrawn 2 || fail "the first pass is not drawn again after Esc"
 shown "Esc is not heard in the first pass" "Progress Information Pass 1/2"
 # The expansion to RAID-4 ends and the parity of the new drive is built in the same window.
 "$ctrlsim" advance 140 >/dev/null
 deadline=$((SECONDS + 10))
 until "$ctrlsim" show | grep -qE "array 1 .*RAID-4.* build$" || ((SECONDS >= deadline)); do sleep 0.2; done
 "$ctrlsim" show | grep -qE "array 1 .*RAID-4.* build$" && pass || fail "no parity build after the expansion"
-sleep 1.5
+redrawn 2 || fail "the window is not drawn again over the build"
 shown "the build in the first pass" "Progress Information Pass 1/2"
 "$ctrlsim" advance 400 >/dev/null
 wait_for "Progress Information Pass 2/2" 10 && pass || fail "no second pass"
@@ -170,12 +183,26 @@ tm kill-server >/dev/null 2>&1
 "$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 "$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
 start -RECALCULATE
+# wait_until_journal: waits (bounded) until the simulator's journal holds a request.
+wait_until_journal() {
+  local deadline=$((SECONDS + 5))
+  until "$ctrlsim" journal 2>/dev/null | grep -q " call "; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.05
+  done
+}
 walk_item() {  # walk_item NAME KEY [PATTERN]: the item's key in the array menu opens PATTERN
   step "array drives ($1)" " Select Array Drive " a
   step "array menu ($1)" " Array Drive " Enter
-  tm send-keys -t b "$2"
-  if [ -n "${3:-}" ]; then wait_for "$3" 5 && pass || fail "$1: no '$3'"; else sleep 1; fi
-  never_available "$1"
+  if [ -n "${3:-}" ]; then
+    tm send-keys -t b "$2"
+    wait_for "$3" 5 && pass || fail "$1: no '$3'"
+  else
+    # An item that opens nothing asks the controller all the same.
+    "$ctrlsim" journal --clear >/dev/null 2>&1
+    tm send-keys -t b "$2"
+    wait_until_journal && pass || fail "$1: no request to the controller"
+  fi
   back_to_menu && pass || fail "$1: not back at the menu"
 }
 walk_item "Change Drive Name" c "Name: "
@@ -197,7 +224,6 @@ expand_item() {  # expand_item NAME KEY PATTERN: the item's key in the Expand me
   step "expand menu ($1)" " Expand " x
   tm send-keys -t b "$2"
   wait_for "$3" 5 && pass || fail "$1: no '$3'"
-  never_available "$1"
   back_to_menu && pass || fail "$1: not back at the menu"
 }
 expand_item "Change RAID type" c "Choose Type"
@@ -217,7 +243,6 @@ start
 step "array drives" "RAID5 +ready" a
 step "array menu" " Array Drive " Enter
 step "expand menu" "Use free Logical Drive space" x
-never_available "expand (free space)"
 step "use the free space" "not redundant during the Online Expansion" u
 tm send-keys -t b y
 deadline=$((SECONDS + 10))
@@ -248,7 +273,6 @@ step "array menu" " Array Drive " Enter
 step "replace" " Select Drive to be replaced " e
 shown "the failed component" "LD_003 +fail"
 step "a healthy component" "You must replace the failed Drive first !" Enter
-never_available "replace"
 back_to_menu && pass || fail "not back at the menu"
 after=$("$ctrlsim" show | grep -E "^ +array 1 ")
 [ "$before" = "$after" ] && pass || fail "the array changed: '$before' -> '$after'"

@@ -21,7 +21,6 @@ start
 # Controller Settings: Cache Off written after the question.
 step "configure controller" " Configure Controller " c
 step "controller settings" "Cache \.+ \(On\)" Enter
-never_available "controller settings"
 wait_for "Chn\. SCSI-A: Termination" 2 && pass || fail "channel lines"
 step "cache value menu" "Off" Enter
 step "Off" "Cache \.+ \(Off\)" Up Enter
@@ -59,7 +58,6 @@ step "leave configure controller" "Configure Physical Devices" Escape
 
 # Save Information: the report in a list, then raidsave.txt; the second time M3027.
 step "save information" " View Information " s
-never_available "save information"
 step "leave the list" "Do you want to save the information file" Escape
 step "yes" "File: " y
 step "default name" "Configure Physical Devices" Enter
@@ -72,7 +70,6 @@ step "keep it" "Configure Physical Devices" n
 
 # View Events: the empty buffer, then a text event with its details, saved and cleared.
 step "view events" "no events since last boot up" e
-never_available "view events"
 step "leave events" "Configure Physical Devices" Escape
 "$ctrlsim" event text 1 "Fan 1 failed, 100% sure" >/dev/null || fail "ctrlsim event text"
 step "view events again" "100% sure" e
@@ -93,7 +90,6 @@ step "leave events again" "Configure Physical Devices" Escape
 
 # View Hard Disk Info: a row per disk, the details of the first end with the counts.
 step "hard disk info" " Hard Disk Information " d
-never_available "hard disk info"
 rows=$(tm capture-pane -p -t b | grep -c "RAIDSIM")
 [ "$rows" -ge 5 ] && pass || fail "disk rows: $rows"
 step "details" " Hard disk Information " Enter
@@ -122,7 +118,6 @@ start
 step "configure controller (fault bus)" " Configure Controller " c
 step "fault bus" "Fault Bus compatible disk system" i
 step "the menu" " Intelligent Fault Bus " Space
-never_available "fault bus"
 step "settings" "Fault Bus Chn\. SCSI-A" c
 step "leave the settings" " Intelligent Fault Bus " Escape
 step "states" "ID0  ID1  ID2" v
@@ -146,7 +141,6 @@ quit
 start -ULOADMIN
 step "configure controller (cluster)" " Configure Controller " c
 step "cluster settings" " Cluster Channels " l
-never_available "cluster settings"
 step "value menu" "Disabled" Enter
 step "enabled" "Enabled\)" Down Enter
 step "leave" "Do you want to save the changes \? \(Y/N\)" Escape
@@ -169,7 +163,6 @@ quit
 start
 step "configure controller (enclosures)" " Configure Controller " c
 step "enclosure list" " Select Enclosure " n
-never_available "enclosures"
 wait_for " 0 +Not Configured" 2 && pass || fail "the enclosure not configured"
 wait_for " 1   RAIDSIM +SHELF B +Configured" 2 && pass || fail "the configured enclosure"
 step "F4 on the first" "You must configure the enclosure first" F4

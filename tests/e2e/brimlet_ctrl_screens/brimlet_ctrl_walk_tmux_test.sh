@@ -3,7 +3,8 @@
 # Information, View Events and View Hard Disk Info once on the simulated machines `default`,
 # `faultbus`, `enclosures` and `cluster` (with -ULOADMIN, so that Clear Log Buffer is
 # enabled): each opens its screen (or its notice; an item the machine disables opens
-# nothing), and "This function is not available yet." never shows. Every wait has a deadline; the tmux server is killed on every exit.
+# nothing), and Esc brings the main menu back. Every wait has a deadline; the tmux server is
+# killed on every exit.
 set -u
 prog=${1:?usage: brimlet_ctrl_walk_tmux_test.sh BRIMLET CTRLSIM}
 ctrlsim=${2:?usage: brimlet_ctrl_walk_tmux_test.sh BRIMLET CTRLSIM}
@@ -16,29 +17,28 @@ cd "$work" || exit 1
 
 # The main menu alone: the screen as it was before the first item opened.
 main_menu=""
-main_menu_alone() { [ "$(tm capture-pane -p -t b)" = "$main_menu" ]; }
+main_menu_alone() { [ "${1-$(tm capture-pane -p -t b)}" = "$main_menu" ]; }
 # Back to the main menu from wherever an item left the screen: Esc (No to questions,
-# any key for notices) until the main menu stands alone.
+# any key for notices) until the main menu stands alone. Each key waits for the screen it
+# draws to settle before the next is sent, so that none overshoots the main menu.
 back_to_main() {
   local tries
+  wait_settled
   for tries in 1 2 3 4 5 6 7 8; do
-    main_menu_alone && return 0
-    if tm capture-pane -p -t b | grep -q "Do you really want to quit"; then tm send-keys -t b n; else tm send-keys -t b Escape; fi
-    sleep 0.4
+    main_menu_alone "$pane_now" && return 0
+    if grep -q "Do you really want to quit" <<<"$pane_now"; then send_settled n; else send_settled Escape; fi
   done
   main_menu_alone
 }
 # Opens an item with `keys` and checks what shows: `pattern` (nothing for an item the
-# machine disables or has nothing for) and never the notice.
+# machine disables or has nothing for: then the Configure Controller menu the first key
+# opens), then goes back to the main menu.
 open_item() {
   local name=$1 pattern=$2
   shift 2
-  tm send-keys -t b "$@"
   if [ -z "$pattern" ]; then
-    :
-  elif wait_for "$pattern" 10; then pass; else fail "$name: no '$pattern'"; fi
-  sleep 0.4
-  if tm capture-pane -p -t b | grep -q "This function is not available yet."; then fail "$name: not available notice"; else pass; fi
+    send_settled "$@" && pass || fail "$name: the screen did not change"
+  elif tm send-keys -t b "$@" && wait_for "$pattern" 10; then pass; else fail "$name: no '$pattern'"; fi
   back_to_main && pass || fail "$name: main menu not reached again"
 }
 
@@ -54,7 +54,7 @@ walk() {
   step "$sample: local interface" " Select Controller " Enter
   step "$sample: controller" "Express Setup" Enter
   step "$sample: Advanced Setup" "Configure Physical Devices" F4
-  sleep 0.5
+  wait_settled || fail "$sample: the main menu did not settle"
   main_menu=$(tm capture-pane -p -t b)
   # Configure Controller and each of its items (the disabled ones stay on the menu).
   open_item "$sample: Configure Controller" "Remove Enclosure Config\." c

@@ -15,11 +15,30 @@ sock="raidsuite-brimlet-screens-$$-$RANDOM"
 
 "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 "$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
+# asked_again NAME SHOWN KEYS...: the keys type a value into the prompt, then Enter; the prompt
+# refuses it: the value (SHOWN) stays in the field and the cursor goes back to where the field
+# begins, where it stood before the keys.
+asked_again() {
+  local name=$1 shown=$2 start state deadline=$((SECONDS + 5))
+  shift 2
+  start=$(tm display-message -p -t b '#{cursor_x},#{cursor_y}')
+  tm send-keys -t b "$@"
+  while ((SECONDS < deadline)); do
+    # One tmux command list: the cursor and the text of the same moment.
+    state=$(tm display-message -p -t b '#{cursor_x},#{cursor_y}' \; capture-pane -p -t b)
+    if [ "${state%%$'\n'*}" = "$start" ] && grep -qE -- "$shown" <<<"${state#*$'\n'}"; then
+      pass
+      return
+    fi
+    sleep 0.05
+  done
+  fail "$name"
+}
+
 start
 
 # Host drives.
 step "host drives" " Select Host Drive " h
-never_available "host drives"
 wait_for "0   HD0 .*RAID-5    Array   1" 2 && pass || fail "HD0 row"
 wait_for "1   HD1 .*RAID-1 " 2 && pass || fail "HD1 row"
 wait_for "2   HD2 .*Logic\.  7" 2 && pass || fail "HD2 row"
@@ -49,19 +68,12 @@ step "leave the host drives" "Configure Physical Devices" Escape
 # Physical devices: a disk plugged on the second channel, found by a rescan of its id.
 "$ctrlsim" disk plug 0 1 4 --capacity 41943040 >/dev/null || fail "ctrlsim disk plug"
 step "physical devices" "Rescan for new device" p
-never_available "physical devices"
 wait_for "Plug in new disk \(Hot Plug\)" 2 && pass || fail "hot plug line"
 step "rescan line" " Channel " End Up Enter
 step "second channel" " Select scan ID on " Down Enter
-tm send-keys -t b x Enter
-sleep 0.3
-wait_for "'\*' to scan all, or '0'\.\.'15'" 2 && pass || fail "x was not asked again"
-tm send-keys -t b C-y - 1 Enter
-sleep 0.3
-wait_for "'\*' to scan all" 2 && pass || fail "-1 was not asked again"
-tm send-keys -t b C-y 1 6 Enter
-sleep 0.3
-wait_for "'\*' to scan all" 2 && pass || fail "16 was not asked again"
+asked_again "x was not asked again" "'\*' to scan all, or '0'\.\.'15': +x " x Enter
+asked_again "-1 was not asked again" "'\*' to scan all, or '0'\.\.'15': +-1 " C-y - 1 Enter
+asked_again "16 was not asked again" "'\*' to scan all, or '0'\.\.'15': +16 " C-y 1 6 Enter
 step "id 4" " 4   0   SIMDISK HOTPLUG +RW +20480" C-y 4 Enter
 step "the new disk" " Configure Disk " End Up Up Up Enter
 step "check surface" "Surface check will destroy all data" c
@@ -73,7 +85,6 @@ step "leave the devices" "Configure Physical Devices" Escape
 
 # Logical drives.
 step "logical drives" " Select Logical Drive " l
-never_available "logical drives"
 wait_for "   Create new Logical Drive" 2 && pass || fail "create line"
 wait_for " 8   LD_008 .*Pool Hot Fix" 2 && pass || fail "pool hot fix row"
 # A single drive of the plugged disk, then a RAID-1 drive of it with a disk hot plugged.
@@ -81,9 +92,7 @@ step "create line" " Select Physical Drive " End Enter
 step "the plugged disk" "\* SCSI-A 4   0   SIMDISK" Space
 step "single drive question" "Create a SINGLE Drive from the selected disks" Enter
 step "drive size" "Drive Size \(1\.\." y
-tm send-keys -t b C-y a b c Enter
-sleep 0.3
-wait_for "Drive Size \(1\.\." 2 && pass || fail "abc was not asked again"
+asked_again "abc was not asked again" "Drive Size \(1\.\.[0-9]+ MB\): +abc " C-y a b c Enter
 step "full size" " Select Logical Drive " C-y Escape
 wait_for "SIMDISK|LD_0|PD_" 2 && pass || fail "the new drive row"
 step "the new drive" " Log\. Drive " End Up Enter

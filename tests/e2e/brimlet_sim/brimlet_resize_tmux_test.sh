@@ -117,6 +117,8 @@ status_at 30 && pass || fail "100 x 30 after n: the status line is not in line 3
 tm resize-window -t b -x 70 -y 20 || fail "resize-window 70 x 20"
 wait_for "^$notice" 5 && pass || fail "70 x 20: no notice"
 tm send-keys -t b Escape
+# A fixed wait, as nothing shows that the key was read: the Esc only opens the quit question
+# behind the notice (the check after the resize below sees it), and asks the controller nothing.
 sleep 0.5
 tm capture-pane -p -t b | grep -q "^$notice" && pass || fail "a key drew over the notice"
 tm resize-window -t b -x 100 -y 30 || fail "resize-window 100 x 30"

@@ -3,8 +3,8 @@
 # six items, the host drive window with its ruler, TOTAL row and a sample count that rises,
 # Right for the next scale, Esc back to the controller's status line, the cache window; then
 # with -ULOADMIN the driver window with logging on, whose log gains a line a sample while
-# `ctrlsim io` puts load on a host drive. Main menu item 7 never shows the not-available
-# notice. Every wait has a deadline; the tmux server is killed on every exit.
+# `ctrlsim io` puts load on a host drive. Every wait has a deadline; the tmux server is
+# killed on every exit.
 set -u
 prog=${1:?usage: brimlet_statistics_tmux_test.sh BRIMLET CTRLSIM}
 ctrlsim=${2:?usage: brimlet_statistics_tmux_test.sh BRIMLET CTRLSIM}
@@ -34,7 +34,6 @@ start_brimlet() {  # start_brimlet [OPTIONS]
 # ---- without -ULOADMIN ----
 start_brimlet
 step "View Statistics" " View Statistics " t
-never_available "item 7"
 for item in "Host Drives" "Logical Drives" "Physical Drives" "Cache statistics" "Sample rate" "Logging On/Off"; do
   pane | grep -q "$item" && pass || fail "menu item $item"
 done
@@ -56,7 +55,6 @@ wait_for "Cache:  on" 5 && pass || fail "cache state"
 wait_for "Read  Hits:" 2 && pass || fail "read hits row"
 step "Esc (cache)" "\[PCI 2/4\]: RS6120 on Local_Sys, RAM:" Escape
 step "Esc (statistics menu)" "Express Setup" Escape
-never_available "after the windows"
 step "Esc (main menu)" "Select Controller" Escape
 step "Esc (list)" "Do you really want to quit \? \(Y/N\)" Escape
 step "y" "EXIT=0" y
@@ -65,10 +63,8 @@ step "y" "EXIT=0" y
 start_brimlet -ULOADMIN
 step "View Statistics (admin)" "Driver statistics" t
 # Logging: the "Off"/"On" menu, Down to "On", Enter.
-tm send-keys -t b o
-sleep 0.5
-tm send-keys -t b Down Enter
-sleep 0.3
+send_settled o && pass || fail "no Logging On/Off menu"
+send_settled Down Enter && pass || fail "the Logging On/Off menu stays"
 step "Driver statistics" "Logfile: " d
 step "Enter (default log)" "Driver statistics" Enter
 for label in "Current io count:" "Maximal io count:" "Current requests in queue:" "Maximal requests in queue:" \
@@ -83,14 +79,14 @@ wait_for "Maximal io count: +([1-9][0-9]*)" 3 && pass || fail "the driver's coun
 lines1=$(wc -l < drvrstat.log 2>/dev/null || echo 0)
 n=$(samples)
 wait_samples_above "${n:-0}" 6 && pass || fail "no further sample"
-sleep 0.3
-lines2=$(wc -l < drvrstat.log 2>/dev/null || echo 0)
+# The sample's log line may follow its screen: wait (bounded) for it.
+deadline=$((SECONDS + 3))
+until lines2=$(wc -l < drvrstat.log 2>/dev/null || echo 0); ((lines2 > lines1 || SECONDS >= deadline)); do sleep 0.05; done
 ((lines2 > lines1)) && pass || fail "drvrstat.log gains no line a sample ($lines1 -> $lines2)"
 grep -q "^ Time \[ms\]    IO cur    IO max   Req Cur   Req max   Cmd cur   Cmd max   SCG cur   SCG max$" drvrstat.log \
   && pass || fail "drvrstat.log column line"
 step "Esc (driver window)" "\[PCI 2/4\]: RS6120 on Local_Sys, RAM:" Escape
 step "Esc (statistics menu)" "Express Setup" Escape
-never_available "admin"
 step "Esc (main menu)" "Select Controller" Escape
 step "Esc (list)" "Do you really want to quit \? \(Y/N\)" Escape
 step "y" "EXIT=0" y

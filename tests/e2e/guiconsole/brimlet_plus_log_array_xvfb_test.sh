@@ -18,8 +18,7 @@ popup_dialog() {
   xdotool key --delay 80 $3
   dialog=$(wait_window "^$4\$" 30) || { dialog=""; fail "the popup opened no $4 dialog"; xdotool key Escape; return 1; }
   pass
-  sleep 0.5
-  "$bin/guishot" "$artefacts/$5" || fail "no screenshot"
+  shoot "$artefacts/$5"
 }
 
 # close_with KEY TITLE ID: the key ends the dialog.
@@ -43,8 +42,7 @@ if [ -n "$host" ]; then
     xdotool windowfocus --sync "$name" 2>/dev/null
     xdotool key --delay 40 ctrl+a BackSpace
     xdotool type --delay 40 "BOOTDISK"
-    sleep 0.3
-    "$bin/guishot" "$artefacts/drive_name_143_typed.png" || fail "no screenshot"
+    shoot "$artefacts/drive_name_143_typed.png"
     close_with Return "Drive Name" "$name"
     renamed() { "$bin/ctrlsim" dump 2>/dev/null | grep -q '^name = "BOOTDIS"$'; }
     wait_until 15 renamed && pass || fail "the controller does not hold the seven characters typed"

@@ -18,8 +18,7 @@ open_and_close() {
   xdotool mousemove --sync "$2" "$3" click --repeat 2 --delay 60 1
   local dialog
   dialog=$(wait_window "^$1\$" 30) && pass || { fail "a double click opened no $1 dialog"; return; }
-  sleep 0.5
-  "$bin/guishot" "$artefacts/$4" || fail "no screenshot"
+  shoot "$artefacts/$4"
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key Escape
   wait_no_window "^$1\$" 30 && pass || fail "Esc did not close $1"
@@ -48,8 +47,7 @@ hosts_after=$(wait_picture_count "$res/bitmap122.png" "$artefacts/log_f5_new_dri
 
 if [ -n "$array" ]; then
   ax=$((${array%,*} + 16)); ay=$((${array#*,} + 16))
-  xdotool mousemove --sync "$ax" "$ay" click 1
-  sleep 0.5
+  click_settled "$ax" "$ay"
   wait_picture "$res/bitmap123.png" "$artefacts/log_selected.png" 30 | grep -qx "${array}" && pass || fail "the framed array picture is not whole"
   open_and_close "RAID4/5/10 Drive Info" "$ax" "$ay" log_array_info.png
 fi
@@ -59,8 +57,7 @@ if [ -n "$host" ]; then
   open_and_close "Host Drive Info" "$hx" "$hy" log_host_info.png
   popup_at "$hx" "$hy" && pass || fail "a right click on a host drive opened no popup"
   "$bin/guishot" "$artefacts/log_host_popup.png" || fail "no screenshot"
-  xdotool key Escape
-  sleep 0.3
+  close_popup || fail "Esc did not close the host drive's popup"
 fi
 
 exit_by_file_menu

@@ -31,8 +31,7 @@ if [ -n "$disk" ]; then
   xdotool mousemove --sync "$dx" "$dy" click --repeat 2 --delay 60 1
   drive=$(wait_window '^Physical Drive$' 30) && pass || fail "a double click opened no Physical Drive dialog"
   if [ -n "${drive:-}" ]; then
-    sleep 0.5
-    "$bin/guishot" "$artefacts/phys_drive_info.png" || fail "no screenshot"
+    shoot "$artefacts/phys_drive_info.png"
     close_by_escape "$drive" '^Physical Drive$' && pass || fail "neither Esc nor OK closed Physical Drive"
   fi
 fi
@@ -41,8 +40,7 @@ if [ -n "$channel" ]; then
   cx=$((${channel%,*} + 10)); cy=$((${channel#*,} + 16))
   popup_at "$cx" "$cy" && pass || fail "a right click on a channel opened no popup"
   "$bin/guishot" "$artefacts/phys_processor_popup.png" || fail "no screenshot"
-  xdotool key Escape
-  sleep 0.3
+  close_popup || fail "Esc did not close the channel's popup"
 fi
 
 exit_by_file_menu

@@ -20,7 +20,7 @@ start() {
   pid=$!
   main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
-  sleep 0.3
+  wait_settled_shot "$work/started.png" 20 || echo "NOTE: the screen did not settle after the start"
 }
 keys() { xdotool windowfocus --sync "$main" 2>/dev/null; xdotool key --delay 80 "$@"; }
 position() { xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p'; }
@@ -68,8 +68,7 @@ if [ -n "$at" ]; then
   x=$((${at%,*} + 8)); y=$((${at#*,} + 7))
   xdotool mousemove --sync "$x" "$y" click 1
   wait_window '^brimlet\+ - Select Controller$' 30 >/dev/null && pass || fail "toolbar button opened no window"
-  sleep 0.3
-  "$bin/guishot" "$artefacts/brimlet_plus_selection.png" || fail "no screenshot"
+  shoot "$artefacts/brimlet_plus_selection.png"
   xdotool mousemove --sync "$x" "$y" click 1
   wait_no_window '^brimlet\+ - Select Controller$' 30 && pass || fail "toolbar button did not close the window"
 else
@@ -80,8 +79,7 @@ fi
 keys alt+h a
 about=$(wait_window '^About Varno® Zarvex Plus$' 30) && pass || fail "no About dialog"
 if [ -n "${about:-}" ]; then
-  sleep 0.3
-  "$bin/guishot" "$artefacts/brimlet_plus_about.png" || fail "no screenshot"
+  shoot "$artefacts/brimlet_plus_about.png"
   xdotool windowfocus --sync "$about" 2>/dev/null
   xdotool key Return
   wait_no_window '^About Varno' 30 && pass || fail "Enter did not close the About dialog"
@@ -115,7 +113,7 @@ printf 'not a png' > "$work/bad.png"
 
 # Move the window, then File > Exit: exit code 0 and the place is kept.
 xdotool windowmove --sync "$main" 120 90 2>/dev/null || xdotool windowmove "$main" 120 90
-sleep 0.5
+wait_settled_shot "$work/moved.png" 10 || echo "NOTE: the screen did not settle after the move"
 read -r x0 y0 < <(position)
 keys alt+f x
 wait_exit 60

@@ -24,9 +24,9 @@ array=$(wait_picture "$res/bitmap123.png" "$artefacts/placement_log_window.png" 
 [ -n "$array" ] && [ "${array%,*}" -lt $((frame_w - 32)) ] && pass || fail "the array picture lies at ${array:-nowhere}"
 
 xdotool windowfocus --sync "$main" 2>/dev/null
+"$bin/guishot" "$work/before_events.png" 2>/dev/null
 xdotool key --delay 100 alt+v e
-sleep 1
-"$bin/guishot" "$artefacts/placement_events_window.png" || fail "no screenshot"
+shoot "$artefacts/placement_events_window.png" "$work/before_events.png"
 
 exit_by_file_menu
 # inside KEY: the place saved under KEY lies within the frame (its client area is smaller).

@@ -21,8 +21,7 @@ cx=$((${ctrl%,*} + 16)); cy=$((${ctrl#*,} + 16))
 xdotool mousemove --sync "$cx" "$cy" click --repeat 2 --delay 60 1
 info=$(wait_window '^Controller Settings$' 30) && pass || fail "a double click opened no controller information"
 if [ -n "${info:-}" ]; then
-  sleep 0.5
-  "$bin/guishot" "$artefacts/ctrl_info_139.png" || fail "no screenshot"
+  shoot "$artefacts/ctrl_info_139.png"
   close_by_escape "$info" '^Controller Settings$' && pass || fail "the information did not close"
 fi
 
@@ -31,8 +30,7 @@ popup_at "$cx" "$cy" || fail "a right click on the controller opened no popup"
 xdotool key --delay 80 Down Return
 settings=$(wait_window '^Controller Settings$' 30) && pass || fail "the popup opened no Controller Settings"
 if [ -n "${settings:-}" ]; then
-  sleep 0.5
-  "$bin/guishot" "$artefacts/ctrl_settings_121.png" || fail "no screenshot"
+  shoot "$artefacts/ctrl_settings_121.png"
   # "Advanced >>" stands at the left end of the bottom row, before OK and Cancel.
   read -r wx wy ww wh < <(xdotool getwindowgeometry "$settings" |
     sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
@@ -40,8 +38,7 @@ if [ -n "${settings:-}" ]; then
   xdotool mousemove --sync $((wx + 50)) $((wy + wh - 22)) click 1
   cache=$(wait_window '^Advanced Cache Settings$' 30) && pass || fail "Advanced >> opened no cache settings"
   if [ -n "${cache:-}" ]; then
-    sleep 0.5
-    "$bin/guishot" "$artefacts/cache_settings_171.png" || fail "no screenshot"
+    shoot "$artefacts/cache_settings_171.png"
     read -r cx0 cy0 cw ch < <(xdotool getwindowgeometry "$cache" |
       sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
     ((cx0 + cw <= 1024 && cy0 + ch <= 768)) && pass || fail "the cache settings reach off the screen (${cw}x${ch} at $cx0,$cy0)"
@@ -54,12 +51,12 @@ if [ -n "${settings:-}" ]; then
   xdotool key --delay 80 space  # the focus came back to "Advanced >>"
   cache=$(wait_window '^Advanced Cache Settings$' 30) && pass || fail "no cache settings by keyboard"
   if [ -n "${cache:-}" ]; then
-    sleep 0.5
+    # The keys go to the dialog once it is drawn.
+    wait_settled_shot "$work/cache.png" 10 || echo "NOTE: the screen did not settle with the cache settings"
     windows=$(visible_windows)
     xdotool key --delay 80 Left Tab Tab Tab Tab Up Tab Tab Tab Tab Tab Tab Tab Tab Tab Tab ctrl+a 1 2 0 1 Return
     wait_more_windows "$windows" 30 && pass || fail "1201 brought no range message"
-    sleep 0.3
-    "$bin/guishot" "$artefacts/cache_settings_171_range.png" || fail "no screenshot"
+    shoot "$artefacts/cache_settings_171_range.png"
     xdotool search --onlyvisible --name '^Advanced Cache Settings$' >/dev/null 2>&1 && pass ||
       fail "1201 closed the cache settings"
     xdotool key --delay 80 Return

@@ -23,8 +23,7 @@ if [ -n "$enclosure" ]; then
   xdotool mousemove --sync "$ex" "$ey" click --repeat 2 --delay 60 1
   if status=$(wait_window '^Enclosure Status$' 30); then
     pass
-    sleep 0.5
-    "$bin/guishot" "$artefacts/enclosure_status.png" || fail "no screenshot"
+    shoot "$artefacts/enclosure_status.png"
     close_by_escape "$status" '^Enclosure Status$' && pass || fail "Enclosure Status did not close"
   else
     fail "a double click on the enclosure opened no Enclosure Status"
@@ -35,20 +34,20 @@ if [ -n "$enclosure" ]; then
   xdotool key Down Return
   if slots=$(wait_window '^Configure Slots$' 30); then
     pass
-    sleep 0.5
-    "$bin/guishot" "$artefacts/sep_slots.png" || fail "no screenshot"
+    shoot "$artefacts/sep_slots.png"
     close_by_escape "$slots" '^Configure Slots$' && pass || fail "Configure Slots did not close"
   else
     fail "SEP: Configure Slots opened no dialog"
   fi
 
   xdotool mousemove --sync "$ex" "$ey" click 1
-  sleep 0.3
+  # The enclosure is still the selected node: the click changes nothing to wait for but the
+  # screen settling.
+  wait_settled_shot "$work/clicked.png" 10 || echo "NOTE: the screen did not settle after the click"
   xdotool key ctrl+shift+F9
   if exec_cmd=$(wait_window '^Execute Command$' 30); then
     pass
-    sleep 0.5
-    "$bin/guishot" "$artefacts/exec_cmd.png" || fail "no screenshot"
+    shoot "$artefacts/exec_cmd.png"
     close_by_escape "$exec_cmd" '^Execute Command$' && pass || fail "Execute Command did not close"
   else
     fail "Ctrl+Shift+F9 opened no Execute Command"

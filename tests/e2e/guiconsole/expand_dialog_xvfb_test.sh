@@ -22,8 +22,7 @@ array=$(wait_picture "$res/bitmap123.png" "$artefacts/five_windows.png" 30 | hea
 
 if [ -n "$array" ]; then
   ax=$((${array%,*} + 16)); ay=$((${array#*,} + 16))
-  xdotool mousemove --sync "$ax" "$ay" click 1
-  sleep 0.5
+  click_settled "$ax" "$ay"
   xdotool key --delay 120 alt+c a e
   dialog=$(wait_window '^Expand Drive$' 30) && pass || fail "Expand Array opened no Expand Drive dialog"
   if [ -n "$dialog" ]; then

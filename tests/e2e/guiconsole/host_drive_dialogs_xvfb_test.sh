@@ -10,7 +10,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bin=${RAIDSUITE_BIN:?}
 res=${RAIDSUITE_SOURCE:?}/guiconsole/res
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
-shot() { sleep 0.5; "$bin/guishot" "$artefacts/$1" || fail "no screenshot $1"; }
+shot() { shoot "$artefacts/$1"; }
 # shoot_and_close WINDOW SHOT KEY TITLE: shoots the dialog, sends it the key, waits until it is gone.
 shoot_and_close() {
   shot "$2"
@@ -25,8 +25,7 @@ new=$(wait_picture "$res/bitmap132.png" "$artefacts/host_log_empty.png" 30 | hea
 [ -n "$new" ] && pass || { fail "no New Host Drive picture"; exit 1; }
 
 # A click selects the node; from here on keys only: Enter opens Create New.
-xdotool mousemove --sync $((${new%,*} + 16)) $((${new#*,} + 16)) click 1
-sleep 0.5
+click_settled $((${new%,*} + 16)) $((${new#*,} + 16))
 xdotool key Return
 dialog=$(wait_window '^New Host Drive$' 30) && pass || { fail "Enter on New Host Drive opened no dialog"; exit_by_file_menu; exit 1; }
 xdotool windowfocus --sync "$dialog" 2>/dev/null
@@ -35,8 +34,8 @@ xdotool key --delay 150 Home shift+Right shift+Right shift+Right
 shot host_new_153.png
 xdotool key Return
 box=$(wait_window '^brimlet\+$|Question|Confirm' 30)
-# The question box (M3006): Yes is its default button.
-sleep 0.5
+# The question box (M3006): Yes is its default button; the key goes to it once it is drawn.
+wait_settled_shot "$work/question.png" 10 || echo "NOTE: the screen did not settle with the question"
 xdotool key Return
 stripe=$(wait_window '^Drive Settings$' 30) && pass || fail "no stripe size dialog after the question (box: ${box:-none})"
 if [ -n "${stripe:-}" ]; then
@@ -56,8 +55,7 @@ ready=$(find "$res/bitmap123.png" "$artefacts/host_log_raid5.png")
 [ -n "$built$ready" ] && pass || fail "no RAID-5 array in the tree after Create New"
 
 if [ -n "$host" ]; then
-  xdotool mousemove --sync $((${host%,*} + 16)) $((${host#*,} + 16)) click 1
-  sleep 0.5
+  click_settled $((${host%,*} + 16)) $((${host#*,} + 16))
   xdotool key --delay 150 alt+c h p
   props=$(wait_window '^Properties$' 30) && pass || fail "Configuration > Host Drive > Properties opened nothing"
   [ -n "${props:-}" ] && shoot_and_close "$props" host_properties_181.png Escape '^Properties$'

@@ -20,14 +20,12 @@ prompt_by_menu() {
   # shellcheck disable=SC2086 # the keys are words of their own
   xdotool key --delay 150 $2
   dialog=$(wait_window '^Hot Plug Coordinates$' 30) && pass || { fail "the menu opened no coordinates dialog"; return; }
-  sleep 0.5
-  "$bin/guishot" "$artefacts/hot_plug_coordinates_$3.png" || fail "no screenshot"
+  shoot "$artefacts/hot_plug_coordinates_$3.png"
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key Return
   wait_no_window '^Hot Plug Coordinates$' 30 && pass || { fail "OK did not close the coordinates dialog"; return; }
   box=$(wait_window '^brimlet\+$' 30) && pass || { fail "no plug-in box"; return; }
-  sleep 0.5
-  "$bin/guishot" "$artefacts/hot_plug_prompt_$3.png" || fail "no screenshot"
+  shoot "$artefacts/hot_plug_prompt_$3.png"
   wait_until 15 paused && pass || fail "no hot plug pause while the box is open"
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key Escape

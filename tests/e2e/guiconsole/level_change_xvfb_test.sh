@@ -63,25 +63,23 @@ change_level() {
   array=$(wait_picture "$res/bitmap126.png" "$artefacts/level_${name}_open.png" 30 | head -1)
   [ -n "$array" ] && pass || { fail "$name: no RAID-0 array picture"; exit_by_file_menu; return; }
   ax=$((${array%,*} + 16)); ay=$((${array#*,} + 16))
-  xdotool mousemove --sync "$ax" "$ay" click 1
-  sleep 0.5
+  click_settled "$ax" "$ay"
   xdotool windowfocus --sync "$main" 2>/dev/null
   xdotool key --delay 150 alt+c a e
   dialog=$(wait_window '^Expand Drive$' 30) && pass || { fail "$name: no Expand Drive dialog"; exit_by_file_menu; return; }
   xdotool windowfocus --sync "$dialog" 2>/dev/null
-  sleep 0.5
+  wait_settled_shot "$work/expand.png" 10 || echo "NOTE: the screen did not settle with the Expand Drive dialog"
   # The free disks' list (a row of icons) has the focus: the first, then shift+Right for each
   # further one.
   xdotool key Home space
   for ((i = 1; i < disks; ++i)); do xdotool key shift+Right; done
-  sleep 0.3
+  # The marked disks show before the button is pressed.
+  wait_settled_shot "$work/marked.png" 10 "$work/expand.png" || echo "NOTE: the marked disks do not show"
   xdotool key "alt+$key"
-  sleep 0.3
-  "$bin/guishot" "$artefacts/level_${name}_dialog.png" || fail "no screenshot"
+  shoot "$artefacts/level_${name}_dialog.png"
   xdotool key Return
   box=$(wait_window '^brimlet\+$' 30) && pass || fail "$name: no question before the change"
-  sleep 0.3
-  "$bin/guishot" "$artefacts/level_${name}_question.png" || fail "no screenshot"
+  shoot "$artefacts/level_${name}_question.png"
   [ -n "$box" ] && xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key y
   wait_window 'Pass 1/2' 30 >/dev/null && pass || { fail "$name: no first pass"; exit_by_file_menu; return; }

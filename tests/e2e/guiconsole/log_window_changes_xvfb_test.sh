@@ -33,14 +33,12 @@ start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1000,740 LogWindowPos=0,1
 array=$(wait_picture "$res/bitmap123.png" "$artefacts/changes_open.png" 30 | head -1)
 [ -n "$array" ] && pass || { fail "no ready array picture"; exit 1; }
 ax=$((${array%,*} + 16)); ay=$((${array#*,} + 16))
-xdotool mousemove --sync "$ax" "$ay" click 1
-sleep 0.5
+click_settled "$ax" "$ay"
 
 # The popup and the menu bar's submenu: the same entries and separators, so the same height.
 before=$(window_ids)
 popup_at "$ax" "$ay" && pass || fail "a right click on the array opened no popup"
-sleep 0.3
-"$bin/guishot" "$artefacts/changes_array_popup.png" || fail "no screenshot"
+shoot "$artefacts/changes_array_popup.png"
 popup_height=$(tallest_new_window "$before")
 xdotool key Escape
 wait_until 10 at_most_windows "$(printf '%s\n' "$before" | wc -l)" || fail "the popup stayed open"
@@ -48,31 +46,31 @@ xdotool windowfocus --sync "$main" 2>/dev/null
 before=$(window_ids)
 xdotool key --delay 150 alt+c a
 wait_until 10 more_windows_than $(($(printf '%s\n' "$before" | wc -l) + 1)) || fail "Configuration > Array Drive did not open"
-sleep 0.3
-"$bin/guishot" "$artefacts/changes_array_submenu.png" || fail "no screenshot"
+shoot "$artefacts/changes_array_submenu.png"
 submenu_height=$(tallest_new_window "$before")
 xdotool key Escape Escape Escape
-sleep 0.3
+wait_until 10 at_most_windows "$(printf '%s\n' "$before" | wc -l)" || fail "the submenu stayed open"
 [ -n "$popup_height" ] && [ "$popup_height" = "$submenu_height" ] && pass ||
   fail "the popup is ${popup_height:-?} pixels tall, the menu bar's Array Drive submenu ${submenu_height:-?}"
 
 # Parity Verify, then Cancel in its progress.
 xdotool mousemove --sync "$ax" "$ay" click 1
-sleep 0.3
+# The array is still the selected node: nothing to wait for but the screen settling.
+wait_settled_shot "$work/clicked.png" 10 || echo "NOTE: the screen did not settle after the click"
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key --delay 150 alt+c a v
 progress=$(wait_window '^Progress Information' 30) && pass || fail "Parity Verify opened no progress"
 if [ -n "$progress" ]; then
-  sleep 1.5
-  "$bin/guishot" "$artefacts/changes_verify_progress.png" || fail "no screenshot"
+  # The window as first drawn, then after its first update.
+  shoot "$work/verify_first.png"
+  shoot "$artefacts/changes_verify_progress.png" "$work/verify_first.png"
   xdotool windowfocus --sync "$progress" 2>/dev/null
   xdotool key Escape
   wait_until 30 traced "Parity Verify aborted!" && pass || { fail "Cancel showed no M5011"; cat "$RAIDSUITE_GUI_TRACE"; }
-  sleep 0.5
-  "$bin/guishot" "$artefacts/changes_verify_cancelled.png" || fail "no screenshot"
+  shoot "$artefacts/changes_verify_cancelled.png"
   traced "Parity is ok" && fail "a cancelled verify was reported as ok" || pass
   xdotool key Return
-  sleep 0.5
+  wait_settled_shot "$work/closed.png" 10 "$artefacts/changes_verify_cancelled.png" || echo "NOTE: the message box did not close"
   "$bin/ctrlsim" dump >"$work/after_cancel.txt"
   last=$(sed -n 's/^text = "\(.*\)"$/\1/p' "$work/after_cancel.txt" | tail -1)
   [ "$last" = "parity verify aborted" ] && pass || fail "the message log ends with '$last'"

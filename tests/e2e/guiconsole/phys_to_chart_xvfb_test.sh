@@ -19,6 +19,7 @@ if [ -n "$disk" ]; then
   dx=$((${disk%,*} + 16)); dy=$((${disk#*,} + 16))
   tx=490; ty=560
   xdotool mousemove --sync "$dx" "$dy"
+  "$bin/guishot" "$work/before_drop.png" 2>/dev/null
   xdotool mousedown 1
   sleep 0.3
   for step in 1 2 3 4 5 6 7 8 9 10; do
@@ -27,8 +28,7 @@ if [ -n "$disk" ]; then
   done
   sleep 0.3
   xdotool mouseup 1
-  sleep 1
-  "$bin/guishot" "$artefacts/phys_to_chart_dropped.png" || fail "no screenshot"
+  shoot "$artefacts/phys_to_chart_dropped.png" "$work/before_drop.png"
 fi
 
 exit_by_file_menu

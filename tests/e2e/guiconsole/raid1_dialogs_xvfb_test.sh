@@ -17,8 +17,7 @@ open_by_menu() {
   # shellcheck disable=SC2086 # the keys are words of their own
   xdotool key --delay 150 $2
   dialog=$(wait_window "^$3\$" 30) && pass || { fail "the menu opened no $3 dialog"; return; }
-  sleep 0.5
-  "$bin/guishot" "$artefacts/$4" || fail "no screenshot"
+  shoot "$artefacts/$4"
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key Escape
   wait_no_window "^$3\$" 30 && pass || fail "Esc did not close $3"

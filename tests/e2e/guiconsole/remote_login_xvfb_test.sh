@@ -55,8 +55,7 @@ login() {
   xdotool type --delay 20 "admin"
   xdotool key Tab
   xdotool type --delay 20 "$1"
-  sleep 0.3
-  "$bin/guishot" "$artefacts/remote_access_control.png" || true
+  wait_settled_shot "$artefacts/remote_access_control.png" 10 || true
   xdotool key Return
 }
 
@@ -75,8 +74,7 @@ double_click_at "$transport"
 sockets=$(wait_window '^Sockets$' 30) && pass || { fail "no Sockets dialog"; exit 1; }
 xdotool windowfocus --sync "$sockets" 2>/dev/null
 xdotool type --delay 20 "server1.example"
-sleep 0.3
-"$bin/guishot" "$artefacts/remote_sockets.png" || true
+wait_settled_shot "$artefacts/remote_sockets.png" 10 || true
 xdotool key Return
 wait_no_window '^Sockets$' 30 && pass || fail "Enter did not close the Sockets dialog"
 wait_picture "$res/bitmap156.png" "$work/hosts.png" 30 >/dev/null || fail "the machine does not answer on the screen"
@@ -84,11 +82,9 @@ wait_picture "$res/bitmap156.png" "$work/hosts.png" 30 >/dev/null || fail "the m
 # A wrong password: "Access denied!", nothing beyond the host.
 if login "wrong"; then
   wait_traced $'\tlabel\tAccess denied!' && pass || { fail "no \"Access denied!\""; cat "$RAIDSUITE_GUI_TRACE"; }
-  sleep 0.5
-  "$bin/guishot" "$artefacts/remote_access_denied.png" || fail "no screenshot"
+  shoot "$artefacts/remote_access_denied.png"
   xdotool key Return
-  sleep 0.5
-  "$bin/guishot" "$work/denied.png" || fail "no screenshot"
+  shoot "$work/denied.png"
   [ -z "$(find_picture 111 "$work/denied.png")" ] && pass || fail "a controller is listed after a wrong password"
 fi
 
@@ -112,8 +108,7 @@ if login "Secret"; then
       xdotool key Escape Escape
     done
     [ $opened = 1 ] && pass || fail "the remote controller could not be selected"
-    sleep 1
-    "$bin/guishot" "$artefacts/remote_physical.png" || true
+    wait_settled_shot "$artefacts/remote_physical.png" 10 || true
   else
     fail "no remote controller listed (controller '$ctrl', host '$host')"
   fi
@@ -121,7 +116,7 @@ fi
 
 xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key alt+f x
-sleep 1
+wait_until 10 program_ended
 kill -0 "$pid" 2>/dev/null && kill "$pid"
 pid=""
 grep -q '^Address=server1.example' "$RAIDSUITE_ROOT/brimlet+.INI" && pass || fail "the profile does not keep the machine"
@@ -140,13 +135,12 @@ if dialog=$(wait_window '^Access Control$' 60); then
   xdotool key Return
   wait_window '^brimlet\+ - Physical Configuration' 60 >/dev/null && pass \
     || { fail "the remote controller was not selected again at start"; cat "$work/out2.txt"; }
-  sleep 1
-  "$bin/guishot" "$artefacts/remote_reconnected.png" || true
+  wait_settled_shot "$artefacts/remote_reconnected.png" 10 || true
 else
   fail "no Access Control at start"
 fi
 main=$(wait_window '^brimlet\+' 5) && xdotool windowfocus --sync "$main" 2>/dev/null && xdotool key alt+f x
-sleep 1
+wait_until 10 program_ended
 kill -0 "$pid" 2>/dev/null && kill "$pid"
 pid=""
 echo "$passes passed, $failures failed"

@@ -39,18 +39,19 @@ wait_until 15 test -f "$work/tezevt.tmp" && pass || fail "the events window did 
 if [ -n "$at" ]; then
   x=${at%,*}; y=${at#*,}
   xdotool mousemove --sync $((x + 16)) $((y + 16)) click --repeat 2 --delay 80 1
-  sleep 0.5
-  "$bin/guishot" "$artefacts/selection_after_double_click.png" || fail "no screenshot"
+  shoot "$artefacts/selection_after_double_click.png"
   # The double click closed the events window; reopen it from the View menu by keyboard.
+  "$bin/guishot" "$work/before_events.png" 2>/dev/null
   xdotool key --delay 100 alt+v e
-  sleep 1
+  wait_settled_shot "$work/events.png" 10 "$work/before_events.png" || echo "NOTE: the events window did not show again"
 fi
 
 # Save As by the keyboard: the form's mnemonic, then the file dialog's name field.
 windows=$(visible_windows)
 xdotool key --delay 100 alt+a
 wait_more_windows "$windows" 30 || fail "Alt+A opened no file dialog"
-sleep 0.5
+# The keys go to the file dialog once it is drawn.
+wait_settled_shot "$work/file_dialog.png" 10 || echo "NOTE: the screen did not settle with the file dialog"
 xdotool key --delay 50 ctrl+a
 xdotool type --delay 20 "$work/saved.evt"
 xdotool key Return
@@ -64,8 +65,9 @@ else
   fail "Save As wrote no file"
 fi
 
+xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key alt+f x
-sleep 1
+wait_until 10 program_ended
 kill -0 "$pid" 2>/dev/null && kill "$pid"
 wait "$pid" 2>/dev/null
 
@@ -96,10 +98,9 @@ if [ -n "$host" ]; then
   deadline=$((SECONDS + 30))
   until grep -qF $'\tlabel\tNo Controller found!' "$RAIDSUITE_GUI_TRACE" 2>/dev/null || ((SECONDS >= deadline)); do sleep 0.1; done
   grep -qF $'\tlabel\tNo Controller found!' "$RAIDSUITE_GUI_TRACE" && pass || fail "no \"No Controller found!\""
-  sleep 0.5
-  "$bin/guishot" "$artefacts/selection_oldfw_no_controller.png" || fail "no screenshot"
+  shoot "$artefacts/selection_oldfw_no_controller.png"
   xdotool key Return
-  sleep 0.5
+  wait_settled_shot "$work/closed.png" 10 "$artefacts/selection_oldfw_no_controller.png" || echo "NOTE: the message box did not close"
 else
   fail "no machine on the screen"
 fi

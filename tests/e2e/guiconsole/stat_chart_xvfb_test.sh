@@ -39,14 +39,13 @@ INI
 pid=$!
 main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
 xdotool windowfocus --sync "$main" 2>/dev/null
-sleep 0.5
+wait_settled_shot "$work/started.png" 20 || echo "NOTE: the screen did not settle after the start"
 # View > Toolbar off (its pictures hold blue), then View > Statistics, by keyboard.
 xdotool key --delay 100 alt+v t
-sleep 0.3
+wait_settled_shot "$work/no_toolbar.png" 10 "$work/started.png" || echo "NOTE: the toolbar did not go"
 xdotool key --delay 100 alt+v a
 chart=$(wait_window '^Statistics$|brimlet\+ - Statistics' 30) && pass || fail "Alt+V, A opened no statistics window"
-sleep 0.5
-"$bin/guishot" "$artefacts/brimlet_plus_chart_empty.png" || fail "no screenshot"
+shoot "$artefacts/brimlet_plus_chart_empty.png"
 
 # The other program, beside brimlet+, offering the disk on channel 0, id 3.
 "$bin/drop_source" 0 3 0 >"$work/source.txt" 2>&1 &
@@ -54,7 +53,7 @@ source_pid=$!
 src=$(wait_window 'Drop source' 60) || { fail "no drop source window"; cat "$work/source.txt"; exit 1; }
 xdotool windowmove --sync "$src" 730 100 2>/dev/null || xdotool windowmove "$src" 730 100
 xdotool windowsize --sync "$src" 280 200 2>/dev/null || xdotool windowsize "$src" 280 200
-sleep 0.5
+wait_settled_shot "$work/source.png" 10 || echo "NOTE: the screen did not settle with the drop source"
 read -r sx sy sw sh < <(geometry "$src")
 read -r mx my mw mh < <(geometry "$main")
 # Press in the source, move across in steps as a hand would, release over the chart.
@@ -101,8 +100,7 @@ for dialog in "a:Add to Chart" "o:Chart Options"; do
   xdotool key --delay 100 alt+c "${dialog%%:*}"
   if id=$(wait_window "^${dialog#*:}\$" 30); then
     pass
-    sleep 0.3
-    "$bin/guishot" "$artefacts/brimlet_plus_chart_${dialog%%:*}.png" || fail "no screenshot"
+    shoot "$artefacts/brimlet_plus_chart_${dialog%%:*}.png"
     read -r dx dy dw dh < <(geometry "$id")
     xdotool mousemove --sync $((dx + dw - 52)) $((dy + dh - 23)) click 1
     wait_no_window "^${dialog#*:}\$" 30 && pass || fail "Cancel did not close ${dialog#*:}"

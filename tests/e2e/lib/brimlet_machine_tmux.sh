@@ -1,17 +1,13 @@
 # Shared by the brimlet terminal tests on a simulated machine: a fresh machine directory in
 # a temporary folder (the working folder from here on), the tmux helpers of brimlet_tmux.sh,
-# the check for the not-available notice, and the way into and out of the Advanced Setup
-# menu. The caller sets `sock` and `prog` before sourcing.
+# and the way into and out of the Advanced Setup menu. The caller sets `sock` and `prog`
+# before sourcing.
 
 work=$(mktemp -d)
 export RAIDSUITE_ROOT="$work/machine"
 mkdir -p "$RAIDSUITE_ROOT"
 . "$(dirname "${BASH_SOURCE[0]}")/brimlet_tmux.sh"
 cd "$work" || exit 1
-
-never_available() {  # never_available NAME: the screen shows no not-available notice
-  if tm capture-pane -p -t b | grep -q "This function is not available yet."; then fail "$1: not available notice"; else pass; fi
-}
 
 # open_brimlet [OPTIONS]: brimlet with the options in a new session, on to the controller list.
 open_brimlet() {

@@ -29,6 +29,7 @@ wait_window() {
   done
   return 1
 }
+program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 # wait_main_window: the id of brimlet+'s main window (program `pid`) once mapped, within 60
 # seconds; 1 when the program ended first or the time ran out. The caller then looks at the
 # program's output with exit_if_display_lost.
@@ -80,9 +81,17 @@ wait_more_windows() { wait_until "${2:-10}" more_windows_than "$1"; }
 popup_at() {
   local before
   before=$(visible_windows)
+  popup_windows_before=$before
   xdotool mousemove --sync "$1" "$2" click 3
   wait_more_windows "$before" 30 || return 1
-  sleep 0.2
+  # Mapped is not yet drawn: the keys go to the menu once it shows.
+  wait_settled_shot "$work/popup.png" 10 || echo "NOTE: the screen did not settle after the popup opened"
+}
+
+# close_popup: Esc to the popup popup_at opened; 1 when it is not gone within 10 seconds.
+close_popup() {
+  xdotool key Escape
+  wait_until 10 at_most_windows "$popup_windows_before"
 }
 
 # start_on_default_machine SETTINGS...: seeds the default sample (or the one `sample` names,
@@ -104,7 +113,16 @@ start_on_default_machine() {
   pid=$!
   main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
-  sleep 1
+  # The windows the profile reopens come up on their own: wait until the screen settles.
+  wait_settled_shot "$work/started.png" 20 || echo "NOTE: the screen did not settle after the start"
+}
+
+# click_settled X Y [BUTTON]: clicks at X,Y, then waits until the screen has changed and settled
+# (the click selected a node, so that the menu keys that follow act on it).
+click_settled() {
+  "$bin/guishot" "$work/before_click.png" 2>/dev/null
+  xdotool mousemove --sync "$1" "$2" click "${3:-1}"
+  wait_settled_shot "$work/after_click.png" 10 "$work/before_click.png" || echo "NOTE: the screen did not change after the click at $1,$2"
 }
 
 # click_picture PICTURE: clicks the middle of the first place on the screen showing the
@@ -114,7 +132,8 @@ click_picture() {
   at=$(wait_picture "$res/$1" "$work/screen.png" 30 | head -1)
   [ -n "$at" ] && pass || { fail "no $1 on the screen"; return 1; }
   xdotool mousemove --sync $((${at%,*} + 16)) $((${at#*,} + 16)) click 1
-  sleep 0.5
+  # The click selects the node: wait until the screen shows it (changed, then settled).
+  wait_settled_shot "$work/clicked.png" 10 "$work/screen.png" || echo "NOTE: the screen did not change after the click on $1"
 }
 
 # close_by_escape ID TITLE-REGEX: Esc to the dialog, else a click on its bottom-right button

@@ -6,6 +6,11 @@
 # at once can meet the server on its way out ("server exited unexpectedly").
 printf 'set -g default-terminal "xterm-256color"\nset -g exit-empty off\n' > "$work/tmux.conf"
 tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+# nap SECONDS: a pause without starting a process (a read that times out on a FIFO of our
+# own), so that a poll on a loaded machine looks as often as it means to.
+mkfifo "$work/nap.fifo"
+exec {nap_fd}<>"$work/nap.fifo"
+nap() { read -r -t "$1" -u "$nap_fd" || :; }
 cleanup() {
   local path
   path=$(tm display-message -p '#{socket_path}' 2>/dev/null)
@@ -26,7 +31,7 @@ wait_for() {
   local pattern=$1 deadline=$((SECONDS + ${2:-10}))
   while ((SECONDS < deadline)); do
     if tm capture-pane -p -t b 2>/dev/null | grep -qE -- "$pattern"; then return 0; fi
-    sleep 0.05
+    nap 0.05
   done
   return 1
 }
@@ -34,7 +39,39 @@ wait_gone() {
   local pattern=$1 deadline=$((SECONDS + ${2:-10}))
   while ((SECONDS < deadline)); do
     if ! tm capture-pane -p -t b 2>/dev/null | grep -qE -- "$pattern"; then return 0; fi
-    sleep 0.05
+    nap 0.05
+  done
+  return 1
+}
+# wait_settled [SECONDS]: until two captures of the pane 50 ms apart are the same (brimlet
+# writes each frame at once, so a frame still on its way shows as a difference), kept in
+# `pane_now`; 1 when the pane did not settle within SECONDS (3).
+pane_now=""
+wait_settled() {
+  local deadline=$((SECONDS + ${1:-3})) next
+  pane_now=$(tm capture-pane -p -t b 2>/dev/null)
+  while ((SECONDS < deadline)); do
+    nap 0.05
+    next=$(tm capture-pane -p -t b 2>/dev/null)
+    [ "$next" = "$pane_now" ] && return 0
+    pane_now=$next
+  done
+  return 1
+}
+# send_settled KEYS...: sends the keys, then waits (at most 3 seconds) until the pane has
+# changed from what it showed before and stays the same over two captures 50 ms apart (kept
+# in `pane_now`); 1 when it did not change. A key that draws nothing costs the whole wait:
+# keep it for keys that change the screen.
+send_settled() {
+  local deadline=$((SECONDS + 3)) before next
+  # One tmux command list: the pane as it was, then the keys.
+  before=$(tm capture-pane -p -t b \; send-keys -t b "$@" 2>/dev/null)
+  pane_now=$before
+  while ((SECONDS < deadline)); do
+    nap 0.05
+    next=$(tm capture-pane -p -t b 2>/dev/null)
+    [ "$next" != "$before" ] && [ "$next" = "$pane_now" ] && return 0
+    pane_now=$next
   done
   return 1
 }
@@ -77,7 +114,7 @@ drive_controller_list_and_menus() {
   while ((SECONDS < deadline)); do
     after=$(tm capture-pane -e -p -t b)
     if [ "$after" != "$before" ] && [ "$(tm capture-pane -p -t b)" = "$text_before" ]; then changed=1; break; fi
-    sleep 0.05
+    nap 0.05
   done
   ((changed)) && pass || fail "F10 did not change the colours"
 
@@ -89,7 +126,7 @@ drive_controller_list_and_menus() {
   ok=0
   while ((SECONDS < deadline)); do
     if tm capture-pane -p -t b | sed -n 30p | grep -q "Features: C:Chaining"; then ok=1; break; fi
-    sleep 0.05
+    nap 0.05
   done
   ((ok)) && pass || fail "F9 did not pick up the new size"
 

@@ -1,5 +1,5 @@
 # Sourced by the window tests: bounded waits for what a program shows in its own time. The
-# caller sets `bin` (the build's bin folder, for guishot).
+# caller sets `bin` (the build's bin folder, for guishot) and, for shoot, defines `fail`.
 
 # wait_until SECONDS COMMAND...: runs COMMAND every 0.2 seconds until it succeeds; 1 when it
 # has not within SECONDS. The window tests wait with it for what a program shows in its own
@@ -25,4 +25,31 @@ wait_picture() {
     ((SECONDS < deadline)) || return 1
     sleep 0.3
   done
+}
+
+# wait_settled_shot SHOT [SECONDS] [BEFORE]: takes screenshots into SHOT until two in a row are
+# the same (what was asked for has been drawn), and, with BEFORE (an earlier screenshot), until
+# they differ from it; 1 when the screen did not settle so within SECONDS (10).
+wait_settled_shot() {
+  local deadline=$((SECONDS + ${2:-10})) before=${3:-} last="$1.last.png"
+  rm -f "$last"
+  while :; do
+    if "$bin/guishot" "$1" 2>/dev/null; then
+      if [ -f "$last" ] && cmp -s "$1" "$last" && { [ -z "$before" ] || ! cmp -s "$1" "$before"; }; then
+        rm -f "$last"
+        return 0
+      fi
+      cp -f "$1" "$last"
+    fi
+    ((SECONDS < deadline)) || { rm -f "$last"; return 1; }
+    sleep 0.05
+  done
+}
+
+# shoot FILE [BEFORE]: a screenshot into FILE once the screen has settled (a window just mapped
+# may not be drawn yet) and, with BEFORE (an earlier screenshot), differs from it; counts a
+# failure when none could be taken.
+shoot() {
+  wait_settled_shot "$1" 10 "${2:-}" && return 0
+  [ -f "$1" ] && echo "NOTE: the screen did not settle for $1" || fail "no screenshot $1"
 }

@@ -104,10 +104,9 @@ if wait_until 15 has_window '^Workstation Names$'; then
   done
   # The list open, to look at the names as the dialog shows them.
   keys "$dialog" alt+Down
-  sleep 0.5
-  "$bin/guishot" "$artefacts/mavrel_workstation_names.png" || fail "no screenshot"
+  shoot "$artefacts/mavrel_workstation_names.png"
   xdotool key Escape
-  sleep 0.3
+  wait_settled_shot "$work/list_closed.png" 10 "$artefacts/mavrel_workstation_names.png" || echo "NOTE: the list did not close"
   keys "$dialog" Return
 else
   fail "no Workstation Names dialog"
@@ -134,8 +133,7 @@ start=$(now_ms)
 if wait_until 10 other_window >/dev/null; then
   shown=$(now_ms)
   [ $((shown - start)) -le 2000 ] && pass || fail "the box came $((shown - start)) ms after the event"
-  sleep 0.5
-  "$bin/guishot" "$artefacts/mavrel_box_while_mail_waits.png" || fail "no screenshot"
+  shoot "$artefacts/mavrel_box_while_mail_waits.png"
   wait_until 10 traced 'Fan 2 stopped' && pass || fail "the box's text is not in the trace"
   xdotool windowfocus --sync "$(other_window)" 2>/dev/null
   xdotool key Return

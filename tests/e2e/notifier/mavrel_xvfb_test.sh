@@ -8,6 +8,7 @@ set -uo pipefail
 artefacts=${1:?artefact directory}
 bin=${RAIDSUITE_BIN:?}
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/xvfb_run.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/window_waits.sh"
 
 if [ "${2:-}" != "--inner" ]; then
   mkdir -p "$artefacts"
@@ -123,8 +124,7 @@ fi
 "$bin/ctrlsim" event text 1 "Fan 2 stopped" >/dev/null || fail "ctrlsim event"
 if wait_for other_window; then
   pass
-  sleep 0.5
-  "$bin/guishot" "$artefacts/mavrel_event_box.png" || fail "no screenshot"
+  shoot "$artefacts/mavrel_event_box.png"
   # The box's text through its widget tree: the time stamp line, then the event.
   wait_for traced 'Fan 2 stopped' && pass || fail "the box's text is not in the trace"
   grep -E $'^Mavrel\tlabel\t(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}\\\\nAdapter 0, .*Fan 2 stopped' \
@@ -145,8 +145,7 @@ grep -q '^From: mavrel@E2EHOST' "$RAIDSUITE_ROOT"/mail/outbox/*.eml 2>/dev/null 
 keys "$main" alt+m s
 if wait_for traced $'\tlabel\tLook for events every'; then
   pass
-  sleep 0.5
-  "$bin/guishot" "$artefacts/mavrel_settings.png" || fail "no screenshot"
+  shoot "$artefacts/mavrel_settings.png"
   close_with Escape "the settings"
 else
   fail "no settings dialog"
@@ -156,8 +155,7 @@ fi
 keys "$main" alt+m a
 if wait_for traced $'\tlabel\tVersion 2.01'; then
   pass
-  sleep 0.3
-  "$bin/guishot" "$artefacts/mavrel_about.png" || fail "no screenshot"
+  shoot "$artefacts/mavrel_about.png"
   close_with Return "the About box"
 else
   fail "no About box"
@@ -179,8 +177,7 @@ pid=$!
 any_window() { [ -n "$(mavrel_windows)" ]; }
 if wait_for traced 'No controller found !' && wait_for any_window; then
   pass
-  sleep 0.5
-  "$bin/guishot" "$artefacts/mavrel_no_controller.png" || fail "no screenshot"
+  shoot "$artefacts/mavrel_no_controller.png"
   xdotool windowfocus --sync "$(mavrel_windows | tail -1)" 2>/dev/null
   xdotool key Return
 else

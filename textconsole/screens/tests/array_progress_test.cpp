@@ -7,7 +7,9 @@
 #include <cstdio>
 
 #include "access/result_code.h"
+#include "model/abs_codes.h"
 #include "model/array_drive.h"
+#include "model/array_record.h"
 #include "simulator/event_api.h"
 #include "simulator/sim_api.h"
 #include "textconsole/console_globals.h"
@@ -315,6 +317,66 @@ protected:
 
 TEST_F(WorkStoppedTest, ParityVerify) { LoseADiskDuring(true, "Parity Verify stopped."); }
 TEST_F(WorkStoppedTest, Build) { LoseADiskDuring(false, "Array Build stopped."); }
+
+// A RAID-0 array becoming RAID-4 over the free disk loses the disk of its first component,
+// in the expansion or in the parity build after it: the pass's window closes, then the words
+// of how the work ended and what the array is; the array keeps its name, and no later pass
+// or rename follows as if the level were reached.
+class LevelChangeStoppedTest : public ArrayProgressWindowTest {
+protected:
+    void LoseADiskDuring(bool inBuild, const std::string& said) {
+        Open("default", {{"level = 5", "level = 0"},
+                         {"name = \"RAID5\"", "name = \"RAID0\""},
+                         {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"},
+                         {"pool_hot_fix = yes\n", ""}});
+        FollowConsoleClock();
+        // A second view of the array, read after each second of the console, finds the work
+        // to stop: ten seconds into the expansion, or into the build after it.
+        model::CArrayDrive probe(0, controller->arrayDrives[0].number, controller.get(), false);
+        uint64_t since = 0;
+        bool failed = false;
+        auto follow = rec.afterSleep;
+        rec.afterSleep = [&, follow] {
+            follow();
+            if (failed || !probe.Refresh()) return;
+            const bool runs = inBuild ? probe.record.state() == model::ARRAY_STATE_BUILD
+                                      : (probe.record.arrayFlags() & model::ARRAY_FLAG_EXPANDING) != 0;
+            if (runs && since == 0) since = con.NowMs() / 1000;
+            if (runs && con.NowMs() / 1000 >= since + 10) {
+                failed = true;
+                EXPECT_TRUE(sim::InjectDiskFailure(0, 0, 0).has_value());
+            }
+        };
+        Keys({'4', Enter, 'y'});
+        for (int s = 5; s < 6000; s += 5) con.PushKey('x', At(s));
+        EXPECT_EQ(ChangeRaidType(*controller, 0), 0) << Screens();
+        rec.afterSleep = nullptr;
+        ASSERT_TRUE(failed) << Screens();
+        const int window = rec.FirstReadShowing(" Progress Information Pass 1/1 ");
+        ASSERT_GE(window, 0) << Screens();
+        const int words = rec.FirstReadShowing(said, static_cast<size_t>(window));
+        ASSERT_GT(words, window) << Screens();
+        for (const std::string& row : rec.screens[static_cast<size_t>(words)])
+            EXPECT_EQ(row.find(" Progress Information"), std::string::npos) << "the window closes before the words";
+        EXPECT_GE(rec.FirstReadShowing("Array Drive 1 is error", static_cast<size_t>(words)), words) << Screens();
+        if (!inBuild) {
+            // The library's word for the stopped expansion comes first, also without the window.
+            const std::string error = LibraryErrorText(model::AbsResult(model::ABS_EXPANSION_ABORTED));
+            const int box = rec.FirstReadShowing(error.substr(0, error.find('\n')), static_cast<size_t>(window));
+            ASSERT_GT(box, window) << "the refusal's text: " << error << Screens();
+            EXPECT_LT(box, words);
+            for (const std::string& row : rec.screens[static_cast<size_t>(box)])
+                EXPECT_EQ(row.find(" Progress Information"), std::string::npos) << "the window closes before the box";
+        }
+        ASSERT_TRUE(controller->Rescan());
+        EXPECT_EQ(controller->arrayDrives[0].record.name(), "RAID0") << "the name of a level not reached";
+    }
+};
+
+TEST_F(LevelChangeStoppedTest, InTheExpansion) { LoseADiskDuring(false, "Expansion stopped."); }
+TEST_F(LevelChangeStoppedTest, InTheParityBuildAfterIt) {
+    LoseADiskDuring(true, "Non-destructive Array Build stopped.");
+}
 
 TEST_F(ArrayProgressWindowTest, AdminModeStartsPassAfterPass) {
     AdminMode = true;

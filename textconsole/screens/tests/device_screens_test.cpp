@@ -100,6 +100,39 @@ TEST_F(DeviceScreensTest, BusType10OffersOnlyTheCachesAndWritesAfterTheQuestion)
     EXPECT_EQ((record[56] & 16) != 0, !readOn) << "the read cache was not switched";
 }
 
+// One setting switched in the menu, Esc and yes: the disk keeps its transfer rate (80000
+// kB/s in the machine) and only that setting changes.
+TEST_F(DeviceScreensTest, OneSettingSwitchedKeepsTheTransferRate) {
+    struct Case {
+        const char* what;
+        int item;      // its line in the menu
+        size_t at;     // the byte of the parameter record
+        uint8_t mask;  // its bits
+    };
+    const Case cases[] = {
+        {"disconnect", 2, 54, 0x01},
+        {"read cache", 3, 56, 0x20},
+        {"write cache", 4, 56, 0x08},
+        {"tagged queues", 5, 55, 0x01},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        Open("default");
+        const int disk = Device(0, 5);
+        ASSERT_GE(disk, 0);
+        const model::CDevice& before = controller->devices[static_cast<size_t>(disk)];
+        ASSERT_EQ(before.params.U32(28), 80000u);
+        const bool was = (before.params.U8(k.at) & k.mask) != 0;
+        for (int i = 0; i < k.item; ++i) Keys({Down});
+        Keys({Enter, was ? Up : Down, Enter, Esc, 'y'});
+        EXPECT_TRUE(InitializeDisk(*controller, disk));
+        ASSERT_TRUE(controller->Rescan());
+        const model::CDevice& d = controller->devices[static_cast<size_t>(Device(0, 5))];
+        EXPECT_EQ(d.params.U32(28), 80000u) << "the rate as it was";
+        EXPECT_EQ((d.params.U8(k.at) & k.mask) != 0, !was) << "the setting changed";
+    }
+}
+
 TEST_F(DeviceScreensTest, InitializeDiskWithoutChangesWritesNothing) {
     Open("default");
     const int disk = Device(0, 5);

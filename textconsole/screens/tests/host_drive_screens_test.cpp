@@ -9,6 +9,7 @@
 #include "simulator/sim_api.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_table.h"
+#include "textconsole/screens/disk_selection.h"
 #include "textconsole/screens/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
@@ -106,6 +107,18 @@ TEST_F(HostDriveScreensTest, Raid0ThroughTheArrayPathNeedsABuilderPerDisk) {
     EXPECT_FALSE(rec.EverShown("Continue ? (Y/N)"));
 }
 
+// RAID 1 + HotFix of two free disks: the second is the hot fix, so the mirror gets no
+// component and the RAID-1 drive the build looks for next is not there. The build fails,
+// and says so.
+TEST_F(HostDriveScreensTest, MirrorThatIsNotThereAfterTheBuildShowsAnErrorBox) {
+    Open("fc");
+    const std::vector<int> free = CandidateDisks(*controller);
+    ASSERT_GE(free.size(), 2u);
+    Keys({'y', Enter, Enter, Enter, Enter});
+    EXPECT_FALSE(BuildHostDrive(*controller, {free[0], free[1]}, 4));
+    EXPECT_TRUE(rec.EverShown("Error: Required component(s) not found !"));
+}
+
 TEST_F(HostDriveScreensTest, CreateFromTheFreeDiskAddsAHostDrive) {
     Open("scan_fw19");
     const size_t before = controller->hostDrives.size();
@@ -194,6 +207,28 @@ namespace textconsole::screens {
 namespace {
 
 using namespace testing;
+
+// Another program holds the controller in maintenance mode (a console killed during its
+// work leaves such a hold until it lapses): the swap's refusal says who holds it and when
+// the hold ends, and nothing changes.
+TEST_F(HostDriveScreensTest, SwapRefusedForAnothersHoldSaysWhenTheHoldEnds) {
+    Open("default",
+         {{"\n[logical 0 1]\n", "\n[maintenance 0 0]\nholder = 1\nexpires = 4000000000\n\n[logical 0 1]\n"}});
+    ASSERT_FALSE(controller->hostDrives.empty());
+    const int number = controller->hostDrives.front().number;
+    Keys({Enter, 's', 'y'});
+    Type("9");
+    Keys({Esc, Esc, Esc, Esc});
+    ConfigureHostDrives(*controller);
+    const int refusal = rec.FirstReadShowing(GetMessageText("M5042"));
+    ASSERT_GE(refusal, 0) << Screens();
+    const int notice = rec.FirstReadShowing("The controller is held in maintenance mode by another program.");
+    EXPECT_GT(notice, refusal) << Screens();
+    EXPECT_GE(rec.FirstReadShowing("Unless that program renews it, the hold ends within 120 seconds (by "), notice)
+        << Screens();
+    ASSERT_TRUE(controller->Rescan());
+    EXPECT_EQ(controller->hostDrives.front().number, number);
+}
 
 TEST_F(HostDriveScreensTest, SwapAsksAgainForANumberOutOfRange) {
     Open("scan_fw19");
