@@ -66,16 +66,21 @@ bool CDevice::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this,
 
 namespace {
 
-// Starts the monitor of each new object whose old counterpart had one; `find` gives the new
-// object's index for an old object, -1 when it is gone.
-template <class Array, class Find>
-void CarryIntervals(const CController& live, const Array& old, Array& now, Find find) {
+// Starts the monitor of each new object whose old counterpart had one. `key` reads what
+// identifies an old object, under that object's own lock: its monitor may still be
+// refreshing it. `find` gives the new object's index for the key, -1 when it is gone.
+template <class Array, class Key, class Find>
+void CarryIntervals(const CController& live, const Array& old, Array& now, Key key, Find find) {
     for (const auto& o : old) {
         const int32_t seconds = o.refreshInterval.load();
         if (seconds == 0) continue;
+        const auto identity = [&] {
+            auto lock = o.ReadLock();
+            return key(o);
+        }();
         const int32_t index = [&] {
             auto lock = live.ReadLock();
-            return find(o);
+            return find(identity);
         }();
         if (index < 0 || static_cast<size_t>(index) >= now.size()) continue;
         auto& object = now[static_cast<size_t>(index)];
@@ -86,19 +91,22 @@ void CarryIntervals(const CController& live, const Array& old, Array& now, Find 
 }  // namespace
 
 void CarryRefreshIntervals(CController& live, const CController& old, bool withDrives) {
-    CarryIntervals(live, old.devices, live.devices, [&](const CDevice& d) {
-        return d.IsIoProcessor() ? -1 : live.FindDevice(d.channel, d.targetId, d.lun);
-    });
+    struct Place {
+        bool ioProcessor;
+        int32_t channel, targetId, lun;
+    };
+    CarryIntervals(
+        live, old.devices, live.devices,
+        [](const CDevice& d) { return Place{d.IsIoProcessor(), d.channel, d.targetId, d.lun}; },
+        [&](const Place& p) { return p.ioProcessor ? -1 : live.FindDevice(p.channel, p.targetId, p.lun); });
     if (!withDrives) return;
     auto number = [](const auto& d) { return static_cast<uint16_t>(d.number); };
-    CarryIntervals(live, old.hostDrives, live.hostDrives,
-                   [&](const CHostDrive& d) { return live.FindHostDrive(number(d)); });
-    CarryIntervals(live, old.arrayDrives, live.arrayDrives,
-                   [&](const CArrayDrive& d) { return live.FindArrayDrive(number(d)); });
-    CarryIntervals(live, old.mirrorDrives, live.mirrorDrives,
-                   [&](const CMirrorDrive& d) { return live.FindMirrorDrive(number(d)); });
-    CarryIntervals(live, old.logicalDrives, live.logicalDrives,
-                   [&](const CLogicalDrive& d) { return live.FindLogicalDrive(number(d)); });
+    CarryIntervals(live, old.hostDrives, live.hostDrives, number, [&](uint16_t n) { return live.FindHostDrive(n); });
+    CarryIntervals(live, old.arrayDrives, live.arrayDrives, number, [&](uint16_t n) { return live.FindArrayDrive(n); });
+    CarryIntervals(live, old.mirrorDrives, live.mirrorDrives, number,
+                   [&](uint16_t n) { return live.FindMirrorDrive(n); });
+    CarryIntervals(live, old.logicalDrives, live.logicalDrives, number,
+                   [&](uint16_t n) { return live.FindLogicalDrive(n); });
 }
 
 }  // namespace model
