@@ -45,7 +45,7 @@ uint64_t FormatArg::AsUnsigned() const {
 namespace {
 
 // One conversion as the format spells it: %[-][0][width][.precision][l|L]conv.
-struct ConversionSpec {
+struct Conversion {
     bool left = false;
     char pad = ' ';
     int width = 0;
@@ -53,16 +53,16 @@ struct ConversionSpec {
     char conv = 0;
 };
 
-// Reads the spec after a '%' at `i`; '*' takes its number from `takeNumber`. False for a lone
+// Reads the conversion after a '%' at `i`; '*' takes its number from `takeNumber`. False for a lone
 // '%' at the end, which prints nothing.
 template <class TakeNumber>
-bool ReadSpec(std::string_view f, size_t& i, TakeNumber&& takeNumber, ConversionSpec& spec) {
+bool ReadConversion(std::string_view f, size_t& i, TakeNumber&& takeNumber, Conversion& field) {
     if (i < f.size() && f[i] == '-') {
-        spec.left = true;
+        field.left = true;
         ++i;
     }
     if (i < f.size() && f[i] == '0') {
-        spec.pad = '0';
+        field.pad = '0';
         ++i;
     }
     const auto readNumber = [&]() {
@@ -74,19 +74,19 @@ bool ReadSpec(std::string_view f, size_t& i, TakeNumber&& takeNumber, Conversion
         }
         return static_cast<int>(n);
     };
-    spec.width = readNumber();
+    field.width = readNumber();
     if (i < f.size() && f[i] == '.') {
         ++i;
-        spec.precision = readNumber();
+        field.precision = readNumber();
     }
     if (i < f.size() && (f[i] == 'l' || f[i] == 'L')) {
-        spec.conv = f[i++];  // stands as the conversion when the format ends here
+        field.conv = f[i++];  // stands as the conversion when the format ends here
     }
     if (i < f.size()) {
-        spec.conv = f[i++];
+        field.conv = f[i++];
         return true;
     }
-    return spec.conv != 0;
+    return field.conv != 0;
 }
 
 bool TakesArgument(char conv) {
@@ -103,9 +103,9 @@ bool TakesArgument(char conv) {
 }
 
 // The text of one conversion of `a` (null: the arguments ran out). Text conversions and the
-// unsupported floating ones pad with blanks whatever the spec asked.
-std::string ConversionText(ConversionSpec& spec, const FormatArg* a) {
-    const char conv = spec.conv;
+// unsupported floating ones pad with blanks whatever the conversion asked.
+std::string ConversionText(Conversion& field, const FormatArg* a) {
+    const char conv = field.conv;
     switch (conv) {
         case 'd': {
             if (a && a->kind() == FormatArg::Kind::Text) return "?";
@@ -122,43 +122,43 @@ std::string ConversionText(ConversionSpec& spec, const FormatArg* a) {
             return Digits(a ? a->AsUnsigned() : 0, base, conv == 'X');
         }
         case 'c':
-            spec.pad = ' ';
+            field.pad = ' ';
             if (a && a->kind() == FormatArg::Kind::Text) return std::string(a->text().substr(0, 1));
             return std::string(1, static_cast<char>(a ? a->AsUnsigned() & 0xFF : 0));
         case 's': {
-            spec.pad = ' ';
+            field.pad = ' ';
             std::string text;
             if (!a || (a->kind() == FormatArg::Kind::Text && a->IsNullText())) text = "(null)";
             else if (a->kind() != FormatArg::Kind::Text) text = "?";
             else text = a->text();
-            if (spec.precision > 0 && text.size() > static_cast<size_t>(spec.precision))
-                text.resize(static_cast<size_t>(spec.precision));
+            if (field.precision > 0 && text.size() > static_cast<size_t>(field.precision))
+                text.resize(static_cast<size_t>(field.precision));
             return text;
         }
         case 'e':
         case 'f':
-        case 'g': spec.pad = ' '; return "?";
+        case 'g': field.pad = ' '; return "?";
         default: return std::string(1, conv);
     }
 }
 
-// `text` padded to the spec's width; zeros go after a leading minus sign.
+// `text` padded to the conversion's width; zeros go after a leading minus sign.
 template <class Out>
-void PutField(Out&& out, const ConversionSpec& spec, const std::string& text) {
+void PutField(Out&& out, const Conversion& field, const std::string& text) {
     const int16_t counted =
-        static_cast<int16_t>(spec.width - static_cast<int>(std::min<size_t>(text.size(), kMaxNumber)));
+        static_cast<int16_t>(field.width - static_cast<int>(std::min<size_t>(text.size(), kMaxNumber)));
     const int padCount = std::max<int>(counted, 0);
-    if (spec.left) {
+    if (field.left) {
         for (char t : text) out(t);
-        for (int p = 0; p < padCount; ++p) out(spec.pad);
+        for (int p = 0; p < padCount; ++p) out(field.pad);
         return;
     }
     size_t start = 0;
-    if (spec.pad == '0' && !text.empty() && text[0] == '-') {
+    if (field.pad == '0' && !text.empty() && text[0] == '-') {
         out('-');
         start = 1;
     }
-    for (int p = 0; p < padCount; ++p) out(spec.pad);
+    for (int p = 0; p < padCount; ++p) out(field.pad);
     for (size_t t = start; t < text.size(); ++t) out(text[t]);
 }
 
@@ -186,11 +186,11 @@ void FormatOutput(const std::function<void(char)>& sink, std::string_view f, std
             out(c);
             continue;
         }
-        ConversionSpec spec;
-        if (!ReadSpec(f, i, takeNumber, spec)) break;
-        const FormatArg* a = TakesArgument(spec.conv) ? take() : nullptr;
-        const std::string text = ConversionText(spec, a);
-        PutField(out, spec, text);
+        Conversion field;
+        if (!ReadConversion(f, i, takeNumber, field)) break;
+        const FormatArg* a = TakesArgument(field.conv) ? take() : nullptr;
+        const std::string text = ConversionText(field, a);
+        PutField(out, field, text);
     }
 }
 
