@@ -9,6 +9,7 @@
 
 #include "platform/machine/machine_root.h"
 #include "platform/machine/settings_line.h"
+#include "platform/machine/ascii_case.h"
 
 namespace ctrlaccess {
 
@@ -34,12 +35,6 @@ bool ValidName(std::string_view name) {
     return !name.empty() && name.size() <= MACHINE_HOST_NAME_MAX &&
            std::all_of(name.begin(), name.end(), [](char c) {
                return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-           });
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -101,7 +96,7 @@ std::string MachineHostsProblem() {
 std::optional<MachineHost> FindMachineHostByName(std::string_view name) {
     for (MachineHost& h : LoadMachineHosts())
         for (const std::string& n : h.names)
-            if (SameName(n, name)) return std::move(h);
+            if (platform::machine::SameIgnoringAsciiCase(n, name)) return std::move(h);
     return std::nullopt;
 }
 

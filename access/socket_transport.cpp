@@ -21,6 +21,7 @@
 #include "access/remote_packet.h"
 #include "access/transport_table.h"
 #include "access/winsock_errors.h"
+#include "platform/machine/ascii_case.h"
 
 namespace ctrlaccess {
 
@@ -56,12 +57,6 @@ void Disconnect() {
 // Wipes bytes that held a password; the compiler may not drop it as a dead store.
 void Wipe(std::span<uint8_t> bytes) {
     if (!bytes.empty()) ::explicit_bzero(bytes.data(), bytes.size());
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 bool StartsWithLetter(std::string_view name) {
@@ -224,7 +219,9 @@ ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle
     handle = NO_SYSTEM;
     SocketState& s = State();
     const std::string_view name = systemName.substr(0, std::min(systemName.size(), KNOWN_SYSTEM_NAME_MAX));
-    auto known = std::find_if(s.known.begin(), s.known.end(), [&](const KnownSystem& k) { return SameName(k.Name(), name); });
+    auto known = std::find_if(s.known.begin(), s.known.end(), [&](const KnownSystem& k) {
+        return platform::machine::SameIgnoringAsciiCase(k.Name(), name);
+    });
     if (known == s.known.end()) return RC_TRANSPORT_BAD_HANDLE;
     handle = 0;
     if (s.connection.stream) (void)SocketClose(0);  // the old session goes either way

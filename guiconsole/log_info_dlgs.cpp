@@ -9,9 +9,6 @@
 namespace guiconsole {
 namespace {
 
-constexpr uint16_t kSlaveBit = 0x8000;
-constexpr uint8_t kComponentFailed = 0x01;
-constexpr uint8_t kComponentMissing = 0x02;
 constexpr uint8_t kComponentInvalid = 0x04;
 
 template <class Array>
@@ -110,7 +107,7 @@ BOOL CLogDriveInfoDlg::OnInitDialog() {
 void CLogDriveInfoDlg::FillComponentFields(const model::CController& c, const model::CLogicalDrive& l) {
     std::string raid1Type = "---", raid1Status = "---", arrayType = "---", arrayStatus = "---";
     if (l.mirrorIndex >= 0) {
-        raid1Type = (l.number & kSlaveBit) ? "Slave" : "Master";
+        raid1Type = (l.number & model::LOGICAL_SLAVE_BIT) ? "Slave" : "Master";
         const uint8_t state = l.record.driveState();
         raid1Status = (state & 0x01) ? "fault" : (state & 0x02) ? "invalid" : "ok";
     }
@@ -118,8 +115,8 @@ void CLogDriveInfoDlg::FillComponentFields(const model::CController& c, const mo
         arrayType = ComponentTypeText(l.tableFlags);
         const int state = ComponentStateOf(*a, m_index);
         arrayStatus = state < 0                        ? "???"
-                      : (state & kComponentMissing)    ? "missing"
-                      : (state & kComponentFailed)     ? "fail"
+                      : (state & model::ARRAY_COMPONENT_MISSING)    ? "missing"
+                      : (state & model::ARRAY_COMPONENT_FAILED)     ? "fail"
                       : (state & kComponentInvalid)    ? "invalid"
                                                        : "ok";
     }

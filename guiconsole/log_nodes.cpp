@@ -9,9 +9,6 @@
 namespace guiconsole {
 namespace {
 
-constexpr uint8_t kComponentFailed = 0x01;
-constexpr uint8_t kComponentMissing = 0x02;
-
 // The array's component entry state for the drive, or nullopt when it has none.
 std::optional<uint8_t> ComponentState(const model::CController& c, const model::CLogicalDrive& l, int32_t own) {
     if (l.arrayIndex < 0 || size_t(l.arrayIndex) >= c.arrayDrives.size()) return std::nullopt;
@@ -73,7 +70,7 @@ UINT LogicalDriveBitmap(const model::CController& c, int32_t own) {
     if (bitmap != IDB_LOG_FAILED && bitmap != IDB_LOG_DISK) return bitmap;
     const std::optional<uint8_t> state = ComponentState(c, l, own);
     if (!state) return bitmap;
-    return (*state & (kComponentFailed | kComponentMissing)) != 0 ? IDB_LOG_FAILED : IDB_LOG_DISK;
+    return (*state & (model::ARRAY_COMPONENT_FAILED | model::ARRAY_COMPONENT_MISSING)) != 0 ? IDB_LOG_FAILED : IDB_LOG_DISK;
 }
 
 std::string ParityVerifyText(int32_t progress, bool parityError) {

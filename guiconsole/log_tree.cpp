@@ -14,7 +14,6 @@ constexpr int32_t kRow = 77;
 constexpr int32_t kFirstX = 20;
 constexpr int32_t kFirstY = 20;
 constexpr int32_t kDriveX = kFirstX + kColumn;
-constexpr uint16_t kSlaveBit = 0x8000;
 
 template <class Array>
 bool Holds(const Array& array, int32_t i) {
@@ -60,7 +59,7 @@ int32_t CLogDoc::AddArrayNode(int32_t arrayIndex, ProcessedMarks& processed, int
     int32_t lastRow = -1;
     const std::vector<int32_t> components = a.logicalIndices;
     for (int32_t li : components) {
-        if (!Holds(c.logicalDrives, li) || (c.logicalDrives[size_t(li)].number & kSlaveBit) != 0) continue;
+        if (!Holds(c.logicalDrives, li) || (c.logicalDrives[size_t(li)].number & model::LOGICAL_SLAVE_BIT) != 0) continue;
         lastRow = y + used;
         const int32_t mirror = c.logicalDrives[size_t(li)].mirrorIndex;
         used += Holds(c.mirrorDrives, mirror) ? AddRaid1Node(mirror, processed, x + kColumn, y + used)

@@ -8,17 +8,17 @@
 namespace guiconsole {
 
 namespace {
-constexpr char kSection[] = "Controller";
+constexpr char kControllerSection[] = "Controller";
 }
 
 ReconnectRequest ReconnectRequestFrom(const CConsoleCommandLineInfo& commandLine, const ProfileFile& profile) {
     ReconnectRequest r;
-    r.protocol = !commandLine.protocol.empty() ? commandLine.protocol : profile.GetString(kSection, "Protocol");
-    r.address = !commandLine.machine.empty() ? commandLine.machine : profile.GetString(kSection, "Address");
-    r.userName = profile.GetString(kSection, "UserName");
+    r.protocol = !commandLine.protocol.empty() ? commandLine.protocol : profile.GetString(kControllerSection, "Protocol");
+    r.address = !commandLine.machine.empty() ? commandLine.machine : profile.GetString(kControllerSection, "Address");
+    r.userName = profile.GetString(kControllerSection, "UserName");
     if (commandLine.protocol == "Sockets") r.mnameFlag = commandLine.machine.find('.') != std::string::npos ? 1 : 0;
-    else r.mnameFlag = profile.GetInt(kSection, "MnameFlag", 0) != 0 ? 1 : 0;
-    r.ctrNo = profile.GetInt(kSection, "CtrNo", -1);
+    else r.mnameFlag = profile.GetInt(kControllerSection, "MnameFlag", 0) != 0 ? 1 : 0;
+    r.ctrNo = profile.GetInt(kControllerSection, "CtrNo", -1);
     return r;
 }
 
@@ -57,11 +57,11 @@ void Reconnect(model::CSession& session, const ReconnectRequest& request, const 
 }
 
 bool WriteConnection(ProfileFile& profile) {
-    bool ok = profile.Write(kSection, "Protocol", SelectedTransport ? SelectedTransport->Name() : "");
-    ok = profile.WriteInt(kSection, "MnameFlag", SelectedTransport ? int(SelectedTransport->flags & 1u) : 0) && ok;
-    ok = profile.Write(kSection, "Address", SelectedHost ? SelectedHost->Name() : "") && ok;
-    ok = profile.Write(kSection, "UserName", SelectedHost ? model::FixedTextView(SelectedHost->userName) : "") && ok;
-    ok = profile.WriteInt(kSection, "CtrNo", SelectedController ? SelectedController->number : -1) && ok;
+    bool ok = profile.Write(kControllerSection, "Protocol", SelectedTransport ? SelectedTransport->Name() : "");
+    ok = profile.WriteInt(kControllerSection, "MnameFlag", SelectedTransport ? int(SelectedTransport->flags & 1u) : 0) && ok;
+    ok = profile.Write(kControllerSection, "Address", SelectedHost ? SelectedHost->Name() : "") && ok;
+    ok = profile.Write(kControllerSection, "UserName", SelectedHost ? model::FixedTextView(SelectedHost->userName) : "") && ok;
+    ok = profile.WriteInt(kControllerSection, "CtrNo", SelectedController ? SelectedController->number : -1) && ok;
     return ok;
 }
 

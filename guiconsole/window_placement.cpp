@@ -9,7 +9,7 @@
 namespace guiconsole {
 namespace {
 
-constexpr char kSection[] = "Settings";
+constexpr char kSettingsSection[] = "Settings";
 
 // One number as scanf's %d or %u reads it: blanks, a sign, digits; false when it does not fit.
 bool NextNumber(std::string_view& text, bool isUnsigned, int64_t* out) {
@@ -67,7 +67,7 @@ std::string FormatWindowPlacement(const WINDOWPLACEMENT& p) {
 bool LoadWindowPlacement(WINDOWPLACEMENT* placement, const char* key) {
     CWinApp* app = AfxGetApp();
     if (!app || !key || !placement) return false;
-    const auto parsed = ParseWindowPlacement(app->GetProfileString(kSection, key));
+    const auto parsed = ParseWindowPlacement(app->GetProfileString(kSettingsSection, key));
     if (!parsed) return false;
     *placement = *parsed;
     return true;
@@ -76,7 +76,7 @@ bool LoadWindowPlacement(WINDOWPLACEMENT* placement, const char* key) {
 bool SaveWindowPlacement(const WINDOWPLACEMENT& placement, const char* key) {
     CWinApp* app = AfxGetApp();
     if (!app || !key) return false;
-    return app->WriteProfileString(kSection, key, FormatWindowPlacement(placement));
+    return app->WriteProfileString(kSettingsSection, key, FormatWindowPlacement(placement));
 }
 
 }  // namespace guiconsole

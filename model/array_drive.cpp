@@ -8,6 +8,8 @@
 #include "access/firmware_requests.h"
 #include "model/controller.h"
 #include "model/drive_table.h"
+#include "model/hot_fix_access.h"
+#include "model/parity_verify.h"
 
 namespace model {
 
@@ -15,16 +17,6 @@ namespace {
 
 using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
-
-constexpr uint32_t kAccessQuery = 0xFFFFFFFF;
-constexpr uint32_t kVerifyPoll = 3;
-constexpr uint8_t kVerifyRunning1 = 1;
-constexpr uint8_t kVerifyRunning2 = 2;
-constexpr uint8_t kVerifyFinished = 3;
-constexpr uint8_t kVerifyStale = 5;
-constexpr uint8_t kPercentDone = 100;
-
-bool VerifyRuns(uint8_t v) { return v == kVerifyRunning1 || v == kVerifyRunning2; }
 
 const char* StateName(uint8_t state) {
     switch (state) {
@@ -46,29 +38,29 @@ ResultCode ReadArray(uint16_t controllerNo, uint16_t drive, uint8_t minor, Array
     DecodeArrayTexts(s, minor);
 
     std::array<uint8_t, 4> value{};
-    ctrlaccess::PutU32(value, 0, kAccessQuery);
+    ctrlaccess::PutU32(value, 0, kHotFixAccessQuery);
     rc = ctrlaccess::ReadArrayHotFixAccess(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, value);
     if (rc != RESULT_OK) return rc;
     s.poolAccess = ctrlaccess::GetU32(value, 0) != 0 ? 1 : 0;
 
     // Parity verify progress: only a ready array verifies.
     const bool ready = s.record.state() == ARRAY_STATE_READY;
-    if (VerifyRuns(s.record.verifyState()) && !ready) s.record.setVerifyState(kVerifyStale);
-    if (!VerifyRuns(s.record.verifyState()) && s.progress < 0) return RESULT_OK;
+    if (parity_verify::Runs(s.record.verifyState()) && !ready) s.record.setVerifyState(parity_verify::kStale);
+    if (!parity_verify::Runs(s.record.verifyState()) && s.progress < 0) return RESULT_OK;
     if (!ready) {
-        s.record.setVerifyState(kVerifyStale);
+        s.record.setVerifyState(parity_verify::kStale);
         s.progress = -3;
         return RESULT_OK;
     }
     std::array<uint8_t, 4> poll{};
-    ctrlaccess::PutU32(poll, 0, kVerifyPoll);
+    ctrlaccess::PutU32(poll, 0, parity_verify::kPoll);
     rc = ctrlaccess::WriteArrayOp1C(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, poll);
     if (rc != RESULT_OK) return rc;
     const uint8_t percent = poll[2];
-    if (percent < kPercentDone) {
+    if (percent < parity_verify::kPercentDone) {
         s.progress = percent;
     } else {
-        s.progress = s.record.verifyState() == kVerifyFinished ? -2 : -3;
+        s.progress = s.record.verifyState() == parity_verify::kFinished ? -2 : -3;
     }
     return RESULT_OK;
 }

@@ -11,6 +11,7 @@
 #include "model/array_drive.h"
 #include "model/config_change.h"
 #include "model/controller.h"
+#include "model/parity_verify.h"
 
 namespace model {
 
@@ -19,24 +20,17 @@ namespace {
 using ctrlaccess::ADDRESS_CONTROLLER;
 using ctrlaccess::RESULT_OK;
 
-constexpr uint32_t kVerifyStart = 0;
-constexpr uint32_t kVerifyAbort = 2;
-constexpr uint32_t kVerifyPoll = 3;
-constexpr uint8_t kVerifyFinished = 3;
-constexpr int32_t kPercentDone = 100;
 constexpr size_t kNameLength = 8;
 constexpr size_t kErrorHeadSize = 24;
 constexpr size_t kErrorEntrySize = 12;
 constexpr size_t kErrorCountAt = 22;
 constexpr size_t kIdentifySize = 32;
 
-bool VerifyRuns(uint8_t v) { return v == 1 || v == 2; }
-
 
 // The low byte of a 4-byte progress answer, or 100 when the read failed: a progress that
 // cannot be read is taken as done rather than as an error.
 int32_t PercentOrDone(ResultCode rc, std::span<const uint8_t> answer) {
-    return rc == RESULT_OK ? answer[0] : kPercentDone;
+    return rc == RESULT_OK ? answer[0] : parity_verify::kPercentDone;
 }
 
 }  // namespace
@@ -88,7 +82,7 @@ bool CArrayDrive::ParityVerify(ProgressRecord& p) {
     auto waitFor = [&](auto reached) {
         for (int32_t attempt = 0; attempt < policy.attempts; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(policy.delay);
-            status = SendVerifyCommand(c, number, kVerifyPoll, percent);
+            status = SendVerifyCommand(c, number, parity_verify::kPoll, percent);
             if (status != RESULT_OK) return false;
             if (!Refresh()) return false;
             if (reached()) return true;
@@ -99,22 +93,22 @@ bool CArrayDrive::ParityVerify(ProgressRecord& p) {
 
     switch (p.mode) {
         case PROGRESS_START:
-            if (VerifyRuns(record.verifyState())) {
+            if (parity_verify::Runs(record.verifyState())) {
                 status = AbsResult(ABS_ALREADY_ACTIVE);
                 return false;
             }
-            status = SendVerifyCommand(c, number, kVerifyStart, percent);
+            status = SendVerifyCommand(c, number, parity_verify::kStart, percent);
             if (status != RESULT_OK) return false;
             percent = 0;
-            ok = waitFor([&] { return VerifyRuns(record.verifyState()) || percent >= kPercentDone; });
+            ok = waitFor([&] { return parity_verify::Runs(record.verifyState()) || percent >= parity_verify::kPercentDone; });
             if (ok) progress = 0;
             break;
         case PROGRESS_POLL: {
-            const ResultCode rc = SendVerifyCommand(c, number, kVerifyPoll, percent);
+            const ResultCode rc = SendVerifyCommand(c, number, parity_verify::kPoll, percent);
             SetLockedStatus(rc);
             if (rc != RESULT_OK) return false;
             if (!Refresh()) return false;
-            ok = percent < kPercentDone && VerifyRuns(LockedRecord().verifyState());
+            ok = percent < parity_verify::kPercentDone && parity_verify::Runs(LockedRecord().verifyState());
             if (!ok) SetLockedStatus(AbsResult(ABS_ALREADY_ACTIVE));
             p.percent = percent;
             p.state = LockedRecord().verifyState();
@@ -125,7 +119,7 @@ bool CArrayDrive::ParityVerify(ProgressRecord& p) {
                 status = AbsResult(ABS_ALREADY_ACTIVE);
                 return false;
             }
-            status = SendVerifyCommand(c, number, kVerifyAbort, percent);
+            status = SendVerifyCommand(c, number, parity_verify::kAbort, percent);
             if (status != RESULT_OK) return false;
             ok = waitFor([&] { return record.verifyState() != 2; });
             if (ok) progress = -4;

@@ -22,6 +22,10 @@ inline constexpr uint8_t ARRAY_END_ENTRY = 0xFF;
 inline constexpr size_t ARRAY_COMPONENT_COUNT_AT = 316;  // u16
 static_assert(ARRAY_COMPONENTS_AT + ARRAY_COMPONENT_SIZE * ARRAY_MAX_COMPONENTS <= ARRAY_COMPONENT_COUNT_AT);
 
+// State bits of a component entry (its byte 1).
+inline constexpr uint8_t ARRAY_COMPONENT_FAILED = 0x01;
+inline constexpr uint8_t ARRAY_COMPONENT_MISSING = 0x02;
+
 // Array states (byte 2).
 inline constexpr uint8_t ARRAY_STATE_IDLE = 0;
 inline constexpr uint8_t ARRAY_STATE_BUILD = 2;

@@ -27,6 +27,8 @@ inline constexpr uint32_t LOGICAL_KIND_MISSING = 3;
 inline constexpr uint32_t LOGICAL_KIND_POOL_HOT_FIX = 0x04;  // bit added to the kind
 
 inline constexpr uint16_t LOGICAL_NO_NEXT_MEMBER = 0xFFFF;
+// The bit of the drive number that marks a RAID-1 drive's slave member.
+inline constexpr uint16_t LOGICAL_SLAVE_BIT = 0x8000;
 inline constexpr uint8_t LOGICAL_STATE_FAULT = 0x01;
 inline constexpr uint8_t LOGICAL_STATE_BUILDING = 0x02;  // being built as a RAID-1 member
 

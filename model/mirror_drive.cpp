@@ -5,6 +5,7 @@
 #include "access/byte_order.h"
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
+#include "model/hot_fix_access.h"
 
 namespace model {
 
@@ -12,10 +13,6 @@ namespace {
 
 using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
-
-// The read form of the hot fix access request: the firmware answers the current value for
-// anything but 0 and 1, which would set it.
-constexpr uint32_t kAccessQuery = 0xFFFFFFFF;
 
 }  // namespace
 
@@ -59,11 +56,11 @@ bool CMirrorDrive::Refresh() {
         SetFixedText(s.levelText, "RAID-1");
         SetFixedText(s.stateText, missing ? "fail" : building ? "build" : "ok");
         std::array<uint8_t, 4> value{};
-        ctrlaccess::PutU32(value, 0, kAccessQuery);
+        ctrlaccess::PutU32(value, 0, kHotFixAccessQuery);
         s.status = ctrlaccess::ReadMirrorHotFixAccess(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, value);
         if (s.status != RESULT_OK) {
             // Firmware without the RAID-1 form answers the array form.
-            ctrlaccess::PutU32(value, 0, kAccessQuery);
+            ctrlaccess::PutU32(value, 0, kHotFixAccessQuery);
             s.status = ctrlaccess::ReadArrayHotFixAccess(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, value);
         }
         if (s.status != RESULT_OK) return false;

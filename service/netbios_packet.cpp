@@ -10,8 +10,8 @@ namespace ca = ctrlaccess;
 namespace nbo = nb_offset;
 
 namespace {
-constexpr size_t kShift = 2;              // NetBIOS byte i is sockets byte i + 2
-constexpr size_t kRequestHead = NB_HEADER_SIZE - kShift;  // bytes 20-21 are reserved
+
+constexpr size_t kRequestHead = NB_HEADER_SIZE - NB_HEADER_SHIFT;  // bytes 20-21 are reserved
 
 std::vector<uint8_t> Header(uint16_t type, size_t size) {
     std::vector<uint8_t> p(size, 0);
@@ -52,12 +52,12 @@ std::vector<uint8_t> BuildNbLockPacket(uint16_t session, uint8_t controller, uin
 }
 
 void SocketsToNetbios(std::span<uint8_t> packet) {
-    std::copy_n(packet.begin() + kShift, kRequestHead, packet.begin());
-    std::fill_n(packet.begin() + kRequestHead, kShift, uint8_t{0});
+    std::copy_n(packet.begin() + NB_HEADER_SHIFT, kRequestHead, packet.begin());
+    std::fill_n(packet.begin() + kRequestHead, NB_HEADER_SHIFT, uint8_t{0});
 }
 
 void NetbiosToSockets(std::span<uint8_t> packet) {
-    std::copy_backward(packet.begin(), packet.begin() + kRequestHead, packet.begin() + kRequestHead + kShift);
+    std::copy_backward(packet.begin(), packet.begin() + kRequestHead, packet.begin() + kRequestHead + NB_HEADER_SHIFT);
     ca::PutU16(packet, ca::remote_offset::LENGTH, static_cast<uint16_t>(packet.size()));
 }
 

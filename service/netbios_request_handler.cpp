@@ -14,9 +14,6 @@ namespace ca = ctrlaccess;
 
 namespace {
 
-// The NetBIOS header's first 22 bytes are the sockets header's bytes 2 to 23.
-constexpr size_t kShift = 2;
-
 int BadPacket(std::span<uint8_t> packet) {
     if (packet.size() >= nb_offset::STATUS + 2) ca::PutU16(packet, nb_offset::STATUS, ca::RS_BAD_PACKET);
     return HANDLE_KEEP;
@@ -24,14 +21,14 @@ int BadPacket(std::span<uint8_t> packet) {
 
 void HeaderIn(std::span<const uint8_t> nb, std::vector<uint8_t>& ws, size_t bytes) {
     ca::PutU16(ws, ca::remote_offset::LENGTH, static_cast<uint16_t>(ws.size()));
-    std::copy_n(nb.begin(), bytes, ws.begin() + kShift);
+    std::copy_n(nb.begin(), bytes, ws.begin() + NB_HEADER_SHIFT);
 }
 
 void HeaderOut(std::span<const uint8_t> ws, std::span<uint8_t> nb, size_t bytes) {
-    std::copy_n(ws.begin() + kShift, bytes, nb.begin());
+    std::copy_n(ws.begin() + NB_HEADER_SHIFT, bytes, nb.begin());
 }
 
-int HandleOpen(std::span<uint8_t> packet, RemoteSession& session, IRemoteBackend& backend) {
+int HandleNbOpen(std::span<uint8_t> packet, RemoteSession& session, IRemoteBackend& backend) {
     const size_t user = packet[nb_offset::BYTE14];
     const size_t password = packet[nb_offset::BYTE15];
     // The login's texts must lie within what was received.
@@ -58,9 +55,9 @@ int HandleRequest(std::span<uint8_t> packet, RemoteSession& session, IRemoteBack
     if (packet.size() < ca::REMOTE_MIN_PACKET || packet.size() > ca::REMOTE_MAX_PACKET) return BadPacket(packet);
     // From offset 22 the request has the sockets layout; the reserved bytes 20-21 have no place.
     std::vector<uint8_t> ws(packet.begin(), packet.end());
-    HeaderIn(packet, ws, NB_HEADER_SIZE - kShift);
+    HeaderIn(packet, ws, NB_HEADER_SIZE - NB_HEADER_SHIFT);
     const int result = HandleWSRequest(ws, session, backend);
-    HeaderOut(ws, packet, NB_HEADER_SIZE - kShift);
+    HeaderOut(ws, packet, NB_HEADER_SIZE - NB_HEADER_SHIFT);
     std::copy(ws.begin() + NB_HEADER_SIZE, ws.end(), packet.begin() + NB_HEADER_SIZE);
     return result;
 }
@@ -71,7 +68,7 @@ int HandleNBRequest(std::span<uint8_t> packet, RemoteSession& session, IRemoteBa
     if (packet.size() < NB_HEADER_SIZE || ca::GetU16(packet, nb_offset::MAGIC) != ca::REMOTE_MAGIC)
         return BadPacket(packet);
     const uint16_t type = ca::GetU16(packet, nb_offset::TYPE);
-    if (type == ca::RF_OPEN) return HandleOpen(packet, session, backend);
+    if (type == ca::RF_OPEN) return HandleNbOpen(packet, session, backend);
     if (type == ca::RF_REQUEST) return HandleRequest(packet, session, backend);
     // The short packets: the header alone carries them.
     std::vector<uint8_t> ws(ca::REMOTE_MIN_PACKET, 0);

@@ -14,6 +14,10 @@ namespace dolvane {
 inline constexpr size_t NB_HEADER_SIZE = 22;
 // Kind 1 logins over NetBIOS form their key with this constant (kind 2 with the sockets one).
 inline constexpr uint16_t NB_KEY_CONSTANT = 0x3C5A;
+// The NetBiosHeader's first 22 bytes are the sockets header's bytes 2 to 23.
+inline constexpr size_t NB_HEADER_SHIFT = 2;
+// The receive and send timeouts of the service's NCBs: 20 s in the NCB's 500 ms units.
+inline constexpr uint8_t NB_TIMEOUT_20S = 40;
 
 // Offsets of the NetBiosHeader.
 namespace nb_offset {

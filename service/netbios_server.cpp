@@ -20,7 +20,6 @@ namespace ca = ctrlaccess;
 namespace {
 
 constexpr auto kPollStep = std::chrono::milliseconds(100);
-constexpr uint8_t kTimeout20s = 40;  // 500 ms units
 constexpr size_t kNbBuffer = 0x4000;
 
 void Prepare(nb::NCB& n, uint8_t command, uint8_t lana) {
@@ -80,7 +79,7 @@ void CUloService::NetBiosServer(CServiceThreadSlot& slot) {
             Prepare(listen, nb::NCBLISTEN | nb::ASYNCH, lana);
             listen.name = names.unique;
             listen.callname = nb::MakeName(NB_CLIENT_GROUP);
-            listen.rto = listen.sto = kTimeout20s;
+            listen.rto = listen.sto = NB_TIMEOUT_20S;
             const uint8_t done = RunUntilStopped(listen, slot);
             if (done == nb::NRC_GOODRET) StartThread(kNetBiosSessionThread, (uint32_t{lana} << 8) | listen.lsn);
             else if (done != nb::NRC_CMDCAN) slot.WaitForStop(kPollStep);  // no spin on a failing adapter
@@ -139,7 +138,7 @@ void CUloService::NetBIOSSession(CServiceThreadSlot& slot) {
         receive.lsn = lsn;
         receive.buffer = buffer.data();
         receive.length = static_cast<uint16_t>(buffer.size());
-        receive.rto = kTimeout20s;
+        receive.rto = NB_TIMEOUT_20S;
         const uint8_t rc = RunUntilStopped(receive, slot);
         if (rc == nb::NRC_CMDTMO) continue;
         if (rc != nb::NRC_GOODRET) {
@@ -153,7 +152,7 @@ void CUloService::NetBIOSSession(CServiceThreadSlot& slot) {
         send.lsn = lsn;
         send.buffer = buffer.data();
         send.length = receive.length;
-        send.sto = kTimeout20s;
+        send.sto = NB_TIMEOUT_20S;
         if (const uint8_t s = nb::Netbios(send); s != nb::NRC_GOODRET) {
             closed = s == nb::NRC_SCLOSED || s == nb::NRC_SNUMOUT;
             break;

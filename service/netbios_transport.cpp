@@ -26,7 +26,6 @@ namespace nbo = nb_offset;
 
 namespace {
 
-constexpr uint8_t kTimeout20s = 40;
 constexpr int kDiscoveryReceives = 4;
 
 struct Lana {
@@ -104,7 +103,7 @@ ca::ResultCode SendAndReceive(std::vector<uint8_t>& packet) {
     receive.lsn = S().lsn;
     receive.buffer = reply.data();
     receive.length = static_cast<uint16_t>(reply.size());
-    receive.rto = kTimeout20s;
+    receive.rto = NB_TIMEOUT_20S;
     const uint8_t rc = Submit(*S().lana, receive);
     if (rc != nb::NRC_GOODRET && rc != nb::NRC_INCOMP) {
         HangUp();
@@ -250,7 +249,7 @@ ca::ResultCode NetBiosOpen(std::string_view systemName, uint8_t& access, ca::Sys
     call.command = nb::NCBCALL;
     call.name = nb::MakeName(NB_CLIENT_GROUP);
     call.callname = it->unique;
-    call.rto = call.sto = kTimeout20s;
+    call.rto = call.sto = NB_TIMEOUT_20S;
     if (const uint8_t rc = Submit(it->lana, call); rc != nb::NRC_GOODRET) return Network(rc);
     S().lana = it->lana;
     S().lsn = call.lsn;

@@ -12,6 +12,7 @@
 #include "guiconsole/message_table.h"
 #include "guiconsole/progress_dlg.h"
 #include "guiconsole/tests/log_commands_fixture.h"
+#include "guiconsole/tests/journal_requests.h"
 #include "model/abs_codes.h"
 #include "model/array_record.h"
 #include "model/maintenance_hold.h"
@@ -21,15 +22,18 @@
 namespace guiconsole {
 namespace {
 
+using testing::kBuildDrive;
+using testing::kEnterMaintenance;
+using testing::kFailed;
+using testing::kLeaveMaintenance;
+using testing::kWriteParameters;
 using testing::Array;
 using testing::Host;
 using testing::LogCommandsTest;
 using testing::Logical;
 using testing::Steps;
 
-constexpr uint32_t kEnter = testing::kEnterMaintenance, kLeave = testing::kLeaveMaintenance, kBuildDrive = 0x0E, kWriteParameters = 0x20000002,
-                   kFromRaid0 = 0x1000002E, kMigrate = 0x1000002A, kToRaid0 = 0x1000002F, kSetName = 0x10000013;
-constexpr uint16_t kFailed = 0x0F;
+constexpr uint32_t kFromRaid0 = 0x1000002E, kMigrate = 0x1000002A, kToRaid0 = 0x1000002F, kSetName = 0x10000013;
 
 std::string Raid0(const std::string& name = "RAID0") {
     return Logical(1, "0:0") + Logical(2, "0:1") +
@@ -204,9 +208,9 @@ TEST_F(ExpandCommandTest, AFailedPassIsReportedAndTheArrayKeepsItsName) {
     EXPECT_EQ(ArrayOne().record.name(), "RAID0");
     EXPECT_EQ(ArrayOne().record.level(), 0);
     EXPECT_TRUE(Steps({kSetName}).empty());
-    const std::vector<uint32_t> maintenance = Steps({kEnter, kLeave});
+    const std::vector<uint32_t> maintenance = Steps({kEnterMaintenance, kLeaveMaintenance});
     ASSERT_FALSE(maintenance.empty());
-    EXPECT_EQ(maintenance.back(), kLeave);
+    EXPECT_EQ(maintenance.back(), kLeaveMaintenance);
 }
 
 // A disk lost in the first pass, in the expansion or in the parity build after it: the
@@ -269,7 +273,7 @@ TEST_F(ExpandCommandTest, FreeSpaceBecomesAHostDriveWithoutTheDialog) {
     Expand();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Do you want to convert the free space\nto a new Host Drive?"});
     EXPECT_TRUE(dialogs_.Seen().empty());
-    EXPECT_EQ(Steps({kEnter, kLeave}), (std::vector<uint32_t>{kEnter, kLeave}));
+    EXPECT_EQ(Steps({kEnterMaintenance, kLeaveMaintenance}), (std::vector<uint32_t>{kEnterMaintenance, kLeaveMaintenance}));
     EXPECT_EQ(C().hostDrives.size(), hosts + 1);
 }
 
@@ -279,7 +283,7 @@ TEST_F(ExpandCommandTest, NoAtTheFreeSpaceQuestionOpensTheDialog) {
     dialogs_.Expect([](CDialog& d) { DialogDriver::PressCancel(d); });
     Expand();
     EXPECT_EQ(dialogs_.Seen(), std::vector<UINT>{IDD_EXPAND_DRIVE});
-    EXPECT_TRUE(Steps({kEnter}).empty()) << "a cancelled dialog changes nothing";
+    EXPECT_TRUE(Steps({kEnterMaintenance}).empty()) << "a cancelled dialog changes nothing";
 }
 
 TEST_F(ExpandCommandTest, NoLevelChosenEndsWithoutAQuestion) {
@@ -287,7 +291,7 @@ TEST_F(ExpandCommandTest, NoLevelChosenEndsWithoutAQuestion) {
     ChooseInDialog(0, -1);  // a RAID-0 array of plain drives and no disk: nothing offered
     Expand();
     EXPECT_TRUE(BoxTexts().empty());
-    EXPECT_TRUE(Steps({kEnter}).empty());
+    EXPECT_TRUE(Steps({kEnterMaintenance}).empty());
 }
 
 // The dialog of a RAID-0 array of RAID-1 drives: RAID-10 only while no disk is selected,
@@ -372,7 +376,7 @@ TEST_F(ExpandCommandTest, MoreDisksThanBuildersAreRefusedBeforeMaintenanceMode) 
     Expand();
     ASSERT_EQ(BoxTexts().size(), 2u);
     EXPECT_EQ(BoxTexts()[1], LibraryErrorText(model::AbsResult(model::ABS_NO_FREE_SPACE)).value_or(""));
-    EXPECT_TRUE(Steps({kEnter, kBuildDrive}).empty());
+    EXPECT_TRUE(Steps({kEnterMaintenance, kBuildDrive}).empty());
 }
 
 // A failure at each step of the disks' preparation names the failing object; maintenance
@@ -393,7 +397,7 @@ void ExpandCommandTest::ExpectPreparationFailure(uint32_t failing, const std::ve
         boxes_.Answer(IDYES);
         ASSERT_TRUE(sim::SetNextFirmwareStatus(failing, kFailed, 0));
         Expand();
-        EXPECT_EQ(Steps({kEnter, kWriteParameters, kBuildDrive, kLeave}), steps);
+        EXPECT_EQ(Steps({kEnterMaintenance, kWriteParameters, kBuildDrive, kLeaveMaintenance}), steps);
         ASSERT_EQ(BoxTexts().size(), 2u);
         EXPECT_EQ(BoxTexts()[1], LibraryErrorText(ctrlaccess::ControllerResult(kFailed)).value_or(""));
         EXPECT_TRUE(Steps({kFromRaid0, kMigrate, kToRaid0}).empty());
@@ -401,12 +405,12 @@ void ExpandCommandTest::ExpectPreparationFailure(uint32_t failing, const std::ve
     }
 }
 
-TEST_F(ExpandCommandTest, FailingToEnterMaintenanceModeChangesNothing) { ExpectPreparationFailure(kEnter, {kEnter}); }
+TEST_F(ExpandCommandTest, FailingToEnterMaintenanceModeChangesNothing) { ExpectPreparationFailure(kEnterMaintenance, {kEnterMaintenance}); }
 TEST_F(ExpandCommandTest, AFailedDiskInitialisationLeavesMaintenanceMode) {
-    ExpectPreparationFailure(kWriteParameters, {kEnter, kWriteParameters, kLeave});
+    ExpectPreparationFailure(kWriteParameters, {kEnterMaintenance, kWriteParameters, kLeaveMaintenance});
 }
 TEST_F(ExpandCommandTest, AFailedDriveCreationLeavesMaintenanceMode) {
-    ExpectPreparationFailure(kBuildDrive, {kEnter, kWriteParameters, kBuildDrive, kLeave});
+    ExpectPreparationFailure(kBuildDrive, {kEnterMaintenance, kWriteParameters, kBuildDrive, kLeaveMaintenance});
 }
 
 

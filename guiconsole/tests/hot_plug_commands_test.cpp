@@ -8,6 +8,7 @@
 
 #include "guiconsole/config_rescan.h"
 #include "guiconsole/tests/hot_plug_fixture.h"
+#include "guiconsole/tests/journal_requests.h"
 
 namespace guiconsole {
 namespace {
@@ -19,8 +20,9 @@ using testing::Steps;
 
 using testing::kBeginChange;
 using testing::kEndChange;
+using testing::kEnterMaintenance;
+using testing::kLeaveMaintenance;
 using testing::kPlugId;
-constexpr uint32_t kEnter = testing::kEnterMaintenance, kLeave = testing::kLeaveMaintenance;
 
 class HotPlugCommandsTest : public testing::HotPlugTest {
 protected:
@@ -43,8 +45,8 @@ TEST_F(HotPlugCommandsTest, APluggedDiskBecomesABuildingRaid1Member) {
     ASSERT_NE(l.mirrorIndex, -1) << "LD 7 is mirrored";
     EXPECT_EQ(C().mirrorDrives[size_t(l.mirrorIndex)].logicalIndices.size(), 2u);
     EXPECT_NE(C().mirrorDrives[size_t(l.mirrorIndex)].buildingCount, 0) << "the new member builds";
-    const std::vector<uint32_t> steps = Steps({kBeginChange, kEnter, kLeave, kEndChange});
-    EXPECT_EQ(steps, (std::vector<uint32_t>{kBeginChange, kEnter, kLeave, kEndChange}));
+    const std::vector<uint32_t> steps = Steps({kBeginChange, kEnterMaintenance, kLeaveMaintenance, kEndChange});
+    EXPECT_EQ(steps, (std::vector<uint32_t>{kBeginChange, kEnterMaintenance, kLeaveMaintenance, kEndChange}));
     EXPECT_FALSE(Paused());
 }
 
@@ -93,7 +95,7 @@ TEST_F(HotPlugCommandsTest, CancelAtThePromptResumesEndsTheChangeAndChangesNothi
     boxes_.Answer(IDCANCEL);
     Run("Log. Drive 7", ID_HOT_PLUG_ADD_RAID1_COMPONENT);
     EXPECT_FALSE(Paused()) << "no pause left";
-    EXPECT_EQ(Steps({kBeginChange, kEnter, kEndChange}), (std::vector<uint32_t>{kBeginChange, kEndChange}));
+    EXPECT_EQ(Steps({kBeginChange, kEnterMaintenance, kEndChange}), (std::vector<uint32_t>{kBeginChange, kEndChange}));
     ASSERT_TRUE(C().Rescan());
     EXPECT_EQ(Drive(7).mirrorIndex, -1);
 }
@@ -106,7 +108,7 @@ TEST_F(HotPlugCommandsTest, ANewDiskNotFoundIsReported) {
     Run("Log. Drive 7", ID_HOT_PLUG_ADD_RAID1_COMPONENT);
     ASSERT_EQ(BoxTexts().size(), 2u);
     EXPECT_NE(BoxTexts()[1], "") << "the controller's status";
-    EXPECT_TRUE(Steps({kEnter}).empty()) << "nothing to mirror onto";
+    EXPECT_TRUE(Steps({kEnterMaintenance}).empty()) << "nothing to mirror onto";
     EXPECT_EQ(Steps({kEndChange}).size(), 1u);
     EXPECT_FALSE(Paused());
 }
@@ -117,11 +119,11 @@ TEST_F(HotPlugCommandsTest, FailingToEnterMaintenanceModeAddsNoMember) {
     boxes_.Answer(IDOK);
     PlugAtThePrompt(0, kPlugId);
     boxes_.Answer(IDOK);
-    ASSERT_TRUE(sim::SetNextFirmwareStatus(kEnter, 0x0F, 0, 10));
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kEnterMaintenance, 0x0F, 0, 10));
     Run("Log. Drive 7", ID_HOT_PLUG_ADD_RAID1_COMPONENT);
     ASSERT_EQ(BoxTexts().size(), 2u);
     EXPECT_EQ(BoxTexts()[1], "Error 0x100000f occurred\nController: Error 0xf");
-    EXPECT_TRUE(Steps({kLeave}).empty());
+    EXPECT_TRUE(Steps({kLeaveMaintenance}).empty());
     EXPECT_EQ(Steps({kEndChange}).size(), 1u);
     sim::ClearFaults();
     ASSERT_TRUE(C().Rescan());

@@ -11,15 +11,17 @@
 #include "guiconsole/config_rescan.h"
 #include "guiconsole/tests/drive_on_disk.h"
 #include "guiconsole/tests/hot_plug_fixture.h"
+#include "guiconsole/tests/journal_requests.h"
 
 namespace guiconsole {
 namespace {
 
 using testing::kBeginChange;
 using testing::kEndChange;
+using testing::kEnterMaintenance;
+using testing::kLeaveMaintenance;
 using testing::kPlugId;
 using testing::Steps;
-constexpr uint32_t kEnter = testing::kEnterMaintenance, kLeave = testing::kLeaveMaintenance;
 constexpr uint32_t kBeginPause = 0x20, kAnnounce = 0x10000002, kAnnounceForDrive = 0x10000003, kDetect = 0x23,
                    kCreate = 0x24, kReplace = 0x10000004, kAddPrivateHotFix = 0x10000015, kReadDriveList = 0x2, kFibrePorts = 0x20000082;
 constexpr uint16_t kLostHotFix = 20;
@@ -71,7 +73,7 @@ TEST_F(HotPlugStepsTest, APluggedDiskBecomesTheArraysPrivateHotFixDriveInPlaceOf
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Plug in the new disk at channel SCSI-B, ID 12.\nYOU MUST HAVE A HOT "
                                                    "PLUGABLE SYSTEM to do the Hot Plug!\nIf not, press Cancel to abort!"});
     const std::vector<uint32_t> order = {kBeginChange, kBeginPause, kAnnounce, kDetect,   kCreate,
-                                         kEnter,       kAddPrivateHotFix, kLeave, kEndChange};
+                                         kEnterMaintenance,       kAddPrivateHotFix, kLeaveMaintenance, kEndChange};
     EXPECT_EQ(Steps(order), order);
     EXPECT_FALSE(Paused());
     EXPECT_TRUE(TreeRebuilt());
@@ -190,7 +192,7 @@ TEST_P(HotPlugCancel, AtThePlugInBoxResumesEndsTheChangeAndRebuilds) {
     Run(k.node, k.command);
     EXPECT_TRUE(pausedAtThePrompt);
     EXPECT_FALSE(Paused()) << "no pause left";
-    EXPECT_EQ(Steps({kBeginChange, kDetect, kReplace, kCreate, kEnter, kEndChange}),
+    EXPECT_EQ(Steps({kBeginChange, kDetect, kReplace, kCreate, kEnterMaintenance, kEndChange}),
               (std::vector<uint32_t>{kBeginChange, kEndChange}));
     EXPECT_TRUE(RescannedAfterTheEnd());
     EXPECT_TRUE(TreeRebuilt());
@@ -220,9 +222,9 @@ struct StepFailure {
 std::vector<uint32_t> StepsOf(Path path) {
     switch (path) {
         case Path::ReplaceComponent: return {kBeginPause, kAnnounceForDrive, kDetect, kReplace};
-        case Path::ReplaceHotFix: return {kBeginPause, kAnnounce, kDetect, kCreate, kEnter, kAddPrivateHotFix};
-        case Path::AddRaid1Component: return {kBeginPause, kAnnounce, kDetect, kCreate, kEnter};
-        case Path::AddRaid1OnFibre: return {kFibrePorts, kBeginPause, kAnnounce, kDetect, kCreate, kEnter};
+        case Path::ReplaceHotFix: return {kBeginPause, kAnnounce, kDetect, kCreate, kEnterMaintenance, kAddPrivateHotFix};
+        case Path::AddRaid1Component: return {kBeginPause, kAnnounce, kDetect, kCreate, kEnterMaintenance};
+        case Path::AddRaid1OnFibre: return {kFibrePorts, kBeginPause, kAnnounce, kDetect, kCreate, kEnterMaintenance};
     }
     return {};
 }
@@ -271,8 +273,8 @@ TEST_P(HotPlugStepFailure, IsShownAndEverythingIsEnded) {
     if (failed != order.end()) {
         EXPECT_TRUE(Steps({failed + 1, order.end()}).empty()) << "nothing after the failed step";
     }
-    const size_t entered = Steps({kEnter}).size() - (k.subOpcode == kEnter ? 1 : 0);
-    EXPECT_EQ(Steps({kLeave}).size(), entered) << "maintenance mode left whenever it was entered";
+    const size_t entered = Steps({kEnterMaintenance}).size() - (k.subOpcode == kEnterMaintenance ? 1 : 0);
+    EXPECT_EQ(Steps({kLeaveMaintenance}).size(), entered) << "maintenance mode left whenever it was entered";
     EXPECT_EQ(Steps({kEndChange}).size(), 1u);
     EXPECT_TRUE(RescannedAfterTheEnd());
     EXPECT_TRUE(TreeRebuilt());
@@ -289,9 +291,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StepFailure{"HotFixAnnounce", Path::ReplaceHotFix, kAnnounce, 1, false},
                       StepFailure{"HotFixDetect", Path::ReplaceHotFix, kDetect, 1, true},
                       StepFailure{"HotFixCreate", Path::ReplaceHotFix, kCreate, 1, true},
-                      StepFailure{"HotFixEnterMaintenance", Path::ReplaceHotFix, kEnter, 1, true},
+                      StepFailure{"HotFixEnterMaintenance", Path::ReplaceHotFix, kEnterMaintenance, 1, true},
                       StepFailure{"HotFixAdd", Path::ReplaceHotFix, kAddPrivateHotFix, 1, true},
-                      StepFailure{"HotFixLeaveMaintenance", Path::ReplaceHotFix, kLeave, 1, true},
+                      StepFailure{"HotFixLeaveMaintenance", Path::ReplaceHotFix, kLeaveMaintenance, 1, true},
                       StepFailure{"Raid1Pause", Path::AddRaid1Component, kBeginPause, 2, false},
                       StepFailure{"Raid1Announce", Path::AddRaid1Component, kAnnounce, 1, false},
                       StepFailure{"Raid1Detect", Path::AddRaid1Component, kDetect, 1, true},

@@ -6,11 +6,18 @@
 #include <vector>
 
 #include "guiconsole/host_drive_dlgs.h"
+#include "guiconsole/library_error.h"
 #include "guiconsole/log_resources.h"
 #include "guiconsole/log_view.h"
 #include "guiconsole/tests/phys_commands_fixture.h"
 
 namespace guiconsole::testing {
+
+// The controller status the host drive tests inject, and the text the library gives it.
+inline constexpr uint16_t kRefused = 0xFFF1;
+inline std::string RefusedText() {
+    return LibraryErrorText(ctrlaccess::MakeResult(ctrlaccess::LAYER_CONTROLLER, kRefused)).value();
+}
 
 class LogCommandsTest : public PhysCommandsTest {
 protected:

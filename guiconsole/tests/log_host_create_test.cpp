@@ -7,24 +7,25 @@
 #include "guiconsole/library_error.h"
 #include "guiconsole/message_table.h"
 #include "guiconsole/tests/log_host_commands_fixture.h"
+#include "guiconsole/tests/journal_requests.h"
 #include "model/abs_codes.h"
 
 namespace guiconsole {
 namespace {
 
+using testing::kEnterMaintenance;
+using testing::kLeaveMaintenance;
+using testing::kRefused;
+using testing::kWriteHostList;
+using testing::kWriteParameters;
+using testing::RefusedText;
 using testing::LogCommandsTest;
 
 constexpr uint32_t kSetArrayCapacity = 0x1000002D;
 constexpr uint32_t kBuildArray = 0x10000010;
-constexpr uint32_t kWriteParameters = 0x20000002;
 constexpr uint32_t kCreateLogical = 0x0E;
 constexpr uint32_t kGetArrayCapacity = 0x1000002C;
-constexpr uint32_t kWriteHostList = 0x10010003;
 constexpr uint32_t kAddArrayHotFix = 0x10000015;
-constexpr uint32_t kEnterDrive = 0x72, kLeaveDrive = 0x73;
-constexpr uint16_t kRefused = 0xFFF1;
-
-std::string RefusedText() { return LibraryErrorText(ctrlaccess::MakeResult(ctrlaccess::LAYER_CONTROLLER, kRefused)).value(); }
 
 // Enabled levels as bits (bit i: m_level i) for n = 0 to 5 disks.
 struct LevelCase {
@@ -193,9 +194,9 @@ TEST_F(LogCommandsTest, Raid5WithHotFixProposesTheCapacityAndAddsAPrivateHotFix)
     EXPECT_EQ(stripeShown, 3) << "128 KB from x.24";
     EXPECT_EQ(range, "(1...8683)") << "the reachable capacity over the two data disks, in MB";
     EXPECT_TRUE(Requests(kSetArrayCapacity).empty()) << "the proposal confirmed unchanged";
-    ASSERT_EQ(Requests(kEnterDrive).size(), 1u);
-    EXPECT_EQ(Requests(kEnterDrive)[0].parameter, 0u);
-    EXPECT_EQ(Requests(kLeaveDrive).size(), 1u);
+    ASSERT_EQ(Requests(kEnterMaintenance).size(), 1u);
+    EXPECT_EQ(Requests(kEnterMaintenance)[0].parameter, 0u);
+    EXPECT_EQ(Requests(kLeaveMaintenance).size(), 1u);
     EXPECT_FALSE(InMaintenance());
     model::CController& c = *SelectedController;
     ASSERT_EQ(c.arrayDrives.size(), 1u);
@@ -270,7 +271,7 @@ TEST_F(LogCommandsTest, MoreDisksThanDriveBuildersAreRefusedBeforeMaintenance) {
     ChooseDisks(3, LEVEL_RAID5);
     Send(ID_HOST_DRIVE_CREATE);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{LibraryErrorText(model::AbsResult(model::ABS_NO_FREE_SPACE)).value()});
-    EXPECT_TRUE(Requests(kEnterDrive).empty());
+    EXPECT_TRUE(Requests(kEnterMaintenance).empty());
     EXPECT_TRUE(Requests(kCreateLogical).empty());
     EXPECT_EQ(logDoc_->m_busy, 0);
 }
@@ -310,7 +311,7 @@ TEST_P(CreateFailure, IsShownAndMaintenanceIsLeft) {
     Send(ID_HOST_DRIVE_CREATE);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3006"), RefusedText()}));
     EXPECT_FALSE(InMaintenance());
-    EXPECT_EQ(Requests(kLeaveDrive).size(), 1u);
+    EXPECT_EQ(Requests(kLeaveMaintenance).size(), 1u);
     EXPECT_EQ(SelectedController->logicalDrives.size(), k.drivesLeft);
     size_t shown = 0;
     for (size_t i = 0; i < logDoc_->m_items.Count(); ++i) shown += logDoc_->m_items[i].kind == ITEM_LOGICAL_DRIVE;
@@ -329,12 +330,12 @@ INSTANTIATE_TEST_SUITE_P(Steps, CreateFailure,
 
 TEST_F(LogCommandsTest, AFailureEnteringMaintenanceChangesNothing) {
     OpenLog("empty");
-    ASSERT_TRUE(sim::SetNextFirmwareStatus(kEnterDrive, kRefused, 0));
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kEnterMaintenance, kRefused, 0));
     ClearJournal();
     CreateNew(2, LEVEL_RAID1);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3006"), RefusedText()}));
     EXPECT_TRUE(Requests(kCreateLogical).empty());
-    EXPECT_TRUE(Requests(kLeaveDrive).empty());
+    EXPECT_TRUE(Requests(kLeaveMaintenance).empty());
     EXPECT_TRUE(SelectedController->logicalDrives.empty());
 }
 

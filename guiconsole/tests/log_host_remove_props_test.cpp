@@ -9,17 +9,21 @@
 #include "guiconsole/library_error.h"
 #include "guiconsole/message_table.h"
 #include "guiconsole/tests/log_host_commands_fixture.h"
+#include "guiconsole/tests/journal_requests.h"
 
 namespace guiconsole {
 namespace {
 
+using testing::kEnterMaintenance;
+using testing::kLeaveMaintenance;
+using testing::kRefused;
+using testing::kWriteHostList;
+using testing::RefusedText;
 using testing::LogCommandsTest;
 
-constexpr uint16_t kRefused = 0xFFF1;
-constexpr uint32_t kEnterDrive = 0x72, kLeaveDrive = 0x73, kEnterOld = 0x0C, kLeaveOld = 0x0D, kSettle = 0x12;
-constexpr uint32_t kRemoveHost = 0x10010004, kWriteHostList = 0x10010003;
+constexpr uint32_t kEnterOld = 0x0C, kLeaveOld = 0x0D, kSettle = 0x12;
+constexpr uint32_t kRemoveHost = 0x10010004;
 
-std::string RefusedText() { return LibraryErrorText(ctrlaccess::MakeResult(ctrlaccess::LAYER_CONTROLLER, kRefused)).value(); }
 
 // One logical drive 1 on disk 0:0 with host drive 1, `extra` lines added to the host section.
 std::string OneHostDrive(const std::string& sample, const std::string& extra = {}) {
@@ -84,13 +88,13 @@ TEST_F(LogCommandsTest, RemoveAsksM3007AndUsesDriveMaintenanceFromX23) {
     ClearJournal();
     Send(ID_HOST_DRIVE_REMOVE);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3007")});
-    EXPECT_TRUE(Requests(kEnterDrive).empty()) << "No removes nothing";
+    EXPECT_TRUE(Requests(kEnterMaintenance).empty()) << "No removes nothing";
     boxes_.Clear();
     boxes_.Answer(IDYES);
     Send(ID_HOST_DRIVE_REMOVE);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3007")});
-    EXPECT_EQ(Requests(kEnterDrive).size(), 1u);
-    EXPECT_EQ(Requests(kLeaveDrive).size(), 1u);
+    EXPECT_EQ(Requests(kEnterMaintenance).size(), 1u);
+    EXPECT_EQ(Requests(kLeaveMaintenance).size(), 1u);
     EXPECT_TRUE(Requests(kEnterOld).empty());
     EXPECT_FALSE(InMaintenance());
     EXPECT_LT(SelectedController->FindHostDrive(1), 0);
@@ -135,7 +139,7 @@ TEST_F(LogCommandsTest, RemoveBelowX23SettlesTheOtherDrivesAndStopsOnAFailure) {
     SelectNode("Host Drive 1");
     Send(ID_HOST_DRIVE_REMOVE);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3007")});
-    EXPECT_TRUE(Requests(kEnterDrive).empty());
+    EXPECT_TRUE(Requests(kEnterMaintenance).empty());
     EXPECT_EQ(Requests(kEnterOld).size(), 1u);
     const auto settle = Requests(kSettle);
     ASSERT_EQ(settle.size(), 1u) << "only the drive of the host drive that stays";
@@ -151,7 +155,7 @@ TEST_F(LogCommandsTest, ADriveMountedByItsOwnerIsNeitherRemovedNorChanged) {
     ClearJournal();
     Send(ID_HOST_DRIVE_REMOVE);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M5066")});
-    EXPECT_TRUE(Requests(kEnterDrive).empty());
+    EXPECT_TRUE(Requests(kEnterMaintenance).empty());
     boxes_.Clear();
     dialogs_.Expect([](CDialog& d) {
         d.CheckDlgButton(IDC_WRITE_BACK, 0);

@@ -9,19 +9,20 @@
 #include "guiconsole/device_fields.h"
 #include "guiconsole/disk_initialisation.h"
 #include "guiconsole/tests/log_fixture.h"
+#include "guiconsole/tests/journal_requests.h"
 #include "model/abs_codes.h"
 
 namespace guiconsole {
 namespace {
 
+using testing::kBuildDrive;
+using testing::kFailed;
+using testing::kWriteParameters;
 using Failure = NewDiskPreparation::Failure;
 
 // Device indices of the "empty" sample: disks 0:0 and 1:0 (index 6 is the controller's own id).
 constexpr int32_t kDisk00 = 0;
 constexpr int32_t kDisk10 = 7;
-constexpr uint16_t kFailed = 0x0F;
-constexpr uint32_t kBuildDrive = 0x0E;
-constexpr uint32_t kWriteParameters = 0x20000002;
 constexpr uint32_t kDeinitialise = 0x20000008;
 
 class NewDiskPreparationTest : public testing::LogDocTest {

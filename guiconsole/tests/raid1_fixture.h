@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "guiconsole/drive_by_number.h"
+#include "guiconsole/tests/journal_requests.h"
 #include "guiconsole/tests/phys_commands_fixture.h"
 
 namespace guiconsole::testing {
@@ -21,9 +22,6 @@ struct CommandTestTools : PhysCommandsTest {
 inline const std::pair<std::string, std::string> kThreeWayMissing{"next = 6\nchain_count = 2", "next = 6\nchain_count = 3"};
 // RAID-1 drive 5 counting two members of which only itself is left; 6 a free drive.
 inline const std::pair<std::string, std::string> kTwoWayMissing{"next = 6\nchain_count = 2", "chain_count = 2"};
-
-inline constexpr uint32_t kBeginChange = 0x20026, kEndChange = 0x20027, kEnterMaintenance = 0x72,
-                          kLeaveMaintenance = 0x73, kRemoveFailedMembers = 0x9;
 
 // The firmware requests since the journal was cleared whose sub-opcodes are among `wanted`,
 // in the order they were sent.

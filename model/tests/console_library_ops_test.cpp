@@ -16,8 +16,8 @@ namespace {
 
 using ctrlaccess::ResultCode;
 
-constexpr ResultCode kRefused = 0x0100FFF1;
-constexpr int32_t kFreeNumber = 9;
+constexpr ResultCode kOpRefused = 0x0100FFF1;
+constexpr int32_t kFreeLogicalNumber = 9;
 
 class ConsoleLibraryOps : public ScriptedFixture {
 protected:
@@ -27,7 +27,7 @@ protected:
         script.firmwareBuild = firmwareBuild;
         ScriptedController c = BuildController(script);
         c.answers[Firmware(0x12)] = [failing](const ScriptedRequest& r, std::span<uint8_t>, uint32_t&) -> ResultCode {
-            return int32_t(r.address) == failing ? kRefused : 0;
+            return int32_t(r.address) == failing ? kOpRefused : 0;
         };
         c.answers[Firmware(0x23)] = [](const ScriptedRequest&, std::span<uint8_t> data, uint32_t&) -> ResultCode {
             for (size_t i = 4; i < 8 && i < data.size(); ++i) data[i] = 1;
@@ -40,7 +40,7 @@ protected:
         InstallControllers({c});
         ctl_ = std::make_unique<CController>(0, 0, HostInfoBlock{});
         ASSERT_EQ(ctl_->status, 0u);
-        ctl_->builders.emplace_back(0, kFreeNumber, ctl_.get());
+        ctl_->builders.emplace_back(0, kFreeLogicalNumber, ctl_.get());
         ScriptedTransport::ClearLog();
     }
     CLogicalDrive& AddLogical(uint16_t number, int32_t disk = -1) {
@@ -100,7 +100,7 @@ TEST_F(ConsoleLibraryOps, AFailedDriveCommandIsKeptButTheWalkGoesOn) {
     Use(0x021E0105, 4);
     BuildTree();
     EXPECT_FALSE(ctl_->PrepareHostDriveForMaintenance(ctl_->hostDrives[0]));
-    EXPECT_EQ(ctl_->status, kRefused) << "the first failure, not the last command's success";
+    EXPECT_EQ(ctl_->status, kOpRefused) << "the first failure, not the last command's success";
     EXPECT_EQ(DriveCommands(), (std::vector<uint32_t>{3, 4, 5})) << "the third is still sent";
 }
 

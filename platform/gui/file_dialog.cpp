@@ -8,12 +8,12 @@
 #include "platform/gui/wnd.h"
 
 namespace {
-FileDialogScript* g_script = nullptr;
+FileDialogScript* g_fileDialogScript = nullptr;
 }
 
-FileDialogScript::FileDialogScript() : previous_(g_script) { g_script = this; }
-FileDialogScript::~FileDialogScript() { g_script = previous_; }
-FileDialogScript* FileDialogScript::Active() { return g_script; }
+FileDialogScript::FileDialogScript() : previous_(g_fileDialogScript) { g_fileDialogScript = this; }
+FileDialogScript::~FileDialogScript() { g_fileDialogScript = previous_; }
+FileDialogScript* FileDialogScript::Active() { return g_fileDialogScript; }
 
 std::optional<std::string> FileDialogScript::Take(const CFileDialog& d) {
     requests_.push_back({d.IsOpenDialog(), d.Filter(), d.DefaultExt(), d.InitialName(), d.Title()});

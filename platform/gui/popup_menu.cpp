@@ -9,7 +9,7 @@
 
 namespace {
 
-PopupMenuScript* g_script = nullptr;
+PopupMenuScript* g_popupScript = nullptr;
 
 std::string WithoutMnemonic(const char* text) {
     std::string s = text ? text : "";
@@ -35,9 +35,9 @@ std::vector<PopupItemState> StatesOf(const MenuItemResource& popup, CMDIFrameWnd
 
 }  // namespace
 
-PopupMenuScript::PopupMenuScript() : previous_(g_script) { g_script = this; }
-PopupMenuScript::~PopupMenuScript() { g_script = previous_; }
-PopupMenuScript* PopupMenuScript::Active() { return g_script; }
+PopupMenuScript::PopupMenuScript() : previous_(g_popupScript) { g_popupScript = this; }
+PopupMenuScript::~PopupMenuScript() { g_popupScript = previous_; }
+PopupMenuScript* PopupMenuScript::Active() { return g_popupScript; }
 
 UINT PopupMenuScript::Take(std::vector<PopupItemState> items) {
     shown_.push_back(std::move(items));

@@ -43,7 +43,7 @@ private:
     unsigned seconds_;
 };
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool g_deadlineRegistered = [] {
     const char* value = std::getenv("RAIDSUITE_TEST_CASE_TIMEOUT");
     const long seconds = value ? std::strtol(value, nullptr, 10) : 0;
     if (seconds <= 0) return false;

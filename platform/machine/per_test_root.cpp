@@ -51,7 +51,7 @@ private:
     bool hadPrevious_ = false;
 };
 
-[[maybe_unused]] const bool registered = [] {
+[[maybe_unused]] const bool g_rootRegistered = [] {
     ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestRoot);
     return true;
 }();

@@ -13,6 +13,7 @@
 #include "platform/mail/outbox.h"
 #include "platform/machine/machine_root.h"
 #include "platform/os/os_info.h"
+#include "platform/machine/ascii_case.h"
 
 namespace platform::mail {
 
@@ -25,13 +26,6 @@ std::mutex g_sessionMutex;
 std::set<LHANDLE> g_sessions;
 LHANDLE g_nextSession = 1;
 std::atomic<unsigned> g_mailSequence{0};
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    return out;
-}
 
 bool OpenSession(LHANDLE session) {
     std::lock_guard lock(g_sessionMutex);
@@ -105,7 +99,7 @@ struct MapiLibrary {
 };
 
 MapiLibrary* LoadMapiLibrary(std::string_view name) {
-    if (Lower(name) != "mapi32.dll") return nullptr;
+    if (platform::machine::AsciiLower(name) != "mapi32.dll") return nullptr;
     MailConfig config = LoadMailConfig();
     if (config.libraryMissing) return nullptr;
     return new MapiLibrary{std::move(config)};
@@ -137,7 +131,7 @@ ULONG MAPILogoff(LHANDLE session, uintptr_t, ULONG, ULONG) {
 }
 
 std::string MailAddressOf(std::string_view name) {
-    if (Lower(name.substr(0, 5)) == "smtp:") name.remove_prefix(5);
+    if (platform::machine::AsciiLower(name.substr(0, 5)) == "smtp:") name.remove_prefix(5);
     if (name.empty() || name.size() > kMaxAddressBytes) return {};
     for (unsigned char c : name)
         if (c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == ',') return {};

@@ -10,19 +10,13 @@
 
 #include "platform/machine/file_lock.h"
 #include "platform/machine/machine_root.h"
+#include "platform/machine/ascii_case.h"
 
 namespace platform::messenger {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return out;
-}
 
 std::string Escape(std::string_view s) {
     static const char hex[] = "0123456789abcdef";
@@ -71,7 +65,7 @@ bool ValidName(std::string_view name) {
 }
 
 fs::path InboxPath(std::string_view recipient) {
-    return platform::machine::MachinePath("messages") / (Lower(recipient) + ".inbox");
+    return platform::machine::MachinePath("messages") / (platform::machine::AsciiLower(recipient) + ".inbox");
 }
 
 std::string FormatInboxLine(const NetMessage& m) {

@@ -8,6 +8,7 @@
 #include "platform/machine/machine_root.h"
 #include "platform/machine/settings_line.h"
 #include "platform/os/os_info.h"
+#include "platform/machine/ascii_case.h"
 
 namespace platform::messenger {
 
@@ -15,13 +16,6 @@ namespace {
 
 constexpr size_t kMaxConfBytes = 64 * 1024;
 constexpr NetStatus ERROR_BAD_NETPATH = 53;
-
-std::string Lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c + 32);
-    return out;
-}
 
 struct Switches {
     bool libraryMissing = false;
@@ -45,13 +39,13 @@ std::optional<Switches> ParseSwitches(std::string_view text, std::string& why) {
     for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         const auto [key, value] = platform::machine::SplitFirstWord(line);
-        if (auto twice = seen.Repeated(std::string(key) + ' ' + Lower(value), lines.Line())) {
+        if (auto twice = seen.Repeated(std::string(key) + ' ' + platform::machine::AsciiLower(value), lines.Line())) {
             why = lines.Where() + *twice;
             return std::nullopt;
         }
         if (key == "missing" && value == "library") s.libraryMissing = true;
         else if (key == "missing" && value == "function") s.functionMissing = true;
-        else if (key == "unknown" && ValidName(value)) s.unknown.insert(Lower(value));
+        else if (key == "unknown" && ValidName(value)) s.unknown.insert(platform::machine::AsciiLower(value));
         else {
             why = lines.Where() + "expected 'missing library', 'missing function' or 'unknown NAME'";
             return std::nullopt;
@@ -98,7 +92,7 @@ struct MessengerLibrary {
 };
 
 MessengerLibrary* LoadMessengerLibrary(std::string_view name) {
-    if (Lower(name) != "netapi32.dll") return nullptr;
+    if (platform::machine::AsciiLower(name) != "netapi32.dll") return nullptr;
     const Switches s = ReadSwitches();
     if (s.libraryMissing) return nullptr;
     return new MessengerLibrary{s.functionMissing};
@@ -116,12 +110,13 @@ NetStatus NetMessageBufferSendBuffer(const char16_t* servername, const char16_t*
     if (!msgname || !buf || buflen == 0 || buflen % 2 != 0 || buflen > 2 * kMaxMessageBytes) return ERROR_INVALID_PARAMETER;
     const std::string computer = platform::os::GetComputerName();
     std::u16string server, recipient, from;
-    if (servername && (!NameOf(servername, kMaxNameChars, server) || Lower(FromUtf16(server)) != Lower(computer)))
+    if (servername && (!NameOf(servername, kMaxNameChars, server) ||
+                       platform::machine::AsciiLower(FromUtf16(server)) != platform::machine::AsciiLower(computer)))
         return ERROR_BAD_NETPATH;
     if (!NameOf(msgname, kMaxNameChars, recipient)) return NERR_NameNotFound;
     if (fromname && !NameOf(fromname, kMaxNameChars, from)) return ERROR_INVALID_PARAMETER;
     const std::string to = FromUtf16(recipient);
-    if (!ValidName(to) || ReadSwitches().unknown.count(Lower(to))) return NERR_NameNotFound;
+    if (!ValidName(to) || ReadSwitches().unknown.count(platform::machine::AsciiLower(to))) return NERR_NameNotFound;
     std::u16string text;
     for (uint32_t i = 0; i < buflen; i += 2) text += char16_t(buf[i] | (buf[i + 1] << 8));
     return AppendToInbox(to, fromname ? FromUtf16(from) : computer, FromUtf16(text), buflen);

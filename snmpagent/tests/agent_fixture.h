@@ -15,6 +15,10 @@
 
 namespace kestrin_testing {
 
+// Sub-opcodes of the writes that SETs send, as the firmware journal records them.
+inline constexpr uint32_t kWriteHostDriveList = 0x10010003;
+inline constexpr uint32_t kWriteDeviceParameters = 0x20000002;
+
 using namespace snmpagent;
 
 using Binding = std::pair<CMibOid, CMibValue>;

@@ -13,8 +13,6 @@ using namespace snmpagent;
 namespace kestrin_testing {
 namespace {
 
-constexpr uint32_t kWriteHostDriveList = 0x10010003;
-constexpr uint32_t kWriteDeviceParameters = 0x20000002;
 constexpr uint32_t kWriteArrayName = 0x10000013;
 constexpr uint16_t kFirmwareRefusal = 6;
 

@@ -20,8 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr uint32_t kWriteHostDriveList = 0x10010003;
-constexpr uint32_t kWriteDeviceParameters = 0x20000002;
 
 model::CController& FirstController(CSnmpAgent& agent) { return agent.mib.host->controllers.front(); }
 

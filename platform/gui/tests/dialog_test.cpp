@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr UINT kDialog = 300;
+constexpr UINT kDialogId = 300;
 constexpr UINT kSeconds = 1001;
 constexpr UINT kName = 1002;
 constexpr UINT kEnabled = 1003;
@@ -18,7 +18,7 @@ constexpr UINT kSize = 1006;
 
 class RefreshDialog : public CDialog {
 public:
-    RefreshDialog() : CDialog(kDialog) {}
+    RefreshDialog() : CDialog(kDialogId) {}
     BOOL OnInitDialog() override {
         for (const char* s : {"16", "32", "64"}) AddItemString(kSize, s);
         return CDialog::OnInitDialog();
@@ -43,7 +43,7 @@ class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         guitest::EnsureApplication();
-        static const DialogResource dialogs[] = {{kDialog,
+        static const DialogResource dialogs[] = {{kDialogId,
                                                   "Refresh Settings",
                                                   {{ControlKind::Label, 0, "&Refresh time [s]:"},
                                                    {ControlKind::Edit, kSeconds},
@@ -135,11 +135,11 @@ TEST_F(DialogTest, CancelKeepsTheMembersAndALeftOpenDialogEndsAsCancel) {
 
     driver_.Expect([](CDialog&) {});
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_EQ(driver_.LeftOpen(), (std::vector<UINT>{kDialog}));
+    EXPECT_EQ(driver_.LeftOpen(), (std::vector<UINT>{kDialogId}));
 
     // A dialog nobody expected does not wait for a user.
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_EQ(driver_.Unexpected(), (std::vector<UINT>{kDialog}));
+    EXPECT_EQ(driver_.Unexpected(), (std::vector<UINT>{kDialogId}));
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 

@@ -15,7 +15,7 @@ constexpr UINT kForm = 310;
 constexpr UINT kList = 1;
 constexpr UINT kFirst = 2;
 constexpr UINT kSecond = 3;
-constexpr UINT kDialog = 311;
+constexpr UINT kFormDialog = 311;
 constexpr UINT kName = 4;
 constexpr UINT kSecret = 5;
 
@@ -35,7 +35,7 @@ protected:
         guitest::EnsureApplication();
         static const DialogResource dialogs[] = {
             {kForm, "", {{ControlKind::ListReport, kList}, {ControlKind::Button, kFirst, "&Load"}, {ControlKind::Button, kSecond, "Save &As"}}},
-            {kDialog,
+            {kFormDialog,
              "Login",
              {{ControlKind::Label, 0, "Name:"},
               {ControlKind::Edit, kName},
@@ -85,7 +85,7 @@ TEST_F(FormAndEditTest, FormButtonsAreCommandsAndItsListTakesAListControl) {
 
 TEST_F(FormAndEditTest, EditLimitsAndMaskedInput) {
     DialogDriver driver;
-    CDialog dialog(kDialog);
+    CDialog dialog(kFormDialog);
     driver.Expect([](CDialog& d) {
         EXPECT_TRUE(LimitEditText(d, kName, 3));
         EXPECT_TRUE(SetEditPassword(d, kSecret));

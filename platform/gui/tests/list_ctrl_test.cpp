@@ -10,14 +10,14 @@
 
 namespace {
 
-constexpr UINT kDialog = 310;
+constexpr UINT kListDialog = 310;
 constexpr UINT kReport = 1162;
 constexpr UINT kIcons = 1167;
 constexpr UINT kImages = 9100;
 
 class ListDialog : public CDialog {
 public:
-    ListDialog() : CDialog(kDialog) {}
+    ListDialog() : CDialog(kListDialog) {}
     BOOL OnInitDialog() override {
         CDialog::OnInitDialog();
         images.Create(kImages, 16, 16);
@@ -55,7 +55,7 @@ protected:
         static const std::vector<uint8_t> png = guitest::EncodePng(32, 16, pixels);
         static const BitmapResource bitmaps[] = {{kImages, std::span<const uint8_t>(png)}};
         resources::RegisterBitmaps(bitmaps);
-        static const DialogResource dialogs[] = {{kDialog,
+        static const DialogResource dialogs[] = {{kListDialog,
                                                   "New Host Drive",
                                                   {{ControlKind::ListReport, kReport},
                                                    {ControlKind::ListIcon, kIcons, "", false, 0, true},
@@ -96,7 +96,7 @@ TEST_F(ListCtrlTest, AMissingImageBitmapOrControlFails) {
     CImageList none;
     EXPECT_FALSE(none.Create(4242, 16, 16));
     EXPECT_FALSE(none.Create(kImages, 0, 16));
-    CDialog dialog(kDialog);
+    CDialog dialog(kListDialog);
     driver_.Expect([](CDialog& d) {
         CListCtrl list;
         EXPECT_FALSE(list.Attach(d, IDOK)) << "a button is no list";

@@ -16,13 +16,13 @@
 
 namespace {
 
-constexpr UINT kDialog = 310;
+constexpr UINT kNotifierDialog = 310;
 constexpr UINT kNames = 1011;
 
 TEST(EditComboTest, EditTextIsTheControlTextAndItemsAreTheProgramsToAdd) {
     guitest::EnsureApplication();
     static const DialogResource dialogs[] = {
-        {kDialog, "Names", {{ControlKind::EditCombo, kNames}, {ControlKind::Button, IDOK, "OK"}}}};
+        {kNotifierDialog, "Names", {{ControlKind::EditCombo, kNames}, {ControlKind::Button, IDOK, "OK"}}}};
     resources::RegisterDialogs(dialogs);
     DialogDriver driver;
     std::string seen;
@@ -37,7 +37,7 @@ TEST(EditComboTest, EditTextIsTheControlTextAndItemsAreTheProgramsToAdd) {
         EXPECT_EQ(d.GetDlgItemText(kNames), "");
         DialogDriver::PressOK(d);
     });
-    CDialog dialog(kDialog);
+    CDialog dialog(kNotifierDialog);
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(seen, "typed");
     EXPECT_EQ(count, 1) << "setting the edit text must not add an item";
