@@ -9,6 +9,11 @@
 
 namespace model {
 
+// The kind words of the logical drives a builder creates.
+inline constexpr uint16_t BUILD_KIND_DISK = 0;
+inline constexpr uint16_t BUILD_KIND_STRIPE = 16;
+inline constexpr uint16_t BUILD_KIND_CHAIN = 32;
+
 class CController;
 
 class CDriveBuilder {

@@ -15,12 +15,12 @@ constexpr uint8_t kOlderAllocation = 0x04;
 constexpr uint8_t kDoNotMove = 0x40;
 constexpr uint8_t kKeptBits = 0xB0;  // Ctrl-G, setup from flash, CD-ROM boot
 
-const DialogItem kItems[] = {
+const DialogItem kAdvancedItems[] = {
     {"&Shrink BIOS after POST ...... (%s)", 0},
     {"&BIOS RAM allocation method .. (%s)", 1},
     {"&DPMEM mapping ............... (%s)", 2},
 };
-const MenuTemplate kMenu{20, 5, 0, " Advanced Settings ", nullptr, kItems};
+const MenuTemplate kAdvancedMenu{20, 5, 0, " Advanced Settings ", nullptr, kAdvancedItems};
 const DialogItem kShrinkItems[] = {{"Off", 0}, {"On", 1}, {"Auto", 2}};
 const DialogItem kAllocationItems[] = {{"Auto", 0}, {"Older", 1}};
 const DialogItem kMappingItems[] = {{"Move below 1MB", 0}, {"Do not move", 1}};
@@ -64,7 +64,7 @@ bool AdvancedSettings(model::CController& c) {
     bool changed = false;
     int selected = 0;
     for (;;) {
-        CConMenu menu(kMenu, true);
+        CConMenu menu(kAdvancedMenu, true);
         menu.SetItemText(0, kShrinkItems[v.shrink].text);
         menu.SetItemText(1, kAllocationItems[v.older].text);
         menu.SetItemText(2, kMappingItems[v.doNotMove].text);

@@ -18,24 +18,18 @@
 #include "textconsole/screens/hot_plug_screens.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
+#include "model/hot_plug.h"
 
 namespace textconsole::screens {
 namespace {
 
 constexpr auto kStartPause = std::chrono::milliseconds(100);
-constexpr int kFormatOld = 1;
-constexpr int kFormatNew = 2;
 
 const DialogItem kExpandItems[] = {
     {"&Use free Logical Drive space", 0}, {"&Change RAID type", 1}, {"&Add hard disk to array", 2}};
 const MenuTemplate kExpandMenu{10, 3, 0, " Expand ", nullptr, kExpandItems};
 const DialogItem kTypeItems[] = {{"  RAID &0   ", 0}, {"  RAID &4   ", 4}, {"  RAID &5   ", 5}};
 const MenuTemplate kTypeMenu{0, 0, 0, "Choose Type", nullptr, kTypeItems};
-
-model::CArrayDrive* ArrayNumbered(model::CController& c, int number) {
-    const int i = c.FindArrayDrive(static_cast<uint16_t>(number));
-    return i < 0 ? nullptr : &c.arrayDrives[static_cast<size_t>(i)];
-}
 
 bool AlreadyActive(ctrlaccess::ResultCode rc) {
     return rc == ctrlaccess::MakeResult(ctrlaccess::LAYER_ABSTRACTION, model::ABS_ALREADY_ACTIVE);
@@ -250,7 +244,7 @@ bool AddDisksToArray(model::CController& c, int arrayIndex) {
     size_t parts = a->logicalIndices.size();
     if (level == 5 && parts > 1) --parts;
     const uint32_t minimum = parts == 0 ? 0 : static_cast<uint32_t>(a->record.capacity() / parts);
-    const int format = a->HasOldDiskFormat() ? kFormatOld : kFormatNew;
+    const int format = a->HasOldDiskFormat() ? model::DISK_FORMAT_OLD : model::DISK_FORMAT_NEW;
     std::vector<int> disks;
     if (!SelectDisks(c, disks, minimum, format) || disks.empty() || !Ask("M3028")) return false;
     std::vector<int> made;

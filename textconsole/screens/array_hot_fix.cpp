@@ -12,11 +12,11 @@
 #include "textconsole/screens/hot_plug_screens.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
+#include "model/firmware_builds.h"
 
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kOldFormatBuild = 0x20FFFF;
 
 const DialogItem kHotFixTypeItems[] = {{" P&rivate Hot Fix ", 0}, {" P&ool Hot Fix ", 1}};
 const MenuTemplate kHotFixTypeMenu{0, 0, 0, "Choose Type", nullptr, kHotFixTypeItems};
@@ -82,7 +82,7 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
         return false;
     }
     bool pool = false;
-    if (FirstHostIsCluster(c, *a) || (FirmwareBuild(c) > kOldFormatBuild && a->HasOldDiskFormat())) {
+    if (FirstHostIsCluster(c, *a) || (FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && a->HasOldDiskFormat())) {
         pool = false;
     } else if (mode == 0) {
         CConMenu menu(kHotFixTypeMenu, false);

@@ -10,12 +10,12 @@
 #include "textconsole/screens/controller_config.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
+#include "model/firmware_builds.h"
 
 namespace textconsole::screens {
 
 namespace {
 
-constexpr uint32_t kOldFormatBuild = 0x20FFFF;
 
 const DialogItem kMenuItems[] = {
     {"&Change Drive Name", 0},      {"E&xpand Array Drive", 1},     {"&Add RAID 1 Component", 2},
@@ -140,7 +140,7 @@ bool PoolAccess(model::CController& c, const MenuDrive& d) {
     const bool on = (a ? a->poolAccess : m->poolAccess) != 0;
     int value = on ? 1 : 0;
     if (!RunSimpleMenu(kPoolMenu, value) || (value == 1) == on) return false;
-    if (value == 1 && FirmwareBuild(c) > kOldFormatBuild && (a ? a->HasOldDiskFormat() : m->HasOldDiskFormat())) {
+    if (value == 1 && FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && (a ? a->HasOldDiskFormat() : m->HasOldDiskFormat())) {
         ShowMessage(Message("M4057", a ? "Array" : "RAID-1"));
         return false;
     }

@@ -12,18 +12,12 @@
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
+#include "model/hot_plug.h"
 
 namespace textconsole::screens {
 namespace {
 
 constexpr uint32_t kDetectValue = 2;
-constexpr int kFormatOld = 1;
-constexpr int kFormatNew = 2;
-
-model::CArrayDrive* ArrayNumbered(model::CController& c, int number) {
-    const int i = c.FindArrayDrive(static_cast<uint16_t>(number));
-    return i < 0 ? nullptr : &c.arrayDrives[static_cast<size_t>(i)];
-}
 
 bool IsPrivateHotFix(const model::CLogicalDrive& ld) { return ld.tableFlags[2] != 0; }
 
@@ -83,7 +77,7 @@ bool AddPrivateHotFix(model::CController& c, int arrayNumber, int channel, int i
     model::HotPlugAddRecord record;
     record.channel = channel;
     record.targetId = id;
-    record.value = a && a->HasOldDiskFormat() ? kFormatOld : kFormatNew;
+    record.value = a && a->HasOldDiskFormat() ? model::DISK_FORMAT_OLD : model::DISK_FORMAT_NEW;
     record.rescan = true;
     if (!Busy([&] { return c.HotPlugAddDisk(record); })) {
         ErrorBox(c.status);

@@ -59,8 +59,6 @@ const std::array<DialogItem, kCacheValueCount> kItems = [] {
     return items;
 }();
 const MenuTemplate kMenu{25, 3, 0, " Advanced Cache Settings ", nullptr, kItems};
-const DialogItem kOffOn[] = {{"Off", 0}, {"On", 1}};
-const MenuTemplate kOffOnMenu{0, 0, 0, nullptr, nullptr, kOffOn};
 
 bool Defaults(model::CController& c, CacheValues& values) {
     model::CacheSettingsRecord record;
@@ -156,7 +154,7 @@ bool AdvancedCacheSettings(model::CController& c) {
     for (;;) {
         CConMenu menu(kMenu, true);
         for (size_t i = 0; i < kCacheValueCount; ++i) {
-            if (i < kFlagCount) menu.SetItemText(static_cast<int>(i), kOffOn[values[i] != 0].text);
+            if (i < kFlagCount) menu.SetItemText(static_cast<int>(i), kOffOnItems[values[i] != 0].text);
             else menu.SetItemText(static_cast<int>(i), static_cast<long>(values[i]));
         }
         if (!menu.Open(nullptr, GetMessageText("M1025"))) {

@@ -11,8 +11,6 @@
 namespace textconsole::screens {
 namespace {
 
-const DialogItem kEnabledItems[] = {{"Disabled", 0}, {"Enabled", 1}};
-const MenuTemplate kEnabledMenu{0, 0, 0, nullptr, nullptr, kEnabledItems};
 const DialogItem kRemoveItems[] = {{"&SAF-TE Configuration", 0}, {"&Non-Intell. Enclosure Configuration", 1}};
 const MenuTemplate kRemoveMenu{0, 0, 0, " Remove Configuration ", nullptr, kRemoveItems};
 

@@ -36,7 +36,6 @@ const DialogItem kLines[] = {
     {"             SCSI-ID ....... (%s)", 0},
 };
 
-const DialogItem kOffOn[] = {{"Off", 0}, {"On", 1}};
 const DialogItem kDisabledEnabled[] = {{"Disabled", 0}, {"Enabled", 1}};
 const DialogItem kBiosItems[] = {{"Enabled", 1}, {"Disabled", 3}, {"Removed", 0}};
 const DialogItem kWarningItems[] = {{"All messages", 0}, {"Fatal errors", 1}};
@@ -93,8 +92,8 @@ void ChooseLine(const model::CController& c, Edit& e, int line) {
         e.changed = e.changed || marks;
     };
     switch (line) {
-        case kCache: basic(Choose(kOffOn, v.cache), false); return;
-        case kDelayed: basic(Choose(kOffOn, v.delayedWrite), false); return;
+        case kCache: basic(Choose(kOffOnItems, v.cache), false); return;
+        case kDelayed: basic(Choose(kOffOnItems, v.delayedWrite), false); return;
         case kBios: basic(ChooseBios(c, v.biosMode), true); return;
         case kWarning: basic(Choose(kWarningItems, v.warningLevel), true); return;
         case kDrives: basic(Choose(kDrivesItems, v.biosDrives), true); return;
@@ -105,18 +104,18 @@ void ChooseLine(const model::CController& c, Edit& e, int line) {
             e.bios = true;
             return;
         case kCtrlG:
-            if (!Choose(kOffOn, v.ctrlG)) return;
+            if (!Choose(kOffOnItems, v.ctrlG)) return;
             if (v.ctrlG == 1) v.setupFromFlash = 1;
             e.bios = true;
             return;
         case kCdRom: e.bios = Choose(kDisabledEnabled, v.cdRomBoot) || e.bios; return;
         case kHalt:
             if (build < kHaltOptionFrom) ShowMessage(GetMessageText("M4046"));
-            else e.bios = Choose(kOffOn, v.haltOnMessages) || e.bios;
+            else e.bios = Choose(kOffOnItems, v.haltOnMessages) || e.bios;
             return;
         case kImmediate:
             if (build < kImmediateStartFrom) ShowMessage(Message("M4047", 28, 0));
-            else basic(Choose(kOffOn, v.immediateStart), false);
+            else basic(Choose(kOffOnItems, v.immediateStart), false);
             return;
         default: break;
     }
@@ -174,17 +173,17 @@ bool Leave(model::CController& c, const Edit& e) {
 
 void FillLines(const model::CController& c, CConSettingsList& list, const Edit& e) {
     const ControllerSettingsValues& v = e.v;
-    list.SetLine(kCache, TextOf(kOffOn, v.cache));
-    list.SetLine(kDelayed, TextOf(kOffOn, v.delayedWrite));
+    list.SetLine(kCache, TextOf(kOffOnItems, v.cache));
+    list.SetLine(kDelayed, TextOf(kOffOnItems, v.delayedWrite));
     list.SetLine(kBios, BiosModeText(v.biosMode));
     list.SetLine(kWarning, TextOf(kWarningItems, v.warningLevel));
     list.SetLine(kSetup, TextOf(kDisabledEnabled, v.setupFromFlash));
-    list.SetLine(kCtrlG, TextOf(kOffOn, v.ctrlG));
+    list.SetLine(kCtrlG, TextOf(kOffOnItems, v.ctrlG));
     list.SetLine(kDrives, TextOf(kDrivesItems, v.biosDrives));
     list.SetLine(kCdRom, TextOf(kDisabledEnabled, v.cdRomBoot));
     list.SetLine(kMemory, TextOf(kMemoryItems, v.memoryTest));
-    list.SetLine(kHalt, TextOf(kOffOn, v.haltOnMessages));
-    list.SetLine(kImmediate, TextOf(kOffOn, v.immediateStart));
+    list.SetLine(kHalt, TextOf(kOffOnItems, v.haltOnMessages));
+    list.SetLine(kImmediate, TextOf(kOffOnItems, v.immediateStart));
     for (size_t k = 0; k < e.channels.size(); ++k) {
         const size_t ch = static_cast<size_t>(e.channels[k]);
         const int line = kFixedLines + 2 * static_cast<int>(k);

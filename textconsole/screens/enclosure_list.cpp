@@ -18,9 +18,9 @@ namespace {
 constexpr size_t kTextSize = 12;
 constexpr int kNameField = 11;
 constexpr uint8_t kEntryKind = 3;
-const char* const kRow[] = {"%2d   %-12s  %-12s  %-14s"};
+const char* const kEnclosureRow[] = {"%2d   %-12s  %-12s  %-14s"};
 const ListTemplate kList{0, 0, 0, 1, 63, -1, " Select Enclosure ", " ENTER: Select, F4: Edit Vendor/Name ",
-                         "No.  Vendor        Name          Status", kRow};
+                         "No.  Vendor        Name          Status", kEnclosureRow};
 
 uint32_t SelectorOf(int enclosure) { return kEnclosureAll | static_cast<uint32_t>(enclosure); }
 

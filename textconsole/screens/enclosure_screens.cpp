@@ -25,8 +25,6 @@ const ListTemplate kSlotList{0, 0, 0, 1, 75, -1, " Enclosure Slots ", nullptr,
 const char* const kDiskRow[] = {"%s"};
 const ListTemplate kDiskList{0, 0, 0, 1, 67, -1, " Select Disk ", " ENTER: Select Disk ",
                              "Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive", kDiskRow};
-const DialogItem kOffOnItems[] = {{"Off", 0}, {"On", 1}};
-const MenuTemplate kOffOnMenu{0, 0, 0, nullptr, nullptr, kOffOnItems};
 
 const char* Key(const char* key) { return GetMessageText(key); }
 

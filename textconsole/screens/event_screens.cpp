@@ -30,7 +30,6 @@ constexpr Column kColumns[kEventColumns] = {
 constexpr size_t kTextBuffer = 512;
 constexpr size_t kWrapWidth = 50;
 constexpr int kMinRows = 3;
-const char* const kRow[] = {"%s"};
 const char* const kMemoryTypes[] = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
 
 std::string Cut(std::string text, size_t size) {
@@ -78,7 +77,7 @@ std::unique_ptr<CConList> OpenList(const EventTable& t) {
     const std::vector<std::string> rows = EventRows(t, width);
     const int height = std::clamp(static_cast<int>(rows.size()), kMinRows, std::max(kMinRows, ScreenHeight - 5));
     const std::string header = EventHeader(t, width);
-    const ListTemplate tmpl{1, 3, 0, 1, width, height, " Controller Events ", nullptr, nullptr, kRow};
+    const ListTemplate tmpl{1, 3, 0, 1, width, height, " Controller Events ", nullptr, nullptr, kTextRow};
     auto list = std::make_unique<CConList>(tmpl, static_cast<int>(rows.size()), true);
     for (size_t i = 0; i < rows.size(); ++i) list->SetLine(static_cast<int>(i), rows[i]);
     const std::string hint = "\x18\x19: scroll, F8: clear, F2: save + clear";

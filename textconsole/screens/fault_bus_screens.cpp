@@ -25,10 +25,6 @@ constexpr uint32_t kSwapModulo = 100000;
 constexpr int kIdsShown = 8;
 
 const char* const kValueTexts[] = {"Disabled", "Enabled", "Not available", "Not installed"};
-const DialogItem kEnabledItems[] = {{"Disabled", 0}, {"Enabled", 1}};
-const MenuTemplate kEnabledMenu{0, 0, 0, nullptr, nullptr, kEnabledItems};
-const DialogItem kOffOnItems[] = {{"Off", 0}, {"On", 1}};
-const MenuTemplate kOffOnMenu{0, 0, 0, nullptr, nullptr, kOffOnItems};
 
 const DialogItem kMainItems[] = {
     {"&Change Settings    ", 0}, {"&View Channel States    ", 1}, {"&Perform LED Tests    ", 2}};

@@ -35,9 +35,9 @@ constexpr uint32_t kClusterLimit = 0x1CFFFF;
 constexpr uint32_t kNewSeriesFrom = 0x1F0000;
 constexpr int kMinimumBuildNumber = 73;
 
-const char* const kRow[] = {"%-12s   %-15s Firmware  %2d.%02d.%02d-%c%03X"};
+const char* const kFirmwareRow[] = {"%-12s   %-15s Firmware  %2d.%02d.%02d-%c%03X"};
 const ListTemplate kFileList{3, 8, 0, 1, 63, -1, " Select Firmware File ", nullptr,
-                             "Name           Description                Version", kRow};
+                             "Name           Description                Version", kFirmwareRow};
 
 // The build number of the controller's firmware text: hex digits after the letter of its
 // last field ("2.30.05-R01A" gives 0x01A).

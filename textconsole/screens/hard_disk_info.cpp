@@ -17,9 +17,8 @@ namespace {
 
 constexpr size_t kRetriesWord = 8;
 constexpr size_t kReassignsWord = 9;
-const char* const kRow[] = {"%s"};
 const ListTemplate kDiskList{0, 1, 0, 1, 76, -1, " Hard Disk Information ", " F10: Refresh ",
-                             " Chn    ID  Vendor  Product           Sync. Retr./Reass. GrDef. Last Status", kRow};
+                             " Chn    ID  Vendor  Product           Sync. Retr./Reass. GrDef. Last Status", kTextRow};
 
 const char* OnOff(bool on) { return on ? "On" : "Off"; }
 const char* EnabledText(bool on) { return on ? "Enabled" : "Disabled"; }
@@ -94,7 +93,7 @@ std::vector<std::string> DiskDetailLines(const model::CController& c, model::CDe
 bool ShowDiskDetails(model::CController& c, int deviceIndex) {
     if (deviceIndex < 0 || static_cast<size_t>(deviceIndex) >= c.devices.size()) return true;
     const std::vector<std::string> lines = DiskDetailLines(c, c.devices[static_cast<size_t>(deviceIndex)], AdminMode);
-    const ListTemplate tmpl{3, 8, 1, 0, 50, -1, " Hard disk Information ", nullptr, nullptr, kRow};
+    const ListTemplate tmpl{3, 8, 1, 0, 50, -1, " Hard disk Information ", nullptr, nullptr, kTextRow};
     CConList list(tmpl, static_cast<int>(lines.size()), true);
     for (size_t i = 0; i < lines.size(); ++i) list.SetLine(static_cast<int>(i), lines[i]);
     if (!list.Open()) {

@@ -18,6 +18,7 @@
 #include "textconsole/screens/menu_states.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
+#include "model/drive_builder.h"
 
 namespace textconsole::screens {
 namespace {
@@ -27,9 +28,6 @@ constexpr uint32_t kNewFormatBuild = 0x210000;
 constexpr uint32_t kOldFormatQuestionBuild = 0x20FFFF;
 constexpr uint32_t kDestructiveBuild = 0x180002;
 constexpr uint32_t kClusterLevelBuild = 0x1F0000;
-constexpr uint16_t kKindChain = 32;
-constexpr uint16_t kKindStripe = 16;
-constexpr uint16_t kKindDisk = 0;
 constexpr uint8_t kDestructiveBit = 0x80;
 
 const DialogItem kTypeItems[] = {
@@ -127,7 +125,7 @@ bool AssignBuilders(const model::CController& c, size_t diskCount, size_t smalle
 // The smallest disk of a RAID-1 type: a single-disk drive whose used capacity is asked.
 bool CreateMirrorMasterDisk(model::CDriveBuilder& b, bool last) {
     uint32_t sectors = 0, copy = 0;
-    bool ok = b.Create(kKindDisk) && b.GetCapacity(sectors, copy);
+    bool ok = b.Create(model::BUILD_KIND_DISK) && b.GetCapacity(sectors, copy);
     if (ok) {
         const long fullMB = static_cast<long>(sectors / 2048);
         const long mb = AskCapacityPerDrive(fullMB);
@@ -150,7 +148,7 @@ bool CreateSingleDisks(model::CController& c, const std::vector<int>& devices, H
         b.AddDevice(devices[i]);
         const bool last = i + 1 == devices.size();
         const bool ok = IsMirrorType(type) && i == smallestAt ? CreateMirrorMasterDisk(b, last)
-                                                              : Busy([&] { return b.CreateAndName(kKindDisk, last); });
+                                                              : Busy([&] { return b.CreateAndName(model::BUILD_KIND_DISK, last); });
         if (!ok) {
             ErrorBox(b.status);
             return false;
@@ -293,7 +291,7 @@ bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriv
     newNumber = first.number;
     if (type == HostDriveType::kChaining || (type == HostDriveType::kRaid0 && !arrayStripe)) {
         for (int d : devices) first.AddDevice(d);
-        const uint16_t kind = type == HostDriveType::kChaining ? kKindChain : kKindStripe;
+        const uint16_t kind = type == HostDriveType::kChaining ? model::BUILD_KIND_CHAIN : model::BUILD_KIND_STRIPE;
         if (!Busy([&] { return first.CreateAndName(kind, true); })) {
             ErrorBox(first.status);
             return false;

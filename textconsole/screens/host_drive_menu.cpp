@@ -32,8 +32,6 @@ const DialogItem kAdvancedItems[] = {
 const MenuTemplate kExpressMenu{30, 10, 0, " Host Drive ", nullptr, kExpressItems};
 const MenuTemplate kAdvancedMenu{30, 10, 0, " Host Drive ", nullptr, kAdvancedItems};
 
-const DialogItem kOnOffItems[] = {{"Off", 0}, {"On", 1}};
-const MenuTemplate kOnOffMenu{0, 0, 0, nullptr, nullptr, kOnOffItems};
 
 model::CHostDrive* HostAt(model::CController& c, int index) { return model::ChildAt(c.hostDrives, index); }
 int IndexOfHost(const model::CController& c, int number) { return c.FindHostDrive(static_cast<uint16_t>(number)); }
@@ -173,7 +171,7 @@ void WriteBootCode(model::CController& c, int hostIndex) {
 // The On/Off menu preset to `on`; the new state when it changed.
 std::optional<bool> AskOnOff(bool on) {
     int value = on ? 1 : 0;
-    if (!RunSimpleMenu(kOnOffMenu, value)) return std::nullopt;
+    if (!RunSimpleMenu(kOffOnMenu, value)) return std::nullopt;
     return value == 1;
 }
 

@@ -27,10 +27,6 @@ const DialogItem kFcItems[] = {
     {"Disk &Write Cache ........... (%s)", 4},
     {"&Tagged Queues .............. (%s)", 5},
 };
-const DialogItem kEnabledItems[] = {{"Disabled", 0}, {"Enabled", 1}};
-const MenuTemplate kEnabledMenu{0, 0, 0, nullptr, nullptr, kEnabledItems};
-const DialogItem kOnOffItems[] = {{"Off", 0}, {"On", 1}};
-const MenuTemplate kOnOffMenu{0, 0, 0, nullptr, nullptr, kOnOffItems};
 const DialogItem kDvItems[] = {{"D&omain validation .......... (%s)", 0}};
 const MenuTemplate kDvMenu{0, 0, 0, " Advanced Disk Configuration ", nullptr, kDvItems};
 
@@ -86,7 +82,7 @@ bool AdvancedDiskConfiguration(uint32_t& flags) {
     const DialogResult r = menu.Run(0);
     if (r.value != 0 || r.ByKey()) return false;
     bool next = on;
-    if (!Toggle(kOnOffMenu, next) || next == on) return false;
+    if (!Toggle(kOffOnMenu, next) || next == on) return false;
     flags = next ? flags | kFlagDomainValidation : flags & ~kFlagDomainValidation;
     return true;
 }
@@ -185,10 +181,10 @@ bool InitializeDisk(model::CController& c, int deviceIndex) {
             case 3:
             case 4: {
                 bool on = r.value == 3 ? s.readCache : s.writeCache;
-                if (Toggle(kOnOffMenu, on)) SwitchCache(s, r.value == 4, on, fw);
+                if (Toggle(kOffOnMenu, on)) SwitchCache(s, r.value == 4, on, fw);
                 break;
             }
-            case 5: Toggle(kOnOffMenu, s.taggedQueues); break;
+            case 5: Toggle(kOffOnMenu, s.taggedQueues); break;
             default: break;
         }
     }
@@ -231,7 +227,7 @@ bool InitializeFcDisk(model::CController& c, int deviceIndex) {
         if (r.value < 0 || r.ByKey()) break;
         selected = r.value;
         bool on = r.value == 3 ? s.readCache : s.writeCache;
-        if ((r.value == 3 || r.value == 4) && Toggle(kOnOffMenu, on)) SwitchCache(s, r.value == 4, on, 19);
+        if ((r.value == 3 || r.value == 4) && Toggle(kOffOnMenu, on)) SwitchCache(s, r.value == 4, on, 19);
     }
     DeviceSettings record;
     record.mode = 17;

@@ -16,14 +16,12 @@
 #include "textconsole/screens/menu_states.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
+#include "model/drive_builder.h"
 
 namespace textconsole::screens {
 namespace {
 
 constexpr uint32_t kLoadAllBuild = 0x1F0000;
-constexpr uint16_t kKindDisk = 0;
-constexpr uint16_t kKindStripe = 16;
-constexpr uint16_t kKindChain = 32;
 
 const DialogItem kMenuItems[] = {
     {"&Change Drive Name", 0}, {"&Remove Drive", 1}, {"\xC4", -1}, {"&Add RAID 1 Component", 3},
@@ -31,7 +29,7 @@ const DialogItem kMenuItems[] = {
 };
 const MenuTemplate kLogicalDriveMenu{30, 11, 0, " Log. Drive ", nullptr, kMenuItems};
 
-const DialogItem kKindItems[] = {{" &Chaining ", kKindChain}, {" RAID &0   ", kKindStripe}};
+const DialogItem kKindItems[] = {{" &Chaining ", model::BUILD_KIND_CHAIN}, {" RAID &0   ", model::BUILD_KIND_STRIPE}};
 const MenuTemplate kKindMenu{0, 0, 0, "Choose Type", nullptr, kKindItems};
 
 model::CLogicalDrive* LogicalAt(model::CController& c, int index) { return model::ChildAt(c.logicalDrives, index); }
@@ -182,21 +180,21 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
 
 bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) {
     if (devices.empty()) return false;
-    int kind = kKindDisk;
+    int kind = model::BUILD_KIND_DISK;
     if (devices.size() > 1) {
-        kind = kKindChain;
+        kind = model::BUILD_KIND_CHAIN;
         if (c.chaining != 0 && c.raid0 != 0) {
             CConMenu menu(kKindMenu, false);
             if (!menu.Open()) {
                 ShowMessage(GetMessageText("M4000"));
                 return false;
             }
-            const DialogResult r = menu.Run(kKindChain);
+            const DialogResult r = menu.Run(model::BUILD_KIND_CHAIN);
             if (r.value < 0 || r.ByKey()) return false;
             kind = r.value;
         }
     }
-    const char* kindName = kind == kKindDisk ? "SINGLE" : kind == kKindChain ? "CHAINING" : "STRIPING";
+    const char* kindName = kind == model::BUILD_KIND_DISK ? "SINGLE" : kind == model::BUILD_KIND_CHAIN ? "CHAINING" : "STRIPING";
     // The question comes before any disk is touched, so that No leaves every disk as it was.
     if (!AskYesNo(Message("M3006", kindName))) return false;
     for (int i : devices) {

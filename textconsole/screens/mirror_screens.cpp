@@ -11,11 +11,11 @@
 #include "textconsole/screens/hot_plug_screens.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
+#include "model/firmware_builds.h"
 
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kOldFormatBuild = 0x20FFFF;
 
 std::string FaultText(const model::CLogicalDrive& ld) {
     if ((ld.record.driveState() & 0x01) != 0) return "fault";
@@ -30,7 +30,7 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
     const int number = c.logicalDrives[static_cast<size_t>(logicalIndex)].number;
     const int mirrorIndex = c.logicalDrives[static_cast<size_t>(logicalIndex)].mirrorIndex;
     const bool member = mirrorIndex >= 0 && static_cast<size_t>(mirrorIndex) < c.mirrorDrives.size();
-    if (hotFix && member && FirmwareBuild(c) > kOldFormatBuild &&
+    if (hotFix && member && FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT &&
         c.mirrorDrives[static_cast<size_t>(mirrorIndex)].HasOldDiskFormat()) {
         ShowMessage(Message("M4057", "RAID-1"));
         return false;

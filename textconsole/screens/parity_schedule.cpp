@@ -27,12 +27,12 @@ constexpr uint8_t kVerifyLockBits = 0x13;
 std::time_t (*g_clock)() = nullptr;
 std::time_t Now() { return g_clock ? g_clock() : std::time(nullptr); }
 
-const DialogItem kItems[] = {
+const DialogItem kScheduleItems[] = {
     {"&Start Parity Verify:%-12s   ", 0},
     {"&At Time            :%5s", 1},
     {"&Error Handling     : %s", 2},
 };
-const MenuTemplate kMenu{10, 10, 0, " Periodic Parity Verify ", nullptr, kItems};
+const MenuTemplate kScheduleMenu{10, 10, 0, " Periodic Parity Verify ", nullptr, kScheduleItems};
 const DialogItem kIntervals[] = {{" None", 0},           {" Every day", 1},      {" Every 2 days ", 2},
                                  {" Every 3 days ", 3},  {" Every 4 days ", 4},  {" Every 5 days ", 5},
                                  {" Every 6 days ", 6},  {" Every 7 days ", 7}};
@@ -132,7 +132,7 @@ bool PeriodicParityVerify(model::CController& c) {
     bool changed = false;
     int selected = 0;
     for (;;) {
-        CConMenu menu(kMenu, true);
+        CConMenu menu(kScheduleMenu, true);
         menu.SetItemText(0, kIntervals[s.interval].text);
         menu.SetItemText(1, HourText(s.hour));
         menu.SetItemText(2, kHandling[s.repair ? 1 : 0].text + 2);

@@ -31,14 +31,6 @@ const char* const kRepairRow[] = {" %3d  %-8s  %-6s   %-10s     "};
 const ListTemplate kRepairList{3, 8, 0, 1, 40, -1, " Select Drive to repair ", nullptr,
                                " No.  Name      Type     State     ", kRepairRow};
 
-model::CArrayDrive* ArrayNumbered(model::CController& c, int number) {
-    const int i = c.FindArrayDrive(static_cast<uint16_t>(number));
-    return i < 0 ? nullptr : &c.arrayDrives[static_cast<size_t>(i)];
-}
-model::CMirrorDrive* MirrorNumbered(model::CController& c, int number) {
-    const int i = c.FindMirrorDrive(static_cast<uint16_t>(number));
-    return i < 0 ? nullptr : &c.mirrorDrives[static_cast<size_t>(i)];
-}
 
 // ---- the repair list ----
 

@@ -18,7 +18,6 @@ namespace textconsole::screens {
 namespace {
 
 constexpr int kFileFieldLength = 65;
-const char* const kRow[] = {"%s"};
 
 // The rows of the report: at most kSaveInformationRows, the last of them the notice that
 // the rest is only in the file.
@@ -44,7 +43,7 @@ int ViewColumn(int lineWidth) { return std::max(0, std::min(3, ScreenWidth - lin
 
 void ViewRows(const std::vector<std::string>& rows) {
     const int width = ScreenWidth - 4;
-    const ListTemplate tmpl{ViewColumn(width), 8, 1, 0, width, -1, " View Information ", nullptr, nullptr, kRow};
+    const ListTemplate tmpl{ViewColumn(width), 8, 1, 0, width, -1, " View Information ", nullptr, nullptr, kTextRow};
     CConList list(tmpl, static_cast<int>(rows.size()), true);
     for (size_t i = 0; i < rows.size(); ++i) list.SetLine(static_cast<int>(i), rows[i]);
     if (!list.Open()) {

@@ -5,6 +5,7 @@
 #include "textconsole/con_prompt.h"
 #include "textconsole/library_error.h"
 #include "textconsole/message_box.h"
+#include "model/child_index.h"
 
 namespace textconsole::screens {
 namespace {
@@ -25,6 +26,19 @@ const ListTemplate kDeviceListTemplate{
 const ListTemplate kFreeDiskListTemplate{
     0, 5, 0, 1, 60, -1, " Select Physical Drive ", nullptr,
     "  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive", kDeviceRow};
+
+const char* const kTextRow[1] = {"%s"};
+const DialogItem kOffOnItems[2] = {{"Off", 0}, {"On", 1}};
+const MenuTemplate kOffOnMenu{0, 0, 0, nullptr, nullptr, kOffOnItems};
+const DialogItem kEnabledItems[2] = {{"Disabled", 0}, {"Enabled", 1}};
+const MenuTemplate kEnabledMenu{0, 0, 0, nullptr, nullptr, kEnabledItems};
+
+model::CArrayDrive* ArrayNumbered(model::CController& c, int number) {
+    return model::ChildAt(c.arrayDrives, c.FindArrayDrive(static_cast<uint16_t>(number)));
+}
+model::CMirrorDrive* MirrorNumbered(model::CController& c, int number) {
+    return model::ChildAt(c.mirrorDrives, c.FindMirrorDrive(static_cast<uint16_t>(number)));
+}
 
 int FirmwareMinor(const model::CController& c) { return c.firmwareVersion & 0xFF; }
 uint32_t FirmwareBuild(const model::CController& c) { return c.info.firmwareBuild() & 0xFFFFFF; }

@@ -24,6 +24,9 @@ bool NonBuildMode(const model::CController& c);
 // The controller's cluster features (bits 0, 2 and 3 of the board features).
 bool HasClusterFeatures(const model::CController& c);
 
+// The array drive and the RAID-1 drive numbered `number`, nullptr when there is none.
+model::CArrayDrive* ArrayNumbered(model::CController& c, int number);
+model::CMirrorDrive* MirrorNumbered(model::CController& c, int number);
 // M2000 while `call` runs.
 bool Busy(const std::function<bool()>& call);
 // The error box of a failed object.
@@ -44,6 +47,13 @@ extern const ListTemplate kDeviceListTemplate;
 // The same list at the screen's left edge, as wide as the header with its "Drive" caption (a
 // free disk has no drive to show there), leaving room for a window on its right.
 extern const ListTemplate kFreeDiskListTemplate;
+// A list whose rows are their text as given.
+extern const char* const kTextRow[1];
+// The choice of a switch: Off (0) or On (1), and Disabled (0) or Enabled (1).
+extern const DialogItem kOffOnItems[2];
+extern const MenuTemplate kOffOnMenu;
+extern const DialogItem kEnabledItems[2];
+extern const MenuTemplate kEnabledMenu;
 
 // A drive name prompt preset with `current`: the new name on Enter, nothing on Esc. An
 // empty name or one beginning with a blank shows M4050 and gives nothing.

@@ -15,8 +15,8 @@ namespace {
 
 using namespace platform::console;
 
-const DialogItem kItems[] = {{"&Alpha", 10}, {"&Bravo", 11}};
-const MenuTemplate kMenu{3, 5, 0, " Menu ", nullptr, kItems};
+const DialogItem kTwoItems[] = {{"&Alpha", 10}, {"&Bravo", 11}};
+const MenuTemplate kTwoItemMenu{3, 5, 0, " Menu ", nullptr, kTwoItems};
 
 // The keys come from a script of their own, not from the console that shows the screen: the
 // console's keyboard is never read.
@@ -32,7 +32,7 @@ TEST(ScopedScreen, AScreenTakesItsKeysFromTheSourceItIsGiven) {
         ASSERT_TRUE(screen.Shown());
         EXPECT_EQ(ScreenWidth, 80);
         EXPECT_EQ(BackgroundWindow, &screen.Background());
-        CConMenu menu(kMenu, true);
+        CConMenu menu(kTwoItemMenu, true);
         ASSERT_TRUE(menu.Open());
         EXPECT_EQ(menu.Run(10).value, 11);
         EXPECT_NE(con.RowText(5).find("Menu"), std::string::npos) << "the menu stood on the console";

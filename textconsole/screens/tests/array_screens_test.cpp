@@ -20,8 +20,6 @@ namespace {
 using namespace testing;
 
 constexpr uint32_t kAddMirrorComponent = 0x10;
-constexpr const char* kArraySection =
-    "\n[array 0 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\nstripe = 256\n";
 
 class ArrayScreensTest : public ScreenFixture {
 protected:

@@ -110,9 +110,6 @@ TEST_F(ArrayTablesTest, CreationLevelsByDriveCount) {
     EXPECT_TRUE(CreateArrayLevels(*controller, 4, 0).empty());
 }
 
-// The default machine without its array: logical drives 1 to 4 are free.
-constexpr const char* kArraySection =
-    "\n[array 0 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\nstripe = 256\n";
 
 TEST_F(ArrayTablesTest, CreationMenuStartsOnRaid5) {
     Open("default", {{kArraySection, ""}});

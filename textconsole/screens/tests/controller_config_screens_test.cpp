@@ -19,7 +19,6 @@ namespace {
 
 using namespace testing;
 
-constexpr uint32_t kWriteSettings = 0x2B;
 constexpr uint32_t kWriteCache = 0x32;
 constexpr uint32_t kArrayVerify = 0x1000001C;
 constexpr uint32_t kEnterMaintenanceOld = 0xC, kLeaveMaintenanceOld = 0xD;

@@ -77,7 +77,6 @@ namespace {
 
 using namespace testing;
 
-constexpr uint32_t kWriteDeviceParameters = 0x20000002;
 
 // Channel 0 of the default machine with an I/O chip of code 10.
 const std::pair<std::string, std::string> kBusType10{"own_id = 7\nchip = 7\n", "own_id = 7\nchip = 10\n"};

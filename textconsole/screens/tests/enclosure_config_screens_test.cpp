@@ -14,7 +14,6 @@ namespace {
 
 using namespace testing;
 
-constexpr uint32_t kWriteSettings = 0x2B;
 constexpr uint32_t kRemoveEnclosureConfig = 0x20025;
 constexpr uint16_t kRefused = 0x0F07;
 

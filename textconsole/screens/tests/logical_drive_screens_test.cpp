@@ -18,7 +18,6 @@ namespace {
 
 using namespace testing;
 
-constexpr uint32_t kWriteDeviceParameters = 0x20000002;
 constexpr uint32_t kUnloadHostDrive = 0xA;
 
 class LogicalDriveScreensTest : public ScreenFixture {

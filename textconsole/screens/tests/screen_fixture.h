@@ -22,6 +22,13 @@
 
 namespace textconsole::screens::testing {
 
+// The default machine's array section: an edit from it to "" leaves logical drives 1 to 4 free.
+inline constexpr const char* kArraySection =
+    "\n[array 0 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\nstripe = 256\n";
+// Sub-opcodes of writes the screens send, as the firmware journal records them.
+inline constexpr uint32_t kWriteSettings = 0x2B;
+inline constexpr uint32_t kWriteDeviceParameters = 0x20000002;
+
 class ScreenFixture : public textconsole::testing::DialogFixture {
 protected:
     void TearDown() override {
