@@ -12,8 +12,6 @@ namespace {
 constexpr JobKind kArrayKinds[] = {JobKind::ArrayBuild, JobKind::ArrayRebuild, JobKind::ParityVerify,
                                    JobKind::ParityRecalculate, JobKind::ArrayExpand};
 
-uint16_t U16(int n) { return static_cast<uint16_t>(n); }
-
 // How a verify ended, in the controller's own message log beside the event: the log is
 // what the configuration report shows, so an aborted verify must not leave only an older
 // verify's clean result there.
@@ -26,7 +24,7 @@ ArrayDrive* ArrayOf(Controller& c, int number) {
     return it == c.arrayDrives.end() ? nullptr : &it->second;
 }
 
-bool Faulty(const Controller& c, uint8_t drive) {
+bool FaultyOrMissing(const Controller& c, uint8_t drive) {
     auto it = c.logicalDrives.find(drive);
     return it == c.logicalDrives.end() || (it->second.state & 1) != 0;
 }
@@ -36,7 +34,8 @@ uint32_t ComponentRoom(const Controller& c, const ArrayDrive& a) {
     uint32_t smallest = UINT32_MAX;
     for (uint8_t n : a.components) {
         auto it = c.logicalDrives.find(n);
-        if (it != c.logicalDrives.end() && !Faulty(c, n)) smallest = std::min(smallest, LogicalCapacity(c, it->second));
+        if (it != c.logicalDrives.end() && !FaultyOrMissing(c, n))
+            smallest = std::min(smallest, LogicalCapacity(c, it->second));
     }
     return smallest == UINT32_MAX ? 0 : smallest;
 }
@@ -46,7 +45,7 @@ int FailedComponent(const Controller& c, const ArrayDrive& a) {
     for (size_t i = 0; i < a.components.size(); ++i) {
         uint8_t n = a.components[i];
         bool lost = std::find(a.missing.begin(), a.missing.end(), n) != a.missing.end();
-        if (lost || Faulty(c, n)) return static_cast<int>(i);
+        if (lost || FaultyOrMissing(c, n)) return static_cast<int>(i);
     }
     return -1;
 }
@@ -56,7 +55,7 @@ int FailedComponent(const Controller& c, const ArrayDrive& a) {
 int StandIn(const Controller& c, const ArrayDrive& a, uint32_t room) {
     for (uint8_t h : a.hotFix) {
         auto it = c.logicalDrives.find(h);
-        if (it != c.logicalDrives.end() && !Faulty(c, h) && LogicalCapacity(c, it->second) >= room) return h;
+        if (it != c.logicalDrives.end() && !FaultyOrMissing(c, h) && LogicalCapacity(c, it->second) >= room) return h;
     }
     if (!a.hotFixAccess) return -1;
     int best = -1;

@@ -5,14 +5,13 @@
 namespace sim {
 namespace {
 
-
-struct Key {
+struct StateKey {
     const char* name;
     uint64_t max;
 };
-constexpr Key kKeys[] = {{"verify_state", 3}, {"flags", 0x19}, {"parity_faults", 0xFFFFFFFF},
-                         {"parity_errors", 0xFFFFFFFF}, {"size_limit", 0xFFFFFFFF}, {"new_host_drive", 255},
-                         {"build_after_expand", 1}};
+constexpr StateKey kKeys[] = {
+    {"verify_state", 3},        {"flags", 0x19},         {"parity_faults", 0xFFFFFFFF}, {"parity_errors", 0xFFFFFFFF},
+    {"size_limit", 0xFFFFFFFF}, {"new_host_drive", 255}, {"build_after_expand", 1}};
 
 }  // namespace
 
@@ -35,8 +34,8 @@ bool ReadArrayStateSection(const TextSection& s, Machine& m, std::string& error)
     ArrayState st;
     std::set<std::string> used;
     for (const TextEntry& t : s.entries) {
-        const Key* key = nullptr;
-        for (const Key& k : kKeys)
+        const StateKey* key = nullptr;
+        for (const StateKey& k : kKeys)
             if (t.key == k.name) key = &k;
         if (!key) {
             error = LineError(t.line, "unknown key '" + t.key + "' in [array_state]");

@@ -27,7 +27,9 @@ constexpr CacheWords kParity{25, 26, 28, 29, 32, 33, 34, 35, 36, 37};
 
 // Hits as a share of the accesses: a floor of a fixed fraction, so that between any two
 // readings the hits grow by no more than the accesses.
-uint64_t Share(uint64_t accesses, uint64_t numerator, uint64_t denominator) { return accesses * numerator / denominator; }
+uint64_t HitShare(uint64_t accesses, uint64_t numerator, uint64_t denominator) {
+    return accesses * numerator / denominator;
+}
 
 // `reads` and `writes` are the accesses; `hitsOnly` writes just the hits, at the words the
 // accesses take otherwise (the combined record's data cache).
@@ -42,7 +44,7 @@ void PutCache(std::span<uint8_t> record, StatisticsRecord kind, const CacheWords
     const auto used = static_cast<uint32_t>(std::min<uint64_t>(buffers, 64 + 8 * t));
     put(w.used, used);
     put(w.dirty, c.delayedWrite != 0 ? uint64_t{used} * (5 + (t + seed) % 20) / 100 : 0);
-    const uint64_t readHits = Share(reads, 3, 4), writeHits = Share(writes, 9, 10);
+    const uint64_t readHits = HitShare(reads, 3, 4), writeHits = HitShare(writes, 9, 10);
     if (hitsOnly) {
         put(w.reads, readHits);
         put(w.writes, writeHits);

@@ -27,7 +27,7 @@ int Outcome(PortChange change, const std::string& error) {
     return change == PortChange::Busy ? 3 : 1;
 }
 
-int Usage() {
+int PortUsage() {
     std::cerr << ControllerUsage;
     return 2;
 }
@@ -39,7 +39,7 @@ int ControllerCommand(const std::vector<std::string>& a) {
         std::cout << ControllerUsage;
         return 0;
     }
-    if (a.size() < 2) return Usage();
+    if (a.size() < 2) return PortUsage();
     const auto port = ParseUnsigned(a[1], MaxPorts - 1);
     if (!port) {
         std::cerr << "ctrlsim: controller: ports are 0 to 15\n";
@@ -50,7 +50,7 @@ int ControllerCommand(const std::vector<std::string>& a) {
     if (a[0] == "remove" && a.size() == 2) return Outcome(RemoveControllerFromPort(p, &error), error);
     if (a[0] == "put" && a.size() == 3) {
         const auto number = ParseUnsigned(a[2], MaxControllers - 1);
-        if (!number) return Usage();
+        if (!number) return PortUsage();
         return Outcome(PutControllerOnPort(p, static_cast<int>(*number), &error), error);
     }
     if (a[0] == "put" && a.size() == 4 && a[2] == "--sample") {
@@ -59,7 +59,7 @@ int ControllerCommand(const std::vector<std::string>& a) {
         if (change == PortChange::Done) std::cout << "controller " << number << " on port " << p << "\n";
         return Outcome(change, error);
     }
-    return Usage();
+    return PortUsage();
 }
 
 }  // namespace sim

@@ -8,7 +8,7 @@ namespace sim {
 
 namespace {
 
-PortChange Refuse(std::string* error, std::string why) {
+PortChange RefusePortChange(std::string* error, std::string why) {
     if (error) *error = std::move(why);
     return PortChange::Refused;
 }
@@ -32,21 +32,21 @@ std::string ArrivalRefusal(const Machine& m, int port) {
 }
 
 PortChange Arrival(int port, const std::function<std::string(Machine&)>& place, std::string* error) {
-    if (!PortInRange(port)) return Refuse(error, PortText(port) + " is outside 0 to 15");
+    if (!PortInRange(port)) return RefusePortChange(error, PortText(port) + " is outside 0 to 15");
     std::string why;
     const bool ok = MachineStore::Instance().Update([&](Machine& m, Journal&) {
         why = ArrivalRefusal(m, port);
         if (why.empty()) why = place(m);
         return why.empty();
     }, error);
-    if (!why.empty()) return Refuse(error, why);
+    if (!why.empty()) return RefusePortChange(error, why);
     return ok ? PortChange::Done : PortChange::Refused;
 }
 
 }  // namespace
 
 PortChange RemoveControllerFromPort(int port, std::string* error) {
-    if (!PortInRange(port)) return Refuse(error, PortText(port) + " is outside 0 to 15");
+    if (!PortInRange(port)) return RefusePortChange(error, PortText(port) + " is outside 0 to 15");
     std::string why;
     bool busy = false;
     const bool ok = MachineStore::Instance().UpdateUnlessBusy([&](Machine& m, Journal&) {
@@ -64,7 +64,7 @@ PortChange RemoveControllerFromPort(int port, std::string* error) {
         if (error) *error = PortText(port) + " is busy: a request is in flight; try again";
         return PortChange::Busy;
     }
-    if (!why.empty()) return Refuse(error, why);
+    if (!why.empty()) return RefusePortChange(error, why);
     return ok ? PortChange::Done : PortChange::Refused;
 }
 
@@ -80,11 +80,13 @@ PortChange PutControllerOnPort(int port, int number, std::string* error) {
 
 PortChange PutSampleControllerOnPort(int port, std::string_view sample, int& number, std::string* error) {
     const std::optional<std::string> text = SampleText(sample);
-    if (!text) return Refuse(error, "no sample \"" + std::string(sample) + "\"");
+    if (!text) return RefusePortChange(error, "no sample \"" + std::string(sample) + "\"");
     Machine from;
     std::string parseError;
-    if (!ParseMachine(*text, from, parseError)) return Refuse(error, "sample " + std::string(sample) + ": " + parseError);
-    if (from.ports.empty()) return Refuse(error, "sample " + std::string(sample) + " has no controller on a port");
+    if (!ParseMachine(*text, from, parseError))
+        return RefusePortChange(error, "sample " + std::string(sample) + ": " + parseError);
+    if (from.ports.empty())
+        return RefusePortChange(error, "sample " + std::string(sample) + " has no controller on a port");
     Controller incoming = from.controllers.at(from.ports.begin()->second);
     return Arrival(port, [&](Machine& m) -> std::string {
         int free = 0;

@@ -9,12 +9,13 @@
 
 #include "platform/machine/machine_root.h"
 #include "platform/os/os_info.h"
-#include "simulator/event_command.h"
-#include "simulator/flash_file.h"
-#include "simulator/io_command.h"
 #include "simulator/config_holds.h"
 #include "simulator/controller_port_command.h"
+#include "simulator/ctrlsim_command.h"
+#include "simulator/event_command.h"
+#include "simulator/flash_file.h"
 #include "simulator/hot_plug_command.h"
+#include "simulator/io_command.h"
 #include "simulator/machine_file.h"
 #include "simulator/machine_store.h"
 #include "simulator/samples.h"
@@ -75,12 +76,9 @@ int Usage(const char* text, int code) {
     return code;
 }
 
-int Fail(const std::string& what) {
-    std::cerr << "ctrlsim: " << what << "\n";
-    return 1;
-}
+using sim::Fail;
 
-bool Number(const std::string& s, uint64_t max, uint64_t& out) {
+bool NumberInto(const std::string& s, uint64_t max, uint64_t& out) {
     auto v = sim::ParseUnsigned(s, max);
     if (!v) return false;
     out = *v;
@@ -315,13 +313,13 @@ const char* ControlName(uint32_t code) {
     }
 }
 
-int Journal(const Args& a) {
+int JournalCommand(const Args& a) {
     bool clear = false, raw = false;
     uint64_t last = UINT32_MAX;
     for (size_t i = 0; i < a.size(); ++i) {
         if (a[i] == "--clear") clear = true;
         else if (a[i] == "--raw") raw = true;
-        else if (a[i] == "--last" && i + 1 < a.size() && Number(a[i + 1], UINT32_MAX, last)) ++i;
+        else if (a[i] == "--last" && i + 1 < a.size() && NumberInto(a[i + 1], UINT32_MAX, last)) ++i;
         else return Fail("journal: unexpected '" + a[i] + "'");
     }
     std::string error;
@@ -381,11 +379,11 @@ bool Filters(const Args& a, size_t from, uint32_t& count, int& controller, uint3
     for (size_t i = from; i < a.size(); ++i) {
         uint64_t v = 0;
         if (i + 1 >= a.size()) return false;
-        if (a[i] == "--count" && Number(a[i + 1], UINT32_MAX, v) && v > 0) count = static_cast<uint32_t>(v);
-        else if (a[i] == "--controller" && Number(a[i + 1], 15, v)) controller = static_cast<int>(v);
-        else if (code && a[i] == "--code" && Number(a[i + 1], UINT32_MAX, v)) *code = static_cast<uint32_t>(v);
-        else if (info && a[i] == "--info" && Number(a[i + 1], UINT32_MAX, v)) *info = static_cast<uint32_t>(v);
-        else if (skip && a[i] == "--skip" && Number(a[i + 1], UINT32_MAX, v)) *skip = static_cast<uint32_t>(v);
+        if (a[i] == "--count" && NumberInto(a[i + 1], UINT32_MAX, v) && v > 0) count = static_cast<uint32_t>(v);
+        else if (a[i] == "--controller" && NumberInto(a[i + 1], 15, v)) controller = static_cast<int>(v);
+        else if (code && a[i] == "--code" && NumberInto(a[i + 1], UINT32_MAX, v)) *code = static_cast<uint32_t>(v);
+        else if (info && a[i] == "--info" && NumberInto(a[i + 1], UINT32_MAX, v)) *info = static_cast<uint32_t>(v);
+        else if (skip && a[i] == "--skip" && NumberInto(a[i + 1], UINT32_MAX, v)) *skip = static_cast<uint32_t>(v);
         else return false;
         ++i;
     }
@@ -408,13 +406,13 @@ int Fault(const Args& a) {
     if (kind == "disk") return sim::DiskFaultCommand(Args(a.begin() + 1, a.end()));
     if (kind == "unresponsive") {
         uint64_t c = 0;
-        if (a.size() != 2 || !Number(a[1], 15, c)) return Fail("fault unresponsive: expects a controller number");
+        if (a.size() != 2 || !NumberInto(a[1], 15, c)) return Fail("fault unresponsive: expects a controller number");
         sim::DriverFault f{.kind = sim::DriverFaultKind::Unresponsive, .controller = static_cast<int>(c)};
         return sim::InjectDriverFault(f, &error) ? 0 : Fail(error);
     }
     if (kind == "firmware-status") {
         uint64_t sub = 0, status = 0;
-        if (a.size() < 3 || !Number(a[1], UINT32_MAX, sub) || !Number(a[2], 0xFFFF, status))
+        if (a.size() < 3 || !NumberInto(a[1], UINT32_MAX, sub) || !NumberInto(a[2], 0xFFFF, status))
             return Fail("fault firmware-status: expects SUBOPCODE STATUS");
         uint32_t count = 1, info = 0, skip = 0;
         int controller = -1;
@@ -432,7 +430,7 @@ int Fault(const Args& a) {
         f.kind = sim::DriverFaultKind::ExecuteThenFail;
     } else if (kind == "return-code") {
         uint64_t rc = 0;
-        if (a.size() < 2 || !Number(a[1], UINT32_MAX, rc)) return Fail("fault return-code: expects a value");
+        if (a.size() < 2 || !NumberInto(a[1], UINT32_MAX, rc)) return Fail("fault return-code: expects a value");
         f.kind = sim::DriverFaultKind::ReturnCode;
         f.returnCode = static_cast<uint32_t>(rc);
         from = 2;
@@ -445,7 +443,7 @@ int Fault(const Args& a) {
 
 int Advance(const Args& a) {
     uint64_t s = 0;
-    if (a.size() != 1 || !Number(a[0], uint64_t{1} << 36, s)) return Fail("advance: expects a number of seconds");
+    if (a.size() != 1 || !NumberInto(a[0], uint64_t{1} << 36, s)) return Fail("advance: expects a number of seconds");
     std::string error;
     return sim::AdvanceClock(static_cast<int64_t>(s), &error) ? 0 : Fail(error);
 }
@@ -463,7 +461,8 @@ int ClockCommand(const Args& a) {
         int64_t t;
         if (a.size() == 2) {
             uint64_t v = 0;
-            if (!Number(a[1], uint64_t{1} << 40, v)) return Fail("clock virtual: expects a time in seconds since 1970");
+            if (!NumberInto(a[1], uint64_t{1} << 40, v))
+                return Fail("clock virtual: expects a time in seconds since 1970");
             t = static_cast<int64_t>(v);
         } else {
             auto now = sim::Now(&error);
@@ -499,7 +498,7 @@ int main(int argc, char** argv) {
     }
     if (cmd == "show" && a.empty()) return Show();
     if (cmd == "dump" && a.empty()) return Dump();
-    if (cmd == "journal") return Journal(a);
+    if (cmd == "journal") return JournalCommand(a);
     if (cmd == "fault") return Fault(a);
     if (cmd == "event") return sim::EventCommand(a);
     if (cmd == "disk") return sim::DiskCommand(a);

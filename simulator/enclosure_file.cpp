@@ -35,7 +35,7 @@ bool ReadSlotIds(const TextEntry& t, Enclosure& e, std::string& error) {
     return ok;
 }
 
-bool ReadKeys(const TextSection& s, Enclosure& e, std::string& error) {
+bool ReadEnclosureKeys(const TextSection& s, Enclosure& e, std::string& error) {
     std::set<std::string> used;
     auto fail = [&](const TextEntry& t, const std::string& what) {
         error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
@@ -193,7 +193,7 @@ bool ReadEnclosureSection(const TextSection& s, Machine& m, std::string& error) 
         return true;
     }
     Enclosure enc;
-    if (!ReadKeys(s, enc, error)) return false;
+    if (!ReadEnclosureKeys(s, enc, error)) return false;
     c->enclosures.push_back(std::move(enc));
     return true;
 }

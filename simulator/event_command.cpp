@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "simulator/ctrlsim_command.h"
 #include "simulator/event_api.h"
 #include "simulator/event_sources.h"
 #include "simulator/le_bytes.h"
@@ -35,13 +36,6 @@ and raises the events of its drives.
 )";
 
 namespace {
-
-int Fail(const std::string& what) {
-    std::cerr << "ctrlsim: " << what << "\n";
-    return 1;
-}
-
-std::optional<uint64_t> Number(const std::string& s, uint64_t max) { return ParseUnsigned(s, max); }
 
 // Raw record bytes: hexadecimal digit pairs, blanks and colons between them allowed.
 std::optional<EventBytes> RawRecord(const std::string& text) {

@@ -69,7 +69,8 @@ private:
 };
 
 // The section's numbers; the first names an existing controller.
-Controller* Numbers(const TextSection& s, Machine& m, size_t count, std::vector<uint64_t>& out, std::string& error) {
+Controller* SectionNumbers(const TextSection& s, Machine& m, size_t count, std::vector<uint64_t>& out,
+                           std::string& error) {
     const std::string head = "[" + s.name + "]";
     if (s.args.size() != count) {
         error = LineError(s.line, head + " needs " + std::to_string(count) + (count == 1 ? " number" : " numbers"));
@@ -106,14 +107,14 @@ bool ReadEventSection(const TextSection& s, Machine& m, std::string& error) {
         return keys.Finish();
     }
     if (s.name == "event_ring") {
-        Controller* c = Numbers(s, m, 1, n, error);
+        Controller* c = SectionNumbers(s, m, 1, n, error);
         if (!c) return false;
         keys.Unsigned("cursor_1", c->events.cursors.service, 0, MaxEventSequence + 1);
         keys.Unsigned("cursor_2", c->events.cursors.trapPoll, 0, MaxEventSequence + 1);
         keys.Unsigned("cursor_4", c->events.cursors.notifier, 0, MaxEventSequence + 1);
         return keys.Finish();
     }
-    Controller* c = Numbers(s, m, 2, n, error);
+    Controller* c = SectionNumbers(s, m, 2, n, error);
     if (!c) return false;
     StoredEvent e;
     e.sequence = static_cast<uint32_t>(n[1]);

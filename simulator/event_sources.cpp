@@ -12,7 +12,7 @@ constexpr size_t kDataBytes = EventRecordBytes - EventDataOffset;
 
 std::span<uint8_t> Data(EventBytes& r) { return std::span<uint8_t>(r).subspan(EventDataOffset); }
 
-EventBytes Record(uint16_t type, uint16_t service, uint16_t adapter) {
+EventBytes EventRecord(uint16_t type, uint16_t service, uint16_t adapter) {
     EventBytes r{};
     Put16(r, kCount, 1);
     Put16(r, kType, type);
@@ -23,15 +23,13 @@ EventBytes Record(uint16_t type, uint16_t service, uint16_t adapter) {
 }
 
 EventBytes StatusEvent(uint16_t type, uint16_t adapter, uint16_t service, uint16_t index) {
-    EventBytes r = Record(type, service, adapter);
+    EventBytes r = EventRecord(type, service, adapter);
     Put16(Data(r), 2, service);
     Put16(Data(r), 4, index);
     return r;
 }
 
-constexpr uint16_t kNone = 0xFFFF;
-
-bool Faulty(const LogicalDrive& d) { return (d.state & 1) != 0; }
+bool IsFaulty(const LogicalDrive& d) { return (d.state & 1) != 0; }
 
 // The first member of the RAID-1 chain `drive` belongs to (itself when it is none's next).
 int ChainMaster(const Controller& c, int drive) {
@@ -47,7 +45,7 @@ int ChainMaster(const Controller& c, int drive) {
 
 std::vector<int> ChainMembers(const Controller& c, int master) {
     std::vector<int> out;
-    for (int at = master; at != kNone && out.size() <= c.logicalDrives.size();) {
+    for (int at = master; at != kChainEnd && out.size() <= c.logicalDrives.size();) {
         auto it = c.logicalDrives.find(at);
         if (it == c.logicalDrives.end() || std::find(out.begin(), out.end(), at) != out.end()) break;
         out.push_back(at);
@@ -61,20 +59,20 @@ bool IsChain(const Controller& c, int master) { return ChainMembers(c, master).s
 // A drive (logical drive or RAID-1 chain) whose data is gone: every member faulty.
 bool DriveLost(const Controller& c, int drive) {
     for (int n : ChainMembers(c, drive))
-        if (!Faulty(c.logicalDrives.at(n))) return false;
+        if (!IsFaulty(c.logicalDrives.at(n))) return false;
     return true;
 }
 
 bool DriveDegraded(const Controller& c, int drive) {
     for (int n : ChainMembers(c, drive))
-        if (Faulty(c.logicalDrives.at(n))) return true;
+        if (IsFaulty(c.logicalDrives.at(n))) return true;
     return false;
 }
 
 // A pool hot fix drive that can stand in for a component of `capacity` sectors.
 bool PoolHotFixFor(const Controller& c, uint32_t capacity) {
     for (const auto& [n, d] : c.logicalDrives)
-        if (d.poolHotFix && !Faulty(d) && LogicalCapacity(c, d) >= capacity) return true;
+        if (d.poolHotFix && !IsFaulty(d) && LogicalCapacity(c, d) >= capacity) return true;
     return false;
 }
 
@@ -125,7 +123,7 @@ public:
         }
         const bool privateFix = std::any_of(a.hotFix.begin(), a.hotFix.end(), [&](uint8_t h) {
             auto it = c_.logicalDrives.find(h);
-            return it != c_.logicalDrives.end() && !Faulty(it->second);
+            return it != c_.logicalDrives.end() && !IsFaulty(it->second);
         });
         if (!privateFix && !(a.hotFixAccess && PoolHotFixFor(c_, smallest)))
             Raise(async9::ARRAY_NO_POOL_HOT_FIX, static_cast<uint16_t>(number));
@@ -157,9 +155,9 @@ EventBytes SyncEvent(uint16_t adapter, uint16_t service, uint16_t index) {
     return StatusEvent(EventSync, adapter, service, index);
 }
 
-EventBytes DriverEvent(uint16_t adapter, uint16_t code) { return Record(EventDriver, code, adapter); }
+EventBytes DriverEvent(uint16_t adapter, uint16_t code) { return EventRecord(EventDriver, code, adapter); }
 
-EventBytes TestEvent(uint16_t adapter, uint16_t code) { return Record(EventTest, code, adapter); }
+EventBytes TestEvent(uint16_t adapter, uint16_t code) { return EventRecord(EventTest, code, adapter); }
 
 EventBytes OwnTextEvent(uint16_t adapter, uint32_t severity, uint16_t index, std::string_view text) {
     EventBytes r = StatusEvent(EventAsync, adapter, SERVICE_OWN_TEXT, index);
@@ -206,7 +204,8 @@ DiskFailure FailDisk(Machine& m, Controller& c, DiskRef disk) {
     auto owner = std::find_if(c.logicalDrives.begin(), c.logicalDrives.end(), [&](const auto& kv) {
         return std::find(kv.second.disks.begin(), kv.second.disks.end(), disk) != kv.second.disks.end();
     });
-    if (owner == c.logicalDrives.end() || Faulty(owner->second)) return out;  // a free disk, or its drive failed already
+    if (owner == c.logicalDrives.end() || IsFaulty(owner->second))
+        return out;  // a free disk, or its drive failed already
     const int logical = owner->first;
     owner->second.state |= 1;
     owner->second.lastStatus = 2;

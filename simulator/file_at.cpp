@@ -24,18 +24,18 @@ private:
     int fd_;
 };
 
-bool Fail(std::string* error, const fs::path& file, const char* what) {
+bool FailErrno(std::string* error, const fs::path& file, const char* what) {
     if (error) *error = file.string() + ": " + what + ": " + std::strerror(errno);
     return false;
 }
 
-bool WriteAll(int fd, const fs::path& file, uint64_t offset, std::span<const uint8_t> in, std::string* error) {
+bool PwriteAll(int fd, const fs::path& file, uint64_t offset, std::span<const uint8_t> in, std::string* error) {
     size_t done = 0;
     while (done < in.size()) {
         ssize_t n = ::pwrite(fd, in.data() + done, in.size() - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return Fail(error, file, "write");
+            return FailErrno(error, file, "write");
         }
         done += static_cast<size_t>(n);
     }
@@ -48,7 +48,7 @@ std::optional<size_t> ReadAt(const fs::path& file, uint64_t offset, std::span<ui
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return size_t{0};
-        Fail(error, file, "open");
+        FailErrno(error, file, "open");
         return std::nullopt;
     }
     size_t done = 0;
@@ -56,7 +56,7 @@ std::optional<size_t> ReadAt(const fs::path& file, uint64_t offset, std::span<ui
         ssize_t n = ::pread(fd.get(), out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail(error, file, "read");
+            FailErrno(error, file, "read");
             return std::nullopt;
         }
         if (n == 0) break;  // the end of the file
@@ -67,16 +67,16 @@ std::optional<size_t> ReadAt(const fs::path& file, uint64_t offset, std::span<ui
 
 bool WriteAt(const fs::path& file, uint64_t offset, std::span<const uint8_t> in, std::string* error) {
     Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return Fail(error, file, "open");
-    return WriteAll(fd.get(), file, offset, in, error);
+    if (fd.get() < 0) return FailErrno(error, file, "open");
+    return PwriteAll(fd.get(), file, offset, in, error);
 }
 
 bool RewriteInPlace(const fs::path& file, std::string_view text, std::string* error) {
     Fd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
-    if (fd.get() < 0) return Fail(error, file, "open");
+    if (fd.get() < 0) return FailErrno(error, file, "open");
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    if (!WriteAll(fd.get(), file, 0, bytes, error)) return false;
-    if (::ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0) return Fail(error, file, "truncate");
+    if (!PwriteAll(fd.get(), file, 0, bytes, error)) return false;
+    if (::ftruncate(fd.get(), static_cast<off_t>(text.size())) != 0) return FailErrno(error, file, "truncate");
     return true;
 }
 

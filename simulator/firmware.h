@@ -69,6 +69,10 @@ struct FirmwareHandler {
     void (*run)(FirmwareCall&) = nullptr;  // null: a configuration change not simulated yet
 };
 
+// Short forms for the address column of the handler tables.
+inline constexpr AddressKind kCtl = AddressKind::Controller;
+inline constexpr AddressKind kAny = AddressKind::Any;
+
 // The channel a channel address word (low half 0xFFFF) names, null when none.
 Channel* ChannelAt(Controller& c, uint32_t address);
 // The device a device address word names, null when none; `channel` gets its channel.
@@ -81,6 +85,9 @@ inline Generation GenerationOf(const Controller& c) {
     if (c.firmwareVersion == 0x107 || c.firmwareVersion == 0x200) return Generation::Middle;
     return Generation::Newest;
 }
+
+// The firmware minor version: the low byte of the version word.
+inline uint8_t FirmwareMinor(const Controller& c) { return static_cast<uint8_t>(c.firmwareVersion & 0xFF); }
 
 // Runs one firmware call: picks the handler, checks it, runs it. A pending firmware status
 // fault for the sub-opcode answers instead.

@@ -17,8 +17,6 @@ constexpr size_t kEntries = 40, kEntryBytes = 8, kCountAt = 316, kNameAt = 24, k
 constexpr uint8_t kLogicalFaulted = 0x01, kLogicalBuilding = 0x02;  // logical drive state bits
 constexpr uint8_t kRaidFlag10 = 0x02;                                 // the controller does RAID-10
 
-uint16_t U16(int n) { return static_cast<uint16_t>(n); }
-
 ArrayDrive* ArrayNamed(FirmwareCall& c, uint32_t number) {
     auto it = c.controller.arrayDrives.find(static_cast<int>(number));
     if (number > 254 || it == c.controller.arrayDrives.end()) {
@@ -128,7 +126,7 @@ void DropHotFix(ArrayDrive& a, uint8_t n) {
 // is recalculated. Otherwise only the state patches a controller takes: 0x80 to fail, idle
 // or ready; fail to rebuild (which starts the rebuild); idle to idle clearing the
 // component states. Anything while work runs is refused.
-void WriteRecord(FirmwareCall& c) {
+void WriteArrayRecord(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
     if (!a) return;
     Controller& k = c.controller;
@@ -412,9 +410,7 @@ void MigrateLevel0ToMirrors(FirmwareCall& c) {
     c.changed = true;
 }
 
-constexpr AddressKind kAny = AddressKind::Any;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kArrayHandlers[] = {
     {.subOpcode = 0x60, .name = "add pool hot fix drive", .minLength = 8, .maxLength = kAnyLength, .address = kAny,
      .run = AddPoolHotFix},
     {.subOpcode = 0x61, .name = "remove pool hot fix drive", .minLength = 8, .maxLength = kAnyLength, .address = kAny,
@@ -430,7 +426,7 @@ constexpr FirmwareHandler kHandlers[] = {
     {.subOpcode = 0x10000018, .name = "replace array component", .minLength = 16, .maxLength = 16, .address = kAny,
      .run = ReplaceComponent},
     {.subOpcode = 0x10000028, .name = "write array drive record", .minLength = 324, .maxLength = 324,
-     .address = kAny, .run = WriteRecord},
+     .address = kAny, .run = WriteArrayRecord},
     {.subOpcode = 0x1000002A, .name = "migrate array drive", .minLength = 324, .maxLength = 324, .address = kAny,
      .minFirmware = 19, .run = MigrateWithDrives},
     {.subOpcode = 0x1000002D, .name = "grow array drive", .minLength = 4, .maxLength = 4, .address = kAny,
@@ -447,6 +443,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> ArrayHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> ArrayHandlers() { return kArrayHandlers; }
 
 }  // namespace sim

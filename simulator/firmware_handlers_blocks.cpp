@@ -19,7 +19,7 @@ struct Extent {
 };
 
 // Checks the request against the host drive; false (the call failed) when it does not fit.
-bool Locate(FirmwareCall& c, Extent& out) {
+bool LocateExtent(FirmwareCall& c, Extent& out) {
     uint16_t number = Get16(c.request, 10);
     uint32_t first = Get32(c.request, 12), count = Get32(c.request, 16);
     auto it = c.controller.hostDrives.find(number);
@@ -53,7 +53,7 @@ void CountBlocks(FirmwareCall& c, bool write) { CountHostIo(c.controller, Get16(
 
 void ReadBlocks(FirmwareCall& c) {
     Extent e;
-    if (!Locate(c, e)) return;
+    if (!LocateExtent(c, e)) return;
     auto file = SectorFile(platform::machine::MachineRoot(), c.controller.number, e.base);
     if (!ReadSectors(file, e.first, c.data)) return c.Fail(FW_COMMON_ERROR, Get32(c.request, 12));
     CountBlocks(c, false);
@@ -61,13 +61,13 @@ void ReadBlocks(FirmwareCall& c) {
 
 void WriteBlocks(FirmwareCall& c) {
     Extent e;
-    if (!Locate(c, e)) return;
+    if (!LocateExtent(c, e)) return;
     auto file = SectorFile(platform::machine::MachineRoot(), c.controller.number, e.base);
     if (!WriteSectors(file, e.first, c.data)) return c.Fail(FW_COMMON_ERROR, Get32(c.request, 12));
     CountBlocks(c, true);
 }
 
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kBlockHandlers[] = {
     {.service = SVC_READ_BLOCKS, .name = "read host drive blocks", .minLength = 0, .maxLength = 0xFFFFFFFF,
      .address = AddressKind::Any, .run = ReadBlocks},
     {.service = SVC_WRITE_BLOCKS, .name = "write host drive blocks", .minLength = 0, .maxLength = 0xFFFFFFFF,
@@ -76,6 +76,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> BlockHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> BlockHandlers() { return kBlockHandlers; }
 
 }  // namespace sim

@@ -83,7 +83,7 @@ void PatchDeviceState(FirmwareCall& c) {
     d->initialized = true;
 }
 
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kChangeHandlers[] = {
     {.subOpcode = 0x2000002E, .name = "hold the message log", .minLength = 0, .maxLength = 0,
      .address = AddressKind::ControllerWide, .run = HoldLog},
     {.subOpcode = 0x7E, .name = "clear the message log", .minLength = 4, .maxLength = 4,
@@ -98,6 +98,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> ChangeHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> ChangeHandlers() { return kChangeHandlers; }
 
 }  // namespace sim

@@ -8,10 +8,6 @@
 namespace sim {
 namespace {
 
-void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
-    for (size_t i = 0; i < width && off + i < b.size(); ++i) b[off + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
-}
-
 // Byte places of the device parameter record. A read carries the transfer settings as
 // level 52, sync 53, disconnect 54, tagged queues 55, cache flags 56 (from x.19 bit 5 read
 // and bit 3 write cache, below bit 0 both); a write carries them in the order the settings
@@ -340,7 +336,7 @@ void ReadPresence(FirmwareCall& c) {
     Put8(c.data, 3, DeviceAnswersAt(c.controller, channel, id, lun) ? 1 : 0);
 }
 
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kChannelHandlers[] = {
     {.subOpcode = 0x5D, .name = "read channel description", .minLength = 12, .maxLength = 12 + 8 * 255,
      .address = AddressKind::Controller, .run = ReadChannelDescription},
     {.subOpcode = 0x20000005, .name = "read channel head", .minLength = 10, .maxLength = 10,
@@ -363,6 +359,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> ChannelHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> ChannelHandlers() { return kChannelHandlers; }
 
 }  // namespace sim

@@ -25,11 +25,8 @@
 namespace sim {
 namespace {
 
-constexpr uint16_t kNone = 0xFFFF;
 constexpr size_t kListHead = 16, kListEntry = 20;
 constexpr size_t kMaxListEntries = 255;  // host drive numbers 0 to 254: 16 + 255 x 20 = 5116 bytes
-
-uint8_t Minor(const Controller& c) { return static_cast<uint8_t>(c.firmwareVersion & 0xFF); }
 
 std::string TextField(std::span<const uint8_t> b, size_t off, size_t width) {
     std::string s;
@@ -39,7 +36,7 @@ std::string TextField(std::span<const uint8_t> b, size_t off, size_t width) {
 
 // Below x.19 the firmware keeps no host drive lists: a drive's host drives go with it.
 void DropImplicitHostDrives(FirmwareCall& c, int drive) {
-    if (Minor(c.controller) >= 19) return;
+    if (FirmwareMinor(c.controller) >= 19) return;
     std::erase_if(c.controller.hostDrives, [&](const auto& e) { return !e.second.foreign && e.second.base == drive; });
 }
 
@@ -163,7 +160,8 @@ void RemoveLogicalDrive(FirmwareCall& c) {
     const int n = static_cast<int>(c.parameter);
     LogicalDrive* d = Logical(c, c.parameter);
     if (!d || !MayChange(c, static_cast<uint16_t>(n))) return;
-    if (d->next != kNone || MirrorMasterOf(k, n) >= 0 || InAnyArray(k, n)) return c.Fail(FW_DRIVE_IN_USE, c.parameter);
+    if (d->next != kChainEnd || MirrorMasterOf(k, n) >= 0 || InAnyArray(k, n))
+        return c.Fail(FW_DRIVE_IN_USE, c.parameter);
     DropImplicitHostDrives(c, n);
     if (CarriesHostDrive(k, n)) return c.Fail(FW_DRIVE_IN_USE, c.parameter);
     StopJob(k, JobKind::MirrorBuild, static_cast<uint16_t>(n));
@@ -186,8 +184,8 @@ void AddMirrorComponent(FirmwareCall& c) {
     if (m == member) return c.Fail(FW_COMMON_ERROR, masterNumber);
     if (MirrorMasterOf(k, m) >= 0 && MirrorMasterOf(k, m) != m) return c.Fail(FW_COMMON_ERROR, masterNumber);
     if (!MayChange(c, static_cast<uint16_t>(m)) || !MayChange(c, static_cast<uint16_t>(member))) return;
-    if (d->next != kNone || MirrorMasterOf(k, member) >= 0 || InAnyArray(k, member) || d->poolHotFix ||
-        (Minor(k) >= 19 && CarriesHostDrive(k, member)))
+    if (d->next != kChainEnd || MirrorMasterOf(k, member) >= 0 || InAnyArray(k, member) || d->poolHotFix ||
+        (FirmwareMinor(k) >= 19 && CarriesHostDrive(k, member)))
         return c.Fail(FW_DRIVE_IN_USE, c.parameter);
     if (master->poolHotFix) return c.Fail(FW_DRIVE_IN_USE, masterNumber);
     const uint32_t need = LogicalCapacity(k, *master), have = LogicalCapacity(k, *d);
@@ -195,9 +193,9 @@ void AddMirrorComponent(FirmwareCall& c) {
     DropImplicitHostDrives(c, member);
 
     int last = m;
-    for (size_t steps = 0; k.logicalDrives.at(last).next != kNone && steps < k.logicalDrives.size(); ++steps)
+    for (size_t steps = 0; k.logicalDrives.at(last).next != kChainEnd && steps < k.logicalDrives.size(); ++steps)
         last = k.logicalDrives.at(last).next;
-    if (master->next == kNone) {  // a single drive becomes a RAID-1 master
+    if (master->next == kChainEnd) {  // a single drive becomes a RAID-1 master
         master->chainCount = 1;
         master->chainName = master->name;
     }
@@ -225,10 +223,10 @@ void RemoveMirrorComponent(FirmwareCall& c) {
         if (d.next == member) d.next = gone.next;
     LogicalDrive& master = k.logicalDrives.at(m);
     if (master.chainCount > 1) master.chainCount -= 1;
-    if (master.next == kNone) master.chainCount = 1;
+    if (master.next == kChainEnd) master.chainCount = 1;
     StopJob(k, JobKind::MirrorBuild, static_cast<uint16_t>(member));
     LogicalDrive single = gone;
-    single.next = kNone;
+    single.next = kChainEnd;
     single.chainCount = 1;
     single.chainName.clear();
     single.state = static_cast<uint8_t>(single.state & ~2);
@@ -253,11 +251,11 @@ void RemoveFailedMirrorComponents(FirmwareCall& c) {
     std::vector<int> dropped;
     for (size_t steps = 0; steps < k.logicalDrives.size(); ++steps) {
         uint16_t next = k.logicalDrives.at(at).next;
-        if (next == kNone) break;
+        if (next == kChainEnd) break;
         LogicalDrive& n = k.logicalDrives.at(next);
         if (n.state & 1) {
             k.logicalDrives.at(at).next = n.next;
-            n.next = kNone;
+            n.next = kChainEnd;
             StopJob(k, JobKind::MirrorBuild, next);
             dropped.push_back(next);
             continue;
@@ -359,7 +357,7 @@ void SwapDriveNumbers(FirmwareCall& c) {
     if (a == b) return;
     for (int n : {a, b}) {
         if (!k.logicalDrives.count(n)) continue;
-        if (k.logicalDrives.at(n).next != kNone || MirrorMasterOf(k, n) >= 0 || InAnyArray(k, n))
+        if (k.logicalDrives.at(n).next != kChainEnd || MirrorMasterOf(k, n) >= 0 || InAnyArray(k, n))
             return c.Fail(FW_DRIVE_IN_USE, static_cast<uint32_t>(n));
     }
     if (!MayChange(c, static_cast<uint16_t>(a)) || !MayChange(c, static_cast<uint16_t>(b))) return;
@@ -369,7 +367,7 @@ void SwapDriveNumbers(FirmwareCall& c) {
         if (h.base == a) h.base = static_cast<uint8_t>(b);
         else if (h.base == b) h.base = static_cast<uint8_t>(a);
     }
-    if (Minor(k) < 19) SwapKeys(k.hostDrives, a, b);
+    if (FirmwareMinor(k) < 19) SwapKeys(k.hostDrives, a, b);
     c.changed = true;
 }
 
@@ -396,7 +394,8 @@ void BuildArrayDrive(FirmwareCall& c) {
         if (!MayChange(c, n)) return;
         const bool mirror = MirrorMasterOf(k, n) >= 0;
         if (level == 10 && !(mirror && IsMirrorMaster(k, n))) return c.Fail(FW_COMMON_ERROR, n);
-        if ((level != 10 && mirror) || InAnyArray(k, n) || d->poolHotFix || (Minor(k) >= 19 && CarriesHostDrive(k, n)))
+        if ((level != 10 && mirror) || InAnyArray(k, n) || d->poolHotFix ||
+            (FirmwareMinor(k) >= 19 && CarriesHostDrive(k, n)))
             return c.Fail(FW_DRIVE_IN_USE, n);
     }
     for (uint8_t n : components) DropImplicitHostDrives(c, n);
@@ -451,9 +450,7 @@ void HostDriveClusterChannel(FirmwareCall& c) {
     Put8(c.data, 0, (BaseChannels(c.controller, it->second.base) & cluster) != 0 ? 1 : 0);
 }
 
-constexpr AddressKind kAny = AddressKind::Any;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kConfigHandlers[] = {
     {.subOpcode = 0x3, .name = "save configuration", .minLength = 0, .maxLength = 0, .address = kAny,
      .run = SaveConfiguration},
     {.subOpcode = 0x8, .name = "write logical drive name", .minLength = 8, .maxLength = 8, .address = kAny,
@@ -494,6 +491,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> ConfigHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> ConfigHandlers() { return kConfigHandlers; }
 
 }  // namespace sim

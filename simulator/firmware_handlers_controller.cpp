@@ -9,10 +9,6 @@
 namespace sim {
 namespace {
 
-void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
-    for (size_t i = 0; i < width && off + i < b.size(); ++i) b[off + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
-}
-
 // 4 bytes: chaining, RAID-0, RAID-1 and the RAID capability byte.
 void ReadCapabilities(FirmwareCall& c) {
     Put8(c.data, 0, c.controller.chaining);
@@ -161,7 +157,7 @@ void ReadSavedSettings(FirmwareCall& c) { ReadSettingsBlock(c, c.controller.save
 void WriteSettings(FirmwareCall& c) { WriteBlob(c, c.controller.settings); }
 // Requests whose answer carries nothing this controller has: zeros.
 void ReadZeros(FirmwareCall& c) { Zero(c.data); }
-void Accept(FirmwareCall&) {}
+void AcceptIgnored(FirmwareCall&) {}
 
 // 10-byte option record: byte 8 0 reads, 1 sets the option value in byte 9. Either way the
 // answer carries the option word at 0 and the option flags in byte 9, where a set puts them.
@@ -209,9 +205,8 @@ void ReadEnclosureCount(FirmwareCall& c) {
 }
 
 // Data for the configuration report: u32 the bytes the firmware filled, then a text line.
-constexpr AddressKind kCtl = AddressKind::Controller;
 
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kControllerHandlers[] = {
     {.subOpcode = 0x4, .name = "read parameter block", .minLength = 36, .maxLength = 36, .address = kCtl, .run = ReadParameterBlock},
     {.subOpcode = 0x5, .name = "write parameter block", .minLength = 12, .maxLength = 12, .address = kCtl, .run = WriteParameterBlock},
     {.subOpcode = 0x15, .name = "read capabilities", .minLength = 4, .maxLength = 4, .address = kCtl, .run = ReadCapabilities},
@@ -227,11 +222,11 @@ constexpr FirmwareHandler kHandlers[] = {
     {.subOpcode = 0x6E, .name = "controller option", .minLength = 10, .maxLength = 10, .address = kCtl, .run = ControllerOption},
     {.subOpcode = 0x20023, .name = "read enclosure count", .minLength = 12, .maxLength = 12, .address = kCtl, .run = ReadEnclosureCount},
     {.subOpcode = 0x2000002F, .name = "write driver word", .minLength = 4, .maxLength = 4,
-     .address = AddressKind::ControllerWide, .run = Accept},
+     .address = AddressKind::ControllerWide, .run = AcceptIgnored},
 };
 
 }  // namespace
 
-std::span<const FirmwareHandler> ControllerHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> ControllerHandlers() { return kControllerHandlers; }
 
 }  // namespace sim

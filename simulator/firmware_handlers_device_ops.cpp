@@ -15,7 +15,7 @@ struct Located {
     int channel = -1, position = -1;
 };
 
-Located Locate(FirmwareCall& c) {
+Located LocateDevice(FirmwareCall& c) {
     Located l;
     Channel* ch = nullptr;
     l.device = DeviceAt(c.controller, c.address, &ch);
@@ -40,7 +40,7 @@ bool UsableDisk(FirmwareCall& c, const Located& l) {
 }
 
 void StartSurfaceCheck(FirmwareCall& c) {
-    Located l = Locate(c);
+    Located l = LocateDevice(c);
     if (!UsableDisk(c, l)) return;
     if (FindJob(c.controller, JobKind::SurfaceCheck, JobTarget(l))) return c.Fail(FW_BUSY, c.address);
     l.device->state.surfaceRan = true;
@@ -52,7 +52,7 @@ void StartSurfaceCheck(FirmwareCall& c) {
 }
 
 void StopSurfaceCheck(FirmwareCall& c) {
-    Located l = Locate(c);
+    Located l = LocateDevice(c);
     BackgroundJob* job = FindJob(c.controller, JobKind::SurfaceCheck, JobTarget(l));
     if (!job) return c.Fail(FW_COMMON_ERROR, c.address);
     uint64_t done = uint64_t{l.device->capacityBlocks} * JobProgress(*job, c.now, 1000) / 1000;
@@ -65,7 +65,7 @@ void StopSurfaceCheck(FirmwareCall& c) {
 // Lock and unlock act on a removable medium (bit 0 of the removable byte). The record's
 // bit 2 is the medium lock: set while the medium is open, clear while it is locked.
 void SetLock(FirmwareCall& c, bool on) {
-    Located l = Locate(c);
+    Located l = LocateDevice(c);
     DeviceState& s = l.device->state;
     if (!s.present) return c.Fail(FW_UNKNOWN_DEVICE, c.address);
     if (!(s.removable & kRemovableMedium)) return c.Fail(FW_COMMON_ERROR, s.removable);
@@ -82,7 +82,7 @@ void UnlockDisk(FirmwareCall& c) { SetLock(c, false); }
 // Takes the controller's initialisation off a free disk. A disk of a logical drive is
 // refused with that drive's number; one under a surface check is busy.
 void Deinitialize(FirmwareCall& c) {
-    Located l = Locate(c);
+    Located l = LocateDevice(c);
     if (!UsableDisk(c, l)) return;
     if (int ld = LogicalDriveOf(c.controller, l.channel, l.position); ld >= 0)
         return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(ld));
@@ -96,7 +96,7 @@ void Deinitialize(FirmwareCall& c) {
 // A low-level format of a free disk, done at once: the controller's initialisation is gone
 // and, with bit 0 of the data byte, the grown defect list too.
 void FormatDisk(FirmwareCall& c) {
-    Located l = Locate(c);
+    Located l = LocateDevice(c);
     if (!UsableDisk(c, l)) return;
     if (int ld = LogicalDriveOf(c.controller, l.channel, l.position); ld >= 0)
         return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(ld));
@@ -156,7 +156,7 @@ void ReadUsage(FirmwareCall& c) {
 
 constexpr AddressKind kDev = AddressKind::Device;
 
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kDeviceOperationHandlers[] = {
     {.subOpcode = 0x20000013, .name = "start surface check", .minLength = 0, .maxLength = 0, .address = kDev,
      .run = StartSurfaceCheck},
     {.subOpcode = 0x20000018, .name = "stop surface check", .minLength = 0, .maxLength = 0, .address = kDev,
@@ -173,7 +173,7 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> DeviceOperationHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> DeviceOperationHandlers() { return kDeviceOperationHandlers; }
 
 uint8_t RemovableByte(const DeviceState& s) {
     return s.locked ? static_cast<uint8_t>(s.removable & ~kMediumOpen) : s.removable;

@@ -107,7 +107,7 @@ void ReadFaultBus(FirmwareCall& c) {
         Put16(c.data, 14 + 2 * i, ch.faultBusTest != 0 ? ch.faultBusTest : LedPattern(ch.faultBusLeds[i]));
 }
 
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kDeviceHandlers[] = {
     {.subOpcode = 0x50, .name = "read fault bus states", .minLength = 46, .maxLength = 46,
      .address = AddressKind::Controller, .run = ReadFaultBus},
     {.subOpcode = 0x74, .name = "rescan channel ids", .minLength = 4, .maxLength = 4, .address = AddressKind::Any,
@@ -124,6 +124,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> DeviceHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> DeviceHandlers() { return kDeviceHandlers; }
 
 }  // namespace sim

@@ -14,11 +14,6 @@
 namespace sim {
 namespace {
 
-constexpr uint16_t kNone = 0xFFFF;
-
-uint8_t Minor(const Controller& c) { return static_cast<uint8_t>(c.firmwareVersion & 0xFF); }
-uint16_t U16(int n) { return static_cast<uint16_t>(n); }
-
 // ---- unload ------------------------------------------------------------------------------
 
 // Parameter: the host drive. It goes off line for the server; its configuration stays.
@@ -48,7 +43,8 @@ void SetDriveCapacity(FirmwareCall& c) {
     if (!d) return;
     const uint32_t sectors = Get32(c.data, 0), full = DisksCapacity(k, *d);
     if (sectors == 0 || sectors > full) return c.Fail(FW_COMMON_ERROR, sectors);
-    if (d->next != kNone || MirrorMasterOf(k, n) >= 0 || InAnyArray(k, n) || d->poolHotFix || CarriesHostDrive(k, n))
+    if (d->next != kChainEnd || MirrorMasterOf(k, n) >= 0 || InAnyArray(k, n) || d->poolHotFix ||
+        CarriesHostDrive(k, n))
         return c.Fail(FW_DRIVE_IN_USE, c.parameter);
     if (!MayChange(c, n)) return;
     d->usedCapacity = sectors == full ? 0 : sectors;
@@ -92,13 +88,11 @@ void SwapArrayDriveNumbers(FirmwareCall& c) {
             return c.Fail(FW_DRIVE_IN_USE, static_cast<uint32_t>(array));
     for (int n : {a, b, arrays[0], arrays[1]})
         if (n >= 0 && !MayChange(c, n)) return;
-    ExchangeDriveNumbers(k, a, b, Minor(k) < 19);
+    ExchangeDriveNumbers(k, a, b, FirmwareMinor(k) < 19);
     c.changed = true;
 }
 
-constexpr AddressKind kAny = AddressKind::Any;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kDriveAdminHandlers[] = {
     {.subOpcode = 0xA, .name = "unload host drive", .minLength = 0, .maxLength = 0, .address = kAny,
      .run = UnloadHostDrive},
     {.subOpcode = 0x1F, .name = "set drive capacity", .minLength = 4, .maxLength = 4, .address = kAny,
@@ -126,7 +120,7 @@ void ExchangeDriveNumbers(Controller& k, int a, int b, bool hostNumbersToo) {
     SwapKeys(k.arrayDrives, a, b);
     SwapKeys(k.io.logicalDrives, a, b);
     for (auto& [n, d] : k.logicalDrives)
-        if (d.next != kNone) d.next = U16(other(d.next));
+        if (d.next != kChainEnd) d.next = U16(other(d.next));
     for (auto& [n, array] : k.arrayDrives) {
         std::for_each(array.components.begin(), array.components.end(), other8);
         std::for_each(array.hotFix.begin(), array.hotFix.end(), other8);
@@ -143,6 +137,6 @@ void ExchangeDriveNumbers(Controller& k, int a, int b, bool hostNumbersToo) {
         if (j.kind != JobKind::SurfaceCheck) j.target = U16(other(j.target));
 }
 
-std::span<const FirmwareHandler> DriveAdminHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> DriveAdminHandlers() { return kDriveAdminHandlers; }
 
 }  // namespace sim

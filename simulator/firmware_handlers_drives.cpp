@@ -11,10 +11,6 @@
 namespace sim {
 namespace {
 
-void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
-    for (size_t i = 0; i < width && off + i < b.size(); ++i) b[off + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
-}
-
 // Drives that start a chain: every logical drive that is no later member of a RAID-1.
 std::vector<int> ListedDrives(const Controller& c) {
     std::vector<int> out;
@@ -120,7 +116,7 @@ void ReadLogicalDriveMembers(FirmwareCall& c) {
     }
 }
 
-ArrayDrive* Array(FirmwareCall& c) {
+ArrayDrive* ParameterArray(FirmwareCall& c) {
     auto it = c.controller.arrayDrives.find(static_cast<int>(c.parameter));
     if (c.parameter > 254 || it == c.controller.arrayDrives.end()) {
         c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
@@ -156,7 +152,7 @@ std::vector<std::pair<uint8_t, uint8_t>> ArrayEntries(const Controller& k, const
 // failed or missing component (0xFFFFFFFF none), 24 name; 8-byte entries from 40
 // (byte 0 drive number, byte 1 state, u32 at 4 the array word) with their count at 316.
 void ReadArrayDriveInfo(FirmwareCall& c) {
-    ArrayDrive* a = Array(c);
+    ArrayDrive* a = ParameterArray(c);
     if (!a) return;
     const Controller& k = c.controller;
     std::span<uint8_t> r = c.data;
@@ -270,7 +266,7 @@ void HotFixAccess(FirmwareCall& c, uint8_t& access) {
 }
 
 void ArrayHotFixAccess(FirmwareCall& c) {
-    if (ArrayDrive* a = Array(c)) HotFixAccess(c, a->hotFixAccess);
+    if (ArrayDrive* a = ParameterArray(c)) HotFixAccess(c, a->hotFixAccess);
 }
 
 void MirrorHotFixAccess(FirmwareCall& c) {
@@ -280,10 +276,7 @@ void MirrorHotFixAccess(FirmwareCall& c) {
     HotFixAccess(c, d->hotFixAccess);
 }
 
-constexpr AddressKind kCtl = AddressKind::Controller;
-constexpr AddressKind kAny = AddressKind::Any;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kDriveHandlers[] = {
     {.subOpcode = 0x1, .name = "read drive count", .minLength = 4, .maxLength = 4, .address = kCtl, .run = ReadDriveCount},
     {.subOpcode = 0x2, .name = "read drive numbers", .minLength = 4, .maxLength = 1020, .address = kCtl, .run = ReadDriveNumberList},
     {.subOpcode = 0x7, .name = "read logical drive record", .minLength = 57, .maxLength = 57, .address = kAny,
@@ -310,7 +303,7 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> DriveHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> DriveHandlers() { return kDriveHandlers; }
 
 LogicalDrive* Logical(FirmwareCall& c, uint32_t number) {
     auto it = c.controller.logicalDrives.find(static_cast<int>(number));

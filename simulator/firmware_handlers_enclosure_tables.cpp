@@ -16,13 +16,13 @@
 namespace sim {
 namespace {
 
-constexpr size_t kHead = 40;
+constexpr size_t kRecordHead = 40;
 constexpr size_t kEntryAt = 32;
 constexpr size_t kEntry = 8;
-constexpr size_t kCountAt = 28;
+constexpr size_t kEntryCountAt = 28;
 constexpr uint8_t kEntryKind = 3;
 
-int Named(const Controller& k, uint32_t selector) {
+int PlainEnclosureAt(const Controller& k, uint32_t selector) {
     for (size_t e = 0; e < k.plainEnclosures.size(); ++e)
         if (EnclosureAddress(static_cast<int>(e)) == selector) return static_cast<int>(e);
     return -1;
@@ -30,7 +30,7 @@ int Named(const Controller& k, uint32_t selector) {
 
 // The enclosure the request's word 0 names; the call fails when none.
 int EnclosureOf(FirmwareCall& c) {
-    const int e = Named(c.controller, Get32(c.data, 0));
+    const int e = PlainEnclosureAt(c.controller, Get32(c.data, 0));
     if (e < 0) c.Fail(FW_UNKNOWN_DEVICE, Get32(c.data, 0));
     return e;
 }
@@ -48,7 +48,7 @@ std::string Text(std::span<const uint8_t> b, size_t at) {
     return s;
 }
 
-void PutText(std::span<uint8_t> b, size_t at, const std::string& s) {
+void PutEnclosureText(std::span<uint8_t> b, size_t at, const std::string& s) {
     for (size_t i = 0; i < PlainEnclosureTextSize && i < s.size(); ++i) b[at + i] = static_cast<uint8_t>(s[i]);
 }
 
@@ -68,16 +68,17 @@ void ReadRecord(FirmwareCall& c) {
     const int e = EnclosureOf(c);
     if (e < 0) return;
     const PlainEnclosure& enc = c.controller.plainEnclosures[static_cast<size_t>(e)];
-    const uint32_t room = Get32(c.data, kCountAt);
+    const uint32_t room = Get32(c.data, kEntryCountAt);
     const size_t n = enc.entries.size();
     if (room < n) return c.Fail(FW_COMMON_ERROR, room);
-    if (c.data.size() < kHead + kEntry * n) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (c.data.size() < kRecordHead + kEntry * n)
+        return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     const uint32_t selector = Get32(c.data, 0);
     Zero(c.data);
     Put32(c.data, 0, selector);
-    PutText(c.data, 4, enc.vendor);
-    PutText(c.data, 16, enc.name);
-    Put32(c.data, kCountAt, static_cast<uint32_t>(n));
+    PutEnclosureText(c.data, 4, enc.vendor);
+    PutEnclosureText(c.data, 16, enc.name);
+    Put32(c.data, kEntryCountAt, static_cast<uint32_t>(n));
     for (size_t k = 0; k < n; ++k) {
         const size_t at = kEntryAt + kEntry * k;
         Put32(c.data, at, static_cast<uint32_t>(e));
@@ -101,13 +102,14 @@ std::optional<Record> ParseRecord(FirmwareCall& c, bool disks) {
     if (e < 0) return std::nullopt;
     const Controller& k = c.controller;
     const uint32_t slots = k.plainEnclosures[static_cast<size_t>(e)].slots;
-    const uint32_t count = Get32(c.data, kCountAt);
+    const uint32_t count = Get32(c.data, kEntryCountAt);
     auto fail = [&](uint16_t status, uint32_t info) {
         c.Fail(status, info);
         return std::nullopt;
     };
     if (count > slots) return fail(FW_COMMON_ERROR, count);
-    if (c.data.size() < kHead + kEntry * count) return fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (c.data.size() < kRecordHead + kEntry * count)
+        return fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     Record r{static_cast<size_t>(e), Text(c.data, 4), Text(c.data, 16), {}};
     std::array<bool, MaxEnclosureSlots> slotSeen{};
     for (uint32_t i = 0; i < count; ++i) {
@@ -143,7 +145,7 @@ void ReleaseRecord(FirmwareCall& c) {
 
 // The record from now on: vendor, name and entries; a disk it names leaves the slot of any
 // other enclosure without processor.
-void WriteRecord(FirmwareCall& c) {
+void WriteEnclosureRecord(FirmwareCall& c) {
     auto r = ParseRecord(c, true);
     if (!r) return;
     auto& all = c.controller.plainEnclosures;
@@ -165,22 +167,21 @@ void WriteRecord(FirmwareCall& c) {
     enc.entries = std::move(r->entries);
 }
 
-constexpr AddressKind kCtl = AddressKind::Controller;
-constexpr uint32_t kRecordMax = kHead + kEntry * MaxEnclosureSlots;
+constexpr uint32_t kRecordMax = kRecordHead + kEntry * MaxEnclosureSlots;
 
-constexpr FirmwareHandler kHandlers[] = {
-    {.subOpcode = 0x20020, .name = "write enclosure record", .minLength = kHead, .maxLength = kRecordMax,
-     .address = kCtl, .run = WriteRecord},
-    {.subOpcode = 0x20021, .name = "read enclosure record", .minLength = kHead, .maxLength = kRecordMax,
+constexpr FirmwareHandler kEnclosureTableHandlers[] = {
+    {.subOpcode = 0x20020, .name = "write enclosure record", .minLength = kRecordHead, .maxLength = kRecordMax,
+     .address = kCtl, .run = WriteEnclosureRecord},
+    {.subOpcode = 0x20021, .name = "read enclosure record", .minLength = kRecordHead, .maxLength = kRecordMax,
      .address = kCtl, .run = ReadRecord},
     {.subOpcode = 0x20022, .name = "read enclosure head", .minLength = 8, .maxLength = 8, .address = kCtl,
      .run = ReadHead},
-    {.subOpcode = 0x20024, .name = "write old enclosure record", .minLength = kHead, .maxLength = kRecordMax,
+    {.subOpcode = 0x20024, .name = "write old enclosure record", .minLength = kRecordHead, .maxLength = kRecordMax,
      .address = kCtl, .run = ReleaseRecord},
 };
 
 }  // namespace
 
-std::span<const FirmwareHandler> EnclosureTableHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> EnclosureTableHandlers() { return kEnclosureTableHandlers; }
 
 }  // namespace sim

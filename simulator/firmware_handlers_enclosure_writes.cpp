@@ -102,9 +102,7 @@ void ClearLink(FirmwareCall& c) {
     c.changed = true;
 }
 
-constexpr AddressKind kCtl = AddressKind::Controller;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kEnclosureWriteHandlers[] = {
     {.subOpcode = 0x20010, .name = "write enclosure slot link", .minLength = kLinkSize, .maxLength = kLinkSize,
      .address = kCtl, .run = WriteLink},
     {.subOpcode = 0x20012, .name = "clear enclosure slot link", .minLength = kLinkSize, .maxLength = kLinkSize,
@@ -113,6 +111,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> EnclosureWriteHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> EnclosureWriteHandlers() { return kEnclosureWriteHandlers; }
 
 }  // namespace sim

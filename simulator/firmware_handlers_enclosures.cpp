@@ -15,7 +15,7 @@ int EnclosureNamed(const Controller& k, uint32_t word) {
     return -1;
 }
 
-Enclosure* Named(FirmwareCall& c) {
+Enclosure* RequestedEnclosure(FirmwareCall& c) {
     int e = EnclosureNamed(c.controller, Get32(c.data, 0));
     if (e < 0) {
         c.Fail(FW_UNKNOWN_DEVICE, Get32(c.data, 0));
@@ -24,7 +24,7 @@ Enclosure* Named(FirmwareCall& c) {
     return &c.controller.enclosures[static_cast<size_t>(e)];
 }
 
-const PhysicalDevice* At(const Controller& k, uint8_t channel, uint8_t position) {
+const PhysicalDevice* DiskAtPosition(const Controller& k, uint8_t channel, uint8_t position) {
     return DiskAt(k, DiskRef{channel, position});
 }
 
@@ -61,7 +61,7 @@ void ReadDeviceInfo(FirmwareCall& c) {
 // 10 bytes: enclosure address (in); slots, power supplies, fans, temperature sensors,
 // door lock fitted, alarm fitted.
 void ReadConfiguration(FirmwareCall& c) {
-    const Enclosure* e = Named(c);
+    const Enclosure* e = RequestedEnclosure(c);
     if (!e) return;
     Zero(c.data, 4);
     Put8(c.data, 4, static_cast<uint8_t>(e->slots.size()));
@@ -80,7 +80,7 @@ void ReadConfiguration(FirmwareCall& c) {
 // a state byte each, then the overall state byte); 16 and 17 set the alarm and the door
 // lock to byte 12.
 void EnclosureCommand(FirmwareCall& c) {
-    Enclosure* e = Named(c);
+    Enclosure* e = RequestedEnclosure(c);
     if (!e) return;
     uint8_t page = Get8(c.data, 8);
     if (Get8(c.data, 9) != 12) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 9));
@@ -114,7 +114,7 @@ void EnclosureCommand(FirmwareCall& c) {
         case 2:
             for (size_t s = 0; s < e->slots.size(); ++s) {
                 const EnclosureSlot& slot = e->slots[s];
-                out[s] = slot.occupied ? At(k, slot.channel, slot.position)->targetId : slot.emptyId;
+                out[s] = slot.occupied ? DiskAtPosition(k, slot.channel, slot.position)->targetId : slot.emptyId;
             }
             break;
         case 3:
@@ -157,7 +157,7 @@ void ReadEnclosureLink(FirmwareCall& c) {
             Put32(c.data, 12, enc.identity);
             Put32(c.data, 36, static_cast<uint32_t>(enc.slots.size()));
             Put8(c.data, 40, static_cast<uint8_t>(s));
-            const PhysicalDevice* p = At(k, enc.channel, enc.position);
+            const PhysicalDevice* p = DiskAtPosition(k, enc.channel, enc.position);
             Put8(c.data, 41, enc.channel);
             Put8(c.data, 42, p->targetId);
             Put8(c.data, 43, p->lun);
@@ -171,11 +171,9 @@ void ReadEnclosureLink(FirmwareCall& c) {
 }
 
 // One byte sent before and after repairs: a marker the enclosure firmware keeps nothing of.
-void Accept(FirmwareCall&) {}
+void AcceptRepairMarker(FirmwareCall&) {}
 
-constexpr AddressKind kCtl = AddressKind::Controller;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kEnclosureHandlers[] = {
     {.subOpcode = 0x20000, .name = "read enclosure device record", .minLength = 51, .maxLength = 51, .address = kCtl,
      .run = ReadDeviceInfo},
     {.subOpcode = 0x20001, .name = "read enclosure configuration", .minLength = 10, .maxLength = 10, .address = kCtl,
@@ -184,12 +182,14 @@ constexpr FirmwareHandler kHandlers[] = {
      .run = EnclosureCommand},
     {.subOpcode = 0x20011, .name = "read device enclosure link", .minLength = 56, .maxLength = 56, .address = kCtl,
      .run = ReadEnclosureLink},
-    {.subOpcode = 0x20026, .name = "repair begins", .minLength = 1, .maxLength = 1, .address = kCtl, .run = Accept},
-    {.subOpcode = 0x20027, .name = "repair ends", .minLength = 1, .maxLength = 1, .address = kCtl, .run = Accept},
+    {.subOpcode = 0x20026, .name = "repair begins", .minLength = 1, .maxLength = 1, .address = kCtl,
+     .run = AcceptRepairMarker},
+    {.subOpcode = 0x20027, .name = "repair ends", .minLength = 1, .maxLength = 1, .address = kCtl,
+     .run = AcceptRepairMarker},
 };
 
 }  // namespace
 
-std::span<const FirmwareHandler> EnclosureHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> EnclosureHandlers() { return kEnclosureHandlers; }
 
 }  // namespace sim

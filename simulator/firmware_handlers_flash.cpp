@@ -20,7 +20,7 @@
 namespace sim {
 namespace {
 
-constexpr size_t kHead = 43;
+constexpr size_t kFlashHead = 43;
 constexpr uint32_t kRecord = 44;
 constexpr uint32_t kMaxData = 2048;
 
@@ -30,7 +30,7 @@ bool BlockConsistent(FirmwareCall& c, uint32_t& length) {
     std::span<const uint8_t> b = c.data;
     length = b.size() >= kRecord ? Get32(b, 32) : 0;
     if (b.size() < kRecord || Get32(b, 0) != b.size() || length + kRecord != b.size() || Get32(b, 4) != 1 ||
-        Get32(b, 12) != kHead || b[40] != 1) {
+        Get32(b, 12) != kFlashHead || b[40] != 1) {
         c.Fail(FW_FLASH_BAD_BLOCK, static_cast<uint32_t>(b.size()));
         return false;
     }
@@ -101,7 +101,7 @@ void ReadBlock(FirmwareCall& c) {
     uint32_t length = 0;
     if (!BlockConsistent(c, length)) return;
     const uint32_t offset = Get32(c.data, 28);
-    std::span<uint8_t> out = c.data.subspan(kHead, length);
+    std::span<uint8_t> out = c.data.subspan(kFlashHead, length);
     FlashStore& f = c.controller.flash;
     if (c.subOpcode == 0x40) {
         if (static_cast<uint64_t>(offset) + length > FlashStore::kFlashLimit)
@@ -127,7 +127,7 @@ void WriteBlock(FirmwareCall& c) {
     if (!BlockConsistent(c, length)) return;
     const uint32_t offset = Get32(c.data, 28);
     const uint32_t selector = Get32(c.data, 24);
-    std::span<const uint8_t> in = std::span<const uint8_t>(c.data).subspan(kHead, length);
+    std::span<const uint8_t> in = std::span<const uint8_t>(c.data).subspan(kFlashHead, length);
     if (FlashByteSum(in) != Get32(c.data, 36)) return c.Fail(FW_FLASH_BAD_BLOCK, Get32(c.data, 36));
     if (static_cast<uint64_t>(offset) + length > FlashStore::kFlashLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
     FlashStore& f = c.controller.flash;
@@ -156,9 +156,7 @@ void EndSecondStore(FirmwareCall& c) {
     if (!c.controller.flash.handle) return c.Fail(FW_FLASH_BAD_HANDLE, 0);
 }
 
-constexpr AddressKind kCtl = AddressKind::Controller;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kFlashHandlers[] = {
     {.subOpcode = 0x40, .name = "read flash", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = ReadBlock},
     {.subOpcode = 0x41, .name = "write flash area", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = WriteBlock},
     {.subOpcode = 0x42, .name = "read held section", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = ReadBlock},
@@ -173,6 +171,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> FlashHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> FlashHandlers() { return kFlashHandlers; }
 
 }  // namespace sim

@@ -12,11 +12,7 @@
 namespace sim {
 namespace {
 
-void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
-    for (size_t i = 0; i < width && off + i < b.size(); ++i) b[off + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
-}
-
-uint32_t Named(uint8_t channel, uint8_t id) { return (uint32_t{channel} << 8) | id; }
+uint32_t ChannelIdWord(uint8_t channel, uint8_t id) { return (uint32_t{channel} << 8) | id; }
 
 bool ChannelIndexOk(FirmwareCall& c, uint32_t channel) {
     if (channel < c.controller.channels.size()) return true;
@@ -146,14 +142,14 @@ void ReadHotPlugDisk(FirmwareCall& c) {
 int NewDisk(FirmwareCall& c, uint8_t channel, uint8_t id, int replaced = -1) {
     int position = TakeDiskAt(c.controller, channel, id, 0);
     if (position < 0) {
-        c.Fail(FW_UNKNOWN_DEVICE, Named(channel, id));
+        c.Fail(FW_UNKNOWN_DEVICE, ChannelIdWord(channel, id));
         return -1;
     }
     c.changed = true;
     const PhysicalDevice& d = c.controller.channels[channel].devices[static_cast<size_t>(position)];
     int user = LogicalDriveOf(c.controller, channel, position);
     if (d.type != DeviceType::Disk || (user >= 0 && user != replaced)) {
-        c.Fail(FW_COMMON_ERROR, Named(channel, id));
+        c.Fail(FW_COMMON_ERROR, ChannelIdWord(channel, id));
         return -1;
     }
     return position;
@@ -330,9 +326,7 @@ void FcPortRequest(FirmwareCall& c) {
     }
 }
 
-constexpr AddressKind kCtl = AddressKind::Controller;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kHotPlugHandlers[] = {
     {.subOpcode = 0x20, .name = "begin hot plug pause", .minLength = 0, .maxLength = 0, .address = kCtl, .run = BeginPause},
     {.subOpcode = 0x21, .name = "end hot plug pause", .minLength = 0, .maxLength = 0, .address = kCtl, .run = EndPause},
     {.subOpcode = 0x23, .name = "read hot plug disk", .minLength = 172, .maxLength = 172, .address = kCtl,
@@ -351,6 +345,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> HotPlugHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> HotPlugHandlers() { return kHotPlugHandlers; }
 
 }  // namespace sim

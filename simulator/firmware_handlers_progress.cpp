@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kDone = 100;
 
-ArrayDrive* Array(FirmwareCall& c, uint32_t number) {
+ArrayDrive* NumberedArray(FirmwareCall& c, uint32_t number) {
     auto it = c.controller.arrayDrives.find(static_cast<int>(number));
     if (number > 254 || it == c.controller.arrayDrives.end()) {
         c.Fail(FW_DRIVE_NOT_EXIST, number);
@@ -56,10 +56,10 @@ std::optional<uint32_t> BuildPercent(const FirmwareCall& c, const ArrayDrive& a)
 }
 
 void BuildProgress(FirmwareCall& c) {
-    if (ArrayDrive* a = Array(c, c.parameter)) Percent(c, BuildPercent(c, *a));
+    if (ArrayDrive* a = NumberedArray(c, c.parameter)) Percent(c, BuildPercent(c, *a));
 }
 void RebuildProgress(FirmwareCall& c) {
-    ArrayDrive* a = Array(c, c.parameter);
+    ArrayDrive* a = NumberedArray(c, c.parameter);
     if (!a) return;
     auto p = ArrayJobPercent(c.controller, JobKind::ArrayRebuild, static_cast<int>(c.parameter), c.now);
     if (!p && (a->state == ArrayRebuild || a->state == ArrayRebuildMirror)) p = 0;
@@ -68,15 +68,15 @@ void RebuildProgress(FirmwareCall& c) {
 // RAID-10 builds and RAID-1 member builds (the caller sends 3).
 void PairBuildProgress(FirmwareCall& c) {
     if (const LogicalDrive* m = Mirror(c.controller, c.parameter)) return Percent(c, MirrorBuildPercent(c, *m));
-    if (ArrayDrive* a = Array(c, c.parameter)) Percent(c, a->level == 10 ? BuildPercent(c, *a) : std::nullopt);
+    if (ArrayDrive* a = NumberedArray(c, c.parameter)) Percent(c, a->level == 10 ? BuildPercent(c, *a) : std::nullopt);
 }
 // Over the three phases of an expansion.
 void MigrationProgress(FirmwareCall& c) {
-    if (Array(c, c.parameter)) Percent(c, ExpandPercent(c.controller, static_cast<int>(c.parameter), c.now));
+    if (NumberedArray(c, c.parameter)) Percent(c, ExpandPercent(c.controller, static_cast<int>(c.parameter), c.now));
 }
 // The capacity an array can grow to: what its components give.
 void GrowableCapacity(FirmwareCall& c) {
-    if (ArrayDrive* a = Array(c, c.parameter)) Put32(c.data, 0, FullArrayCapacity(c.controller, *a));
+    if (ArrayDrive* a = NumberedArray(c, c.parameter)) Put32(c.data, 0, FullArrayCapacity(c.controller, *a));
 }
 
 // Parity verify, by the command word: 0 starts a verify of a ready parity array with no
@@ -84,7 +84,7 @@ void GrowableCapacity(FirmwareCall& c) {
 // errors found (so far), byte 2 the percent (100 when none runs), byte 3 the verify state
 // (0 none or aborted, 2 running, 3 finished).
 void ParityVerify(FirmwareCall& c) {
-    ArrayDrive* a = Array(c, c.parameter);
+    ArrayDrive* a = NumberedArray(c, c.parameter);
     if (!a) return;
     const int n = static_cast<int>(c.parameter);
     const uint32_t command = Get32(c.data, 0);
@@ -157,7 +157,7 @@ void MirrorErrors(FirmwareCall& c) {
 // The parity errors the last verify found, one 12-byte entry each (as many as fit, at
 // most 255): u32 at 0 the stripe, then zeros.
 void ArrayErrors(FirmwareCall& c) {
-    if (!Array(c, c.address)) return;
+    if (!NumberedArray(c, c.address)) return;
     PutNoErrors(c);
     const uint32_t found = ParityErrorsFound(c.controller, static_cast<int>(c.address), c.now);
     const size_t room = (c.data.size() - 24) / 12;
@@ -183,9 +183,7 @@ void DriveByte(FirmwareCall& c) {
     Put8(c.data, 0, it->second.state);
 }
 
-constexpr AddressKind kAny = AddressKind::Any;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kProgressHandlers[] = {
     {.subOpcode = 0xB, .name = "read logical drive byte", .minLength = 1, .maxLength = 1, .address = kAny, .run = DriveByte},
     {.subOpcode = 0x1E, .name = "read drive capacity", .minLength = 4, .maxLength = 4, .address = kAny, .run = DriveCapacity},
     {.subOpcode = 0x6F, .name = "read RAID-1 error information", .minLength = 24, .maxLength = 24 + 12 * 255,
@@ -209,6 +207,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> ProgressHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> ProgressHandlers() { return kProgressHandlers; }
 
 }  // namespace sim

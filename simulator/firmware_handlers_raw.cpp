@@ -112,12 +112,12 @@ void SendRawCommand(FirmwareCall& c) {
     }
 }
 
-const FirmwareHandler kHandlers[] = {
+const FirmwareHandler kRawCommandHandlers[] = {
     {CLASS_RAW_COMMAND, SVC_RAW_COMMAND, 0, "raw SCSI command", 0, 4096, AddressKind::Any, 0, 0xFF, SendRawCommand},
 };
 
 }  // namespace
 
-std::span<const FirmwareHandler> RawCommandHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> RawCommandHandlers() { return kRawCommandHandlers; }
 
 }  // namespace sim

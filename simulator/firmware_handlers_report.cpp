@@ -16,10 +16,10 @@
 namespace sim {
 namespace {
 
-constexpr size_t kHead = 36;
+constexpr size_t kLogHead = 36;
 
 // `text` cut to `width` bytes at `off`; the zero after it is already there.
-void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
+void PutUnpaddedText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
     for (size_t i = 0; i < width && i < text.size() && off + i < b.size(); ++i)
         b[off + i] = static_cast<uint8_t>(text[i]);
 }
@@ -31,16 +31,16 @@ size_t EntrySize(const MessageLogEntry& e) {
 }
 
 void ReadReportData(FirmwareCall& c) {
-    if (c.data.size() < kHead) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (c.data.size() < kLogHead) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     MessageLog& log = c.controller.messageLog;
     const uint32_t entriesAt = Get32(c.data, 4);
     const uint32_t room = Get32(c.data, 8);
     const uint32_t start = Get32(c.data, 12);
-    if (entriesAt != kHead) return c.Fail(FW_COMMON_ERROR, entriesAt);
-    const size_t end = std::min<size_t>(c.data.size(), size_t{kHead} + room);
+    if (entriesAt != kLogHead) return c.Fail(FW_COMMON_ERROR, entriesAt);
+    const size_t end = std::min<size_t>(c.data.size(), size_t{kLogHead} + room);
     size_t next = start == 0 ? 0 : std::min<size_t>(log.cursor, log.entries.size());
-    Zero(c.data, kHead);
-    size_t at = kHead;
+    Zero(c.data, kLogHead);
+    size_t at = kLogHead;
     uint32_t count = 0;
     while (next < log.entries.size()) {
         const MessageLogEntry& e = log.entries[next];
@@ -48,8 +48,8 @@ void ReadReportData(FirmwareCall& c) {
         if (at + size > end) break;
         Put32(c.data, at, static_cast<uint32_t>(size));
         Put32(c.data, at + 4, e.kind);
-        PutText(c.data, at + kSourceAt, std::min(e.source.size(), MaxMessageSourceBytes), e.source);
-        PutText(c.data, at + (e.kind == 3 ? 44 : 40), e.text.size(), e.text);
+        PutUnpaddedText(c.data, at + kSourceAt, std::min(e.source.size(), MaxMessageSourceBytes), e.source);
+        PutUnpaddedText(c.data, at + (e.kind == 3 ? 44 : 40), e.text.size(), e.text);
         at += size;
         ++count;
         ++next;
@@ -64,13 +64,13 @@ void ReadReportData(FirmwareCall& c) {
     }
 }
 
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kReportHandlers[] = {
     {.subOpcode = 0x7F, .name = "read report data", .minLength = 36, .maxLength = 0xFFFF,
      .address = AddressKind::Controller, .run = ReadReportData},
 };
 
 }  // namespace
 
-std::span<const FirmwareHandler> ReportHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> ReportHandlers() { return kReportHandlers; }
 
 }  // namespace sim

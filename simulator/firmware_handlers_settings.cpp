@@ -121,9 +121,7 @@ void ResetCacheSet(FirmwareCall& c) {
     c.changed = true;
 }
 
-constexpr AddressKind kCtl = AddressKind::Controller;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kSettingsHandlers[] = {
     {.subOpcode = 0x2C, .name = "store settings", .minLength = 4, .maxLength = 4, .address = kCtl, .run = StoreSettings},
     {.subOpcode = 0x2D, .name = "commit settings", .minLength = 4, .maxLength = 4, .address = kCtl, .run = CommitSettings},
     {.subOpcode = 0x2E, .name = "prepare settings store", .minLength = 44, .maxLength = 44, .address = kCtl,
@@ -135,6 +133,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> SettingsHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> SettingsHandlers() { return kSettingsHandlers; }
 
 }  // namespace sim

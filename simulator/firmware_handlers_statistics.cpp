@@ -156,9 +156,7 @@ void ReadCombinedStatistics(FirmwareCall& c) {
             if (d.targetId < 8 && d.lun == 0) PutDevice(c, 1584 + 256 * i + 32 * size_t{d.targetId}, i, d, EntryHead::Placed);
 }
 
-constexpr AddressKind kCtl = AddressKind::Controller;
-
-constexpr FirmwareHandler kHandlers[] = {
+constexpr FirmwareHandler kStatisticsHandlers[] = {
     {.subOpcode = 0x30, .name = "read combined statistics", .minLength = 1584, .maxLength = 1584 + 256 * MaxChannels,
      .address = AddressKind::Any, .run = ReadCombinedStatistics},
     {.subOpcode = 0x3D, .name = "read logical drive statistics", .minLength = 16, .maxLength = 16 + 20 * 256,
@@ -173,6 +171,6 @@ constexpr FirmwareHandler kHandlers[] = {
 
 }  // namespace
 
-std::span<const FirmwareHandler> StatisticsHandlers() { return kHandlers; }
+std::span<const FirmwareHandler> StatisticsHandlers() { return kStatisticsHandlers; }
 
 }  // namespace sim

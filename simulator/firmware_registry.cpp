@@ -8,7 +8,7 @@
 namespace sim {
 namespace {
 
-uint64_t Key(uint16_t fwClass, uint16_t service, uint32_t subOpcode) {
+uint64_t HandlerKey(uint16_t fwClass, uint16_t service, uint32_t subOpcode) {
     return (static_cast<uint64_t>(fwClass) << 48) | (static_cast<uint64_t>(service) << 32) | subOpcode;
 }
 
@@ -88,7 +88,7 @@ std::vector<std::span<const FirmwareHandler>> FirmwareHandlerTables() {
 
 bool IndexFirmwareHandlers(std::span<const FirmwareHandler> rows, FirmwareHandlerIndex& index, std::string& error) {
     for (const FirmwareHandler& h : rows) {
-        auto [at, added] = index.emplace(Key(h.fwClass, h.service, h.subOpcode), &h);
+        auto [at, added] = index.emplace(HandlerKey(h.fwClass, h.service, h.subOpcode), &h);
         if (added) continue;
         error = "'" + std::string(h.name) + "' has the key of '" + at->second->name + "' (class " +
                 std::to_string(h.fwClass) + ", service " + std::to_string(h.service) + ", sub-opcode " +
@@ -121,7 +121,7 @@ PhysicalDevice* DeviceAt(Controller& c, uint32_t address, Channel** channel) {
 
 const FirmwareHandler* FindFirmwareHandler(uint16_t fwClass, uint16_t service, uint32_t subOpcode) {
     const auto& map = Registry();
-    auto it = map.find(Key(fwClass, service, subOpcode));
+    auto it = map.find(HandlerKey(fwClass, service, subOpcode));
     return it == map.end() ? nullptr : it->second;
 }
 

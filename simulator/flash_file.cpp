@@ -7,8 +7,7 @@ namespace {
 
 constexpr int32_t kMaxHandle = 0x7FFFFFFF;
 
-
-bool Fail(const TextEntry& t, const std::string& what, std::string& error) {
+bool BadEntry(const TextEntry& t, const std::string& what, std::string& error) {
     error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
     return false;
 }
@@ -35,8 +34,8 @@ bool ByteLine(const TextEntry& t, uint64_t limit, uint32_t& offset, std::vector<
     }
     auto b = ParseHexBytes(t.value, FlashLineBytes);
     if (!b || b->empty())
-        return Fail(t, "expects 1 to " + std::to_string(FlashLineBytes) + " bytes in hexadecimal", error);
-    if (*at + b->size() > limit) return Fail(t, "runs past " + Hex(limit), error);
+        return BadEntry(t, "expects 1 to " + std::to_string(FlashLineBytes) + " bytes in hexadecimal", error);
+    if (*at + b->size() > limit) return BadEntry(t, "runs past " + Hex(limit), error);
     offset = static_cast<uint32_t>(*at);
     bytes = std::move(*b);
     return true;
@@ -50,14 +49,17 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
     for (const TextEntry& t : s.entries) {
         auto number = [&](uint64_t min, uint64_t max, auto& out) {
             auto v = ParseUnsigned(t.value, max);
-            if (!v || *v < min) return Fail(t, "expects a number from " + std::to_string(min) + " to " + std::to_string(max), error);
+            if (!v || *v < min)
+                return BadEntry(t, "expects a number from " + std::to_string(min) + " to " + std::to_string(max),
+                                error);
             out = static_cast<std::remove_reference_t<decltype(out)>>(*v);
             return true;
         };
         bool ok = true;
         if (t.key == "handle") {
             handle = ParseUnsigned(t.value, kMaxHandle);
-            if (!handle || *handle == 0) return Fail(t, "expects a handle from 1 to " + std::to_string(kMaxHandle), error);
+            if (!handle || *handle == 0)
+                return BadEntry(t, "expects a handle from 1 to " + std::to_string(kMaxHandle), error);
             f.handle = static_cast<int32_t>(*handle);
         } else if (t.key == "next_handle") {
             ok = number(1, kMaxHandle, f.nextHandle);
@@ -69,7 +71,7 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
                 p = q + 1;
                 if (w.empty()) continue;
                 auto area = ParseUnsigned(w, 2);
-                if (!area || *area == 0) return Fail(t, "expects areas 1 and 2", error);
+                if (!area || *area == 0) return BadEntry(t, "expects areas 1 and 2", error);
                 f.areaOpen[*area] = true;
             }
         } else if (t.key == "access_programmed") {
@@ -179,7 +181,7 @@ bool ReadHeld(const TextSection& s, FlashStore& f, std::string& error) {
         }
         size = ParseUnsigned(t.value, MaxHeldSectionBytes);
         if (!size || *size == 0)
-            return Fail(t, "expects a length from 1 to " + std::to_string(MaxHeldSectionBytes), error);
+            return BadEntry(t, "expects a length from 1 to " + std::to_string(MaxHeldSectionBytes), error);
     }
     if (!size) {
         error = LineError(s.line, "[flash_held] needs a size");

@@ -6,41 +6,35 @@
 #include "simulator/machine_store.h"
 
 namespace sim {
-namespace {
-
-bool Fail(std::string* error, const std::string& what) {
-    if (error) *error = what;
-    return false;
-}
-
-}  // namespace
 
 bool PlugDisk(const PlugSpec& spec, std::string* error) {
     std::string why;
     bool ok = MachineStore::Instance().Update([&](Machine& m, Journal&) {
         Controller* c = m.Find(spec.controller);
         const PluggedDisk& p = spec.disk;
-        if (!c) return Fail(&why, "no controller " + std::to_string(spec.controller));
-        if (p.channel >= c->channels.size()) return Fail(&why, "no channel " + std::to_string(p.channel));
+        if (!c) return FailWith(&why, "no controller " + std::to_string(spec.controller));
+        if (p.channel >= c->channels.size()) return FailWith(&why, "no channel " + std::to_string(p.channel));
         const Channel& ch = c->channels[p.channel];
         unsigned ids = ch.kind == ChannelKind::FibreChannel ? 126 : 16;
-        if (p.targetId >= ids) return Fail(&why, "id " + std::to_string(p.targetId) + " is beyond the bus");
-        if (p.targetId == ch.ownId) return Fail(&why, "id " + std::to_string(p.targetId) + " is the controller's own");
-        if (p.lun > 7) return Fail(&why, "lun " + std::to_string(p.lun) + " is beyond 7");
-        if (p.blockSize == 0 || p.capacityBlocks == 0) return Fail(&why, "a disk needs a capacity and a block size");
+        if (p.targetId >= ids) return FailWith(&why, "id " + std::to_string(p.targetId) + " is beyond the bus");
+        if (p.targetId == ch.ownId)
+            return FailWith(&why, "id " + std::to_string(p.targetId) + " is the controller's own");
+        if (p.lun > 7) return FailWith(&why, "lun " + std::to_string(p.lun) + " is beyond 7");
+        if (p.blockSize == 0 || p.capacityBlocks == 0)
+            return FailWith(&why, "a disk needs a capacity and a block size");
         if (DeviceAnswersAt(*c, p.channel, p.targetId, p.lun))
-            return Fail(&why, "a device answers at id " + std::to_string(p.targetId) + " already");
+            return FailWith(&why, "a device answers at id " + std::to_string(p.targetId) + " already");
         for (const PluggedDisk& q : c->hotPlug.plugged)
             if (q.channel == p.channel && q.targetId == p.targetId && q.lun == p.lun)
-                return Fail(&why, "a disk is plugged at id " + std::to_string(p.targetId) + " already");
+                return FailWith(&why, "a disk is plugged at id " + std::to_string(p.targetId) + " already");
         if (c->hotPlug.plugged.size() >= static_cast<size_t>(MaxPluggedDisks))
-            return Fail(&why, "too many disks wait for a rescan");
+            return FailWith(&why, "too many disks wait for a rescan");
         c->hotPlug.plugged.push_back(p);
         // A loop that holds out new ports keeps this one out until it is let in again.
         if (c->hotPlug.bypassNew & (1u << p.channel)) IdMapSet(c->hotPlug.bypassed[p.channel], p.targetId, true);
         return true;
     }, error);
-    if (ok && !why.empty()) return Fail(error, why);
+    if (ok && !why.empty()) return FailWith(error, why);
     return ok;
 }
 
@@ -49,9 +43,9 @@ std::optional<std::vector<uint32_t>> PullDisk(int controller, int channel, int t
     std::vector<uint32_t> events;
     bool ok = MachineStore::Instance().Update([&](Machine& m, Journal&) {
         Controller* c = m.Find(controller);
-        if (!c) return Fail(&why, "no controller " + std::to_string(controller));
+        if (!c) return FailWith(&why, "no controller " + std::to_string(controller));
         if (channel < 0 || static_cast<size_t>(channel) >= c->channels.size())
-            return Fail(&why, "no channel " + std::to_string(channel));
+            return FailWith(&why, "no channel " + std::to_string(channel));
         auto& plugged = c->hotPlug.plugged;
         for (auto it = plugged.begin(); it != plugged.end(); ++it) {
             if (it->channel == channel && it->targetId == targetId && it->lun == lun) {
@@ -74,11 +68,11 @@ std::optional<std::vector<uint32_t>> PullDisk(int controller, int channel, int t
             StopJob(*c, JobKind::SurfaceCheck, static_cast<uint16_t>((channel << 8) | static_cast<int>(i)));
             return true;
         }
-        return Fail(&why, "no device at id " + std::to_string(targetId) + " lun " + std::to_string(lun));
+        return FailWith(&why, "no device at id " + std::to_string(targetId) + " lun " + std::to_string(lun));
     }, error);
     if (!ok) return std::nullopt;
     if (!why.empty()) {
-        Fail(error, why);
+        FailWith(error, why);
         return std::nullopt;
     }
     return events;
@@ -93,7 +87,7 @@ std::optional<HotPlugState> ReadHotPlugState(int controller, std::string* error)
         return false;
     }, error);
     if (!ok) return std::nullopt;
-    if (!out) Fail(error, why);
+    if (!out) FailWith(error, why);
     return out;
 }
 

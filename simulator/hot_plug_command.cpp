@@ -3,6 +3,7 @@
 #include <iostream>
 #include <optional>
 
+#include "simulator/ctrlsim_command.h"
 #include "simulator/hot_plug_api.h"
 #include "simulator/machine.h"
 #include "simulator/text_fields.h"
@@ -25,13 +26,6 @@ const char* const DiskUsage = R"(usage: ctrlsim disk COMMAND ARGS
 )";
 
 namespace {
-
-int Fail(const std::string& what) {
-    std::cerr << "ctrlsim: " << what << "\n";
-    return 1;
-}
-
-std::optional<uint64_t> Number(const std::string& s, uint64_t max) { return ParseUnsigned(s, max); }
 
 std::string List(const auto& values) {
     std::string t;

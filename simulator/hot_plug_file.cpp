@@ -18,7 +18,7 @@ bool Pair(std::string_view w, uint64_t maxA, uint64_t maxB, uint8_t& a, uint8_t&
 }
 
 template <typename T>
-bool Numbers(std::string_view text, uint64_t max, size_t most, std::vector<T>& out) {
+bool NumberList(std::string_view text, uint64_t max, size_t most, std::vector<T>& out) {
     out.clear();
     for (std::string_view w : Words(text)) {
         auto v = ParseUnsigned(w, max);
@@ -84,14 +84,14 @@ bool ReadHotPlug(Reader& r, Controller& c) {
         } else if (t.key == "expected_drive") {
             if (!r.Unsigned(t, 254, h.expectedDrive)) return false;
         } else if (t.key == "suspended_drives") {
-            if (!Numbers(t.value, 254, 255, h.suspendedDrives)) return r.Fail(t, "expects host drive numbers");
+            if (!NumberList(t.value, 254, 255, h.suspendedDrives)) return r.Fail(t, "expects host drive numbers");
             for (uint16_t d : h.suspendedDrives)
                 if (!c.hostDrives.count(d)) return r.Fail(t, "names host drive " + std::to_string(d) + " that is not there");
         } else if (t.key == "suspended_channels" || t.key == "bypass_new") {
             std::vector<uint8_t> list;
             bool held = t.key == "suspended_channels";  // the driver's: any bus number below 6
             size_t limit = held ? MaxChannels : channels;
-            if (limit == 0 || !Numbers(t.value, limit - 1, limit, list)) return r.Fail(t, "expects channel indexes");
+            if (limit == 0 || !NumberList(t.value, limit - 1, limit, list)) return r.Fail(t, "expects channel indexes");
             if (held) {
                 h.suspendedChannels = list;
             } else {
@@ -185,7 +185,7 @@ bool ReadSettingsStore(Reader& r, Controller& c) {
     return true;
 }
 
-bool ReadCacheSet(Reader& r, Controller& c, const std::string& arg) {
+bool ReadCacheSetSection(Reader& r, Controller& c, const std::string& arg) {
     uint8_t base = c.raidFlags ? 50 : 0;
     auto set = ParseUnsigned(arg, 255);
     if (!set || *set <= base || *set > base + 15u) {
@@ -237,7 +237,7 @@ bool ReadHotPlugSection(const TextSection& s, Machine& m, std::string& error) {
     if (s.name == "hot_plug") return ReadHotPlug(r, *c);
     if (s.name == "device_state") return ReadDeviceState(r, *c, s.args);
     if (s.name == "settings_store") return ReadSettingsStore(r, *c);
-    if (s.name == "cache_set") return ReadCacheSet(r, *c, s.args[1]);
+    if (s.name == "cache_set") return ReadCacheSetSection(r, *c, s.args[1]);
     auto index = ParseUnsigned(s.args[1], MaxPluggedDisks);
     if (!index) {
         error = LineError(s.line, "[plugged] expects a disk number");

@@ -17,7 +17,7 @@ of controller C (default 0) into the statistics of the controller, the host driv
 drives and disks below it. The sectors are not touched.
 )";
 
-int Fail(const std::string& why) {
+int IoFail(const std::string& why) {
     std::cerr << "ctrlsim io: " << why << "\n";
     return 1;
 }
@@ -55,7 +55,7 @@ int IoCommand(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--controller") {
             auto v = i + 1 < args.size() ? ParseUnsigned(args[i + 1], MaxControllers - 1) : std::nullopt;
-            if (!v) return Fail("--controller expects a controller number");
+            if (!v) return IoFail("--controller expects a controller number");
             controller = *v;
             ++i;
         } else {
@@ -69,11 +69,11 @@ int IoCommand(const std::vector<std::string>& args) {
     auto host = ParseUnsigned(plain[0], 254);
     auto blocks = ParseUnsigned(plain[2], 2048);
     auto requests = plain.size() == 4 ? ParseUnsigned(plain[3], UINT32_MAX) : std::optional<uint64_t>(1);
-    if (!host || !blocks || !requests) return Fail("expects numbers: HOST (0 to 254), BLOCKS (1 to 2048), REQUESTS");
+    if (!host || !blocks || !requests) return IoFail("expects numbers: HOST (0 to 254), BLOCKS (1 to 2048), REQUESTS");
     std::string error;
     if (!GenerateHostIo(static_cast<int>(controller), static_cast<int>(*host), plain[1] == "write",
                         static_cast<uint32_t>(*blocks), static_cast<uint32_t>(*requests), &error))
-        return Fail(error);
+        return IoFail(error);
     return 0;
 }
 

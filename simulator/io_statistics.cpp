@@ -16,7 +16,7 @@ void Add(IoCounts& n, bool write, uint64_t blocks, uint64_t requests) {
 }
 
 // Shares of `blocks` over `parts`: the first ones get the remainder.
-uint64_t Share(uint64_t blocks, size_t parts, size_t i) { return blocks / parts + (i < blocks % parts ? 1 : 0); }
+uint64_t BlockShare(uint64_t blocks, size_t parts, size_t i) { return blocks / parts + (i < blocks % parts ? 1 : 0); }
 
 class Spread {
 public:
@@ -38,7 +38,7 @@ private:
         const size_t data = parity && n > 1 ? n - 1 : n;
         for (size_t i = 0; i < n; ++i) {
             // A parity write touches every component with the largest data share.
-            uint64_t share = write_ && parity ? Share(blocks, data, 0) : Share(blocks, n, i);
+            uint64_t share = write_ && parity ? BlockShare(blocks, data, 0) : BlockShare(blocks, n, i);
             Drive(a.components[i], share, 1);
         }
     }
@@ -56,7 +56,7 @@ private:
         const LogicalDrive& d = c_.logicalDrives.at(drive);
         Add(c_.io.logicalDrives[drive], write_, blocks, requests_);
         for (size_t i = 0; i < d.disks.size(); ++i) {
-            uint64_t share = Share(blocks, d.disks.size(), i);
+            uint64_t share = BlockShare(blocks, d.disks.size(), i);
             if (share) Add(c_.io.devices[static_cast<uint16_t>(d.disks[i].channel << 8 | d.disks[i].position)], write_, share, requests_);
         }
     }

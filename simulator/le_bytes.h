@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace sim {
 
@@ -36,6 +37,15 @@ inline void Put32(std::span<uint8_t> b, size_t off, uint32_t v) {
     if (off > b.size() || b.size() - off < 4) return;
     for (int i = 0; i < 4; ++i) b[off + i] = static_cast<uint8_t>(v >> (8 * i));
 }
+
+// A text field of `width` bytes at `off`: the text, cut at the width, zero-padded.
+inline void PutText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
+    for (size_t i = 0; i < width && off + i < b.size(); ++i)
+        b[off + i] = i < text.size() ? static_cast<uint8_t>(text[i]) : 0;
+}
+
+// Drive and array numbers travel in 16-bit fields.
+inline uint16_t U16(int n) { return static_cast<uint16_t>(n); }
 
 // Clears the bytes from `from` to the end.
 inline void Zero(std::span<uint8_t> b, size_t from = 0) {

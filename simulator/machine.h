@@ -108,13 +108,16 @@ struct DiskRef {
     bool operator==(const DiskRef&) const = default;
 };
 
+// The `next` of a logical drive that ends its RAID-1 chain (or is in none).
+inline constexpr uint16_t kChainEnd = 0xFFFF;
+
 // A logical drive: one disk, a chain or a stripe set. RAID-1 drives are chains of logical
 // drives linked by `next`; the first (master) carries the member count and the chain name.
 struct LogicalDrive {
     LogicalKind kind = LogicalKind::Disk;
     std::vector<DiskRef> disks;
     std::string name;
-    uint16_t next = 0xFFFF;     // next member of its RAID-1 chain
+    uint16_t next = kChainEnd;  // next member of its RAID-1 chain
     uint32_t chainCount = 1;    // RAID-1 members the firmware counts (master only)
     std::string chainName;
     uint8_t state = 0;          // bit 0 fault, bit 1 being built as a RAID-1 member

@@ -360,7 +360,7 @@ bool ReadFirmwareStatusSection(const TextSection& s, FirmwareStatusFault& f, std
     return r.Finish();
 }
 
-std::string At(const TextSection& s, const std::string& what) { return LineError(s.line, what); }
+std::string SectionError(const TextSection& s, const std::string& what) { return LineError(s.line, what); }
 
 }  // namespace
 
@@ -391,7 +391,7 @@ bool ReadPortSection(const TextSection& s, Machine& m, std::string& error) {
     int port = 0;
     if (!Arg(s, MaxPorts - 1, port, error)) return false;
     if (m.ports.count(port)) {
-        error = At(s, "port " + std::to_string(port) + " is described twice");
+        error = SectionError(s, "port " + std::to_string(port) + " is described twice");
         return false;
     }
     int controller = -1;
@@ -402,7 +402,7 @@ bool ReadPortSection(const TextSection& s, Machine& m, std::string& error) {
     if (!r.Finish()) return false;
     if (instance != 0) m.portInstances[port] = instance;
     if (controller < 0) {
-        error = At(s, "[port " + std::to_string(port) + "] needs 'controller = N'");
+        error = SectionError(s, "[port " + std::to_string(port) + "] needs 'controller = N'");
         return false;
     }
     m.ports[port] = controller;
@@ -413,7 +413,7 @@ bool AddController(const TextSection& s, Machine& m, std::string& error) {
     int number = 0;
     if (!Arg(s, MaxControllers - 1, number, error)) return false;
     if (m.controllers.count(number)) {
-        error = At(s, "controller " + std::to_string(number) + " is described twice");
+        error = SectionError(s, "controller " + std::to_string(number) + " is described twice");
         return false;
     }
     Controller c;
@@ -426,7 +426,9 @@ bool AddController(const TextSection& s, Machine& m, std::string& error) {
 // The controller a section names by its first number, which must come before it.
 Controller* OwningController(const TextSection& s, Machine& m, int number, std::string& error) {
     Controller* c = m.Find(number);
-    if (!c) error = At(s, "[" + s.name + "] of controller " + std::to_string(number) + " before its [controller] section");
+    if (!c)
+        error = SectionError(
+            s, "[" + s.name + "] of controller " + std::to_string(number) + " before its [controller] section");
     return c;
 }
 
@@ -436,7 +438,7 @@ bool AddChannel(const TextSection& s, Machine& m, std::string& error) {
     Controller* c = OwningController(s, m, n[0], error);
     if (!c) return false;
     if (n[1] != static_cast<int>(c->channels.size())) {
-        error = At(s, "channels are listed in order: expected channel " + std::to_string(c->channels.size()));
+        error = SectionError(s, "channels are listed in order: expected channel " + std::to_string(c->channels.size()));
         return false;
     }
     Channel ch;
@@ -453,12 +455,12 @@ bool AddDevice(const TextSection& s, Machine& m, std::string& error) {
     Controller* c = OwningController(s, m, n[0], error);
     if (!c) return false;
     if (n[1] >= static_cast<int>(c->channels.size())) {
-        error = At(s, "device on channel " + std::to_string(n[1]) + ", which is not described before it");
+        error = SectionError(s, "device on channel " + std::to_string(n[1]) + ", which is not described before it");
         return false;
     }
     Channel& ch = c->channels[n[1]];
     if (n[2] != static_cast<int>(ch.devices.size())) {
-        error = At(s, "devices are listed in order: expected position " + std::to_string(ch.devices.size()));
+        error = SectionError(s, "devices are listed in order: expected position " + std::to_string(ch.devices.size()));
         return false;
     }
     PhysicalDevice d;
@@ -489,7 +491,7 @@ bool AddDrive(const TextSection& s, Machine& m, std::string& error) {
         fresh = c->hostDrives.emplace(n[1], std::move(h)).second;
     }
     if (!fresh) {
-        error = At(s, s.name + " drive " + std::to_string(n[1]) + " is described twice");
+        error = SectionError(s, s.name + " drive " + std::to_string(n[1]) + " is described twice");
         return false;
     }
     return true;
@@ -522,7 +524,7 @@ bool ReadStateSection(const TextSection& s, Machine& m, std::string& error) {
     if (IsHotPlugSection(s.name)) return ReadHotPlugSection(s, m, error);
     if (IsEventSection(s.name)) return ReadEventSection(s, m, error);
     if (IsFlashSection(s.name)) return ReadFlashSection(s, m, error);
-    error = At(s, "unknown section [" + s.name + "]");
+    error = SectionError(s, "unknown section [" + s.name + "]");
     return false;
 }
 
@@ -532,7 +534,7 @@ struct FileShape {
 
 bool ReadSection(const TextSection& s, Machine& m, FileShape& shape, std::string& error) {
     if (shape.sawEnd) {
-        error = At(s, "[" + s.name + "] after the [end] line");
+        error = SectionError(s, "[" + s.name + "] after the [end] line");
         return false;
     }
     if (s.name == "end") {
@@ -546,7 +548,7 @@ bool ReadSection(const TextSection& s, Machine& m, FileShape& shape, std::string
     }
     if (s.name == "machine") {
         if (shape.sawMachine) {
-            error = At(s, "a second [machine] section");
+            error = SectionError(s, "a second [machine] section");
             return false;
         }
         shape.sawMachine = true;

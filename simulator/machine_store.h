@@ -17,6 +17,12 @@
 
 namespace sim {
 
+// False, with `what` in `error` when the caller wants it: how the operations below refuse.
+inline bool FailWith(std::string* error, const std::string& what) {
+    if (error) *error = what;
+    return false;
+}
+
 inline constexpr const char* MachineFileName = "controllers.txt";
 inline constexpr const char* JournalFileName = "controllers.journal";
 inline constexpr const char* OsFileName = "os";

@@ -3,8 +3,7 @@
 namespace sim {
 namespace {
 
-
-bool ReadEntry(const TextSection& s, MessageLogEntry& e, std::string& error) {
+bool ReadLogEntry(const TextSection& s, MessageLogEntry& e, std::string& error) {
     for (const TextEntry& t : s.entries) {
         if (t.key == "kind") {
             auto v = ParseUnsigned(t.value, 0xFFFFFFFF);
@@ -45,7 +44,7 @@ bool ReadMessageLogSection(const TextSection& s, Machine& m, std::string& error)
     }
     if (log.entries.size() >= MaxMessageLogEntries) return error = LineError(s.line, "too many [message] sections"), false;
     MessageLogEntry e;
-    if (!ReadEntry(s, e, error)) return false;
+    if (!ReadLogEntry(s, e, error)) return false;
     log.entries.push_back(std::move(e));
     return true;
 }

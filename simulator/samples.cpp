@@ -6,11 +6,13 @@
 #include <utility>
 
 #include "simulator/bus_rates.h"
+#include "simulator/text_fields.h"
 
 namespace sim {
 namespace {
 
-constexpr std::string_view kHead = R"(# Simulated controllers of this machine. ctrlsim and the driver stand-in rewrite this file;
+constexpr std::string_view kFileHead =
+    R"(# Simulated controllers of this machine. ctrlsim and the driver stand-in rewrite this file;
 # edit it only while no program of the suite runs.
 
 )";
@@ -47,12 +49,6 @@ uint32_t BuildOf(uint16_t firmware, uint8_t build = 5) {
     return (uint32_t{firmware} >> 8) << 24 | (uint32_t{firmware} & 0xFF) << 16 | 0x0100u | build;
 }
 
-std::string Hex(uint32_t v, int digits) {
-    char t[16];
-    std::snprintf(t, sizeof t, "0x%0*X", digits, v);
-    return t;
-}
-
 // Replaces the value of `key` in the controller text `t`.
 void SetKey(std::string& t, const std::string& key, const std::string& value) {
     const size_t at = t.find("\n" + key + " = ");
@@ -61,7 +57,7 @@ void SetKey(std::string& t, const std::string& key, const std::string& value) {
     t.replace(from, to - from, value);
 }
 
-std::string Controller(int number, uint16_t firmware = 0x0221, const char* name = "RS6120") {
+std::string ControllerSection(int number, uint16_t firmware = 0x0221, const char* name = "RS6120") {
     std::string t = "\n[controller " + std::to_string(number) + "]\n" + std::string(kController) +
                     "firmware_version = " + Hex(firmware, 4) + "\nserial = " + std::to_string(0x10000 + number * 17) +
                     "\nname = \"" + name + "\"\n";
@@ -87,7 +83,7 @@ struct Family {
 };
 
 std::string FamilyController(int number, const Family& f) {
-    std::string t = Controller(number, f.firmware, f.name);
+    std::string t = ControllerSection(number, f.firmware, f.name);
     SetKey(t, "type", Hex(static_cast<uint32_t>(f.type), 2));
     SetKey(t, "subtype", Hex(static_cast<uint32_t>(f.subtype), 4));
     SetKey(t, "processor_code", std::to_string(f.processorCode));
@@ -106,7 +102,7 @@ std::string Port(int port, int controller) {
 }
 
 std::string MachineSection(bool win9x) {
-    return std::string(kHead) + "[machine]\nplatform = " + (win9x ? "9x" : "nt") +
+    return std::string(kFileHead) + "[machine]\nplatform = " + (win9x ? "9x" : "nt") +
            "\ndriver_version = 0x0203\njournal_limit = 4096\nclock = real\n";
 }
 
@@ -235,13 +231,14 @@ std::string FixtureDrives(int c) {
 }
 
 std::string ScanFixture(uint16_t firmware) {
-    return MachineSection(false) + Port(0, 0) + Controller(0, firmware, "RS6120") + FixtureChannels(0) + FixtureDrives(0);
+    return MachineSection(false) + Port(0, 0) + ControllerSection(0, firmware, "RS6120") + FixtureChannels(0) +
+           FixtureDrives(0);
 }
 
 // The default server with an enclosure: the processor device on channel 0 holds six
 // slots, five with the channel's disks and one empty.
 std::string EnclosureSample() {
-    return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0) +
+    return MachineSection(false) + Port(0, 0) + ControllerSection(0) + ScsiChannels(0) + ServerDrives(0) +
            "\n[enclosure 0 0]\ndevice = 0:5\nidentity = 0x5AFE0001\nslots = 0:0 0:1 0:2 0:3 0:4 -\n"
            "power_supplies = 0 0\nfans = 0 0 2\ntemperatures = 25 26 31\n";
 }
@@ -265,7 +262,8 @@ std::string EnclosureDrivesSample() {
         return "\n[logical 0 " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"LD_00" +
                std::to_string(number) + "\"\n" + extra;
     };
-    std::string t = MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + DeviceText(0, 1, 4, 6, true);
+    std::string t =
+        MachineSection(false) + Port(0, 0) + ControllerSection(0) + ScsiChannels(0) + DeviceText(0, 1, 4, 6, true);
     t += logical(1, "0:0", "next = 2\nchain_count = 2\nchain_name = \"PAIR_A\"\n") + logical(2, "1:0");
     t += logical(3, "0:1", "next = 4\nchain_count = 2\nchain_name = \"PAIR_B\"\n") + logical(4, "1:1");
     t += logical(5, "0:2", "next = 6\nchain_count = 2\nchain_name = \"MIRROR1\"\n") + logical(6, "1:2");
@@ -317,7 +315,7 @@ std::string FamiliesSample() {
 std::string FailingDescriptionSample() {
     std::string t = MachineSection(false) + Port(0, 0) + Port(1, 1) + Port(2, 2);
     for (int i = 0; i < 3; ++i) {
-        t += Controller(i);
+        t += ControllerSection(i);
         if (i == 1) t += "lacks = 0x4E\n";
         t += ScsiChannels(i) + ServerDrives(i);
     }
@@ -340,7 +338,7 @@ std::string MessageLogText(int c) {
 // The default server with a fault bus on both channels: the disk swaps each counted, the
 // SHELF state and the LEDs of ids 0 to 15 (a rebuild blinking slowly, a disk to remove).
 std::string FaultBusSample() {
-    std::string t = MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0);
+    std::string t = MachineSection(false) + Port(0, 0) + ControllerSection(0) + ScsiChannels(0) + ServerDrives(0);
     const std::pair<const char*, const char*> buses[] = {
         {"[channel 0 0]\n", "fault_bus = yes\nfault_bus_swaps = 3\nfault_bus_shelf_ok = yes\n"
                             "fault_bus_leds = 0 0 0 0 254 0 254 254 254 254 254 254 254 254 254 254\n"},
@@ -378,7 +376,7 @@ std::string SettingsHex(uint32_t version, uint8_t clusterMask) {
 // The default server as one node of a cluster: the cluster features, settings of version
 // 0x60000 and the second channel shared with the other node.
 std::string ClusterSample() {
-    std::string t = MachineSection(false) + Port(0, 0) + Controller(0);
+    std::string t = MachineSection(false) + Port(0, 0) + ControllerSection(0);
     t += "features = 0x0D\nsettings = " + SettingsHex(0x60000, 0x02) + "\nsaved_settings = " + SettingsHex(0x60000, 0x02) +
          "\n";
     return t + ScsiChannels(0) + ServerDrives(0);
@@ -387,7 +385,7 @@ std::string ClusterSample() {
 // The default server with two enclosures without processor of eight slots each: the first
 // not configured, the second holding channel 1's disks in slots 0, 1, 2 and 4.
 std::string PlainEnclosuresSample() {
-    std::string t = MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0);
+    std::string t = MachineSection(false) + Port(0, 0) + ControllerSection(0) + ScsiChannels(0) + ServerDrives(0);
     t += "\n[plain_enclosure 0 0]\nslots = 8\nvendor = \"\"\nname = \"\"\n";
     t += "\n[plain_enclosure 0 1]\nslots = 8\nvendor = \"RAIDSIM\"\nname = \"SHELF B\"\nentries = 1:0:0 1:1:1 1:2:2 1:3:4\n";
     return t;
@@ -401,24 +399,30 @@ struct Sample {
 const std::array<Sample, 22> kSamples{{
     // A server: one controller with two SCSI channels, nine disks, a processor device and
     // array, RAID-1, single-disk and hot fix drives.
-    {"default", [] {
-         return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0) + ServerDrives(0) +
+    {"default",
+     [] {
+         return MachineSection(false) + Port(0, 0) + ControllerSection(0) + ScsiChannels(0) + ServerDrives(0) +
                 MessageLogText(0);
      }},
     // A controller whose disks carry no drives.
-    {"empty", [] { return MachineSection(false) + Port(0, 0) + Controller(0) + ScsiChannels(0); }},
+    {"empty", [] { return MachineSection(false) + Port(0, 0) + ControllerSection(0) + ScsiChannels(0); }},
     // A machine without controllers.
     {"none", [] { return MachineSection(false); }},
     // Controllers on driver numbers 0 and 2, hosted by ports 3 and 1 (gaps in both).
-    {"gaps", [] {
-         return MachineSection(false) + Port(1, 2) + Port(3, 0) + Controller(0) + ScsiChannels(0) + Controller(2) +
-                ScsiChannels(2);
+    {"gaps",
+     [] {
+         return MachineSection(false) + Port(1, 2) + Port(3, 0) + ControllerSection(0) + ScsiChannels(0) +
+                ControllerSection(2) + ScsiChannels(2);
      }},
     // Windows 9x: two controllers behind the one shared virtual device.
-    {"win9x", [] { return MachineSection(true) + Controller(0) + ScsiChannels(0) + Controller(1) + ScsiChannels(1); }},
+    {"win9x",
+     [] {
+         return MachineSection(true) + ControllerSection(0) + ScsiChannels(0) + ControllerSection(1) + ScsiChannels(1);
+     }},
     // A Fibre Channel controller of the newest series: one FC loop with four disks.
-    {"fc", [] {
-         std::string t = MachineSection(false) + Port(0, 0) + Controller(0, 0x0221, "RS6200FC");
+    {"fc",
+     [] {
+         std::string t = MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0221, "RS6200FC");
          t.replace(t.find("subtype = 0x6120"), 16, "subtype = 0x6230");
          t += ChannelText(0, 0, kFcLoop, 0, 0x00210000);
          for (int p = 0; p < 4; ++p) t += DeviceText(0, 0, p, 16 + p, false, 17783240, kFcLoop);
@@ -426,16 +430,22 @@ const std::array<Sample, 22> kSamples{{
      }},
     // The oldest record layouts (parameter version word 0x106), for the access library: the
     // object library's description read refuses firmware below x.18.
-    {"oldfw", [] {
-         return MachineSection(false) + Port(0, 0) + Controller(0, 0x0106, "RS4000") + ScsiChannels(0) + ServerDrives(0);
+    {"oldfw",
+     [] {
+         return MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0106, "RS4000") + ScsiChannels(0) +
+                ServerDrives(0);
      }},
     // The middle generation of device records (version word 0x107).
-    {"midfw", [] {
-         return MachineSection(false) + Port(0, 0) + Controller(0, 0x0107, "RS5000") + ScsiChannels(0) + ServerDrives(0);
+    {"midfw",
+     [] {
+         return MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0107, "RS5000") + ScsiChannels(0) +
+                ServerDrives(0);
      }},
     // Firmware 1.24: newest records, but the one-part drive table of firmware before x.25.
-    {"fw118", [] {
-         return MachineSection(false) + Port(0, 0) + Controller(0, 0x0118, "RS6100") + ScsiChannels(0) + ServerDrives(0);
+    {"fw118",
+     [] {
+         return MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0118, "RS6100") + ScsiChannels(0) +
+                ServerDrives(0);
      }},
     {"families", FamiliesSample},
     {"faildesc", FailingDescriptionSample},

@@ -5,14 +5,6 @@
 #include "simulator/samples.h"
 
 namespace sim {
-namespace {
-
-bool Fail(std::string* error, const std::string& what) {
-    if (error) *error = what;
-    return false;
-}
-
-}  // namespace
 
 std::vector<std::string> SampleNames() { return BuiltInSampleNames(); }
 
@@ -20,14 +12,14 @@ std::optional<std::string> SampleText(std::string_view name) { return BuiltInSam
 
 bool SeedSample(std::string_view name, std::string* error) {
     auto text = BuiltInSample(name);
-    if (!text) return Fail(error, "unknown sample '" + std::string(name) + "'");
+    if (!text) return FailWith(error, "unknown sample '" + std::string(name) + "'");
     return SeedMachineText(*text, error);
 }
 
 bool SeedMachineText(std::string_view machineText, std::string* error, std::optional<std::string_view> osFile) {
     Machine m;
     std::string why;
-    if (!ParseMachine(machineText, m, why)) return Fail(error, why);
+    if (!ParseMachine(machineText, m, why)) return FailWith(error, why);
     std::string os = osFile ? std::string(*osFile) : OsFileForPlatform(m.driver == DriverKind::Win9x);
     return MachineStore::Instance().Replace(m, os, error);
 }
@@ -62,12 +54,12 @@ bool ClearJournal(std::string* error) {
             return false;
         }, error))
         return false;
-    return ok || Fail(error, why);
+    return ok || FailWith(error, why);
 }
 
 bool InjectDriverFault(const DriverFault& fault, std::string* error) {
     if (fault.kind == DriverFaultKind::Unresponsive) {
-        if (fault.controller < 0) return Fail(error, "an unresponsive fault needs a controller");
+        if (fault.controller < 0) return FailWith(error, "an unresponsive fault needs a controller");
         bool found = false;
         bool ok = MachineStore::Instance().Update([&](Machine& m, Journal&) {
             Controller* c = m.Find(fault.controller);
@@ -76,12 +68,12 @@ bool InjectDriverFault(const DriverFault& fault, std::string* error) {
             c->responding = false;
             return true;
         }, error);
-        if (ok && !found) return Fail(error, "no controller " + std::to_string(fault.controller));
+        if (ok && !found) return FailWith(error, "no controller " + std::to_string(fault.controller));
         return ok;
     }
-    if (fault.count == 0) return Fail(error, "a fault needs a count of at least 1");
+    if (fault.count == 0) return FailWith(error, "a fault needs a count of at least 1");
     if (fault.controller < -1 || fault.controller >= MaxControllers)
-        return Fail(error, "controller " + std::to_string(fault.controller) + " is outside 0 to 15");
+        return FailWith(error, "controller " + std::to_string(fault.controller) + " is outside 0 to 15");
     return MachineStore::Instance().Update([&](Machine& m, Journal&) {
         m.driverFaults.push_back(fault);
         return true;
@@ -95,9 +87,9 @@ bool SetNextFirmwareStatus(uint32_t subOpcode, uint16_t status, uint32_t info, u
 
 bool SetFirmwareStatusAfter(uint32_t skip, uint32_t subOpcode, uint16_t status, uint32_t info, uint32_t count,
                             int controller, std::string* error) {
-    if (count == 0) return Fail(error, "a fault needs a count of at least 1");
+    if (count == 0) return FailWith(error, "a fault needs a count of at least 1");
     if (controller < -1 || controller >= MaxControllers)
-        return Fail(error, "controller " + std::to_string(controller) + " is outside 0 to 15");
+        return FailWith(error, "controller " + std::to_string(controller) + " is outside 0 to 15");
     return MachineStore::Instance().Update([&](Machine& m, Journal&) {
         m.firmwareFaults.push_back({subOpcode, status, info, count, controller, skip});
         return true;
@@ -128,7 +120,7 @@ std::optional<int64_t> Now(std::string* error) {
 }
 
 bool SetVirtualClock(int64_t time, std::string* error) {
-    if (time < 0) return Fail(error, "a time before 1970");
+    if (time < 0) return FailWith(error, "a time before 1970");
     return MachineStore::Instance().Update([&](Machine& m, Journal&) {
         m.clock.isVirtual = true;
         m.clock.time = time;
@@ -146,8 +138,8 @@ bool UseRealClock(std::string* error) {
 }
 
 bool AdvanceClock(int64_t seconds, std::string* error) {
-    if (seconds < 0) return Fail(error, "the clock only moves forward");
-    if (seconds > (int64_t{1} << 36)) return Fail(error, "too far");
+    if (seconds < 0) return FailWith(error, "the clock only moves forward");
+    if (seconds > (int64_t{1} << 36)) return FailWith(error, "too far");
     return MachineStore::Instance().Update([&](Machine& m, Journal&) {
         if (m.clock.isVirtual)
             m.clock.time += seconds;

@@ -316,8 +316,6 @@ TEST_F(ArrayMigration, CapacityChangesRefusedWhereAControllerRefusesThem) {
     }
 }
 
-}  // namespace
-
 // A disk lost while a level-0 array becomes RAID-5: until its parity is built the array has
 // none, so the data is gone (error state). Lost in the expansion, the expansion stops and
 // its record keeps the expanding flag with no phase, kept in the machine file; lost in the
@@ -371,3 +369,5 @@ TEST_F(ArrayMigration, AStoppedExpansionsFlagLastsUntilAStatePatch) {
     EXPECT_EQ(D8(record, 2), 0);
     EXPECT_EQ(D8(record, 319) & 0x11, 0x01) << "patched, no longer expanding";
 }
+
+}  // namespace

@@ -8,13 +8,13 @@
 
 #include "platform/driver/tests/driver_calls.h"
 #include "simulator/sim_api.h"
+#include "simulator/tests/firmware_call_words.h"
 
 namespace {
 
 using namespace drvtest;
 
 constexpr size_t kDataAt = 28 + 76;  // the record after the request head and firmware block
-constexpr uint32_t kCombinedLength = 1584 + 256 * 6;
 
 enum class Record { Newer, Combined };
 

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "platform/driver/tests/driver_calls.h"
-#include "simulator/tests/ctrlsim_program.h"
 #include "simulator/sim_api.h"
+#include "simulator/tests/ctrlsim_program.h"
+#include "simulator/tests/firmware_call_words.h"
 
 namespace drvtest {
 
@@ -17,7 +18,7 @@ inline constexpr int64_t kStart = 1000000;
 inline constexpr uint32_t kSmall = 17783240, kBig = 35566480;  // disk sizes on channels 0 and 1
 
 // The "empty" sample (disks only) at a firmware version, on a virtual clock, plus `extra`.
-inline std::string Machine(uint16_t firmware, const std::string& extra = {}) {
+inline std::string EmptySample(uint16_t firmware, const std::string& extra = {}) {
     std::string t = sim::SampleText("empty").value();
     auto swap = [&](const std::string& from, const std::string& to) {
         size_t at = t.find(from);
@@ -30,12 +31,6 @@ inline std::string Machine(uint16_t firmware, const std::string& extra = {}) {
     swap("clock = real", "clock = virtual\ntime = " + std::to_string(kStart));
     return t + extra;
 }
-
-struct Answer {
-    uint16_t status = 0;
-    uint32_t info = 0;
-    std::vector<uint8_t> data;
-};
 
 class ConfigChangeFixture : public DriverFixture {
 protected:

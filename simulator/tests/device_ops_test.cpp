@@ -3,13 +3,12 @@
 // asks for flash preparation, cache parameter sets, and their machine-file sections.
 #include "platform/driver/tests/driver_calls.h"
 #include "simulator/hot_plug_api.h"
+#include "simulator/tests/firmware_call_words.h"
 
 namespace {
 
 using namespace drvtest;
 
-constexpr uint32_t kCtl = 0xFFFF;
-constexpr size_t kData = 28 + 76;
 // Default sample, channel 0 (address 0x0011xxxx): position 4 (entry 0x150) is a free disk
 // of 17783240 blocks; position 0 (entry 0x100) is logical drive 1, a component of array 1.
 constexpr uint32_t kFreeDisk = 0x00110150;

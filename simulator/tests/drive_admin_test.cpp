@@ -98,7 +98,7 @@ protected:
     void ExpectRefusals(uint16_t firmware, const std::vector<Refusal>& rows) {
         for (const Refusal& r : rows) {
             SCOPED_TRACE(r.what);
-            Use(Machine(firmware, kDrives + r.extra));
+            Use(EmptySample(firmware, kDrives + r.extra));
             const std::string before = *sim::DumpMachine();
             const Answer a = Fw(r.sub, r.parameter, r.data);
             EXPECT_EQ(a.status, r.status);
@@ -113,7 +113,7 @@ protected:
 // ---- unload ------------------------------------------------------------------------------
 
 TEST_F(DriveAdmin, UnloadedHostDriveIsOffLineUntilAllDrivesAreLoaded) {
-    Use(Machine(0x0221, kDrives));
+    Use(EmptySample(0x0221, kDrives));
     std::vector<uint8_t> sector(512, 0x5A);
     ASSERT_EQ(Block(2, 8, sector), sim::FW_SUCCESS);
 
@@ -178,7 +178,7 @@ TEST_F(DriveAdmin, MalformedAdministrationSectionsAreRefused) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.section);
         std::string error;
-        EXPECT_FALSE(sim::SeedMachineText(Machine(0x0221, kDrives + r.section), &error));
+        EXPECT_FALSE(sim::SeedMachineText(EmptySample(0x0221, kDrives + r.section), &error));
         EXPECT_NE(error.find(r.error), std::string::npos) << error;
     }
 }
@@ -186,7 +186,7 @@ TEST_F(DriveAdmin, MalformedAdministrationSectionsAreRefused) {
 // ---- used capacity -----------------------------------------------------------------------
 
 TEST_F(DriveAdmin, UsedCapacityHoldsADriveSmallerWhereverItsSizeCounts) {
-    Use(Machine(0x0221, kDrives));
+    Use(EmptySample(0x0221, kDrives));
     ASSERT_EQ(Capacity(4), kBig);
     ASSERT_EQ(Fw(kSetCapacity, 4, Word(kBig)).status, sim::FW_SUCCESS);
     EXPECT_FALSE(Has(*sim::DumpMachine(), "used_capacity")) << "the full size is no limit";
@@ -249,7 +249,7 @@ TEST_F(DriveAdmin, SetCapacityIsRefusedWhereAControllerRefusesIt) {
 TEST_F(DriveAdmin, ArrayTakesTheNewNumberWithItsHostDrivesStateAndWork) {
     std::string drives = kDrives;  // the array still being built
     drives.replace(drives.find("state = 4\ncomponents = 1 2 3"), 9, "state = 2");
-    Use(Machine(0x0221, drives +
+    Use(EmptySample(0x0221, drives +
                             "\n[array_state 0 1]\nverify_state = 0\nflags = 0\nparity_faults = 0\nparity_errors = 3\n"
                             "size_limit = 0\nnew_host_drive = 255\n"
                             "\n[job 0 0]\nkind = array_build\ntarget = 1\nstart = " + std::to_string(kStart) +
@@ -300,7 +300,7 @@ TEST_F(DriveAdmin, SwapsFollowEveryDriveThatHadEitherNumber) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        Use(Machine(r.firmware, r.drives + r.extra));
+        Use(EmptySample(r.firmware, r.drives + r.extra));
         ASSERT_EQ(Fw(kSwap, r.drive, Word(r.to)).status, sim::FW_SUCCESS);
         Reload();
         const std::string dump = *sim::DumpMachine();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/firmware_call_words.h"
 
 namespace {
 
@@ -14,14 +15,7 @@ using namespace drvtest;
 // 0:4 and an empty slot. Disk address words: channel address | 0x0100 | target id << 4.
 constexpr uint32_t kDisk00 = 0x00110100, kDisk01 = 0x00110110, kDisk10 = 0x00120100;
 constexpr uint32_t kProcessor = 0x00110160;
-constexpr uint32_t kEnclosure0 = 0x30000;
-constexpr size_t kData = 28 + 76;
 
-struct Answer {
-    uint16_t status = 0;
-    uint32_t info = 0;
-    std::vector<uint8_t> data;
-};
 
 class EnclosureWrites : public DriverFixture {
 protected:

@@ -11,15 +11,15 @@
 #include "simulator/event_sources.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine_file.h"
+#include "simulator/tests/firmware_call_words.h"
 
 namespace {
 
 using namespace drvtest;
 
-constexpr int64_t kNow = 1'000'000'000;  // the virtual clock of every test
 constexpr uint32_t kNone = 0xFFFFFFFF;
 
-struct Answer {
+struct ReadAnswer {
     uint32_t rc = 0;
     uint32_t handle = 0;
     std::vector<uint8_t> record;  // 294 bytes
@@ -45,13 +45,13 @@ protected:
     }
     void Virtual() { ASSERT_TRUE(sim::SetVirtualClock(kNow)); }
 
-    Answer Read(uint32_t mode, uint32_t handle = kNone, size_t size = 302) {
+    ReadAnswer Read(uint32_t mode, uint32_t handle = kNone, size_t size = 302) {
         std::vector<uint8_t> block(size, 0xEE);  // the caller's record is overwritten in every answer
         Put32(block, 0, mode);
         Put32(block, 4, handle);
         auto srb = Srb(0x4C0F, block);
         EXPECT_TRUE(Call(h_, srb));
-        Answer a;
+        ReadAnswer a;
         a.rc = ReturnCode(srb);
         if (size >= 302) {
             a.handle = Get32(srb, 32);
@@ -70,7 +70,7 @@ protected:
     std::vector<uint16_t> Drain(uint32_t mode) {
         std::vector<uint16_t> out;
         for (int i = 0; i < 600; ++i) {
-            Answer a = Read(mode, 0x12345678);
+            ReadAnswer a = Read(mode, 0x12345678);
             EXPECT_EQ(a.rc, 1u);
             if (a.Type() == 0) return out;
             out.push_back(a.Index());
@@ -83,7 +83,7 @@ protected:
         std::vector<uint16_t> out;
         uint32_t handle = kNone;
         for (int i = 0; i < 600; ++i) {
-            Answer a = Read(0, handle);
+            ReadAnswer a = Read(0, handle);
             EXPECT_EQ(a.rc, 1u);
             if (a.Type() == 0) return out;
             out.push_back(a.Index());
@@ -102,7 +102,7 @@ TEST_F(EventBufferTest, EmptyBufferAnswersAZeroRecordAndKeepsTheHandle) {
     Use("default");
     for (uint32_t mode : {0u, 1u, 2u, 4u}) {
         for (uint32_t handle : {kNone, 0u, 77u}) {
-            Answer a = Read(mode, handle);
+            ReadAnswer a = Read(mode, handle);
             EXPECT_EQ(a.rc, 1u) << mode;
             EXPECT_EQ(a.record, std::vector<uint8_t>(294, 0)) << mode;
             EXPECT_EQ(a.handle, handle) << mode;
@@ -120,9 +120,9 @@ TEST_F(EventBufferTest, WalkFromMinusOneListsEveryEventAndEndsWithMinusOne) {
     EXPECT_EQ(handles, (std::vector<uint32_t>{raised[1], raised[2], raised[3], raised[4], kNone}));
     EXPECT_EQ(Walk(), (std::vector<uint16_t>{20, 21, 22, 23, 24})) << "walking takes nothing away";
     // Starting in the middle, and past the newest event: nothing, the handle as sent.
-    Answer mid = Read(0, raised[3]);
+    ReadAnswer mid = Read(0, raised[3]);
     EXPECT_EQ(mid.Index(), 23);
-    Answer past = Read(0, raised[4] + 1);
+    ReadAnswer past = Read(0, raised[4] + 1);
     EXPECT_EQ(past.Type(), 0);
     EXPECT_EQ(past.handle, raised[4] + 1);
     // A walk that stopped at the end goes on with the events raised since.
@@ -147,7 +147,7 @@ TEST_F(EventBufferTest, ClearEmptiesTheBufferForEveryReader) {
     Use("default");
     for (uint16_t i = 40; i < 43; ++i) Inject(i);
     EXPECT_EQ(Read(1).Index(), 40);
-    Answer cleared = Read(254, 5);
+    ReadAnswer cleared = Read(254, 5);
     EXPECT_EQ(cleared.rc, 1u);
     EXPECT_EQ(cleared.record, std::vector<uint8_t>(294, 0));
     EXPECT_EQ(Walk(), std::vector<uint16_t>{});
@@ -183,14 +183,14 @@ TEST_F(EventBufferTest, TimeWordsComeBackAsAges) {
     const Case want[] = {{30, 30}, {130, 0}};
     uint32_t handle = kNone;
     for (const Case& c : want) {
-        Answer a = Read(0, handle);
+        ReadAnswer a = Read(0, handle);
         EXPECT_EQ(Get32(a.record, 0), c.first);
         EXPECT_EQ(Get32(a.record, 4), c.second);
         handle = a.handle;
     }
     ASSERT_TRUE(sim::ClearEvents(0));
     ASSERT_TRUE(sim::InjectEvent(0, record));
-    Answer fresh = Read(0);
+    ReadAnswer fresh = Read(0);
     EXPECT_EQ(Get32(fresh.record, 0), 1u) << "an event of this second is 1 second old, never 0 (no time)";
     EXPECT_EQ(Get32(fresh.record, 4), 1u);
 }
@@ -199,7 +199,7 @@ TEST_F(EventBufferTest, UnknownModesAndShortBlocksAreRefused) {
     Use("default");
     Inject(20);
     for (uint32_t mode : {3u, 5u, 253u, 255u, 0x100u, 0x80000001u}) {
-        Answer a = Read(mode);
+        ReadAnswer a = Read(mode);
         EXPECT_EQ(a.rc, sim::RC_BAD_READ_MODE) << mode;
     }
     EXPECT_EQ(Read(0, kNone, 301).rc, sim::RC_BAD_LENGTH);
@@ -214,7 +214,7 @@ TEST_F(EventBufferTest, SharedDeviceReadsEveryControllerInHandleOrder) {
     std::vector<uint16_t> adapters;
     uint32_t handle = kNone;
     for (int i = 0; i < 3; ++i) {
-        Answer a = Read(0, handle);
+        ReadAnswer a = Read(0, handle);
         adapters.push_back(a.Adapter());
         handle = a.handle;
     }

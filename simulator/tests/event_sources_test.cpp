@@ -13,11 +13,12 @@
 #include "simulator/machine_file.h"
 #include "simulator/sim_api.h"
 #include "simulator/tests/ctrlsim_program.h"
+#include "simulator/tests/firmware_call_words.h"
 #include "simulator/text_fields.h"
 
 namespace {
 
-constexpr int64_t kNow = 1'000'000'000;
+using drvtest::kNow;
 
 sim::EventBytes Bytes(std::initializer_list<std::pair<size_t, std::vector<uint8_t>>> runs) {
     sim::EventBytes r{};

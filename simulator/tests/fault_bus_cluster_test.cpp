@@ -3,13 +3,12 @@
 // channel, the LED test that lights every id (`faultbus` and the default machine, which has
 // none), and the host drives that lie on a cluster channel (`cluster`).
 #include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/firmware_call_words.h"
 
 namespace {
 
 using namespace drvtest;
 
-constexpr uint32_t kCtl = 0xFFFF;
-constexpr size_t kData = 28 + 76;
 
 class FaultBus : public DriverFixture {
 protected:

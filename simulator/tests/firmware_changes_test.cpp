@@ -47,7 +47,7 @@ protected:
     }
 };
 
-std::vector<uint8_t> Words(std::initializer_list<uint32_t> words) {
+std::vector<uint8_t> WordBytes(std::initializer_list<uint32_t> words) {
     std::vector<uint8_t> d;
     for (uint32_t w : words)
         for (int i = 0; i < 4; ++i) d.push_back(static_cast<uint8_t>(w >> (8 * i)));
@@ -64,20 +64,20 @@ struct Entry {
     uint32_t size, number, start;
 };
 std::vector<uint8_t> HostList(uint32_t base, const std::vector<Entry>& entries, uint32_t word1 = 16) {
-    std::vector<uint8_t> d = Words({static_cast<uint32_t>(entries.size()), word1, 0, 0});
+    std::vector<uint8_t> d = WordBytes({static_cast<uint32_t>(entries.size()), word1, 0, 0});
     for (const Entry& e : entries) {
         auto n = Name(e.name);
         d.insert(d.end(), n.begin(), n.end());
-        auto w = Words({e.size, e.number | (base << 8), e.start});
+        auto w = WordBytes({e.size, e.number | (base << 8), e.start});
         d.insert(d.end(), w.begin(), w.end());
     }
     return d;
 }
 
 TEST_F(ConfigChanges, LogicalDriveIsBuiltNamedAndRemoved) {
-    Use(Machine(0x0221));
+    Use(EmptySample(0x0221));
     EXPECT_EQ(Record(4).status, sim::FW_DRIVE_NOT_EXIST);
-    auto built = Fw(0xE, 0, Words({4, 2, 16u << 12, 0, kDisk00, 0, kDisk01}));
+    auto built = Fw(0xE, 0, WordBytes({4, 2, 16u << 12, 0, kDisk00, 0, kDisk01}));
     ASSERT_EQ(built.status, sim::FW_SUCCESS);
     auto rec = Record(4);
     ASSERT_EQ(rec.status, sim::FW_SUCCESS);
@@ -93,18 +93,18 @@ TEST_F(ConfigChanges, LogicalDriveIsBuiltNamedAndRemoved) {
     ASSERT_EQ(Fw(0xF, 4).status, sim::FW_SUCCESS);
     EXPECT_EQ(Record(4).status, sim::FW_DRIVE_NOT_EXIST);
     // Its disks are free again.
-    EXPECT_EQ(Fw(0xE, 0, Words({5, 1, 0, 0, kDisk01})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0xE, 0, WordBytes({5, 1, 0, 0, kDisk01})).status, sim::FW_SUCCESS);
 }
 
 TEST_F(ConfigChanges, OlderFirmwareRemovesAHostDriveWithItsDrive) {
-    Use(Machine(0x0112, kDrives));  // x.18 keeps no host drive lists
+    Use(EmptySample(0x0112, kDrives));  // x.18 keeps no host drive lists
     ASSERT_EQ(Fw(0xF, 1).status, sim::FW_SUCCESS);
     EXPECT_EQ(sim::DumpMachine()->find("[host 0 1]"), std::string::npos);
     EXPECT_EQ(Fw(0x10010004, 1).status, sim::FW_NOT_INSTALLED);
 }
 
 TEST_F(ConfigChanges, HostDriveIsOnNoClusterChannel) {
-    Use(Machine(0x0221, kDrives));
+    Use(EmptySample(0x0221, kDrives));
     auto on = Fw(0x10010005, 0, {0xAA}, 1);
     ASSERT_EQ(on.status, sim::FW_SUCCESS);
     EXPECT_EQ(on.data[0], 0);
@@ -121,35 +121,36 @@ struct Refusal {
 
 TEST_F(ConfigChanges, RefusedInTheStatesAControllerRefuses) {
     // Drive 4 is in maintenance mode of another process.
-    Use(Machine(0x0221, kDrives + "\n[logical 0 4]\nkind = disk\ndisks = 1:1\n"
+    Use(EmptySample(0x0221, kDrives + "\n[logical 0 4]\nkind = disk\ndisks = 1:1\n"
                         "\n[host 0 7]\nbase = 3\nname = \"SPLIT\"\nsize = 1000\nstart = 0\n"
                         "\n[maintenance 0 0]\ndrive = 4\nholder = 1\nexpires = " + std::to_string(kStart + 60) + "\n"));
     const Refusal rows[] = {
-        {"build on a number in use", 0xE, 0, Words({1, 1, 0, 0, kDisk02}), sim::FW_DRIVE_IN_USE, 1},
-        {"build on a host drive's number", 0xE, 0, Words({7, 1, 0, 0, kDisk02}), sim::FW_DRIVE_IN_USE, 7},
-        {"build on a disk in use", 0xE, 0, Words({9, 1, 0, 0, kDisk00}), sim::FW_DRIVE_IN_USE, kDisk00},
-        {"build on no device", 0xE, 0, Words({9, 1, 0, 0, kNoDevice}), sim::FW_UNKNOWN_DEVICE, kNoDevice},
-        {"build on a processor", 0xE, 0, Words({9, 1, 0, 0, kProcessor}), sim::FW_COMMON_ERROR, kProcessor},
-        {"a disk drive of two disks", 0xE, 0, Words({9, 2, 0, 0, kDisk02, 0, 0x00120120}), sim::FW_COMMON_ERROR, 2},
-        {"build without disks", 0xE, 0, Words({9, 0, 0}), sim::FW_COMMON_ERROR, 0},
-        {"build with a kind word of no kind", 0xE, 0, Words({9, 1, 48u << 12, 0, kDisk02}), sim::FW_COMMON_ERROR, 48},
-        {"build longer than its count", 0xE, 0, Words({9, 1, 0, 0, kDisk02, 0}), sim::FW_ILLEGAL_OPERATION, 24},
+        {"build on a number in use", 0xE, 0, WordBytes({1, 1, 0, 0, kDisk02}), sim::FW_DRIVE_IN_USE, 1},
+        {"build on a host drive's number", 0xE, 0, WordBytes({7, 1, 0, 0, kDisk02}), sim::FW_DRIVE_IN_USE, 7},
+        {"build on a disk in use", 0xE, 0, WordBytes({9, 1, 0, 0, kDisk00}), sim::FW_DRIVE_IN_USE, kDisk00},
+        {"build on no device", 0xE, 0, WordBytes({9, 1, 0, 0, kNoDevice}), sim::FW_UNKNOWN_DEVICE, kNoDevice},
+        {"build on a processor", 0xE, 0, WordBytes({9, 1, 0, 0, kProcessor}), sim::FW_COMMON_ERROR, kProcessor},
+        {"a disk drive of two disks", 0xE, 0, WordBytes({9, 2, 0, 0, kDisk02, 0, 0x00120120}), sim::FW_COMMON_ERROR, 2},
+        {"build without disks", 0xE, 0, WordBytes({9, 0, 0}), sim::FW_COMMON_ERROR, 0},
+        {"build with a kind word of no kind", 0xE, 0, WordBytes({9, 1, 48u << 12, 0, kDisk02}), sim::FW_COMMON_ERROR,
+         48},
+        {"build longer than its count", 0xE, 0, WordBytes({9, 1, 0, 0, kDisk02, 0}), sim::FW_ILLEGAL_OPERATION, 24},
         {"remove a drive with a host drive", 0xF, 1, {}, sim::FW_DRIVE_IN_USE, 1},
         {"remove no drive", 0xF, 9, {}, sim::FW_DRIVE_NOT_EXIST, 9},
         {"name no drive", 0x8, 9, Name("X"), sim::FW_DRIVE_NOT_EXIST, 9},
-        {"member too small", 0x10, 2, Words({3}), sim::FW_COMMON_ERROR, kSmall},
-        {"member carries a host drive", 0x10, 1, Words({3}), sim::FW_DRIVE_IN_USE, 1},
-        {"member of itself", 0x10, 3, Words({3}), sim::FW_COMMON_ERROR, 3},
-        {"member of no drive", 0x10, 3, Words({9}), sim::FW_DRIVE_NOT_EXIST, 9},
-        {"remove a member of no RAID-1", 0x11, 2, Words({9}), sim::FW_COMMON_ERROR, 2},
-        {"leave maintenance never entered", 0x73, 0, Words({2}), sim::FW_NOT_IN_MAINTENANCE, 2},
-        {"maintenance of no drive", 0x72, 0, Words({9}), sim::FW_DRIVE_NOT_EXIST, 9},
+        {"member too small", 0x10, 2, WordBytes({3}), sim::FW_COMMON_ERROR, kSmall},
+        {"member carries a host drive", 0x10, 1, WordBytes({3}), sim::FW_DRIVE_IN_USE, 1},
+        {"member of itself", 0x10, 3, WordBytes({3}), sim::FW_COMMON_ERROR, 3},
+        {"member of no drive", 0x10, 3, WordBytes({9}), sim::FW_DRIVE_NOT_EXIST, 9},
+        {"remove a member of no RAID-1", 0x11, 2, WordBytes({9}), sim::FW_COMMON_ERROR, 2},
+        {"leave maintenance never entered", 0x73, 0, WordBytes({2}), sim::FW_NOT_IN_MAINTENANCE, 2},
+        {"maintenance of no drive", 0x72, 0, WordBytes({9}), sim::FW_DRIVE_NOT_EXIST, 9},
         {"the older maintenance request", 0xC, 0, {}, sim::FW_NOT_INSTALLED, 0x0221},
         {"name a drive another holds", 0x8, 4, Name("X"), sim::FW_HELD_BY_ANOTHER, 4},
-        {"enter where another holds", 0x72, 0, Words({4}), sim::FW_HELD_BY_ANOTHER, 4},
+        {"enter where another holds", 0x72, 0, WordBytes({4}), sim::FW_HELD_BY_ANOTHER, 4},
         {"list of no drive", 0x10010003, 9, HostList(9, {}), sim::FW_DRIVE_NOT_EXIST, 9},
         {"list head word", 0x10010003, 2, HostList(2, {}, 12), sim::FW_COMMON_ERROR, 12},
-        {"list beyond its room", 0x10010003, 2, Words({256, 16, 0, 0}), sim::FW_NO_ROOM, 256},
+        {"list beyond its room", 0x10010003, 2, WordBytes({256, 16, 0, 0}), sim::FW_NO_ROOM, 256},
         {"list entry beyond the drive", 0x10010003, 2, HostList(2, {{"A", kSmall, 2, 1}}), sim::FW_COMMON_ERROR, kSmall},
         {"list entries overlap", 0x10010003, 2, HostList(2, {{"A", 1000, 2, 0}, {"B", 1000, 5, 999}}),
          sim::FW_COMMON_ERROR, 999},
@@ -168,8 +169,8 @@ TEST_F(ConfigChanges, RefusedInTheStatesAControllerRefuses) {
 }
 
 TEST_F(ConfigChanges, Raid1MemberIsBuiltOverTheClockAndRemoved) {
-    Use(Machine(0x0221, kDrives));
-    ASSERT_EQ(Fw(0x10, 3, Words({2})).status, sim::FW_SUCCESS);
+    Use(EmptySample(0x0221, kDrives));
+    ASSERT_EQ(Fw(0x10, 3, WordBytes({2})).status, sim::FW_SUCCESS);
     ASSERT_EQ(Fw(0x8, 2, Name("MIRROR")).status, sim::FW_SUCCESS);
     auto master = Record(2), member = Record(3);
     EXPECT_EQ(Get32(master.data, 12), 2u) << "members";
@@ -177,7 +178,7 @@ TEST_F(ConfigChanges, Raid1MemberIsBuiltOverTheClockAndRemoved) {
     EXPECT_EQ(std::string(master.data.begin(), master.data.begin() + 6), "MIRROR");
     EXPECT_EQ(member.data[56], 2) << "building";
     // Drive 3 is no longer listed on its own.
-    auto count = Fw(0x1, 0, Words({0}));
+    auto count = Fw(0x1, 0, WordBytes({0}));
     EXPECT_EQ(Get32(count.data, 0), 2u);
 
     const uint32_t seconds = kSmall / 204800;
@@ -189,7 +190,7 @@ TEST_F(ConfigChanges, Raid1MemberIsBuiltOverTheClockAndRemoved) {
     EXPECT_EQ(Events(), (std::vector<E>{{44, 2, 0}, {24, 0, 2}}));
 
     // The member leaves under a new number; the master is a single drive again.
-    auto removed = Fw(0x11, 3, Words({9}));
+    auto removed = Fw(0x11, 3, WordBytes({9}));
     ASSERT_EQ(removed.status, sim::FW_SUCCESS);
     EXPECT_EQ(Get32(removed.data, 0), 9u);
     EXPECT_EQ(Record(3).status, sim::FW_DRIVE_NOT_EXIST);
@@ -201,9 +202,9 @@ TEST_F(ConfigChanges, Raid1MemberIsBuiltOverTheClockAndRemoved) {
 }
 
 TEST_F(ConfigChanges, RemovingABuildingMemberEndsItsBuild) {
-    Use(Machine(0x0221, kDrives));
-    ASSERT_EQ(Fw(0x10, 3, Words({2})).status, sim::FW_SUCCESS);
-    ASSERT_EQ(Fw(0x11, 3, Words({3})).status, sim::FW_SUCCESS) << "keeping its number";
+    Use(EmptySample(0x0221, kDrives));
+    ASSERT_EQ(Fw(0x10, 3, WordBytes({2})).status, sim::FW_SUCCESS);
+    ASSERT_EQ(Fw(0x11, 3, WordBytes({3})).status, sim::FW_SUCCESS) << "keeping its number";
     EXPECT_EQ(Record(3).data[56], 0);
     Advance(200);
     EXPECT_EQ(Events().size(), 1u) << "no build-finished event";
@@ -219,7 +220,7 @@ const std::string kFailedMirrors =
     "\n[logical 0 4]\nkind = disk\ndisks = 1:1\nchain_count = 2\nchain_name = \"ALONE\"\n";
 
 TEST_F(ConfigChanges, FailedRaid1MembersLeaveTheChain) {
-    Use(Machine(0x0221, kFailedMirrors));
+    Use(EmptySample(0x0221, kFailedMirrors));
     EXPECT_EQ(Fw(0x9, 3).status, sim::FW_COMMON_ERROR) << "a member is no master";
     ASSERT_EQ(Fw(0x9, 1).status, sim::FW_SUCCESS);
     auto master = Record(1);
@@ -233,9 +234,9 @@ TEST_F(ConfigChanges, FailedRaid1MembersLeaveTheChain) {
 }
 
 TEST_F(ConfigChanges, HostDriveListWrittenAndReadBack) {
-    Use(Machine(0x0221, kDrives));
+    Use(EmptySample(0x0221, kDrives));
     ASSERT_EQ(Fw(0x10010003, 2, HostList(2, {{"TAIL", 1000, 6, 5000}, {"HEAD", 5000, 2, 0}})).status, sim::FW_SUCCESS);
-    auto list = Fw(0x10010001, 2, Words({10, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    auto list = Fw(0x10010001, 2, WordBytes({10, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                          0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                          0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(list.status, sim::FW_SUCCESS);
@@ -258,12 +259,12 @@ TEST_F(ConfigChanges, HostDriveListWrittenAndReadBack) {
 }
 
 TEST_F(ConfigChanges, HostDriveListKeepsItsClusterTypeAndOwner) {
-    Use(Machine(0x021E, kDrives + "owner = 0x0000BEEF\n"));
+    Use(EmptySample(0x021E, kDrives + "owner = 0x0000BEEF\n"));
     auto list = HostList(1, {{"HOST1", 2000, 1, 0}});
     list[11] = 2;  // private
     Put32(list, 12, 0x00C0FFEE);
     ASSERT_EQ(Fw(0x10010003, 1, list).status, sim::FW_SUCCESS);
-    auto back = Fw(0x10010001, 1, Words({4, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    auto back = Fw(0x10010001, 1, WordBytes({4, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(back.status, sim::FW_SUCCESS);
     EXPECT_EQ(back.data[11], 2) << "the cluster type was dropped";
     EXPECT_EQ(Get32(back.data, 12), 0xC0FFEEu) << "the owner word the list gave";
@@ -282,7 +283,7 @@ TEST_F(ConfigChanges, HostDriveListKeepsItsClusterTypeAndOwner) {
 TEST_F(ConfigChanges, HostDriveClusterDataFollowsTheListAndTheMachineFile) {
     const std::string second = "\n[host 0 2]\nbase = 2\nname = \"HOST2\"\nsize = 0\nstart = 0\ncluster_type = 1\n"
                                "owner = 0x00000042\nmounted_here = no\nmounted_by_owner = yes\n";
-    Use(Machine(0x021E, kDrives + second));
+    Use(EmptySample(0x021E, kDrives + second));
     auto cluster = [&](uint32_t address) { return Fw(0x10010006, 0, std::vector<uint8_t>(8, 0xAA), address); };
     auto one = cluster(1);
     ASSERT_EQ(one.status, sim::FW_SUCCESS);
@@ -322,7 +323,7 @@ TEST_F(ConfigChanges, HostDriveClusterDataIsNamedByTheBaseDrive) {
         "\n[host 0 5]\nbase = 1\nname = \"ON_ONE_B\"\nsize = 1000\nstart = 1000\ncluster_type = 1\n"
         "owner = 0x00000042\nmounted_here = yes\nmounted_by_owner = no\n"
         "\n[host 0 1]\nbase = 2\nname = \"ON_TWO\"\nsize = 0\nstart = 0\n";
-    Use(Machine(0x021E, crossed));
+    Use(EmptySample(0x021E, crossed));
     auto cluster = [&](uint32_t address) { return Fw(0x10010006, 0, std::vector<uint8_t>(8, 0xAA), address); };
     const auto one = cluster(1);
     ASSERT_EQ(one.status, sim::FW_SUCCESS);
@@ -338,13 +339,13 @@ TEST_F(ConfigChanges, HostDriveClusterDataIsNamedByTheBaseDrive) {
 // A host drive removed inside its own maintenance mode is left by its number afterwards;
 // 0x12 takes its drive from the address word when that names one.
 TEST_F(ConfigChanges, MaintenanceOfARemovedDriveIsLeftAndSettlingTakesTheAddress) {
-    Use(Machine(0x0221, kDrives));
-    ASSERT_EQ(Fw(0x72, 0, Words({1})).status, sim::FW_SUCCESS);
+    Use(EmptySample(0x0221, kDrives));
+    ASSERT_EQ(Fw(0x72, 0, WordBytes({1})).status, sim::FW_SUCCESS);
     ASSERT_EQ(Fw(0x10010004, 1).status, sim::FW_SUCCESS);
     ASSERT_EQ(Fw(0xF, 1).status, sim::FW_SUCCESS);
-    EXPECT_EQ(Fw(0x73, 0, Words({1})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0x73, 0, WordBytes({1})).status, sim::FW_SUCCESS);
     EXPECT_EQ(sim::DumpMachine()->find("[maintenance"), std::string::npos);
-    const auto again = Fw(0x73, 0, Words({1}));
+    const auto again = Fw(0x73, 0, WordBytes({1}));
     EXPECT_EQ(again.status, sim::FW_DRIVE_NOT_EXIST) << "nothing held, no such drive";
 
     EXPECT_EQ(Fw(0x12, 0, {}, 2).status, sim::FW_SUCCESS) << "drive 2 in the address word";
@@ -354,47 +355,48 @@ TEST_F(ConfigChanges, MaintenanceOfARemovedDriveIsLeftAndSettlingTakesTheAddress
 }
 
 TEST_F(ConfigChanges, DriveMaintenanceAndItsLock) {
-    Use(Machine(0x0221, kDrives));
+    Use(EmptySample(0x0221, kDrives));
     EXPECT_EQ(Lock(3, true, 2), 1u);
-    EXPECT_EQ(Fw(0x72, 0, Words({2})).status, sim::FW_SUCCESS);
-    EXPECT_EQ(Fw(0x72, 0, Words({2})).status, sim::FW_SUCCESS) << "the holder may enter again";
+    EXPECT_EQ(Fw(0x72, 0, WordBytes({2})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0x72, 0, WordBytes({2})).status, sim::FW_SUCCESS) << "the holder may enter again";
     EXPECT_EQ(Fw(0x8, 2, Name("MINE")).status, sim::FW_SUCCESS) << "the holder changes its drive";
-    EXPECT_EQ(Fw(0x73, 0, Words({2})).status, sim::FW_SUCCESS);
-    EXPECT_EQ(Fw(0x73, 0, Words({2})).status, sim::FW_NOT_IN_MAINTENANCE);
+    EXPECT_EQ(Fw(0x73, 0, WordBytes({2})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0x73, 0, WordBytes({2})).status, sim::FW_NOT_IN_MAINTENANCE);
     EXPECT_EQ(Lock(3, false, 2), 1u);
     EXPECT_EQ(Lock(9, true, 2), sim::RC_BAD_LOCK);
     EXPECT_EQ(Lock(3, true, 300), sim::RC_BAD_LOCK);
     // A maintenance mode nobody leaves lapses after 120 seconds.
-    EXPECT_EQ(Fw(0x72, 0, Words({3})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0x72, 0, WordBytes({3})).status, sim::FW_SUCCESS);
     Advance(121);
-    EXPECT_EQ(Fw(0x73, 0, Words({3})).status, sim::FW_NOT_IN_MAINTENANCE);
+    EXPECT_EQ(Fw(0x73, 0, WordBytes({3})).status, sim::FW_NOT_IN_MAINTENANCE);
 }
 
 TEST_F(ConfigChanges, DriveMaintenanceOfAllOnesHoldsTheWholeController) {
-    Use(Machine(0x0221, kDrives));
-    EXPECT_EQ(Fw(0x72, 0, Words({0xFFFFFFFF})).status, sim::FW_SUCCESS);
+    Use(EmptySample(0x0221, kDrives));
+    EXPECT_EQ(Fw(0x72, 0, WordBytes({0xFFFFFFFF})).status, sim::FW_SUCCESS);
     EXPECT_EQ(Fw(0x8, 2, Name("MINE")).status, sim::FW_SUCCESS) << "the holder changes any drive";
-    EXPECT_EQ(Fw(0x73, 0, Words({2})).status, sim::FW_NOT_IN_MAINTENANCE) << "the hold is the controller's";
-    EXPECT_EQ(Fw(0x73, 0, Words({0xFFFFFFFF})).status, sim::FW_SUCCESS);
-    EXPECT_EQ(Fw(0x73, 0, Words({0xFFFFFFFF})).status, sim::FW_NOT_IN_MAINTENANCE);
-    EXPECT_EQ(Fw(0x72, 0, Words({0xFFFFFFFE})).status, sim::FW_DRIVE_NOT_EXIST);
+    EXPECT_EQ(Fw(0x73, 0, WordBytes({2})).status, sim::FW_NOT_IN_MAINTENANCE) << "the hold is the controller's";
+    EXPECT_EQ(Fw(0x73, 0, WordBytes({0xFFFFFFFF})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0x73, 0, WordBytes({0xFFFFFFFF})).status, sim::FW_NOT_IN_MAINTENANCE);
+    EXPECT_EQ(Fw(0x72, 0, WordBytes({0xFFFFFFFE})).status, sim::FW_DRIVE_NOT_EXIST);
 }
 
 TEST_F(ConfigChanges, OlderFirmwareHoldsTheWholeController) {
-    Use(Machine(0x0116, kDrives));  // x.22
+    Use(EmptySample(0x0116, kDrives));  // x.22
     EXPECT_EQ(Lock(1, true, 0), 1u);
     EXPECT_EQ(Fw(0xC, 0).status, sim::FW_SUCCESS);
     EXPECT_EQ(Fw(0x12, 1).status, sim::FW_SUCCESS);
     EXPECT_EQ(Fw(0x12, 9).status, sim::FW_DRIVE_NOT_EXIST);
     EXPECT_EQ(Fw(0xD, 0).status, sim::FW_SUCCESS);
     EXPECT_EQ(Fw(0xD, 0).status, sim::FW_NOT_IN_MAINTENANCE);
-    EXPECT_EQ(Fw(0x72, 0, Words({2})).status, sim::FW_NOT_INSTALLED);
+    EXPECT_EQ(Fw(0x72, 0, WordBytes({2})).status, sim::FW_NOT_INSTALLED);
     EXPECT_EQ(Lock(1, false, 0), 1u);
 }
 
 TEST_F(ConfigChanges, AnotherProcessLockLapsesAfter120Seconds) {
     // Process 1 took the controller lock and never gave it back.
-    Use(Machine(0x0116, kDrives + "\n[lock 0 0]\nkind = 1\nholder = 1\nexpires = " + std::to_string(kStart + 120) + "\n"));
+    Use(EmptySample(0x0116,
+                    kDrives + "\n[lock 0 0]\nkind = 1\nholder = 1\nexpires = " + std::to_string(kStart + 120) + "\n"));
     EXPECT_EQ(Lock(1, true, 0), sim::RC_LOCKED);
     EXPECT_EQ(Lock(3, true, 2), sim::RC_LOCKED) << "a drive lock inside the controller lock";
     EXPECT_EQ(Lock(1, false, 0), sim::RC_LOCKED) << "only its holder gives it back";
@@ -425,7 +427,7 @@ std::vector<uint8_t> ArrayRecordOf(uint8_t level, std::vector<uint8_t> component
 }
 
 TEST_F(ConfigChanges, ArrayDriveIsBuiltFromItsRecord) {
-    Use(Machine(0x0221, kDrives + "\n[logical 0 4]\nkind = disk\ndisks = 1:1\n"
+    Use(EmptySample(0x0221, kDrives + "\n[logical 0 4]\nkind = disk\ndisks = 1:1\n"
                                   "\n[logical 0 5]\nkind = disk\ndisks = 1:2\nnext = 6\nchain_count = 2\n"
                                   "\n[logical 0 6]\nkind = disk\ndisks = 1:3\n"));
     const Refusal rows[] = {
@@ -458,26 +460,26 @@ TEST_F(ConfigChanges, ArrayDriveIsBuiltFromItsRecord) {
 }
 
 TEST_F(ConfigChanges, DriveNumbersSwap) {
-    Use(Machine(0x0221, kDrives + "\n[logical 0 5]\nkind = disk\ndisks = 1:2\nnext = 6\nchain_count = 2\n"
+    Use(EmptySample(0x0221, kDrives + "\n[logical 0 5]\nkind = disk\ndisks = 1:2\nnext = 6\nchain_count = 2\n"
                                   "\n[logical 0 6]\nkind = disk\ndisks = 1:3\n"));
-    EXPECT_EQ(Fw(0x6, 1, Words({5})).status, sim::FW_DRIVE_IN_USE);
-    EXPECT_EQ(Fw(0x6, 1, Words({255})).status, sim::FW_COMMON_ERROR);
-    EXPECT_EQ(Fw(0x6, 9, Words({1})).status, sim::FW_DRIVE_NOT_EXIST);
-    ASSERT_EQ(Fw(0x6, 1, Words({8})).status, sim::FW_SUCCESS);
+    EXPECT_EQ(Fw(0x6, 1, WordBytes({5})).status, sim::FW_DRIVE_IN_USE);
+    EXPECT_EQ(Fw(0x6, 1, WordBytes({255})).status, sim::FW_COMMON_ERROR);
+    EXPECT_EQ(Fw(0x6, 9, WordBytes({1})).status, sim::FW_DRIVE_NOT_EXIST);
+    ASSERT_EQ(Fw(0x6, 1, WordBytes({8})).status, sim::FW_SUCCESS);
     EXPECT_EQ(Record(1).status, sim::FW_DRIVE_NOT_EXIST);
     auto moved = Record(8);
     EXPECT_EQ(std::string(moved.data.begin() + 48, moved.data.begin() + 54), "LD_001");
     const std::string dump = *sim::DumpMachine();
     EXPECT_NE(dump.find("[host 0 1]\nbase = 8\n"), std::string::npos) << "its host drive keeps its number";
-    ASSERT_EQ(Fw(0x6, 8, Words({2})).status, sim::FW_SUCCESS) << "two drives exchange numbers";
+    ASSERT_EQ(Fw(0x6, 8, WordBytes({2})).status, sim::FW_SUCCESS) << "two drives exchange numbers";
     EXPECT_EQ(Get32(Record(8).data, 24), kSmall);
     auto two = Record(2);
     EXPECT_EQ(std::string(two.data.begin() + 48, two.data.begin() + 54), "LD_001");
 }
 
 TEST_F(ConfigChanges, OlderFirmwareSwapsHostDriveNumbersToo) {
-    Use(Machine(0x0112, kDrives));
-    ASSERT_EQ(Fw(0x6, 1, Words({2})).status, sim::FW_SUCCESS);
+    Use(EmptySample(0x0112, kDrives));
+    ASSERT_EQ(Fw(0x6, 1, WordBytes({2})).status, sim::FW_SUCCESS);
     EXPECT_NE(sim::DumpMachine()->find("[host 0 2]\nbase = 2\n"), std::string::npos);
 }
 
@@ -491,7 +493,7 @@ TEST(ConfigHoldsFile, HoldsRoundTripAndBadOnesAreRefused) {
     const std::string holds = "\n[lock 0 0]\nkind = 3\ndrive = 5\nholder = 77\nexpires = 1000120\n"
                               "\n[maintenance 0 0]\nholder = 77\nexpires = 1000120\n";
     std::string error;
-    ASSERT_TRUE(sim::SeedMachineText(Machine(0x0116, holds), &error)) << error;
+    ASSERT_TRUE(sim::SeedMachineText(EmptySample(0x0116, holds), &error)) << error;
     const std::string dump = *sim::DumpMachine();
     EXPECT_NE(dump.find(holds), std::string::npos) << dump;
 
@@ -508,7 +510,7 @@ TEST(ConfigHoldsFile, HoldsRoundTripAndBadOnesAreRefused) {
     };
     for (const BadHold& r : rows) {
         std::string why;
-        EXPECT_FALSE(sim::SeedMachineText(Machine(0x0116, r.text), &why)) << r.text;
+        EXPECT_FALSE(sim::SeedMachineText(EmptySample(0x0116, r.text), &why)) << r.text;
         EXPECT_NE(why.find(r.error), std::string::npos) << r.text << ": " << why;
     }
 }

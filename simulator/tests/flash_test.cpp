@@ -8,12 +8,12 @@
 #include "simulator/flash_store.h"
 #include "simulator/machine_file.h"
 #include "simulator/sim_api.h"
+#include "simulator/tests/firmware_call_words.h"
 
 namespace {
 
 using namespace drvtest;
 
-constexpr size_t kData = 28 + 76;  // data of a firmware call inside the request buffer
 
 class FlashRequests : public DriverFixture {
 protected:

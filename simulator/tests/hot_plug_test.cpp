@@ -8,14 +8,13 @@
 #include "simulator/event_api.h"
 #include "simulator/hot_plug_api.h"
 #include "simulator/tests/ctrlsim_program.h"
+#include "simulator/tests/firmware_call_words.h"
 
 namespace {
 
 using namespace drvtest;
 
-constexpr uint32_t kCtl = 0xFFFF;
 constexpr uint32_t kChannel0 = 0x0011FFFF;  // default sample: channel 0's address
-constexpr size_t kData = 28 + 76;
 
 class HotPlug : public DriverFixture {
 protected:

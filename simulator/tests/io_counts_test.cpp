@@ -31,7 +31,7 @@ uint64_t Inode(const fs::path& p) {
     return ::stat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
 }
 
-std::string FileText(const fs::path& p) {
+std::string WholeFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -67,11 +67,11 @@ protected:
 
 TEST_F(IoCountsFile, BlockReadsCountWithoutReplacingTheMachineFile) {
     const uint64_t machine = Inode(MachineFile());
-    const std::string before = FileText(MachineFile());
+    const std::string before = WholeFile(MachineFile());
     Read(0, 3);
     Read(0, 1);
     EXPECT_EQ(Inode(MachineFile()), machine) << "a block read replaced the machine file";
-    EXPECT_EQ(FileText(MachineFile()), before);
+    EXPECT_EQ(WholeFile(MachineFile()), before);
     EXPECT_EQ(IoValue(Dump(), "controller"), "2 0 4 0");
     EXPECT_EQ(IoValue(Dump(), "host_0"), "2 0 4 0");
 }
@@ -95,9 +95,9 @@ TEST_F(IoCountsFile, AnotherProcessSeesTheCountsBothWays) {
 
 TEST_F(IoCountsFile, ASaveCarriesTheCountsIntoTheMachineFileOnce) {
     Read(2, 4);
-    EXPECT_EQ(IoValue(FileText(MachineFile()), "host_2"), "") << "not yet saved";
+    EXPECT_EQ(IoValue(WholeFile(MachineFile()), "host_2"), "") << "not yet saved";
     ASSERT_TRUE(sim::SetVirtualClock(1797327000));  // a change of the machine: a real save
-    EXPECT_EQ(IoValue(FileText(MachineFile()), "host_2"), "1 0 4 0");
+    EXPECT_EQ(IoValue(WholeFile(MachineFile()), "host_2"), "1 0 4 0");
     EXPECT_EQ(IoValue(DumpOfAnotherProcess(), "host_2"), "1 0 4 0") << "counted once, not twice";
     Read(2, 4);
     EXPECT_EQ(IoValue(DumpOfAnotherProcess(), "host_2"), "2 0 8 0");
@@ -118,7 +118,7 @@ TEST_F(IoCountsFile, ASideFileOfAnotherMachineFileOrTornIsNotRead) {
         {"cut short", [] { fs::resize_file(SideFile(), fs::file_size(SideFile()) - 5); }, "2 0 4 0"},
         {"a byte changed",
          [] {
-             std::string text = FileText(SideFile());
+             std::string text = WholeFile(SideFile());
              text[text.find("host_0 = ") + 9] = '9';
              std::ofstream(SideFile(), std::ios::binary | std::ios::trunc) << text;
          },
@@ -128,7 +128,7 @@ TEST_F(IoCountsFile, ASideFileOfAnotherMachineFileOrTornIsNotRead) {
         {"not a side file", [] { std::ofstream(SideFile(), std::ios::trunc) << std::string(5000, '['); }, "1 0 2 0"},
         {"the machine file edited by hand",
          [] {
-             const std::string text = FileText(MachineFile());
+             const std::string text = WholeFile(MachineFile());
              std::ofstream(MachineFile(), std::ios::binary | std::ios::trunc) << "# edited\n" << text;
          },
          "1 0 2 0"},

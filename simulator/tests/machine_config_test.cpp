@@ -9,7 +9,7 @@ namespace {
 
 using namespace sim;
 
-std::string Sample(const char* name) {
+std::string SampleNamed(const char* name) {
     auto t = SampleText(name);
     EXPECT_TRUE(t.has_value()) << name;
     return t.value_or("");
@@ -26,7 +26,7 @@ std::string Edited(std::string text, const std::string& from, const std::string&
 TEST(MachineConfig, NewFieldsReadAsWritten) {
     Machine m;
     std::string error;
-    ASSERT_TRUE(ParseMachine(Sample("scanfixture"), m, error)) << error;
+    ASSERT_TRUE(ParseMachine(SampleNamed("scanfixture"), m, error)) << error;
     const Controller& c = m.controllers.at(0);
     EXPECT_EQ(c.arrayDrives.at(1).missing, std::vector<uint8_t>{4});
     EXPECT_TRUE(c.hostDrives.at(3).foreign);
@@ -36,11 +36,11 @@ TEST(MachineConfig, NewFieldsReadAsWritten) {
     EXPECT_FALSE(IsMirrorMaster(c, 6)) << "a member that names a next one is no master";
     EXPECT_FALSE(IsMirrorMaster(c, 9));
 
-    ASSERT_TRUE(ParseMachine(Sample("families"), m, error)) << error;
+    ASSERT_TRUE(ParseMachine(SampleNamed("families"), m, error)) << error;
     EXPECT_EQ(m.controllers.at(0).lacks, (std::vector<uint32_t>{0x5D, 0x6E, 0x20023}));
     EXPECT_TRUE(m.controllers.at(4).lacks.empty());
 
-    ASSERT_TRUE(ParseMachine(Sample("enclosure"), m, error)) << error;
+    ASSERT_TRUE(ParseMachine(SampleNamed("enclosure"), m, error)) << error;
     ASSERT_EQ(m.controllers.at(0).enclosures.size(), 1u);
     const Enclosure& e = m.controllers.at(0).enclosures[0];
     EXPECT_EQ(e.channel, 0);
@@ -53,7 +53,7 @@ TEST(MachineConfig, NewFieldsReadAsWritten) {
     EXPECT_EQ(e.temperatures, (std::vector<int16_t>{25, 26, 31}));
     EXPECT_EQ(e.fans, (std::vector<uint8_t>{0, 0, 2}));
 
-    ASSERT_TRUE(ParseMachine(Sample("enclosures"), m, error)) << error;
+    ASSERT_TRUE(ParseMachine(SampleNamed("enclosures"), m, error)) << error;
     const auto& plain = m.controllers.at(0).plainEnclosures;
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_TRUE(m.controllers.at(0).enclosures.empty());
@@ -68,9 +68,9 @@ TEST(MachineConfig, NewFieldsReadAsWritten) {
 }
 
 TEST(MachineConfig, RefusedDescriptions) {
-    const std::string enclosure = Sample("enclosure");
-    const std::string fixture = Sample("scanfixture");
-    const std::string plain = Sample("enclosures");
+    const std::string enclosure = SampleNamed("enclosure");
+    const std::string fixture = SampleNamed("scanfixture");
+    const std::string plain = SampleNamed("enclosures");
     std::string manyEmpty;
     for (int i = 0; i < 32; ++i) manyEmpty += " -";
     struct Case {
@@ -93,7 +93,7 @@ TEST(MachineConfig, RefusedDescriptions) {
         {"missing drive that is no component", Edited(fixture, "missing = 4", "missing = 4 30"), "is no component"},
         {"lost component not listed missing", Edited(fixture, "missing = 4\n", ""), "component 4 is no logical drive"},
         {"foreign host drive without a size", Edited(fixture, "size = 4096000", "size = 0"), "needs its size"},
-        {"lacks, not a number", Edited(Sample("families"), "lacks = 0x6E\n", "lacks = 0x6E six\n"), "'lacks'"},
+        {"lacks, not a number", Edited(SampleNamed("families"), "lacks = 0x6E\n", "lacks = 0x6E six\n"), "'lacks'"},
         {"plain enclosure slot beyond its slots", Edited(plain, "1:3:4", "1:3:8"), "slot 8 beyond its slots"},
         {"plain enclosure slot twice", Edited(plain, "1:3:4", "1:3:2"), "slot 2 named twice"},
         {"plain enclosure entry of two fields", Edited(plain, "1:3:4", "1:3"), "'entries'"},
@@ -104,8 +104,8 @@ TEST(MachineConfig, RefusedDescriptions) {
         {"plain enclosure numbers out of order", Edited(plain, "[plain_enclosure 0 1]", "[plain_enclosure 0 2]"),
          "expected enclosure 1"},
         {"unknown plain enclosure key", Edited(plain, "slots = 8", "slots = 8\nfans = 2"), "unknown key 'fans'"},
-        {"defect count too large", Edited(Sample("default"), "capacity = 0\n", "capacity = 0\ngrown_defects = 70000\n"),
-         "'grown_defects'"},
+        {"defect count too large",
+         Edited(SampleNamed("default"), "capacity = 0\n", "capacity = 0\ngrown_defects = 70000\n"), "'grown_defects'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,7 +118,7 @@ TEST(MachineConfig, RefusedDescriptions) {
 
 TEST(MachineConfig, ArrayRecordsHoldAtMost34Components) {
     // Entries run from byte 40 to the count at byte 316: a 35th would overwrite the count.
-    std::string text = Sample("empty");
+    std::string text = SampleNamed("empty");
     std::string numbers;
     for (int i = 1; i <= 35; ++i) numbers += " " + std::to_string(i);
     text += "\n[logical 0 1]\nkind = disk\ndisks = 0:0\nname = \"A\"\n\n[array 0 1]\nlevel = 0\ncomponents =" + numbers + "\n";

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/firmware_call_words.h"
 
 namespace {
 
@@ -14,14 +15,7 @@ using namespace drvtest;
 
 // The "enclosures" sample: two enclosures of eight slots; 0 not configured, 1 "RAIDSIM"
 // "SHELF B" with channel 1's target ids 0, 1, 2, 3 in slots 0, 1, 2 and 4.
-constexpr uint32_t kEnclosure0 = 0x30000, kEnclosure1 = 0x30001;
-constexpr size_t kData = 28 + 76;
-
-struct Answer {
-    uint16_t status = 0;
-    uint32_t info = 0;
-    std::vector<uint8_t> data;
-};
+constexpr uint32_t kEnclosure1 = 0x30001;
 
 struct Entry {
     uint8_t channel, targetId, slot;

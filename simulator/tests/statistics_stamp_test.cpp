@@ -4,13 +4,13 @@
 
 #include "platform/driver/tests/driver_calls.h"
 #include "simulator/sim_api.h"
+#include "simulator/tests/firmware_call_words.h"
 
 namespace {
 
 using namespace drvtest;
 
 constexpr uint64_t kFullCount = uint64_t{1} << 32;
-constexpr uint32_t kCombinedLength = 1584 + 256 * 6;  // the older combined record, room for every channel
 
 class StatisticsStamp : public DriverFixture {
 protected:
