@@ -11,6 +11,13 @@ tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
 mkfifo "$work/nap.fifo"
 exec {nap_fd}<>"$work/nap.fifo"
 nap() { read -r -t "$1" -u "$nap_fd" || :; }
+# poll_nap: the pause between two looks of a wait that counts its looks in `polls`: 0.05 s for
+# its first second, 0.1 s up to its third, then 0.25 s. What comes at once is seen at once, and
+# a long wait (a rebuild, a sanitizer build's slow start) costs few tmux clients.
+poll_nap() {
+  polls=$((polls + 1))
+  if ((polls <= 20)); then nap 0.05; elif ((polls <= 40)); then nap 0.1; else nap 0.25; fi
+}
 cleanup() {
   local path
   path=$(tm display-message -p '#{socket_path}' 2>/dev/null)
@@ -28,30 +35,30 @@ fail() {
 }
 pass() { passes=$((passes + 1)); }
 wait_for() {
-  local pattern=$1 deadline=$((SECONDS + ${2:-10}))
+  local pattern=$1 deadline=$((SECONDS + ${2:-10})) polls=0
   while ((SECONDS < deadline)); do
     if tm capture-pane -p -t b 2>/dev/null | grep -qE -- "$pattern"; then return 0; fi
-    nap 0.05
+    poll_nap
   done
   return 1
 }
 wait_gone() {
-  local pattern=$1 deadline=$((SECONDS + ${2:-10}))
+  local pattern=$1 deadline=$((SECONDS + ${2:-10})) polls=0
   while ((SECONDS < deadline)); do
     if ! tm capture-pane -p -t b 2>/dev/null | grep -qE -- "$pattern"; then return 0; fi
-    nap 0.05
+    poll_nap
   done
   return 1
 }
-# wait_settled [SECONDS]: until two captures of the pane 50 ms apart are the same (brimlet
-# writes each frame at once, so a frame still on its way shows as a difference), kept in
-# `pane_now`; 1 when the pane did not settle within SECONDS (3).
+# wait_settled [SECONDS]: until two captures of the pane 50 ms or more apart are the same
+# (brimlet writes each frame at once, so a frame still on its way shows as a difference), kept
+# in `pane_now`; 1 when the pane did not settle within SECONDS (3).
 pane_now=""
 wait_settled() {
-  local deadline=$((SECONDS + ${1:-3})) next
+  local deadline=$((SECONDS + ${1:-3})) next polls=0
   pane_now=$(tm capture-pane -p -t b 2>/dev/null)
   while ((SECONDS < deadline)); do
-    nap 0.05
+    poll_nap
     next=$(tm capture-pane -p -t b 2>/dev/null)
     [ "$next" = "$pane_now" ] && return 0
     pane_now=$next
@@ -59,16 +66,16 @@ wait_settled() {
   return 1
 }
 # send_settled KEYS...: sends the keys, then waits (at most 3 seconds) until the pane has
-# changed from what it showed before and stays the same over two captures 50 ms apart (kept
-# in `pane_now`); 1 when it did not change. A key that draws nothing costs the whole wait:
-# keep it for keys that change the screen.
+# changed from what it showed before and stays the same over two captures 50 ms or more apart
+# (kept in `pane_now`); 1 when it did not change. A key that draws nothing costs the whole
+# wait: keep it for keys that change the screen.
 send_settled() {
-  local deadline=$((SECONDS + 3)) before next
+  local deadline=$((SECONDS + 3)) before next polls=0
   # One tmux command list: the pane as it was, then the keys.
   before=$(tm capture-pane -p -t b \; send-keys -t b "$@" 2>/dev/null)
   pane_now=$before
   while ((SECONDS < deadline)); do
-    nap 0.05
+    poll_nap
     next=$(tm capture-pane -p -t b 2>/dev/null)
     [ "$next" != "$before" ] && [ "$next" = "$pane_now" ] && return 0
     pane_now=$next

@@ -31,7 +31,7 @@ wait_picture() {
 # the same (what was asked for has been drawn), and, with BEFORE (an earlier screenshot), until
 # they differ from it; 1 when the screen did not settle so within SECONDS (10).
 wait_settled_shot() {
-  local deadline=$((SECONDS + ${2:-10})) before=${3:-} last="$1.last.png"
+  local deadline=$((SECONDS + ${2:-10})) before=${3:-} last="$1.last.png" shots=0
   rm -f "$last"
   while :; do
     if "$bin/guishot" "$1" 2>/dev/null; then
@@ -42,7 +42,9 @@ wait_settled_shot() {
       cp -f "$1" "$last"
     fi
     ((SECONDS < deadline)) || { rm -f "$last"; return 1; }
-    sleep 0.05
+    # Each look starts a screenshot program: quick looks first, fewer once the screen is slow.
+    shots=$((shots + 1))
+    if ((shots <= 10)); then sleep 0.05; elif ((shots <= 25)); then sleep 0.1; else sleep 0.25; fi
   done
 }
 
