@@ -79,7 +79,7 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
 }
 
 bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
-    if (!model::ChildAt(c.mirrorDrives, mirrorIndex)) return false;
+    if (!model::HoldsIndex(c.mirrorDrives, mirrorIndex)) return false;
     std::vector<int> candidates;
     for (size_t i = 0; i < c.logicalDrives.size(); ++i)
         if (c.logicalDrives[i].IsPoolHotFix()) candidates.push_back(static_cast<int>(i));
