@@ -3,6 +3,7 @@
 #include "guiconsole/chart_entry.h"
 #include "guiconsole/stat_doc.h"
 #include "guiconsole/stat_ids.h"
+#include "model/child_index.h"
 #include "model/controller.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/resources.h"
@@ -87,7 +88,8 @@ void CAddChartDlg::OnWidthChanged() { EnableDlgItem(IDC_CHART_STYLE, GetCurSel(I
 void CAddChartDlg::OnStyleChanged() { EnableDlgItem(IDC_CHART_WIDTH, GetCurSel(IDC_CHART_STYLE) == 0); }
 
 int32_t CAddChartDlg::ChosenObject() const {
-    return drive >= 0 && static_cast<size_t>(drive) < objects.size() ? objects[static_cast<size_t>(drive)] : -1;
+    const int32_t* object = model::ChildAt(objects, drive);
+    return object ? *object : -1;
 }
 
 // ---- Remove from Chart ----

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "model/child_index.h"
 #include "model/controller.h"
 #include "model/fixed_text.h"
 #include "platform/machine/settings_line.h"
@@ -51,8 +52,8 @@ std::optional<std::vector<int64_t>> SplitNumbers(std::string_view text) {
 bool InInt32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 std::string ChannelLabelOf(const model::CController& controller, int32_t channel) {
-    if (channel < 0 || static_cast<size_t>(channel) >= controller.channels.size()) return std::to_string(channel);
-    return std::string(model::FixedTextView(controller.channels[static_cast<size_t>(channel)].label));
+    const model::ChannelRecord* record = model::ChildAt(controller.channels, channel);
+    return record ? std::string(model::FixedTextView(record->label)) : std::to_string(channel);
 }
 
 std::string InquiryText(const model::CDevice& device) {

@@ -11,10 +11,6 @@ namespace {
 
 constexpr uint16_t kSingleDiskKind = 0;
 
-bool ValidDevice(const model::CController& controller, int32_t index) {
-    return model::HoldsIndex(controller.devices, index);
-}
-
 }  // namespace
 
 uint8_t WantedDiskFormat(const model::CController& controller, bool driveHasOldFormat) {
@@ -34,12 +30,13 @@ NewDiskPreparation PrepareNewDisks(model::CController& controller, std::span<con
         return out;
     }
     for (const int32_t index : devices) {
-        if (!ValidDevice(controller, index)) {
+        model::CDevice* found = model::ChildAt(controller.devices, index);
+        if (!found) {
             out.failure = NewDiskPreparation::Failure::Disk;
             out.status = model::AbsResult(model::ABS_INVALID_PARAMETER);
             return out;
         }
-        model::CDevice& disk = controller.devices[static_cast<size_t>(index)];
+        model::CDevice& disk = *found;
         if (!InitialiseDiskForDrive(controller, disk, format)) {
             out.failure = NewDiskPreparation::Failure::Disk;
             out.status = disk.status;

@@ -25,4 +25,9 @@ inline bool ValidChannel(const ControllerDescription& c, int32_t channel) {
     return channel >= 0 && channel < c.channelCount && channel < static_cast<int32_t>(CONTROLLER_CHANNELS);
 }
 
+// The record of `channel`, or null when the controller has no such channel.
+inline const ChannelRecord* ChannelAt(const ControllerDescription& c, int32_t channel) {
+    return ValidChannel(c, channel) ? &c.channels[static_cast<size_t>(channel)] : nullptr;
+}
+
 }  // namespace model

@@ -1,5 +1,6 @@
 #include "snmpagent/controller_mib.h"
 
+#include "model/child_index.h"
 #include "model/host.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_groups.h"
@@ -246,9 +247,9 @@ int32_t CControllerMib::ServeGroup(CMibValue& value, uint32_t group, uint32_t co
         if (write) return MIB_READ_ONLY;
         return ServeHistory(value, column, static_cast<uint32_t>(row));
     }
-    if (controllerIndex < 0 || controllerIndex >= ControllerCount()) return MIB_NO_SUCH_NAME;
-    const MibCell cell{host->controllers[static_cast<size_t>(controllerIndex)],
-                       static_cast<uint32_t>(controllerIndex + 1), row};
+    model::CController* controller = host ? model::ChildAt(host->controllers, controllerIndex) : nullptr;
+    if (!controller) return MIB_NO_SUCH_NAME;
+    const MibCell cell{*controller, static_cast<uint32_t>(controllerIndex + 1), row};
     using Reader = void (*)(uint32_t, const MibCell&, CMibValue&);
     using Writer = bool (*)(uint32_t, const MibCell&, const CMibValue&);
     static constexpr Reader kReaders[] = {ReadControllerCell,   ReadChannelCell,      ReadHostDriveCell, ReadArrayDriveCell,

@@ -2,12 +2,13 @@
 
 #include "model/abs_codes.h"
 #include "model/array_record.h"
+#include "model/child_index.h"
+#include "textconsole/message_box.h"
+#include "textconsole/message_table.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/controller_config.h"
 #include "textconsole/screens/info_screens.h"
 #include "textconsole/screens/screens.h"
-#include "textconsole/message_box.h"
-#include "textconsole/message_table.h"
 #include "textconsole/statistics/view_statistics.h"
 
 namespace textconsole {
@@ -82,15 +83,15 @@ std::vector<DriveCheck> ModelController::DriveChecks() {
 // The operation and its percent as the library polls them.
 OperationProgress ModelController::PollOperation(const DriveCheck& drive) {
     OperationProgress p;
-    if (drive.index < 0) return p;
-    const auto index = static_cast<size_t>(drive.index);
     screens::ArrayOperation op;
     if (drive.kind == DriveCheck::Kind::Array) {
-        if (index >= controller_.arrayDrives.size()) return p;
-        op = screens::PollArrayOperation(controller_.arrayDrives[index]);
+        model::CArrayDrive* a = model::ChildAt(controller_.arrayDrives, drive.index);
+        if (!a) return p;
+        op = screens::PollArrayOperation(*a);
     } else {
-        if (index >= controller_.mirrorDrives.size()) return p;
-        op = screens::PollMirrorOperation(controller_.mirrorDrives[index]);
+        model::CMirrorDrive* m = model::ChildAt(controller_.mirrorDrives, drive.index);
+        if (!m) return p;
+        op = screens::PollMirrorOperation(*m);
     }
     return {op.kind, op.percent, op.title};
 }
@@ -140,9 +141,7 @@ bool ModelHost::Login(std::string_view user, std::string_view password) {
     return ok;
 }
 
-ConsoleController* ModelHost::Controller(int index) {
-    return index >= 0 && index < ControllerCount() ? &controllers_[static_cast<size_t>(index)] : nullptr;
-}
+ConsoleController* ModelHost::Controller(int index) { return model::ChildAt(controllers_, index); }
 
 // ---- transport ----
 
@@ -158,9 +157,7 @@ bool ModelTransport::ListHosts(std::optional<std::string_view> hostName) {
     return ok;
 }
 
-ConsoleHost* ModelTransport::Host(int index) {
-    return index >= 0 && index < HostCount() ? &hosts_[static_cast<size_t>(index)] : nullptr;
-}
+ConsoleHost* ModelTransport::Host(int index) { return model::ChildAt(hosts_, index); }
 
 // ---- session ----
 
@@ -171,9 +168,7 @@ bool ModelSession::ListTransports() {
     return ok;
 }
 
-ConsoleTransport* ModelSession::Transport(int index) {
-    return index >= 0 && index < TransportCount() ? &transports_[static_cast<size_t>(index)] : nullptr;
-}
+ConsoleTransport* ModelSession::Transport(int index) { return model::ChildAt(transports_, index); }
 
 SessionFactory ModelSessionFactory() {
     return []() -> std::unique_ptr<ConsoleSession> { return std::make_unique<ModelSession>(); };

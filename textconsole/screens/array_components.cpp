@@ -26,9 +26,9 @@ std::unique_ptr<CConList>& OpenComponentList() {
     return list;
 }
 
-const model::CLogicalDrive* ComponentDrive(const model::CController& c, const model::CArrayDrive& a, size_t position) {
-    const int32_t l = a.logicalIndices[position];
-    return static_cast<size_t>(l) < c.logicalDrives.size() ? &c.logicalDrives[static_cast<size_t>(l)] : nullptr;
+const model::CLogicalDrive* ComponentDrive(const model::CController& c, const model::CArrayDrive& a, int position) {
+    const int32_t* l = model::ChildAt(a.logicalIndices, position);
+    return l ? model::ChildAt(c.logicalDrives, *l) : nullptr;
 }
 
 uint8_t ComponentFlags(const model::CArrayDrive& a, int position) {
@@ -44,10 +44,9 @@ std::string TypeText(const model::CController& c, const model::CLogicalDrive& ld
 // The RAID-1 drives among the components of an array: their indices.
 std::vector<int> MirrorComponents(const model::CController& c, const model::CArrayDrive& a) {
     std::vector<int> out;
-    for (size_t i = 0; i < a.logicalIndices.size(); ++i) {
-        const model::CLogicalDrive* ld = ComponentDrive(c, a, i);
-        if (ld && ld->mirrorIndex >= 0 && static_cast<size_t>(ld->mirrorIndex) < c.mirrorDrives.size())
-            out.push_back(ld->mirrorIndex);
+    for (int32_t l : a.logicalIndices) {
+        const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l);
+        if (ld && model::HoldsIndex(c.mirrorDrives, ld->mirrorIndex)) out.push_back(ld->mirrorIndex);
     }
     return out;
 }
@@ -62,7 +61,7 @@ std::string ComponentStatus(const model::CController& c, const model::CArrayDriv
     if ((flags & kMissing) != 0) return "missing" + suffix;
     if ((flags & kFailed) != 0) return "fail" + suffix;
     if ((flags & kInvalid) != 0) return "invalid";
-    const model::CLogicalDrive* ld = ComponentDrive(c, a, static_cast<size_t>(position));
+    const model::CLogicalDrive* ld = ComponentDrive(c, a, position);
     if (!ld) return {};
     if (ld->IsMissing()) return "missing";
     if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld->mirrorIndex)) return Text(m->stateText);
@@ -72,14 +71,15 @@ std::string ComponentStatus(const model::CController& c, const model::CArrayDriv
 int ShowComponentList(model::CController& c, int arrayIndex, int& lastFlagged, bool closeOnly, const char* titleKey) {
     OpenComponentList().reset();
     lastFlagged = -1;
-    if (closeOnly || arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return -1;
-    const model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    const model::CArrayDrive* shown = closeOnly ? nullptr : model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!shown) return -1;
+    const model::CArrayDrive& a = *shown;
     const int rows = static_cast<int>(a.logicalIndices.size());
     if (rows == 0) return -1;
     auto list = std::make_unique<CConList>(kDriveListTemplate, rows, false);
     for (int i = 0; i < rows; ++i) {
         if (ComponentFlags(a, i) != 0) lastFlagged = i;
-        const model::CLogicalDrive* ld = ComponentDrive(c, a, static_cast<size_t>(i));
+        const model::CLogicalDrive* ld = ComponentDrive(c, a, i);
         if (ld) list->SetLine(i, LogicalDriveRow(c, *ld, ' ', ComponentStatus(c, a, i), TypeText(c, *ld), FormatArrayOwner(c, a)));
     }
     if (!list->Open(GetMessageText(titleKey))) {
@@ -93,8 +93,8 @@ int ShowComponentList(model::CController& c, int arrayIndex, int& lastFlagged, b
 
 bool IsRaid10Convertible(const model::CController& c, const model::CArrayDrive& a) {
     if ((c.raidFlags & model::RAID_FLAG_RAID10) == 0 || a.record.level() != 0 || a.logicalIndices.empty()) return false;
-    for (size_t i = 0; i < a.logicalIndices.size(); ++i) {
-        const model::CLogicalDrive* ld = ComponentDrive(c, a, i);
+    for (int32_t l : a.logicalIndices) {
+        const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l);
         if (!ld || ld->mirrorIndex < 0) return false;
     }
     return true;
@@ -104,9 +104,9 @@ bool AddArrayMirrorComponent(model::CController& c, int arrayIndex) {
     int flagged = -1;
     const int row = ShowComponentList(c, arrayIndex, flagged, false, "M1057");
     ShowComponentList(c, -1, flagged, true);
-    if (row < 0) return false;
-    const model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
-    const model::CLogicalDrive* ld = ComponentDrive(c, a, static_cast<size_t>(row));
+    const model::CArrayDrive* a = row < 0 ? nullptr : model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!a) return false;
+    const model::CLogicalDrive* ld = ComponentDrive(c, *a, row);
     if (!ld || ld->IsMissing()) {
         ShowMessage(GetMessageText("M4024"));
         return false;
@@ -115,8 +115,9 @@ bool AddArrayMirrorComponent(model::CController& c, int arrayIndex) {
 }
 
 bool RemoveArrayMirrorComponent(model::CController& c, int arrayIndex) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
-    const std::vector<int> mirrors = MirrorComponents(c, c.arrayDrives[static_cast<size_t>(arrayIndex)]);
+    const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!a) return false;
+    const std::vector<int> mirrors = MirrorComponents(c, *a);
     if (mirrors.empty()) {
         ShowMessage(GetMessageText("M5006"));
         return false;
@@ -125,7 +126,8 @@ bool RemoveArrayMirrorComponent(model::CController& c, int arrayIndex) {
     {
         CConList list(kDriveListTemplate, static_cast<int>(mirrors.size()), false);
         for (size_t i = 0; i < mirrors.size(); ++i)
-            list.SetLine(static_cast<int>(i), MirrorDriveRow(c, c.mirrorDrives[static_cast<size_t>(mirrors[i])]));
+            if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, mirrors[i]))
+                list.SetLine(static_cast<int>(i), MirrorDriveRow(c, *m));
         if (!list.Open(GetMessageText("M1057"))) {
             ShowMessage(GetMessageText("M4000"));
             return false;
@@ -147,10 +149,9 @@ bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
     {
         CConList list(kDriveListTemplate, members + (missingLine ? 1 : 0), false);
         for (int i = 0; i < members; ++i) {
-            const int32_t l = m.logicalIndices[static_cast<size_t>(i)];
-            if (static_cast<size_t>(l) >= c.logicalDrives.size()) continue;
-            const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(l)];
-            list.SetLine(i, LogicalDriveRow(c, ld, ' ', i < m.readyCount ? "valid" : "invalid", Text(ld.kindText),
+            const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, m.logicalIndices[static_cast<size_t>(i)]);
+            if (!ld) continue;
+            list.SetLine(i, LogicalDriveRow(c, *ld, ' ', i < m.readyCount ? "valid" : "invalid", Text(ld->kindText),
                                             FormatMirrorOwner(c, m)));
         }
         if (missingLine) list.SetLine(members, twin::FormatString("  %d missing drive(s)", m.missingCount));

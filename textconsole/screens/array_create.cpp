@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "model/child_index.h"
 #include "model/drive_change_support.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
@@ -33,9 +34,7 @@ const DialogItem kBuildItems[] = {{"&Non-destructive    Build", 0}, {"&Destructi
 const MenuTemplate kBuildMenu{0, 0, 0, " Choose Build Type ", nullptr, kBuildItems};
 
 const model::CMirrorDrive* MirrorOf(const model::CController& c, const model::CLogicalDrive& ld) {
-    return ld.mirrorIndex >= 0 && static_cast<size_t>(ld.mirrorIndex) < c.mirrorDrives.size()
-               ? &c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)]
-               : nullptr;
+    return model::ChildAt(c.mirrorDrives, ld.mirrorIndex);
 }
 
 // Logical drives an array may be built of; of a RAID-1 drive only its master stands for it.
@@ -61,18 +60,20 @@ std::string SelectRow(const model::CController& c, const model::CLogicalDrive& l
 
 // Whether drive `index` may join the selection `chosen`.
 bool MaySelect(const model::CController& c, const std::vector<int>& chosen, int index) {
-    const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(index)];
+    const model::CLogicalDrive* found = model::ChildAt(c.logicalDrives, index);
+    if (!found) return false;
+    const model::CLogicalDrive& ld = *found;
     if (FirmwareBuild(c) >= kFormatCheckBuild && !NonBuildMode(c)) {
         for (int other : chosen)
-            if (c.logicalDrives[static_cast<size_t>(other)].HasOldDiskFormat() != ld.HasOldDiskFormat()) {
+            if (const model::CLogicalDrive* o = model::ChildAt(c.logicalDrives, other);
+                o && o->HasOldDiskFormat() != ld.HasOldDiskFormat()) {
                 ShowMessage(GetMessageText("M4058"));
                 return false;
             }
     }
     if (!c.hostDrives.empty() && ld.number == c.hostDrives.front().number && !Ask("M3070")) return false;
     for (int32_t h : ld.hostDriveIndices)
-        if (static_cast<size_t>(h) < c.hostDrives.size() &&
-            !HasNoPartitions(c, c.hostDrives[static_cast<size_t>(h)].number))
+        if (const model::CHostDrive* host = model::ChildAt(c.hostDrives, h); host && !HasNoPartitions(c, host->number))
             return Ask("M3069");
     return true;
 }
@@ -81,11 +82,12 @@ bool MaySelect(const model::CController& c, const std::vector<int>& chosen, int 
 // under its own maintenance hold. False after the first failure, with the error shown.
 bool RemoveComponentHostDrives(model::CController& c, const std::vector<int>& numbers) {
     for (int number : numbers) {
-        const int l = c.FindLogicalDrive(static_cast<uint16_t>(number));
-        if (l < 0) continue;
+        const model::CLogicalDrive* ld =
+            model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(number)));
+        if (!ld) continue;
         std::vector<int> hosts;
-        for (int32_t h : c.logicalDrives[static_cast<size_t>(l)].hostDriveIndices)
-            if (static_cast<size_t>(h) < c.hostDrives.size()) hosts.push_back(c.hostDrives[static_cast<size_t>(h)].number);
+        for (int32_t h : ld->hostDriveIndices)
+            if (const model::CHostDrive* host = model::ChildAt(c.hostDrives, h)) hosts.push_back(host->number);
         for (int h : hosts) {
             if (!c.EnterMaintenanceMode(h)) {
                 ShowMaintenanceRefusal(c);
@@ -125,10 +127,12 @@ int ChooseLevel(const model::CController& c, int n, int mirrors) {
 }
 
 bool MirrorArray(model::CController& c, int masterNumber) {
-    model::CLogicalDrive& master = c.logicalDrives[static_cast<size_t>(c.FindLogicalDrive(static_cast<uint16_t>(masterNumber)))];
+    model::CLogicalDrive* master =
+        model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(masterNumber)));
+    if (!master) return false;
     if (!EnterLogicalDriveMaintenance(c, masterNumber, false)) return false;
-    const bool ok = Busy([&] { return master.AddMirrorComponents(false); });
-    const ctrlaccess::ResultCode status = master.status;
+    const bool ok = Busy([&] { return master->AddMirrorComponents(false); });
+    const ctrlaccess::ResultCode status = master->status;
     LeaveLogicalDriveMaintenance(c, masterNumber, false);
     c.ScanConfiguration();
     if (!ok) ErrorBox(status);
@@ -151,8 +155,7 @@ bool AskArrayCapacity(model::CLogicalDrive& master) {
 
 bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int stripe) {
     auto masterAt = [&]() -> model::CLogicalDrive* {
-        const int i = c.FindLogicalDrive(static_cast<uint16_t>(masterNumber));
-        return i < 0 ? nullptr : &c.logicalDrives[static_cast<size_t>(i)];
+        return model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(masterNumber)));
     };
     model::CLogicalDrive* master = masterAt();
     if (!master) return false;
@@ -204,7 +207,8 @@ bool SelectDrives(model::CController& c, int mode, uint32_t minimumSectors, std:
             const int l = candidates[i];
             const bool marked = std::find(selected.begin(), selected.end(), l) != selected.end();
             const char mark = l == masterIndex ? 'M' : marked ? '*' : ' ';
-            list.SetLine(static_cast<int>(i), SelectRow(c, c.logicalDrives[static_cast<size_t>(l)], mark));
+            if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l))
+                list.SetLine(static_cast<int>(i), SelectRow(c, *ld, mark));
         }
         if (!list.Open(GetMessageText("M1016"), GetMessageText(mode == 0 ? "M1017" : "M1005"))) {
             ShowMessage(GetMessageText("M4000"));
@@ -248,11 +252,14 @@ bool CreateArrayDrive(model::CController& c, const std::vector<int>& drives, int
     uint32_t smallest = UINT32_MAX;
     int mirrors = 0;
     std::vector<int> numbers;
-    for (int l : drives) {
-        const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(l)];
-        smallest = std::min(smallest, ld.record.capacity());
-        if (ld.mirrorIndex >= 0) ++mirrors;
-        numbers.push_back(ld.number);
+    uint32_t masterCapacity = 0;
+    for (size_t i = 0; i < drives.size(); ++i) {
+        const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, drives[i]);
+        if (!ld) return false;
+        smallest = std::min(smallest, ld->record.capacity());
+        if (i == static_cast<size_t>(master)) masterCapacity = ld->record.capacity();
+        if (ld->mirrorIndex >= 0) ++mirrors;
+        numbers.push_back(ld->number);
     }
     const int masterNumber = numbers[static_cast<size_t>(master)];
     const int level = ChooseLevel(c, static_cast<int>(drives.size()), mirrors);
@@ -260,7 +267,7 @@ bool CreateArrayDrive(model::CController& c, const std::vector<int>& drives, int
     int stripe = FirmwareMinor(c) < 24 ? 64 : 256;
     uint8_t code = static_cast<uint8_t>(level);
     if (level == 1) {
-        if (smallest < c.logicalDrives[static_cast<size_t>(drives[static_cast<size_t>(master)])].record.capacity()) {
+        if (smallest < masterCapacity) {
             ShowMessage(GetMessageText("M5014"));
             return false;
         }
@@ -282,11 +289,10 @@ bool CreateArrayDrive(model::CController& c, const std::vector<int>& drives, int
         if (static_cast<int>(i) != master) others.push_back(numbers[i]);
     if (!Busy([&] { return RemoveComponentHostDrives(c, others); })) return false;
     MarkChanged(c);
-    const int mi = c.FindLogicalDrive(static_cast<uint16_t>(masterNumber));
-    if (mi < 0) return false;
-    model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(mi)];
-    ld.selected.clear();
-    for (int n : others) ld.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
+    model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(masterNumber)));
+    if (!ld) return false;
+    ld->selected.clear();
+    for (int n : others) ld->SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
     return level == 1 ? MirrorArray(c, masterNumber) : BuildNewArray(c, masterNumber, code, stripe);
 }
 

@@ -8,6 +8,7 @@
 
 #include "model/abs_codes.h"
 #include "model/array_record.h"
+#include "model/child_index.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"
@@ -117,9 +118,10 @@ bool Rescanned(model::CController& c) {
 }  // namespace
 
 bool RunExpansion(model::CController& c, int arrayIndex, int target) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
-    const int number = c.arrayDrives[static_cast<size_t>(arrayIndex)].number;
-    const int from = c.arrayDrives[static_cast<size_t>(arrayIndex)].record.level();
+    const model::CArrayDrive* expanded = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!expanded) return false;
+    const int number = expanded->number;
+    const int from = expanded->record.level();
     const std::vector<int> passes = ExpansionPasses(from, target);
     const int count = static_cast<int>(passes.size());
     for (int i = 0; i < count; ++i) {
@@ -147,8 +149,9 @@ bool RunExpansion(model::CController& c, int arrayIndex, int target) {
 // `checked` is the record of the menu's check, which carries the capacity the array can
 // reach.
 bool ExpandFreeSpace(model::CController& c, int arrayIndex, const model::ProgressRecord& checked) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size() || !Ask("M3028")) return false;
-    model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    model::CArrayDrive* expanded = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!expanded || !Ask("M3028")) return false;
+    model::CArrayDrive& a = *expanded;
     bool ok = false;
     ctrlaccess::ResultCode status = 0;
     Busy([&] {
@@ -166,22 +169,24 @@ bool ExpandFreeSpace(model::CController& c, int arrayIndex, const model::Progres
 }
 
 bool RemoveNewLogicalDrive(model::CController& c, int logicalIndex) {
-    if (logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= c.logicalDrives.size()) {
+    model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, logicalIndex);
+    if (!ld) {
         ShowMessage("Internal inconsistence error!\n");
         return false;
     }
-    const int number = c.logicalDrives[static_cast<size_t>(logicalIndex)].number;
+    const int number = ld->number;
     if (!EnterLogicalDriveMaintenance(c, number, false)) return false;
-    const bool ok = c.logicalDrives[static_cast<size_t>(logicalIndex)].Remove(false);
+    const bool ok = ld->Remove(false);
     LeaveLogicalDriveMaintenance(c, number, false);
     c.ScanConfiguration();
     return ok;
 }
 
 int ChangeRaidType(model::CController& c, int arrayIndex) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return 1;
-    const int number = c.arrayDrives[static_cast<size_t>(arrayIndex)].number;
-    const int level = c.arrayDrives[static_cast<size_t>(arrayIndex)].record.level();
+    const model::CArrayDrive* changed = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!changed) return 1;
+    const int number = changed->number;
+    const int level = changed->record.level();
     const std::vector<int> levels = ChangeRaidTypeLevels(c, level);
     if (levels.empty()) {
         ShowMessage("No other RAID type is possible for this Array Drive !");
@@ -204,13 +209,13 @@ int ChangeRaidType(model::CController& c, int arrayIndex) {
         if (!Ask("M3028")) return 0;
         return RunExpansion(c, c.FindArrayDrive(static_cast<uint16_t>(number)), target) ? 1 : 0;
     }
-    int added = ChooseNewComponent(c, number);
-    if (added < 0) return 0;
+    const model::CLogicalDrive* chosen = model::ChildAt(c.logicalDrives, ChooseNewComponent(c, number));
+    if (!chosen) return 0;
     // A drive made of a free disk is linked to the host drive it got only by a scan; the
     // migration takes that host drive off before the drive joins.
-    const int addedNumber = c.logicalDrives[static_cast<size_t>(added)].number;
+    const int addedNumber = chosen->number;
     Busy([&] { return c.ScanConfiguration(); });
-    added = c.FindLogicalDrive(static_cast<uint16_t>(addedNumber));
+    const int added = c.FindLogicalDrive(static_cast<uint16_t>(addedNumber));
     model::CArrayDrive* a = ArrayNumbered(c, number);
     if (!a || added < 0) return 0;
     const int position = a->SelectDrive(added);
@@ -237,8 +242,8 @@ bool SelectDisks(model::CController& c, std::vector<int>& selection, uint32_t mi
 }
 
 bool AddDisksToArray(model::CController& c, int arrayIndex) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
-    model::CArrayDrive* a = &c.arrayDrives[static_cast<size_t>(arrayIndex)];
+    model::CArrayDrive* a = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!a) return false;
     const int number = a->number;
     const int level = a->record.level();
     size_t parts = a->logicalIndices.size();
@@ -270,8 +275,9 @@ bool AddDisksToArray(model::CController& c, int arrayIndex) {
 }
 
 bool ExpandArrayMenu(model::CController& c, int arrayIndex) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
-    const int number = c.arrayDrives[static_cast<size_t>(arrayIndex)].number;
+    const model::CArrayDrive* expanded = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!expanded) return false;
+    const int number = expanded->number;
     int last = 0;
     for (;;) {
         model::CArrayDrive* a = ArrayNumbered(c, number);

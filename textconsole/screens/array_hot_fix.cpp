@@ -25,24 +25,23 @@ model::CArrayDrive* ArrayAt(model::CController& c, int index) { return model::Ch
 
 bool FirstHostIsCluster(const model::CController& c, const model::CArrayDrive& a) {
     for (int32_t h : a.hostDrives)
-        if (static_cast<size_t>(h) < c.hostDrives.size())
-            return c.hostDrives[static_cast<size_t>(h)].clusterType == model::CLUSTER_SHARED;
+        if (const model::CHostDrive* host = model::ChildAt(c.hostDrives, h))
+            return host->clusterType == model::CLUSTER_SHARED;
     return false;
 }
 
 // The state a drive shows of itself: its RAID-1 drive's for a RAID-1 member.
 std::string DriveState(const model::CController& c, const model::CLogicalDrive& ld) {
     if (ld.IsMissing()) return "missing";
-    if (static_cast<size_t>(ld.mirrorIndex) < c.mirrorDrives.size() && ld.mirrorIndex >= 0)
-        return Text(c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)].stateText);
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex)) return Text(m->stateText);
     return Text(ld.stateText);
 }
 
-// The state of a component of an array: the array record's mark of a failed or missing
-// component, else the drive's own state.
-std::string ComponentState(const model::CController& c, const model::CArrayDrive& a, int position) {
+// The state of component `ld` at `position` of an array: the array record's mark of a failed
+// or missing component, else the drive's own state.
+std::string ComponentState(const model::CController& c, const model::CArrayDrive& a, int position,
+                           const model::CLogicalDrive& ld) {
     const int entry = a.FindComponent(position);
-    const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(a.logicalIndices[static_cast<size_t>(position)])];
     if (ld.IsMissing()) return "missing";
     if (entry >= 0 && a.record.ComponentState(static_cast<size_t>(entry)) != 0) return "fail";
     return DriveState(c, ld);
@@ -119,7 +118,7 @@ bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
     if (!a) return false;
     std::vector<int> rows;
     for (int32_t l : a->logicalIndices)
-        if (static_cast<size_t>(l) < c.logicalDrives.size() && c.logicalDrives[static_cast<size_t>(l)].tableFlags[2] != 0)
+        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l); ld && ld->tableFlags[2] != 0)
             rows.push_back(l);
     const size_t privateCount = rows.size();
     for (size_t i = 0; i < c.logicalDrives.size(); ++i)
@@ -134,9 +133,9 @@ bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
     }
     CConList list(kDriveListTemplate, static_cast<int>(rows.size()), false);
     for (size_t i = 0; i < rows.size(); ++i) {
-        const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(rows[i])];
-        list.SetLine(static_cast<int>(i), LogicalDriveRow(c, ld, ' ', DriveState(c, ld), ComponentType(c, ld),
-                                                          FormatArrayOwner(c, *a)));
+        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, rows[i]))
+            list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', DriveState(c, *ld), ComponentType(c, *ld),
+                                                              FormatArrayOwner(c, *a)));
     }
     if (!list.Open(GetMessageText("M1015"))) {
         ShowMessage(GetMessageText("M4000"));
@@ -172,10 +171,12 @@ bool ShowArrayInfo(model::CController& c, int arrayIndex) {
     for (;;) {
         CConList list(kDriveListTemplate, static_cast<int>(rows.size()), false);
         for (size_t i = 0; i < rows.size(); ++i) {
-            const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(rows[i])];
+            const model::CLogicalDrive* found = model::ChildAt(c.logicalDrives, rows[i]);
+            if (!found) continue;
+            const model::CLogicalDrive& ld = *found;
             const std::string role = i < components ? Role(ld) : std::string(GetMessageText("M1027"));
             const std::string state =
-                i < components ? ComponentState(c, *a, static_cast<int>(i)) : DriveState(c, ld);
+                i < components ? ComponentState(c, *a, static_cast<int>(i), ld) : DriveState(c, ld);
             list.SetLine(static_cast<int>(i), LogicalDriveRow(c, ld, ' ', state, ComponentType(c, ld), role));
         }
         if (!list.Open(GetMessageText("M1029"), GetMessageText("M1021"))) {
@@ -187,10 +188,12 @@ bool ShowArrayInfo(model::CController& c, int arrayIndex) {
         row = r.value;
         if (!r.ByKey()) continue;
         const int index = rows[static_cast<size_t>(row)];
-        model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(index)];
+        model::CLogicalDrive* found = model::ChildAt(c.logicalDrives, index);
+        if (!found) continue;
+        model::CLogicalDrive& ld = *found;
         if (r.key == twin::KEY_F5) {
-            if (ld.mirrorIndex >= 0) c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)].Identify();
-            else ld.Identify();
+            if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex)) m->Identify();
+            else if (ld.mirrorIndex < 0) ld.Identify();
         } else if (ld.mirrorIndex >= 0) {
             ShowMirrorInfo(c, ld.mirrorIndex);
         } else if (!ld.IsMissing()) {

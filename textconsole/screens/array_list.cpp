@@ -37,10 +37,12 @@ std::vector<ArrayRow> ListRows(const model::CController& c) {
 
 void OpenRow(model::CController& c, const ArrayRow& row) {
     if (row.array >= 0) {
-        if (c.arrayDrives[static_cast<size_t>(row.array)].IsConfigAllowed()) ArrayDriveMenu(c, row.array, -1);
-        else ShowMessage(GetMessageText("M4045"));
+        const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, row.array);
+        if (a && a->IsConfigAllowed()) ArrayDriveMenu(c, row.array, -1);
+        else if (a) ShowMessage(GetMessageText("M4045"));
     } else if (row.mirror >= 0) {
-        if (c.mirrorDrives[static_cast<size_t>(row.mirror)].IsConfigAllowed()) ArrayDriveMenu(c, -1, row.mirror);
+        const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, row.mirror);
+        if (m && m->IsConfigAllowed()) ArrayDriveMenu(c, -1, row.mirror);
     } else {
         std::vector<int> chosen;
         int master = -1;
@@ -52,16 +54,16 @@ void OpenRow(model::CController& c, const ArrayRow& row) {
 uint64_t HostDriveSpan(const model::CController& c, const model::CArrayDrive& a) {
     uint64_t total = 0;
     for (int32_t h : a.hostDrives) {
-        if (static_cast<size_t>(h) >= c.hostDrives.size()) continue;
-        const model::CHostDrive& hd = c.hostDrives[static_cast<size_t>(h)];
-        total += hd.entry.size();
-        if (hd.splitIndex == 0) total += uint64_t{static_cast<uint32_t>(hd.splitCount)} * hd.entry.start();
+        const model::CHostDrive* hd = model::ChildAt(c.hostDrives, h);
+        if (!hd) continue;
+        total += hd->entry.size();
+        if (hd->splitIndex == 0) total += uint64_t{static_cast<uint32_t>(hd->splitCount)} * hd->entry.start();
     }
     return total;
 }
 
 void OnKey(model::CController& c, const ArrayRow& row, int key) {
-    model::CArrayDrive* a = row.array >= 0 ? &c.arrayDrives[static_cast<size_t>(row.array)] : nullptr;
+    model::CArrayDrive* a = model::ChildAt(c.arrayDrives, row.array);
     switch (key) {
         case twin::KEY_F2:
         case twin::KEY_F4:
@@ -70,7 +72,7 @@ void OnKey(model::CController& c, const ArrayRow& row, int key) {
             break;
         case twin::KEY_F5:
             if (a) a->Identify();
-            else if (row.mirror >= 0) c.mirrorDrives[static_cast<size_t>(row.mirror)].Identify();
+            else if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, row.mirror)) m->Identify();
             break;
         case twin::KEY_F10: Busy([&] { return c.ScanConfiguration(); }); break;
         case twin::KEY_CTRL_F2:
@@ -102,9 +104,11 @@ bool ConfigureArrayDrives(model::CController& c) {
         CConList list(kDriveListTemplate, static_cast<int>(rows.size()), true);
         for (size_t i = 0; i < rows.size(); ++i) {
             const ArrayRow& r = rows[i];
-            if (r.array >= 0) list.SetLine(static_cast<int>(i), ArrayDriveRow(c, c.arrayDrives[static_cast<size_t>(r.array)]));
-            else if (r.mirror >= 0) list.SetLine(static_cast<int>(i), MirrorDriveRow(c, c.mirrorDrives[static_cast<size_t>(r.mirror)]));
-            else list.SetLine(static_cast<int>(i), GetMessageText("M1007"));
+            if (const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, r.array))
+                list.SetLine(static_cast<int>(i), ArrayDriveRow(c, *a));
+            else if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, r.mirror))
+                list.SetLine(static_cast<int>(i), MirrorDriveRow(c, *m));
+            else if (r.array < 0 && r.mirror < 0) list.SetLine(static_cast<int>(i), GetMessageText("M1007"));
         }
         if (!list.Open(GetMessageText("M1011"), GetMessageText("M1020"))) {
             ShowMessage(GetMessageText("M4000"));
@@ -131,7 +135,7 @@ bool FixHostDriveSize(model::CController& c, int arrayIndex) {
     const uint32_t capacity = a.record.capacity();
     uint64_t sum = 0;
     for (int32_t h : a.hostDrives)
-        if (static_cast<size_t>(h) < c.hostDrives.size()) sum += c.hostDrives[static_cast<size_t>(h)].entry.size();
+        if (const model::CHostDrive* hd = model::ChildAt(c.hostDrives, h)) sum += hd->entry.size();
     CConMenu menu(kFixSizeMenu, true);
     if (a.hostDrives.empty()) {
         menu.DisableItem(0);
@@ -155,7 +159,9 @@ bool FixHostDriveSize(model::CController& c, int arrayIndex) {
         ErrorBox(a.status);
         return false;
     }
-    model::CHostDrive& first = c.hostDrives[static_cast<size_t>(a.hostDrives.front())];
+    model::CHostDrive* firstHost = model::ChildAt(c.hostDrives, a.hostDrives.front());
+    if (!firstHost) return false;
+    model::CHostDrive& first = *firstHost;
     bool ok = false;
     if (r.value == 0) {
         ok = Busy([&] { return first.SetSize(capacity, true); });

@@ -35,12 +35,13 @@ struct MenuDrive {
     int arrayNumber = -1;
     int mirrorNumber = -1;
     model::CArrayDrive* Array(model::CController& c) const {
-        const int i = arrayNumber < 0 ? -1 : c.FindArrayDrive(static_cast<uint16_t>(arrayNumber));
-        return i < 0 ? nullptr : &c.arrayDrives[static_cast<size_t>(i)];
+        return arrayNumber < 0 ? nullptr
+                               : model::ChildAt(c.arrayDrives, c.FindArrayDrive(static_cast<uint16_t>(arrayNumber)));
     }
     model::CMirrorDrive* Mirror(model::CController& c) const {
-        const int i = mirrorNumber < 0 ? -1 : c.FindMirrorDrive(static_cast<uint16_t>(mirrorNumber));
-        return i < 0 ? nullptr : &c.mirrorDrives[static_cast<size_t>(i)];
+        return mirrorNumber < 0
+                   ? nullptr
+                   : model::ChildAt(c.mirrorDrives, c.FindMirrorDrive(static_cast<uint16_t>(mirrorNumber)));
     }
 };
 
@@ -82,7 +83,7 @@ bool AddMirror(model::CController& c, const MenuDrive& d) {
 bool MayRemove(model::CController& c, const std::vector<int32_t>& hosts) {
     std::vector<int> numbers;
     for (int32_t h : hosts)
-        if (static_cast<size_t>(h) < c.hostDrives.size()) numbers.push_back(c.hostDrives[static_cast<size_t>(h)].number);
+        if (const model::CHostDrive* host = model::ChildAt(c.hostDrives, h)) numbers.push_back(host->number);
     const bool firstClean = numbers.empty() || HasNoPartitions(c, numbers.front());
     if (!firstClean) {
         if (!AdminMode) {

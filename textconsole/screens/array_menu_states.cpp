@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/array_record.h"
+#include "model/child_index.h"
 #include "model/controller_description.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/screen_support.h"
@@ -25,8 +26,9 @@ enum : int {
 };
 
 uint8_t FirstHostClusterType(const model::CController& c, const model::CArrayDrive& a) {
-    if (a.hostDrives.empty() || static_cast<size_t>(a.hostDrives.front()) >= c.hostDrives.size()) return 0;
-    return c.hostDrives[static_cast<size_t>(a.hostDrives.front())].clusterType;
+    const model::CHostDrive* first =
+        a.hostDrives.empty() ? nullptr : model::ChildAt(c.hostDrives, a.hostDrives.front());
+    return first ? first->clusterType : 0;
 }
 
 void ArrayStates(const model::CController& c, const model::CArrayDrive& a, bool recalculate, ItemStates& s) {

@@ -2,6 +2,7 @@
 // in the place of a failed one or into a RAID-1 drive.
 
 #include "model/abs_codes.h"
+#include "model/child_index.h"
 #include "model/failed_component.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
@@ -23,9 +24,7 @@ bool IsPrivateHotFix(const model::CLogicalDrive& ld) { return ld.tableFlags[2] !
 
 // The array a logical drive belongs to, as a component or as its private hot fix drive.
 model::CArrayDrive* ArrayOf(model::CController& c, const model::CLogicalDrive& ld) {
-    return ld.arrayIndex >= 0 && static_cast<size_t>(ld.arrayIndex) < c.arrayDrives.size()
-               ? &c.arrayDrives[static_cast<size_t>(ld.arrayIndex)]
-               : nullptr;
+    return model::ChildAt(c.arrayDrives, ld.arrayIndex);
 }
 
 // The last flagged component of `a` that is no private hot fix drive: its logical index,
@@ -35,9 +34,10 @@ int FlaggedComponent(const model::CController& c, const model::CArrayDrive& a) {
     for (size_t i = 0; i < a.logicalIndices.size(); ++i) {
         const int entry = a.FindComponent(static_cast<int32_t>(i));
         const int32_t l = a.logicalIndices[i];
-        if (entry < 0 || static_cast<size_t>(l) >= c.logicalDrives.size()) continue;
+        const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l);
+        if (entry < 0 || !ld) continue;
         if (a.record.ComponentState(static_cast<size_t>(entry)) == 0) continue;
-        if (IsPrivateHotFix(c.logicalDrives[static_cast<size_t>(l)])) continue;
+        if (IsPrivateHotFix(*ld)) continue;
         found = l;
     }
     return found;
@@ -46,9 +46,9 @@ int FlaggedComponent(const model::CController& c, const model::CArrayDrive& a) {
 // M5017 when another component than `logicalIndex` has failed: the failed one goes first.
 bool OtherComponentFailed(model::CController& c, int logicalIndex, bool& failedExists) {
     failedExists = false;
-    const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(logicalIndex)];
-    if (IsPrivateHotFix(ld)) return false;
-    const model::CArrayDrive* a = ArrayOf(c, ld);
+    const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, logicalIndex);
+    if (!ld || IsPrivateHotFix(*ld)) return false;
+    const model::CArrayDrive* a = ArrayOf(c, *ld);
     const int failed = a ? FlaggedComponent(c, *a) : -1;
     failedExists = failed >= 0;
     if (failed >= 0 && failed != logicalIndex) {
@@ -59,8 +59,8 @@ bool OtherComponentFailed(model::CController& c, int logicalIndex, bool& failedE
 }
 
 std::string InquiryAt(const model::CController& c, int channel, int id) {
-    const int at = c.FindDevice(channel, id, 0);
-    return at >= 0 ? FormatInquiryName(c.devices[static_cast<size_t>(at)]) + " " : std::string();
+    const model::CDevice* d = model::ChildAt(c.devices, c.FindDevice(channel, id, 0));
+    return d ? FormatInquiryName(*d) + " " : std::string();
 }
 
 void ResumeAndRescan(model::CController& c) {
@@ -110,7 +110,9 @@ bool StillFailedComponent(model::CController& c, int arrayNumber, int number, in
 // The disk found at `channel` (`id` in and out) replaces logical drive `logicalIndex`.
 bool ReplaceWithDetectedDisk(model::CController& c, int logicalIndex, int channel, int id, bool failedExists,
                              int arrayNumber) {
-    const uint32_t minimum = c.logicalDrives[static_cast<size_t>(logicalIndex)].record.capacity();
+    const model::CLogicalDrive* replaced = model::ChildAt(c.logicalDrives, logicalIndex);
+    if (!replaced) return false;
+    const uint32_t minimum = replaced->record.capacity();
     int32_t found = id;
     if (!Busy([&] { return c.HotPlugDetectDisk(channel, found, minimum, kDetectValue); })) {
         ErrorBox(c.status);
@@ -130,7 +132,12 @@ bool ReplaceWithDetectedDisk(model::CController& c, int logicalIndex, int channe
     // The firmware may have changed the array while the questions were open (a hot fix drive
     // taking the failed component's place): read it again and replace only a drive that is
     // still its failed component.
-    const int number = c.logicalDrives[static_cast<size_t>(logicalIndex)].number;
+    const model::CLogicalDrive* still = model::ChildAt(c.logicalDrives, logicalIndex);
+    if (!still) {
+        ResumeAndRescan(c);
+        return false;
+    }
+    const int number = still->number;
     if (failedExists && !StillFailedComponent(c, arrayNumber, number, logicalIndex)) {
         ErrorBox(model::AbsResult(model::ABS_INVALID_PARAMETER));
         ResumeAndRescan(c);
@@ -152,18 +159,19 @@ bool ReplaceWithDetectedDisk(model::CController& c, int logicalIndex, int channe
 }  // namespace
 
 bool HotPlugReplaceEntry(model::CController& c, int logicalIndex) {
-    if (logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= c.logicalDrives.size()) return false;
+    const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, logicalIndex);
+    if (!ld) return false;
     bool failedExists = false;
     if (OtherComponentFailed(c, logicalIndex, failedExists)) return false;
-    const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(logicalIndex)];
     int channel = -1, id = 0;
-    if (!ld.IsMissing() && !ld.members.empty() && static_cast<size_t>(ld.members.front()) < c.devices.size()) {
-        const model::CDevice& d = c.devices[static_cast<size_t>(ld.members.front())];
-        channel = d.channel;
-        id = d.targetId;
+    const model::CDevice* d =
+        ld->IsMissing() || ld->members.empty() ? nullptr : model::ChildAt(c.devices, ld->members.front());
+    if (d) {
+        channel = d->channel;
+        id = d->targetId;
     }
     if (channel < 0 || !FibreChannel(c, channel)) {
-        const model::CArrayDrive* a = ArrayOf(c, ld);
+        const model::CArrayDrive* a = ArrayOf(c, *ld);
         const bool cluster = a && a->IsClusterDrive();
         if (!SelectFreeTarget(c, channel, id, cluster)) return false;
     }
@@ -171,12 +179,12 @@ bool HotPlugReplaceEntry(model::CController& c, int logicalIndex) {
 }
 
 bool HotPlugReplaceDisk(model::CController& c, int logicalIndex, int channel, int targetId) {
-    if (logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= c.logicalDrives.size()) return false;
+    const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, logicalIndex);
+    if (!ld) return false;
     bool failedExists = false;
     if (OtherComponentFailed(c, logicalIndex, failedExists)) return false;
-    const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(logicalIndex)];
-    const bool hotFix = IsPrivateHotFix(ld);
-    const model::CArrayDrive* a = ArrayOf(c, ld);
+    const bool hotFix = IsPrivateHotFix(*ld);
+    const model::CArrayDrive* a = ArrayOf(c, *ld);
     const int arrayNumber = a ? a->number : -1;
     const int drive = hotFix ? -1 : logicalIndex;
     if (!Busy([&] { return c.HotPlugStart(channel, targetId, drive, drive < 0, LockOption); })) {
@@ -193,8 +201,8 @@ bool HotPlugReplaceDisk(model::CController& c, int logicalIndex, int channel, in
 }
 
 bool HotPlugMirrorDisk(model::CController& c, int mirrorIndex, int channel, int targetId) {
-    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return false;
-    return HotPlugIntoMirror(c, c.mirrorDrives[static_cast<size_t>(mirrorIndex)].number, channel, targetId);
+    const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, mirrorIndex);
+    return m && HotPlugIntoMirror(c, m->number, channel, targetId);
 }
 
 bool HotPlugIntoMirror(model::CController& c, int mirrorNumber, int channel, int targetId) {
@@ -202,22 +210,20 @@ bool HotPlugIntoMirror(model::CController& c, int mirrorNumber, int channel, int
     // A failed plug leaves nothing to add: the procedure has shown why.
     if (!HotPlugNewDisk(c, true, driveNumber, channel, targetId)) return false;
     const int added = c.FindLogicalDrive(static_cast<uint16_t>(driveNumber));
-    const int master = c.FindLogicalDrive(static_cast<uint16_t>(mirrorNumber));
-    if (added < 0 || master < 0) return false;
-    model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(master)];
+    model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(mirrorNumber)));
+    if (added < 0 || !ld) return false;
     if (!EnterLogicalDriveMaintenance(c, mirrorNumber, true)) return false;
     bool ok = false;
     ctrlaccess::ResultCode status = 0;
     Busy([&] {
-        if (ld.mirrorIndex < 0) {
-            ld.SelectDrive(added);
-            ok = ld.AddMirrorComponents(false);
-            status = ld.status;
-        } else {
-            model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)];
-            m.SelectDrive(added);
-            ok = m.AddComponents(false);
-            status = m.status;
+        if (ld->mirrorIndex < 0) {
+            ld->SelectDrive(added);
+            ok = ld->AddMirrorComponents(false);
+            status = ld->status;
+        } else if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld->mirrorIndex)) {
+            m->SelectDrive(added);
+            ok = m->AddComponents(false);
+            status = m->status;
         }
         return ok;
     });
@@ -228,16 +234,16 @@ bool HotPlugIntoMirror(model::CController& c, int mirrorNumber, int channel, int
 }
 
 bool ChooseReplacement(model::CController& c, int arrayIndex, int position) {
-    if (arrayIndex < 0 || static_cast<size_t>(arrayIndex) >= c.arrayDrives.size()) return false;
-    model::CArrayDrive* a = &c.arrayDrives[static_cast<size_t>(arrayIndex)];
-    if (position < 0 || static_cast<size_t>(position) >= a->logicalIndices.size()) return false;
+    model::CArrayDrive* a = model::ChildAt(c.arrayDrives, arrayIndex);
+    const int32_t* component = a ? model::ChildAt(a->logicalIndices, position) : nullptr;
+    if (!component) return false;
     const uint8_t state = a->record.state();
     if (state == model::ARRAY_STATE_IDLE) {
         ShowMessage(GetMessageText("M5006"));
         return false;
     }
     const int number = a->number;
-    const int old = a->logicalIndices[static_cast<size_t>(position)];
+    const int old = *component;
     const bool rebuilding = state == model::ARRAY_STATE_REBUILD || state == model::ARRAY_STATE_REBUILD_2;
     c.BeginConfigChange();
     int added = ChooseComponentDrive(c, {TargetRecord::Kind::Array, number},

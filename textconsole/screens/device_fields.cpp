@@ -23,9 +23,7 @@ std::string Field(std::string_view text, size_t width) {
 }  // namespace
 
 const model::ChannelRecord* ChannelOf(const model::CController& c, const model::CDevice& d) {
-    if (d.channel < 0 || d.channel >= c.channelCount || static_cast<size_t>(d.channel) >= model::CONTROLLER_CHANNELS)
-        return nullptr;
-    return &c.channels[static_cast<size_t>(d.channel)];
+    return model::ChannelAt(c, d.channel);
 }
 
 bool OnFibreChannel(const model::CController& c, const model::CDevice& d) {
@@ -34,9 +32,8 @@ bool OnFibreChannel(const model::CController& c, const model::CDevice& d) {
 }
 
 std::string ChannelLabel(const model::CController& c, int channel) {
-    if (channel < 0 || channel >= c.channelCount || static_cast<size_t>(channel) >= model::CONTROLLER_CHANNELS)
-        return "???";
-    return std::string(model::FixedTextView(c.channels[static_cast<size_t>(channel)].label));
+    const model::ChannelRecord* record = model::ChannelAt(c, channel);
+    return record ? std::string(model::FixedTextView(record->label)) : "???";
 }
 
 // The disk rate menus go by the channel's I/O chip: the code the channel information record
@@ -99,9 +96,10 @@ const std::vector<int32_t>* HostDrivesOfDisk(const model::CController& c, const 
 DiskHolder HolderOfDisk(model::CController& c, model::CDevice& d) {
     if (!ReportedInUse(d)) return DiskHolder::Free;
     const std::vector<int32_t>* hosts = HostDrivesOfDisk(c, d);
-    if (hosts == nullptr || hosts->empty() || static_cast<size_t>(hosts->front()) >= c.hostDrives.size())
-        return DiskHolder::ThisController;
-    const model::CHostDrive& h = c.hostDrives[static_cast<size_t>(hosts->front())];
+    const model::CHostDrive* first =
+        hosts == nullptr || hosts->empty() ? nullptr : model::ChildAt(c.hostDrives, hosts->front());
+    if (!first) return DiskHolder::ThisController;
+    const model::CHostDrive& h = *first;
     if (h.clusterType == model::CLUSTER_SHARED && h.mountedHere == 0) return DiskHolder::MountedElsewhere;
     const uint32_t own = c.info.serialNumber();
     const uint32_t owner = h.ownerWord != 0 ? static_cast<uint32_t>(h.ownerWord) : own;

@@ -36,7 +36,9 @@ const MenuTemplate kDiskMenu{30, 10, 0, " Configure Disk ", nullptr, kDiskItems}
 model::CDevice* DeviceAt(model::CController& c, int index) { return model::ChildAt(c.devices, index); }
 
 void ExtendedInformation(model::CController& c, int deviceIndex) {
-    model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
+    model::CDevice* found = DeviceAt(c, deviceIndex);
+    if (!found) return;
+    model::CDevice& d = *found;
     if (OnFibreChannel(c, d)) {
         const model::ChannelRecord& ch = *ChannelOf(c, d);
         const bool read = ch.fcInfo[0] != 0xFF || ch.fcInfo[1] != 0xFF;
@@ -63,7 +65,9 @@ void RescanLine(model::CController& c) {
 }
 
 void EnterOnDevice(model::CController& c, int deviceIndex) {
-    model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
+    model::CDevice* found = DeviceAt(c, deviceIndex);
+    if (!found) return;
+    model::CDevice& d = *found;
     if (!d.IsDisk() && d.isEnclosure == 0) {
         if (d.IsIoProcessor()) ShowMessage(GetMessageText(OnFibreChannel(c, d) ? "M0007" : "M0002"));
         else if (FirmwareMinor(c) < 19) ShowMessage(GetMessageText("M5001"));
@@ -104,9 +108,10 @@ bool ConfigurePhysicalDevices(model::CController& c) {
             return true;
         }
         row = r.value;
-        const bool onDevice = row >= 0 && row < devices;
+        model::CDevice* device = DeviceAt(c, row);
+        const bool onDevice = device != nullptr;
         if (r.ByKey()) {
-            if (r.key == twin::KEY_F5 && onDevice) c.devices[static_cast<size_t>(row)].Identify();
+            if (r.key == twin::KEY_F5 && onDevice) device->Identify();
             else if ((r.key == twin::KEY_F4 || r.key == twin::KEY_F2) && onDevice) ExtendedInformation(c, row);
             else if (r.key == twin::KEY_F8) RewriteDiskConfiguration(c);
             continue;
@@ -252,7 +257,9 @@ bool AskRescanTarget(model::CController& c, int& channel, int& targetId) {
     const DialogResult r = menu.Run(0);
     if (r.value < 0 || r.ByKey()) return false;
     const int chosen = r.value;
-    const bool fc = c.channels[static_cast<size_t>(chosen)].kind == model::CHANNEL_KIND_FIBRE;
+    const model::ChannelRecord* record = model::ChannelAt(c, chosen);
+    if (!record) return false;
+    const bool fc = record->kind == model::CHANNEL_KIND_FIBRE;
     const long bound = fc ? 127 : 15;
     const std::string title = twin::FormatString(" Select scan ID on %s ", ChannelLabel(c, chosen));
     const std::string prompt = twin::FormatString("'*' to scan all, or '0'..'%d':  ", bound);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "model/child_index.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/device_fields.h"
@@ -33,8 +34,8 @@ bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
         // With a window beside it the list stands where the template puts it.
         CConList list(tmpl, static_cast<int>(candidates.size()), static_cast<bool>(beside));
         for (size_t i = 0; i < candidates.size(); ++i)
-            list.SetRow(static_cast<int>(i), marked[i] ? '*' : ' ',
-                        FormatDeviceRow(c, c.devices[static_cast<size_t>(candidates[i])]));
+            if (const model::CDevice* d = model::ChildAt(c.devices, candidates[i]))
+                list.SetRow(static_cast<int>(i), marked[i] ? '*' : ' ', FormatDeviceRow(c, *d));
         if (!list.Open(nullptr, GetMessageText("M1005"))) {
             ShowMessage(GetMessageText("M4000"));
             return false;
@@ -60,7 +61,11 @@ bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
 
 uint32_t SmallestCapacity(const model::CController& c, const std::vector<int>& devices) {
     uint32_t smallest = UINT32_MAX;
-    for (int d : devices) smallest = std::min(smallest, c.devices[static_cast<size_t>(d)].params.capacityBlocks());
+    // A disk gone since it was chosen counts as empty.
+    for (int d : devices) {
+        const model::CDevice* disk = model::ChildAt(c.devices, d);
+        smallest = std::min(smallest, disk ? disk->params.capacityBlocks() : uint32_t{0});
+    }
     return devices.empty() ? 0 : smallest;
 }
 

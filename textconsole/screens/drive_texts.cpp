@@ -9,11 +9,6 @@ namespace {
 
 constexpr uint16_t kShadowBit = 0x8000;
 
-template <class A>
-bool InRange(const A& array, int index) {
-    return model::HoldsIndex(array, index);
-}
-
 std::string Row(char mark, char second, int number, std::string_view name, std::string_view state,
                 std::string_view access, uint32_t sectors, std::string_view type, std::string_view owner) {
     return twin::FormatString("%c %c%-3d %-8s %-14s%-9s%7ld MB  %-9s %s", mark, second, number, name, state, access,
@@ -25,7 +20,8 @@ std::string Row(char mark, char second, int number, std::string_view name, std::
 std::string Text(std::span<const char> field) { return std::string(model::FixedTextView(field)); }
 
 DriveBase BaseOf(const model::CController& c, const model::CHostDrive& h) {
-    if (h.logicalIndex < 0) return {};
+    // A link from before a rescan that dropped drives names none, like -1.
+    if (!model::HoldsIndex(c.logicalDrives, h.logicalIndex)) return {};
     const uint8_t base = h.baseNumber();
     if (const int a = c.FindArrayDrive(base); a >= 0) return {DriveBase::Kind::Array, a};
     if (const int m = c.FindMirrorDrive(base); m >= 0) return {DriveBase::Kind::Mirror, m};
@@ -34,47 +30,44 @@ DriveBase BaseOf(const model::CController& c, const model::CHostDrive& h) {
 
 int FirstHostNumber(const model::CController& c, const std::vector<int32_t>& hostIndices) {
     for (int32_t i : hostIndices)
-        if (InRange(c.hostDrives, i)) return c.hostDrives[static_cast<size_t>(i)].number;
+        if (const model::CHostDrive* h = model::ChildAt(c.hostDrives, i)) return h->number;
     return -1;
 }
 
 const model::CLogicalDrive* MasterOf(const model::CController& c, const model::CMirrorDrive& m) {
-    if (m.logicalIndices.empty() || !InRange(c.logicalDrives, m.logicalIndices.front())) return nullptr;
-    return &c.logicalDrives[static_cast<size_t>(m.logicalIndices.front())];
+    return m.logicalIndices.empty() ? nullptr : model::ChildAt(c.logicalDrives, m.logicalIndices.front());
 }
 
 std::string FormatHostDriveOwner(const model::CController& c, const model::CHostDrive& h) {
     const DriveBase base = BaseOf(c, h);
+    const model::CArrayDrive* a =
+        base.kind == DriveBase::Kind::Array ? model::ChildAt(c.arrayDrives, base.index) : nullptr;
+    const model::CMirrorDrive* m =
+        base.kind == DriveBase::Kind::Mirror ? model::ChildAt(c.mirrorDrives, base.index) : nullptr;
+    const model::CLogicalDrive* ld =
+        base.kind == DriveBase::Kind::Logical ? model::ChildAt(c.logicalDrives, base.index) : nullptr;
     std::string text;
-    switch (base.kind) {
-        case DriveBase::Kind::None: return "???";
-        case DriveBase::Kind::Array:
-            text = twin::FormatString("Array  %2d", c.arrayDrives[static_cast<size_t>(base.index)].number);
-            break;
-        case DriveBase::Kind::Mirror:
-            text = twin::FormatString("RAID-1 %2d", c.mirrorDrives[static_cast<size_t>(base.index)].number);
-            break;
-        case DriveBase::Kind::Logical:
-            text = twin::FormatString("Logic. %2d", c.logicalDrives[static_cast<size_t>(base.index)].number & 0x7FFF);
-            break;
-    }
+    if (a) text = twin::FormatString("Array  %2d", a->number);
+    else if (m) text = twin::FormatString("RAID-1 %2d", m->number);
+    else if (ld) text = twin::FormatString("Logic. %2d", ld->number & 0x7FFF);
+    else return "???";
     if (h.splitCount >= 2) text += twin::FormatString(" %d/%d", h.splitIndex + 1, h.splitCount);
     return text;
 }
 
 std::string FormatDriveLabel(const model::CController& c, const model::CLogicalDrive& ld) {
-    if (InRange(c.mirrorDrives, ld.mirrorIndex))
-        return twin::FormatString("RAID-1 %d", c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)].number);
-    if (InRange(c.arrayDrives, ld.arrayIndex))
-        return twin::FormatString("Array  %d", c.arrayDrives[static_cast<size_t>(ld.arrayIndex)].number);
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex))
+        return twin::FormatString("RAID-1 %d", m->number);
+    if (const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, ld.arrayIndex))
+        return twin::FormatString("Array  %d", a->number);
     if (const int host = FirstHostNumber(c, ld.hostDriveIndices); host >= 0) return twin::FormatString("Host   %d", host);
     if (ld.IsPoolHotFix()) return GetMessageText("M1027");
     return {};
 }
 
 std::string FormatMirrorOwner(const model::CController& c, const model::CMirrorDrive& m) {
-    if (InRange(c.arrayDrives, m.arrayIndex))
-        return twin::FormatString("Array %d", c.arrayDrives[static_cast<size_t>(m.arrayIndex)].number);
+    if (const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, m.arrayIndex))
+        return twin::FormatString("Array %d", a->number);
     if (const int host = FirstHostNumber(c, m.hostDrives); host >= 0) return twin::FormatString("Host  %d", host);
     return {};
 }
@@ -88,21 +81,25 @@ std::string HostDriveRow(const model::CController& c, const model::CHostDrive& h
     std::string state = "???", access, type;
     uint64_t sectors = h.entry.size();
     const DriveBase base = BaseOf(c, h);
-    if (base.kind == DriveBase::Kind::Array) {
-        const model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(base.index)];
-        state = Text(a.stateText);
-        access = Text(a.accessText);
-        type = Text(a.levelText);
-    } else if (base.kind == DriveBase::Kind::Mirror) {
-        const model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(base.index)];
-        state = Text(m.stateText);
-        access = Text(c.logicalDrives[static_cast<size_t>(h.logicalIndex)].accessText);
-        type = Text(m.levelText);
-    } else if (base.kind == DriveBase::Kind::Logical) {
-        const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(base.index)];
-        state = Text(ld.stateText);
-        access = Text(ld.accessText);
-        type = Text(ld.kindText);
+    const model::CArrayDrive* a =
+        base.kind == DriveBase::Kind::Array ? model::ChildAt(c.arrayDrives, base.index) : nullptr;
+    const model::CMirrorDrive* m =
+        base.kind == DriveBase::Kind::Mirror ? model::ChildAt(c.mirrorDrives, base.index) : nullptr;
+    const model::CLogicalDrive* ld =
+        base.kind == DriveBase::Kind::Logical ? model::ChildAt(c.logicalDrives, base.index) : nullptr;
+    if (a) {
+        state = Text(a->stateText);
+        access = Text(a->accessText);
+        type = Text(a->levelText);
+    } else if (m) {
+        state = Text(m->stateText);
+        if (const model::CLogicalDrive* own = model::ChildAt(c.logicalDrives, h.logicalIndex))
+            access = Text(own->accessText);
+        type = Text(m->levelText);
+    } else if (ld) {
+        state = Text(ld->stateText);
+        access = Text(ld->accessText);
+        type = Text(ld->kindText);
     }
     if ((h.entry.attributes() & model::HOST_ATTR_WRITE_PROTECTED) != 0) access = "RO";
     if (h.clusterType == model::CLUSTER_SHARED) type += "/Clu";

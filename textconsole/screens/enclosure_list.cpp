@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"
@@ -91,10 +92,10 @@ bool SaveSlots(model::CController& c, const EnclosureTable& old, const std::vect
     }
     EnclosureTable next{old.selector, old.vendor, old.name, {}};
     for (size_t s = 0; s < slots.size(); ++s) {
-        if (!slots[s].occupied) continue;
-        const model::CDevice& d = c.devices[static_cast<size_t>(slots[s].device)];
-        next.entries.push_back({static_cast<uint32_t>(enclosure), static_cast<uint8_t>(d.channel),
-                                static_cast<uint8_t>(d.targetId), static_cast<uint8_t>(s)});
+        const model::CDevice* d = slots[s].occupied ? model::ChildAt(c.devices, slots[s].device) : nullptr;
+        if (!d) continue;
+        next.entries.push_back({static_cast<uint32_t>(enclosure), static_cast<uint8_t>(d->channel),
+                                static_cast<uint8_t>(d->targetId), static_cast<uint8_t>(s)});
     }
     std::vector<uint8_t> bytes = EncodeEnclosureTable(next, next.entries.size());
     if (!Busy([&] { return c.WriteEnclosure(bytes); })) ErrorBox(c.status);
@@ -162,10 +163,11 @@ bool EditEnclosureSlots(model::CController& c, int enclosure, const EnclosureTab
     int row = 0;
     for (;;) {
         CConList list(EnclosureSlotListTemplate(), static_cast<int>(slots.size()), false);
-        for (size_t i = 0; i < slots.size(); ++i)
+        for (size_t i = 0; i < slots.size(); ++i) {
+            const model::CDevice* d = slots[i].occupied ? model::ChildAt(c.devices, slots[i].device) : nullptr;
             list.SetRow(static_cast<int>(i), static_cast<int>(i),
-                        slots[i].occupied ? FormatDeviceRow(c, c.devices[static_cast<size_t>(slots[i].device)])
-                                          : std::string(GetMessageText("M1032")));
+                        d ? FormatDeviceRow(c, *d) : std::string(GetMessageText("M1032")));
+        }
         if (!list.Open()) {
             ShowMessage(GetMessageText("M4000"));
             return true;
@@ -176,14 +178,13 @@ bool EditEnclosureSlots(model::CController& c, int enclosure, const EnclosureTab
         row = r.value;
         Slot& s = slots[static_cast<size_t>(row)];
         if (s.occupied) {
-            model::CDevice& d = c.devices[static_cast<size_t>(s.device)];
-            d.slotWord = d.slotByte = -1;
+            if (model::CDevice* d = model::ChildAt(c.devices, s.device)) d->slotWord = d->slotByte = -1;
             s = Slot{};
             changed = linksChanged = true;
-        } else if (const int disk = ChooseEnclosureDisk(c, slots); disk >= 0) {
-            model::CDevice& d = c.devices[static_cast<size_t>(disk)];
-            d.slotWord = enclosure;
-            d.slotByte = row;
+        } else if (const int disk = ChooseEnclosureDisk(c, slots);
+                   model::CDevice* d = model::ChildAt(c.devices, disk)) {
+            d->slotWord = enclosure;
+            d->slotByte = row;
             s = Slot{true, disk};
             changed = linksChanged = true;
         }

@@ -101,12 +101,12 @@ bool ShowEnclosureStatus(model::CController& c, int deviceIndex) {
 }
 
 int ChooseSlotDisk(model::CController& c, int deviceIndex, const std::vector<model::SepSlot>& slots, int slot) {
+    const model::SepSlot* chosen = model::ChildAt(slots, slot);
+    if (!chosen) return -1;
     std::vector<int> candidates;
     for (size_t i = 0; i < c.devices.size(); ++i) {
         const model::CDevice& d = c.devices[i];
-        if (!d.IsDisk() || !IsInitialised(d) || d.targetId != slots[static_cast<size_t>(slot)].slotId ||
-            d.slotWord != -1)
-            continue;
+        if (!d.IsDisk() || !IsInitialised(d) || d.targetId != chosen->slotId || d.slotWord != -1) continue;
         bool placed = d.enclosureIndex != -1 && d.enclosureIndex != deviceIndex;
         for (const model::SepSlot& s : slots)
             if (s.inUse != 0 && s.deviceIndex == static_cast<int>(i)) placed = true;
@@ -122,7 +122,8 @@ int ChooseCandidateDisk(model::CController& c, const std::vector<int>& candidate
     }
     CConList list(kDiskList, static_cast<int>(candidates.size()), false);
     for (size_t i = 0; i < candidates.size(); ++i)
-        list.SetLine(static_cast<int>(i), FormatDeviceRow(c, c.devices[static_cast<size_t>(candidates[i])]));
+        if (const model::CDevice* d = model::ChildAt(c.devices, candidates[i]))
+            list.SetLine(static_cast<int>(i), FormatDeviceRow(c, *d));
     if (!list.Open()) {
         ShowMessage(GetMessageText("M4000"));
         return -1;
@@ -152,10 +153,9 @@ bool ShowEnclosureSlots(model::CController& c, int deviceIndex) {
         CConList list(kSlotList, static_cast<int>(slots.size()), false);
         for (size_t i = 0; i < slots.size(); ++i) {
             const model::SepSlot& s = slots[i];
-            const bool hasDisk = s.inUse != 0 && s.deviceIndex >= 0 && static_cast<size_t>(s.deviceIndex) < c.devices.size();
+            const model::CDevice* disk = s.inUse != 0 ? model::ChildAt(c.devices, s.deviceIndex) : nullptr;
             list.SetRow(static_cast<int>(i), static_cast<int>(i),
-                        hasDisk ? FormatDeviceRow(c, c.devices[static_cast<size_t>(s.deviceIndex)])
-                                : std::string(GetMessageText("M1032")));
+                        disk ? FormatDeviceRow(c, *disk) : std::string(GetMessageText("M1032")));
         }
         if (!list.Open(nullptr, editable ? " ENTER: Add/Remove Disk " : "")) {
             ShowMessage(GetMessageText("M4000"));

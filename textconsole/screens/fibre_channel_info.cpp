@@ -124,9 +124,12 @@ bool ShowFcDeviceInfo(model::CController& c, int deviceIndex) {
 }
 
 void ShowFibreChannelInfo(model::CController& c, int channel) {
-    if (channel < 0 || channel >= c.channelCount) return;
+    if (!model::ChannelAt(c, channel)) return;
     Busy([&] { return c.Refresh(); });
-    const std::vector<std::string> lines = FibreChannelInfoLines(c.channels[static_cast<size_t>(channel)]);
+    // The refresh reads the channel count again.
+    const model::ChannelRecord* record = model::ChannelAt(c, channel);
+    if (!record) return;
+    const std::vector<std::string> lines = FibreChannelInfoLines(*record);
     std::vector<DialogItem> items;
     for (size_t i = 0; i < lines.size(); ++i) items.push_back({lines[i].c_str(), static_cast<int>(i)});
     const MenuTemplate tmpl{10, 3, 1, " Fibre Channel Information ", nullptr, items};

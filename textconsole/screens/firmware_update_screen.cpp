@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/abs_codes.h"
+#include "model/child_index.h"
 #include "model/config_change.h"
 #include "model/maintenance_hold.h"
 #include "textconsole/con_list.h"
@@ -215,9 +216,9 @@ bool FirmwareUpdate(model::CController& c) {
     }
     std::vector<model::FirmwareFile> files = FindFiles(c, *path);
     if (files.empty()) return false;
-    const int chosen = ChooseFile(c, files);
-    if (chosen < 0) return false;
-    model::FirmwareFile& file = files[static_cast<size_t>(chosen)];
+    model::FirmwareFile* chosen = model::ChildAt(files, ChooseFile(c, files));
+    if (!chosen) return false;
+    model::FirmwareFile& file = *chosen;
     const std::string stop = FirmwareGuard(GuardInputOf(c), file.header.Version24());
     if (!stop.empty()) {
         ShowMessage(GetMessageText(stop));

@@ -1,6 +1,7 @@
 // View Hard Disk Info: every disk with its transfer settings, retry, reassign and defect
 // counts and last status, and one disk in detail.
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"
@@ -91,8 +92,9 @@ std::vector<std::string> DiskDetailLines(const model::CController& c, model::CDe
 }
 
 bool ShowDiskDetails(model::CController& c, int deviceIndex) {
-    if (deviceIndex < 0 || static_cast<size_t>(deviceIndex) >= c.devices.size()) return true;
-    const std::vector<std::string> lines = DiskDetailLines(c, c.devices[static_cast<size_t>(deviceIndex)], AdminMode);
+    model::CDevice* d = model::ChildAt(c.devices, deviceIndex);
+    if (!d) return true;
+    const std::vector<std::string> lines = DiskDetailLines(c, *d, AdminMode);
     const ListTemplate tmpl{3, 8, 1, 0, 50, -1, " Hard disk Information ", nullptr, nullptr, kTextRow};
     CConList list(tmpl, static_cast<int>(lines.size()), true);
     for (size_t i = 0; i < lines.size(); ++i) list.SetLine(static_cast<int>(i), lines[i]);
@@ -116,7 +118,8 @@ bool ViewHardDiskInfo(model::CController& c) {
         const std::vector<int> disks = Disks(c);
         CConList list(kDiskList, static_cast<int>(disks.size()), true);
         for (size_t i = 0; i < disks.size(); ++i)
-            list.SetLine(static_cast<int>(i), FormatDiskRow(c, c.devices[static_cast<size_t>(disks[i])]));
+            if (model::CDevice* d = model::ChildAt(c.devices, disks[i]))
+                list.SetLine(static_cast<int>(i), FormatDiskRow(c, *d));
         if (!list.Open()) {
             ShowMessage(GetMessageText("M4000"));
             return false;
@@ -124,16 +127,15 @@ bool ViewHardDiskInfo(model::CController& c) {
         const DialogResult r = list.Run(row, kKeys);
         if (!r.ByKey() && r.value < 0) return true;
         row = std::max(r.value, 0);
-        const bool onDisk = row < static_cast<int>(disks.size());
+        const int* disk = model::ChildAt(disks, row);
+        const model::CDevice* d = disk ? model::ChildAt(c.devices, *disk) : nullptr;
         if (r.key == twin::KEY_F10) {
             Refresh(c);
         } else if (r.ByKey()) {
-            if (onDisk && HasPortData(c, c.devices[static_cast<size_t>(disks[static_cast<size_t>(row)])]))
-                ShowFcDeviceInfo(c, disks[static_cast<size_t>(row)]);
-            else
-                ShowMessage(GetMessageText("M5028"));
-        } else if (onDisk) {
-            ShowDiskDetails(c, disks[static_cast<size_t>(row)]);
+            if (d && HasPortData(c, *d)) ShowFcDeviceInfo(c, *disk);
+            else ShowMessage(GetMessageText("M5028"));
+        } else if (disk) {
+            ShowDiskDetails(c, *disk);
         }
     }
 }

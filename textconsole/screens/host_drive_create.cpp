@@ -7,6 +7,7 @@
 
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
+#include "model/child_index.h"
 #include "model/controller_description.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
@@ -70,7 +71,9 @@ long AskCapacityPerDrive(long fullMB) {
 }
 
 bool PrepareDisk(model::CController& c, int deviceIndex) {
-    model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
+    model::CDevice* disk = model::ChildAt(c.devices, deviceIndex);
+    if (!disk) return false;
+    model::CDevice& d = *disk;
     if (IsInitialised(d) && (FirmwareBuild(c) < kNewFormatBuild || NonBuildMode(c))) return true;
     if (IsInitialised(d) && HasOldFormat(d)) {
         d.Deinitialize();
@@ -142,9 +145,21 @@ bool CreateSingleDisks(model::CController& c, const std::vector<int>& devices, H
     if (!AssignBuilders(c, devices.size(), smallestAt, builderIndex, builderOf)) return false;
     // Builders are read before the last disk's rescan rebuilds the array of them.
     numbers.assign(devices.size(), -1);
-    for (size_t i = 0; i < devices.size(); ++i) numbers[i] = c.builders[static_cast<size_t>(builderOf[i])].number;
     for (size_t i = 0; i < devices.size(); ++i) {
-        model::CDriveBuilder& b = c.builders[static_cast<size_t>(builderOf[i])];
+        const model::CDriveBuilder* b = model::ChildAt(c.builders, builderOf[i]);
+        if (!b) {
+            ShowMessage(GetMessageText("M4035"));
+            return false;
+        }
+        numbers[i] = b->number;
+    }
+    for (size_t i = 0; i < devices.size(); ++i) {
+        model::CDriveBuilder* builder = model::ChildAt(c.builders, builderOf[i]);
+        if (!builder) {
+            ShowMessage(GetMessageText("M4035"));
+            return false;
+        }
+        model::CDriveBuilder& b = *builder;
         b.AddDevice(devices[i]);
         const bool last = i + 1 == devices.size();
         const bool ok = IsMirrorType(type) && i == smallestAt ? CreateMirrorMasterDisk(b, last)
@@ -192,15 +207,14 @@ bool BuildMirror(model::CController& c, model::CLogicalDrive& master, HostDriveT
         return false;
     }
     if (type != HostDriveType::kRaid1HotFix) return true;
-    const int m = c.FindMirrorDrive(static_cast<uint16_t>(parts.first));
-    if (m < 0) {
+    model::CMirrorDrive* mirror = model::ChildAt(c.mirrorDrives, c.FindMirrorDrive(static_cast<uint16_t>(parts.first)));
+    if (!mirror) {
         MissingDriveBox();
         return false;
     }
-    model::CMirrorDrive& mirror = c.mirrorDrives[static_cast<size_t>(m)];
-    mirror.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(parts.hotFix)));
-    if (!Busy([&] { return mirror.AddHotFix(true); })) {
-        ErrorBox(mirror.status);
+    mirror->SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(parts.hotFix)));
+    if (!Busy([&] { return mirror->AddHotFix(true); })) {
+        ErrorBox(mirror->status);
         return false;
     }
     return true;
@@ -267,15 +281,14 @@ bool BuildArray(model::CController& c, model::CLogicalDrive& master, size_t disk
         }
     }
     if (!IsHotFixType(type)) return true;
-    const int a = c.FindArrayDrive(static_cast<uint16_t>(parts.first));
-    if (a < 0) {
+    model::CArrayDrive* array = model::ChildAt(c.arrayDrives, c.FindArrayDrive(static_cast<uint16_t>(parts.first)));
+    if (!array) {
         MissingDriveBox();
         return false;
     }
-    model::CArrayDrive& array = c.arrayDrives[static_cast<size_t>(a)];
-    array.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(parts.hotFix)));
-    if (!Busy([&] { return array.AddHotFix(false, false); })) {
-        ErrorBox(array.status);
+    array->SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(parts.hotFix)));
+    if (!Busy([&] { return array->AddHotFix(false, false); })) {
+        ErrorBox(array->status);
         return false;
     }
     return true;
@@ -287,7 +300,12 @@ bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriv
                 int& newNumber) {
     MarkChanged(c);
     const bool arrayStripe = (c.raidFlags & model::RAID_FLAG_RAID0) != 0;
-    model::CDriveBuilder& first = c.builders[static_cast<size_t>(builderIndex)];
+    model::CDriveBuilder* builder = model::ChildAt(c.builders, builderIndex);
+    if (!builder) {
+        ShowMessage(GetMessageText("M4035"));
+        return false;
+    }
+    model::CDriveBuilder& first = *builder;
     newNumber = first.number;
     if (type == HostDriveType::kChaining || (type == HostDriveType::kRaid0 && !arrayStripe)) {
         for (int d : devices) first.AddDevice(d);
@@ -298,22 +316,26 @@ bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriv
         }
         return true;
     }
-    const auto smallest = std::min_element(devices.begin(), devices.end(), [&](int a, int b) {
-        return c.devices[static_cast<size_t>(a)].params.capacityBlocks() <
-               c.devices[static_cast<size_t>(b)].params.capacityBlocks();
-    });
+    // The disks were prepared just before: a missing one counts as empty.
+    auto blocks = [&](int d) {
+        const model::CDevice* disk = model::ChildAt(c.devices, d);
+        return disk ? disk->params.capacityBlocks() : 0;
+    };
+    const auto smallest =
+        std::min_element(devices.begin(), devices.end(), [&](int a, int b) { return blocks(a) < blocks(b); });
     const size_t smallestAt = static_cast<size_t>(smallest - devices.begin());
     std::vector<int> numbers;
     if (!CreateSingleDisks(c, devices, type, smallestAt, builderIndex, numbers)) return false;
     if (type == HostDriveType::kSingleDisk) return true;
 
     const ComponentNumbers parts = SplitComponents(numbers, type, smallestAt);
-    const int masterAt = c.FindLogicalDrive(static_cast<uint16_t>(parts.first));
-    if (masterAt < 0) {
+    model::CLogicalDrive* masterAt =
+        model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(parts.first)));
+    if (!masterAt) {
         ErrorBox(c.status);
         return false;
     }
-    model::CLogicalDrive& master = c.logicalDrives[static_cast<size_t>(masterAt)];
+    model::CLogicalDrive& master = *masterAt;
     for (int n : parts.others) master.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
     if (IsMirrorType(type)) return BuildMirror(c, master, type, parts);
     return BuildArray(c, master, devices.size(), type, parts);
@@ -412,22 +434,29 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
 }
 
 bool ConfigureAutoHotPlug(model::CController& c, const std::vector<int>& devices) {
-    int processor = -1;
-    for (size_t i = 0; i < c.devices.size() && processor < 0; ++i)
-        if (c.devices[i].isEnclosure != 0) processor = static_cast<int>(i);
-    if (processor >= 0) {
-        model::CDevice& sep = c.devices[static_cast<size_t>(processor)];
-        const bool allLinked = std::all_of(devices.begin(), devices.end(),
-                                           [&](int d) { return c.devices[static_cast<size_t>(d)].enclosureIndex >= 0; });
+    // The disks may come from before the build's rescan: one gone leaves nothing to configure.
+    std::vector<const model::CDevice*> disks;
+    for (int d : devices) {
+        const model::CDevice* disk = model::ChildAt(c.devices, d);
+        if (!disk) return false;
+        disks.push_back(disk);
+    }
+    model::CDevice* processor = nullptr;
+    for (model::CDevice& d : c.devices)
+        if (!processor && d.isEnclosure != 0) processor = &d;
+    if (processor) {
+        model::CDevice& sep = *processor;
+        const bool allLinked =
+            std::all_of(disks.begin(), disks.end(), [](const model::CDevice* d) { return d->enclosureIndex >= 0; });
         if (allLinked) return false;
         std::vector<model::SepSlot> slots(std::max<size_t>(sep.enclosureConfig.slotCount(), 1));
         size_t count = 0;
-        bool possible = std::all_of(devices.begin(), devices.end(),
-                                    [&](int d) { return c.devices[static_cast<size_t>(d)].channel == sep.channel; }) &&
+        bool possible = std::all_of(disks.begin(), disks.end(),
+                                    [&](const model::CDevice* d) { return d->channel == sep.channel; }) &&
                         sep.enclosureConfig.slotCount() >= devices.size() && sep.ReadSepSlots(slots, count);
         slots.resize(count);
         for (size_t k = 0; possible && k < devices.size(); ++k) {
-            const model::CDevice& d = c.devices[static_cast<size_t>(devices[k])];
+            const model::CDevice& d = *disks[k];
             auto slot = std::find_if(slots.begin(), slots.end(), [&](const model::SepSlot& s) {
                 return s.inUse == 0 && s.slotId == d.targetId;
             });
@@ -449,10 +478,8 @@ bool ConfigureAutoHotPlug(model::CController& c, const std::vector<int>& devices
         }
         return true;
     }
-    for (int d : devices) {
-        const model::CDevice& disk = c.devices[static_cast<size_t>(d)];
-        if (disk.slotWord != -1 || OnFibreChannel(c, disk)) return false;
-    }
+    for (const model::CDevice* disk : disks)
+        if (disk->slotWord != -1 || OnFibreChannel(c, *disk)) return false;
     if (c.enclosureCount == 0 || c.enclosureWord == 0) return false;
     if (!Ask("M3076")) return false;
     int i = 0;
@@ -474,7 +501,7 @@ bool ConfigureAutoHotPlug(model::CController& c, const std::vector<int>& devices
     std::copy(name.begin(), name.end(), record.begin() + 16);
     ctrlaccess::PutU32(record, 28, static_cast<uint32_t>(devices.size()));
     for (size_t j = 0; j < devices.size(); ++j) {
-        const model::CDevice& d = c.devices[static_cast<size_t>(devices[j])];
+        const model::CDevice& d = *disks[j];
         ctrlaccess::PutU32(record, 32 + 8 * j, static_cast<uint32_t>(i));
         record[36 + 8 * j] = 3;
         record[37 + 8 * j] = static_cast<uint8_t>(d.channel);
@@ -491,12 +518,15 @@ bool ConfigureAutoHotPlug(model::CController& c, const std::vector<int>& devices
 
 bool AskClusterDrive(model::CController& c, const std::vector<int>& devices, int levelCode, int hostNumber) {
     if (!HasClusterFeatures(c)) return true;
-    const int hostIndex = c.FindHostDrive(static_cast<uint16_t>(hostNumber));
-    if (hostNumber < 0 || hostIndex < 0) return true;
-    model::CHostDrive& h = c.hostDrives[static_cast<size_t>(hostIndex)];
+    model::CHostDrive* host =
+        hostNumber < 0 ? nullptr : model::ChildAt(c.hostDrives, c.FindHostDrive(static_cast<uint16_t>(hostNumber)));
+    if (!host) return true;
+    model::CHostDrive& h = *host;
     const uint32_t clusterChannels = c.settings.clusterChannels();
     bool qualifies = std::all_of(devices.begin(), devices.end(), [&](int d) {
-        const int ch = c.devices[static_cast<size_t>(d)].channel;
+        const model::CDevice* disk = model::ChildAt(c.devices, d);
+        if (!disk) return false;
+        const int ch = disk->channel;
         return ch >= 0 && ch < c.channelCount && ch < 32 && (clusterChannels & (1u << ch)) != 0;
     });
     if (FirmwareMinor(c) >= 30 && (levelCode == 1 || levelCode == 10) && FirmwareBuild(c) < kClusterLevelBuild)
@@ -521,9 +551,10 @@ bool CreateHostDrive(model::CController& c) {
         return false;
     }
     auto mayMark = [&](int deviceIndex) {
-        const model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
-        if (FirmwareBuild(c) > kOldFormatQuestionBuild && AdvancedMenu && IsInitialised(d) && !NonBuildMode(c) &&
-            HasOldFormat(d))
+        const model::CDevice* d = model::ChildAt(c.devices, deviceIndex);
+        if (!d) return false;
+        if (FirmwareBuild(c) > kOldFormatQuestionBuild && AdvancedMenu && IsInitialised(*d) && !NonBuildMode(c) &&
+            HasOldFormat(*d))
             return Ask("M3109");
         return true;
     };

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"
@@ -40,12 +41,13 @@ bool ConfigureHostDrives(model::CController& c) {
             return true;
         }
         row = r.value;
-        const bool onHost = row >= 0 && row < hosts;
+        model::CHostDrive* host = row < hosts ? model::ChildAt(c.hostDrives, row) : nullptr;
+        const bool onHost = host != nullptr;
         if (r.ByKey()) {
             if ((r.key == twin::KEY_F4 || r.key == twin::KEY_F2) && onHost) {
                 ShowHostDriveInfo(c, row);
             } else if (r.key == twin::KEY_F5 && onHost) {
-                c.hostDrives[static_cast<size_t>(row)].Identify();
+                host->Identify();
             } else if (r.key == twin::KEY_F10) {
                 Busy([&] { return c.ScanConfiguration(); });
             }
@@ -58,20 +60,26 @@ bool ConfigureHostDrives(model::CController& c) {
 }
 
 bool ShowHostDriveInfo(model::CController& c, int hostIndex) {
-    if (hostIndex < 0 || static_cast<size_t>(hostIndex) >= c.hostDrives.size()) return true;
-    const DriveBase base = BaseOf(c, c.hostDrives[static_cast<size_t>(hostIndex)]);
-    if (base.kind == DriveBase::Kind::None) return true;
+    const model::CHostDrive* host = model::ChildAt(c.hostDrives, hostIndex);
+    if (!host) return true;
+    const DriveBase base = BaseOf(c, *host);
     static constexpr std::array<int, 3> kKeys = {twin::KEY_F2, twin::KEY_F4, twin::KEY_F5};
     for (;;) {
+        model::CArrayDrive* a =
+            base.kind == DriveBase::Kind::Array ? model::ChildAt(c.arrayDrives, base.index) : nullptr;
+        model::CMirrorDrive* m =
+            base.kind == DriveBase::Kind::Mirror ? model::ChildAt(c.mirrorDrives, base.index) : nullptr;
+        model::CLogicalDrive* ld =
+            base.kind == DriveBase::Kind::Logical ? model::ChildAt(c.logicalDrives, base.index) : nullptr;
+        if (!a && !m && !ld) return true;
         CConList list(kDriveListTemplate, 1, false);
-        const size_t i = static_cast<size_t>(base.index);
-        if (base.kind == DriveBase::Kind::Array) {
-            list.SetLine(0, ArrayDriveRow(c, c.arrayDrives[i]));
-        } else if (base.kind == DriveBase::Kind::Mirror) {
-            list.SetLine(0, MirrorDriveRow(c, c.mirrorDrives[i]));
+        if (a) {
+            list.SetLine(0, ArrayDriveRow(c, *a));
+        } else if (m) {
+            list.SetLine(0, MirrorDriveRow(c, *m));
         } else {
-            const model::CLogicalDrive& ld = c.logicalDrives[i];
-            list.SetLine(0, LogicalDriveRow(c, ld, ' ', Text(ld.stateText), Text(ld.kindText), FormatDriveLabel(c, ld)));
+            list.SetLine(
+                0, LogicalDriveRow(c, *ld, ' ', Text(ld->stateText), Text(ld->kindText), FormatDriveLabel(c, *ld)));
         }
         if (!list.Open(GetMessageText("M1028"), GetMessageText("M1021"))) {
             ShowMessage(GetMessageText("M4000"));
@@ -83,14 +91,14 @@ bool ShowHostDriveInfo(model::CController& c, int hostIndex) {
             return true;
         }
         if (r.key == twin::KEY_F5) {
-            if (base.kind == DriveBase::Kind::Array) c.arrayDrives[i].Identify();
-            else if (base.kind == DriveBase::Kind::Mirror) c.mirrorDrives[i].Identify();
-            else c.logicalDrives[i].Identify();
-        } else if (base.kind == DriveBase::Kind::Array) {
+            if (a) a->Identify();
+            else if (m) m->Identify();
+            else ld->Identify();
+        } else if (a) {
             ShowArrayInfo(c, base.index);
-        } else if (base.kind == DriveBase::Kind::Mirror) {
+        } else if (m) {
             ShowMirrorInfo(c, base.index);
-        } else if (!c.logicalDrives[i].IsMissing()) {
+        } else if (!ld->IsMissing()) {
             ShowLogicalDriveDisks(c, base.index);
         }
     }

@@ -50,13 +50,16 @@ std::string ClusterText(const model::CHostDrive& h) {
 // The host drives on the drive `h` lies on.
 std::vector<int32_t> HostsOnBase(const model::CController& c, const model::CHostDrive& h) {
     const DriveBase base = BaseOf(c, h);
-    const size_t i = static_cast<size_t>(base.index);
-    switch (base.kind) {
-        case DriveBase::Kind::Array: return c.arrayDrives[i].hostDrives;
-        case DriveBase::Kind::Mirror: return c.mirrorDrives[i].hostDrives;
-        case DriveBase::Kind::Logical: return c.logicalDrives[i].hostDriveIndices;
-        default: return {};
-    }
+    const model::CArrayDrive* a =
+        base.kind == DriveBase::Kind::Array ? model::ChildAt(c.arrayDrives, base.index) : nullptr;
+    const model::CMirrorDrive* m =
+        base.kind == DriveBase::Kind::Mirror ? model::ChildAt(c.mirrorDrives, base.index) : nullptr;
+    const model::CLogicalDrive* ld =
+        base.kind == DriveBase::Kind::Logical ? model::ChildAt(c.logicalDrives, base.index) : nullptr;
+    if (a) return a->hostDrives;
+    if (m) return m->hostDrives;
+    if (ld) return ld->hostDriveIndices;
+    return {};
 }
 
 void ChangeName(model::CController& c, int hostIndex) {
@@ -102,7 +105,8 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
     bool asked = false;
     if (noPartitions && neighbours.size() > 1) {
         for (int32_t n : neighbours) {
-            if (HasNoPartitions(c, c.hostDrives[static_cast<size_t>(n)].number)) continue;
+            const model::CHostDrive* neighbour = model::ChildAt(c.hostDrives, n);
+            if (!neighbour || HasNoPartitions(c, neighbour->number)) continue;
             if (!AdminMode) {
                 ShowMessage(Message("M4043", baseNumber));
                 return;
@@ -123,7 +127,8 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
     if (neighbours.size() > 1) {
         std::string numbers;
         for (size_t i = 0; i < neighbours.size() && i < 8; ++i)
-            numbers += twin::FormatString("%2d,", c.hostDrives[static_cast<size_t>(neighbours[i])].number);
+            if (const model::CHostDrive* neighbour = model::ChildAt(c.hostDrives, neighbours[i]))
+                numbers += twin::FormatString("%2d,", neighbour->number);
         if (neighbours.size() > 8) numbers += "...";
         else if (!numbers.empty()) numbers.pop_back();
         if (!AskYesNo(Message("M3019", baseNumber, numbers))) return;
@@ -132,9 +137,9 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
     }
     int maintenanceDrive = number;
     const DriveBase base = BaseOf(c, *h);
-    if (base.kind == DriveBase::Kind::Array && FirmwareMinor(c) >= 30 &&
-        c.arrayDrives[static_cast<size_t>(base.index)].record.offline() != 0)
-        maintenanceDrive = -1;
+    const model::CArrayDrive* array =
+        base.kind == DriveBase::Kind::Array ? model::ChildAt(c.arrayDrives, base.index) : nullptr;
+    if (array && FirmwareMinor(c) >= 30 && array->record.offline() != 0) maintenanceDrive = -1;
     if (!Busy([&] { return c.EnterMaintenanceMode(maintenanceDrive); })) {
         if (AdminMode) {
             if (Ask("M3038")) Busy([&] { return c.LeaveMaintenanceMode(-1); });
@@ -205,11 +210,14 @@ void WriteProtection(model::CHostDrive& h) {
 }
 
 void AddHotFix(model::CController& c, int hostIndex) {
-    const DriveBase base = BaseOf(c, c.hostDrives[static_cast<size_t>(hostIndex)]);
+    const model::CHostDrive* h = HostAt(c, hostIndex);
+    if (!h) return;
+    const DriveBase base = BaseOf(c, *h);
     if (base.kind == DriveBase::Kind::Array) {
         AttachArrayHotFix(c, base.index, 2);
     } else if (base.kind == DriveBase::Kind::Mirror) {
-        const model::CLogicalDrive* master = MasterOf(c, c.mirrorDrives[static_cast<size_t>(base.index)]);
+        const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, base.index);
+        const model::CLogicalDrive* master = m ? MasterOf(c, *m) : nullptr;
         if (master) MirrorLogicalDrive(c, IndexIn(c.logicalDrives, master), true);
     } else if (base.kind == DriveBase::Kind::Logical) {
         MirrorLogicalDrive(c, base.index, true);
@@ -217,7 +225,9 @@ void AddHotFix(model::CController& c, int hostIndex) {
 }
 
 void RemoveHotFix(model::CController& c, int hostIndex) {
-    const DriveBase base = BaseOf(c, c.hostDrives[static_cast<size_t>(hostIndex)]);
+    const model::CHostDrive* h = HostAt(c, hostIndex);
+    if (!h) return;
+    const DriveBase base = BaseOf(c, *h);
     if (base.kind == DriveBase::Kind::Array) DetachArrayHotFix(c, base.index, true);
     else if (base.kind == DriveBase::Kind::Mirror) DropPoolHotFix(c, base.index, true);
 }
@@ -226,9 +236,9 @@ void RemoveHotFix(model::CController& c, int hostIndex) {
 
 bool HasNoPartitions(const model::CController& c, int hostNumber) {
     if (PartitionOption) return true;
-    const int i = c.FindHostDrive(static_cast<uint16_t>(hostNumber));
-    if (i < 0) return true;
-    for (const model::PartitionInfo& p : c.hostDrives[static_cast<size_t>(i)].partitions.entries)
+    const model::CHostDrive* h = model::ChildAt(c.hostDrives, c.FindHostDrive(static_cast<uint16_t>(hostNumber)));
+    if (!h) return true;
+    for (const model::PartitionInfo& p : h->partitions.entries)
         if (p.empty == 0) return false;
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/child_index.h"
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
@@ -124,8 +125,8 @@ bool HotPlugNewDisk(model::CController& c, bool nameIt, int& driveNumber, int ch
         return false;
     }
     c.ScanDevices();
-    const int at = c.FindDevice(channel, found, 0);
-    const std::string inquiry = at >= 0 ? FormatInquiryName(c.devices[static_cast<size_t>(at)]) + " " : std::string();
+    const model::CDevice* at = model::ChildAt(c.devices, c.FindDevice(channel, found, 0));
+    const std::string inquiry = at ? FormatInquiryName(*at) + " " : std::string();
     if (!AskYesNo(Message("M2026", inquiry, found, label))) {
         Busy([&] {
             c.HotPlugResume();
@@ -141,18 +142,17 @@ bool HotPlugNewDisk(model::CController& c, bool nameIt, int& driveNumber, int ch
     }
     if (nameIt) {
         c.ScanConfiguration();
-        const int ld = c.FindLogicalDrive(static_cast<uint16_t>(number));
-        if (ld >= 0)
-            c.logicalDrives[static_cast<size_t>(ld)].SetName(
-                twin::FormatString("PD_%c%03d", static_cast<char>('A' + channel), found));
+        if (model::CLogicalDrive* ld =
+                model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(number))))
+            ld->SetName(twin::FormatString("PD_%c%03d", static_cast<char>('A' + channel), found));
     }
     driveNumber = number;
     return true;
 }
 
 bool FibreChannel(const model::CController& c, int channel) {
-    return channel >= 0 && channel < c.channelCount && static_cast<size_t>(channel) < model::CONTROLLER_CHANNELS &&
-           c.channels[static_cast<size_t>(channel)].kind == model::CHANNEL_KIND_FIBRE;
+    const model::ChannelRecord* record = model::ChannelAt(c, channel);
+    return record && record->kind == model::CHANNEL_KIND_FIBRE;
 }
 
 int TargetNumber(const TargetRecord& target) { return target.number; }
@@ -161,21 +161,20 @@ uint32_t TargetCapacity(const model::CController& c, const TargetRecord& target)
     const uint16_t n = static_cast<uint16_t>(target.number);
     switch (target.kind) {
         case TargetRecord::Kind::Array: {
-            const int a = c.FindArrayDrive(n);
-            if (a < 0) return 0;
-            const model::CArrayDrive& array = c.arrayDrives[static_cast<size_t>(a)];
-            size_t count = array.logicalIndices.size();
-            if (array.record.level() == 5 && count > 1) --count;
-            return count == 0 ? 0 : static_cast<uint32_t>(array.record.capacity() / count);
+            const model::CArrayDrive* array = model::ChildAt(c.arrayDrives, c.FindArrayDrive(n));
+            if (!array) return 0;
+            size_t count = array->logicalIndices.size();
+            if (array->record.level() == 5 && count > 1) --count;
+            return count == 0 ? 0 : static_cast<uint32_t>(array->record.capacity() / count);
         }
         case TargetRecord::Kind::Mirror: {
-            const int m = c.FindMirrorDrive(n);
-            const model::CLogicalDrive* master = m >= 0 ? MasterOf(c, c.mirrorDrives[static_cast<size_t>(m)]) : nullptr;
+            const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, c.FindMirrorDrive(n));
+            const model::CLogicalDrive* master = m ? MasterOf(c, *m) : nullptr;
             return master ? master->record.capacity() : 0;
         }
         case TargetRecord::Kind::Logical: {
-            const int l = c.FindLogicalDrive(n);
-            return l >= 0 ? c.logicalDrives[static_cast<size_t>(l)].record.capacity() : 0;
+            const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, c.FindLogicalDrive(n));
+            return ld ? ld->record.capacity() : 0;
         }
     }
     return 0;
@@ -184,26 +183,26 @@ uint32_t TargetCapacity(const model::CController& c, const TargetRecord& target)
 bool TargetHasOldFormat(const model::CController& c, const TargetRecord& target) {
     const uint16_t n = static_cast<uint16_t>(target.number);
     if (target.kind == TargetRecord::Kind::Array) {
-        const int a = c.FindArrayDrive(n);
-        return a >= 0 && c.arrayDrives[static_cast<size_t>(a)].HasOldDiskFormat();
+        const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, c.FindArrayDrive(n));
+        return a && a->HasOldDiskFormat();
     }
     if (target.kind == TargetRecord::Kind::Mirror) {
-        const int m = c.FindMirrorDrive(n);
-        return m >= 0 && c.mirrorDrives[static_cast<size_t>(m)].HasOldDiskFormat();
+        const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, c.FindMirrorDrive(n));
+        return m && m->HasOldDiskFormat();
     }
-    const int l = c.FindLogicalDrive(n);
-    return l >= 0 && c.logicalDrives[static_cast<size_t>(l)].HasOldDiskFormat();
+    const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, c.FindLogicalDrive(n));
+    return ld && ld->HasOldDiskFormat();
 }
 
 bool EnterTargetMaintenance(model::CController& c, const TargetRecord& target) {
     const uint16_t n = static_cast<uint16_t>(target.number);
     if (target.kind == TargetRecord::Kind::Array) {
-        const int a = c.FindArrayDrive(n);
-        return a >= 0 && EnterArrayDriveMaintenance(c, c.arrayDrives[static_cast<size_t>(a)], false);
+        const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, c.FindArrayDrive(n));
+        return a && EnterArrayDriveMaintenance(c, *a, false);
     }
     if (target.kind == TargetRecord::Kind::Mirror) {
-        const int m = c.FindMirrorDrive(n);
-        return m >= 0 && EnterMirrorDriveMaintenance(c, c.mirrorDrives[static_cast<size_t>(m)], false);
+        const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, c.FindMirrorDrive(n));
+        return m && EnterMirrorDriveMaintenance(c, *m, false);
     }
     return EnterLogicalDriveMaintenance(c, target.number, true);
 }
@@ -211,12 +210,12 @@ bool EnterTargetMaintenance(model::CController& c, const TargetRecord& target) {
 bool LeaveTargetMaintenance(model::CController& c, const TargetRecord& target) {
     const uint16_t n = static_cast<uint16_t>(target.number);
     if (target.kind == TargetRecord::Kind::Array) {
-        const int a = c.FindArrayDrive(n);
-        return a >= 0 && LeaveArrayDriveMaintenance(c, c.arrayDrives[static_cast<size_t>(a)], false);
+        const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, c.FindArrayDrive(n));
+        return a && LeaveArrayDriveMaintenance(c, *a, false);
     }
     if (target.kind == TargetRecord::Kind::Mirror) {
-        const int m = c.FindMirrorDrive(n);
-        return m >= 0 && LeaveMirrorDriveMaintenance(c, c.mirrorDrives[static_cast<size_t>(m)], false);
+        const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, c.FindMirrorDrive(n));
+        return m && LeaveMirrorDriveMaintenance(c, *m, false);
     }
     return LeaveLogicalDriveMaintenance(c, target.number, true);
 }
@@ -261,16 +260,17 @@ bool SelectDriveToAdd(model::CController& c, const TargetRecord& target, Candida
     for (size_t i = 0; i < candidates.size(); ++i) {
         const Candidate& k = candidates[i];
         const int row = static_cast<int>(i);
-        if (k.kind == Candidate::Kind::Drive) {
-            const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(k.index)];
-            list.SetRow(row, "Log", twin::FormatString("No. %3d", ld.number & 0x7FFF), ld.record.name(),
-                        ld.record.capacity() / 2048, FormatDriveLabel(c, ld));
-        } else if (k.kind == Candidate::Kind::Disk) {
-            const model::CDevice& d = c.devices[static_cast<size_t>(k.index)];
-            const uint64_t mb = uint64_t{d.params.blockSize()} * (d.params.capacityBlocks() / 1024) / 1024;
-            list.SetRow(row, "Disk", twin::FormatString("%s %-2d", ChannelLabel(c, d.channel), d.targetId),
-                        FormatInquiryName(d), static_cast<long>(mb), "---");
-        } else {
+        const model::CLogicalDrive* ld =
+            k.kind == Candidate::Kind::Drive ? model::ChildAt(c.logicalDrives, k.index) : nullptr;
+        const model::CDevice* d = k.kind == Candidate::Kind::Disk ? model::ChildAt(c.devices, k.index) : nullptr;
+        if (ld) {
+            list.SetRow(row, "Log", twin::FormatString("No. %3d", ld->number & 0x7FFF), ld->record.name(),
+                        ld->record.capacity() / 2048, FormatDriveLabel(c, *ld));
+        } else if (d) {
+            const uint64_t mb = uint64_t{d->params.blockSize()} * (d->params.capacityBlocks() / 1024) / 1024;
+            list.SetRow(row, "Disk", twin::FormatString("%s %-2d", ChannelLabel(c, d->channel), d->targetId),
+                        FormatInquiryName(*d), static_cast<long>(mb), "---");
+        } else if (k.kind == Candidate::Kind::HotPlug) {
             list.SetLine(row, GetMessageText("M1069"));
         }
     }
@@ -285,10 +285,10 @@ bool SelectDriveToAdd(model::CController& c, const TargetRecord& target, Candida
 }
 
 bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, bool refresh, int builder, int format) {
-    if (deviceIndex < 0 || static_cast<size_t>(deviceIndex) >= c.devices.size() || builder < 0 ||
-        static_cast<size_t>(builder) >= c.builders.size())
-        return false;
-    model::CDevice& d = c.devices[static_cast<size_t>(deviceIndex)];
+    model::CDevice* disk = model::ChildAt(c.devices, deviceIndex);
+    model::CDriveBuilder* b = model::ChildAt(c.builders, builder);
+    if (!disk || !b) return false;
+    model::CDevice& d = *disk;
     if (FirmwareBuild(c) >= kFormatChangeBuild && IsInitialised(d) && (HasOldFormat(d) ? 1 : 2) != format) {
         d.Deinitialize();
         d.Refresh();
@@ -299,11 +299,10 @@ bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, boo
         return false;
     }
     MarkChanged(c);
-    model::CDriveBuilder& b = c.builders[static_cast<size_t>(builder)];
-    const int number = b.number;
-    b.AddDevice(deviceIndex);
-    if (!Busy([&] { return b.CreateAndName(0, false); })) {
-        ErrorBox(b.status);
+    const int number = b->number;
+    b->AddDevice(deviceIndex);
+    if (!Busy([&] { return b->CreateAndName(0, false); })) {
+        ErrorBox(b->status);
         return false;
     }
     c.AppendLogicalDrive(static_cast<uint16_t>(number), refresh);
@@ -335,8 +334,9 @@ int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int 
 }
 
 int RescanForChosenDrive(model::CController& c, int added) {
-    if (added < 0 || static_cast<size_t>(added) >= c.logicalDrives.size()) return added;
-    const uint16_t number = c.logicalDrives[static_cast<size_t>(added)].number;
+    const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, added);
+    if (!ld) return added;
+    const uint16_t number = ld->number;
     Busy([&] { return c.ScanConfiguration(); });
     return c.FindLogicalDrive(number);
 }

@@ -37,8 +37,7 @@ model::CLogicalDrive* LogicalAt(model::CController& c, int index) { return model
 // Whether any host drive on the drive carries partitions.
 bool AnyPartitions(const model::CController& c, const model::CLogicalDrive& ld) {
     for (int32_t h : ld.hostDriveIndices)
-        if (static_cast<size_t>(h) < c.hostDrives.size() &&
-            !HasNoPartitions(c, c.hostDrives[static_cast<size_t>(h)].number))
+        if (const model::CHostDrive* host = model::ChildAt(c.hostDrives, h); host && !HasNoPartitions(c, host->number))
             return true;
     return false;
 }
@@ -74,11 +73,11 @@ void UnloadDrive(model::CController& c, model::CLogicalDrive& ld) {
     bool failed = false;
     const std::vector<int32_t> hosts = ld.hostDriveIndices;
     for (int32_t h : hosts) {
-        if (static_cast<size_t>(h) >= c.hostDrives.size()) continue;
-        model::CHostDrive& host = c.hostDrives[static_cast<size_t>(h)];
-        if (!host.Unload(false) && !failed) {
+        model::CHostDrive* host = model::ChildAt(c.hostDrives, h);
+        if (!host) continue;
+        if (!host->Unload(false) && !failed) {
             failed = true;
-            firstFailure = host.status;
+            firstFailure = host->status;
         }
     }
     const bool rescanned = c.Rescan();
@@ -126,7 +125,8 @@ bool ConfigureLogicalDrives(model::CController& c) {
             ShowBusy(GetMessageText("M2000"));
             if (FirmwareBuild(c) < kLoadAllBuild)
                 for (const model::CArrayDrive& a : c.arrayDrives)
-                    for (int32_t h : a.hostDrives) c.hostDrives[static_cast<size_t>(h)].Unload(false);
+                    for (int32_t h : a.hostDrives)
+                        if (model::CHostDrive* host = model::ChildAt(c.hostDrives, h)) host->Unload(false);
             const bool loaded = c.LoadAllDrives(true);
             HideBusy();
             if (!loaded) ErrorBox(c.status);
@@ -198,7 +198,9 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
     // The question comes before any disk is touched, so that No leaves every disk as it was.
     if (!AskYesNo(Message("M3006", kindName))) return false;
     for (int i : devices) {
-        model::CDevice& d = c.devices[static_cast<size_t>(i)];
+        model::CDevice* disk = model::ChildAt(c.devices, i);
+        if (!disk) return false;
+        model::CDevice& d = *disk;
         if (IsInitialised(d)) continue;
         if (!d.SetParameters(EncodeSettings(NewDriveDefaults(c, d)))) {
             ShowMessage(Message("M5071", FormatInquiryName(d), ChannelLabel(c, d.channel), d.targetId));
@@ -262,7 +264,8 @@ bool ShowLogicalDriveDisks(model::CController& c, int logicalIndex) {
     for (;;) {
         CConList list(kDeviceListTemplate, static_cast<int>(ld->members.size()), false);
         for (size_t i = 0; i < ld->members.size(); ++i)
-            list.SetRow(static_cast<int>(i), ' ', FormatDeviceRow(c, c.devices[static_cast<size_t>(ld->members[i])]));
+            if (const model::CDevice* d = model::ChildAt(c.devices, ld->members[i]))
+                list.SetRow(static_cast<int>(i), ' ', FormatDeviceRow(c, *d));
         if (!list.Open(GetMessageText("M1031"))) {
             ShowMessage(GetMessageText("M4000"));
             return true;

@@ -1,5 +1,6 @@
 #include "textconsole/screens/menu_states.h"
 
+#include "model/child_index.h"
 #include "model/controller_description.h"
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/screen_support.h"
@@ -52,11 +53,13 @@ ItemStates HostDriveMenuStates(const model::CController& c, const model::CHostDr
         if (foreignPrivate) s.disabled.insert(2);
     }
     const DriveBase base = BaseOf(c, h);
-    if (base.kind != DriveBase::Kind::Array) {
+    const model::CArrayDrive* array =
+        base.kind == DriveBase::Kind::Array ? model::ChildAt(c.arrayDrives, base.index) : nullptr;
+    if (!array) {
         s.disabled.insert(11);
         if (base.kind != DriveBase::Kind::Mirror) s.disabled.insert({3, 4});
     } else {
-        const model::CArrayDrive& a = c.arrayDrives[static_cast<size_t>(base.index)];
+        const model::CArrayDrive& a = *array;
         const uint8_t level = a.record.level();
         const bool locked = a.record.U8(kLockByteA) != 0 || a.record.U8(kLockByteB) != 0 ||
                             (fw >= 30 && a.record.U8(kLockByteOffline) != 0);
@@ -94,10 +97,10 @@ ItemStates LogicalDriveMenuStates(const model::CController& c, const model::CLog
     if (privateHotFix || ld.IsPoolHotFix()) s.disabled.insert(3);
     if (FirmwareMinor(c) >= 30) {
         const std::vector<int32_t>* hosts = &ld.hostDriveIndices;
-        if (inArray && static_cast<size_t>(ld.arrayIndex) < c.arrayDrives.size())
-            hosts = &c.arrayDrives[static_cast<size_t>(ld.arrayIndex)].hostDrives;
-        if (!hosts->empty() && static_cast<size_t>(hosts->front()) < c.hostDrives.size()) {
-            const model::CHostDrive& h = c.hostDrives[static_cast<size_t>(hosts->front())];
+        if (const model::CArrayDrive* a = inArray ? model::ChildAt(c.arrayDrives, ld.arrayIndex) : nullptr)
+            hosts = &a->hostDrives;
+        if (const model::CHostDrive* first = hosts->empty() ? nullptr : model::ChildAt(c.hostDrives, hosts->front())) {
+            const model::CHostDrive& h = *first;
             if (h.clusterType == model::CLUSTER_SHARED && FirmwareBuild(c) < kClusterBuildFrom) s.disabled.insert(3);
             if (h.clusterType == model::CLUSTER_PRIVATE && h.ownerWord != 0) s.enabled.insert(2);
         }

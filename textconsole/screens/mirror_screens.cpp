@@ -26,12 +26,12 @@ std::string FaultText(const model::CLogicalDrive& ld) {
 }  // namespace
 
 bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
-    if (logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= c.logicalDrives.size()) return false;
-    const int number = c.logicalDrives[static_cast<size_t>(logicalIndex)].number;
-    const int mirrorIndex = c.logicalDrives[static_cast<size_t>(logicalIndex)].mirrorIndex;
-    const bool member = mirrorIndex >= 0 && static_cast<size_t>(mirrorIndex) < c.mirrorDrives.size();
-    if (hotFix && member && FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT &&
-        c.mirrorDrives[static_cast<size_t>(mirrorIndex)].HasOldDiskFormat()) {
+    const model::CLogicalDrive* mirrored = model::ChildAt(c.logicalDrives, logicalIndex);
+    if (!mirrored) return false;
+    const int number = mirrored->number;
+    const model::CMirrorDrive* own = model::ChildAt(c.mirrorDrives, mirrored->mirrorIndex);
+    const bool member = own != nullptr;
+    if (hotFix && member && FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && own->HasOldDiskFormat()) {
         ShowMessage(Message("M4057", "RAID-1"));
         return false;
     }
@@ -40,15 +40,16 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
     if (added < 0) return false;
     c.BeginConfigChange();
     // The choice may have rebuilt the arrays: look the drive up again.
-    const int again = c.FindLogicalDrive(static_cast<uint16_t>(number));
-    if (again < 0) {
+    model::CLogicalDrive* again = model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(number)));
+    model::CMirrorDrive* mirror = again ? model::ChildAt(c.mirrorDrives, again->mirrorIndex) : nullptr;
+    if (!again || (again->mirrorIndex >= 0 && !mirror)) {
         c.EndConfigChange();
         return false;
     }
-    model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(again)];
+    model::CLogicalDrive& ld = *again;
     bool ok = false;
     ctrlaccess::ResultCode status = 0;
-    if (ld.mirrorIndex < 0) {
+    if (!mirror) {
         ld.SelectDrive(added);
         if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) {
             c.EndConfigChange();
@@ -57,7 +58,7 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
         ok = Busy([&] { return ld.AddMirrorComponents(false); });
         status = ld.status;
     } else {
-        model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(ld.mirrorIndex)];
+        model::CMirrorDrive& m = *mirror;
         m.SelectDrive(added);
         if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) {
             c.EndConfigChange();
@@ -78,7 +79,7 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
 }
 
 bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
-    if (mirrorIndex < 0 || static_cast<size_t>(mirrorIndex) >= c.mirrorDrives.size()) return false;
+    if (!model::HoldsIndex(c.mirrorDrives, mirrorIndex)) return false;
     std::vector<int> candidates;
     for (size_t i = 0; i < c.logicalDrives.size(); ++i)
         if (c.logicalDrives[i].IsPoolHotFix()) candidates.push_back(static_cast<int>(i));
@@ -88,9 +89,9 @@ bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
     }
     CConList list(kDriveListTemplate, static_cast<int>(candidates.size()), false);
     for (size_t i = 0; i < candidates.size(); ++i) {
-        const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(candidates[i])];
-        list.SetLine(static_cast<int>(i),
-                     LogicalDriveRow(c, ld, ' ', Text(ld.stateText), Text(ld.kindText), GetMessageText("M1027")));
+        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, candidates[i]))
+            list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', Text(ld->stateText), Text(ld->kindText),
+                                                              GetMessageText("M1027")));
     }
     if (!list.Open(GetMessageText("M1015"))) {
         ShowMessage(GetMessageText("M4000"));
@@ -99,7 +100,9 @@ bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
     const DialogResult r = list.Run(0);
     if (r.value < 0 || !Ask("M3007")) return true;
     const int chosen = candidates[static_cast<size_t>(r.value)];
-    model::CMirrorDrive& m = c.mirrorDrives[static_cast<size_t>(mirrorIndex)];
+    model::CMirrorDrive* dropping = model::ChildAt(c.mirrorDrives, mirrorIndex);
+    if (!dropping) return true;
+    model::CMirrorDrive& m = *dropping;
     Busy([&] { return c.BeginConfigChange(); });
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         const bool ok = m.RemoveHotFix(chosen, pool, false);
@@ -130,9 +133,9 @@ bool ShowMirrorInfo(model::CController& c, int mirrorIndex) {
     for (;;) {
         CConList list(kDriveListTemplate, static_cast<int>(rows.size()), false);
         for (size_t i = 0; i < rows.size(); ++i) {
-            const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(rows[i])];
-            list.SetLine(static_cast<int>(i), LogicalDriveRow(c, ld, ' ', FaultText(ld), Text(ld.kindText),
-                                                              FormatDriveLabel(c, ld)));
+            if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, rows[i]))
+                list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', FaultText(*ld), Text(ld->kindText),
+                                                                  FormatDriveLabel(c, *ld)));
         }
         if (!list.Open(GetMessageText("M1030"), GetMessageText("M1021"))) {
             ShowMessage(GetMessageText("M4000"));
@@ -142,9 +145,11 @@ bool ShowMirrorInfo(model::CController& c, int mirrorIndex) {
         if (r.value < 0) return true;
         row = r.value;
         if (!r.ByKey()) continue;
-        model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(rows[static_cast<size_t>(row)])];
-        if (r.key == twin::KEY_F5) ld.Identify();
-        else if (!ld.IsMissing()) ShowLogicalDriveDisks(c, rows[static_cast<size_t>(row)]);
+        const int l = rows[static_cast<size_t>(row)];
+        model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l);
+        if (!ld) continue;
+        if (r.key == twin::KEY_F5) ld->Identify();
+        else if (!ld->IsMissing()) ShowLogicalDriveDisks(c, l);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "textconsole/screens/repair_lists.h"
 
 #include "model/array_record.h"
+#include "model/child_index.h"
 
 namespace textconsole::screens {
 namespace {
@@ -19,9 +20,9 @@ void ClassifyArray(const model::CController& c, const model::CArrayDrive& a, Rep
         default: l.error.push_back(e); break;
     }
     for (size_t i = 0; i < a.logicalIndices.size(); ++i) {
-        const int32_t li = a.logicalIndices[i];
-        if (static_cast<size_t>(li) >= c.logicalDrives.size()) continue;
-        const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(li)];
+        const model::CLogicalDrive* component = model::ChildAt(c.logicalDrives, a.logicalIndices[i]);
+        if (!component) continue;
+        const model::CLogicalDrive& ld = *component;
         const int entry = a.FindComponent(static_cast<int32_t>(i));
         if (ld.tableFlags[2] != 0 && entry >= 0 &&
             (a.record.ComponentState(static_cast<size_t>(entry)) & kComponentMissing) != 0)
@@ -34,8 +35,8 @@ void ClassifyArray(const model::CController& c, const model::CArrayDrive& a, Rep
 bool HasFailedMember(const model::CController& c, const model::CMirrorDrive& m) {
     if (m.missingCount > 0) return true;
     for (int32_t li : m.logicalIndices)
-        if (static_cast<size_t>(li) < c.logicalDrives.size() &&
-            (c.logicalDrives[static_cast<size_t>(li)].record.driveState() & 0x01) != 0)
+        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, li);
+            ld && (ld->record.driveState() & 0x01) != 0)
             return true;
     return false;
 }

@@ -6,14 +6,15 @@
 
 #include "access/byte_order.h"
 #include "model/array_record.h"
+#include "model/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screen_setup.h"
 #include "textconsole/screens/array_screens.h"
+#include "textconsole/screens/device_fields.h"
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/inquiry_name.h"
-#include "textconsole/screens/device_fields.h"
 #include "textconsole/screens/repair_lists.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
@@ -113,11 +114,12 @@ struct FailedDisk {
 bool LocateArrayFailure(model::CController& c, model::CArrayDrive& a, int position, const model::CLogicalDrive& ld,
                         FailedDisk& out) {
     if (ld.members.size() >= 2) return false;
-    if (ld.members.size() == 1 && !ld.IsMissing()) {
+    const model::CDevice* d =
+        ld.members.size() == 1 && !ld.IsMissing() ? model::ChildAt(c.devices, ld.members.front()) : nullptr;
+    if (d) {
         out.device = ld.members.front();
-        const model::CDevice& d = c.devices[static_cast<size_t>(out.device)];
-        out.channel = d.channel;
-        out.id = d.targetId;
+        out.channel = d->channel;
+        out.id = d->targetId;
         return true;
     }
     std::vector<uint8_t> record(kErrorHead + kErrorEntry, 0);
@@ -133,9 +135,8 @@ bool LocateArrayFailure(model::CController& c, model::CArrayDrive& a, int positi
 
 int FailedPosition(const model::CController& c, const model::CArrayDrive& a) {
     for (size_t i = 0; i < a.logicalIndices.size(); ++i) {
-        const int32_t l = a.logicalIndices[i];
-        if (static_cast<size_t>(l) < c.logicalDrives.size() && c.logicalDrives[static_cast<size_t>(l)].IsMissing())
-            return static_cast<int>(i);
+        const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, a.logicalIndices[i]);
+        if (ld && ld->IsMissing()) return static_cast<int>(i);
         const int entry = a.FindComponent(static_cast<int32_t>(i));
         if (entry >= 0 && (a.record.ComponentState(static_cast<size_t>(entry)) & 0x07) != 0) return static_cast<int>(i);
     }
@@ -150,9 +151,12 @@ bool RepairArray(model::CController& c, int number) {
         return false;
     }
     const int position = FailedPosition(c, *a);
-    if (position < 0) return false;
-    const int li = a->logicalIndices[static_cast<size_t>(position)];
-    const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(li)];
+    const int32_t* component = model::ChildAt(a->logicalIndices, position);
+    if (!component) return false;
+    const int li = *component;
+    const model::CLogicalDrive* failed = model::ChildAt(c.logicalDrives, li);
+    if (!failed) return false;
+    const model::CLogicalDrive& ld = *failed;
     FailedDisk disk;
     if (!LocateArrayFailure(c, *a, position, ld, disk)) {
         // A drive of several disks does not tell which of them failed.
@@ -161,9 +165,8 @@ bool RepairArray(model::CController& c, int number) {
     }
     const int logical = ld.number & 0x7FFF;
     std::string question;
-    if (disk.device >= 0)
-        question = Message("M3033", FormatInquiryName(c.devices[static_cast<size_t>(disk.device)]),
-                           ChannelLabel(c, disk.channel), disk.id, logical);
+    if (const model::CDevice* d = model::ChildAt(c.devices, disk.device))
+        question = Message("M3033", FormatInquiryName(*d), ChannelLabel(c, disk.channel), disk.id, logical);
     else if (disk.channel == kUnknownChannel)
         question = Message("M3034", logical);
     else
@@ -225,11 +228,10 @@ bool RepairMirror(model::CController& c, int number) {
         ShowMessage(GetMessageText("M5053"), true);
         return false;
     }
-    const int device = c.FindDevice(disk.channel, disk.id, 0);
+    const model::CDevice* device = model::ChildAt(c.devices, c.FindDevice(disk.channel, disk.id, 0));
     const std::string question =
-        device >= 0 ? Message("M3033", FormatInquiryName(c.devices[static_cast<size_t>(device)]),
-                              ChannelLabel(c, disk.channel), disk.id, logical)
-                    : Message("M3035", ChannelLabel(c, disk.channel), disk.id);
+        device ? Message("M3033", FormatInquiryName(*device), ChannelLabel(c, disk.channel), disk.id, logical)
+               : Message("M3035", ChannelLabel(c, disk.channel), disk.id);
     if (!AskYesNo(question)) return false;
     RemoveFailedMirrorDisks(c, *m);
     return HotPlugIntoMirror(c, number, disk.channel, disk.id);
@@ -242,10 +244,12 @@ bool RepairMissingHotFix(model::CController& c, const RepairEntry& e) {
         ShowMessage(GetMessageText("M4045"), true);
         return false;
     }
-    const int li = c.FindLogicalDrive(static_cast<uint16_t>(e.logicalNumber));
+    const model::CLogicalDrive* hotFix =
+        model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(e.logicalNumber)));
     std::string missing = std::to_string(e.logicalNumber & 0x7FFF);
-    if (li >= 0 && c.logicalDrives[static_cast<size_t>(li)].members.size() == 1)
-        missing = FormatInquiryName(c.devices[static_cast<size_t>(c.logicalDrives[static_cast<size_t>(li)].members.front())]);
+    if (const model::CDevice* d =
+            hotFix && hotFix->members.size() == 1 ? model::ChildAt(c.devices, hotFix->members.front()) : nullptr)
+        missing = FormatInquiryName(*d);
     if (!AskYesNo(Message("M3104", std::string(a->record.name()), missing))) return false;
     if (!AttachArrayHotFix(c, IndexIn(c.arrayDrives, a), 1)) return false;
     const int old = c.FindLogicalDrive(static_cast<uint16_t>(e.logicalNumber));

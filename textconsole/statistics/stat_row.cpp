@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "model/child_index.h"
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/statistics/stat_settings.h"
 #include "textconsole/twin/colour_styles.h"
@@ -110,9 +111,9 @@ void CPhysStatRow::SetSource(const StatSource& source) {
     timeWord_ = device_->stats[1];
     bytesPerBlock_ = device_->prevStats[3];
     std::string channel;
-    if (device_->controller && device_->channel >= 0 &&
-        static_cast<size_t>(device_->channel) < device_->controller->channels.size())
-        channel = std::string(model::FixedTextView(device_->controller->channels[static_cast<size_t>(device_->channel)].label));
+    if (const model::ChannelRecord* record =
+            device_->controller ? model::ChildAt(device_->controller->channels, device_->channel) : nullptr)
+        channel = std::string(model::FixedTextView(record->label));
     label_ = twin::FormatString("%s ID:%-3d %-8s  Size: %6lu MB", channel, device_->targetId,
                                 screens::FormatInquiryName(*device_),
                                 Megabytes(device_->params.blockSize(), device_->params.capacityBlocks()));

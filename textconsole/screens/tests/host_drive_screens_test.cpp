@@ -10,6 +10,7 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screens/disk_selection.h"
+#include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
@@ -319,6 +320,35 @@ TEST_F(HostDriveScreensTest, RemoveHotFixOfAnArrayTakesThePoolDriveBack) {
     EXPECT_TRUE(DetachArrayHotFix(*controller, 0, true));
     EXPECT_TRUE(rec.EverShown(" Select Hot Fix Drive to be removed "));
     EXPECT_EQ(PoolDrives(*controller), 0);
+}
+
+}  // namespace
+}  // namespace textconsole::screens
+
+namespace textconsole::screens {
+namespace {
+
+using namespace testing;
+
+// A host drive's link to its logical drive may be from before a rescan that dropped drives:
+// past the end it names no drive, like -1, and the menu says so instead of reading beyond the
+// logical drives.
+TEST_F(HostDriveScreensTest, LinkPastTheLogicalDrivesNamesNoDrive) {
+    Open("default");
+    const int at = controller->FindHostDrive(2);  // HD2 lies on logical drive 7
+    ASSERT_GE(at, 0);
+    model::CHostDrive& h = controller->hostDrives[static_cast<size_t>(at)];
+    ASSERT_EQ(BaseOf(*controller, h).kind, DriveBase::Kind::Logical);
+    const int32_t drives = static_cast<int32_t>(controller->logicalDrives.size());
+    for (const int32_t link : {-1, drives, drives + 1000}) {
+        h.logicalIndex = link;
+        EXPECT_EQ(BaseOf(*controller, h).kind, DriveBase::Kind::None) << link;
+        EXPECT_EQ(FormatHostDriveOwner(*controller, h), "???") << link;
+        rec.screens.clear();
+        Keys({Esc, Esc});
+        EXPECT_TRUE(HostDriveMenu(*controller, at)) << link;
+        EXPECT_TRUE(rec.EverShown(std::string(GetMessageText("M5063")))) << link;
+    }
 }
 
 }  // namespace
