@@ -38,14 +38,19 @@ const model::CLogicalDrive* MasterOf(const model::CController& c, const model::C
     return m.logicalIndices.empty() ? nullptr : model::ChildAt(c.logicalDrives, m.logicalIndices.front());
 }
 
-std::string FormatHostDriveOwner(const model::CController& c, const model::CHostDrive& h) {
+BaseDrive BaseDriveOf(const model::CController& c, const model::CHostDrive& h) {
     const DriveBase base = BaseOf(c, h);
-    const model::CArrayDrive* a =
-        base.kind == DriveBase::Kind::Array ? model::ChildAt(c.arrayDrives, base.index) : nullptr;
-    const model::CMirrorDrive* m =
-        base.kind == DriveBase::Kind::Mirror ? model::ChildAt(c.mirrorDrives, base.index) : nullptr;
-    const model::CLogicalDrive* ld =
-        base.kind == DriveBase::Kind::Logical ? model::ChildAt(c.logicalDrives, base.index) : nullptr;
+    switch (base.kind) {
+        case DriveBase::Kind::Array: return {.array = model::ChildAt(c.arrayDrives, base.index)};
+        case DriveBase::Kind::Mirror: return {.mirror = model::ChildAt(c.mirrorDrives, base.index)};
+        case DriveBase::Kind::Logical: return {.logical = model::ChildAt(c.logicalDrives, base.index)};
+        case DriveBase::Kind::None: break;
+    }
+    return {};
+}
+
+std::string FormatHostDriveOwner(const model::CController& c, const model::CHostDrive& h) {
+    const auto [a, m, ld] = BaseDriveOf(c, h);
     std::string text;
     if (a) text = twin::FormatString("Array  %2d", a->number);
     else if (m) text = twin::FormatString("RAID-1 %2d", m->number);
@@ -80,13 +85,7 @@ std::string FormatArrayOwner(const model::CController& c, const model::CArrayDri
 std::string HostDriveRow(const model::CController& c, const model::CHostDrive& h) {
     std::string state = "???", access, type;
     uint64_t sectors = h.entry.size();
-    const DriveBase base = BaseOf(c, h);
-    const model::CArrayDrive* a =
-        base.kind == DriveBase::Kind::Array ? model::ChildAt(c.arrayDrives, base.index) : nullptr;
-    const model::CMirrorDrive* m =
-        base.kind == DriveBase::Kind::Mirror ? model::ChildAt(c.mirrorDrives, base.index) : nullptr;
-    const model::CLogicalDrive* ld =
-        base.kind == DriveBase::Kind::Logical ? model::ChildAt(c.logicalDrives, base.index) : nullptr;
+    const auto [a, m, ld] = BaseDriveOf(c, h);
     if (a) {
         state = Text(a->stateText);
         access = Text(a->accessText);

@@ -15,6 +15,14 @@ struct DriveBase {
     int index = -1;  // in the controller's array of that kind
 };
 DriveBase BaseOf(const model::CController& c, const model::CHostDrive& h);
+// The drive a host drive lies on, as the one object of its kind (the others nullptr; all
+// nullptr when it has no base, or its link points past the controller's drives).
+struct BaseDrive {
+    const model::CArrayDrive* array = nullptr;
+    const model::CMirrorDrive* mirror = nullptr;
+    const model::CLogicalDrive* logical = nullptr;
+};
+BaseDrive BaseDriveOf(const model::CController& c, const model::CHostDrive& h);
 
 std::string FormatHostDriveOwner(const model::CController& c, const model::CHostDrive& h);
 std::string FormatDriveLabel(const model::CController& c, const model::CLogicalDrive& ld);

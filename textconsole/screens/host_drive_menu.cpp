@@ -49,13 +49,7 @@ std::string ClusterText(const model::CHostDrive& h) {
 
 // The host drives on the drive `h` lies on.
 std::vector<int32_t> HostsOnBase(const model::CController& c, const model::CHostDrive& h) {
-    const DriveBase base = BaseOf(c, h);
-    const model::CArrayDrive* a =
-        base.kind == DriveBase::Kind::Array ? model::ChildAt(c.arrayDrives, base.index) : nullptr;
-    const model::CMirrorDrive* m =
-        base.kind == DriveBase::Kind::Mirror ? model::ChildAt(c.mirrorDrives, base.index) : nullptr;
-    const model::CLogicalDrive* ld =
-        base.kind == DriveBase::Kind::Logical ? model::ChildAt(c.logicalDrives, base.index) : nullptr;
+    const auto [a, m, ld] = BaseDriveOf(c, h);
     if (a) return a->hostDrives;
     if (m) return m->hostDrives;
     if (ld) return ld->hostDriveIndices;
@@ -136,9 +130,7 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
         return;
     }
     int maintenanceDrive = number;
-    const DriveBase base = BaseOf(c, *h);
-    const model::CArrayDrive* array =
-        base.kind == DriveBase::Kind::Array ? model::ChildAt(c.arrayDrives, base.index) : nullptr;
+    const model::CArrayDrive* array = BaseDriveOf(c, *h).array;
     if (array && FirmwareMinor(c) >= 30 && array->record.offline() != 0) maintenanceDrive = -1;
     if (!Busy([&] { return c.EnterMaintenanceMode(maintenanceDrive); })) {
         if (AdminMode) {
