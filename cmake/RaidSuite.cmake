@@ -158,6 +158,15 @@ function(raidsuite_use_test_pch target)
   target_precompile_headers(${target} REUSE_FROM raidsuite_test_pch)
 endfunction()
 
+# raidsuite_shared_library_links_whole(<target>)
+# A shared library of the suite resolves every symbol when it is linked. Not under clang's
+# sanitizers: their runtime is linked into the program that loads the library, not into it.
+function(raidsuite_shared_library_links_whole target)
+  if(NOT (RAIDSUITE_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
 # raidsuite_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LABELS <extra labels...>]
 #                     [SHARDS <n>] [OWN_PROCESS <gtest filters...>])
 # Builds one GoogleTest executable and registers it with CTest (raidsuite_gtest_register).

@@ -376,7 +376,8 @@ int JournalCommand(const Args& a) {
 // --count, --controller, --code, --info, --skip after the positional arguments.
 bool Filters(const Args& a, size_t from, uint32_t& count, int& controller, uint32_t* code, uint32_t* info,
              uint32_t* skip = nullptr) {
-    for (size_t i = from; i < a.size(); ++i) {
+    // Each option takes the word after it: the loop steps over both.
+    for (size_t i = from; i < a.size(); i += 2) {
         uint64_t v = 0;
         if (i + 1 >= a.size()) return false;
         if (a[i] == "--count" && NumberInto(a[i + 1], UINT32_MAX, v) && v > 0) count = static_cast<uint32_t>(v);
@@ -385,7 +386,6 @@ bool Filters(const Args& a, size_t from, uint32_t& count, int& controller, uint3
         else if (info && a[i] == "--info" && NumberInto(a[i + 1], UINT32_MAX, v)) *info = static_cast<uint32_t>(v);
         else if (skip && a[i] == "--skip" && NumberInto(a[i + 1], UINT32_MAX, v)) *skip = static_cast<uint32_t>(v);
         else return false;
-        ++i;
     }
     return true;
 }

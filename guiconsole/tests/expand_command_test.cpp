@@ -65,7 +65,7 @@ protected:
     void LoseADiskInTheFirstPass(int32_t level, bool inBuild, int passes, const std::string& said);
     // The dialog: the first `disks` entries selected, then `level` checked alone, OK.
     void ChooseInDialog(size_t disks, int32_t level) {
-        dialogs_.Expect([this, disks, level](CDialog& d) {
+        dialogs_.Expect([disks, level](CDialog& d) {
             CListCtrl list;
             ASSERT_TRUE(list.Attach(d, IDC_EXPAND_LIST));
             ASSERT_GE(size_t(list.GetItemCount()), disks);

@@ -489,7 +489,8 @@ TEST_F(ControllerRefreshTest, CopiesTakeTheChildrenAndPointThemAtThemselves) {
     for (const auto& d : source.hostDrives) EXPECT_EQ(d.controller, nullptr) << "the source is left alone";
 
     const CController* before = &assigned;
-    assigned = assigned;  // self-assignment changes nothing
+    const CController& same = assigned;
+    assigned = same;  // self-assignment changes nothing
     EXPECT_EQ(before->hostDrives[0].number, 99);
     EXPECT_EQ(assigned.hostDrives[0].controller, &assigned);
 }

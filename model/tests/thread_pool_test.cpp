@@ -294,7 +294,8 @@ TEST_F(ThreadPoolTest, AssignmentReplacesTheTargetsThreads) {
     const int before = target.refreshes.load();
     ASSERT_TRUE(WaitUntil([&] { return target.refreshes.load() > before; }));
 
-    target = target;  // self-assignment keeps the running monitor
+    const auto& same = target;
+    target = same;  // self-assignment keeps the running monitor
     EXPECT_FALSE(target.Slot(0).Finished());
 }
 

@@ -140,7 +140,8 @@ TEST(MibOid, ConstructorsCopyAndCut) {
     EXPECT_EQ(original.Text(), ".1.3.7");
     copy = original;
     EXPECT_EQ(copy.Text(), ".1.3.7");
-    copy = copy;
+    const CMibOid& same = copy;
+    copy = same;
     EXPECT_EQ(copy.Text(), ".1.3.7");
 }
 

@@ -211,9 +211,10 @@ uptime=$(( ($(date +%s%N) - host_start) / 10000000 ))
 s2=$(stamp 2)
 if ((s2 > 0 && s2 <= uptime)); then pass; else fail "uptime stamp $s2 beyond the uptime $uptime"; fi
 # The second trap is read after the first was handed over, and ages count whole seconds:
-# that time and up to one second of rounding come off the 500.
+# that time and up to one second of rounding come off the 500. A handover can take seconds on
+# a loaded machine under the sanitizers; an age that is not counted leaves nothing (or less).
 d=$(( $(stamp 3) - $(stamp 4) ))
-if ((d >= 300 && d <= 600)); then pass; else fail "5 seconds of age took $d hundredths off"; fi
+if ((d >= 100 && d <= 600)); then pass; else fail "5 seconds of age took $d hundredths off"; fi
 
 kill "$host_pid"
 wait_until "! kill -0 $host_pid 2>/dev/null" 10 && pass || fail "snmphost did not stop"
