@@ -46,8 +46,10 @@ TEST_F(MonitorStartTest, AMonitorThatCannotStartKeepsTheOldInterval) {
     StartOn("default");
     model::CController& c = agent_->mib.host->controllers.front();
     model::CDevice& d = c.devices.front();
-    // The device's only slot is taken by a thread of its own.
-    ASSERT_EQ(d.Start(2, 0, 0), 0);
+    // The device's only slot is taken by a thread of its own: a monitor started directly, with no
+    // interval set, refreshes until it is stopped (a body that returns at once would free the
+    // slot before the interval is set).
+    ASSERT_EQ(d.Start(1, 0, 0), 0);
     EXPECT_FALSE(d.SetRefreshInterval(5));
     EXPECT_EQ(d.refreshInterval.load(), 0);
     EXPECT_EQ(Value(Name("7.1.15.1.1.1.1")).intValue, 0);
