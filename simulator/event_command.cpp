@@ -84,23 +84,24 @@ struct EventOptions {
 // One option with its value; false with `error` for a bad one.
 bool ReadValueOption(const std::string& o, const std::string& v, EventOptions& out, std::string& error) {
     if (o == "--controller") {
-        auto n = Number(v, MaxControllers - 1);
+        auto n = ParseUnsigned(v, MaxControllers - 1);
         if (!n) return error = "event: --controller expects 0 to 15", false;
         out.controller = static_cast<int>(*n);
         out.controllerGiven = true;
     } else if (o == "--adapter" || o == "--index" || o == "--count") {
-        auto n = Number(v, 0xFFFF);
+        auto n = ParseUnsigned(v, 0xFFFF);
         if (!n) return error = "event: " + o + " expects 0 to 65535", false;
         (o == "--adapter" ? out.adapter : o == "--index" ? out.index : out.count) = static_cast<uint16_t>(*n);
     } else if (o == "--age") {
-        auto n = Number(v, UINT32_MAX);
+        auto n = ParseUnsigned(v, UINT32_MAX);
         if (!n) return error = "event: --age expects seconds", false;
         out.age = static_cast<uint32_t>(*n);
     } else if (o == "--byte" || o == "--word" || o == "--dword") {
         const size_t size = o == "--byte" ? 1 : o == "--word" ? 2 : 4;
         const size_t eq = v.find('=');
-        auto off = eq == std::string::npos ? std::nullopt : Number(v.substr(0, eq), 0xFFFF);
-        auto val = eq == std::string::npos ? std::nullopt : Number(v.substr(eq + 1), (uint64_t{1} << (8 * size)) - 1);
+        auto off = eq == std::string::npos ? std::nullopt : ParseUnsigned(v.substr(0, eq), 0xFFFF);
+        auto val =
+            eq == std::string::npos ? std::nullopt : ParseUnsigned(v.substr(eq + 1), (uint64_t{1} << (8 * size)) - 1);
         if (!off || !val) return error = "event: " + o + " expects OFFSET=VALUE fitting " + std::to_string(size) + " bytes", false;
         out.values.push_back({static_cast<size_t>(*off), size, static_cast<uint32_t>(*val)});
     } else {
@@ -136,14 +137,14 @@ bool BuildEventRecord(const std::vector<std::string>& a, size_t positional, cons
         return true;
     }
     if (kind == "text") {
-        auto severity = Number(a[1], UINT32_MAX);
+        auto severity = ParseUnsigned(a[1], UINT32_MAX);
         if (!severity) return error = "event text: SEVERITY is a number (0 error, 1 warning, 2 information)", false;
         if (a[2].size() > MaxOwnTextBytes) return error = "event text: at most 255 bytes of text", false;
         record = OwnTextEvent(who, static_cast<uint32_t>(*severity), o.index.value_or(0), a[2]);
         return true;
     }
-    auto first = Number(a[1], 0xFFFF);
-    auto second = positional == 2 ? Number(a[2], 0xFFFF) : std::optional<uint64_t>(0);
+    auto first = ParseUnsigned(a[1], 0xFFFF);
+    auto second = positional == 2 ? ParseUnsigned(a[2], 0xFFFF) : std::optional<uint64_t>(0);
     if (!first || !second) return error = "event " + kind + ": numbers from 0 to 65535 expected", false;
     const auto f = static_cast<uint16_t>(*first), s = static_cast<uint16_t>(*second);
     record = kind == "async"    ? AsyncEvent(who, f, s)
@@ -214,9 +215,9 @@ int EventCommand(const std::vector<std::string>& a) {
 
 int DiskFaultCommand(const std::vector<std::string>& a) {
     if (a.size() != 3) return Fail("fault disk: expects CONTROLLER CHANNEL POSITION");
-    auto c = Number(a[0], MaxControllers - 1);
-    auto ch = Number(a[1], MaxChannels - 1);
-    auto pos = Number(a[2], MaxPositions - 1);
+    auto c = ParseUnsigned(a[0], MaxControllers - 1);
+    auto ch = ParseUnsigned(a[1], MaxChannels - 1);
+    auto pos = ParseUnsigned(a[2], MaxPositions - 1);
     if (!c || !ch || !pos) return Fail("fault disk: controller 0-15, channel index 0-5, position 0-63");
     std::string error;
     auto events = InjectDiskFailure(static_cast<int>(*c), static_cast<int>(*ch), static_cast<int>(*pos), &error);

@@ -35,7 +35,8 @@ std::string List(const auto& values) {
 
 int Plug(const std::vector<std::string>& a) {
     if (a.size() < 3) return Fail("disk plug: expects CONTROLLER CHANNEL ID");
-    auto c = Number(a[0], MaxControllers - 1), ch = Number(a[1], MaxChannels - 1), id = Number(a[2], 127);
+    auto c = ParseUnsigned(a[0], MaxControllers - 1), ch = ParseUnsigned(a[1], MaxChannels - 1),
+         id = ParseUnsigned(a[2], 127);
     if (!c || !ch || !id) return Fail("disk plug: controller 0-15, channel index 0-5, id 0-127");
     PlugSpec spec;
     spec.controller = static_cast<int>(*c);
@@ -52,15 +53,15 @@ int Plug(const std::vector<std::string>& a) {
         };
         bool ok = true;
         if (k == "--lun") {
-            auto n = Number(v, 7);
+            auto n = ParseUnsigned(v, 7);
             ok = n.has_value();
             if (ok) spec.disk.lun = static_cast<uint8_t>(*n);
         } else if (k == "--capacity") {
-            auto n = Number(v, 0xFFFFFFFF);
+            auto n = ParseUnsigned(v, 0xFFFFFFFF);
             ok = n && *n > 0;
             if (ok) spec.disk.capacityBlocks = static_cast<uint32_t>(*n);
         } else if (k == "--block-size") {
-            auto n = Number(v, 0xFFFF);
+            auto n = ParseUnsigned(v, 0xFFFF);
             ok = n && *n > 0;
             if (ok) spec.disk.blockSize = static_cast<uint16_t>(*n);
         } else if (k == "--vendor") {
@@ -82,11 +83,12 @@ int Plug(const std::vector<std::string>& a) {
 
 int Pull(const std::vector<std::string>& a) {
     if (a.size() != 3 && a.size() != 5) return Fail("disk pull: expects CONTROLLER CHANNEL ID [--lun N]");
-    auto c = Number(a[0], MaxControllers - 1), ch = Number(a[1], MaxChannels - 1), id = Number(a[2], 127);
+    auto c = ParseUnsigned(a[0], MaxControllers - 1), ch = ParseUnsigned(a[1], MaxChannels - 1),
+         id = ParseUnsigned(a[2], 127);
     if (!c || !ch || !id) return Fail("disk pull: controller 0-15, channel index 0-5, id 0-127");
     uint64_t lun = 0;
     if (a.size() == 5) {
-        auto n = a[3] == "--lun" ? Number(a[4], 7) : std::nullopt;
+        auto n = a[3] == "--lun" ? ParseUnsigned(a[4], 7) : std::nullopt;
         if (!n) return Fail("disk pull: expects --lun 0-7");
         lun = *n;
     }
@@ -98,7 +100,7 @@ int Pull(const std::vector<std::string>& a) {
 }
 
 int State(const std::vector<std::string>& a) {
-    auto c = a.size() == 1 ? Number(a[0], MaxControllers - 1) : std::nullopt;
+    auto c = a.size() == 1 ? ParseUnsigned(a[0], MaxControllers - 1) : std::nullopt;
     if (!c) return Fail("disk state: expects CONTROLLER");
     std::string error;
     auto h = ReadHotPlugState(static_cast<int>(*c), &error);
