@@ -45,13 +45,13 @@ step "the name" " server1 login " Enter
 tm send-keys -t b -l "admin"
 step "the user" "Password:" Enter
 tm send-keys -t b -l "wrong"
-step "a wrong password" "Login failed." Enter
+step_within "$login_wait" "a wrong password" "Login failed." Enter
 if tm capture-pane -p -t b | grep -q "wrong"; then fail "the password was shown"; else pass; fi
 step "retry" " server1 login " y
 tm send-keys -t b -l "admin"
 step "the user again" "Password:" Enter
 tm send-keys -t b -l "Secret"
-step "the right password" "Select Controller" Enter
+step_within "$login_wait" "the right password" "Select Controller" Enter
 wait_for "KV8623RZX|\\[PCI" 10 && pass || fail "the remote controller is not listed"
 
 # The remote controller's host drive screen and its Save Information report, kept for the
@@ -129,7 +129,7 @@ step "SERVER1" " SERVER1 login " Up Enter
 tm send-keys -t b -l "admin"
 step "the user (IPX/SPX)" "Password:" Enter
 tm send-keys -t b -l "Secret"
-step "the password (IPX/SPX)" "Select Controller" Enter
+step_within "$login_wait" "the password (IPX/SPX)" "Select Controller" Enter
 wait_for "RS6120 .*\\[PCI" 10 && pass || fail "the controller of SERVER1 is not listed"
 step "Esc (IPX/SPX)" "quit" Escape
 tm send-keys -t b y

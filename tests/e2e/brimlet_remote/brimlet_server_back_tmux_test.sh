@@ -32,7 +32,7 @@ step "the name" " server1 login " Enter
 tm send-keys -t b -l "admin"
 step "the user" "Password:" Enter
 tm send-keys -t b -l "Secret"
-step "the password" "Select Controller" Enter
+step_within "$login_wait" "the password" "Select Controller" Enter
 step "the remote controller" "Express Setup" Enter
 step "Advanced Setup" "Configure Physical Devices" F4
 
@@ -60,7 +60,7 @@ tm send-keys -t b -l "admin"
 step "the user again" "Password:" Enter
 tm send-keys -t b -l "Secret"
 # The main menu comes back as it was left: Advanced Setup.
-step "the password again" "Configure Physical Devices" Enter
+step_within "$login_wait" "the password again" "Configure Physical Devices" Enter
 step "host drives again" "Create new Host Drive" h
 if tm capture-pane -p -t b | grep -q "Error:"; then fail "a request failed after the new login"; else pass; fi
 step "leave the host drives" "Configure Physical Devices" Escape

@@ -127,7 +127,7 @@ def scenario(root, address, port):
     check(answers.count(5) == 1 and answers.count(6) == 255, "before login: 5 for the session word, else 6")
     before.close()
     for length, what in ((0xFC01, "0xFC01 bytes"), (10, "length 10"), (0, "length 0")):
-        c = Client(address, port, timeout=10)
+        c = Client(address, port)  # the login's hash can take seconds under the sanitizers
         c.login(b"admin", b"Secret Word")
         c.send(struct.pack("<HH", length, MAGIC) + bytes(53))
         check(c.closed_by_server(), what + " ends the connection without a reply")

@@ -82,11 +82,14 @@ send_settled() {
   done
   return 1
 }
-step() {  # step NAME PATTERN KEYS...: sends the keys and waits for the pattern
-  local name=$1 pattern=$2
-  shift 2
+step() {  # step NAME PATTERN KEYS...: sends the keys and waits (10 s at most) for the pattern
+  step_within 10 "$@"
+}
+step_within() {  # step_within SECONDS NAME PATTERN KEYS...: step with a wait of its own
+  local seconds=$1 name=$2 pattern=$3
+  shift 3
   tm send-keys -t b "$@"
-  if wait_for "$pattern" 10; then pass; else fail "$name: no '$pattern'"; fi
+  if wait_for "$pattern" "$seconds"; then pass; else fail "$name: no '$pattern'"; fi
 }
 
 # A brimlet that offers more than one interface asks for it again each time it leaves the

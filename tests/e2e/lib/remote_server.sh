@@ -3,6 +3,11 @@
 # address of its own and a free port there. The caller sets `bin` (the programs) and `server`
 # before sourcing, and calls stop_server on every exit.
 
+# A login's wait: the server checks the password against a PBKDF2 hash of 100,000 rounds, each
+# of which allocates inside the crypto library. Under AddressSanitizer that is half a second of
+# one core, and on a loaded machine it has taken more than 10 s.
+login_wait=60
+
 on_server() { env RAIDSUITE_ROOT="$server" "$bin/$1" "${@:2}"; }
 stop_server() {
   on_server svcctl --timeout 10 stop Ombrix >/dev/null 2>&1 || on_server svcctl --timeout 10 kill Ombrix >/dev/null 2>&1
