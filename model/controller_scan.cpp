@@ -105,16 +105,38 @@ std::deque<T> TakeOld(ChildArray<T>& live) {
     return TakeOld(Editable(live));
 }
 
+template <class T>
+void ForgetIntervals(std::deque<T>& children) {
+    for (T& child : children) child.refreshInterval.store(0);
+}
+
+template <class T>
+void ForgetIntervals(ChildArray<T>& children) {
+    ForgetIntervals(Editable(children));
+}
+
 }  // namespace
 
 std::unique_ptr<CController> CController::ScanScratch() const {
-    // No slots of its own: the scratch never runs a monitor. The old children are copied
-    // only for what the scan carries over from them (statistics, progress).
+    // No slots of its own: the scratch never runs a monitor, nor do its children. The old
+    // children are copied only for what the scan carries over from them (statistics,
+    // progress, the devices' links), while the scan reads them without their locks.
     auto scratch = std::make_unique<CController>();
     auto lock = ReadLock();
     scratch->status = status;
     scratch->CopyFields(*this);
-    scratch->AssignChildren(*this);
+    {
+        const FieldsOnlyCopies noMonitors;
+        scratch->AssignChildren(*this);
+    }
+    // An interval names a running monitor: the objects the scratch publishes (the devices of a
+    // configuration scan) get theirs from the carry-over, as new objects do.
+    ForgetIntervals(scratch->logicalDrives);
+    ForgetIntervals(scratch->mirrorDrives);
+    ForgetIntervals(scratch->arrayDrives);
+    ForgetIntervals(scratch->hostDrives);
+    ForgetIntervals(scratch->devices);
+    ForgetIntervals(scratch->indexLists);
     return scratch;
 }
 

@@ -13,6 +13,15 @@ CThreadPool::CThreadPool(int32_t slotCount) {
     restartForCopy_.assign(count, false);
 }
 
+namespace {
+
+thread_local int fieldsOnlyCopies = 0;
+
+}  // namespace
+
+CThreadPool::FieldsOnlyCopies::FieldsOnlyCopies() { ++fieldsOnlyCopies; }
+CThreadPool::FieldsOnlyCopies::~FieldsOnlyCopies() { --fieldsOnlyCopies; }
+
 CThreadPool::CThreadPool(const CThreadPool& source) { CopySlots(source); }
 
 CThreadPool& CThreadPool::operator=(const CThreadPool& source) {
@@ -33,7 +42,7 @@ void CThreadPool::CopySlots(const CThreadPool& source) {
         const CThreadSlot& from = *source.slots_[i];
         auto slot = std::make_unique<CThreadSlot>(this);
         // A slot on its way out (stop requested, body not yet returned) is not revived.
-        if (!from.Finished() && !from.StopRequested()) {
+        if (fieldsOnlyCopies == 0 && !from.Finished() && !from.StopRequested()) {
             slot->type_.store(from.Type(), std::memory_order_relaxed);
             slot->number_.store(from.Number(), std::memory_order_relaxed);
             slot->param1_.store(from.Param1(), std::memory_order_relaxed);

@@ -72,6 +72,17 @@ public:
     CThreadPool(const CThreadPool& source);
     CThreadPool& operator=(const CThreadPool& source);
 
+    // While one lives on a thread, the copies made on that thread take their source's fields
+    // and slot count but none of its running threads: a copy kept only for what it holds (a
+    // rescan's scratch) must not refresh beside the scan that reads it.
+    class FieldsOnlyCopies {
+    public:
+        FieldsOnlyCopies();
+        ~FieldsOnlyCopies();
+        FieldsOnlyCopies(const FieldsOnlyCopies&) = delete;
+        FieldsOnlyCopies& operator=(const FieldsOnlyCopies&) = delete;
+    };
+
     // Asks every slot to stop, then waits for each thread.
     virtual ~CThreadPool();
 

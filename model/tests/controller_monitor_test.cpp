@@ -83,5 +83,26 @@ TEST_F(ControllerMonitorTest, ACopyRunsAMonitorOfItsOwn) {
     EXPECT_TRUE(source.Slot(slot).Finished());
 }
 
+TEST_F(ControllerMonitorTest, CopiesForTheirFieldsRunNoMonitorWhileTheScopeLasts) {
+    InstallControllers({BuildController()});
+    CController source(0, 0, HostInfoBlock{});
+    ASSERT_EQ(source.status, 0u);
+    source.refreshInterval.store(3600);
+    const int32_t slot = source.Start(1, 0, 0);
+    ASSERT_GE(slot, 0);
+    {
+        const CThreadPool::FieldsOnlyCopies fieldsOnly;
+        const CController copy(source);
+        EXPECT_TRUE(copy.Slot(slot).Finished()) << "no monitor for a copy of the fields";
+        EXPECT_EQ(FixedTextView(copy.firmwareText), "2.30.05-R01A");
+        CController assigned;
+        assigned = source;
+        EXPECT_TRUE(assigned.Slot(slot).Finished());
+    }
+    const CController later(source);
+    EXPECT_FALSE(later.Slot(slot).Finished()) << "past the scope a copy runs its monitor again";
+    EXPECT_TRUE(source.Stop(-1, true));
+}
+
 }  // namespace
 }  // namespace model::testing

@@ -311,5 +311,28 @@ TEST_F(SetTest, RefreshIntervalsAndTheirMonitorsSurviveARescan) {
     }
 }
 
+// A rename rescans through a scratch copy of the controller, whose copies of the old drives
+// only lend what carries over: they run no monitor of their own. Each monitored drive the
+// rescan replaces ends with one last refresh, as every monitor stopped in its pause does.
+TEST_F(SetTest, ARescanRunsNoMonitorOnTheCopiesOfTheOldDrives) {
+    constexpr uint32_t kReadArrayDriveInfo = 0x10000012;
+    StartOn("default");
+    model::CController& c = FirstController(*agent_);
+    auto renameCountingArrayReads = [&](const char* name) {
+        EXPECT_TRUE(sim::ClearJournal());
+        EXPECT_EQ(Set(Name("3.1.2.1.1"), CMibValue(name)).status, SNMP_ERRORSTATUS_NOERROR);
+        return JournalCount(kReadArrayDriveInfo);
+    };
+    const size_t unmonitored = renameCountingArrayReads("FIRST");
+    ASSERT_GT(unmonitored, 0u) << "the rescan reads the array";
+    // An hour's pause: within this test the monitor refreshes only when it is stopped.
+    ASSERT_EQ(Set(Name("4.1.13.1.2"), CMibValue(3600)).status, SNMP_ERRORSTATUS_NOERROR);
+    EXPECT_EQ(renameCountingArrayReads("SECOND"), unmonitored + 1);
+    const int32_t array = c.FindArrayDrive(1);
+    ASSERT_GE(array, 0);
+    EXPECT_FALSE(c.arrayDrives[static_cast<size_t>(array)].Slot(0).Finished()) << "the new array's monitor runs";
+    EXPECT_EQ(Value(Name("4.1.13.1.2")).intValue, 3600);
+}
+
 }  // namespace
 }  // namespace kestrin_testing
