@@ -3,6 +3,10 @@
 # keyboard only (Enter on the selected node, four disks chosen with the keys, OK), the stripe size
 # (170) and capacity (169) dialogs that follow, the new RAID-5 array in the tree, and the
 # Properties dialog (181) of its host drive from the Configuration menu. Each is shot.
+# The machine's clock is frozen, so the new array's build stays where it began: a refresh of the
+# tree that finds its progress changed draws the tree afresh without a selection, and one between
+# the click on the host drive and the menu keys (seconds apart on a loaded machine) would leave
+# Properties greyed and the menu open.
 # Usage: host_drive_dialogs_xvfb_test.sh ARTEFACT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -21,6 +25,7 @@ shoot_and_close() {
 
 sample=empty start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 \
   LogWindowPos=0,1,-1,-1,-1,-1,0,0,980,560
+"$bin/ctrlsim" clock virtual >/dev/null || { fail "ctrlsim clock virtual"; exit_by_file_menu; exit 1; }
 new=$(wait_picture "$res/bitmap132.png" "$artefacts/host_log_empty.png" 30 | head -1)
 [ -n "$new" ] && pass || { fail "no New Host Drive picture"; exit 1; }
 
