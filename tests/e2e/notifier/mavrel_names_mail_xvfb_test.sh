@@ -97,9 +97,12 @@ fi
 if wait_until 15 has_window '^Workstation Names$'; then
   pass
   dialog=$(named_window '^Workstation Names$')
+  # xdotool types a letter the keyboard map lacks by binding it to a spare key for the one
+  # keystroke and unbinding it a quarter of the delay later. The window must read the new map
+  # in that time or the letter is lost, as it was at 20 ms on a loaded machine: 150 ms here.
   for name in 'Müller' 'Łukasz' '山田'; do
     xdotool windowfocus --sync "$dialog" 2>/dev/null
-    xdotool type --delay 80 "$name"
+    xdotool type --delay 600 "$name"
     xdotool key --delay 80 alt+a
   done
   # The list open, to look at the names as the dialog shows them.
