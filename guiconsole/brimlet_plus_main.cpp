@@ -1,6 +1,6 @@
 // brimlet+: the graphical console.
-#include "guiconsole/app_globals.h"
-#include "guiconsole/console_app.h"
+#include "guiconsole/app/app_globals.h"
+#include "guiconsole/app/console_app.h"
 
 namespace {
 // The one application object, built before and destroyed after the message loop.

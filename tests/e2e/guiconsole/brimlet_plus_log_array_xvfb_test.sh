@@ -8,7 +8,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/xvfb_session.sh" "$0" "$@"
 bin=${RAIDSUITE_BIN:?}
-res=${RAIDSUITE_SOURCE:?}/guiconsole/res
+res=${RAIDSUITE_SOURCE:?}/guiconsole/app/res
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 
 # popup_dialog X Y KEYS TITLE SHOT: a right click at X,Y and the keys choosing the item open the

@@ -5,7 +5,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bin=${RAIDSUITE_BIN:?}
-res=${RAIDSUITE_SOURCE:?}/guiconsole/res
+res=${RAIDSUITE_SOURCE:?}/guiconsole/app/res
 
 xvfb_screen=1280x1024x24 . "$here/xvfb_session.sh" "$0" "$@"
 # find PICTURE SHOT: the first x,y where the picture lies on the screenshot.

@@ -9,7 +9,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/xvfb_session.sh" "$0" "$@"
 bin=${RAIDSUITE_BIN:?}
-res=${RAIDSUITE_SOURCE:?}/guiconsole/res
+res=${RAIDSUITE_SOURCE:?}/guiconsole/app/res
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 
 BRIMLET_PLUS_FLAGS=/Advanced start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1010,740 \

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "guiconsole/app_globals.h"
-#include "guiconsole/drop_data.h"
-#include "guiconsole/reconnect.h"
+#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/drop_data.h"
+#include "guiconsole/app/reconnect.h"
 #include "model/controller.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/doc_template.h"

@@ -12,7 +12,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/xvfb_session.sh" "$0" "$@"
 bin=${RAIDSUITE_BIN:?}
-res=${RAIDSUITE_SOURCE:?}/guiconsole/res
+res=${RAIDSUITE_SOURCE:?}/guiconsole/app/res
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 shot() { shoot "$artefacts/$1"; }
 # shoot_and_close WINDOW SHOT KEY TITLE: shoots the dialog, sends it the key, waits until it is gone.

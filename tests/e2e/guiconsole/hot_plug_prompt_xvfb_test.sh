@@ -8,7 +8,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/xvfb_session.sh" "$0" "$@"
 bin=${RAIDSUITE_BIN:?}
-res=${RAIDSUITE_SOURCE:?}/guiconsole/res
+res=${RAIDSUITE_SOURCE:?}/guiconsole/app/res
 paused() { "$bin/ctrlsim" disk state 0 2>&1 | grep -q "^paused channel: [0-9]"; }
 
 # prompt_by_menu PICTURE KEYS NAME: clicks the node showing the picture, walks the

@@ -8,7 +8,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bin=${RAIDSUITE_BIN:?}
-res=${RAIDSUITE_SOURCE:?}/guiconsole/res
+res=${RAIDSUITE_SOURCE:?}/guiconsole/app/res
 
 xvfb_screen=1280x1024x24 . "$here/xvfb_session.sh" "$0" "$@"
 export RAIDSUITE_GUI_TRACE=$work/trace.txt

@@ -6,7 +6,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bin=${RAIDSUITE_BIN:?}
-res=${RAIDSUITE_SOURCE:?}/guiconsole/res
+res=${RAIDSUITE_SOURCE:?}/guiconsole/app/res
 . "$here/xvfb_session.sh" "$0" "$@"
 find() { "$bin/guishot" --find "$1" "$2" 2>/dev/null | head -1; }
 

@@ -7,7 +7,7 @@ set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/xvfb_session.sh" "$0" "$@"
 bin=${RAIDSUITE_BIN:?}
-res=${RAIDSUITE_SOURCE:?}/guiconsole/res
+res=${RAIDSUITE_SOURCE:?}/guiconsole/app/res
 
 # open_by_menu PICTURE KEYS TITLE SHOT: clicks the node showing the picture, walks the
 # Configuration menu with the keys, shoots the dialog and cancels it.

@@ -10,7 +10,7 @@
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 bin=${RAIDSUITE_BIN:?}
-res=$here/../../../guiconsole/res
+res=$here/../../../guiconsole/app/res
 
 . "$here/xvfb_session.sh" "$0" "$@"
 export RAIDSUITE_GUI_TRACE=$work/trace.txt

@@ -1,0 +1,9 @@
+#include "guiconsole/app/about_dlg.h"
+
+#include "guiconsole/app/resource_ids.h"
+
+namespace guiconsole {
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+
+}  // namespace guiconsole

@@ -1,0 +1,185 @@
+#include "guiconsole/events/event_doc.h"
+
+#include <algorithm>
+
+#include "guiconsole/app/app_globals.h"
+#include "guiconsole/events/event_ids.h"
+#include "guiconsole/shared/file_error.h"
+#include "guiconsole/app/message_table.h"
+#include "platform/gui/doc_template.h"
+#include "platform/gui/file.h"
+#include "platform/gui/file_dialog.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/resources.h"
+
+namespace guiconsole {
+namespace {
+
+constexpr size_t kRecord = ctrlaccess::EVENT_REQUEST_BYTES;
+
+// Whole records of an open file, from its start, at most kMaxEventRecords of them.
+std::vector<EventFileRecord> ReadRecords(CFile& file) {
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> chunk(kRecord * 16);
+    while (bytes.size() < kMaxEventRecords * kRecord) {
+        const size_t n = file.Read(chunk);
+        if (n == 0) break;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + std::ptrdiff_t(n));
+    }
+    std::vector<EventFileRecord> records = DecodeEventFile(bytes);
+    if (records.size() > kMaxEventRecords) records.resize(kMaxEventRecords);
+    return records;
+}
+
+bool Shows(const EventFileRecord& r, int number) {
+    return RecordType(r) == ctrlaccess::EVENT_DRIVER || int(RecordAdapter(r)) == number;
+}
+
+}  // namespace
+
+std::string CEventDoc::LogPath() { return LoadStringResource(IDS_EVENT_LOG_FILE); }
+
+BOOL CEventDoc::OnNewDocument() {
+    if (!CDocument::OnNewDocument()) return FALSE;
+    ShowController();
+    return TRUE;
+}
+
+void CEventDoc::ShowController() {
+    shownFile_.clear();
+    if (CDocTemplate* t = GetDocTemplate()) SetTitle(t->GetDocString(CDocTemplate::windowTitle));
+}
+
+void CEventDoc::Serialize(CArchive& archive) {
+    if (archive.IsStoring()) {
+        const std::vector<uint8_t> bytes = EncodeEventFile(Records);
+        if (!bytes.empty() && !archive.Write(bytes)) ShowFileError(archive.GetFile()->GetFilePath(), "write failed");
+        return;
+    }
+    Records = archive.GetFile() ? ReadRecords(*archive.GetFile()) : std::vector<EventFileRecord>{};
+    UpdateAllViews(nullptr);
+}
+
+bool CEventDoc::ReadLog(CFile& log, std::vector<EventFileRecord>& logged) {
+    std::string error;
+    if (!log.Open(LogPath(), CFile::modeReadWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive,
+                  &error)) {
+        if (!logWarned_) {
+            logWarned_ = true;
+            AfxMessageBox(std::string(GetMessageText("M4009")) + "\n" + LogPath(), MB_OK | MB_ICONEXCLAMATION);
+        }
+        return false;
+    }
+    log.Seek(0, CFile::begin);
+    logged = ReadRecords(log);
+    return true;
+}
+
+bool CEventDoc::PollEvents() {
+    model::CController* c = SelectedController;
+    if (!c) return true;
+    const uint32_t serial = c->info.serialNumber();
+    CFile log;
+    std::vector<EventFileRecord> logged;
+    if (AutoLogSave && !ReadLog(log, logged)) return false;
+    const size_t loggedBefore = logged.size();
+    size_t position = 0;
+    std::vector<EventFileRecord> list;
+    ctrlaccess::EventRequest request;
+    request.handle = ctrlaccess::EVENT_HANDLE_START;
+    for (int n = 0; n < kMaxEventsPerPoll && c->ReadEvent(ctrlaccess::EVENT_READ_CONSOLE, request); ++n) {
+        EventFileRecord r = ToFileRecord(request);
+        if (AutoLogSave) {
+            bool duplicate = false;
+            while (position < logged.size() && !duplicate) duplicate = IsLoggedDuplicate(logged[position++], r, serial);
+            if (!duplicate && logged.size() < kMaxEventRecords) {
+                SetRecordTag(r, serial);
+                logged.push_back(r);
+                position = logged.size();
+            }
+        } else if (Shows(r, c->number)) {
+            list.insert(list.begin(), r);
+        }
+        if (request.handle == ctrlaccess::EVENT_HANDLE_START) break;
+    }
+    if (AutoLogSave) {
+        // New records go after the last whole one (a part record at the end is overwritten).
+        log.Seek(int64_t(loggedBefore * kRecord), CFile::begin);
+        const std::vector<EventFileRecord> added(logged.begin() + std::ptrdiff_t(loggedBefore), logged.end());
+        if (!added.empty()) log.Write(EncodeEventFile(added));
+        log.Close();
+    }
+    // A file on show stays until the user goes back to the controller's events.
+    if (!shownFile_.empty()) return true;
+    if (AutoLogSave) ListFromLog(logged, serial, c->number);
+    else Records = std::move(list);
+    UpdateAllViews(nullptr);
+    return true;
+}
+
+// Newest first; of equal times the later log record first.
+void CEventDoc::ListFromLog(const std::vector<EventFileRecord>& logged, uint32_t serial, int number) {
+    Records.clear();
+    for (auto it = logged.rbegin(); it != logged.rend(); ++it)
+        if (RecordTag(*it) == serial && Shows(*it, number)) Records.push_back(*it);
+    std::stable_sort(Records.begin(), Records.end(),
+                     [](const EventFileRecord& a, const EventFileRecord& b) { return RecordTime(a) > RecordTime(b); });
+}
+
+std::string CEventDoc::FileFilter() const {
+    const CDocTemplate* t = GetDocTemplate();
+    const std::string name = t ? t->GetDocString(CDocTemplate::filterName) : "Event log (*.evt)";
+    const std::string ext = t ? t->GetDocString(CDocTemplate::filterExt) : ".evt";
+    return name + "|*" + ext + "|All Files (*.*)|*.*||";
+}
+
+bool CEventDoc::OpenEventFile(const std::string& path) {
+    CFile file;
+    std::string error;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+        ShowFileError(path, error);
+        return false;
+    }
+    shownFile_ = path;
+    const std::string base = GetDocTemplate() ? GetDocTemplate()->GetDocString(CDocTemplate::windowTitle) : "";
+    SetTitle(base + " - " + path.substr(path.find_last_of('/') + 1));
+    CArchive archive(&file, CArchive::load);
+    Serialize(archive);
+    return true;
+}
+
+void CEventDoc::LoadLog() {
+    CFileDialog dialog(TRUE, "evt", nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, FileFilter().c_str());
+    if (dialog.DoModal() != IDOK) return;
+    OpenEventFile(dialog.GetPathName());
+}
+
+void CEventDoc::SaveLogAs() {
+    CFileDialog dialog(FALSE, "evt", "tezevt.evt", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, FileFilter().c_str());
+    if (dialog.DoModal() != IDOK) return;
+    CFile file;
+    std::string error;
+    if (!file.Open(dialog.GetPathName(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) {
+        ShowFileError(dialog.GetPathName(), error);
+        return;
+    }
+    CArchive archive(&file, CArchive::store);
+    Serialize(archive);
+}
+
+void CEventDoc::ClearLog() {
+    if (AutoLogSave) {
+        CFile log;
+        if (!log.Open(LogPath(), CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive)) return;
+    }
+    ShowController();
+    PollEvents();
+}
+
+void CEventDoc::ClearEvents() {
+    if (SelectedController) SelectedController->ClearEvents();
+    ShowController();
+    PollEvents();
+}
+
+}  // namespace guiconsole

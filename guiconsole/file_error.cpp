@@ -1,9 +1,0 @@
-#include "guiconsole/file_error.h"
-
-#include "platform/gui/file_error.h"
-
-namespace guiconsole {
-
-void ShowFileError(const std::string& path, const std::string& error) { AfxFileErrorMessage(path, error); }
-
-}  // namespace guiconsole

@@ -1,0 +1,184 @@
+// Array Drive > Expand Array: free space the array already has becomes a new host drive, or
+// new disks join the array, in one or two passes that may change its RAID level.
+
+#include <string>
+
+#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/config_rescan.h"
+#include "guiconsole/logical/drive_by_number.h"
+#include "guiconsole/logical/expand_drive_dlg.h"
+#include "guiconsole/logical/expand_plan.h"
+#include "guiconsole/app/library_error.h"
+#include "guiconsole/logical/log_drive_change.h"
+#include "guiconsole/logical/log_doc.h"
+#include "guiconsole/logical/log_resources.h"
+#include "guiconsole/shared/maintenance_refusal.h"
+#include "guiconsole/app/message_table.h"
+#include "guiconsole/logical/new_disk_preparation.h"
+#include "guiconsole/shared/progress_dlg.h"
+#include "model/abs_codes.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/time_text.h"
+#include "platform/gui/win_app.h"
+
+namespace guiconsole {
+namespace {
+
+enum class Start { NotEntered, Failed, Started };
+
+// One start of the expansion (level `level`) under maintenance mode for the array; a failure
+// is reported with the controller's or the array's status.
+Start StartExpansion(model::CController& c, uint16_t number, int32_t level, uint32_t capacity = 0) {
+    if (!c.EnterMaintenanceMode(number)) {
+        ReportMaintenanceRefusal(c);
+        return Start::NotEntered;
+    }
+    model::CArrayDrive* a = ArrayDriveNumbered(c, number);
+    model::ProgressRecord start{model::PROGRESS_START, level, 0, int32_t(capacity)};
+    const bool ok = a && a->Expand(start);
+    c.LeaveMaintenanceMode(number);
+    if (ok) return Start::Started;
+    ReportLibraryError(a ? a->status : model::AbsResult(model::ABS_INVALID_PARAMETER));
+    return Start::Failed;
+}
+
+// Capacity the array has and no host drive uses becomes a new host drive.
+// The library grows the array to the capacity asked for: all it can reach.
+void ConvertFreeSpace(model::CController& c, uint16_t number, int32_t level) {
+    CWaitCursor wait;
+    model::CLogicalDrive* master = LogicalDriveNumbered(c, number);
+    uint32_t reachable = 0, current = 0;
+    if (!master || !master->GetArrayCapacity(reachable, current))
+        return ReportLibraryError(master ? master->status : model::AbsResult(model::ABS_INVALID_PARAMETER));
+    if (StartExpansion(c, number, level, reachable) != Start::NotEntered) c.NotifyConfigChange(-1, false);
+}
+
+// The new drives join the array's selection, found by number.
+void SelectNewDrives(model::CController& c, model::CArrayDrive& a, const std::vector<uint16_t>& numbers) {
+    a.selected.clear();
+    for (const uint16_t n : numbers) a.SelectDrive(c.FindLogicalDrive(n));
+}
+
+// False when the pass left the array in a failed state (the dialog has said so): no further
+// pass can start, and the level asked for is not reached.
+bool WatchPass(model::CController& c, uint16_t number, size_t pass, size_t passes) {
+    CProgressDlg progress;
+    progress.m_mode = 3;
+    progress.WatchArrayDrive(number);
+    CString title;
+    title.Format("Array Expand - Pass %d/%d ", int(pass), int(passes));
+    progress.m_operationName = title;
+    progress.m_arrayOperation = pass < passes ? PROGRESS_DISABLE_CLOSE : 0;
+    progress.DoModal();
+    model::CArrayDrive* a = ArrayDriveNumbered(c, number);
+    return !(a && a->Refresh() && a->record.InAFailedState());
+}
+
+// A later pass refused: the array keeps what the passes before made of it, which the user
+// must know, as the level asked for was not reached.
+void SayWhereTheArrayStays(model::CController& c, uint16_t number, size_t pass, size_t passes) {
+    model::CArrayDrive* a = ArrayDriveNumbered(c, number);
+    if (a) a->Refresh();
+    CString text;
+    if (a)
+        text.Format("Pass %d of %d of the level change did not start.\nArray Drive %d stays %s, as the first pass "
+                    "left it.",
+                    int(pass), int(passes), int(number), a->levelText.data());
+    else
+        text.Format("Pass %d of %d of the level change did not start.", int(pass), int(passes));
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Runs the passes; true when every pass started and none left the array failed.
+bool RunPasses(model::CController& c, uint16_t number, const std::vector<ExpandPass>& plan) {
+    for (size_t i = 0; i < plan.size(); ++i) {
+        model::CArrayDrive* a = ArrayDriveNumbered(c, number);
+        if (!a) return false;
+        // The first selected drive became a component in the pass before.
+        if (plan[i].dropFirstDisk) a->UnselectDrive(0);
+        if (StartExpansion(c, number, plan[i].level) != Start::Started) {
+            if (i > 0) SayWhereTheArrayStays(c, number, i + 1, plan.size());
+            return false;
+        }
+        const bool whole = WatchPass(c, number, i + 1, plan.size());
+        c.flags |= model::CONTROLLER_CONFIG_CHANGED;
+        if (!whole) return false;
+    }
+    return true;
+}
+
+// An array named after its level is named after the new one.
+void RenameAfterLevel(model::CController& c, uint16_t number, int32_t level) {
+    model::CArrayDrive* a = ArrayDriveNumbered(c, number);
+    if (!a || a->record.name().substr(0, 4) != "RAID") return;
+    CString name;
+    name.Format("RAID%d", int(level));
+    a->SetName(std::string(name));
+}
+
+}  // namespace
+
+void CLogDoc::OnUpdateExpandArray(CCmdUI* ui) {
+    const LogItem* node = SelectedNode();
+    model::CArrayDrive* a = node ? ArrayDriveOf(*node) : nullptr;
+    bool enable = a && a->IsConfigAllowed() && a->record.state() == model::ARRAY_STATE_READY &&
+                  (a->record.arrayFlags() & model::ARRAY_FLAG_EXPANDING) == 0;
+    if (enable) {
+        model::ProgressRecord poll{model::PROGRESS_POLL, 0, 0, 0};
+        enable = !a->ParityVerify(poll);
+    }
+    ui->Enable(enable);
+}
+
+void CLogDoc::OnExpandArray() {
+    model::CController* c = SelectedController;
+    const LogItem* node = SelectedNode();
+    if (!c || !node || !CheckNode(*node)) return;
+    model::CArrayDrive* a = ArrayDriveOf(*node);
+    if (!a) return;
+    BusyFlagScope busy(m_busy);
+    const uint16_t number = a->number;
+    const int32_t level = a->record.level();
+    const uint8_t format = WantedDiskFormat(*c, a->HasOldDiskFormat());
+    model::ProgressRecord check{model::PROGRESS_START | model::PROGRESS_CHECK_ONLY, level, 0, 0};
+    if (a->Expand(check) && AskQuestion("M3016")) {
+        ConvertFreeSpace(*c, number, level);
+        BuildTree();
+        return;
+    }
+    CExpandDriveDlg dialog;
+    dialog.m_array = a;
+    dialog.m_minCapacity = ComponentCapacity(level, a->record.dataCount(), a->record.capacity());
+    if (dialog.DoModal() != IDOK || dialog.m_level < 0) return;
+    if (!AskQuestion("M3028")) return;
+    // More disks than drive builders are refused before anything changes.
+    if (const ctrlaccess::ResultCode refused = CheckDriveBuilders(*c, dialog.m_devices.size()))
+        return ReportLibraryError(refused);
+    CWaitCursor wait;
+    if (!c->EnterMaintenanceMode(number)) return ReportMaintenanceRefusal(*c);
+    const NewDiskPreparation prepared = PrepareNewDisks(*c, dialog.m_devices, format, true);
+    c->LeaveMaintenanceMode(number);
+    if (prepared.failure != NewDiskPreparation::Failure::None) {
+        ReportLibraryError(prepared.status);
+        if (prepared.failure == NewDiskPreparation::Failure::Builder) c->Rescan();
+        BuildTree();
+        return;
+    }
+    // A new drive's own host drive is known only after a scan, and the expansion takes it off
+    // before the drive joins.
+    if (!RescanSelectedController(true)) return;
+    a = ArrayDriveNumbered(*c, number);
+    if (a) SelectNewDrives(*c, *a, prepared.driveNumbers);
+    const bool done = a && RunPasses(*c, number, PlanExpandPasses(level, dialog.m_level, dialog.m_devices.size()));
+    // Only an array that reached the level may carry its name.
+    if (done) RenameAfterLevel(*c, number, dialog.m_level);
+    RescanSelectedController(true);
+}
+
+void CLogDoc::MapExpandCommands() {
+    MapCommand(ID_ARRAY_EXPAND, [this] { OnExpandArray(); });
+    MapUpdate(ID_ARRAY_EXPAND, [this](CCmdUI* ui) { OnUpdateExpandArray(ui); });
+}
+
+}  // namespace guiconsole

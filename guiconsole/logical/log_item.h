@@ -1,0 +1,42 @@
+#pragma once
+// The drawable nodes of the logical configuration window: host drives in the left column,
+// the array, RAID-1 and logical drives they lie on to the right, the devices of each logical
+// drive further right, and the "New Host Drive" entry at the end.
+
+#include <array>
+#include <cstdint>
+
+#include "guiconsole/shared/drop_data.h"
+#include "guiconsole/shared/exact_array.h"
+#include "guiconsole/physical/phys_item.h"
+#include "platform/gui/gui_types.h"
+#include "platform/gui/time_text.h"
+
+namespace guiconsole {
+
+// Node kinds (ITEM_DEVICE, ITEM_LOGICAL_DRIVE and ITEM_HOST_DRIVE are in drop_data.h); the
+// numbers travel in DropData.
+inline constexpr uint32_t ITEM_RAID1_DRIVE = 6;
+inline constexpr uint32_t ITEM_ARRAY_DRIVE = 7;
+inline constexpr uint32_t ITEM_NEW_HOST_DRIVE = 9;
+
+struct LogItem {
+    uint32_t kind = 0;
+    uint32_t index = 0;  // into the controller's array of that kind; 0 for ITEM_NEW_HOST_DRIVE
+    uint32_t bitmapId = 0;
+    uint32_t passive = 0;  // device nodes: never hit by the mouse
+    CRect iconRect;
+    CRect cellRect;
+    std::array<LineSegment, 3> connector{};  // left stub, right stub, vertical
+    CString title;
+    CString name;
+    CString status;
+    // The number of the object at `index` when the node was built (a device: channel << 16 |
+    // id << 8 | lun): a rescan elsewhere may have moved another object to that index.
+    int32_t number = -1;
+    bool operator==(const LogItem&) const = default;
+};
+
+using LogItemArray = ExactArray<LogItem>;
+
+}  // namespace guiconsole

@@ -1,0 +1,210 @@
+// Replace Drive of the logical window and the array state patch (also Ctrl+F2): a failed or
+// any component of a ready RAID-4/5 array is replaced by a new single-disk drive, or the
+// array state is patched when the failed component came back.
+
+#include <array>
+
+#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/logical/drive_by_number.h"
+#include "guiconsole/app/library_error.h"
+#include "guiconsole/logical/log_doc.h"
+#include "guiconsole/logical/log_drive_change.h"
+#include "guiconsole/logical/log_resources.h"
+#include "guiconsole/shared/maintenance_refusal.h"
+#include "guiconsole/app/message_table.h"
+#include "guiconsole/logical/missing_component_cleanup.h"
+#include "guiconsole/logical/new_disk_preparation.h"
+#include "guiconsole/logical/raid1_dialogs.h"
+#include "model/abs_codes.h"
+#include "model/child_index.h"
+#include "model/failed_component.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/win_app.h"
+
+namespace guiconsole {
+namespace {
+
+// The component entry of a drive number; -1 when the array names it nowhere.
+int32_t EntryOf(const model::CArrayDrive& a, uint16_t number) {
+    for (size_t i = 0; i < a.record.Components(); ++i)
+        if (a.record.ComponentNumber(i) == number) return int32_t(i);
+    return -1;
+}
+
+int32_t FirstFailedEntry(const model::CArrayDrive& a) {
+    for (size_t i = 0; i < a.record.Components(); ++i)
+        if (a.record.ComponentState(i) != 0) return int32_t(i);
+    return -1;
+}
+
+model::CArrayDrive* ArrayAt(model::CController& c, int32_t index) { return model::ChildAt(c.arrayDrives, index); }
+
+// The array a replaceable node belongs to and the drive number its component entry carries.
+struct ReplaceTarget {
+    model::CArrayDrive* array = nullptr;
+    uint16_t number = 0;
+};
+
+struct PatchOffer {
+    int32_t state;
+    const char* name;  // filled into M3015; null: M3025
+};
+constexpr std::array<PatchOffer, 4> kPatchOffers{{{4, "READY"}, {0, "IDLE/BUILD"}, {6, "FAIL"}, {8, nullptr}}};
+
+constexpr int32_t kPatchCheck = model::PROGRESS_START | model::PROGRESS_CHECK_ONLY;
+
+}  // namespace
+
+void CLogDoc::CanReplaceDrive(CCmdUI* ui, bool hotPlug) {
+    const LogItem* node = SelectedNode();
+    ReplaceTarget t;
+    if (node && SelectedController) {
+        model::CController& c = *SelectedController;
+        if (const model::CLogicalDrive* l = LogicalDriveOf(*node)) {
+            const bool hotFix = l->IsPoolHotFix() || l->tableFlags[2] != 0;
+            const bool missingHotFix = hotPlug && l->kind == model::LOGICAL_KIND_MISSING;
+            if (l->mirrorIndex == -1 && (!hotFix || missingHotFix)) t = {ArrayAt(c, l->arrayIndex), l->number};
+        } else if (const model::CMirrorDrive* m = MirrorDriveOf(*node)) {
+            if (m->IsConfigAllowed()) t = {ArrayAt(c, m->arrayIndex), m->number};
+        }
+    }
+    bool enable = false;
+    if (const model::CArrayDrive* a = t.array) {
+        const uint8_t level = a->record.level(), state = a->record.state();
+        const bool expanding = (a->record.arrayFlags() & model::ARRAY_FLAG_EXPANDING) != 0;
+        const int32_t entry = EntryOf(*a, t.number);
+        const bool ownFailed = entry >= 0 && a->record.ComponentState(size_t(entry)) != 0;
+        enable = (level == 4 || level == 5) && !expanding && (!hotPlug || state != model::ARRAY_STATE_IDLE) &&
+                 (state == model::ARRAY_STATE_READY || ownFailed);
+    }
+    ui->Enable(enable);
+}
+
+bool CLogDoc::OfferStatePatch(model::CArrayDrive& array) {
+    const PatchOffer* offer = nullptr;
+    for (const PatchOffer& o : kPatchOffers)
+        if (array.PatchState({kPatchCheck, o.state})) {
+            offer = &o;
+            break;
+        }
+    if (!offer) return false;
+    CString question;
+    if (offer->name) question.Format(GetMessageText("M3015"), offer->name);
+    else question = GetMessageText("M3025");
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    CWaitCursor wait;
+    if (array.PatchState({model::PROGRESS_START, offer->state})) return true;
+    ReportLibraryError(array.status);
+    return false;
+}
+
+void CLogDoc::OnPatchArrayState() {
+    const LogItem* node = SelectedNode();
+    model::CArrayDrive* a = node && SelectedController ? ArrayDriveOf(*node) : nullptr;
+    if (!a) return;
+    BusyFlagScope busy(m_busy);
+    model::CController& c = *SelectedController;
+    bool patched = false;
+    {
+        CWaitCursor wait;
+        if (!c.EnterMaintenanceMode(a->number)) return ReportMaintenanceRefusal(c);
+        patched = OfferStatePatch(*a);
+        (void)c.LeaveMaintenanceMode(a->number);
+    }
+    if (patched) BuildTree();
+}
+
+void CLogDoc::OnReplaceDrive() {
+    const LogItem* node = SelectedNode();
+    if (!node || !SelectedController || !CheckNode(*node)) return;
+    BusyFlagScope busy(m_busy);
+    model::CController& c = *SelectedController;
+    model::CLogicalDrive* l = LogicalDriveOf(*node);
+    model::CArrayDrive* a = l ? ArrayAt(c, l->arrayIndex) : nullptr;
+    if (model::CMirrorDrive* m = MirrorDriveOf(*node)) {
+        const uint16_t number = m->number;
+        if (!Proceeds(RemoveMissingComponents(c, *m, -1))) return;
+        m = MirrorDriveNumbered(c, number);
+        if (!m || m->logicalIndices.empty()) return;
+        l = &c.logicalDrives[size_t(m->logicalIndices.front())];
+        a = ArrayAt(c, m->arrayIndex);
+    }
+    if (!l || !a) return;
+    const uint16_t arrayNumber = a->number, ownNumber = l->number;
+    const uint32_t minCapacity = l->record.capacity();
+    const uint8_t format = WantedDiskFormat(c, a->HasOldDiskFormat());
+    const int32_t failed = FirstFailedEntry(*a), own = EntryOf(*a, ownNumber);
+    // The replacement names the component by its entry: without one nothing is changed.
+    if (own < 0) return ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
+    if (failed >= 0) {
+        if (own != failed) {
+            AfxMessageBox(GetMessageText("M5017"), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        if (!c.EnterMaintenanceMode(arrayNumber)) return ReportMaintenanceRefusal(c);
+        const bool patched = OfferStatePatch(*a);
+        (void)c.LeaveMaintenanceMode(arrayNumber);
+        if (patched) {
+            c.flags |= model::CONTROLLER_CONFIG_CHANGED;
+            BuildTree();
+            return;
+        }
+    }
+    CReplaceDriveDlg dialog;
+    dialog.m_kind = int32_t(node->kind);
+    dialog.m_minCapacity = minCapacity;
+    if (dialog.DoModal() != IDOK || dialog.m_devices.empty()) return;
+    if (!AskQuestion("M3008")) return;
+    // The firmware may have changed the array while the questions were open (a hot fix drive
+    // taking the failed component's place): read it again and replace only a drive that is
+    // still its failed component; otherwise nothing is changed and the rescan shows why.
+    const bool failedExists = failed >= 0;
+    auto stillFailed = [&] {
+        int32_t index = -1;
+        if (!failedExists || model::IsFailedComponent(c, arrayNumber, ownNumber, index)) return true;
+        ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
+        return false;
+    };
+    RunDriveChange(c, {arrayNumber, false}, [&] {
+        if (failedExists && !c.ScanConfiguration()) {
+            ReportLibraryError(c.status);
+            return false;
+        }
+        if (!stillFailed()) return false;
+        const int32_t disk = dialog.m_devices.front();  // only the first chosen disk is used
+        const NewDiskPreparation prepared = PrepareNewDisks(c, std::span(&disk, 1), format, false);
+        if (prepared.failure != NewDiskPreparation::Failure::None) {
+            ReportLibraryError(prepared.status);
+            return false;
+        }
+        // The new drive comes with a host drive that only a scan links to it, and the
+        // replacement takes it off only when it knows of it.
+        if (!c.Rescan()) {
+            ReportLibraryError(c.status);
+            return false;
+        }
+        if (!stillFailed()) return false;
+        model::CArrayDrive* array = ArrayDriveNumbered(c, arrayNumber);
+        if (!array) return false;
+        const int32_t entry = EntryOf(*array, ownNumber);
+        if (entry < 0) {
+            ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
+            return false;
+        }
+        if (array->ReplaceComponent(entry, c.FindLogicalDrive(prepared.driveNumbers.front()), false)) return true;
+        ReportLibraryError(array->status);
+        return false;
+    });
+}
+
+void CLogDoc::MapRaid1Commands() {
+    MapCommand(ID_ADD_RAID1_COMPONENT, [this] { OnAddRaid1Component(); });
+    MapUpdate(ID_ADD_RAID1_COMPONENT, [this](CCmdUI* ui) { OnUpdateAddRaid1Component(ui); });
+    MapCommand(ID_REMOVE_RAID1_COMPONENT, [this] { OnRemoveRaid1Component(); });
+    MapUpdate(ID_REMOVE_RAID1_COMPONENT, [this](CCmdUI* ui) { OnUpdateRemoveRaid1Component(ui); });
+    MapCommand(ID_REPLACE_DRIVE, [this] { OnReplaceDrive(); });
+    MapUpdate(ID_REPLACE_DRIVE, [this](CCmdUI* ui) { OnUpdateReplaceDrive(ui); });
+}
+
+}  // namespace guiconsole

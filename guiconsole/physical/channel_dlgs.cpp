@@ -1,0 +1,110 @@
+#include "guiconsole/physical/channel_dlgs.h"
+
+#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/device_fields.h"
+#include "platform/gui/ddx.h"
+
+namespace guiconsole {
+namespace {
+
+using namespace devfield;
+
+const char* Termination(uint8_t v) { return v == 0xFF ? "-" : v ? "On" : "Off"; }
+const char* Connector(uint8_t v) { return v == 0xFF ? "-" : v ? "1" : "0"; }
+
+}  // namespace
+
+std::string ChipName(uint8_t code) {
+    static const char* const kScsi[] = {"53C700", "53C700/66", "53C720",     "53C770",     "53C825", "53C860",
+                                        "53C875", "53C895",    "53C10x0-33", "53C10x0-66", "AIC7899"};
+    static const char* const kFc[] = {"HPFC5000", "HPFC5100B", "HPFC5200C"};
+    if (code <= 10) return kScsi[code];
+    if (code >= 32 && code <= 34) return kFc[code - 32];
+    return "???";
+}
+
+// ---- Channel Settings ----
+
+CChannelSettingsDlg::CChannelSettingsDlg(int32_t channel) : CDialog(IDD_CHANNEL_SETTINGS), m_channel(channel) {}
+
+void CChannelSettingsDlg::DoDataExchange(CDataExchange* dx) {
+    DDX_CBIndex(dx, IDC_CHANNEL_ID, m_idIndex);
+    DDX_Radio(dx, IDC_TERMINATION_OFF, m_termination);
+    DDX_Check(dx, IDC_CLUSTER_CHANNEL, m_clusterChannel);
+}
+
+BOOL CChannelSettingsDlg::OnInitDialog() {
+    for (int id = 0; id <= 7; ++id) AddItemString(IDC_CHANNEL_ID, std::to_string(id));
+    CDialog::OnInitDialog();
+    const model::CController* c = SelectedController;
+    if (!c || !ChannelOf(*c, m_channel)) return TRUE;
+    const size_t ch = size_t(m_channel);
+    const uint8_t ownId = c->settings.channelOwnId(ch);
+    SetCurSel(IDC_CHANNEL_ID, (ownId & 0x7F) <= 7 ? ownId & 0x7F : -1);
+    if (IsFibre(*c, m_channel) || c->typeCode == 253) {
+        for (UINT id : {IDC_TERMINATION_OFF, IDC_TERMINATION_ON, IDC_TERMINATION_AUTO, IDC_CHANNEL_ID}) EnableDlgItem(id, false);
+    } else {
+        SetCheckedRadio(IDC_TERMINATION_OFF,
+                        c->settings.channelTerminationValid(ch) == 0 ? 2 : (ownId & 0x80) ? 1 : 0);
+    }
+    const bool cluster = (c->board.features() & 0x0D) == 0x0D && c->settings.settingsVersion() >= 0x60000;
+    if (cluster) CheckDlgButton(IDC_CLUSTER_CHANNEL, (c->settings.clusterChannels() >> ch) & 1);
+    else EnableDlgItem(IDC_CLUSTER_CHANNEL, false);
+    return TRUE;
+}
+
+// ---- Channel Info ----
+
+CChannelInfoDlg::CChannelInfoDlg(int32_t channel) : CDialog(IDD_CHANNEL_INFO), m_channel(channel) {}
+
+BOOL CChannelInfoDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    const model::CController* c = SelectedController;
+    const model::ChannelRecord* r = c ? ChannelOf(*c, m_channel) : nullptr;
+    if (!r) return TRUE;
+    const size_t ch = size_t(m_channel);
+    const uint8_t ownId = c->settings.channelOwnId(ch);
+    SetDlgItemText(IDC_CHANNEL_PROCESSOR, ChipName(r->chipCode()));
+    SetDlgItemText(IDC_CHANNEL_OWN_ID, std::to_string(ownId & 0x7F));
+    const bool fibre = r->kind == model::CHANNEL_KIND_FIBRE;
+    SetDlgItemText(IDC_CHANNEL_TYPE, fibre ? "FC" : "SCSI");
+    if (fibre) {
+        SetDlgItemText(IDC_CHANNEL_NARROW_WIDE, "-/-");
+        SetDlgItemText(IDC_CHANNEL_CONNECTORS, "-/-/-/-");
+        SetDlgItemText(IDC_CHANNEL_TERMINATION, "-");
+        return TRUE;
+    }
+    SetDlgItemText(IDC_CHANNEL_NARROW_WIDE,
+                   std::string(Termination(r->narrowTermination())) + "/" + Termination(r->wideTermination()));
+    std::string connectors;
+    for (size_t k = 0; k < model::ChannelRecord::kConnectorCount; ++k)
+        connectors += std::string(k ? "/" : "") + Connector(r->connector(k));
+    SetDlgItemText(IDC_CHANNEL_CONNECTORS, connectors);
+    SetDlgItemText(IDC_CHANNEL_TERMINATION,
+                   c->settings.channelTerminationValid(ch) == 0 ? "Auto" : (ownId & 0x80) ? "On" : "Off");
+    return TRUE;
+}
+
+// ---- Rescan ID(s) ----
+
+CRescanDlg::CRescanDlg(int32_t channel) : CDialog(IDD_RESCAN_IDS), m_channel(channel) {
+    MapCommand(IDC_RESCAN_ALL, [this] { OnAllIds(); });
+}
+
+void CRescanDlg::DoDataExchange(CDataExchange* dx) {
+    DDX_Check(dx, IDC_RESCAN_ALL, m_allIds);
+    DDX_Text(dx, IDC_RESCAN_ID, m_id);
+    const bool fibre = SelectedController && IsFibre(*SelectedController, m_channel);
+    DDV_MinMaxInt(dx, m_id, 0, fibre ? 127 : 15);
+}
+
+BOOL CRescanDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CheckDlgButton(IDC_RESCAN_ALL, 1);
+    EnableDlgItem(IDC_RESCAN_ID, false);
+    return TRUE;
+}
+
+void CRescanDlg::OnAllIds() { EnableDlgItem(IDC_RESCAN_ID, IsDlgButtonChecked(IDC_RESCAN_ALL) == 0); }
+
+}  // namespace guiconsole
