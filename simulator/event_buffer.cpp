@@ -6,7 +6,7 @@
 
 #include "simulator/le_bytes.h"
 #include "simulator/sim_codes.h"
-#include "simulator/work_time.h"
+#include "simulator/background/work_time.h"
 
 namespace sim {
 namespace {
