@@ -1,8 +1,8 @@
 #include "simulator/hot_plug_api.h"
 
 #include "simulator/background/background.h"
-#include "simulator/firmware/device_ops.h"
 #include "simulator/event_sources.h"
+#include "simulator/firmware/device_ops.h"
 #include "simulator/machine/machine_store.h"
 
 namespace sim {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "simulator/machine/machine.h"
 #include "simulator/background/work_time.h"
+#include "simulator/machine/machine.h"
 
 namespace sim {
 namespace {

@@ -16,11 +16,11 @@
 
 
 #include "simulator/background/array_background.h"
-#include "simulator/machine/config_holds.h"
+#include "simulator/background/mirror_build.h"
 #include "simulator/event_sources.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
-#include "simulator/background/mirror_build.h"
+#include "simulator/machine/config_holds.h"
 
 namespace sim {
 namespace {

@@ -5,11 +5,11 @@
 // leaves the machine unchanged.
 #include <algorithm>
 
-#include "simulator/machine/config_holds.h"
-#include "simulator/firmware/drive_admin.h"
-#include "simulator/event_sources.h"
-#include "simulator/le_bytes.h"
 #include "simulator/background/mirror_build.h"
+#include "simulator/event_sources.h"
+#include "simulator/firmware/drive_admin.h"
+#include "simulator/le_bytes.h"
+#include "simulator/machine/config_holds.h"
 
 namespace sim {
 namespace {

@@ -14,8 +14,8 @@
 #include <algorithm>
 
 #include "simulator/firmware/firmware.h"
-#include "simulator/machine/flash_store.h"
 #include "simulator/le_bytes.h"
+#include "simulator/machine/flash_store.h"
 
 namespace sim {
 namespace {

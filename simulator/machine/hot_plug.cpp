@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "simulator/machine/bus_rates.h"
 #include "simulator/le_bytes.h"
+#include "simulator/machine/bus_rates.h"
 #include "simulator/machine/machine.h"
 #include "simulator/sim_codes.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "simulator/machine/enclosure_file.h"
 #include "simulator/event_buffer.h"
+#include "simulator/machine/enclosure_file.h"
 
 namespace sim {
 

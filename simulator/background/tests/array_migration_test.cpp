@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "simulator/sim_api.h"
 #include "simulator/background/tests/array_work_fixture.h"
+#include "simulator/sim_api.h"
 
 namespace {
 
