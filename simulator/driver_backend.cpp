@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator/machine_store.h"
+#include "simulator/machine/machine_store.h"
 
 namespace sim {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 #include <vector>
 
-#include "simulator/config_holds.h"
 #include "simulator/driver_statistics.h"
 #include "simulator/event_buffer.h"
-#include "simulator/firmware.h"
+#include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
-#include "simulator/machine_file.h"
+#include "simulator/machine/config_holds.h"
+#include "simulator/machine/machine_file.h"
 
 namespace sim {
 namespace {

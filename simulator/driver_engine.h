@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "simulator/machine.h"
+#include "simulator/machine/machine.h"
 
 namespace sim {
 

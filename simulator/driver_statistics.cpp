@@ -4,7 +4,7 @@
 #include <set>
 
 #include "simulator/le_bytes.h"
-#include "simulator/machine.h"
+#include "simulator/machine/machine.h"
 #include "simulator/sim_codes.h"
 #include "simulator/text_fields.h"
 

@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
+#include "simulator/background/work_time.h"
 #include "simulator/le_bytes.h"
 #include "simulator/sim_codes.h"
-#include "simulator/work_time.h"
 
 namespace sim {
 namespace {

@@ -25,7 +25,7 @@
 #include <span>
 #include <string>
 
-#include "simulator/machine.h"
+#include "simulator/machine/machine.h"
 
 namespace sim {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "simulator/flash_store.h"
+#include "simulator/machine/flash_store.h"
 
 namespace sim {
 

@@ -1,9 +1,9 @@
 #include "simulator/hot_plug_api.h"
 
-#include "simulator/background.h"
-#include "simulator/device_ops.h"
+#include "simulator/background/background.h"
 #include "simulator/event_sources.h"
-#include "simulator/machine_store.h"
+#include "simulator/firmware/device_ops.h"
+#include "simulator/machine/machine_store.h"
 
 namespace sim {
 

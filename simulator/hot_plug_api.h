@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator/hot_plug.h"
+#include "simulator/machine/hot_plug.h"
 
 namespace sim {
 

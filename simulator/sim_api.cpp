@@ -1,8 +1,8 @@
 #include "simulator/sim_api.h"
 
-#include "simulator/machine_file.h"
-#include "simulator/machine_store.h"
-#include "simulator/samples.h"
+#include "simulator/machine/machine_file.h"
+#include "simulator/machine/machine_store.h"
+#include "simulator/machine/samples.h"
 
 namespace sim {
 

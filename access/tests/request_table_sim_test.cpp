@@ -11,7 +11,7 @@
 
 #include "access/firmware_requests.h"
 #include "sim_fixture.h"
-#include "simulator/firmware.h"
+#include "simulator/firmware/firmware.h"
 
 namespace ctrlaccess {
 namespace {

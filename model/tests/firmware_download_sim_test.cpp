@@ -25,7 +25,7 @@
 #include "platform/machine/test_root.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/flash_api.h"
-#include "simulator/machine_file.h"
+#include "simulator/machine/machine_file.h"
 #include "simulator/text_fields.h"
 #include "simulator/sim_api.h"
 

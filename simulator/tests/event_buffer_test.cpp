@@ -7,10 +7,10 @@
 #include "platform/driver/tests/driver_calls.h"
 #include "simulator/event_api.h"
 #include "simulator/event_buffer.h"
-#include "simulator/event_file.h"
 #include "simulator/event_sources.h"
 #include "simulator/le_bytes.h"
-#include "simulator/machine_file.h"
+#include "simulator/machine/event_file.h"
+#include "simulator/machine/machine_file.h"
 #include "simulator/tests/firmware_call_words.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "simulator/event_api.h"
 #include "simulator/event_sources.h"
 #include "simulator/le_bytes.h"
-#include "simulator/machine_file.h"
+#include "simulator/machine/machine_file.h"
 #include "simulator/sim_api.h"
 #include "simulator/tests/ctrlsim_program.h"
 #include "simulator/tests/firmware_call_words.h"

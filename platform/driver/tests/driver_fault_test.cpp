@@ -3,7 +3,7 @@
 #include "driver_calls.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/driver_backend.h"
-#include "simulator/machine.h"
+#include "simulator/machine/machine.h"
 
 namespace {
 

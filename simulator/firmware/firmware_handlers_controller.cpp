@@ -1,0 +1,232 @@
+// Requests on the controller itself: identity and capability records, parameters,
+// settings and cache records, options, alarm.
+#include <algorithm>
+#include <cstring>
+
+#include "simulator/firmware/firmware.h"
+#include "simulator/le_bytes.h"
+
+namespace sim {
+namespace {
+
+// 4 bytes: chaining, RAID-0, RAID-1 and the RAID capability byte.
+void ReadCapabilities(FirmwareCall& c) {
+    Put8(c.data, 0, c.controller.chaining);
+    Put8(c.data, 1, c.controller.raid0);
+    Put8(c.data, 2, c.controller.raid1);
+    Put8(c.data, 3, c.controller.raidFlags);
+}
+
+void ReadAlarmState(FirmwareCall& c) { Put8(c.data, 0, c.controller.alarmState); }
+
+void SetAlarmState(FirmwareCall& c) {
+    uint8_t v = Get8(c.data, 0);
+    if (v != c.controller.alarmState) {
+        c.controller.alarmState = v;
+        c.changed = true;
+    }
+}
+
+// 36 bytes: the firmware version word (the record's first word, which a write sends back
+// as its parameter word), cache on, delayed write: the same places the 12-byte write
+// fills, so a read after a write shows what was written.
+void ReadParameterBlock(FirmwareCall& c) {
+    Zero(c.data);
+    Put32(c.data, 0, c.controller.firmwareVersion);
+    Put32(c.data, 4, c.controller.cacheOn);
+    Put32(c.data, 8, c.controller.delayedWrite);
+}
+
+// 12 bytes: the parameter word, cache on, delayed write.
+void WriteParameterBlock(FirmwareCall& c) {
+    Controller& k = c.controller;
+    k.parameterWord = Get32(c.data, 0);
+    k.cacheOn = Get32(c.data, 4);
+    k.delayedWrite = Get32(c.data, 8);
+    c.changed = true;
+}
+
+// The 84-byte information record.
+void ReadInfo(FirmwareCall& c) {
+    const Controller& k = c.controller;
+    Zero(c.data);
+    Put32(c.data, 0, k.serialNumber);
+    Put32(c.data, 8, k.processorCode);
+    Put32(c.data, 12, k.memoryBytes);
+    Put8(c.data, 18, static_cast<uint8_t>(k.channels.size()));
+    Put8(c.data, 19, k.infoFlag);
+    Put32(c.data, 24, k.firmwareBuild);
+    Put32(c.data, 28, k.firmwareSuffix);
+    PutText(c.data, 32, 16, k.name);
+    Put8(c.data, 16, k.ramBanks);
+    Put8(c.data, 20, k.modules);
+    // Byte 80: the controller has a fault bus (on some channel).
+    bool faultBus = false;
+    for (const Channel& ch : k.channels) faultBus = faultBus || ch.faultBus;
+    Put8(c.data, 80, faultBus ? 1 : 0);
+    Put8(c.data, 81, k.hardwareLevel ? 1 : 0);  // byte 81 set: byte 82 holds the level
+    Put8(c.data, 82, k.hardwareLevel);
+}
+
+// The serial presence bytes of a 64 MB PC100 SDRAM module with ECC, as the board reports
+// them (board record bytes 116 to 179).
+constexpr uint8_t kSdramParameters[64] = {
+    0x80, 0x08, 0x04, 0x0C, 0x09, 0x01, 0x48, 0x00, 0x01, 0xA0, 0x60, 0x02, 0x80, 0x08, 0x08, 0x01,
+    0x8F, 0x04, 0x06, 0x01, 0x01, 0x00, 0x0E, 0xA0, 0x60, 0x00, 0x00, 0x14, 0x0F, 0x14, 0x32, 0x10,
+    0x20, 0x10, 0x20, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0xB4};
+constexpr uint8_t kRamSdram = 5;
+
+// Board bytes 180-183: a set byte for the 64-bit memory bus, primary and secondary PCI
+// bus, and for ACPI; 188 and 189 the PCI speeds (0 33 MHz, 1 66 MHz, 2 unknown); 190 set
+// when 191 holds a battery state; from 192 the battery backed DIMM's text (up to the
+// firmware word at 216).
+void PutBoardBus(std::span<uint8_t> r, const Controller& k) {
+    for (size_t i = 0; i < k.busBits.size(); ++i) Put8(r, 180 + i, k.busBits[i] == 64 ? 1 : 0);
+    Put8(r, 183, k.acpi ? 1 : 0);
+    for (size_t i = 0; i < k.pciMhz.size(); ++i) Put8(r, 188 + i, k.pciMhz[i] == 33 ? 0 : k.pciMhz[i] == 66 ? 1 : 2);
+    Put8(r, 190, k.batteryState != 0 ? 1 : 0);
+    Put8(r, 191, k.batteryState);
+    PutText(r, 192, BatteryTextBytes, k.batteryDimm);
+}
+
+// The 237-byte board record; the caller presets its last byte, which the firmware fills.
+// Byte 4 bit 0: the controller serves enclosures.
+void ReadBoard(FirmwareCall& c) {
+    const Controller& k = c.controller;
+    Zero(c.data);
+    Put8(c.data, 4, k.enclosures.empty() && k.plainEnclosures.empty() ? 0 : 1);
+    Put32(c.data, 20, k.features);
+    Put32(c.data, 36, k.clockRate);
+    Put8(c.data, 24, k.ramType);
+    Put8(c.data, 25, k.ramCheck);
+    Put8(c.data, 26, k.ramSpeed);
+    Put32(c.data, 28, k.boardId1);
+    Put32(c.data, 32, k.boardId2);
+    Put32(c.data, 104, k.baseFlashKb);
+    if (k.ramType == kRamSdram)
+        for (size_t i = 0; i < sizeof kSdramParameters; ++i) Put8(c.data, 116 + i, kSdramParameters[i]);
+    Put32(c.data, 108, k.flash.extensionKb);
+    PutText(c.data, 40, 32, k.boardText);
+    PutText(c.data, 220, 16, k.firmwareStem);
+    Put8(c.data, 236, k.flash.boardRow);  // filled (not the caller's 255): the flag table row
+    // Byte 12 + channel: the channel has a fault bus.
+    for (size_t ch = 0; ch < k.channels.size() && ch < 6; ++ch) Put8(c.data, 12 + ch, k.channels[ch].faultBus ? 1 : 0);
+    PutBoardBus(c.data, k);
+}
+
+// Records kept whole as they were written (settings blocks). Before the first write the firmware answers a
+// block with its length and version words set.
+void ReadBlob(FirmwareCall& c, const std::vector<uint8_t>& blob, uint32_t version) {
+    if (!blob.empty()) {
+        std::copy(blob.begin(), blob.end(), c.data.begin());
+        return;
+    }
+    Zero(c.data);
+    Put32(c.data, 0, static_cast<uint32_t>(c.data.size()));
+    Put32(c.data, 4, version);
+}
+
+void WriteBlob(FirmwareCall& c, std::vector<uint8_t>& blob) {
+    blob.assign(c.data.begin(), c.data.end());
+    c.changed = true;
+}
+
+// The settings block keeps the controller's own id on channel c at byte 16 + c (bits 0-6;
+// bit 7 termination on, meaningful when byte 36 + c is set).
+constexpr size_t kOwnIdAt = 16;
+
+// The settings block's BIOS mode (byte 12): 0 removed, 1 enabled, 2 disabled.
+constexpr size_t kBiosModeAt = 12;
+constexpr uint8_t kBiosEnabled = 1;
+
+// A block never written carries what a controller leaves its factory with: the BIOS enabled
+// and the ids the channels run with (termination automatic).
+void ReadSettingsBlock(FirmwareCall& c, const std::vector<uint8_t>& blob) {
+    ReadBlob(c, blob, 0x50001);
+    if (!blob.empty()) return;
+    Put8(c.data, kBiosModeAt, kBiosEnabled);
+    const Controller& k = c.controller;
+    for (size_t ch = 0; ch < k.channels.size() && ch < MaxChannels; ++ch)
+        Put8(c.data, kOwnIdAt + ch, static_cast<uint8_t>(k.channels[ch].ownId & 0x7F));
+}
+
+void ReadSettings(FirmwareCall& c) { ReadSettingsBlock(c, c.controller.settings); }
+void ReadSavedSettings(FirmwareCall& c) { ReadSettingsBlock(c, c.controller.savedSettings); }
+
+void WriteSettings(FirmwareCall& c) { WriteBlob(c, c.controller.settings); }
+// Requests whose answer carries nothing this controller has: zeros.
+void ReadZeros(FirmwareCall& c) { Zero(c.data); }
+void AcceptIgnored(FirmwareCall&) {}
+
+// 10-byte option record: byte 8 0 reads, 1 sets the option value in byte 9. Either way the
+// answer carries the option word at 0 and the option flags in byte 9, where a set puts them.
+void ControllerOption(FirmwareCall& c) {
+    Controller& k = c.controller;
+    uint8_t mode = Get8(c.data, 8);
+    if (mode == 1) {
+        uint8_t v = Get8(c.data, 9);
+        if (v > 1) return c.Fail(FW_COMMON_ERROR, v);
+        k.optionFlags = static_cast<uint8_t>((k.optionFlags & ~1u) | v);
+        c.changed = true;
+    } else if (mode != 0) {
+        return c.Fail(FW_COMMON_ERROR, mode);
+    }
+    Put32(c.data, 0, k.optionWord);
+    Put8(c.data, 9, k.optionFlags);
+}
+
+// 16 bytes a selector (u32 at 0, kept): selector 1 the main flash area (size, base) and
+// whether there is a second store, selector 2 the serial number and the second area's base.
+void ReadSelectorRecord(FirmwareCall& c) {
+    const Controller& k = c.controller;
+    uint32_t selector = Get32(c.data, 0);
+    if (selector != 1 && selector != 2) return c.Fail(FW_COMMON_ERROR, selector);
+    Zero(c.data, 4);
+    if (selector == 1) {
+        Put32(c.data, 4, k.flash.mainSize);
+        Put32(c.data, 8, k.flash.mainBase);
+        Put32(c.data, 12, k.flash.secondStoreWord);
+    } else {
+        Put32(c.data, 4, k.serialNumber);
+        Put32(c.data, 8, k.flash.secondBase);
+    }
+}
+
+// u32 selector 0x30000 (in), u32 number of enclosures without processor, u32 the slots of
+// each (0 when there are none).
+void ReadEnclosureCount(FirmwareCall& c) {
+    uint32_t selector = Get32(c.data, 0);
+    if (selector != EnclosureSelector) return c.Fail(FW_COMMON_ERROR, selector);
+    const auto& plain = c.controller.plainEnclosures;
+    Zero(c.data, 4);
+    Put32(c.data, 4, static_cast<uint32_t>(plain.size()));
+    Put32(c.data, 8, plain.empty() ? 0 : plain.front().slots);
+}
+
+// Data for the configuration report: u32 the bytes the firmware filled, then a text line.
+
+constexpr FirmwareHandler kControllerHandlers[] = {
+    {.subOpcode = 0x4, .name = "read parameter block", .minLength = 36, .maxLength = 36, .address = kCtl, .run = ReadParameterBlock},
+    {.subOpcode = 0x5, .name = "write parameter block", .minLength = 12, .maxLength = 12, .address = kCtl, .run = WriteParameterBlock},
+    {.subOpcode = 0x15, .name = "read capabilities", .minLength = 4, .maxLength = 4, .address = kCtl, .run = ReadCapabilities},
+    {.subOpcode = 0x16, .name = "read alarm state", .minLength = 1, .maxLength = 1, .address = kCtl, .run = ReadAlarmState},
+    {.subOpcode = 0x17, .name = "set alarm state", .minLength = 1, .maxLength = 1, .address = kCtl, .run = SetAlarmState},
+    {.subOpcode = 0x28, .name = "read information record", .minLength = 84, .maxLength = 84, .address = kCtl, .run = ReadInfo},
+    {.subOpcode = 0x29, .name = "read settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = ReadSettings},
+    {.subOpcode = 0x2A, .name = "read saved settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = ReadSavedSettings},
+    {.subOpcode = 0x2B, .name = "write settings", .minLength = 380, .maxLength = 380, .address = kCtl, .run = WriteSettings},
+    {.subOpcode = 0x34, .name = "read cache limits", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadZeros},
+    {.subOpcode = 0x4E, .name = "read selector record", .minLength = 16, .maxLength = 16, .address = kCtl, .run = ReadSelectorRecord},
+    {.subOpcode = 0x5F, .name = "read board record", .minLength = 237, .maxLength = 237, .address = kCtl, .run = ReadBoard},
+    {.subOpcode = 0x6E, .name = "controller option", .minLength = 10, .maxLength = 10, .address = kCtl, .run = ControllerOption},
+    {.subOpcode = 0x20023, .name = "read enclosure count", .minLength = 12, .maxLength = 12, .address = kCtl, .run = ReadEnclosureCount},
+    {.subOpcode = 0x2000002F, .name = "write driver word", .minLength = 4, .maxLength = 4,
+     .address = AddressKind::ControllerWide, .run = AcceptIgnored},
+};
+
+}  // namespace
+
+std::span<const FirmwareHandler> ControllerHandlers() { return kControllerHandlers; }
+
+}  // namespace sim

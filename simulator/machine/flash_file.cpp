@@ -1,0 +1,314 @@
+#include "simulator/machine/flash_file.h"
+
+#include <type_traits>
+
+namespace sim {
+namespace {
+
+constexpr int32_t kMaxHandle = 0x7FFFFFFF;
+
+bool BadEntry(const TextEntry& t, const std::string& what, std::string& error) {
+    error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
+    return false;
+}
+
+// The controller a flash section names, by its first word.
+Controller* Owner(const TextSection& s, Machine& m, size_t args, std::string& error) {
+    if (s.args.size() != args) {
+        error = LineError(s.line, "[" + s.name + "] takes " + std::to_string(args) + " number" + (args > 1 ? "s" : ""));
+        return nullptr;
+    }
+    auto n = ParseUnsigned(s.args[0], 0xFFFF);
+    Controller* c = n ? m.Find(static_cast<int>(*n)) : nullptr;
+    if (!c) error = LineError(s.line, "[" + s.name + "] names no controller described before it");
+    return c;
+}
+
+// One "OFFSET = hex" line: the offset below `limit`, 1 to FlashLineBytes bytes that end
+// within `limit`.
+bool ByteLine(const TextEntry& t, uint64_t limit, uint32_t& offset, std::vector<uint8_t>& bytes, std::string& error) {
+    auto at = ParseUnsigned(t.key, limit == 0 ? 0 : limit - 1);
+    if (!at || limit == 0) {
+        error = LineError(t.line, "'" + t.key + "' is not an offset below " + Hex(limit));
+        return false;
+    }
+    auto b = ParseHexBytes(t.value, FlashLineBytes);
+    if (!b || b->empty())
+        return BadEntry(t, "expects 1 to " + std::to_string(FlashLineBytes) + " bytes in hexadecimal", error);
+    if (*at + b->size() > limit) return BadEntry(t, "runs past " + Hex(limit), error);
+    offset = static_cast<uint32_t>(*at);
+    bytes = std::move(*b);
+    return true;
+}
+
+bool IsOffsetKey(const std::string& key) { return !key.empty() && key[0] >= '0' && key[0] <= '9'; }
+
+bool ReadState(const TextSection& s, Controller& c, std::string& error) {
+    FlashStore& f = c.flash;
+    std::optional<uint64_t> handle;
+    for (const TextEntry& t : s.entries) {
+        auto number = [&](uint64_t min, uint64_t max, auto& out) {
+            auto v = ParseUnsigned(t.value, max);
+            if (!v || *v < min)
+                return BadEntry(t, "expects a number from " + std::to_string(min) + " to " + std::to_string(max),
+                                error);
+            out = static_cast<std::remove_reference_t<decltype(out)>>(*v);
+            return true;
+        };
+        bool ok = true;
+        if (t.key == "handle") {
+            handle = ParseUnsigned(t.value, kMaxHandle);
+            if (!handle || *handle == 0)
+                return BadEntry(t, "expects a handle from 1 to " + std::to_string(kMaxHandle), error);
+            f.handle = static_cast<int32_t>(*handle);
+        } else if (t.key == "next_handle") {
+            ok = number(1, kMaxHandle, f.nextHandle);
+        } else if (t.key == "areas_open") {
+            for (size_t p = 0; p < t.value.size();) {
+                size_t q = t.value.find(' ', p);
+                if (q == std::string::npos) q = t.value.size();
+                const std::string_view w = std::string_view(t.value).substr(p, q - p);
+                p = q + 1;
+                if (w.empty()) continue;
+                auto area = ParseUnsigned(w, 2);
+                if (!area || *area == 0) return BadEntry(t, "expects areas 1 and 2", error);
+                f.areaOpen[*area] = true;
+            }
+        } else if (t.key == "access_programmed") {
+            ok = number(0, 1, f.accessProgrammed);
+        } else if (t.key == "programmed") {
+            ok = number(0, 0xFFFFFFFF, f.programmed);
+        } else if (t.key == "board_row") {
+            ok = number(0, 0xFF, f.boardRow);
+        } else if (t.key == "fail_write_in") {
+            ok = number(0, 0xFFFFFFFF, f.failWriteIn);
+        } else if (t.key == "bad_sum_read_in") {
+            ok = number(0, 0xFFFFFFFF, f.badSumReadIn);
+        } else if (t.key == "fail_status") {
+            ok = number(0, 0xFFFF, f.failStatus);
+        } else if (t.key == "main_size") {
+            ok = number(0, FlashStore::kFlashLimit, f.mainSize);
+        } else if (t.key == "main_base") {
+            ok = number(0, FlashStore::kFlashLimit - 1, f.mainBase);
+        } else if (t.key == "second_store") {
+            ok = number(0, 0xFFFFFFFF, f.secondStoreWord);
+        } else if (t.key == "second_base") {
+            ok = number(0, FlashStore::kFlashLimit - 1, f.secondBase);
+        } else if (t.key == "extension_kb") {
+            ok = number(0, FlashStore::kFlashLimit >> 10, f.extensionKb);
+        } else if (t.key == "second_size") {
+            uint64_t size = 0;
+            if (!number(0, FlashStore::kSecondStoreLimit, size)) return false;
+            f.secondStore.assign(static_cast<size_t>(size), 0xFF);
+        } else {
+            error = LineError(t.line, "unknown key '" + t.key + "' in [flash]");
+            return false;
+        }
+        if (!ok) return false;
+    }
+    // The areas lie in the flash.
+    if (uint64_t{f.mainBase} + f.mainSize > FlashStore::kFlashLimit ||
+        uint64_t{f.secondBase} + (uint64_t{f.extensionKb} << 10) > FlashStore::kFlashLimit) {
+        error = LineError(s.line, "[flash] areas must lie within the flash (" + Hex(FlashStore::kFlashLimit) + " bytes)");
+        return false;
+    }
+    // A handle the next access would hand out again would let two accesses share one.
+    if (handle && static_cast<uint64_t>(f.nextHandle) <= *handle) {
+        error = LineError(s.line, "[flash] next_handle must lie above the open handle");
+        return false;
+    }
+    return true;
+}
+
+// Lines of written flash bytes ([flash_bytes], offsets below the flash's end) or of the
+// loaded image ([flash_loaded], offsets below the main area's size); the two together hold
+// at most what the store does.
+bool ReadBytes(const TextSection& s, FlashStore& f, std::map<uint32_t, uint8_t>& out, uint64_t limit,
+               std::string& error) {
+    for (const TextEntry& t : s.entries) {
+        uint32_t at = 0;
+        std::vector<uint8_t> b;
+        if (!ByteLine(t, limit, at, b, error)) return false;
+        if (!f.RoomFor(b.size())) {
+            error = LineError(t.line, "more than " + std::to_string(FlashStore::kStoredLimit) + " flash and loaded bytes");
+            return false;
+        }
+        for (size_t i = 0; i < b.size(); ++i) {
+            if (!out.emplace(at + static_cast<uint32_t>(i), b[i]).second) {
+                error = LineError(t.line, "byte " + Hex(at + i) + " is given twice");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Lines of a byte vector (the second store, a held section). Every byte starts erased and
+// the writer leaves erased bytes out, so a byte that is no longer erased was given before.
+bool ReadVectorLines(const TextSection& s, std::vector<uint8_t>& out, std::string& error) {
+    for (const TextEntry& t : s.entries) {
+        if (!IsOffsetKey(t.key)) continue;
+        uint32_t at = 0;
+        std::vector<uint8_t> b;
+        if (!ByteLine(t, out.size(), at, b, error)) return false;
+        for (size_t i = 0; i < b.size(); ++i) {
+            if (out[at + i] != 0xFF) {
+                error = LineError(t.line, "byte " + Hex(at + i) + " is given twice");
+                return false;
+            }
+            out[at + i] = b[i];
+        }
+    }
+    return true;
+}
+
+bool ReadHeld(const TextSection& s, FlashStore& f, std::string& error) {
+    auto id = ParseUnsigned(s.args[1], 0xFF);
+    if (!id) {
+        error = LineError(s.line, "[flash_held] needs a section id from 0 to 255");
+        return false;
+    }
+    if (f.held.count(static_cast<uint32_t>(*id))) {
+        error = LineError(s.line, "section " + std::to_string(*id) + " is held twice");
+        return false;
+    }
+    std::optional<uint64_t> size;
+    for (const TextEntry& t : s.entries) {
+        if (IsOffsetKey(t.key)) continue;
+        if (t.key != "size") {
+            error = LineError(t.line, "unknown key '" + t.key + "' in [flash_held]");
+            return false;
+        }
+        size = ParseUnsigned(t.value, MaxHeldSectionBytes);
+        if (!size || *size == 0)
+            return BadEntry(t, "expects a length from 1 to " + std::to_string(MaxHeldSectionBytes), error);
+    }
+    if (!size) {
+        error = LineError(s.line, "[flash_held] needs a size");
+        return false;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(*size), 0xFF);
+    if (!ReadVectorLines(s, bytes, error)) return false;
+    f.held.emplace(static_cast<uint32_t>(*id), std::move(bytes));
+    return true;
+}
+
+bool ReadSecond(const TextSection& s, FlashStore& f, std::string& error) {
+    for (const TextEntry& t : s.entries) {
+        if (!IsOffsetKey(t.key)) {
+            error = LineError(t.line, "unknown key '" + t.key + "' in [flash_second]");
+            return false;
+        }
+    }
+    return ReadVectorLines(s, f.secondStore, error);
+}
+
+// Writes `bytes` by offset as lines of at most FlashLineBytes consecutive bytes, under a new
+// section `head` every MaxKeysPerSection lines (no heads when it is empty); `skipErased`
+// leaves erased bytes out.
+template <typename Bytes>
+void WriteLines(std::string& t, const std::string& head, const Bytes& bytes, bool skipErased) {
+    size_t lines = head.empty() ? 0 : MaxKeysPerSection;
+    std::vector<uint8_t> run;
+    uint64_t runAt = 0;
+    auto flush = [&] {
+        if (run.empty()) return;
+        if (!head.empty() && lines == MaxKeysPerSection) {
+            t += "\n" + head + "\n";
+            lines = 0;
+        }
+        t += Hex(runAt, 8) + " = " + HexBytes(run) + "\n";
+        ++lines;
+        run.clear();
+    };
+    for (const auto& [at, b] : bytes) {
+        if (skipErased && b == 0xFF) continue;
+        if (run.empty() || runAt + run.size() != at || run.size() == FlashLineBytes) {
+            flush();
+            runAt = at;
+        }
+        run.push_back(b);
+    }
+    flush();
+}
+
+// A byte vector as (offset, byte) pairs for WriteLines.
+std::vector<std::pair<uint64_t, uint8_t>> Indexed(const std::vector<uint8_t>& v) {
+    std::vector<std::pair<uint64_t, uint8_t>> out;
+    out.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) out.emplace_back(i, v[i]);
+    return out;
+}
+
+}  // namespace
+
+bool IsFlashSection(std::string_view name) {
+    return name == "flash" || name == "flash_bytes" || name == "flash_loaded" || name == "flash_held" ||
+           name == "flash_second";
+}
+
+bool ReadFlashSection(const TextSection& s, Machine& m, std::string& error) {
+    const size_t args = s.name == "flash_held" ? 2 : 1;
+    Controller* c = Owner(s, m, args, error);
+    if (!c) return false;
+    if (s.name == "flash") {
+        if (!c->flash.Fresh()) {
+            error = LineError(s.line, "[flash] must come once, before the other flash sections of its controller");
+            return false;
+        }
+        return ReadState(s, *c, error);
+    }
+    if (s.name == "flash_bytes") return ReadBytes(s, c->flash, c->flash.bytes, FlashStore::kFlashLimit, error);
+    if (s.name == "flash_loaded") return ReadBytes(s, c->flash, c->flash.loaded, c->flash.mainSize, error);
+    if (s.name == "flash_held") return ReadHeld(s, c->flash, error);
+    return ReadSecond(s, c->flash, error);
+}
+
+std::string WriteFlashStore(int controller, const FlashStore& f) {
+    if (f.Fresh()) return "";
+    const std::string n = std::to_string(controller);
+    std::string t = "\n[flash " + n + "]\n";
+    if (f.handle) t += "handle = " + std::to_string(*f.handle) + "\n";
+    if (f.nextHandle != 1) t += "next_handle = " + std::to_string(f.nextHandle) + "\n";
+    if (f.areaOpen[1] || f.areaOpen[2])
+        t += std::string("areas_open =") + (f.areaOpen[1] ? " 1" : "") + (f.areaOpen[2] ? " 2" : "") + "\n";
+    if (f.programmed) t += "programmed = " + std::to_string(f.programmed) + "\n";
+    if (f.accessProgrammed) t += "access_programmed = 1\n";
+    if (f.boardRow) t += "board_row = " + std::to_string(f.boardRow) + "\n";
+    const FlashStore fresh;
+    if (f.mainSize != fresh.mainSize) t += "main_size = " + Hex(f.mainSize) + "\n";
+    if (f.mainBase != fresh.mainBase) t += "main_base = " + Hex(f.mainBase) + "\n";
+    if (f.secondStoreWord != fresh.secondStoreWord) t += "second_store = " + Hex(f.secondStoreWord) + "\n";
+    if (f.secondBase != fresh.secondBase) t += "second_base = " + Hex(f.secondBase) + "\n";
+    if (f.extensionKb != fresh.extensionKb) t += "extension_kb = " + std::to_string(f.extensionKb) + "\n";
+    if (f.failWriteIn) t += "fail_write_in = " + std::to_string(f.failWriteIn) + "\n";
+    if (f.failStatus != FW_FLASH_BAD_ADDRESS) t += "fail_status = " + Hex(f.failStatus, 4) + "\n";
+    if (f.badSumReadIn) t += "bad_sum_read_in = " + std::to_string(f.badSumReadIn) + "\n";
+    if (!f.secondStore.empty()) t += "second_size = " + std::to_string(f.secondStore.size()) + "\n";
+    // Written bytes keep their 0xFF too: a byte written as erased is still a written byte.
+    WriteLines(t, "[flash_bytes " + n + "]", f.bytes, false);
+    WriteLines(t, "[flash_loaded " + n + "]", f.loaded, false);
+    for (const auto& [id, bytes] : f.held) {
+        t += "\n[flash_held " + n + " " + std::to_string(id) + "]\nsize = " + std::to_string(bytes.size()) + "\n";
+        // One section holds a whole held section (MaxHeldSectionBytes / FlashLineBytes lines).
+        WriteLines(t, "", Indexed(bytes), true);
+    }
+    WriteLines(t, "[flash_second " + n + "]", Indexed(f.secondStore), true);
+    return t;
+}
+
+std::string FlashSummary(const FlashStore& f) {
+    uint32_t sum = 0;
+    for (const auto& [at, b] : f.bytes) sum += b;
+    std::string ids;
+    for (const auto& [id, bytes] : f.held) ids += (ids.empty() ? "" : " ") + std::to_string(id);
+    std::string s = "flash  " + std::to_string(f.bytes.size()) + " bytes written (byte sum " + Hex(sum, 8) + ")";
+    if (!f.secondStore.empty()) s += ", second store " + std::to_string(f.secondStore.size()) + " bytes";
+    if (!ids.empty()) s += ", holds section " + ids;
+    if (!f.loaded.empty()) s += ", image of " + std::to_string(f.loaded.size()) + " bytes loaded";
+    if (f.programmed) s += ", programmed " + std::to_string(f.programmed) + " times";
+    s += f.handle ? ", access open (handle " + std::to_string(*f.handle) + ")" : ", access closed";
+    return s;
+}
+
+}  // namespace sim
