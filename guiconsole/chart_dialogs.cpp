@@ -3,8 +3,8 @@
 #include "guiconsole/chart_entry.h"
 #include "guiconsole/stat_doc.h"
 #include "guiconsole/stat_ids.h"
-#include "model/child_index.h"
-#include "model/controller.h"
+#include "model/controller/child_index.h"
+#include "model/controller/controller.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/resources.h"
 

@@ -15,7 +15,7 @@
 #include "guiconsole/log_resources.h"
 #include "guiconsole/maintenance_refusal.h"
 #include "guiconsole/message_table.h"
-#include "model/config_change.h"
+#include "model/controller/config_change.h"
 #include "model/abs_codes.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"

@@ -6,7 +6,7 @@
 #include "guiconsole/app_globals.h"
 #include "guiconsole/chart_dialogs.h"
 #include "guiconsole/stat_ids.h"
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/win_app.h"
 

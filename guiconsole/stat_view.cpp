@@ -7,7 +7,7 @@
 #include "guiconsole/app_globals.h"
 #include "guiconsole/stat_doc.h"
 #include "guiconsole/stat_ids.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace guiconsole {
 namespace {
