@@ -18,7 +18,7 @@
 #include "access/local_transport.h"
 #include "access/system_records.h"
 #include "access/transport_table.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "model/host.h"
 #include "model/session.h"
 #include "platform/driver/driver.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "access/result_code.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "model/fixed_text.h"
 #include "model/host_info_block.h"
 

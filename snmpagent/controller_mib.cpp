@@ -1,6 +1,6 @@
 #include "snmpagent/controller_mib.h"
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "model/host.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_groups.h"

@@ -1,6 +1,6 @@
 #include "snmpagent/event_history.h"
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 #include <algorithm>
 

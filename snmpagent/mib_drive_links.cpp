@@ -1,6 +1,6 @@
 #include "snmpagent/mib_drive_links.h"
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_names.h"
 #include "snmpagent/mib_statistics.h"

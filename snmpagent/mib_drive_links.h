@@ -2,7 +2,7 @@
 // What the drive tables share: references to drive rows of other tables (their number
 // columns and link columns), the base drive of a host drive, and the rate columns.
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "snmpagent/mib_value.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Group 4: the array drive table.
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_drive_links.h"
 #include "snmpagent/mib_groups.h"

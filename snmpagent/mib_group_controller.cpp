@@ -1,8 +1,8 @@
 // Group 1: the controller table.
 
-#include "model/controller_class.h"
-#include "model/controller_description.h"
-#include "model/processor_type_table.h"
+#include "model/controller/controller_class.h"
+#include "model/controller/controller_description.h"
+#include "model/controller/processor_type_table.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_statistics.h"
 

@@ -1,6 +1,6 @@
 // Group 3: the host drive table.
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "model/simple_string.h"
 #include "snmpagent/mib_access.h"
 #include "snmpagent/mib_drive_links.h"

@@ -4,7 +4,7 @@
 // them and calls the library's setter with no lock held (setters may rescan). A writer
 // returns false when the library refuses the change.
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "snmpagent/mib_value.h"
 
 #include <cstdint>

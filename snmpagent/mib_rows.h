@@ -1,7 +1,7 @@
 #pragma once
 // The rows a controller has in each table of the private MIB, in increasing name order.
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 #include <array>
 #include <cstdint>

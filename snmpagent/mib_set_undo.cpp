@@ -1,7 +1,7 @@
 #include "snmpagent/mib_set_undo.h"
 
-#include "model/child_index.h"
-#include "model/device_sync_rate.h"
+#include "model/controller/child_index.h"
+#include "model/devices/device_sync_rate.h"
 #include "model/host.h"
 #include "snmpagent/mib_access.h"
 

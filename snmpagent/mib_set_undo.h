@@ -2,7 +2,7 @@
 // The earlier values of the bindings a SET has written, so that a write the library refuses
 // in the do pass leaves every binding of the request as it was before it.
 
-#include "model/device.h"
+#include "model/devices/device.h"
 #include "snmpagent/controller_mib.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // Rates and percentages the MIB computes from an object's statistics blocks. Products are
 // taken in 64 bits; a Gauge32 that would exceed 2^32 - 1 stays at it.
 
-#include "model/drive_statistics.h"
+#include "model/events/drive_statistics.h"
 
 #include <array>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "model/access_lost.h"
-#include "model/controller_description.h"
+#include "model/controller/controller_description.h"
 #include "textconsole/build_progress.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"

@@ -3,7 +3,7 @@
 // switches of the command line. The selection points into AppSession's lists; whoever changes
 // it keeps it consistent (a controller of the selected host, a host of the selected transport).
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "model/host.h"
 #include "model/session.h"
 #include "model/transport.h"

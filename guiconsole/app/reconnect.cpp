@@ -2,7 +2,7 @@
 
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/app/console_command_line_info.h"
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "model/fixed_text.h"
 
 namespace guiconsole {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/controller_description.h"
+#include "model/controller/controller_description.h"
 
 namespace guiconsole {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace guiconsole {
 

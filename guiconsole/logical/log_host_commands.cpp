@@ -15,7 +15,7 @@
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/shared/maintenance_refusal.h"
 #include "guiconsole/app/message_table.h"
-#include "model/config_change.h"
+#include "model/controller/config_change.h"
 #include "model/abs_codes.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"

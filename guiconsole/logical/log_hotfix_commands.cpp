@@ -15,8 +15,8 @@
 #include "guiconsole/shared/maintenance_refusal.h"
 #include "guiconsole/app/message_table.h"
 #include "model/abs_codes.h"
-#include "model/drive_change_support.h"
-#include "model/firmware_builds.h"
+#include "model/drives/drive_change_support.h"
+#include "model/controller/firmware_builds.h"
 #include "platform/gui/win_app.h"
 #include "platform/gui/message_box.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "guiconsole/app/app_globals.h"
-#include "model/partition_table.h"
+#include "model/drives/partition_table.h"
 #include "platform/gui/time_text.h"
 
 namespace guiconsole {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "platform/gui/gui_types.h"
 
 namespace guiconsole {

@@ -13,8 +13,8 @@
 #include "guiconsole/logical/missing_component_cleanup.h"
 #include "guiconsole/logical/new_disk_preparation.h"
 #include "guiconsole/logical/raid1_dialogs.h"
-#include "model/config_change.h"
-#include "model/host_drive.h"
+#include "model/controller/config_change.h"
+#include "model/drives/host_drive.h"
 #include "platform/gui/message_box.h"
 
 namespace guiconsole {

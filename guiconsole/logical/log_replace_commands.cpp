@@ -17,8 +17,8 @@
 #include "guiconsole/logical/new_disk_preparation.h"
 #include "guiconsole/logical/raid1_dialogs.h"
 #include "model/abs_codes.h"
-#include "model/child_index.h"
-#include "model/failed_component.h"
+#include "model/controller/child_index.h"
+#include "model/drives/failed_component.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "model/controller.h"
-#include "model/mirror_drive.h"
+#include "model/controller/controller.h"
+#include "model/drives/mirror_drive.h"
 
 namespace guiconsole {
 

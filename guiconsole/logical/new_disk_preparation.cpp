@@ -2,9 +2,9 @@
 
 #include "guiconsole/logical/disk_initialisation.h"
 #include "model/abs_codes.h"
-#include "model/child_index.h"
-#include "model/config_change.h"
-#include "model/firmware_builds.h"
+#include "model/controller/child_index.h"
+#include "model/controller/config_change.h"
+#include "model/controller/firmware_builds.h"
 
 namespace guiconsole {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "access/result_code.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace guiconsole {
 

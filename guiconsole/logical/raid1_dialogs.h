@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/list_ctrl.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "model/controller_records.h"
+#include "model/controller/controller_records.h"
 #include "platform/gui/dialog.h"
 
 namespace guiconsole {

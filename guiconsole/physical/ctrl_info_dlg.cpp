@@ -2,8 +2,8 @@
 
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/physical/ctrl_settings_dlg.h"
-#include "model/controller_description.h"
-#include "model/processor_type_table.h"
+#include "model/controller/controller_description.h"
+#include "model/controller/processor_type_table.h"
 #include "platform/gui/time_text.h"
 
 namespace guiconsole {

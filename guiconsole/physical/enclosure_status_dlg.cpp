@@ -5,7 +5,7 @@
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/app/library_error.h"
 #include "guiconsole/app/message_table.h"
-#include "model/enclosure_status.h"
+#include "model/devices/enclosure_status.h"
 #include "platform/gui/time_text.h"
 
 namespace guiconsole {

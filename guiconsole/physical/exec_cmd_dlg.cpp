@@ -6,7 +6,7 @@
 #include "access/byte_order.h"
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/physical/hex_dump.h"
-#include "model/controller_execute.h"
+#include "model/controller/controller_execute.h"
 #include "platform/gui/win_app.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/file.h"

@@ -2,7 +2,7 @@
 
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/time_text.h"
 

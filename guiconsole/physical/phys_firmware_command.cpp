@@ -11,7 +11,7 @@
 #include "guiconsole/shared/maintenance_refusal.h"
 #include "guiconsole/app/message_table.h"
 #include "guiconsole/physical/phys_doc.h"
-#include "model/controller_class.h"
+#include "model/controller/controller_class.h"
 #include "model/fixed_text.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/message_box.h"

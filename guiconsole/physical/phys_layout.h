@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "guiconsole/physical/phys_item.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace guiconsole {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "model/controller.h"
-#include "model/device.h"
+#include "model/controller/controller.h"
+#include "model/devices/device.h"
 
 namespace guiconsole::devfield {
 

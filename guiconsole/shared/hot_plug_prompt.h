@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace guiconsole {
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "guiconsole/app/library_error.h"
-#include "model/controller.h"
-#include "model/maintenance_hold.h"
+#include "model/controller/controller.h"
+#include "model/controller/maintenance_hold.h"
 #include "platform/gui/message_box.h"
 
 namespace guiconsole {

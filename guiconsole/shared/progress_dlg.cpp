@@ -3,7 +3,7 @@
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/app/library_error.h"
 #include "model/abs_codes.h"
-#include "model/array_record.h"
+#include "model/drives/array_record.h"
 #include "model/fixed_text.h"
 #include "platform/gui/message_box.h"
 

@@ -3,8 +3,8 @@
 #include "guiconsole/statistics/chart_entry.h"
 #include "guiconsole/statistics/stat_doc.h"
 #include "guiconsole/statistics/stat_ids.h"
-#include "model/child_index.h"
-#include "model/controller.h"
+#include "model/controller/child_index.h"
+#include "model/controller/controller.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/resources.h"
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "model/child_index.h"
-#include "model/controller.h"
+#include "model/controller/child_index.h"
+#include "model/controller/controller.h"
 #include "model/fixed_text.h"
 #include "platform/machine/settings_line.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace guiconsole {
 namespace {

@@ -6,7 +6,7 @@
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/statistics/chart_dialogs.h"
 #include "guiconsole/statistics/stat_ids.h"
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/win_app.h"
 

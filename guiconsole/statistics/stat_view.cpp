@@ -7,7 +7,7 @@
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/statistics/stat_doc.h"
 #include "guiconsole/statistics/stat_ids.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace guiconsole {
 namespace {

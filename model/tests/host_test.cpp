@@ -9,10 +9,10 @@
 #include "access/request_record.h"
 #include "access/transport_table.h"
 #include "model/abs_codes.h"
-#include "model/child_array_access.h"
+#include "model/controller/child_array_access.h"
 #include "model/host.h"
 #include "model/transport.h"
-#include "model/tests/scripted_fixture.h"
+#include "model/testing/scripted_fixture.h"
 
 namespace model::testing {
 namespace {

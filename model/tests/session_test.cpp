@@ -15,7 +15,7 @@
 #include "access/transport_table.h"
 #include "model/abs_codes.h"
 #include "model/session.h"
-#include "model/tests/scripted_controller.h"
+#include "model/testing/scripted_controller.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
 #include "simulator/sim_api.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/line_buffer.h"
+#include "model/report/line_buffer.h"
 #include "platform/machine/test_root.h"
 
 namespace model {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "model/index_list.h"
+#include "model/controller/index_list.h"
 #include "platform/machine/test_root.h"
 
 namespace model {

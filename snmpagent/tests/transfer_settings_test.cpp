@@ -8,7 +8,7 @@
 #include "access/transport_table.h"
 #include "agent_fixture.h"
 #include "simulator/sim_api.h"
-#include "model/device_sync_rate.h"
+#include "model/devices/device_sync_rate.h"
 #include "model/host.h"
 #include "snmpagent/mib_statistics.h"
 

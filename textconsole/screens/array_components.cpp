@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "model/child_index.h"
-#include "model/controller_description.h"
+#include "model/controller/child_index.h"
+#include "model/controller/controller_description.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_screens.h"

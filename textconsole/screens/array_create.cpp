@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 
-#include "model/child_index.h"
-#include "model/drive_change_support.h"
+#include "model/controller/child_index.h"
+#include "model/drives/drive_change_support.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"

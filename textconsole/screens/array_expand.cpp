@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "model/abs_codes.h"
-#include "model/array_record.h"
-#include "model/child_index.h"
+#include "model/drives/array_record.h"
+#include "model/controller/child_index.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"
@@ -19,7 +19,7 @@
 #include "textconsole/screens/hot_plug_screens.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
-#include "model/hot_plug.h"
+#include "model/devices/hot_plug.h"
 
 namespace textconsole::screens {
 namespace {

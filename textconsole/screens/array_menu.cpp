@@ -1,7 +1,7 @@
 // The " Array Drive " menu of an array drive or of a RAID-1 drive outside arrays.
 
-#include "model/array_record.h"
-#include "model/child_index.h"
+#include "model/drives/array_record.h"
+#include "model/controller/child_index.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
@@ -10,7 +10,7 @@
 #include "textconsole/screens/controller_config.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
-#include "model/firmware_builds.h"
+#include "model/controller/firmware_builds.h"
 
 namespace textconsole::screens {
 

@@ -2,8 +2,8 @@
 // in the place of a failed one or into a RAID-1 drive.
 
 #include "model/abs_codes.h"
-#include "model/child_index.h"
-#include "model/failed_component.h"
+#include "model/controller/child_index.h"
+#include "model/drives/failed_component.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_screens.h"
@@ -13,7 +13,7 @@
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
-#include "model/hot_plug.h"
+#include "model/devices/hot_plug.h"
 
 namespace textconsole::screens {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "textconsole/screens/menu_states.h"
 
 namespace textconsole::screens {

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "model/controller.h"
-#include "model/controller_records.h"
-#include "model/settings_record.h"
+#include "model/controller/controller.h"
+#include "model/controller/controller_records.h"
+#include "model/controller/settings_record.h"
 #include "textconsole/screens/menu_states.h"
 
 namespace textconsole::screens {

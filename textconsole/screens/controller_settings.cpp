@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/console/key_codes.h"
-#include "model/controller_settings.h"
+#include "model/controller/controller_settings.h"
 #include "textconsole/command_line.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/con_settings_list.h"

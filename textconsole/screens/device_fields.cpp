@@ -1,6 +1,6 @@
 #include "textconsole/screens/device_fields.h"
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/twin/format_output.h"
 

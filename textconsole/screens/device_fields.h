@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "model/controller.h"
-#include "model/device.h"
+#include "model/controller/controller.h"
+#include "model/devices/device.h"
 
 namespace textconsole::screens {
 

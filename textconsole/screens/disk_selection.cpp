@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/device_fields.h"

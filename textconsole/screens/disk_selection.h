@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "textconsole/screens/screen_support.h"
 
 namespace textconsole::screens {

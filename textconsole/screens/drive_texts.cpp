@@ -1,6 +1,6 @@
 #include "textconsole/screens/drive_texts.h"
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "textconsole/message_table.h"
 #include "textconsole/twin/format_output.h"
 

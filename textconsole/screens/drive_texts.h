@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace textconsole::screens {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace textconsole::screens {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "textconsole/dialog_templates.h"
 
 namespace textconsole::screens {

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "model/controller_settings.h"
+#include "model/controller/controller_settings.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"

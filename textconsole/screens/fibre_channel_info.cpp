@@ -3,7 +3,7 @@
 #include "textconsole/screens/fibre_channel_info.h"
 
 #include "access/byte_order.h"
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/device_fields.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/channel_record.h"
+#include "model/controller/channel_record.h"
 
 namespace textconsole::screens {
 

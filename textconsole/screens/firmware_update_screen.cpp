@@ -7,9 +7,9 @@
 #include <string>
 
 #include "model/abs_codes.h"
-#include "model/child_index.h"
-#include "model/config_change.h"
-#include "model/maintenance_hold.h"
+#include "model/controller/child_index.h"
+#include "model/controller/config_change.h"
+#include "model/controller/maintenance_hold.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"
 #include "textconsole/console_globals.h"

@@ -1,7 +1,7 @@
 // View Hard Disk Info: every disk with its transfer settings, retry, reassign and defect
 // counts and last status, and one disk in detail.
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"

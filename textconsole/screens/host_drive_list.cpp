@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"

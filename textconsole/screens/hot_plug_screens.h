@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace textconsole::screens {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "access/event_record.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace textconsole::screens {
 

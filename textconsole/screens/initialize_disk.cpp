@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "model/device.h"
+#include "model/devices/device.h"
 
 namespace textconsole::screens {
 

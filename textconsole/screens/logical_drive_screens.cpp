@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -16,7 +16,7 @@
 #include "textconsole/screens/menu_states.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
-#include "model/drive_builder.h"
+#include "model/drives/drive_builder.h"
 
 namespace textconsole::screens {
 namespace {

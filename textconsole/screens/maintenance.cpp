@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/maintenance_hold.h"
+#include "model/controller/maintenance_hold.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/screen_support.h"

@@ -1,7 +1,7 @@
 #include "textconsole/screens/menu_states.h"
 
-#include "model/child_index.h"
-#include "model/controller_description.h"
+#include "model/controller/child_index.h"
+#include "model/controller/controller_description.h"
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/screen_support.h"
 

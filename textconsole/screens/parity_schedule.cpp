@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "model/array_record.h"
+#include "model/drives/array_record.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"

@@ -1,7 +1,7 @@
 #include "textconsole/screens/repair_lists.h"
 
-#include "model/array_record.h"
-#include "model/child_index.h"
+#include "model/drives/array_record.h"
+#include "model/controller/child_index.h"
 
 namespace textconsole::screens {
 namespace {

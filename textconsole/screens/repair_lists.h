@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace textconsole::screens {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/report_writer.h"
+#include "model/report/report_writer.h"
 #include "textconsole/command_line.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"

@@ -5,7 +5,7 @@
 #include "textconsole/con_prompt.h"
 #include "textconsole/library_error.h"
 #include "textconsole/message_box.h"
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 
 namespace textconsole::screens {
 namespace {

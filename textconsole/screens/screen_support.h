@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "access/result_code.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "textconsole/dialog_templates.h"
 
 namespace textconsole::screens {

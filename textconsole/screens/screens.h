@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace textconsole::screens {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "textconsole/statistics/stat_row.h"
 
 namespace textconsole {

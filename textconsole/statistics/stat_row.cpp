@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "model/child_index.h"
+#include "model/controller/child_index.h"
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/statistics/stat_settings.h"
 #include "textconsole/twin/colour_styles.h"

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "textconsole/statistics/stat_bar.h"
 #include "textconsole/twin/text_window.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "textconsole/statistics/stat_log.h"
 #include "textconsole/statistics/stat_row.h"
 #include "textconsole/twin/text_window.h"

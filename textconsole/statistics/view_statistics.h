@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace textconsole {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "access/transport_table.h"
-#include "model/config_report.h"
+#include "model/report/config_report.h"
 #include "model/session.h"
 #include "platform/machine/test_root.h"
 #include "simulator/sim_api.h"

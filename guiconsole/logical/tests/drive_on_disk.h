@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace guiconsole::testing {
 

@@ -14,8 +14,8 @@
 #include "guiconsole/logical/tests/log_commands_fixture.h"
 #include "guiconsole/logical/tests/journal_requests.h"
 #include "model/abs_codes.h"
-#include "model/array_record.h"
-#include "model/maintenance_hold.h"
+#include "model/drives/array_record.h"
+#include "model/controller/maintenance_hold.h"
 #include "simulator/event_api.h"
 #include "platform/gui/list_ctrl.h"
 

@@ -3,7 +3,7 @@
 
 #include "guiconsole/logical/log_nodes.h"
 #include "guiconsole/logical/tests/log_fixture.h"
-#include "model/child_array_access.h"
+#include "model/controller/child_array_access.h"
 #include "simulator/event_api.h"
 
 namespace guiconsole {

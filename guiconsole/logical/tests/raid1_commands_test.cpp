@@ -11,7 +11,7 @@
 #include "guiconsole/logical/tests/raid1_fixture.h"
 #include "guiconsole/shared/config_rescan.h"
 #include "model/abs_codes.h"
-#include "model/failed_component.h"
+#include "model/drives/failed_component.h"
 #include "simulator/event_api.h"
 
 namespace guiconsole {

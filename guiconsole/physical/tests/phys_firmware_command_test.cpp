@@ -6,7 +6,7 @@
 
 #include "guiconsole/app/message_table.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
-#include "model/tests/firmware_image_builder.h"
+#include "model/testing/firmware_image_builder.h"
 #include "platform/gui/file_dialog.h"
 #include "simulator/flash_api.h"
 #include "platform/gui/time_text.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "guiconsole/shared/device_fields.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 
 namespace guiconsole::testing {
 

@@ -10,7 +10,7 @@
 #include "guiconsole/statistics/stat_ids.h"
 #include "guiconsole/statistics/stat_view.h"
 #include "guiconsole/statistics/tests/stat_fixture.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/drag_drop.h"
 #include "platform/gui/frame_wnd.h"

@@ -9,7 +9,7 @@
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/shared/drop_data.h"
 #include "guiconsole/app/reconnect.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/document.h"

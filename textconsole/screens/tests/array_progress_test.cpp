@@ -8,8 +8,8 @@
 
 #include "access/result_code.h"
 #include "model/abs_codes.h"
-#include "model/array_drive.h"
-#include "model/array_record.h"
+#include "model/drives/array_drive.h"
+#include "model/drives/array_record.h"
 #include "simulator/event_api.h"
 #include "simulator/sim_api.h"
 #include "textconsole/console_globals.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <set>
 
-#include "model/array_record.h"
+#include "model/drives/array_record.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <unistd.h>
 
-#include "model/array_record.h"
+#include "model/drives/array_record.h"
 
 #include "firmware_image_builder.h"
 #include "textconsole/console_globals.h"

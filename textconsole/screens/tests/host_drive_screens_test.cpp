@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "model/controller_description.h"
+#include "model/controller/controller_description.h"
 #include "simulator/sim_api.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_table.h"

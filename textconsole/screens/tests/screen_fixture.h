@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "access/transport_table.h"
-#include "model/controller.h"
+#include "model/controller/controller.h"
 #include "platform/console/key_codes.h"
 #include "simulator/sim_api.h"
 #include "textconsole/tests/dialog_fixture.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "model/child_array_access.h"
-#include "model/controller.h"
+#include "model/controller/child_array_access.h"
+#include "model/controller/controller.h"
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/statistics/cache_stat_row.h"
 #include "textconsole/statistics/stat_bar.h"

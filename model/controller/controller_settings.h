@@ -1,0 +1,71 @@
+#pragma once
+// The controller settings: the consoles' settings record to and from the controller's
+// settings block, cluster channels, the fault bus, the advanced cache parameter sets, the
+// cache mode and non-build mode. The conversions are free functions so that the byte rules
+// can be checked on their own (settings_conversion.cpp); the operations are members of
+// CController (controller_settings.cpp).
+
+#include <array>
+#include <cstdint>
+
+#include "model/controller/channel_record.h"
+#include "model/controller/firmware_builds.h"
+#include "model/controller/controller_records.h"
+#include "model/controller/settings_block.h"
+#include "model/controller/settings_record.h"
+
+namespace model {
+
+// The firmware status of a store that needs the flash area prepared first.
+inline constexpr uint16_t SETTINGS_STATUS_PREPARE_FLASH = 0xFFF4;
+
+// Settings block places beyond the ones SettingsBlock names.
+inline constexpr size_t SETTINGS_FAULT_BUS_CHANNEL_AT = 60;  // + channel
+inline constexpr size_t SETTINGS_FAULT_BUS_CLEAR_AT = 68;    // + channel
+inline constexpr size_t SETTINGS_FAULT_BUS_WRITTEN_AT = 81;
+inline constexpr size_t SETTINGS_FAULT_BUS_RATE_AT = 84;
+inline constexpr size_t SETTINGS_FAULT_BUS_PATTERNS_AT = 86;
+inline constexpr uint16_t FAULT_BUS_RATE = 250;
+inline constexpr size_t SETTINGS_CLUSTER_RECORD_AT = 120;  // + 28 x channel
+inline constexpr size_t SETTINGS_CLUSTER_RECORD_SIZE = 28;
+inline constexpr size_t SETTINGS_CLUSTER_MASK_AT = 344;
+
+// Fault bus state words and what they are called.
+inline constexpr uint16_t FAULT_BUS_PATTERN_ON = 0x0FFF;
+inline constexpr uint16_t FAULT_BUS_PATTERN_SLOW = 0x0041;
+inline constexpr uint16_t FAULT_BUS_PATTERN_FAST = 0x0555;
+inline constexpr uint16_t FAULT_BUS_PATTERN_TEST_SLOW = 0x0111;
+inline constexpr size_t FAULT_BUS_STATES_SIZE = 46;
+inline constexpr size_t FAULT_BUS_TEST_SIZE = 38;
+// Board record byte 12 + channel: the channel has a fault bus.
+inline constexpr size_t BOARD_FAULT_BUS_AT = 12;
+
+// Cache parameter sets of RAID controllers are numbered from 50.
+inline constexpr uint8_t CACHE_SET_RAID_OFFSET = 50;
+inline constexpr size_t CACHE_LIMITS_SIZE = 16;
+inline constexpr size_t CACHE_MAX_BLOCKS_AT = 40;  // the word the controller's limit bounds
+inline constexpr size_t CACHE_ON_AT = 6;
+inline constexpr size_t CACHE_DELAYED_WRITE_AT = 7;
+
+// The option record of the non-build mode.
+inline constexpr size_t OPTION_RECORD_SIZE = 10;
+inline constexpr uint32_t OPTION_NON_BUILD_MODE = 1;  // the option word naming it
+inline constexpr size_t OPTION_MODE_AT = 8;  // 0 read, 1 set
+inline constexpr size_t OPTION_VALUE_AT = 9;
+
+// The record the consoles see of `block`. A channel's termination reads as unknown when the
+// controller marks it as not valid; the valid byte is the controller's.
+void SettingsToRecord(const SettingsBlock& block, int32_t channelCount, SettingsRecord& record);
+// `record` written into `block` as SetSettings writes it. A channel whose termination
+// reads as unknown keeps the block's termination and valid byte.
+void RecordToSettings(const SettingsRecord& record, int32_t channelCount, uint32_t firmwareBuild,
+                      SettingsBlock& block);
+// Only the option count and option bytes.
+void AdvancedRecordToSettings(const SettingsRecord& record, SettingsBlock& block);
+void ApplyClusterChannels(const std::array<bool, CONTROLLER_CHANNELS>& clustered, SettingsBlock& block);
+void ApplyFaultBusSettings(const FaultBusOptions& options, const std::array<uint16_t, 7>& patterns,
+                           SettingsBlock& block);
+// 1, 2, 3 or 0 for the known patterns; any other word as it is.
+uint16_t FaultBusState(uint16_t word);
+
+}  // namespace model

@@ -1,0 +1,101 @@
+// The device's transfer setters: each starts from the current settings and changes one.
+
+#include "model/devices/device_sync_rate.h"
+
+#include "model/abs_codes.h"
+#include "model/controller/controller.h"
+
+namespace model {
+
+namespace {
+
+constexpr uint8_t kFirstSplitCacheMinor = 19;
+
+uint8_t FirmwareMinorOf(const CDevice& device) {
+    if (!device.controller) return 0;
+    auto lock = device.controller->ReadLock();
+    return static_cast<uint8_t>(device.controller->firmwareVersion & 0xFF);
+}
+
+// The device's input with `change` applied, sent with SetParameters.
+template <class Change>
+bool SendChanged(CDevice& device, Change change) {
+    const uint8_t minor = FirmwareMinorOf(device);
+    DeviceParameterInput input = [&] {
+        auto lock = device.ReadLock();
+        return CurrentParameterInput(device.params, minor);
+    }();
+    change(input);
+    return device.SetParameters(input);
+}
+
+}  // namespace
+
+int32_t SyncRateIndexOf(uint32_t rate) {
+    const uint64_t rounded = (uint64_t{rate} + 50) / 100 * 100;
+    for (size_t i = 0; i < DEVICE_SYNC_RATES.size(); ++i) {
+        if (DEVICE_SYNC_RATES[i] == rounded) return static_cast<int32_t>(i + 1);
+    }
+    return DEVICE_SYNC_RATE_UNLISTED;
+}
+
+uint8_t CacheFlagsToInput(uint8_t cacheFlags, uint8_t firmwareMinor) {
+    if (firmwareMinor < kFirstSplitCacheMinor) return (cacheFlags & 0x01) ? DEVICE_INPUT_CACHES_ON : 0;
+    uint8_t out = cacheFlags & 0x01;
+    if (cacheFlags & 0x20) out |= DEVICE_INPUT_READ_CACHE;
+    if (cacheFlags & 0x08) out |= DEVICE_INPUT_WRITE_CACHE;
+    return out;
+}
+
+DeviceParameterInput CurrentParameterInput(const DeviceParameters& params, uint8_t firmwareMinor) {
+    DeviceParameterInput input;
+    input.SetU8(0, params.U8(52));   // SCSI level
+    input.SetU8(1, params.U8(54));   // disconnect
+    input.SetU8(2, params.U8(53));   // synchronous transfer
+    input.SetU8(3, CacheFlagsToInput(params.U8(56), firmwareMinor));
+    input.SetU8(4, params.U8(55));   // tagged queues
+    input.SetU32(8, params.U32(32));
+    input.SetU32(12, params.U32(76));  // transfer flags
+    input.SetU8(16, params.oldDiskFormat());
+    return input;
+}
+
+bool CDevice::SetSyncRateIndex(int32_t rateIndex) {
+    if (rateIndex < 0 || rateIndex > static_cast<int32_t>(DEVICE_SYNC_RATES.size())) {
+        auto lock = WriteLock();
+        status = AbsResult(ABS_INVALID_PARAMETER);
+        return false;
+    }
+    return SendChanged(*this, [&](DeviceParameterInput& in) {
+        if (rateIndex == 0) {
+            in.SetU8(2, 0);
+        } else {
+            in.SetU8(2, 1);
+            in.SetU32(8, DEVICE_SYNC_RATES[static_cast<size_t>(rateIndex - 1)]);
+        }
+    });
+}
+
+int32_t CDevice::GetSyncRateIndex() const {
+    auto lock = ReadLock();
+    if (params.U8(53) == 0) return 0;
+    return SyncRateIndexOf(params.U32(28));
+}
+
+bool CDevice::SetParameterByte0(uint8_t scsiLevel) {
+    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(0, scsiLevel); });
+}
+
+bool CDevice::SetParameterByte1(bool disconnect) {
+    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(1, disconnect ? 1 : 0); });
+}
+
+bool CDevice::SetParameterByte3(bool caches) {
+    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(3, caches ? DEVICE_INPUT_CACHES_ON : 0); });
+}
+
+bool CDevice::SetParameterByte4(bool taggedQueues) {
+    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(4, taggedQueues ? 1 : 0); });
+}
+
+}  // namespace model

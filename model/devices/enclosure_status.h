@@ -1,0 +1,47 @@
+#pragma once
+// The status pages of an enclosure processor (alarm, door lock, power supplies, fans,
+// temperatures) read into the flat list of values the consoles show. A device that is an
+// enclosure reads its status with these; the values never go past the caller's array.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "access/result_code.h"
+#include "model/devices/device.h"
+
+namespace model {
+
+// Element pages of SendEnclosureCommand.
+inline constexpr uint8_t ENCLOSURE_PAGE_ALARM = 0;
+inline constexpr uint8_t ENCLOSURE_PAGE_DOOR = 1;
+inline constexpr uint8_t ENCLOSURE_PAGE_POWER = 4;
+inline constexpr uint8_t ENCLOSURE_PAGE_FANS = 5;
+inline constexpr uint8_t ENCLOSURE_PAGE_SENSORS = 6;
+inline constexpr size_t ENCLOSURE_REQUEST_HEAD = 12;  // the answer follows the head
+// What an absent alarm or door lock reports.
+inline constexpr int32_t ENCLOSURE_NO_ALARM = 2;
+inline constexpr int32_t ENCLOSURE_NO_DOOR = 3;
+inline constexpr int32_t ENCLOSURE_FAN_MAX = 3;
+
+// Reads element page `page` of the enclosure processor at `address`: `length` answer bytes
+// after the request head, which `answer` gets.
+ctrlaccess::ResultCode ReadEnclosurePage(uint16_t controller, uint32_t address, uint8_t page, size_t length,
+                                         std::vector<uint8_t>& answer);
+
+// Degrees Fahrenheit of `celsius`, rounded to the nearest degree (halves away from zero).
+int32_t CelsiusToFahrenheit(int32_t celsius);
+
+// How many values the status of an enclosure with this configuration has: alarm, door
+// lock, one a power supply, one a fan, the enclosure temperature and three a sensor
+// (Celsius, Fahrenheit, sensor status).
+size_t EnclosureStatusCount(const EnclosureConfig& config);
+
+// Reads the pages and writes the values into `out`, at most `out.size()` of them; `written`
+// becomes the number written. The first failing request ends it with its result.
+ctrlaccess::ResultCode ReadEnclosureStatusValues(uint16_t controller, uint32_t enclosureAddress,
+                                                 const EnclosureConfig& config, std::span<int32_t> out,
+                                                 size_t& written);
+
+}  // namespace model

@@ -1,0 +1,150 @@
+#pragma once
+// CHostDrive: a drive the operating system sees, an entry of the controller's host drive
+// list, lying on a logical drive, a RAID-1 drive or an array drive (its base drive). It keeps
+// the list entry, the geometry, the cluster attributes, its statistics and the decoded
+// partition tables. The controller owns these in its host drive array.
+
+#include <atomic>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "access/result_code.h"
+#include "model/events/drive_statistics.h"
+#include "model/drives/host_drive_list.h"
+#include "model/drives/partition_table.h"
+#include "model/thread_pool.h"
+
+namespace model {
+
+class CController;
+
+// Kinds of base drive.
+inline constexpr int32_t HOST_BASE_LOGICAL = 0;
+inline constexpr int32_t HOST_BASE_MIRROR = 1;
+inline constexpr int32_t HOST_BASE_ARRAY = 16;
+
+inline constexpr uint8_t CLUSTER_NONE = 0;
+inline constexpr uint8_t CLUSTER_SHARED = 1;
+inline constexpr uint8_t CLUSTER_PRIVATE = 2;
+
+// What a host drive is built from.
+struct HostDriveSetup {
+    HostDriveEntry entry;
+    uint32_t cylinders = 0;
+    uint8_t heads = 0;
+    uint8_t sectors = 0;
+    uint8_t clusterType = CLUSTER_NONE;
+    int32_t ownerWord = 0;
+    uint8_t mountedHere = 0;
+    uint8_t mountedByOwner = 0;
+    int32_t clusterOwner = -1;
+    int32_t baseKind = HOST_BASE_LOGICAL;
+    uint32_t entryWord = HOST_LIST_ENTRY_WORD;
+};
+
+// What one refresh reads.
+struct HostDriveState {
+    ctrlaccess::ResultCode status = 0;
+    PartitionTable partitions;                 // sector 0
+    std::vector<PartitionTable> extendedTables;  // the chain of its first extended partition
+    int32_t logicalPartitions = 0;
+    FreeSpace freeSpace;
+};
+
+class CHostDrive : public CThreadPool, public HostDriveState {
+public:
+    static constexpr int32_t kSlotCount = 1;
+
+    CHostDrive() : CThreadPool(kSlotCount) {}
+    // Places the drive among the base drive's host drives, then refreshes.
+    CHostDrive(int32_t controllerNumber, const HostDriveSetup& setup, CController* controller);
+    CHostDrive(const CHostDrive& source);
+    CHostDrive& operator=(const CHostDrive& source);
+    ~CHostDrive() override { StopThreads(); }
+
+    // Reads the partition tables; a cluster drive owned by another node is not read.
+    bool Refresh() override;
+    void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
+    void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
+    bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
+
+    // The base logical drive carries more than one host drive.
+    bool IsSplit() const;
+
+    // ---- Operations (host_drive_ops.cpp, host_drive_number.cpp, master_boot_code.cpp) ----
+    // Edits of the base drive's host drive list. Below x.19 the firmware has no lists: the
+    // name, cluster type and attributes then change nothing and succeed.
+    bool SetName(std::string_view name, bool rescan);
+    bool SetClusterType(uint8_t type, bool rescan);
+    bool SetAttribute(uint8_t mask, uint8_t value, bool rescan);
+    bool SetWriteProtected(bool on, bool rescan) { return SetAttribute(HOST_ATTR_WRITE_PROTECTED, on ? 2 : 0, rescan); }
+    bool SetWriteBack(bool on, bool rescan) { return SetAttribute(HOST_ATTR_WRITE_THROUGH, on ? 0 : 1, rescan); }
+    bool SetTransactionTracking(bool on, bool rescan) {
+        return SetAttribute(HOST_ATTR_NO_TRANSACTION_TRACKING, on ? 0 : 4, rescan);
+    }
+    bool SetSize(uint32_t sectors, bool rescan);
+    // A new host drive after this one: without `keepSize` this drive shrinks to `amount`
+    // and the new one takes the rest of the base drive; with it the new one is `amount`
+    // long. `amount` is in MB unless `inSectors`.
+    bool Grow(uint32_t amount, bool rescan, bool inSectors, bool keepSize);
+    // Merges this drive with the host drive next to it on the base drive.
+    bool SplitMerge(bool rescan);
+    // Exchanges the drive numbers of this drive's base drive and `newNumber`.
+    bool ChangeNumber(int32_t newNumber, bool rescan);
+    bool Remove(bool rescan, bool clearEnclosure);
+    bool Unload(bool rescan);
+    bool IsOnClusterChannel(uint8_t& onCluster);
+    bool Identify();
+    // Replaces the boot program of sector 0, keeping the partition table and signature.
+    bool WriteMasterBootCode();
+    // ---- end of operations ----
+    uint8_t baseNumber() const { return entry.baseNumber(); }
+    uint64_t TotalSectors() const { return uint64_t{heads} * sectors * cylinders; }
+
+    int32_t number = 0;  // host drive number
+    int32_t baseKind = HOST_BASE_LOGICAL;
+    HostDriveEntry entry;
+    uint32_t cylinders = 0;
+    uint8_t heads = 0;
+    uint8_t sectors = 0;
+    uint8_t clusterType = CLUSTER_NONE;
+    int32_t ownerWord = 0;
+    uint8_t mountedHere = 0;
+    uint8_t mountedByOwner = 0;
+    int32_t clusterOwner = -1;
+    uint32_t entryWord = HOST_LIST_ENTRY_WORD;  // head word 1 of the list it was read from
+    DriveStatistics stats{};
+    DriveStatistics prevStats{};
+    DriveStatistics baseStats{};
+    std::atomic<int32_t> refreshInterval{0};
+    int32_t splitCount = 0;  // entries in the base drive's host drive list
+    int32_t splitIndex = 0;  // position among them by start sector
+    CController* controller = nullptr;  // set by the owning controller
+    int32_t logicalIndex = -1;
+    int32_t controllerNumber = 0;
+
+private:
+    void CopyFields(const CHostDrive& source);
+    void PlaceAmongNeighbours();
+    // Reads the base drive's list, lets `edit` change it (the index of this drive's entry
+    // given), writes it back at the size it was read, and rescans on request.
+    template <class Edit>
+    bool EditList(bool rescan, Edit edit);
+    uint64_t BaseCapacity() const;
+};
+
+// Where host drive `hostNumber` stands among the entries by start sector (ties keep list
+// order): the number of entries that start before it; 0 when it is not listed.
+int32_t SplitPosition(const std::vector<HostDriveEntry>& entries, uint8_t hostNumber);
+
+// The boot sector rule: the sum of the sector's 128 little-endian words, negated, is kept
+// from falling below 0x10000000 by a marker word in the boot code area.
+inline constexpr size_t BOOT_CODE_SIZE = 444;
+void ApplyBootChecksumRule(std::span<uint8_t, 512> sector);
+// The built-in boot program (BOOT_CODE_SIZE bytes) and the word stored after it.
+std::span<const uint8_t, BOOT_CODE_SIZE> MasterBootCode();
+inline constexpr uint16_t MASTER_BOOT_WORD = 0;
+
+}  // namespace model
