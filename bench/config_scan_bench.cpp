@@ -186,5 +186,3 @@ void BM_BareDriverCall(benchmark::State& state) {
 BENCHMARK(BM_BareDriverCall)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
-
-BENCHMARK_MAIN();

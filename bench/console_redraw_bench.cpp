@@ -44,5 +44,3 @@ void BM_BrimletRedraws(benchmark::State& state) {
 BENCHMARK(BM_BrimletRedraws)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -67,5 +67,3 @@ void BM_DriverVersion(benchmark::State& state) {
 BENCHMARK(BM_DriverVersion);
 
 }  // namespace
-
-BENCHMARK_MAIN();

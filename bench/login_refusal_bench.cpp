@@ -139,5 +139,3 @@ void BM_LoginRefusalMedianRatio(benchmark::State& state) {
 BENCHMARK(BM_LoginRefusalMedianRatio)->Iterations(1);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -231,5 +231,3 @@ void BM_TcpEchoRoundTrip(benchmark::State& state) {
 BENCHMARK(BM_TcpEchoRoundTrip);
 
 }  // namespace
-
-BENCHMARK_MAIN();

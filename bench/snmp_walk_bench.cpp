@@ -75,5 +75,3 @@ void BM_SnmpWalk(benchmark::State& state) {
 BENCHMARK(BM_SnmpWalk)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -167,19 +167,31 @@ function(raidsuite_shared_library_links_whole target)
   endif()
 endfunction()
 
+# The main a test program starts with. SIMULATED_MACHINE: the program runs on the simulated
+# machine, its main registers the simulator as the driver backend first
+# (simulator/simulated_machine_gtest_main.cpp); without it no controller driver is present.
+function(raidsuite_gtest_main out simulated)
+  if(simulated)
+    set(${out} simulator_gtest_main PARENT_SCOPE)
+  else()
+    set(${out} GTest::gtest_main PARENT_SCOPE)
+  endif()
+endfunction()
+
 # raidsuite_add_gtest(<target> SOURCES <files...> [LIBS <libs...>] [LABELS <extra labels...>]
-#                     [SHARDS <n>] [OWN_PROCESS <gtest filters...>])
+#                     [SHARDS <n>] [OWN_PROCESS <gtest filters...>] [SIMULATED_MACHINE])
 # Builds one GoogleTest executable and registers it with CTest (raidsuite_gtest_register).
 # Every test runs with RAIDSUITE_ROOT pointing at a fresh directory of its own, below the
 # program's directory (platform/machine/per_test_root.cpp); the fixtures make their own too.
 function(raidsuite_add_gtest target)
-  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS;LABELS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "SIMULATED_MACHINE" "SHARDS" "SOURCES;LIBS;LABELS;OWN_PROCESS" ${ARGN})
+  raidsuite_gtest_main(main "${ARG_SIMULATED_MACHINE}")
   add_executable(${target} ${ARG_SOURCES})
   # Test code is mostly GoogleTest macros, slow to optimise and never the hot path: the code
   # under test keeps the build's optimisation, the test sources themselves are not optimised.
   target_compile_options(${target} PRIVATE -O0)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_machine_per_test_root
-                        GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+                        GTest::gtest GTest::gmock ${main} Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   raidsuite_use_test_pch(${target})
   raidsuite_folder_label(label)
@@ -207,7 +219,8 @@ function(raidsuite_add_script_test name)
     ENVIRONMENT "RAIDSUITE_BIN=${CMAKE_BINARY_DIR}/bin;RAIDSUITE_LIB=${CMAKE_BINARY_DIR}/lib;RAIDSUITE_SOURCE=${CMAKE_SOURCE_DIR}")
 endfunction()
 
-# raidsuite_add_tsan_gtest(<target> SOURCES <files...> [LIBS <libs...>] [OWN_PROCESS <gtest filters...>])
+# raidsuite_add_tsan_gtest(<target> SOURCES <files...> [LIBS <libs...>] [OWN_PROCESS <gtest filters...>]
+#                          [SIMULATED_MACHINE])
 # The same tests once more under ThreadSanitizer, in a program of their own: the listed sources
 # (the tests and the code under test) are compiled with -fsanitize=thread. TSan cannot share a
 # process with ASan, so sanitizer builds leave these out. Tests carry the prefix "tsan." and the
@@ -250,7 +263,8 @@ function(raidsuite_add_tsan_objects target)
 endfunction()
 
 function(raidsuite_add_tsan_gtest target)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
+  cmake_parse_arguments(ARG "SIMULATED_MACHINE" "" "SOURCES;LIBS;OWN_PROCESS" ${ARGN})
+  raidsuite_gtest_main(main "${ARG_SIMULATED_MACHINE}")
   raidsuite_tsan_wanted(wanted)
   if(NOT wanted)
     return()
@@ -259,7 +273,7 @@ function(raidsuite_add_tsan_gtest target)
   raidsuite_tsan_compile(${target})
   target_link_options(${target} PRIVATE -fsanitize=thread)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} platform_machine_per_test_root
-                        GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+                        GTest::gtest GTest::gmock ${main} Threads::Threads)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   raidsuite_folder_label(label)
   raidsuite_gtest_register(${target}

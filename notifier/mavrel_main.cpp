@@ -4,12 +4,15 @@
 #include <string_view>
 
 #include "notifier/mavrel_app.h"
+#include "simulator/driver_backend.h"
 
 namespace {
 notifier::CMavrelApp theApp;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // This machine's controllers are the simulated ones: they are its driver.
+    sim::RegisterAsDriverBackend();
     if (argc > 1) {
         std::cerr << "usage: mavrel\n"
                      "  Polls the controller events of this machine and delivers them as its settings\n"

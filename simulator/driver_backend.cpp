@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/driver/driver_backend.h"
 #include "simulator/machine/machine_store.h"
 
 namespace sim {
@@ -106,6 +107,43 @@ bool BackendControl(const Device& dev, int64_t handle, uint32_t ioctlCode, void*
     if (n) std::memcpy(buffer, work.data(), n);
     if (bytesReturned) *bytesReturned = n;
     return true;
+}
+
+namespace {
+
+// What platform/driver keeps of a device the simulator opened.
+struct OpenedDevice final : platform::driver::BackendDevice {
+    explicit OpenedDevice(Device d) : device(std::move(d)) {}
+    Device device;
+};
+
+const Device& Of(const platform::driver::BackendDevice& dev) { return static_cast<const OpenedDevice&>(dev).device; }
+
+class SimulatorBackend final : public platform::driver::DriverBackend {
+public:
+    std::shared_ptr<const platform::driver::BackendDevice> Open(std::string_view name, bool win9xPlatform,
+                                                                platform::driver::DeviceHandle handle) override {
+        auto dev = BackendOpen(name, win9xPlatform, handle);
+        if (!dev) return nullptr;
+        return std::make_shared<const OpenedDevice>(std::move(*dev));
+    }
+    void Close(const platform::driver::BackendDevice& dev, platform::driver::DeviceHandle handle) override {
+        BackendClose(Of(dev), handle, true);
+    }
+    bool CheckMachine(std::string* error) override { return BackendCheck(error); }
+    bool Control(const platform::driver::BackendDevice& dev, platform::driver::DeviceHandle handle,
+                 uint32_t controlCode, void* buffer, uint32_t inSize, uint32_t outSize,
+                 uint32_t* bytesReturned) override {
+        return BackendControl(Of(dev), handle, controlCode, buffer, inSize, outSize, bytesReturned);
+    }
+};
+
+}  // namespace
+
+bool RegisterAsDriverBackend() {
+    // Never destroyed: calls may come from threads still running while the process exits.
+    static SimulatorBackend* const backend = new SimulatorBackend;
+    return platform::driver::RegisterDriverBackend(*backend);
 }
 
 }  // namespace sim

@@ -1,6 +1,6 @@
 #pragma once
-// What platform/driver calls: the device calls of the driver stand-in, run against the
-// machine of the current machine directory under its lock and journalled. The handle
+// The simulated controllers as the driver stand-in's backend: the device calls, run against
+// the machine of the current machine directory under its lock and journalled. The handle
 // numbers belong to the caller; they are only recorded here.
 
 #include <cstdint>
@@ -11,6 +11,11 @@
 #include "simulator/driver_engine.h"
 
 namespace sim {
+
+// Makes the simulated controllers the driver backend of this process
+// (platform/driver/driver_backend.h). Every program that runs on the simulated machine calls
+// it at start-up, before it starts threads. False when another backend came first.
+bool RegisterAsDriverBackend();
 
 // The device `name` opens, nullopt when the machine has none (or cannot be loaded).
 std::optional<Device> BackendOpen(std::string_view name, bool win9xPlatform, int64_t handle);

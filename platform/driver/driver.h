@@ -1,7 +1,8 @@
 #pragma once
 // Stand-in for the controller driver's device interface: open a device by name, one
 // device I/O control call with a single buffer for input and output, close.
-// On this machine every call goes to the simulated controllers of the machine directory.
+// Every call goes to the backend the program registered (platform/driver/driver_backend.h);
+// without one the machine has no controller driver and no device opens.
 
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@ inline constexpr uint32_t IOCTL_PRESENCE_PROBE_9X = 0x80012140;  // Windows 9x c
 
 // Opens "\\.\Scsi<n>:" (ports 0 to 15, NT family) or "\\.\riruvi" (Windows 9x).
 // A device the machine does not have gives INVALID_DEVICE_HANDLE, as opening a missing
-// device does.
+// device does; so does every name when no driver is present (no backend registered).
 DeviceHandle OpenDevice(const std::string& name);
 
 // One device I/O control call. `inSize` bytes of `buffer` go in; up to `outSize` bytes come
@@ -30,7 +31,8 @@ bool DeviceIoControl(DeviceHandle handle, uint32_t controlCode, void* buffer, ui
 // Whether the controllers of the machine directory can be reached: the directory and its
 // override file are usable and its machine file loads. When not, `error` names the file or
 // directory and says why (a file cut short, a bad line, no permission), for the program to
-// show before it exits.
+// show before it exits. Without a driver there are no controllers to load: true once the
+// directory is usable, and the program finds no controllers, as on a machine without it.
 bool CheckMachineReady(std::string& error);
 
 // Closes a handle from OpenDevice. False for an unknown or already closed handle.

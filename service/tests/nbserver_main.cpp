@@ -10,11 +10,13 @@
 #include "platform/registry/registry.h"
 #include "service/ulo_service.h"
 #include "service/user_table.h"
+#include "simulator/driver_backend.h"
 #include "simulator/sim_api.h"
 
 namespace reg = platform::registry;
 
 int main() {
+    sim::RegisterAsDriverBackend();
     std::string error;
     if (!sim::SeedSample("default", &error)) return std::cerr << error << "\n", 1;
     reg::RegKey key;

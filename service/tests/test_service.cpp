@@ -6,6 +6,7 @@
 
 #include "service/nt_service.h"
 #include "service/service_thread_pool.h"
+#include "simulator/driver_backend.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The framework opens the controller ports for hot plug, on the simulated machine.
+    sim::RegisterAsDriverBackend();
     CTestService service;
     if (!service.ParseCommandLine(argc, argv)) service.StartDispatcher();
     return service.ExitCode();

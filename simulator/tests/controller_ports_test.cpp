@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "platform/machine/run_program.h"
 #include "simulator/controller_ports.h"
 #include "simulator/driver_backend.h"

@@ -1,7 +1,7 @@
 // The driver's statistics request (DRV_STATISTICS) as raw bytes: the queue counters follow
 // the I/O counted on the controller since the last read, keep their maxima, live in the
 // machine file, and the shared Windows 9x device sums its controllers.
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/io_command.h"
 
 namespace {

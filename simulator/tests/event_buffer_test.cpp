@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/event_api.h"
 #include "simulator/event_buffer.h"
 #include "simulator/event_sources.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/driver/driver.h"
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
 #include "simulator/flash_api.h"

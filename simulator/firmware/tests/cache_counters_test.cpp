@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/sim_api.h"
 #include "simulator/tests/firmware_call_words.h"
 

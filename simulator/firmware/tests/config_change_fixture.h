@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/sim_api.h"
 #include "simulator/tests/ctrlsim_program.h"
 #include "simulator/tests/firmware_call_words.h"

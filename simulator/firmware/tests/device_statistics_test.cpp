@@ -1,7 +1,7 @@
 // The device statistics entry (0x2000004B) as raw bytes: the device's channel, target id and
 // lun, its bytes per block, then its counters, the I/O counted on the device first, and its
 // retry and reassign counts.
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/tests/firmware_call_words.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // information and board bytes that say a fault bus is fitted, the states record of each
 // channel, the LED test that lights every id (`faultbus` and the default machine, which has
 // none), and the host drives that lie on a cluster channel (`cluster`).
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/tests/firmware_call_words.h"
 
 namespace {

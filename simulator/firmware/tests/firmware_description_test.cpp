@@ -1,7 +1,7 @@
 // The requests the controller description read makes, walked in its order against each
 // controller family the classification knows, and a machine whose second controller
 // stops answering one of them.
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace {
 

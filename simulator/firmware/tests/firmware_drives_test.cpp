@@ -2,7 +2,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/event_api.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The records the simulated firmware answers for the default sample, byte by byte, and the
 // checks it makes before it answers.
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // configuration scan reads from its fixture: their records and the checks before them.
 #include <set>
 
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/event_api.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/hot_plug_api.h"
 #include "simulator/machine/samples.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/tests/ctrlsim_program.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/driver/tests/driver_calls.h"
+#include "simulator/tests/driver_calls.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/machine/sector_store.h"
 

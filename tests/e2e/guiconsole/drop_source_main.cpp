@@ -18,6 +18,7 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/view.h"
 #include "platform/gui/win_app.h"
+#include "simulator/driver_backend.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: drop_source CHANNEL ID LUN\n");
         return 2;
     }
+    // The disk is found on the simulated controllers of the machine.
+    sim::RegisterAsDriverBackend();
     g_device = FindDisk(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]));
     if (g_device < 0) {
         std::fprintf(stderr, "drop_source: no such device\n");
