@@ -34,21 +34,23 @@ fail() {
   failures=$((failures + 1))
 }
 pass() { passes=$((passes + 1)); }
+# Both look once before they look at the clock: SECONDS counts whole seconds, so a wait of one
+# second may find its deadline passed at once, and a pane already showing the answer must pass.
 wait_for() {
   local pattern=$1 deadline=$((SECONDS + ${2:-10})) polls=0
-  while ((SECONDS < deadline)); do
+  while :; do
     if tm capture-pane -p -t b 2>/dev/null | grep -qE -- "$pattern"; then return 0; fi
+    ((SECONDS < deadline)) || return 1
     poll_nap
   done
-  return 1
 }
 wait_gone() {
   local pattern=$1 deadline=$((SECONDS + ${2:-10})) polls=0
-  while ((SECONDS < deadline)); do
+  while :; do
     if ! tm capture-pane -p -t b 2>/dev/null | grep -qE -- "$pattern"; then return 0; fi
+    ((SECONDS < deadline)) || return 1
     poll_nap
   done
-  return 1
 }
 # wait_settled [SECONDS]: until two captures of the pane 50 ms or more apart are the same
 # (brimlet writes each frame at once, so a frame still on its way shows as a difference), kept

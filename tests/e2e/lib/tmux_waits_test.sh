@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The pane waits of brimlet_tmux.sh against a pane that tmux stands in for: a wait whose
+# answer is already on the pane passes even when its deadline has come (SECONDS counts whole
+# seconds, so a one-second wait can start with its deadline passed), and a wait for what never
+# shows ends, unanswered.
+set -u
+work=$(mktemp -d)
+sock="raidsuite-waits-$$"
+. "$(dirname "$0")/brimlet_tmux.sh"
+# The pane: one line, whatever `pane` says.
+pane="Enter = Cancel"
+tm() { [ "$1" = capture-pane ] && printf '%s\n' "$pane"; return 0; }
+
+wait_for "Enter = Cancel" 0 && pass || fail "wait_for: the pane's answer missed at its deadline"
+wait_gone "Esc = Cancel" 0 && pass || fail "wait_gone: a pane without the pattern missed at its deadline"
+wait_for "never shown" 1 && fail "wait_for: found what the pane does not show" || pass
+wait_gone "Enter = Cancel" 1 && fail "wait_gone: gone while the pane still shows it" || pass
+
+echo "tmux waits: $passes passed, $failures failed"
+[ "$failures" -eq 0 ]
