@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -141,8 +142,12 @@ public:
 }  // namespace
 
 bool RegisterAsDriverBackend() {
-    // Never destroyed: calls may come from threads still running while the process exits.
-    static SimulatorBackend* const backend = new SimulatorBackend;
+    // Never destroyed: calls may come from threads still running while the process exits. It
+    // lives in static storage, not on the heap: a shared library that registers it (kestrin)
+    // can be unloaded, and a heap object that only the unloaded library pointed at would be
+    // a leak.
+    alignas(SimulatorBackend) static unsigned char storage[sizeof(SimulatorBackend)];
+    static SimulatorBackend* const backend = new (storage) SimulatorBackend;
     return platform::driver::RegisterDriverBackend(*backend);
 }
 

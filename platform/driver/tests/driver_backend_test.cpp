@@ -2,6 +2,7 @@
 // backend unchanged, the caller's buffer itself with its sizes, and the backend's answer comes
 // back as it gave it.
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,8 +43,10 @@ public:
         Call c{static_cast<const FakeDevice&>(device).name, handle, controlCode, buffer, inSize, outSize, {}};
         c.input.assign(static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + inSize);
         controls.push_back(c);
-        std::memcpy(buffer, answer.data(), answer.size());
-        if (bytesReturned) *bytesReturned = static_cast<uint32_t>(answer.size());
+        // No more than the caller's buffer holds; an empty answer writes nothing.
+        const size_t written = std::min<size_t>(answer.size(), outSize);
+        if (written > 0) std::memcpy(buffer, answer.data(), written);
+        if (bytesReturned) *bytesReturned = static_cast<uint32_t>(written);
         return succeed;
     }
 
