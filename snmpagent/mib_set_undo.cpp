@@ -40,10 +40,7 @@ void MibSetUndo::Save(CControllerMib& mib, const CMibOid& name) {
         if (!d || !d->controller) {
             e.restorable = false;
         } else {
-            const auto minor = [&] {
-                auto lock = d->controller->ReadLock();
-                return static_cast<uint8_t>(d->controller->firmwareVersion & 0xFF);
-            }();
+            const uint8_t minor = model::FirmwareMinorUnderLock(*d->controller);
             auto lock = d->ReadLock();
             e.deviceSettings = true;
             e.settings = model::CurrentParameterInput(d->params, minor);

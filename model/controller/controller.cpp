@@ -3,6 +3,7 @@
 #include <new>
 
 #include "model/controller/child_array_access.h"
+#include "model/controller/config_change.h"
 #include "model/controller/controller_class.h"
 #include "model/controller/controller_refresh.h"
 
@@ -126,6 +127,12 @@ void CController::PointChildrenHere() {
 }
 
 int32_t CController::GetClass(int32_t mode) const { return ControllerClass(*this, remote, mode); }
+
+uint8_t FirmwareMinorUnderLock(const CController& c) {
+    return DescriptionUnderLock(c, [](const ControllerDescription& d) { return FirmwareMinor(d); });
+}
+
+uint8_t FirmwareMinorUnderLock(const CController* c) { return c != nullptr ? FirmwareMinorUnderLock(*c) : 0; }
 
 bool CController::Refresh() {
     const auto controller = static_cast<uint16_t>(number);

@@ -307,4 +307,17 @@ private:
     void DestroyChildren();
 };
 
+// Reads of a controller's description by code on another thread than the controller's own
+// monitor (the agent's request thread, a drive's or device's monitor): that monitor may be
+// swapping the whole description in, so the read is made under the controller's read lock.
+// The caller holds no lock of that controller, read or write: the lock is not recursive.
+template <class Read>
+auto DescriptionUnderLock(const CController& c, Read read) {
+    auto lock = c.ReadLock();
+    return read(static_cast<const ControllerDescription&>(c));
+}
+// The firmware's x.NN (FirmwareMinor) read so; 0 for no controller.
+uint8_t FirmwareMinorUnderLock(const CController& c);
+uint8_t FirmwareMinorUnderLock(const CController* c);
+
 }  // namespace model

@@ -37,13 +37,20 @@ bool ValidCacheSet(int32_t set) { return set >= 0 && set < CACHE_SET_RAID_OFFSET
 
 }  // namespace
 
+// The agent's SET path runs this while the controller's monitor may be swapping the
+// description in: the parameter word is read, and the status written, under the lock.
 bool CController::SetCacheMode(bool cacheOnValue, bool delayedWriteValue) {
     std::array<uint8_t, ctrlaccess::CONTROLLER_PARAMETERS_WRITE_SIZE> record{};
-    ctrlaccess::PutU32(record, 0, parameterWord);
+    ctrlaccess::PutU32(record, 0,
+                       DescriptionUnderLock(*this, [](const ControllerDescription& d) { return d.parameterWord; }));
     ctrlaccess::PutU32(record, 4, cacheOnValue ? 1 : 0);
     ctrlaccess::PutU32(record, 8, delayedWriteValue ? 1 : 0);
-    status = ctrlaccess::SetControllerParameters(static_cast<uint16_t>(number), record);
-    if (status != RESULT_OK) return false;
+    const ResultCode rc = ctrlaccess::SetControllerParameters(static_cast<uint16_t>(number), record);
+    if (rc != RESULT_OK) {
+        auto lock = WriteLock();
+        status = rc;
+        return false;
+    }
     return Refresh();
 }
 

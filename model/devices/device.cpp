@@ -20,8 +20,8 @@ constexpr uint8_t kSurfacePercentDone = 100;
 // Under the controller's lock: its own monitor may be swapping its description in.
 bool EnclosuresSupported(const CController* c) {
     if (c == nullptr) return false;
-    auto lock = c->ReadLock();
-    return (c->board.U8(kBoardFeaturesAt) & kBoardEnclosures) != 0;
+    return DescriptionUnderLock(
+        *c, [](const ControllerDescription& d) { return (d.board.U8(kBoardFeaturesAt) & kBoardEnclosures) != 0; });
 }
 
 void ReadEnclosure(uint16_t controllerNumber, int32_t channel, DeviceState& s) {

@@ -11,16 +11,10 @@ namespace {
 
 constexpr uint8_t kFirstSplitCacheMinor = 19;
 
-uint8_t FirmwareMinorOf(const CDevice& device) {
-    if (!device.controller) return 0;
-    auto lock = device.controller->ReadLock();
-    return static_cast<uint8_t>(device.controller->firmwareVersion & 0xFF);
-}
-
 // The device's input with `change` applied, sent with SetParameters.
 template <class Change>
 bool SendChanged(CDevice& device, Change change) {
-    const uint8_t minor = FirmwareMinorOf(device);
+    const uint8_t minor = FirmwareMinorUnderLock(device.controller);
     DeviceParameterInput input = [&] {
         auto lock = device.ReadLock();
         return CurrentParameterInput(device.params, minor);

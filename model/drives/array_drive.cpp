@@ -122,12 +122,7 @@ bool CArrayDrive::Refresh() {
     const auto controllerNo = static_cast<uint16_t>(controllerNumber);
     const uint16_t drive = number;
     // Under the controller's lock: its own monitor may be swapping its description in.
-    const uint8_t minor = [&]() -> uint8_t {
-        const CController* owner = OwnerUnderLock(*this);
-        if (owner == nullptr) return 0;
-        auto lock = owner->ReadLock();
-        return static_cast<uint8_t>(owner->firmwareVersion & 0xFF);
-    }();
+    const uint8_t minor = FirmwareMinorUnderLock(OwnerUnderLock(*this));
     return RefreshAndSwap(static_cast<ArrayDriveState&>(*this), [&](ArrayDriveState& s) {
         s.status = ReadArray(controllerNo, drive, minor, s);
         return s.status == RESULT_OK;

@@ -92,7 +92,8 @@ bool CArrayDrive::Expand(ProgressRecord& p) {
 }
 
 bool CArrayDrive::PollExpansion(ProgressRecord& p) {
-    const uint8_t minor = FirmwareMinorOf(OwnerUnderLock(*this));
+    // The agent polls from its request thread while the controller's monitor may run.
+    const uint8_t minor = FirmwareMinorUnderLock(OwnerUnderLock(*this));
     const ArrayRecord now = LockedRecord();
     if (!CanPollExpansion(minor) || (now.arrayFlags() & ARRAY_FLAG_EXPANDING) == 0) {
         SetLockedStatus(AbsResult(ABS_ALREADY_ACTIVE));

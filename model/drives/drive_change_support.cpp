@@ -43,7 +43,9 @@ std::array<uint8_t, 4> ValueBlock(uint32_t value) {
     return block;
 }
 
-bool HasHostDriveLists(const CController& c) { return HasHostDriveLists(FirmwareMinor(c)); }
+// The host drive commands the agent's SET path runs read it while the controller's monitor
+// may be swapping the description in.
+bool HasHostDriveLists(const CController& c) { return HasHostDriveLists(FirmwareMinorUnderLock(c)); }
 
 ResultCode SaveControllerConfiguration(const CController& c) {
     return ctrlaccess::SaveConfiguration(WireNumber(c.number), 0, ADDRESS_CONTROLLER);
@@ -76,7 +78,9 @@ ResultCode RemoveHostDrivesOn(const CController& c, uint16_t drive, bool unscann
 ResultCode RescanAfterChange(CController& c, bool configurationOnly) {
     const bool ok = configurationOnly ? c.ScanConfiguration() : c.Rescan();
     if (ok) return RESULT_OK;
-    return c.status != RESULT_OK ? c.status : AbsResult(ABS_NO_MEMORY);
+    // The failure the scan published; the controller's monitor may be swapping it.
+    const ResultCode failure = DescriptionUnderLock(c, [](const ControllerDescription& d) { return d.status; });
+    return failure != RESULT_OK ? failure : AbsResult(ABS_NO_MEMORY);
 }
 
 uint32_t HostDriveReserve(const CController& c, bool oldDiskFormat) {

@@ -30,6 +30,8 @@ std::string ZeroPadded(int32_t value, size_t width);
 // A 4-byte little-endian value block.
 std::array<uint8_t, 4> ValueBlock(uint32_t value);
 
+// Whether the controller's firmware has host drive lists, read under the controller's lock
+// (the caller holds none of its locks).
 bool HasHostDriveLists(const CController& c);
 
 // `SaveConfiguration` for the controller.
