@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "platform/machine/test_root.h"
-#include "simulator/sim_api.h"
 #include "redraw_walk.h"
+#include "simulator/sim_api.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "textconsole/model_binding.h"
 
 #include "model/abs_codes.h"
-#include "model/drives/array_record.h"
 #include "model/controller/child_index.h"
+#include "model/drives/array_record.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screens/array_screens.h"

@@ -1,11 +1,11 @@
 #include "guiconsole/app/console_resources.h"
 
 #include "guiconsole/app/console_pictures.h"
+#include "guiconsole/app/resource_ids.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/physical/phys_resources.h"
-#include "guiconsole/app/resource_ids.h"
-#include "guiconsole/statistics/stat_resources.h"
 #include "guiconsole/selection/selection_resources.h"
+#include "guiconsole/statistics/stat_resources.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/resources.h"
 

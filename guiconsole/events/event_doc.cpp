@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "guiconsole/app/app_globals.h"
+#include "guiconsole/app/message_table.h"
 #include "guiconsole/events/event_ids.h"
 #include "guiconsole/shared/file_error.h"
-#include "guiconsole/app/message_table.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/file.h"
 #include "platform/gui/file_dialog.h"

@@ -1,8 +1,8 @@
 #include "guiconsole/logical/disk_initialisation.h"
 
 #include "guiconsole/shared/device_fields.h"
-#include "model/devices/device_sync_rate.h"
 #include "model/controller/firmware_builds.h"
+#include "model/devices/device_sync_rate.h"
 
 namespace guiconsole {
 namespace {

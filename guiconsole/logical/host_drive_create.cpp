@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "guiconsole/app/library_error.h"
 #include "guiconsole/logical/disk_initialisation.h"
 #include "guiconsole/logical/host_drive_dlgs.h"
-#include "guiconsole/app/library_error.h"
-#include "model/controller/config_change.h"
 #include "model/abs_codes.h"
+#include "model/controller/config_change.h"
 #include "model/controller/controller_description.h"
 
 namespace guiconsole {

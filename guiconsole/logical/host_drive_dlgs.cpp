@@ -3,8 +3,8 @@
 #include <array>
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/shared/device_fields.h"
 #include "guiconsole/physical/enclosure_slot_dlgs.h"
+#include "guiconsole/shared/device_fields.h"
 #include "model/controller/config_change.h"
 #include "model/controller/controller_description.h"
 #include "platform/gui/ddx.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/shared/device_fields.h"
+#include "guiconsole/app/message_table.h"
 #include "guiconsole/logical/log_item.h"
 #include "guiconsole/logical/log_nodes.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/device_fields.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/list_ctrl.h"
 #include "platform/gui/message_box.h"

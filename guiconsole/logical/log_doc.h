@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/logical/log_item.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "platform/gui/document.h"
 
 namespace model {

@@ -5,18 +5,18 @@
 #include <algorithm>
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/shared/busy_flag.h"
-#include "guiconsole/shared/config_rescan.h"
+#include "guiconsole/app/library_error.h"
+#include "guiconsole/app/message_table.h"
 #include "guiconsole/logical/host_drive_create.h"
 #include "guiconsole/logical/host_drive_dlgs.h"
 #include "guiconsole/logical/host_drive_rules.h"
-#include "guiconsole/app/library_error.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_resources.h"
+#include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/maintenance_refusal.h"
-#include "guiconsole/app/message_table.h"
-#include "model/controller/config_change.h"
 #include "model/abs_codes.h"
+#include "model/controller/config_change.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"
 

@@ -6,19 +6,19 @@
 #include <optional>
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/app/library_error.h"
+#include "guiconsole/app/message_table.h"
 #include "guiconsole/logical/disk_initialisation.h"
 #include "guiconsole/logical/hot_fix_dlgs.h"
-#include "guiconsole/app/library_error.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_resources.h"
+#include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/maintenance_refusal.h"
-#include "guiconsole/app/message_table.h"
 #include "model/abs_codes.h"
-#include "model/drives/drive_change_support.h"
 #include "model/controller/firmware_builds.h"
-#include "platform/gui/win_app.h"
+#include "model/drives/drive_change_support.h"
 #include "platform/gui/message_box.h"
+#include "platform/gui/win_app.h"
 
 namespace guiconsole {
 namespace {

@@ -6,9 +6,9 @@
 #include <array>
 #include <cstdint>
 
+#include "guiconsole/physical/phys_item.h"
 #include "guiconsole/shared/drop_data.h"
 #include "guiconsole/shared/exact_array.h"
-#include "guiconsole/physical/phys_item.h"
 #include "platform/gui/gui_types.h"
 #include "platform/gui/time_text.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/shared/busy_flag.h"
-#include "guiconsole/logical/drive_name_dlg.h"
-#include "guiconsole/shared/latin1_text.h"
 #include "guiconsole/app/library_error.h"
+#include "guiconsole/app/message_table.h"
+#include "guiconsole/logical/drive_name_dlg.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_resources.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/latin1_text.h"
 #include "platform/gui/message_box.h"
 
 namespace guiconsole {

@@ -3,11 +3,11 @@
 // refresh meanwhile would rescan and replace the drive objects under the command.
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/app/library_error.h"
+#include "guiconsole/app/message_table.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_resources.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "platform/gui/message_box.h"
 

@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/shared/busy_flag.h"
-#include "guiconsole/shared/config_view_support.h"
+#include "guiconsole/app/resource_ids.h"
 #include "guiconsole/logical/log_info_dlgs.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/physical/phys_view.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/config_view_support.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/key_state.h"
 #include "platform/gui/popup_menu.h"

@@ -7,11 +7,11 @@
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/physical/hex_dump.h"
 #include "model/controller/controller_execute.h"
-#include "platform/gui/win_app.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/file.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/file_error.h"
+#include "platform/gui/win_app.h"
 
 namespace guiconsole {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "guiconsole/shared/config_rescan.h"
-#include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/physical/phys_item.h"
 #include "guiconsole/physical/phys_layout.h"
+#include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "platform/gui/document.h"
 
 namespace model {

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/shared/file_error.h"
 #include "guiconsole/app/library_error.h"
-#include "guiconsole/shared/maintenance_refusal.h"
 #include "guiconsole/app/message_table.h"
 #include "guiconsole/physical/phys_doc.h"
+#include "guiconsole/shared/file_error.h"
+#include "guiconsole/shared/maintenance_refusal.h"
 #include "model/controller/controller_class.h"
 #include "model/fixed_text.h"
 #include "platform/gui/file_dialog.h"

@@ -2,10 +2,10 @@
 
 #include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/ctrl_dialog_resources.h"
-#include "guiconsole/physical/raw_enclosure_resources.h"
-#include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/physical/phys_doc.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
+#include "guiconsole/physical/raw_enclosure_resources.h"
+#include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "guiconsole/shared/refresh_settings_dlg.h"
 

@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "guiconsole/app/app_globals.h"
+#include "guiconsole/app/library_error.h"
+#include "guiconsole/app/resource_ids.h"
 #include "guiconsole/physical/channel_dlgs.h"
-#include "guiconsole/shared/config_view_support.h"
 #include "guiconsole/physical/ctrl_info_dlg.h"
 #include "guiconsole/physical/enclosure_status_dlg.h"
-#include "guiconsole/app/library_error.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/config_view_support.h"
 #include "platform/gui/drag_drop.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/key_state.h"

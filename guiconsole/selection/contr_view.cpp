@@ -1,10 +1,10 @@
 #include "guiconsole/selection/contr_view.h"
 
-#include "guiconsole/selection/access_control_dlg.h"
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/selection/contr_doc.h"
 #include "guiconsole/app/library_error.h"
 #include "guiconsole/app/resource_ids.h"
+#include "guiconsole/selection/access_control_dlg.h"
+#include "guiconsole/selection/contr_doc.h"
 #include "guiconsole/selection/sockets_dlg.h"
 #include "model/access_lost.h"
 #include "platform/gui/cursor.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/physical/phys_view.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "platform/gui/rect_tracker.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/win_app.h"

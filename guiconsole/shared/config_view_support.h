@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "guiconsole/shared/drop_data.h"
 #include "guiconsole/physical/phys_item.h"
+#include "guiconsole/shared/drop_data.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/drag_drop.h"
 #include "platform/gui/view.h"

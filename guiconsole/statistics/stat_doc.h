@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "guiconsole/statistics/chart_entry.h"
 #include "guiconsole/shared/drop_data.h"
+#include "guiconsole/statistics/chart_entry.h"
 #include "platform/gui/document.h"
 #include "platform/gui/profile_file.h"
 

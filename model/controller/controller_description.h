@@ -9,9 +9,9 @@
 #include "access/result_code.h"
 #include "model/controller/channel_record.h"
 #include "model/controller/controller_records.h"
-#include "model/fixed_text.h"
 #include "model/controller/library_field.h"
 #include "model/controller/settings_block.h"
+#include "model/fixed_text.h"
 
 namespace model {
 

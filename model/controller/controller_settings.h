@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "model/controller/channel_record.h"
-#include "model/controller/firmware_builds.h"
 #include "model/controller/controller_records.h"
+#include "model/controller/firmware_builds.h"
 #include "model/controller/settings_block.h"
 #include "model/controller/settings_record.h"
 

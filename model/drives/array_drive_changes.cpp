@@ -12,11 +12,11 @@
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
-#include "model/drives/array_drive.h"
-#include "model/drives/array_drive_host_drives.h"
 #include "model/controller/child_array_access.h"
 #include "model/controller/config_change.h"
 #include "model/controller/controller.h"
+#include "model/drives/array_drive.h"
+#include "model/drives/array_drive_host_drives.h"
 #include "model/drives/drive_change_support.h"
 
 namespace model {

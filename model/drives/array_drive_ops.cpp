@@ -8,9 +8,9 @@
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
-#include "model/drives/array_drive.h"
 #include "model/controller/config_change.h"
 #include "model/controller/controller.h"
+#include "model/drives/array_drive.h"
 #include "model/drives/parity_verify.h"
 
 namespace model {

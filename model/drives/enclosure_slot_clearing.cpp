@@ -7,8 +7,8 @@
 
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
-#include "model/drives/array_drive.h"
 #include "model/controller/controller.h"
+#include "model/drives/array_drive.h"
 #include "model/drives/mirror_drive.h"
 
 namespace model {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "access/result_code.h"
-#include "model/events/drive_statistics.h"
 #include "model/drives/host_drive_list.h"
 #include "model/drives/partition_table.h"
+#include "model/events/drive_statistics.h"
 #include "model/thread_pool.h"
 
 namespace model {

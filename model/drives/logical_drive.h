@@ -11,8 +11,8 @@
 
 #include "access/result_code.h"
 #include "model/byte_record.h"
-#include "model/events/drive_statistics.h"
 #include "model/drives/drive_table.h"
+#include "model/events/drive_statistics.h"
 #include "model/fixed_text.h"
 #include "model/thread_pool.h"
 

@@ -10,9 +10,9 @@
 #include "model/abs_codes.h"
 #include "model/controller/config_change.h"
 #include "model/controller/controller.h"
+#include "model/controller/firmware_builds.h"
 #include "model/drives/drive_change_support.h"
 #include "model/drives/drive_geometry.h"
-#include "model/controller/firmware_builds.h"
 #include "model/drives/host_drive.h"
 #include "model/drives/mirror_drive.h"
 

@@ -13,8 +13,8 @@
 #include "access/byte_order.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
-#include "model/report/config_report_format.h"
 #include "model/controller/controller.h"
+#include "model/report/config_report_format.h"
 #include "model/report/report_writer.h"
 
 namespace model {

@@ -4,9 +4,9 @@
 #include <array>
 
 #include "access/byte_order.h"
+#include "model/controller/controller.h"
 #include "model/report/config_report.h"
 #include "model/report/config_report_format.h"
-#include "model/controller/controller.h"
 #include "model/report/report_writer.h"
 
 namespace model {

@@ -5,9 +5,9 @@
 
 #include "access/byte_order.h"
 #include "access/firmware_requests.h"
+#include "model/controller/controller.h"
 #include "model/report/config_report.h"
 #include "model/report/config_report_format.h"
-#include "model/controller/controller.h"
 #include "model/report/report_writer.h"
 
 namespace model {

@@ -16,10 +16,10 @@
 #include "model/abs_codes.h"
 #include "model/controller/child_array_access.h"
 #include "model/controller/controller.h"
-#include "model/scan/refresh_interval_carry.h"
 #include "model/controller/controller_class.h"
 #include "model/drives/drive_table.h"
 #include "model/drives/host_drive_list.h"
+#include "model/scan/refresh_interval_carry.h"
 
 namespace model {
 

@@ -3,9 +3,9 @@
 // pause the running monitor reads next.
 
 #include "model/abs_codes.h"
-#include "model/drives/array_drive.h"
 #include "model/controller/controller.h"
 #include "model/devices/device.h"
+#include "model/drives/array_drive.h"
 #include "model/drives/host_drive.h"
 #include "model/drives/logical_drive.h"
 #include "model/drives/mirror_drive.h"

@@ -11,8 +11,8 @@
 #include "model/abs_codes.h"
 #include "model/controller/child_array_access.h"
 #include "model/host.h"
-#include "model/transport.h"
 #include "model/testing/scripted_fixture.h"
+#include "model/transport.h"
 
 namespace model::testing {
 namespace {

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "simulator/machine/array_state.h"
 #include "simulator/background/background.h"
+#include "simulator/driver_statistics.h"
+#include "simulator/event_ring.h"
+#include "simulator/machine/array_state.h"
 #include "simulator/machine/config_holds.h"
 #include "simulator/machine/enclosure.h"
-#include "simulator/event_ring.h"
-#include "simulator/machine/message_log.h"
-#include "simulator/machine/io_statistics.h"
-#include "simulator/driver_statistics.h"
 #include "simulator/machine/flash_store.h"
 #include "simulator/machine/hot_plug.h"
+#include "simulator/machine/io_statistics.h"
+#include "simulator/machine/message_log.h"
 #include "simulator/sim_api.h"
 
 namespace sim {

@@ -4,18 +4,18 @@
 #include <functional>
 #include <set>
 
+#include "simulator/driver_statistics.h"
 #include "simulator/machine/array_state_file.h"
 #include "simulator/machine/background_file.h"
 #include "simulator/machine/config_holds_file.h"
 #include "simulator/machine/drive_admin_file.h"
 #include "simulator/machine/enclosure_file.h"
+#include "simulator/machine/event_file.h"
 #include "simulator/machine/flash_file.h"
 #include "simulator/machine/hot_plug_file.h"
-#include "simulator/machine/event_file.h"
-#include "simulator/machine/message_log_file.h"
 #include "simulator/machine/io_statistics.h"
-#include "simulator/driver_statistics.h"
 #include "simulator/machine/key_table.h"
+#include "simulator/machine/message_log_file.h"
 #include "simulator/machine/section_reader.h"
 #include "simulator/text_fields.h"
 

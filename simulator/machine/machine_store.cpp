@@ -13,8 +13,8 @@
 #include "simulator/machine/io_statistics.h"
 #include "simulator/machine/machine_file.h"
 #include "simulator/machine/partition_seed.h"
-#include "simulator/machine/sector_store.h"
 #include "simulator/machine/samples.h"
+#include "simulator/machine/sector_store.h"
 #include "simulator/text_fields.h"
 
 namespace sim {

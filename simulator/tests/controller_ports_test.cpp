@@ -5,10 +5,10 @@
 #include <future>
 #include <thread>
 
-#include "simulator/tests/driver_calls.h"
 #include "platform/machine/run_program.h"
 #include "simulator/controller_ports.h"
 #include "simulator/driver_backend.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace {
 

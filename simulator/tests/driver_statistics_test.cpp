@@ -1,8 +1,8 @@
 // The driver's statistics request (DRV_STATISTICS) as raw bytes: the queue counters follow
 // the I/O counted on the controller since the last read, keep their maxima, live in the
 // machine file, and the shared Windows 9x device sums its controllers.
-#include "simulator/tests/driver_calls.h"
 #include "simulator/io_command.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace {
 

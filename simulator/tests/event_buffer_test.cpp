@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "simulator/tests/driver_calls.h"
 #include "simulator/event_api.h"
 #include "simulator/event_buffer.h"
 #include "simulator/event_sources.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine/event_file.h"
 #include "simulator/machine/machine_file.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/tests/firmware_call_words.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "access/transport_table.h"
 #include "agent_fixture.h"
-#include "simulator/sim_api.h"
 #include "model/devices/device_sync_rate.h"
 #include "model/host.h"
+#include "simulator/sim_api.h"
 #include "snmpagent/mib_statistics.h"
 
 using namespace snmpagent;

@@ -7,8 +7,9 @@
 #include <thread>
 
 #include "model/abs_codes.h"
-#include "model/drives/array_record.h"
 #include "model/controller/child_index.h"
+#include "model/devices/hot_plug.h"
+#include "model/drives/array_record.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"
@@ -19,7 +20,6 @@
 #include "textconsole/screens/hot_plug_screens.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
-#include "model/devices/hot_plug.h"
 
 namespace textconsole::screens {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "model/drives/array_drive_host_drives.h"
 #include "model/controller/child_index.h"
+#include "model/drives/array_drive_host_drives.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"

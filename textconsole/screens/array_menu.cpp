@@ -1,16 +1,16 @@
 // The " Array Drive " menu of an array drive or of a RAID-1 drive outside arrays.
 
-#include "model/drives/array_record.h"
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
+#include "model/drives/array_record.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_screens.h"
-#include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/controller_config.h"
+#include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
-#include "model/controller/firmware_builds.h"
 
 namespace textconsole::screens {
 

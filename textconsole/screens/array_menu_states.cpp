@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "model/drives/array_record.h"
 #include "model/controller/child_index.h"
 #include "model/controller/controller_description.h"
+#include "model/drives/array_record.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/screen_support.h"
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "model/drives/array_record.h"
 #include "model/controller/child_index.h"
+#include "model/drives/array_record.h"
 #include "model/fixed_text.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_progress.h"

@@ -3,6 +3,7 @@
 
 #include "model/abs_codes.h"
 #include "model/controller/child_index.h"
+#include "model/devices/hot_plug.h"
 #include "model/drives/failed_component.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
@@ -13,7 +14,6 @@
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
-#include "model/devices/hot_plug.h"
 
 namespace textconsole::screens {
 namespace {

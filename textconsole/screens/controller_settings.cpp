@@ -4,8 +4,8 @@
 #include <array>
 #include <vector>
 
-#include "platform/console/key_codes.h"
 #include "model/controller/controller_settings.h"
+#include "platform/console/key_codes.h"
 #include "textconsole/command_line.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/con_settings_list.h"

@@ -9,6 +9,7 @@
 #include "model/abs_codes.h"
 #include "model/controller/child_index.h"
 #include "model/controller/controller_description.h"
+#include "model/drives/drive_builder.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
@@ -19,7 +20,6 @@
 #include "textconsole/screens/menu_states.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
-#include "model/drives/drive_builder.h"
 
 namespace textconsole::screens {
 namespace {

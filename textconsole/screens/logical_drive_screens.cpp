@@ -4,6 +4,7 @@
 #include <array>
 
 #include "model/controller/child_index.h"
+#include "model/drives/drive_builder.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -16,7 +17,6 @@
 #include "textconsole/screens/menu_states.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
-#include "model/drives/drive_builder.h"
 
 namespace textconsole::screens {
 namespace {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"
@@ -11,7 +12,6 @@
 #include "textconsole/screens/hot_plug_screens.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
-#include "model/controller/firmware_builds.h"
 
 namespace textconsole::screens {
 namespace {

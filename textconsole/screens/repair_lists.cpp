@@ -1,7 +1,7 @@
 #include "textconsole/screens/repair_lists.h"
 
-#include "model/drives/array_record.h"
 #include "model/controller/child_index.h"
+#include "model/drives/array_record.h"
 
 namespace textconsole::screens {
 namespace {

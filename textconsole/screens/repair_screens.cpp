@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "access/byte_order.h"
-#include "model/drives/array_record.h"
 #include "model/controller/child_index.h"
+#include "model/drives/array_record.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/message_box.h"

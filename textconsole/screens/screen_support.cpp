@@ -2,10 +2,10 @@
 
 #include <cctype>
 
+#include "model/controller/child_index.h"
 #include "textconsole/con_prompt.h"
 #include "textconsole/library_error.h"
 #include "textconsole/message_box.h"
-#include "model/controller/child_index.h"
 
 namespace textconsole::screens {
 namespace {

@@ -7,11 +7,11 @@
 #include <random>
 
 #include "access/byte_order.h"
+#include "guiconsole/app/resource_ids.h"
 #include "guiconsole/events/event_doc.h"
 #include "guiconsole/events/event_file.h"
 #include "guiconsole/events/event_ids.h"
 #include "guiconsole/events/event_view.h"
-#include "guiconsole/app/resource_ids.h"
 #include "guiconsole/testing/selection_fixture.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/file_drop.h"

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/logical/raid1_dialogs.h"
-#include "guiconsole/logical/expand_drive_dlg.h"
-#include "guiconsole/logical/expand_plan.h"
 #include "guiconsole/app/library_error.h"
 #include "guiconsole/app/message_table.h"
-#include "guiconsole/shared/progress_dlg.h"
-#include "guiconsole/logical/tests/log_commands_fixture.h"
+#include "guiconsole/logical/expand_drive_dlg.h"
+#include "guiconsole/logical/expand_plan.h"
+#include "guiconsole/logical/raid1_dialogs.h"
 #include "guiconsole/logical/tests/journal_requests.h"
+#include "guiconsole/logical/tests/log_commands_fixture.h"
+#include "guiconsole/shared/progress_dlg.h"
 #include "model/abs_codes.h"
-#include "model/drives/array_record.h"
 #include "model/controller/maintenance_hold.h"
-#include "simulator/event_api.h"
+#include "model/drives/array_record.h"
 #include "platform/gui/list_ctrl.h"
+#include "simulator/event_api.h"
 
 namespace guiconsole {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/logical/tests/hot_plug_fixture.h"
 #include "guiconsole/logical/tests/journal_requests.h"
+#include "guiconsole/shared/config_rescan.h"
 
 namespace guiconsole {
 namespace {

@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
+#include "guiconsole/logical/tests/log_commands_fixture.h"
 #include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/testing/edited_sample.h"
-#include "guiconsole/logical/tests/log_commands_fixture.h"
 #include "model/host.h"
 #include "simulator/hot_plug_api.h"
 

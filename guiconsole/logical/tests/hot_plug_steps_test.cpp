@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "access/driver_buffer.h"
-#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/logical/tests/drive_on_disk.h"
 #include "guiconsole/logical/tests/hot_plug_fixture.h"
 #include "guiconsole/logical/tests/journal_requests.h"
+#include "guiconsole/shared/config_rescan.h"
 
 namespace guiconsole {
 namespace {

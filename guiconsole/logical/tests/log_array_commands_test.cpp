@@ -3,10 +3,10 @@
 
 #include <functional>
 
-#include "guiconsole/logical/drive_name_dlg.h"
 #include "guiconsole/app/message_table.h"
-#include "guiconsole/shared/progress_dlg.h"
+#include "guiconsole/logical/drive_name_dlg.h"
 #include "guiconsole/logical/tests/log_array_fixture.h"
+#include "guiconsole/shared/progress_dlg.h"
 #include "platform/gui/edit_control.h"
 #include "platform/gui/time_text.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "guiconsole/logical/log_resources.h"
-#include "guiconsole/testing/edited_sample.h"
 #include "guiconsole/logical/tests/log_window_fixture.h"
+#include "guiconsole/testing/edited_sample.h"
 
 namespace guiconsole::testing {
 

@@ -8,8 +8,8 @@
 
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/app/console_resources.h"
-#include "guiconsole/logical/log_doc.h"
 #include "guiconsole/app/reconnect.h"
+#include "guiconsole/logical/log_doc.h"
 #include "platform/gui/message_box.h"
 #include "platform/machine/test_root.h"
 #include "simulator/sim_api.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/logical/host_drive_dlgs.h"
 #include "guiconsole/app/library_error.h"
+#include "guiconsole/logical/host_drive_dlgs.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/logical/log_view.h"
 #include "guiconsole/testing/phys_commands_fixture.h"

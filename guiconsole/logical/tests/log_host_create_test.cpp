@@ -6,8 +6,8 @@
 
 #include "guiconsole/app/library_error.h"
 #include "guiconsole/app/message_table.h"
-#include "guiconsole/logical/tests/log_host_commands_fixture.h"
 #include "guiconsole/logical/tests/journal_requests.h"
+#include "guiconsole/logical/tests/log_host_commands_fixture.h"
 #include "model/abs_codes.h"
 
 namespace guiconsole {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "guiconsole/logical/hot_fix_dlgs.h"
 #include "guiconsole/app/library_error.h"
-#include "guiconsole/logical/log_nodes.h"
 #include "guiconsole/app/message_table.h"
+#include "guiconsole/logical/hot_fix_dlgs.h"
+#include "guiconsole/logical/log_nodes.h"
 #include "guiconsole/logical/tests/log_array_fixture.h"
 #include "model/abs_codes.h"
 #include "platform/gui/list_ctrl.h"

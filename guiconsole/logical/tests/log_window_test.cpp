@@ -7,10 +7,10 @@
 #include "guiconsole/logical/log_info_dlgs.h"
 #include "guiconsole/logical/log_nodes.h"
 #include "guiconsole/logical/log_resources.h"
+#include "guiconsole/logical/tests/log_window_fixture.h"
 #include "guiconsole/shared/refresh_settings_dlg.h"
 #include "guiconsole/statistics/stat_doc.h"
 #include "guiconsole/statistics/stat_view.h"
-#include "guiconsole/logical/tests/log_window_fixture.h"
 
 namespace guiconsole {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/shared/device_fields.h"
 #include "guiconsole/logical/disk_initialisation.h"
-#include "guiconsole/logical/tests/log_fixture.h"
 #include "guiconsole/logical/tests/journal_requests.h"
+#include "guiconsole/logical/tests/log_fixture.h"
+#include "guiconsole/shared/device_fields.h"
 #include "model/abs_codes.h"
 
 namespace guiconsole {

@@ -3,8 +3,8 @@
 // the requests in the journal and the configuration after a rescan.
 
 #include "guiconsole/app/library_error.h"
-#include "guiconsole/logical/log_resources.h"
 #include "guiconsole/app/message_table.h"
+#include "guiconsole/logical/log_resources.h"
 #include "guiconsole/logical/raid1_dialogs.h"
 #include "guiconsole/logical/tests/drive_on_disk.h"
 #include "guiconsole/logical/tests/log_window_fixture.h"

@@ -4,8 +4,8 @@
 #include "guiconsole/physical/cache_settings_dlg.h"
 #include "guiconsole/physical/ctrl_info_dlg.h"
 #include "guiconsole/physical/ctrl_settings_dlg.h"
-#include "platform/gui/gui_test_support.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
+#include "platform/gui/gui_test_support.h"
 
 namespace guiconsole {
 namespace {

@@ -5,10 +5,10 @@
 #include <tuple>
 
 #include "guiconsole/app/console_resources.h"
-#include "guiconsole/shared/device_fields.h"
 #include "guiconsole/physical/enclosure_list_dlgs.h"
 #include "guiconsole/physical/enclosure_slot_dlgs.h"
 #include "guiconsole/physical/enclosure_status_dlg.h"
+#include "guiconsole/shared/device_fields.h"
 #include "guiconsole/testing/phys_window_fixture.h"
 #include "platform/gui/list_ctrl.h"
 

@@ -10,9 +10,9 @@
 
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/app/console_resources.h"
+#include "guiconsole/app/reconnect.h"
 #include "guiconsole/physical/exec_cmd_dlg.h"
 #include "guiconsole/physical/hex_dump.h"
-#include "guiconsole/app/reconnect.h"
 #include "model/abs_codes.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/gui_test_support.h"

@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "guiconsole/app/message_table.h"
 #include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/ctrl_info_dlg.h"
 #include "guiconsole/physical/ctrl_settings_dlg.h"
-#include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/shared/device_fields.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/time_text.h"

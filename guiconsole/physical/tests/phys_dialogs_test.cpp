@@ -3,12 +3,12 @@
 #include <functional>
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/app/console_resources.h"
-#include "guiconsole/shared/hot_plug_dlgs.h"
+#include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
-#include "guiconsole/shared/refresh_settings_dlg.h"
 #include "guiconsole/physical/tests/phys_fixture.h"
+#include "guiconsole/shared/hot_plug_dlgs.h"
+#include "guiconsole/shared/refresh_settings_dlg.h"
 #include "platform/gui/gui_test_support.h"
 #include "platform/gui/message_box.h"
 

@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "guiconsole/app/message_table.h"
-#include "guiconsole/physical/phys_drive_dlgs.h"
 #include "guiconsole/physical/phys_disk_rules.h"
+#include "guiconsole/physical/phys_drive_dlgs.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
 

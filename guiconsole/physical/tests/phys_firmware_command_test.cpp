@@ -8,8 +8,8 @@
 #include "guiconsole/testing/phys_commands_fixture.h"
 #include "model/testing/firmware_image_builder.h"
 #include "platform/gui/file_dialog.h"
-#include "simulator/flash_api.h"
 #include "platform/gui/time_text.h"
+#include "simulator/flash_api.h"
 
 namespace guiconsole {
 namespace {

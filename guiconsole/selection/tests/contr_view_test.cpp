@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "guiconsole/app/resource_ids.h"
 #include "guiconsole/selection/access_control_dlg.h"
 #include "guiconsole/selection/contr_doc.h"
 #include "guiconsole/selection/contr_view.h"
-#include "guiconsole/app/resource_ids.h"
 #include "guiconsole/selection/sockets_dlg.h"
 #include "guiconsole/testing/selection_fixture.h"
 #include "platform/gui/cursor.h"

@@ -3,10 +3,10 @@
 #include <ctime>
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/app/console_resources.h"
-#include "guiconsole/shared/progress_dlg.h"
 #include "guiconsole/app/reconnect.h"
+#include "guiconsole/shared/config_rescan.h"
+#include "guiconsole/shared/progress_dlg.h"
 #include "platform/gui/gui_test_support.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/time_text.h"

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/statistics/chart_sampling.h"
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/app/main_frame.h"
 #include "guiconsole/app/resource_ids.h"
+#include "guiconsole/statistics/chart_sampling.h"
 #include "guiconsole/statistics/stat_doc.h"
 #include "guiconsole/statistics/stat_ids.h"
 #include "guiconsole/statistics/stat_view.h"

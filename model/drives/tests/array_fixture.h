@@ -12,9 +12,9 @@
 
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
-#include "model/drives/array_drive.h"
 #include "model/controller/child_array_access.h"
 #include "model/controller/controller.h"
+#include "model/drives/array_drive.h"
 #include "model/testing/scripted_fixture.h"
 
 namespace model::testing {

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "model/controller/child_array_access.h"
 #include "access/byte_order.h"
 #include "access/request_record.h"
 #include "model/abs_codes.h"
+#include "model/controller/child_array_access.h"
 #include "model/controller/controller.h"
 #include "model/testing/scripted_fixture.h"
 

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "model/controller/child_array_access.h"
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
+#include "model/controller/child_array_access.h"
 #include "model/controller/controller.h"
 #include "model/events/statistics_update.h"
 #include "model/testing/scripted_fixture.h"

@@ -22,12 +22,12 @@
 #include "model/controller/controller.h"
 #include "model/controller/controller_class.h"
 #include "model/firmware/firmware_update.h"
-#include "platform/machine/test_root.h"
 #include "platform/machine/machine_root.h"
+#include "platform/machine/test_root.h"
 #include "simulator/flash_api.h"
 #include "simulator/machine/machine_file.h"
-#include "simulator/text_fields.h"
 #include "simulator/sim_api.h"
+#include "simulator/text_fields.h"
 
 namespace model {
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "access/transport_table.h"
-#include "model/report/config_report.h"
 #include "model/controller/controller.h"
+#include "model/report/config_report.h"
 #include "model/report/tests/report_sim_fixture.h"
 #include "platform/machine/test_root.h"
 #include "simulator/sim_api.h"

@@ -13,8 +13,8 @@
 
 #include "access/byte_order.h"
 #include "model/controller/child_array_access.h"
-#include "model/report/config_report.h"
 #include "model/controller/controller.h"
+#include "model/report/config_report.h"
 #include "platform/machine/test_root.h"
 
 namespace model {

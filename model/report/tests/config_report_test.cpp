@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "access/byte_order.h"
+#include "model/controller/controller.h"
 #include "model/report/config_report.h"
 #include "model/report/config_report_format.h"
-#include "model/controller/controller.h"
 #include "platform/machine/test_root.h"
 
 namespace model {

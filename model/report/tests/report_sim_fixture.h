@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "access/transport_table.h"
-#include "model/report/config_report.h"
 #include "model/controller/controller.h"
+#include "model/report/config_report.h"
 #include "platform/machine/test_root.h"
 #include "simulator/sim_api.h"
 

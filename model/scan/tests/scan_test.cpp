@@ -9,8 +9,8 @@
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
 #include "model/controller/controller.h"
-#include "model/testing/scripted_controller.h"
 #include "model/scan/tests/scan_fixture.h"
+#include "model/testing/scripted_controller.h"
 #include "platform/machine/test_root.h"
 
 namespace model::testing {

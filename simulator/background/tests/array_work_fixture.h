@@ -2,10 +2,10 @@
 // The array work tests' fixture: one controller seeded from a machine text on a virtual
 // clock, requests sent through the driver stand-in, and the events raised since the last
 // look.
-#include "simulator/tests/driver_calls.h"
-#include "simulator/machine/config_holds.h"
 #include "simulator/event_api.h"
 #include "simulator/io_command.h"
+#include "simulator/machine/config_holds.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace arraywork {
 

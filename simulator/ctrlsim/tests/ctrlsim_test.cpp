@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include "platform/driver/driver.h"
-#include "simulator/tests/driver_calls.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
 #include "simulator/flash_api.h"
 #include "simulator/sim_api.h"
+#include "simulator/tests/driver_calls.h"
 
 extern char** environ;
 

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "simulator/tests/driver_calls.h"
 #include "simulator/sim_api.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/tests/firmware_call_words.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "simulator/tests/driver_calls.h"
 #include "simulator/sim_api.h"
 #include "simulator/tests/ctrlsim_program.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/tests/firmware_call_words.h"
 
 namespace drvtest {

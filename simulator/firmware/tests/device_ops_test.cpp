@@ -1,8 +1,8 @@
 // Device operations and the settings store through the driver stand-in: the surface check
 // over the machine clock, lock, unlock, deinitialisation, the usage record, the store that
 // asks for flash preparation, cache parameter sets, and their machine-file sections.
-#include "simulator/tests/driver_calls.h"
 #include "simulator/hot_plug_api.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/tests/firmware_call_words.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "simulator/event_api.h"
 #include "simulator/firmware/tests/config_change_fixture.h"
 #include "simulator/machine/config_holds.h"
-#include "simulator/event_api.h"
 #include "simulator/sim_api.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <atomic>
 #include <thread>
 
-#include "simulator/tests/driver_calls.h"
 #include "simulator/event_api.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // configuration scan reads from its fixture: their records and the checks before them.
 #include <set>
 
-#include "simulator/tests/driver_calls.h"
 #include "simulator/event_api.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The flash requests of a firmware update: flash access handle sequence, area opening,
 // transfer block checks and the write/read round trip with byte sums; the flash store in the
 // machine file, its limits and the malformed sections its reader refuses.
-#include "simulator/tests/driver_calls.h"
 #include "platform/machine/test_root.h"
 #include "simulator/flash_api.h"
 #include "simulator/machine/flash_file.h"
 #include "simulator/machine/flash_store.h"
 #include "simulator/machine/machine_file.h"
 #include "simulator/sim_api.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/tests/firmware_call_words.h"
 
 namespace {

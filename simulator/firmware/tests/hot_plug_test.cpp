@@ -2,12 +2,12 @@
 // plugged and pulled while paused, the create and replace requests, rescans that find
 // plugged disks, Fibre Channel port bitmaps, and the refusals of each request.
 
-#include "simulator/tests/driver_calls.h"
 #include "platform/machine/run_program.h"
 #include "simulator/background/array_background.h"
 #include "simulator/event_api.h"
 #include "simulator/hot_plug_api.h"
 #include "simulator/tests/ctrlsim_program.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/tests/firmware_call_words.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "simulator/tests/driver_calls.h"
 #include "simulator/hot_plug_api.h"
 #include "simulator/machine/samples.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace {
 

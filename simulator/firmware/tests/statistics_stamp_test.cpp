@@ -2,8 +2,8 @@
 // its type, subtype and the board record's clock rate), and the machine file's override.
 #include <string>
 
-#include "simulator/tests/driver_calls.h"
 #include "simulator/sim_api.h"
+#include "simulator/tests/driver_calls.h"
 #include "simulator/tests/firmware_call_words.h"
 
 namespace {

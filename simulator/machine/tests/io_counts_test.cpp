@@ -7,9 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "simulator/tests/driver_calls.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/tests/ctrlsim_program.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace {
 

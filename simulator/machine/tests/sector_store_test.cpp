@@ -8,9 +8,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "simulator/tests/driver_calls.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/machine/sector_store.h"
+#include "simulator/tests/driver_calls.h"
 
 namespace {
 

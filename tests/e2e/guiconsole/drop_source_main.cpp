@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "guiconsole/app/app_globals.h"
-#include "guiconsole/shared/drop_data.h"
 #include "guiconsole/app/reconnect.h"
+#include "guiconsole/shared/drop_data.h"
 #include "model/controller/controller.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/doc_template.h"
