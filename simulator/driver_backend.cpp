@@ -4,14 +4,20 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/driver/driver_backend.h"
 #include "simulator/machine/machine_store.h"
 
 namespace sim {
+namespace {
+
+// The device calls, run against the machine of the current machine directory under its lock
+// and journalled. The handle numbers belong to the caller; they are only recorded here.
 
 std::optional<Device> BackendOpen(std::string_view name, bool win9xPlatform, int64_t handle) {
     std::optional<Device> dev;
@@ -30,6 +36,8 @@ std::optional<Device> BackendOpen(std::string_view name, bool win9xPlatform, int
     return dev;
 }
 
+// Loads the machine (seeding the default sample into an empty machine directory); false
+// with `error` when its file cannot be used.
 bool BackendCheck(std::string* error) {
     return MachineStore::Instance().Update([](Machine&, Journal&) { return false; }, error);
 }
@@ -48,7 +56,6 @@ void BackendClose(const Device& dev, int64_t handle, bool known) {
     });
 }
 
-namespace {
 std::mutex g_hookMutex;
 std::function<void(Machine&)> g_hook;
 
@@ -60,13 +67,9 @@ void RunHook(Machine& m) {
     }
     if (hook) hook(m);
 }
-}  // namespace
 
-void SetControlHookForTesting(std::function<void(Machine&)> hook) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_hook = std::move(hook);
-}
-
+// A fault of the simulator itself inside a call (an exception) fails the call: the journal
+// records it and the machine keeps what it was before the call.
 bool BackendControl(const Device& dev, int64_t handle, uint32_t ioctlCode, void* buffer, uint32_t inSize,
                     uint32_t outSize, uint32_t* bytesReturned) {
     if (bytesReturned) *bytesReturned = 0;
@@ -110,8 +113,6 @@ bool BackendControl(const Device& dev, int64_t handle, uint32_t ioctlCode, void*
     return true;
 }
 
-namespace {
-
 // What platform/driver keeps of a device the simulator opened.
 struct OpenedDevice final : platform::driver::BackendDevice {
     explicit OpenedDevice(Device d) : device(std::move(d)) {}
@@ -140,6 +141,11 @@ public:
 };
 
 }  // namespace
+
+void SetControlHookForTesting(std::function<void(Machine&)> hook) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_hook = std::move(hook);
+}
 
 bool RegisterAsDriverBackend() {
     // Never destroyed: calls may come from threads still running while the process exits. It

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -26,7 +25,7 @@ constexpr uint16_t kRefusal = 0xFFFD;
 constexpr uint32_t kRefusalInfo = 0x1;
 
 struct MonitoredCommand {
-    const char* what;
+    const char* what;  // also the case's name
     // One round of the command on the scanned controller, and what it answers.
     std::function<bool(model::CController&, int round)> run;
     bool answer;
@@ -39,7 +38,7 @@ void PrintTo(const MonitoredCommand& command, std::ostream* os) { *os << command
 std::string RoundName(int round) { return "NAME" + std::to_string(round); }
 
 const MonitoredCommand kMonitoredCommands[] = {
-    {"host drive rename",
+    {"HostDriveRename",
      [](model::CController& c, int round) { return c.hostDrives[0].SetName(RoundName(round), false); }, true,
      [](model::CController& c) {
          const int32_t number = c.hostDrives[0].number;
@@ -51,7 +50,7 @@ const MonitoredCommand kMonitoredCommands[] = {
     // The rename's rescan fails at the drive count; its failure is read back from the
     // controller's status. A configuration scan of the test's own puts the drives back for the
     // next round.
-    {"host drive rename with a failing rescan",
+    {"HostDriveRenameWithAFailingRescan",
      [](model::CController& c, int round) {
          EXPECT_TRUE(sim::SetNextFirmwareStatus(kDriveCountRequest, kRefusal, kRefusalInfo));
          const bool renamed = c.hostDrives[0].SetName(RoundName(round), true);
@@ -59,9 +58,9 @@ const MonitoredCommand kMonitoredCommands[] = {
          return renamed;
      },
      false, [](model::CController& c) { EXPECT_EQ(c.status, 0u); }},
-    {"host drive attribute", [](model::CController& c, int) { return c.hostDrives[0].SetAttribute(0, 0, false); }, true,
+    {"HostDriveAttribute", [](model::CController& c, int) { return c.hostDrives[0].SetAttribute(0, 0, false); }, true,
      [](model::CController&) {}},
-    {"cache mode", [](model::CController& c, int round) { return c.SetCacheMode(round % 2 == 0, false); }, true,
+    {"CacheMode", [](model::CController& c, int round) { return c.SetCacheMode(round % 2 == 0, false); }, true,
      // A refresh the monitor began before the last round may have swapped in after it: the
      // controller's answer is read once more.
      [](model::CController& c) {
@@ -69,7 +68,7 @@ const MonitoredCommand kMonitoredCommands[] = {
          EXPECT_EQ(c.cacheOn != 0, (kCommandRounds - 1) % 2 == 0);
      }},
     // No expansion runs on the sample: the poll reads the firmware version and refuses.
-    {"array drive expansion poll",
+    {"ArrayDriveExpansionPoll",
      [](model::CController& c, int) {
          model::ProgressRecord p;
          p.mode = model::PROGRESS_POLL;
@@ -85,21 +84,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, MonitorBesideCommandsTest, ::testing::ValuesIn(kMonitoredCommands),
-                         [](const ::testing::TestParamInfo<MonitoredCommand>& info) {
-                             // "host drive rename" as HostDriveRename.
-                             std::string name;
-                             bool wordStart = true;
-                             for (const char* p = info.param.what; *p != '\0'; ++p) {
-                                 if (*p == ' ') {
-                                     wordStart = true;
-                                     continue;
-                                 }
-                                 name +=
-                                     wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
-                                 wordStart = false;
-                             }
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<MonitoredCommand>& info) { return info.param.what; });
 
 TEST_P(MonitorBesideCommandsTest, RunsWhileTheControllersMonitorRefreshesBackToBack) {
     const MonitoredCommand& command = GetParam();
