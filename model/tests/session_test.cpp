@@ -131,9 +131,14 @@ TEST_F(SessionTest, ListTransportsNeedsAnOpenSession) {
 // it is listed as a system that answered (a TCP/IP lookup is the whole of its discovery);
 // the login then fails with the connection refused, and the host gets no controllers.
 TEST_F(SessionTest, ASocketsAddressWhereNothingListensFailsAtLogin) {
-    // A port of this machine that was just free: nothing listens on it.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    // A port of this machine held bound for the test, never listening: a connection to it is
+    // refused, and no other socket is handed it meanwhile.
+    const int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(probe, 0);
+    struct Held {
+        int fd;
+        ~Held() { ::close(fd); }
+    } const held{probe};
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -141,7 +146,6 @@ TEST_F(SessionTest, ASocketsAddressWhereNothingListensFailsAtLogin) {
     socklen_t length = sizeof a;
     ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&a), &length), 0);
     const int port = ntohs(a.sin_port);
-    ::close(probe);
     std::string error;
     ASSERT_TRUE(platform::machine::WriteFileAtomic(platform::machine::MachinePath("hosts"),
                                                    "127.0.0.1:" + std::to_string(port) + " closed\n", 0600, &error))

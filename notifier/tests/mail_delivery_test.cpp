@@ -18,7 +18,7 @@ protected:
         NotifierTest::SetUp();
         if (!platform::mail::testing::RecorderUsable()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
         Write("win.ini", "[Mail]\nMAPI=1\n");
-        port_ = platform::mail::testing::UnusedPort();
+        port_ = held_.Number();
         ASSERT_NE(port_, 0);
         Conf(5000);
     }
@@ -56,6 +56,7 @@ protected:
         return lines;
     }
 
+    platform::mail::testing::LoopbackPort held_;  // the recorder's port, refused while it is down
     uint16_t port_ = 0;
     RecordingSmtpServer server_;
 };

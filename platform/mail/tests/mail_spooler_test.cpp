@@ -3,6 +3,9 @@
 // that ends a wait on a silent server at once.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +32,7 @@ protected:
         root_ = platform::machine::MachineRoot();
         std::ofstream(root_ / "os") << "computer_name = MAILHOST\n";
         ASSERT_EQ(MAPILogon(0, nullptr, nullptr, 0, 0, &session_), SUCCESS_SUCCESS);
-        port_ = platform::mail::testing::UnusedPort();
+        port_ = held_.Number();
         ASSERT_NE(port_, 0);
         Conf("smtp 127.0.0.1:" + std::to_string(port_) + "\ntimeout 5000\n");
     }
@@ -75,10 +78,30 @@ protected:
 
     fs::path root_;
     LHANDLE session_ = 0;
+    platform::mail::testing::LoopbackPort held_;  // the recorder's port, refused while it is down
     uint16_t port_ = 0;
     RecordingSmtpServer server_;
     MailSpooler spooler_;
 };
+
+// The fixture's port stays the test's while the recorder comes and goes: no other socket may
+// bind it, and a connection is refused whenever the recorder is down.
+TEST_F(MailSpoolerTest, TheRecorderPortIsHeldForTheTestAndRefusedWhileItIsDown) {
+    using platform::mail::testing::Listening;
+    const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(other, 0);
+    sockaddr_in a = platform::mail::testing::LoopbackAddress(port_);
+    EXPECT_NE(::bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << "another socket took the held port";
+    ::close(other);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_FALSE(Listening(port_));
+        Serve();
+        EXPECT_TRUE(Listening(port_));
+        server_.Stop();
+    }
+    EXPECT_FALSE(Listening(port_));
+}
 
 TEST_F(MailSpoolerTest, EachServerGetsAFormItTakes) {
     const std::string ascii = "Adapter 0, Fan 2 stopped";

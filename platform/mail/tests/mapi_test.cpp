@@ -17,6 +17,7 @@
 #include "platform/mail/mail_spooler.h"
 #include "platform/mail/mapi.h"
 #include "platform/mail/smtp_client.h"
+#include "platform/mail/tests/recording_smtp_server.h"
 #include "platform/machine/machine_root.h"
 
 extern char** environ;
@@ -140,7 +141,7 @@ TEST_F(MapiTest, AMailConfOthersMayReadOrChangeIsRefusedAndSaysWhy) {
         {owner | P::others_write | P::others_read, "mode 0606 lets others read it (it must be 0600)"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << std::oct << unsigned(c.mode));
+        SCOPED_TRACE(::testing::Message() << std::oct << unsigned(c.mode));
         Write("mail.conf", "missing library\n", c.mode);
         const MailConfig config = LoadMailConfig();
         const std::string error = MailConfigError();
@@ -227,34 +228,6 @@ TEST(SmtpTest, DotStuffingDoublesLeadingDotsAndEndsTheData) {
     EXPECT_EQ(DotStuff(".\r\nx"), "..\r\nx\r\n.\r\n");
 }
 
-sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return a;
-}
-
-// A port of this test's range that nothing listens on yet.
-uint16_t FreePort() {
-    for (uint16_t port = 25000 + uint16_t(::getpid() % 900); port < 26000; ++port) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a = Loopback(port);
-        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(fd);
-        if (free) return port;
-    }
-    return 0;
-}
-
-bool Listening(uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(port);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // A spooler round asked for and waited for (at most 30 seconds); its reports.
 std::vector<DeliveryReport> Round(MailSpooler& spooler) {
     spooler.Kick();
@@ -276,7 +249,8 @@ size_t FilesIn(const fs::path& dir) {
 // server and moves it to mail/sent/.
 TEST_F(MapiTest, MailAlsoGoesToTheLoopbackSmtpServer) {
     if (::access("/usr/bin/aiosmtpd", X_OK) != 0) GTEST_SKIP() << "aiosmtpd (python3-aiosmtpd) is not installed";
-    const uint16_t port = FreePort();
+    const platform::mail::testing::LoopbackPort held;  // aiosmtpd binds with SO_REUSEADDR too
+    const uint16_t port = held.Number();
     ASSERT_NE(port, 0);
     const fs::path box = root_ / "received";
     const std::string listen = "127.0.0.1:" + std::to_string(port);
@@ -287,7 +261,7 @@ TEST_F(MapiTest, MailAlsoGoesToTheLoopbackSmtpServer) {
     pid_t pid = 0;
     ASSERT_EQ(::posix_spawn(&pid, "/usr/bin/aiosmtpd", nullptr, nullptr, argv.data(), environ), 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!Listening(port) && std::chrono::steady_clock::now() < deadline)
+    while (!platform::mail::testing::Listening(port) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Write("mail.conf", "smtp " + listen + "\ntimeout 5000\n");
     MapiMessage m = Note("admin@example.org");
@@ -314,7 +288,7 @@ TEST_F(MapiTest, MailAlsoGoesToTheLoopbackSmtpServer) {
 
 TEST_F(MapiTest, ASilentServerFailsWithinTheBoundedWait) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = Loopback(0);
+    sockaddr_in a = platform::mail::testing::LoopbackAddress(0);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ASSERT_EQ(::listen(fd, 4), 0);
     socklen_t len = sizeof a;

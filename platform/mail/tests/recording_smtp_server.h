@@ -58,18 +58,37 @@ inline sockaddr_in LoopbackAddress(uint16_t port) {
     return a;
 }
 
-// A port the kernel just handed out and nothing listens on.
-inline uint16_t UnusedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = LoopbackAddress(0);
-    socklen_t len = sizeof a;
-    uint16_t port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
+// A loopback port held for a fixture's life: bound with SO_REUSEADDR and never listening, so
+// a connection to it is refused until a server (the recorder, which binds with SO_REUSEADDR as
+// well) listens on it, and refused again once that server ends. Holding it keeps the port this
+// test's: no other socket's bind to port 0 or outgoing connection is handed a port that is
+// bound, which a port merely seen free and let go cannot promise.
+class LoopbackPort {
+public:
+    LoopbackPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) return;
+        const int on = 1;
+        sockaddr_in a = LoopbackAddress(0);
+        socklen_t len = sizeof a;
+        if (::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+            number_ = ntohs(a.sin_port);
+    }
+    ~LoopbackPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    LoopbackPort(const LoopbackPort&) = delete;
+    LoopbackPort& operator=(const LoopbackPort&) = delete;
+
+    // 0 when no port could be held.
+    uint16_t Number() const { return number_; }
+
+private:
+    int fd_ = -1;
+    uint16_t number_ = 0;
+};
 
 inline bool Listening(uint16_t port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

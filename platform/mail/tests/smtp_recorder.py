@@ -10,6 +10,7 @@ recipients (comma-separated) and the data as the server took it, each base64, ta
 also refuses data with bytes beyond ASCII, as a strict seven-bit server does. --refuse answers
 550 to RCPT TO for the address. --silent accepts connections and never says a word: each
 connection is written to OUTFILE as "ACCEPTED<tab>N" and, once the client goes, "CLOSED<tab>N".
+Port 0 takes a port the kernel chooses and writes it to OUTFILE first, as "PORT<tab>N".
 """
 import argparse
 import asyncio
@@ -75,6 +76,8 @@ async def serve(args):
         server = await loop.create_server(
             lambda: SMTP(recorder, enable_SMTPUTF8=args.offer == "both", decode_data=False, hostname="recorder"),
             host, int(port))
+    if int(port) == 0:
+        Recorder(args.out, "both", []).write("PORT", str(server.sockets[0].getsockname()[1]))
     stop = loop.create_future()
     loop.add_signal_handler(signal.SIGTERM, lambda: stop.done() or stop.set_result(None))
     async with server:

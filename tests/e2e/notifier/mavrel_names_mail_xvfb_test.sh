@@ -55,11 +55,14 @@ now_ms() { date +%s%3N; }
 printf 'computer_name = E2EHOST\n' > "$RAIDSUITE_ROOT/os"
 printf '[Mail]\nMAPI=1\n' > "$RAIDSUITE_ROOT/win.ini"
 
-# The silent listener on a loopback port of its own; its log says when a connection comes and
-# when it goes.
-port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-/usr/bin/python3 "${RAIDSUITE_SOURCE:?}/platform/mail/tests/smtp_recorder.py" "127.0.0.1:$port" "$work/listener.txt" --silent &
+# The silent listener on a loopback port the kernel gives it (a port chosen here and let go
+# could be another test's by the time the listener binds it); its log names the port, and says
+# when a connection comes and when it goes.
+/usr/bin/python3 "${RAIDSUITE_SOURCE:?}/platform/mail/tests/smtp_recorder.py" "127.0.0.1:0" "$work/listener.txt" --silent &
 listener=$!
+port=
+listener_port() { port=$(sed -n 's/^PORT\t//p' "$work/listener.txt" 2>/dev/null) && [ -n "$port" ]; }
+wait_until 15 listener_port || { echo "FAIL: the listener named no port"; exit 1; }
 probe() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 probed() { grep -q '^CLOSED' "$work/listener.txt" 2>/dev/null; }
 { wait_until 15 probe && wait_until 10 probed; } || { echo "FAIL: the listener did not start"; exit 1; }
