@@ -42,7 +42,7 @@ bool BackendCheck(std::string* error) {
     return MachineStore::Instance().Update([](Machine&, Journal&) { return false; }, error);
 }
 
-void BackendClose(const Device& dev, int64_t handle, bool known) {
+void BackendClose(const Device& dev, int64_t handle) {
     MachineStore::Instance().Update([&](Machine& m, Journal& journal) {
         JournalEntry e;
         e.kind = EntryKind::Close;
@@ -50,7 +50,7 @@ void BackendClose(const Device& dev, int64_t handle, bool known) {
         e.device = dev.name;
         e.port = dev.port;
         e.handle = handle;
-        e.ok = known;
+        e.ok = true;
         journal.Append(e, m.journalLimit);
         return false;
     });
@@ -130,7 +130,7 @@ public:
         return std::make_shared<const OpenedDevice>(std::move(*dev));
     }
     void Close(const platform::driver::BackendDevice& dev, platform::driver::DeviceHandle handle) override {
-        BackendClose(Of(dev), handle, true);
+        BackendClose(Of(dev), handle);
     }
     bool CheckMachine(std::string* error) override { return BackendCheck(error); }
     bool Control(const platform::driver::BackendDevice& dev, platform::driver::DeviceHandle handle,
