@@ -104,7 +104,7 @@ if [ -n "$first" ] && [ -n "$second" ] && [ "$second" -gt "$first" ]; then pass;
 step "Esc" "At least one array is not redundant yet" Escape
 step "quit question" "Do you really want to quit" Enter
 step "quit" "EXIT=0" y
-tm kill-server >/dev/null 2>&1
+end_session
 
 # ---- A RAID-5 array of three new single drives on the `empty` sample ----
 "$ctrlsim" init --force --sample empty >/dev/null || { echo "FAIL: ctrlsim init empty"; exit 1; }
@@ -137,7 +137,7 @@ step "the build in the leaving checks" " Progress Information: Non-destructive A
 step "leave the build window" "At least one array is not redundant yet" Escape
 step "quit question" "Do you really want to quit" Enter
 step "quit" "EXIT=0" y
-tm kill-server >/dev/null 2>&1
+end_session
 
 # ---- A RAID-0 array named "RAID0" changed to RAID-5 over a large free disk ----
 "$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
@@ -177,7 +177,7 @@ if wait_for " Progress Information: " 3; then
 fi
 wait_for "Do you really want to quit" 10 && pass || fail "no quit question"
 step "quit" "EXIT=0" y
-tm kill-server >/dev/null 2>&1
+end_session
 
 # ---- Every item of the Array Drive, Expand and repair menus on the default machine ----
 "$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
@@ -260,7 +260,7 @@ step "the expansion in the leaving checks" " Progress Information: Expansion" Es
 step "leave the window" "Do you really want to quit" Escape
 tm capture-pane -p -t b | grep -q "not redundant yet" && fail "M5022 after an expansion" || pass
 step "quit" "EXIT=0" y
-tm kill-server >/dev/null 2>&1
+end_session
 
 # ---- A healthy component chosen while another has failed: M5017, nothing replaced ----
 "$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }

@@ -74,7 +74,7 @@ walk() {
   step "$sample: leave the menu" " Select Controller " Escape
   step "$sample: quit question" "Do you really want to quit" Escape
   step "$sample: quit" "EXIT=0" y
-  tm kill-server >/dev/null 2>&1
+  end_session
 }
 
 walk default "" "" ""

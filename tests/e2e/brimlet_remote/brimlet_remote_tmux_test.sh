@@ -69,7 +69,7 @@ step "leave the menu" " Select Controller " Escape
 step "Esc" "quit" Escape
 tm send-keys -t b y
 wait_for "EXIT=0" 10 && pass || fail "brimlet did not end with 0"
-tm kill-session -t b >/dev/null 2>&1
+end_session
 
 # The same screen and report on the server's machine itself: equal but for dates, times and
 # the machine's name in the status line.
@@ -86,7 +86,7 @@ if diff <(undated "$work/remote_hosts.txt") <(undated "$work/local_hosts.txt") >
   fail "the remote host drive screen differs from the local one"
   diff "$work/remote_hosts.txt" "$work/local_hosts.txt" | head -20
 fi
-tm kill-session -t b >/dev/null 2>&1
+end_session
 (cd "$work" && on_server brimlet -SAVEINFO:"$work/local_save.txt" >/dev/null 2>&1)
 if [ -s "$work/raidsave.txt" ] && [ -s "$work/local_save.txt" ] &&
    diff <(undated "$work/raidsave.txt") <(undated "$work/local_save.txt") >/dev/null; then pass; else

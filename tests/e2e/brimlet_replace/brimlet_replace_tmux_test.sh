@@ -17,7 +17,7 @@ quit_while_rebuilding() {
   step "Esc" "At least one array is not redundant yet" Escape
   step "quit question" "Do you really want to quit" Enter
   step "quit" "EXIT=0" y
-  tm kill-server >/dev/null 2>&1
+  end_session
 }
 
 array_section() { "$ctrlsim" dump | sed -n '/^\[array 0 1\]$/,/^$/p'; }

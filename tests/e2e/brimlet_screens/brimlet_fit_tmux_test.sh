@@ -16,7 +16,7 @@ notice="Make the terminal at least 80 x 25."
 
 # open_at WIDTH HEIGHT: brimlet in a new session of that size, on to the Advanced Setup menu.
 open_at() {
-  tm kill-session -t b >/dev/null 2>&1
+  end_session
   tm new-session -d -s b -x "$1" -y "$2" -c "$work" \
     "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || { echo "FAIL: tmux"; exit 1; }
   wait_for " Select interface " 15 && pass || fail "$1 x $2: no interface menu"

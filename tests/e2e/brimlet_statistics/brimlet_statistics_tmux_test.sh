@@ -26,7 +26,7 @@ wait_samples_above() {  # wait_samples_above N SECONDS
   return 1
 }
 start_brimlet() {  # start_brimlet [OPTIONS]
-  tm kill-session -t b >/dev/null 2>&1
+  end_session
   open_brimlet "$@"
   step "Enter" "Express Setup" Enter
 }

@@ -30,5 +30,5 @@ quit() {
   step "leave the menu" " Select Controller " Escape
   step "quit question" "Do you really want to quit" Escape
   step "quit" "EXIT=0" y
-  tm kill-server >/dev/null 2>&1
+  end_session
 }

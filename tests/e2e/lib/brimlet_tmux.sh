@@ -2,10 +2,13 @@
 # on the pane, and the walk through the controller list and main menus that every brimlet
 # screen test makes. The caller sets `sock` and `work` (a temporary folder) before sourcing.
 
-# exit-empty off: killing the last session must not end the server, or a new session started
+# exit-empty off: ending the last session must not end the server, or a new session started
 # at once can meet the server on its way out ("server exited unexpectedly").
 printf 'set -g default-terminal "xterm-256color"\nset -g exit-empty off\n' > "$work/tmux.conf"
 tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
+# end_session: ends session b and what runs in it; the server stays up for the next session,
+# for the same reason. Only end_server, at exit, ends the server.
+end_session() { tm kill-session -t b >/dev/null 2>&1; }
 # nap SECONDS: a pause without starting a process (a read that times out on a FIFO of our
 # own), so that a poll on a loaded machine looks as often as it means to.
 mkfifo "$work/nap.fifo"
@@ -18,11 +21,15 @@ poll_nap() {
   polls=$((polls + 1))
   if ((polls <= 20)); then nap 0.05; elif ((polls <= 40)); then nap 0.1; else nap 0.25; fi
 }
-cleanup() {
+# end_server: the server and its socket (which tmux leaves behind) go.
+end_server() {
   local path
   path=$(tm display-message -p '#{socket_path}' 2>/dev/null)
   tm kill-server >/dev/null 2>&1
   [ -n "$path" ] && rm -f "$path"
+}
+cleanup() {
+  end_server
   rm -rf "$work"
 }
 trap cleanup EXIT

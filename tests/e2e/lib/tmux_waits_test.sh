@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# The pane waits of brimlet_tmux.sh against a pane that tmux stands in for: a wait whose
-# answer is already on the pane passes even when its deadline has come (SECONDS counts whole
-# seconds, so a one-second wait can start with its deadline passed), and a wait for what never
-# shows ends, unanswered.
+# The session and pane helpers of brimlet_tmux.sh. On a real tmux server: sessions ended and
+# started again at once, each new one starting (a server killed between two sessions could
+# take the next one with it on its way out). Then the pane waits against a pane that tmux
+# stands in for: a wait whose answer is already on the pane passes even when its deadline has
+# come (SECONDS counts whole seconds, so a one-second wait can start with its deadline
+# passed), and a wait for what never shows ends, unanswered.
 set -u
 work=$(mktemp -d)
 sock="raidsuite-waits-$$"
 . "$(dirname "$0")/brimlet_tmux.sh"
+
+started=0
+for _ in $(seq 1 25); do
+  tm new-session -d -s b -x 80 -y 25 "sleep 60" 2>/dev/null && started=$((started + 1))
+  end_session
+done
+((started == 25)) && pass || fail "only $started of 25 sessions started after the one before ended"
+end_server
+
 # The pane: one line, whatever `pane` says.
 pane="Enter = Cancel"
 tm() { [ "$1" = capture-pane ] && printf '%s\n' "$pane"; return 0; }

@@ -16,7 +16,7 @@ printf 'OK\n' > "$root/msgbox.answers"
 # scenario KEYWORD KEYS EXPECTED-RESULT TITLE-PATTERN
 scenario() {
   local keyword=$1 keys=$2 expect=$3 title=$4
-  tm kill-session -t b >/dev/null 2>&1
+  end_session
   tm new-session -d -s b -x 160 -y 50 \
     "RAIDSUITE_ROOT='$root' '$pellumcall' Dialogs '$keyword'; echo \"RESULT=\$?\"; sleep 60"
   if ! wait_for "Enter = Cancel, Esc = Cancel:" 10; then fail "$keyword: no prompt"; return; fi
