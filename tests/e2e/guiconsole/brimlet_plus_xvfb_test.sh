@@ -10,15 +10,14 @@ pictures=${RAIDSUITE_PICTURES:-$here/pictures}
 wait_exit() {  # wait_exit SECONDS: the exit code of brimlet+, or 255 when it did not end
   local deadline=$((SECONDS + $1))
   while ((SECONDS < deadline)); do
-    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; return $?; fi
+    if ! kill -0 "$pid" 2>/dev/null; then reap "$pid"; return $?; fi
     sleep 0.1
   done
   return 255
 }
 start() {
-  "$bin/brimlet+" >"$work/out.txt" 2>&1 &
-  pid=$!
-  main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
+  launch brimlet+ "$bin/brimlet+"
+  main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+.log"; fail "no main window"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
   wait_settled_shot "$work/started.png" 20 || echo "NOTE: the screen did not settle after the start"
 }
@@ -118,7 +117,7 @@ read -r x0 y0 < <(position)
 keys alt+f x
 wait_exit 60
 code=$?
-[ "$code" -eq 0 ] && pass || { fail "File > Exit ended with $code"; tail -40 "$work/out.txt"; }
+[ "$code" -eq 0 ] && pass || fail "File > Exit ended with $code"
 pid=""
 grep -q '^WindowPos=0,1,' "$RAIDSUITE_ROOT/brimlet+.INI" && pass || fail "no WindowPos in the profile"
 

@@ -18,7 +18,7 @@ export RAIDSUITE_GUI_TRACE=$work/trace.txt
 server=$work/server
 mkdir -p "$server"
 . "$here/../lib/remote_server.sh"
-trap 'stop_server; cleanup' EXIT
+trap 'status=$?; stop_server; cleanup "$status"' EXIT
 
 start_remote_server
 
@@ -60,9 +60,8 @@ login() {
 }
 
 cd "$work" || exit 1
-"$bin/brimlet+" >"$work/out.txt" 2>&1 &
-pid=$!
-main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
+launch brimlet+ "$bin/brimlet+"
+main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+.log"; fail "no main window"; exit 1; }
 wait_window '^brimlet\+ - Select Controller$' 30 >/dev/null || fail "the selection window did not reopen"
 xdotool windowfocus --sync "$main" 2>/dev/null
 
@@ -125,8 +124,7 @@ grep -qi 'Secret' "$RAIDSUITE_ROOT/brimlet+.INI" && fail "the password reached t
 # The next start reconnects: Access Control asks with the profile's user name, and the
 # password brings back the remote controller with its physical window.
 : > "$RAIDSUITE_GUI_TRACE"
-"$bin/brimlet+" >"$work/out2.txt" 2>&1 &
-pid=$!
+launch brimlet+_again "$bin/brimlet+"
 if dialog=$(wait_window '^Access Control$' 60); then
   wait_traced $'Access Control\tedit\tadmin' && pass || { fail "the user name is not the profile's"; cat "$RAIDSUITE_GUI_TRACE"; }
   xdotool windowfocus --sync "$dialog" 2>/dev/null
@@ -134,7 +132,7 @@ if dialog=$(wait_window '^Access Control$' 60); then
   xdotool type --delay 20 "Secret"
   xdotool key Return
   wait_window '^brimlet\+ - Physical Configuration' 60 >/dev/null && pass \
-    || { fail "the remote controller was not selected again at start"; cat "$work/out2.txt"; }
+    || fail "the remote controller was not selected again at start"
   wait_settled_shot "$artefacts/remote_reconnected.png" 10 || true
 else
   fail "no Access Control at start"

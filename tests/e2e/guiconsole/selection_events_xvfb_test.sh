@@ -26,9 +26,8 @@ EventWindowPos=0,1,-1,-1,-1,-1,0,330,900,660
 INI
 
 cd "$work" || exit 1
-"$bin/brimlet+" >"$work/out.txt" 2>&1 &
-pid=$!
-main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
+launch brimlet+ "$bin/brimlet+"
+main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+.log"; fail "no main window"; exit 1; }
 xdotool windowfocus --sync "$main" 2>/dev/null
 # Both windows are back: the selection map shows the controller's picture.
 at=$(wait_picture "$res/bitmap111.png" "$artefacts/selection_events.png" 30 | head -1)
@@ -69,7 +68,7 @@ xdotool windowfocus --sync "$main" 2>/dev/null
 xdotool key alt+f x
 wait_until 10 program_ended
 kill -0 "$pid" 2>/dev/null && kill "$pid"
-wait "$pid" 2>/dev/null
+reap "$pid"
 
 # Firmware 1.06, older than the library supports: the machine is reconnected but lists no
 # controller, and a double click on it says so.
@@ -84,9 +83,8 @@ WindowPos=0,1,-1,-1,-1,-1,0,0,1000,740
 ContrWindowPos=0,1,-1,-1,-1,-1,0,0,420,330
 INI
 export RAIDSUITE_GUI_TRACE=$work/trace.txt
-"$bin/brimlet+" >"$work/out_oldfw.txt" 2>&1 &
-pid=$!
-main=$(wait_main_window) || { exit_if_display_lost "$work/out_oldfw.txt"; fail "no main window on oldfw"; cat "$work/out_oldfw.txt"; exit 1; }
+launch brimlet+_oldfw "$bin/brimlet+"
+main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+_oldfw.log"; fail "no main window on oldfw"; exit 1; }
 xdotool windowfocus --sync "$main" 2>/dev/null
 # The machine is drawn: then no controller may stand beside it.
 host=$(wait_picture "$res/bitmap156.png" "$artefacts/selection_oldfw.png" 30 | head -1)

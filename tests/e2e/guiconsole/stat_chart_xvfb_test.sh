@@ -10,6 +10,8 @@ bin=${RAIDSUITE_BIN:?}
 pid=""
 source_pid=""
 cleanup() {
+  local status=$?
+  ((failures > 0 || status != 0)) && report_launched
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$source_pid" ] && kill "$source_pid" 2>/dev/null
   rm -rf "$work"
@@ -35,9 +37,8 @@ CtrNo=0
 WindowPos=0,1,-1,-1,-1,-1,0,0,700,560
 INI
 
-"$bin/brimlet+" >"$work/out.txt" 2>&1 &
-pid=$!
-main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
+launch brimlet+ "$bin/brimlet+"
+main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+.log"; fail "no main window"; exit 1; }
 xdotool windowfocus --sync "$main" 2>/dev/null
 wait_settled_shot "$work/started.png" 20 || echo "NOTE: the screen did not settle after the start"
 # View > Toolbar off (its pictures hold blue), then View > Statistics, by keyboard.
@@ -48,9 +49,11 @@ chart=$(wait_window '^Statistics$|brimlet\+ - Statistics' 30) && pass || fail "A
 shoot "$artefacts/brimlet_plus_chart_empty.png"
 
 # The other program, beside brimlet+, offering the disk on channel 0, id 3.
-"$bin/drop_source" 0 3 0 >"$work/source.txt" 2>&1 &
-source_pid=$!
-src=$(wait_window 'Drop source' 60) || { fail "no drop source window"; cat "$work/source.txt"; exit 1; }
+brimlet_pid=$pid
+launch drop_source "$bin/drop_source" 0 3 0
+source_pid=$pid
+pid=$brimlet_pid
+src=$(wait_window 'Drop source' 60) || { fail "no drop source window"; exit 1; }
 xdotool windowmove --sync "$src" 730 100 2>/dev/null || xdotool windowmove "$src" 730 100
 xdotool windowsize --sync "$src" 280 200 2>/dev/null || xdotool windowsize "$src" 280 200
 wait_settled_shot "$work/source.png" 10 || echo "NOTE: the screen did not settle with the drop source"
@@ -113,7 +116,7 @@ done
 xdotool key --delay 100 alt+f x
 for _ in $(seq 1 600); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then fail "File > Exit did not end brimlet+"
-else wait "$pid"; code=$?; [ "$code" -eq 0 ] && pass || { fail "brimlet+ ended with $code"; tail -20 "$work/out.txt"; }; fi
+else reap "$pid"; code=$?; [ "$code" -eq 0 ] && pass || fail "brimlet+ $(how_ended "$pid")"; fi
 pid=""
 grep -q '^Device0=0,0,3,0,0,1,16711680,2$' "$RAIDSUITE_ROOT/brimlet+.INI" && pass ||
   { fail "the dropped disk is not in section Statistics"; grep -A6 Statistics "$RAIDSUITE_ROOT/brimlet+.INI"; }

@@ -9,22 +9,30 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$RAIDSUITE_ROOT" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 pid=""
+# launch, reap, and what the launched programs printed when the test fails.
+. "$(dirname "${BASH_SOURCE[0]}")/launched_programs.sh"
+# cleanup [STATUS]: on a failure (or a non-zero STATUS, by default the script's), what each
+# program printed and how it ended; then the program `pid` is ended and the folder removed.
 cleanup() {
+  local status=${1:-$?}
+  ((failures > 0 || status != 0)) && report_launched
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 failures=0
 passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+fail() { echo "FAIL: $*"; ended_note; failures=$((failures + 1)); }
 pass() { passes=$((passes + 1)); }
 
-# wait_window TITLE-REGEX [SECONDS]: prints the window id once a window of that name is mapped.
+# wait_window TITLE-REGEX [SECONDS]: prints the window id once a window of that name is mapped;
+# 1 when the time ran out or the program `pid` ended first.
 wait_window() {
   local deadline=$((SECONDS + ${2:-15})) id
   while ((SECONDS < deadline)); do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     if [ -n "$id" ]; then echo "$id"; return 0; fi
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1
@@ -109,9 +117,8 @@ start_on_default_machine() {
     printf '%s\n' "$@"
   } >"$RAIDSUITE_ROOT/brimlet+.INI"
   # shellcheck disable=SC2086 # the flags and options are words of their own
-  "$bin/brimlet+" ${BRIMLET_PLUS_FLAGS:-} ${options:-} >"$work/out.txt" 2>&1 &
-  pid=$!
-  main=$(wait_main_window) || { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
+  launch brimlet+ "$bin/brimlet+" ${BRIMLET_PLUS_FLAGS:-} ${options:-}
+  main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+.log"; fail "no main window"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
   # The windows the profile reopens come up on their own: wait until the screen settles.
   wait_settled_shot "$work/started.png" 20 || echo "NOTE: the screen did not settle after the start"
@@ -157,6 +164,6 @@ exit_by_file_menu() {
   xdotool key --delay 80 alt+f x
   local deadline=$((SECONDS + 60))
   while ((SECONDS < deadline)) && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-  if kill -0 "$pid" 2>/dev/null; then fail "brimlet+ did not end"; else wait "$pid" && pass || fail "brimlet+ ended badly"; fi
+  if kill -0 "$pid" 2>/dev/null; then fail "brimlet+ did not end"; else reap "$pid" && pass || fail "brimlet+ ended badly: $(how_ended "$pid")"; fi
   pid=""
 }

@@ -35,9 +35,22 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 passes=0
+# exit_text STATUS: how a program with that shell status ended, in words.
+exit_text() {
+  if (($1 > 128)); then echo "killed by signal $(kill -l $(($1 - 128)) 2>/dev/null) ($(($1 - 128)))"; else echo "exited with $1"; fi
+}
+# fail MESSAGE: counts a failure and shows the pane; when the program in it has ended (the
+# pane's command prints EXIT=status after it), says how, so that a crash reads as one.
 fail() {
+  local shown ended
   echo "FAIL: $*"
-  tm capture-pane -p -t b 2>/dev/null | sed 's/^/  | /' | head -40
+  if shown=$(tm capture-pane -p -t b 2>&1); then
+    printf '%s\n' "$shown" | sed 's/^/  | /' | head -40
+    ended=$(printf '%s\n' "$shown" | grep -oE 'EXIT=[0-9]+' | tail -1)
+    [ -z "$ended" ] || echo "  (the program in the pane has ended: $(exit_text "${ended#EXIT=}"))"
+  else
+    echo "  (no pane to show: $shown)"
+  fi
   failures=$((failures + 1))
 }
 pass() { passes=$((passes + 1)); }

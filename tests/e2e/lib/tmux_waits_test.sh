@@ -4,7 +4,8 @@
 # take the next one with it on its way out). Then the pane waits against a pane that tmux
 # stands in for: a wait whose answer is already on the pane passes even when its deadline has
 # come (SECONDS counts whole seconds, so a one-second wait can start with its deadline
-# passed), and a wait for what never shows ends, unanswered.
+# passed), and a wait for what never shows ends, unanswered. A failure names a program in the
+# pane that has ended, and how.
 set -u
 work=$(mktemp -d)
 sock="raidsuite-waits-$$"
@@ -26,6 +27,15 @@ wait_for "Enter = Cancel" 0 && pass || fail "wait_for: the pane's answer missed 
 wait_gone "Esc = Cancel" 0 && pass || fail "wait_gone: a pane without the pattern missed at its deadline"
 wait_for "never shown" 1 && fail "wait_for: found what the pane does not show" || pass
 wait_gone "Enter = Cancel" 1 && fail "wait_gone: gone while the pane still shows it" || pass
+
+# A failure shows the pane and, when the program in it died, how: signal or exit code.
+# (Each fail runs in a subshell of its own, so the count here is untouched.)
+said=$(pane=$'Select Controller\nEXIT=134'; fail "a step" 2>&1)
+grep -q "killed by signal ABRT (6)" <<<"$said" && pass || fail "fail: a program killed by SIGABRT not named as such: $said"
+said=$(pane="EXIT=1"; fail "a step" 2>&1)
+grep -q "has ended: exited with 1" <<<"$said" && pass || fail "fail: an exit code not said: $said"
+said=$(pane="Select Controller"; fail "a step" 2>&1)
+grep -q "has ended" <<<"$said" && fail "fail: a running program said to have ended: $said" || pass
 
 echo "tmux waits: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]

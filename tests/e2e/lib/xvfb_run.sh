@@ -12,15 +12,24 @@ XVFB_DISPLAY_LOST=75
 # run_in_xvfb SCREEN COMMAND...: COMMAND on a fresh server with one screen of SCREEN
 # (e.g. 1024x768x24); its exit code.
 run_in_xvfb() {
-  local screen=$1 attempt code
+  local screen=$1 attempt code server_log
   shift
+  server_log=$(mktemp)
   for attempt in 1 2 3; do
-    xvfb-run -a -n $((100 + RANDOM % 4000)) -s "-screen 0 $screen -nolisten tcp" "$@"
+    : >"$server_log"
+    xvfb-run -a -n $((100 + RANDOM % 4000)) -e "$server_log" -s "-screen 0 $screen -nolisten tcp" "$@"
     code=$?
-    [ "$code" -ne "$XVFB_DISPLAY_LOST" ] && return "$code"
+    # A failed run shows what the X server said, beside what the programs said.
+    if [ "$code" -ne 0 ] && [ -s "$server_log" ]; then
+      echo "--- the X server's log:"
+      tail -n 30 "$server_log" | sed 's/^/  | /'
+    fi
+    [ "$code" -ne "$XVFB_DISPLAY_LOST" ] && break
     echo "NOTE: the X server went away (attempt $attempt); running again on another display"
+    code=1
   done
-  return 1
+  rm -f "$server_log"
+  return "$code"
 }
 
 # xvfb_display_ready: inside the server, waits until it answers; exits with 75 when it does not

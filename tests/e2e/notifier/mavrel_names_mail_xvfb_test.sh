@@ -28,7 +28,10 @@ mkdir -p "$RAIDSUITE_ROOT" "$XDG_RUNTIME_DIR" "$work/run"
 chmod 700 "$XDG_RUNTIME_DIR"
 pid=""
 listener=""
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/launched_programs.sh"
 cleanup() {
+  local status=$?
+  ((failures > 0 || status != 0)) && report_launched
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   [ -n "$listener" ] && kill "$listener" 2>/dev/null
   rm -rf "$work"
@@ -36,7 +39,7 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+fail() { echo "FAIL: $*"; ended_note; failures=$((failures + 1)); }
 pass() { passes=$((passes + 1)); }
 traced() { grep -qF -- "$1" "$RAIDSUITE_GUI_TRACE"; }
 mavrel_windows() { xdotool search --onlyvisible --name '^Mavrel$' 2>/dev/null | sort; }
@@ -81,10 +84,9 @@ open(sys.argv[1], 'wb').write(head + b''.join(n.ljust(200, b'\0') for n in names
 PY
 
 cd "$work/run"
-"$bin/mavrel" >"$work/out.txt" 2>&1 &
-pid=$!
+launch mavrel "$bin/mavrel"
 wait_until 30 has_window '^Mavrel$' && pass ||
-  { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
+  { exit_if_display_lost "$work/mavrel.log"; fail "no main window"; exit 1; }
 main=$(mavrel_windows | head -1)
 
 # Settings, OK: the log file prompt (Escape keeps the name), then the workstation names typed.
@@ -176,7 +178,7 @@ exit_start=$SECONDS
 keys "$main" alt+m e
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 if wait_until 10 ended; then
-  wait "$pid"
+  reap "$pid"
   code=$?
   [ "$code" -eq 0 ] && pass || fail "Exit ended with $code"
   echo "exit took $((SECONDS - exit_start)) s"

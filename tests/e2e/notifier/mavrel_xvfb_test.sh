@@ -37,14 +37,17 @@ export RAIDSUITE_GUI_TRACE=$work/trace.txt
 mkdir -p "$RAIDSUITE_ROOT" "$XDG_RUNTIME_DIR" "$work/run"
 chmod 700 "$XDG_RUNTIME_DIR"
 pid=""
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/launched_programs.sh"
 cleanup() {
+  local status=$?
+  ((failures > 0 || status != 0)) && report_launched
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 failures=0
 passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+fail() { echo "FAIL: $*"; ended_note; failures=$((failures + 1)); }
 pass() { passes=$((passes + 1)); }
 
 # wait_for COMMAND... [bounded]: runs the command every 0.1 s for up to 30 s until it succeeds.
@@ -76,7 +79,7 @@ close_with() {
 wait_exit() {  # wait_exit SECONDS: mavrel's exit code, or 255 when it did not end
   local deadline=$((SECONDS + $1))
   while ((SECONDS < deadline)); do
-    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; return $?; fi
+    if ! kill -0 "$pid" 2>/dev/null; then reap "$pid"; return $?; fi
     sleep 0.1
   done
   return 255
@@ -95,10 +98,9 @@ open(sys.argv[1], 'wb').write(head + b'ws1'.ljust(200, b'\0') + b'admin'.ljust(2
 PY
 
 cd "$work/run"
-"$bin/mavrel" >"$work/out.txt" 2>&1 &
-pid=$!
+launch mavrel "$bin/mavrel"
 wait_for xdotool search --onlyvisible --name '^Mavrel$' && pass ||
-  { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
+  { exit_if_display_lost "$work/mavrel.log"; fail "no main window"; exit 1; }
 main=$(mavrel_windows | head -1)
 # The program icon in the middle of the window's client area (the window is shown as it is
 # without a window manager to minimise it).
@@ -165,15 +167,14 @@ fi
 keys "$main" alt+m e
 wait_exit 60
 code=$?
-[ "$code" -eq 0 ] && pass || { fail "Exit ended with $code"; tail -20 "$work/out.txt"; }
+[ "$code" -eq 0 ] && pass || fail "Exit ended with $code"
 pid=""
 tail -c 200 mavrel.log | grep -q 'Closing log file at ' && pass || fail "the log does not end with its closing line"
 
 # The none sample: "No controller found !", status 1.
 "$bin/ctrlsim" init --sample none --force >/dev/null || fail "ctrlsim init none"
 : > "$RAIDSUITE_GUI_TRACE"
-"$bin/mavrel" >"$work/out2.txt" 2>&1 &
-pid=$!
+launch mavrel_no_controller "$bin/mavrel"
 any_window() { [ -n "$(mavrel_windows)" ]; }
 if wait_for traced 'No controller found !' && wait_for any_window; then
   pass
