@@ -70,7 +70,7 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
 done
 sleep 0.3
 xdotool mouseup 1
-wait_until 30 grep -q "drop effect 4" "$work/source.txt" && pass || { fail "the chart did not take the drag as a link"; cat "$work/source.txt"; }
+wait_until 30 grep -q "drop effect 4" "$work/drop_source.log" && pass || fail "the chart did not take the drag as a link"
 
 # The entry's colour, blue (the palette's first), in the chart (its line at the bottom) and legend.
 # One box from the chart's line down to the legend's short line below it.
