@@ -1,7 +1,5 @@
 // mavrel: the event notifier.
-#include <cstdlib>
 #include <iostream>
-#include <string_view>
 
 #include "notifier/mavrel_app.h"
 #include "simulator/driver_backend.h"
@@ -20,11 +18,6 @@ int main(int argc, char** argv) {
                      "  messages, mail. It takes no arguments.\n";
         return 2;
     }
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    const bool headless = platform && *platform && std::string_view(platform) != "xcb" && std::string_view(platform) != "wayland";
-    if (!headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        std::cerr << "mavrel: no display to show its window on (DISPLAY is not set)\n";
-        return 1;
-    }
+    // Without a display that answers, AfxWinMain says so and returns 1.
     return AfxWinMain(argc, argv);
 }

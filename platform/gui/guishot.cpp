@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gui/display_check.h"
+
 namespace {
 
 int Usage() {
@@ -78,6 +80,10 @@ int Colour(const char* hex, const char* path) {
 }
 
 int Shot(int argc, char** argv, const char* out) {
+    if (const std::string problem = platform::gui::DisplayProblem(); !problem.empty()) {
+        std::fprintf(stderr, "guishot: %s\n", problem.c_str());
+        return 2;
+    }
     QGuiApplication app(argc, argv);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <cstdio>
+#include <string>
 
+#include "platform/gui/display_check.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/gui_types.h"
@@ -142,6 +145,11 @@ void CCommandLineInfo::ParseParam(const char* param, BOOL flag, BOOL last) {
 int AfxWinMain(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
+    if (const std::string problem = platform::gui::DisplayProblem(); !problem.empty()) {
+        const std::string program = argc > 0 ? argv[0] : "program";
+        std::fprintf(stderr, "%s: %s\n", program.substr(program.find_last_of('/') + 1).c_str(), problem.c_str());
+        return 1;
+    }
     QApplication qt(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     InstallKeyStateTracking();

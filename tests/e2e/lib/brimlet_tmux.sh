@@ -35,10 +35,7 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 passes=0
-# exit_text STATUS: how a program with that shell status ended, in words.
-exit_text() {
-  if (($1 > 128)); then echo "killed by signal $(kill -l $(($1 - 128)) 2>/dev/null) ($(($1 - 128)))"; else echo "exited with $1"; fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/exit_text.sh"
 # fail MESSAGE: counts a failure and shows the pane; when the program in it has ended (the
 # pane's command prints EXIT=status after it), says how, so that a crash reads as one.
 fail() {

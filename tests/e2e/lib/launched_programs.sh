@@ -5,6 +5,7 @@
 launched_pids=()
 launched_names=()
 declare -A launched_status=()
+. "$(dirname "${BASH_SOURCE[0]}")/exit_text.sh"
 
 # launch NAME COMMAND...: COMMAND in the background, its standard output and error into
 # $work/NAME.log; its pid in `pid`.
@@ -43,12 +44,7 @@ how_ended() {
     return
   fi
   reap "$1"
-  local status=${launched_status[$1]}
-  if ((status > 128)); then
-    echo "killed by signal $(kill -l $((status - 128)) 2>/dev/null) ($((status - 128)))"
-  else
-    echo "exited with $status"
-  fi
+  exit_text "${launched_status[$1]}"
 }
 
 # ended_note: when the program `pid` has ended, a line that says how; nothing while it runs.
