@@ -17,7 +17,7 @@ wait_exit() {  # wait_exit SECONDS: the exit code of brimlet+, or 255 when it di
 }
 start() {
   launch brimlet+ "$bin/brimlet+"
-  main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+.log"; fail "no main window"; exit 1; }
+  main=$(wait_main_window) || { fail "no main window"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
   wait_settled_shot "$work/started.png" 20 || echo "NOTE: the screen did not settle after the start"
 }

@@ -61,7 +61,7 @@ login() {
 
 cd "$work" || exit 1
 launch brimlet+ "$bin/brimlet+"
-main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+.log"; fail "no main window"; exit 1; }
+main=$(wait_main_window) || { fail "no main window"; exit 1; }
 wait_window '^brimlet\+ - Select Controller$' 30 >/dev/null || fail "the selection window did not reopen"
 xdotool windowfocus --sync "$main" 2>/dev/null
 

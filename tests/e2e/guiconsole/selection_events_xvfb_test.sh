@@ -27,7 +27,7 @@ INI
 
 cd "$work" || exit 1
 launch brimlet+ "$bin/brimlet+"
-main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+.log"; fail "no main window"; exit 1; }
+main=$(wait_main_window) || { fail "no main window"; exit 1; }
 xdotool windowfocus --sync "$main" 2>/dev/null
 # Both windows are back: the selection map shows the controller's picture.
 at=$(wait_picture "$res/bitmap111.png" "$artefacts/selection_events.png" 30 | head -1)
@@ -84,7 +84,7 @@ ContrWindowPos=0,1,-1,-1,-1,-1,0,0,420,330
 INI
 export RAIDSUITE_GUI_TRACE=$work/trace.txt
 launch brimlet+_oldfw "$bin/brimlet+"
-main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+_oldfw.log"; fail "no main window on oldfw"; exit 1; }
+main=$(wait_main_window) || { fail "no main window on oldfw"; exit 1; }
 xdotool windowfocus --sync "$main" 2>/dev/null
 # The machine is drawn: then no controller may stand beside it.
 host=$(wait_picture "$res/bitmap156.png" "$artefacts/selection_oldfw.png" 30 | head -1)

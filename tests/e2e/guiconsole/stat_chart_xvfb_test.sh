@@ -38,7 +38,7 @@ WindowPos=0,1,-1,-1,-1,-1,0,0,700,560
 INI
 
 launch brimlet+ "$bin/brimlet+"
-main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+.log"; fail "no main window"; exit 1; }
+main=$(wait_main_window) || { fail "no main window"; exit 1; }
 xdotool windowfocus --sync "$main" 2>/dev/null
 wait_settled_shot "$work/started.png" 20 || echo "NOTE: the screen did not settle after the start"
 # View > Toolbar off (its pictures hold blue), then View > Statistics, by keyboard.

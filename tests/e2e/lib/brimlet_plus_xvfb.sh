@@ -22,7 +22,7 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 passes=0
-fail() { echo "FAIL: $*"; ended_note; failures=$((failures + 1)); }
+fail() { exit_if_lost_display; echo "FAIL: $*"; ended_note; failures=$((failures + 1)); }
 pass() { passes=$((passes + 1)); }
 
 # wait_window TITLE-REGEX [SECONDS]: prints the window id once a window of that name is mapped;
@@ -39,8 +39,8 @@ wait_window() {
 }
 program_ended() { ! kill -0 "$pid" 2>/dev/null; }
 # wait_main_window: the id of brimlet+'s main window (program `pid`) once mapped, within 60
-# seconds; 1 when the program ended first or the time ran out. The caller then looks at the
-# program's output with exit_if_display_lost.
+# seconds; 1 when the program ended first or the time ran out (fail then makes the run again
+# on another display when the program could not reach this one).
 wait_main_window() {
   local deadline=$((SECONDS + 60)) id
   while ((SECONDS < deadline)); do
@@ -118,7 +118,7 @@ start_on_default_machine() {
   } >"$RAIDSUITE_ROOT/brimlet+.INI"
   # shellcheck disable=SC2086 # the flags and options are words of their own
   launch brimlet+ "$bin/brimlet+" ${BRIMLET_PLUS_FLAGS:-} ${options:-}
-  main=$(wait_main_window) || { exit_if_display_lost "$work/brimlet+.log"; fail "no main window"; exit 1; }
+  main=$(wait_main_window) || { fail "no main window"; exit 1; }
   xdotool windowfocus --sync "$main" 2>/dev/null
   # The windows the profile reopens come up on their own: wait until the screen settles.
   wait_settled_shot "$work/started.png" 20 || echo "NOTE: the screen did not settle after the start"

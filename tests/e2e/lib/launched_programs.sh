@@ -58,6 +58,14 @@ ended_note() {
   echo "  (${name%.log}, pid $pid, has ended: $(how_ended "$pid"))"
 }
 
+# exit_if_lost_display: when the program `pid` has ended because it could not reach the X
+# server, the run is made again on another display (exit_if_display_lost); else returns.
+exit_if_lost_display() {
+  local log
+  [ -n "${pid:-}" ] && ! kill -0 "$pid" 2>/dev/null && log=$(launched_log "$pid") || return 0
+  exit_if_display_lost "$log"
+}
+
 # report_launched: for every launched program, how it ended and the last lines it printed.
 report_launched() {
   local i

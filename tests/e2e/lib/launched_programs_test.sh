@@ -6,6 +6,7 @@ set -u
 work=$(mktemp -d)
 trap 'kill "${sleeper:-}" 2>/dev/null; rm -rf "$work"' EXIT
 . "$(dirname "$0")/launched_programs.sh"
+. "$(dirname "$0")/xvfb_run.sh"
 failures=0
 passes=0
 check() {  # check NAME EXPECTED ACTUAL: the actual text holds the expected one
@@ -30,6 +31,18 @@ check "signal" "killed by signal ABRT (6)" "$(how_ended "$aborts")"
 check "running" "still running" "$(how_ended "$sleeper")"
 check "ended note" "(aborts, pid $aborts, has ended: killed by signal ABRT" "$(pid=$aborts ended_note)"
 [ -z "$(pid=$sleeper ended_note)" ] && passes=$((passes + 1)) || { echo "FAIL: a note for a running program"; failures=$((failures + 1)); }
+
+# A program that could not reach its display: the run is to be made again (exit 75); one
+# that ended for another reason, or still runs, leaves the decision to the test.
+launch lost sh -c 'echo "brimlet+: could not connect to display :9 (no X server answers there)" >&2; exit 1'
+lost=$pid
+for _ in $(seq 1 100); do kill -0 "$lost" 2>/dev/null || break; sleep 0.05; done
+(exit_if_lost_display >/dev/null; exit 0)
+check "a lost display" 75 "$?"
+(pid=$exits; exit_if_lost_display; exit 0)
+check "another end" 0 "$?"
+(pid=$sleeper; exit_if_lost_display; exit 0)
+check "still running" 0 "$?"
 
 report=$(report_launched)
 check "report: the signal" "--- aborts (pid $aborts): killed by signal ABRT (6)" "$report"

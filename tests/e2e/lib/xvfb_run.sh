@@ -5,7 +5,9 @@
 # server's socket with it; the program under test then cannot connect. So each run starts its
 # search at a random number of a wide range, the inner script checks the display before it
 # begins (xvfb_display_ready), and a run that lost its display (exit code 75) is made again on
-# another one, at most three times.
+# another one, at most three times. The server runs with -noreset, as a desktop's does (its
+# window manager stays connected): without it, the server regenerates each time its last
+# client leaves, which in a test is between one program's exit and the next one's start.
 
 XVFB_DISPLAY_LOST=75
 
@@ -17,7 +19,7 @@ run_in_xvfb() {
   server_log=$(mktemp)
   for attempt in 1 2 3; do
     : >"$server_log"
-    xvfb-run -a -n $((100 + RANDOM % 4000)) -e "$server_log" -s "-screen 0 $screen -nolisten tcp" "$@"
+    xvfb-run -a -n $((100 + RANDOM % 4000)) -e "$server_log" -s "-screen 0 $screen -nolisten tcp -noreset" "$@"
     code=$?
     # A failed run shows what the X server said, beside what the programs said.
     if [ "$code" -ne 0 ] && [ -s "$server_log" ]; then
@@ -46,7 +48,7 @@ xvfb_display_ready() {
 # could not reach the X server (the run is then made again), else returns.
 exit_if_display_lost() {
   if grep -q "could not connect to display" "$1" 2>/dev/null; then
-    echo "NOTE: the program could not reach the X server $DISPLAY"
+    echo "NOTE: the program could not reach the X server ${DISPLAY:-}"
     exit "$XVFB_DISPLAY_LOST"
   fi
 }

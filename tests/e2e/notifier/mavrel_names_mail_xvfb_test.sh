@@ -39,7 +39,7 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 passes=0
-fail() { echo "FAIL: $*"; ended_note; failures=$((failures + 1)); }
+fail() { exit_if_lost_display; echo "FAIL: $*"; ended_note; failures=$((failures + 1)); }
 pass() { passes=$((passes + 1)); }
 traced() { grep -qF -- "$1" "$RAIDSUITE_GUI_TRACE"; }
 mavrel_windows() { xdotool search --onlyvisible --name '^Mavrel$' 2>/dev/null | sort; }
@@ -86,7 +86,7 @@ PY
 cd "$work/run"
 launch mavrel "$bin/mavrel"
 wait_until 30 has_window '^Mavrel$' && pass ||
-  { exit_if_display_lost "$work/mavrel.log"; fail "no main window"; exit 1; }
+  { fail "no main window"; exit 1; }
 main=$(mavrel_windows | head -1)
 
 # Settings, OK: the log file prompt (Escape keeps the name), then the workstation names typed.

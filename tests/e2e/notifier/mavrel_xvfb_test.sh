@@ -47,7 +47,7 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 passes=0
-fail() { echo "FAIL: $*"; ended_note; failures=$((failures + 1)); }
+fail() { exit_if_lost_display; echo "FAIL: $*"; ended_note; failures=$((failures + 1)); }
 pass() { passes=$((passes + 1)); }
 
 # wait_for COMMAND... [bounded]: runs the command every 0.1 s for up to 30 s until it succeeds.
@@ -100,7 +100,7 @@ PY
 cd "$work/run"
 launch mavrel "$bin/mavrel"
 wait_for xdotool search --onlyvisible --name '^Mavrel$' && pass ||
-  { exit_if_display_lost "$work/mavrel.log"; fail "no main window"; exit 1; }
+  { fail "no main window"; exit 1; }
 main=$(mavrel_windows | head -1)
 # The program icon in the middle of the window's client area (the window is shown as it is
 # without a window manager to minimise it).
