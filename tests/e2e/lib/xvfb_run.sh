@@ -1,36 +1,55 @@
 # Sourced by the window tests: runs a test script inside an X server of its own (Xvfb).
 #
-# xvfb-run -a takes the first free display from -n on. Tests started together, or one started
-# as another ends, can meet on a number whose old server is still going away and takes the new
-# server's socket with it; the program under test then cannot connect. So each run starts its
-# search at a random number of a wide range, the inner script checks the display before it
-# begins (xvfb_display_ready), and a run that lost its display (exit code 75) is made again on
-# another one, at most three times. The server runs with -noreset, as a desktop's does (its
-# window manager stays connected): without it, the server regenerates each time its last
-# client leaves, which in a test is between one program's exit and the next one's start.
+# The server chooses its display number itself (-displayfd): it takes the first number all of
+# whose sockets it can bind and names it, so no two servers share a number, and none can take
+# another's socket with it as it goes away (a number picked by looking for a free lock file
+# could meet a server still on its way out, whose exit then unlinked the new server's socket,
+# and a program started later in the test could not connect). The server runs with -noreset,
+# as a desktop's does (its window manager stays connected), so it does not regenerate
+# between one program's exit and the next one's start. The inner script checks the display
+# before it begins (xvfb_display_ready), and a run that lost its display all the same (exit
+# code 75) is made again on another server, at most three times.
 
 XVFB_DISPLAY_LOST=75
 
 # run_in_xvfb SCREEN COMMAND...: COMMAND on a fresh server with one screen of SCREEN
-# (e.g. 1024x768x24); its exit code.
+# (e.g. 1024x768x24); its exit code. A failed run shows what the X server said.
 run_in_xvfb() {
-  local screen=$1 attempt code server_log
+  local screen=$1 attempt code folder server number
   shift
-  server_log=$(mktemp)
+  folder=$(mktemp -d)
   for attempt in 1 2 3; do
-    : >"$server_log"
-    xvfb-run -a -n $((100 + RANDOM % 4000)) -e "$server_log" -s "-screen 0 $screen -nolisten tcp -noreset" "$@"
-    code=$?
-    # A failed run shows what the X server said, beside what the programs said.
-    if [ "$code" -ne 0 ] && [ -s "$server_log" ]; then
-      echo "--- the X server's log:"
-      tail -n 30 "$server_log" | sed 's/^/  | /'
+    : >"$folder/number"
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$folder/number" >"$folder/server.log" 2>&1 &
+    server=$!
+    number=""
+    for _ in $(seq 1 300); do  # 30 seconds at most for the server to name its display
+      number=$(sed -n 1p "$folder/number")
+      [ -n "$number" ] && [ "$(wc -l <"$folder/number")" -ge 1 ] && break
+      number=""
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    if [ -z "$number" ]; then
+      echo "NOTE: the X server did not start (attempt $attempt)"
+      code=1
+    else
+      DISPLAY=:$number "$@"
+      code=$?
     fi
-    [ "$code" -ne "$XVFB_DISPLAY_LOST" ] && break
-    echo "NOTE: the X server went away (attempt $attempt); running again on another display"
+    kill "$server" 2>/dev/null
+    for _ in $(seq 1 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    if [ "$code" -ne 0 ] && [ -s "$folder/server.log" ]; then
+      echo "--- the X server's log (display :$number):"
+      tail -n 30 "$folder/server.log" | sed 's/^/  | /'
+    fi
+    [ -n "$number" ] && [ "$code" -ne "$XVFB_DISPLAY_LOST" ] && break
+    [ -n "$number" ] && echo "NOTE: the X server went away (attempt $attempt); running again on another one"
     code=1
   done
-  rm -f "$server_log"
+  rm -rf "$folder"
   return "$code"
 }
 
