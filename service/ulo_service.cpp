@@ -16,6 +16,7 @@
 #include "access/transport_table.h"
 #include "platform/messenger/messenger.h"
 #include "platform/messenger/messenger_library.h"
+#include "platform/os/ansi_code_page.h"
 #include "platform/registry/registry.h"
 #include "service/event_classes.h"
 #include "service/remote_connection.h"
@@ -296,7 +297,8 @@ void CUloService::PollEvents() {
             rc = ca::ReadEvent(0, request);
         }
         if (rc != ca::RESULT_OK || request.record.type == ca::EVENT_NONE) return;
-        std::u16string text = msg::ToUtf16(ca::EventText(request.record));
+        // Event texts are in the system's ANSI code page.
+        std::u16string text = platform::os::AnsiToUtf16(ca::EventText(request.record));
         if (text.size() > kMaxMessageChars) text.resize(kMaxMessageChars);
         if (logEvents_) {
             const EventLogClass c = ClassifyEvent(request.record);
