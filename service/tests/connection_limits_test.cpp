@@ -164,7 +164,8 @@ TEST_F(ConnectionLimitsTest, TheConnectionsNotLoggedInAreBoundedInAll) {
 
 // A guesser on 20 connections that gives up on each guess after 0.2 s, while the
 // administrator logs in from elsewhere: the guesser's checked guesses are paced to one per
-// 2 s after its first five, and each of the administrator's logins gets in.
+// 2 s after its first five (the trace of its refusals counts them), and each of the
+// administrator's logins gets in.
 TEST_F(ConnectionLimitsTest, AGuesserOnTwentyConnectionsIsPacedAndKeepsTheAdministratorOut) {
     StartService();
     std::atomic<bool> stop{false};
@@ -193,15 +194,21 @@ TEST_F(ConnectionLimitsTest, AGuesserOnTwentyConnectionsIsPacedAndKeepsTheAdmini
         in += c.Login("admin", "Secret").has_value() ? 1 : 0;
         std::this_thread::sleep_for(milliseconds(800));
     }
-    const double took = std::chrono::duration<double>(Clock::now() - began).count();
-    const int guesses = answered.load();
     stop = true;
     for (auto& t : guessers) t.join();
-    std::printf("the guesser learned %d answers in %.1f s (%.2f a second); %d of %d logins got in\n", guesses, took,
-                guesses / took, in, logins);
+    const double took = std::chrono::duration<double>(Clock::now() - began).count();
+    StopService();  // writes what is left to sum up
+    // The guesses whose password was checked: every one of them left its trace.
+    const Trace trace = TraceOf("127.0.9.3");
+    const size_t checked = trace.entries + trace.summedUp;
+    std::printf("the guesser had %zu guesses checked in %.1f s (%.2f a second), %d answered within 0.2 s; "
+                "%d of %d logins got in\n",
+                checked, took, checked / took, answered.load(), in, logins);
     EXPECT_EQ(in, logins);
-    // Five free refusals, then one per 2 s (and one in flight when the count was taken).
-    EXPECT_LE(guesses, 5 + static_cast<int>(took / 2) + 2);
+    // Five free refusals (and two more of the address's three connections checked at the
+    // same time), then one per 2 s.
+    EXPECT_LE(checked, 5 + 2 + static_cast<size_t>(took / 2) + 1);
+    EXPECT_GE(checked, 5u) << "the guesser was at work";
 }
 
 // A console that vanished without closing its connection: the keep-alive probes find it
