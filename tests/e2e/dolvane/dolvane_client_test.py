@@ -45,6 +45,7 @@ def scenario(root, address, port):
     check(run("dolvane", "-h").stdout.startswith("Ombrix v2.03\nUsage:\ndolvane -h,-?:\tThis help screen\n"), "dolvane -h")
     check(run("dolvane", "-i").stdout == "Ombrix installed\n", "dolvane -i installs Ombrix")
     check(run("dolvane", "-v").stdout.endswith("The service is currently installed\n"), "dolvane -v after -i")
+    start_after_failed_start()
     start = run("svcctl", "start", "Ombrix")
     if not check(start.stdout.startswith("Ombrix: RUNNING"), "svcctl start: " + start.stdout + start.stderr):
         return
@@ -304,6 +305,23 @@ def messenger_switches(root):
     senders = [line for line in run("netmsg", "list", "ws4").stdout.splitlines() if line.startswith("From ")]
     check(senders and all(line.startswith("From E2ESERVER at ") for line in senders),
           "messages come from the os file's computer name: %s" % senders)
+
+
+def start_after_failed_start():
+    """Without the controller software's key the start fails; a start right after it is a
+    start again (not "already running" while the first program ends), query says STOPPED,
+    and with the key back the next start runs the service."""
+    run("regtool", "delete", SERVICES + r"\zozarad")
+    for what in ("a failed start", "a start right after it"):
+        failed = run("svcctl", "start", "Ombrix", check_rc=False)
+        check(failed.returncode == 1 and "stopped while starting" in failed.stderr, what + ": " + failed.stderr)
+    query = run("svcctl", "query", "Ombrix").stdout
+    check(query.startswith("Ombrix: STOPPED"), "query after the failed starts: " + query)
+    run("regtool", "create", SERVICES + r"\zozarad")
+    again = run("svcctl", "start", "Ombrix", check_rc=False)
+    check(again.returncode == 0 and again.stdout.startswith("Ombrix: RUNNING"),
+          "a start after the failed ones runs: " + again.stdout + again.stderr)
+    run("svcctl", "stop", "Ombrix")
 
 
 def refused_login_trace(root, address, port):
