@@ -84,7 +84,6 @@ public:
     // Entries of the session table in use: sessions logged in and connections not yet.
     int SessionsInUse() const;
     int LoggedInSessions() const;
-    const ServerLimits& Limits() const { return limits_; }
 
     // The parts of a session's backend that belong to the service.
     bool ServiceHoldsRequests() const;
