@@ -6,7 +6,7 @@
 #include "access/event_record.h"
 #include "access/event_text.h"
 #include "access/transport_table.h"
-#include "notifier/cp1252.h"
+#include "platform/os/ansi_code_page.h"
 #include "notifier/notifier_resources.h"
 #include "notifier/settings_dlg.h"
 #include "notifier/utf8_text.h"
@@ -164,7 +164,7 @@ void CMavrelWnd::PollControllerEvents() {
     int delivered = 0;
     while (delivered < kMaxEventsPerTick && ReadNextEvent(state)) {
         // Event texts are code page 1252: from here on every text is UTF-8.
-        const std::string text = Cp1252ToUtf8(ca::EventText(state.request.record));
+        const std::string text = platform::os::AnsiToUtf8(ca::EventText(state.request.record));
         const std::string stamp = AsctimeText(state.request.record.eventTime);
         DeliverEvent(stamp, text, delivered == 0);
         ++delivered;

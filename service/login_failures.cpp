@@ -4,53 +4,45 @@
 
 namespace dolvane {
 
-LoginFailureLog::Entry LoginFailureLog::PendingEntry(const std::string& peer, Peer& p, Clock::time_point now) {
-    Entry e{peer, p.lastUser, p.lastWhy, p.pending - 1};
-    p.pending = 0;
-    p.lastEntry = now;
-    p.written = true;
-    return e;
+void LoginFailureLog::MakeRoom(Clock::time_point now, std::vector<Summary>& out) {
+    std::erase_if(peers_, [&](const auto& p) { return p.second.pending == 0 && now - p.second.last >= interval_; });
+    if (peers_.size() < kLoginFailurePeers) return;
+    auto oldest = std::min_element(peers_.begin(), peers_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
+    if (oldest->second.pending > 0) out.push_back({oldest->first, oldest->second.pending});
+    peers_.erase(oldest);
 }
 
-// Peers whose last refusal is older than the window and who owe no entry go first; when
-// none is, the one refused longest ago goes, its folded refusals written at once.
-void LoginFailureLog::MakeRoom(Clock::time_point now, std::vector<Entry>& write) {
+LoginFailureLog::Writes LoginFailureLog::Refused(const std::string& peer, std::string_view user, LoginOutcome why,
+                                                 Clock::time_point now) {
+    std::lock_guard lock(mutex_);
+    Writes w;
+    if (!peers_.count(peer) && peers_.size() >= kLoginFailurePeers) MakeRoom(now, w.summaries);
+    Peer& p = peers_[peer];
+    p.last = now;
+    if (p.inFull < inFull_) {
+        ++p.inFull;
+        w.entries.push_back({peer, std::string(user), why});
+        return w;
+    }
+    if (p.pending++ == 0) p.since = now;
+    return w;
+}
+
+std::vector<LoginFailureLog::Summary> LoginFailureLog::Flush(Clock::time_point now, bool all) {
+    std::lock_guard lock(mutex_);
+    std::vector<Summary> out;
     for (auto it = peers_.begin(); it != peers_.end();) {
-        const Peer& p = it->second;
-        if (p.pending == 0 && (p.recent.empty() || now - p.recent.back() >= kLoginFailureWindow))
+        Peer& p = it->second;
+        if (p.pending > 0 && (all || now - p.since >= interval_)) {
+            out.push_back({it->first, p.pending});
+            p.pending = 0;
+        }
+        if (p.pending == 0 && (all || now - p.last >= interval_))
             it = peers_.erase(it);
         else
             ++it;
     }
-    if (peers_.size() < kLoginFailurePeers) return;
-    auto oldest = std::min_element(peers_.begin(), peers_.end(), [](const auto& a, const auto& b) {
-        return a.second.recent.back() < b.second.recent.back();
-    });
-    if (oldest->second.pending > 0) write.push_back(PendingEntry(oldest->first, oldest->second, now));
-    peers_.erase(oldest);
-}
-
-LoginFailureLog::Verdict LoginFailureLog::Refused(const std::string& peer, std::string_view user, LoginOutcome why,
-                                                  Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    Verdict v;
-    if (!peers_.count(peer) && peers_.size() >= kLoginFailurePeers) MakeRoom(now, v.write);
-    Peer& p = peers_[peer];
-    v.delay = p.recent.size() == kLoginFailuresBeforeDelay && now - p.recent.front() < kLoginFailureWindow;
-    p.recent.push_back(now);
-    if (p.recent.size() > kLoginFailuresBeforeDelay) p.recent.pop_front();
-    p.lastUser = std::string(user);
-    p.lastWhy = why;
-    ++p.pending;
-    if (!p.written || now - p.lastEntry >= kLoginEntryInterval) v.write.push_back(PendingEntry(peer, p, now));
-    return v;
-}
-
-std::vector<LoginFailureLog::Entry> LoginFailureLog::Flush(Clock::time_point now) {
-    std::lock_guard lock(mutex_);
-    std::vector<Entry> out;
-    for (auto& [peer, p] : peers_)
-        if (p.pending > 0 && now - p.lastEntry >= kLoginEntryInterval) out.push_back(PendingEntry(peer, p, now));
     return out;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
-// The refused logins of each peer address: which of them go to the event log (at most one
-// entry a second per peer, later refusals of that second folded into a count), and which
-// come after a delay (those that follow five refusals of the peer within a minute). Kept
-// for a bounded number of peers; time is the caller's, so that tests can drive it.
+// The trace of refused logins in the event log, per peer address: its first refusals one
+// entry each, then one summary per interval ("N more refused logins from ADDRESS"), so that
+// a guess storm can neither flood the log nor hide in it. A peer quiet for an interval with
+// nothing left to sum up is forgotten; a bounded number of peers is kept, the one refused
+// longest ago summed up and dropped to make room. Time is the caller's, so that tests can
+// drive it.
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -17,47 +18,47 @@
 
 namespace dolvane {
 
-inline constexpr auto kLoginEntryInterval = std::chrono::seconds(1);
-inline constexpr auto kLoginFailureWindow = std::chrono::minutes(1);
-inline constexpr size_t kLoginFailuresBeforeDelay = 5;
-inline constexpr auto kLoginRefusalDelay = std::chrono::seconds(2);
 inline constexpr size_t kLoginFailurePeers = 256;
 
 class LoginFailureLog {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // One event log entry: the last refusal it stands for, and how many refusals of the
-    // same peer before it were folded into it.
     struct Entry {
         std::string peer;
         std::string user;
         LoginOutcome why = LoginOutcome::WrongPassword;
-        uint32_t folded = 0;
         bool operator==(const Entry&) const = default;
     };
-    struct Verdict {
-        std::vector<Entry> write;  // entries to write now
-        bool delay = false;        // hold the refusal back by kLoginRefusalDelay
+    struct Summary {
+        std::string peer;
+        uint32_t count = 0;
+        bool operator==(const Summary&) const = default;
+    };
+    // What to write now.
+    struct Writes {
+        std::vector<Entry> entries;
+        std::vector<Summary> summaries;
     };
 
-    Verdict Refused(const std::string& peer, std::string_view user, LoginOutcome why, Clock::time_point now);
-    // The refusals folded and not yet written whose peer's second has passed.
-    std::vector<Entry> Flush(Clock::time_point now);
+    LoginFailureLog(size_t inFull, std::chrono::seconds interval) : inFull_(inFull), interval_(interval) {}
+
+    Writes Refused(const std::string& peer, std::string_view user, LoginOutcome why, Clock::time_point now);
+    // The summaries whose interval has passed; with `all`, every refusal not yet written.
+    std::vector<Summary> Flush(Clock::time_point now, bool all = false);
     size_t Peers() const;
 
 private:
     struct Peer {
-        std::deque<Clock::time_point> recent;  // the last refusals, at most kLoginFailuresBeforeDelay
-        Clock::time_point lastEntry{};
-        bool written = false;  // lastEntry is set
-        uint32_t pending = 0;  // folded since the last entry
-        std::string lastUser;
-        LoginOutcome lastWhy = LoginOutcome::WrongPassword;
+        size_t inFull = 0;          // refusals written one entry each
+        uint32_t pending = 0;       // refusals since, not yet summed up
+        Clock::time_point since{};  // the first of them
+        Clock::time_point last{};   // the peer's last refusal
     };
-    static Entry PendingEntry(const std::string& peer, Peer& p, Clock::time_point now);
-    void MakeRoom(Clock::time_point now, std::vector<Entry>& write);
+    void MakeRoom(Clock::time_point now, std::vector<Summary>& out);
 
+    const size_t inFull_;
+    const std::chrono::seconds interval_;
     mutable std::mutex mutex_;
     std::map<std::string, Peer> peers_;
 };

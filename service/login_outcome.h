@@ -15,6 +15,8 @@ enum class LoginOutcome : uint8_t {
     UnknownUser,
     WrongPassword,
     UnusableEntry,  // the user's entry has an empty password or an access level above 1
+    NoSessionFree,  // the user is known, but all sessions are taken
+    Abandoned,      // the client left, or the service stops, while the login waited its turn
 };
 
 constexpr std::string_view LoginOutcomeText(LoginOutcome outcome) {
@@ -26,6 +28,8 @@ constexpr std::string_view LoginOutcomeText(LoginOutcome outcome) {
         case LoginOutcome::UnknownUser: return "unknown user";
         case LoginOutcome::WrongPassword: return "wrong password";
         case LoginOutcome::UnusableEntry: return "the user's entry allows no login";
+        case LoginOutcome::NoSessionFree: return "no session free";
+        case LoginOutcome::Abandoned: return "abandoned while it waited its turn";
     }
     return "refused";
 }

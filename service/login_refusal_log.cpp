@@ -1,5 +1,6 @@
-// The service's log of refused logins: warnings in the event log under their own id, at
-// most one a second per peer (login_failures.h decides which).
+// The service's log of refused logins: warnings in the event log under their own ids, the
+// first ones of a peer in full, then summed up (login_failures.h decides which); and the
+// pace of each peer's logins (login_throttle.h).
 
 #include <string>
 
@@ -28,24 +29,36 @@ std::string Printable(std::string_view text) {
 
 }  // namespace
 
-bool CUloService::LoginRefused(const std::string& peer, std::string_view user, LoginOutcome why) {
-    const LoginFailureLog::Verdict verdict = loginFailures_.Refused(peer, user, why, LoginFailureLog::Clock::now());
-    for (const auto& entry : verdict.write) WriteLoginRefusal(entry);
-    return verdict.delay;
+void CUloService::LoginRefused(const std::string& peer, std::string_view user, LoginOutcome why) {
+    // A login that was never checked neither counts nor shows.
+    if (why == LoginOutcome::Abandoned) return;
+    const auto now = LoginFailureLog::Clock::now();
+    // A full table says nothing of the password: it does not slow the address.
+    if (why != LoginOutcome::NoSessionFree) loginThrottle_->Refused(peer, now);
+    const LoginFailureLog::Writes writes = loginFailures_->Refused(peer, user, why, now);
+    for (const auto& summary : writes.summaries) WriteLoginRefusals(summary);
+    for (const auto& entry : writes.entries) WriteLoginRefusal(entry);
 }
 
-void CUloService::FlushLoginRefusals() {
-    for (const auto& entry : loginFailures_.Flush(LoginFailureLog::Clock::now())) WriteLoginRefusal(entry);
+bool CUloService::TakeLoginTurn(const std::string& peer, LoginThrottle::Clock::time_point& until) {
+    return loginThrottle_->TakeTurn(peer, LoginThrottle::Clock::now(), until);
+}
+
+void CUloService::FlushLoginRefusals(bool all) {
+    for (const auto& summary : loginFailures_->Flush(LoginFailureLog::Clock::now(), all)) WriteLoginRefusals(summary);
 }
 
 void CUloService::WriteLoginRefusal(const LoginFailureLog::Entry& entry) {
-    std::string why(LoginOutcomeText(entry.why));
-    if (entry.folded > 0)
-        why += " (and " + std::to_string(entry.folded) + " more refused login" + (entry.folded == 1 ? "" : "s") +
-               " from this address since the last entry)";
+    const std::string why(LoginOutcomeText(entry.why));
     const std::string user = Printable(entry.user);
     WriteEventLog(svc::EVENTLOG_WARNING_TYPE, EVMSG_LOGIN_REFUSED, nullptr, 0, user.c_str(), entry.peer.c_str(),
                   why.c_str());
+}
+
+void CUloService::WriteLoginRefusals(const LoginFailureLog::Summary& summary) {
+    const std::string count = std::to_string(summary.count);
+    WriteEventLog(svc::EVENTLOG_WARNING_TYPE, EVMSG_LOGIN_REFUSALS_SUMMED, nullptr, 0, count.c_str(),
+                  summary.peer.c_str());
 }
 
 }  // namespace dolvane

@@ -57,6 +57,7 @@ const svc::MessageTable& ServiceMessageTable() {
             {EVMSG_DEBUG, "Debug: %1\r\n"},
             {EVMSG_STOPPED, "The service was stopped.\r\n"},
             {EVMSG_LOGIN_REFUSED, "A login as \"%1\" from %2 was refused: %3.\r\n"},
+            {EVMSG_LOGIN_REFUSALS_SUMMED, "%1 more refused logins from %2\r\n"},
         };
         for (uint32_t id = EVMSG_CONTROLLER_FIRST; id <= EVMSG_CONTROLLER_LAST; ++id) t[id] = "%1\r\n";
         return t;

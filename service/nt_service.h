@@ -38,6 +38,8 @@ inline constexpr uint32_t EVMSG_CONTROLLER_FIRST = 109;
 inline constexpr uint32_t EVMSG_CONTROLLER_LAST = 251;
 // A refused login of the remote-access server: %1 the user name as sent, %2 the peer, %3 why.
 inline constexpr uint32_t EVMSG_LOGIN_REFUSED = 252;
+// The refused logins of one peer since its last entry: %1 how many, %2 the peer.
+inline constexpr uint32_t EVMSG_LOGIN_REFUSALS_SUMMED = 253;
 
 // The service-specific exit code a failed start reports (with ERROR_SERVICE_SPECIFIC_ERROR).
 inline constexpr uint32_t SERVICE_INIT_FAILED_CODE = EVMSG_FAILEDINIT;

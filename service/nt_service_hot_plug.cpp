@@ -71,12 +71,10 @@ std::array<HotPlugEntry, kHotPlugEntries> CNTService::HotPlugEntries() const {
     return hotPlug_;
 }
 
+// An event whose notification names no entry (one already renewed or released) still
+// pauses and continues: the service lets go of the controllers whatever port goes. Only
+// the table's own entry, when there is one, changes; no other handle is closed.
 uint32_t CNTService::OnHandleEvent(uint32_t eventType, const svc::DeviceEventData& event) {
-    {
-        // An event for no port the table watches is none of the service's business.
-        std::lock_guard lock(hotPlugMutex_);
-        if (!EntryOf(event)) return svc::ERROR_SUCCESS;
-    }
     switch (eventType) {
     case svc::DBT_DEVICEQUERYREMOVE: {
         // Only the service's own handle is closed, whatever handle the event names.

@@ -14,9 +14,14 @@ class CUloService;
 
 class ServiceBackend : public IRemoteBackend {
 public:
-    // `peer` names the other end in the log of refused logins (a TCP peer's address).
-    ServiceBackend(CUloService& service, CServiceThreadSlot& slot, bool holdWhilePaused, std::string peer)
-        : service_(service), slot_(slot), holdWhilePaused_(holdWhilePaused), peer_(std::move(peer)) {}
+    // `peer` names the other end in the log of refused logins and the pace of logins (a TCP
+    // peer's address). `socket` (-1 for none) tells a login waiting its turn that its client
+    // left; `entry` is the connection's entry in the session table (-1: the session needs
+    // none).
+    ServiceBackend(CUloService& service, CServiceThreadSlot& slot, bool holdWhilePaused, std::string peer,
+                   int socket = -1, int entry = -1)
+        : service_(service), slot_(slot), holdWhilePaused_(holdWhilePaused), peer_(std::move(peer)), socket_(socket),
+          entry_(entry) {}
     bool WaitUntilServing() override;
     LoginOutcome ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override;
     void LoginRefused(std::string_view user, LoginOutcome why) override;
@@ -24,10 +29,16 @@ public:
     ctrlaccess::ResultCode Request(uint16_t controller, ctrlaccess::RequestRecord& record) override;
 
 private:
+    // Waits until the peer's turn to have a login checked; false when the client left or
+    // the service stops meanwhile.
+    bool AwaitLoginTurn();
+
     CUloService& service_;
     CServiceThreadSlot& slot_;
     bool holdWhilePaused_;
     std::string peer_;
+    int socket_;
+    int entry_;
 };
 
 }  // namespace dolvane

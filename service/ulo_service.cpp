@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include "access/transport_table.h"
 #include "platform/messenger/messenger.h"
 #include "platform/messenger/messenger_library.h"
+#include "platform/os/ansi_code_page.h"
 #include "platform/registry/registry.h"
 #include "service/event_classes.h"
 #include "service/remote_connection.h"
@@ -57,15 +59,20 @@ private:
     int fd_;
 };
 
-// The peer of a connection as the log of refused logins names it.
-std::string PeerAddress(int socket) {
+// The IPv4 peer of a connection in host order; 0 when it has none.
+uint32_t PeerOf(int socket) {
     sockaddr_in a{};
     socklen_t length = sizeof a;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET) return 0;
+    return ntohl(a.sin_addr.s_addr);
+}
+
+// A peer as the log of refused logins names it.
+std::string PeerText(uint32_t address) {
+    if (address == 0) return "an unknown address";
+    in_addr a{htonl(address)};
     char text[INET_ADDRSTRLEN] = {};
-    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&a), &length) != 0 || a.sin_family != AF_INET ||
-        !::inet_ntop(AF_INET, &a.sin_addr, text, sizeof text))
-        return "an unknown address";
-    return text;
+    return ::inet_ntop(AF_INET, &a, text, sizeof text) ? text : "an unknown address";
 }
 
 }  // namespace
@@ -73,7 +80,10 @@ std::string PeerAddress(int socket) {
 CUloService::CUloService() : CUloService(Options{}) {}
 
 CUloService::CUloService(Options options)
-    : CNTService(kServiceName, kProgramName, kServiceMajorVersion, kServiceMinorVersion), options_(std::move(options)) {
+    : CNTService(kServiceName, kProgramName, kServiceMajorVersion, kServiceMinorVersion), options_(std::move(options)),
+      loginFailures_(std::make_unique<LoginFailureLog>(limits_.refusalsLoggedInFull, limits_.refusalSummaryInterval)),
+      loginThrottle_(std::make_unique<LoginThrottle>(limits_.refusalsBeforeDelay, limits_.loginDelay)),
+      sessions_(kSessionEntries + limits_.maxUnauthenticated), earlyDrop_(std::random_device{}()) {
     Resize(kWorkerSlots);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -135,6 +145,15 @@ bool CUloService::OnInit() {
         network_ = *settings;
     }
     HashPlainPasswords();
+    // Before any thread runs: the limits size the session table and the thread table.
+    limits_ = ReadServerLimits();
+    loginFailures_ = std::make_unique<LoginFailureLog>(limits_.refusalsLoggedInFull, limits_.refusalSummaryInterval);
+    loginThrottle_ = std::make_unique<LoginThrottle>(limits_.refusalsBeforeDelay, limits_.loginDelay);
+    {
+        std::lock_guard lock(sessionsMutex_);
+        sessions_.assign(kSessionEntries + limits_.maxUnauthenticated, SessionEntry{});
+    }
+    Resize(std::max<int>(kWorkerSlots, 1 + kSessionEntries + static_cast<int>(limits_.maxUnauthenticated)));
     OpenAccess();
     {
         std::lock_guard lock(listenMutex_);
@@ -162,7 +181,7 @@ void CUloService::OnStop() { OnShutdown(); }
 void CUloService::OnShutdown() {
     Wake();
     StopThread(-1, true);
-    FlushLoginRefusals();
+    FlushLoginRefusals(true);
     UnregisterHotPlug(nullptr);
     CloseAccess();
     {
@@ -211,9 +230,9 @@ void CUloService::Callback(CServiceThreadSlot& slot) {
     const bool session = slot.Type() == kSessionThread;
     const uint32_t entry = slot.Parameter() >> kSocketBits;
     CServiceThreadPool::Callback(slot);
-    if (!session || entry >= sessions_.size()) return;
+    if (!session) return;
     std::lock_guard lock(sessionsMutex_);
-    sessions_[entry] = SessionEntry{};
+    if (entry < sessions_.size()) sessions_[entry] = SessionEntry{};
 }
 
 // ---- event poller ---------------------------------------------------------------------------------
@@ -278,7 +297,8 @@ void CUloService::PollEvents() {
             rc = ca::ReadEvent(0, request);
         }
         if (rc != ca::RESULT_OK || request.record.type == ca::EVENT_NONE) return;
-        std::u16string text = msg::ToUtf16(ca::EventText(request.record));
+        // Event texts are in the system's ANSI code page.
+        std::u16string text = platform::os::AnsiToUtf16(ca::EventText(request.record));
         if (text.size() > kMaxMessageChars) text.resize(kMaxMessageChars);
         if (logEvents_) {
             const EventLogClass c = ClassifyEvent(request.record);
@@ -307,9 +327,22 @@ uint16_t CUloService::ListenPort() const {
 
 int CUloService::SessionsInUse() const {
     std::lock_guard lock(sessionsMutex_);
-    int n = 0;
-    for (const auto& e : sessions_) n += e.slot != -1 ? 1 : 0;
-    return n;
+    return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) { return e.slot != -1; }));
+}
+
+int CUloService::LoggedInSessions() const {
+    std::lock_guard lock(sessionsMutex_);
+    return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) { return e.loggedIn; }));
+}
+
+bool CUloService::TakeSession(int entry) {
+    std::lock_guard lock(sessionsMutex_);
+    if (entry < 0 || static_cast<size_t>(entry) >= sessions_.size() || sessions_[entry].slot == -1) return false;
+    if (sessions_[entry].loggedIn) return true;
+    if (std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) { return e.loggedIn; }) >= kSessionEntries)
+        return false;
+    sessions_[entry].loggedIn = true;
+    return true;
 }
 
 void CUloService::Wake() {
@@ -383,7 +416,7 @@ void CUloService::ApplyListenRequest(int& listenSocket) {
 void CUloService::WinSockTCPServer(CServiceThreadSlot& slot) {
     {
         std::lock_guard lock(sessionsMutex_);
-        sessions_.fill(SessionEntry{});
+        std::fill(sessions_.begin(), sessions_.end(), SessionEntry{});
     }
     slot.SetWakeup([this] { Wake(); });
     int listenSocket = -1;
@@ -413,17 +446,54 @@ void CUloService::WinSockTCPServer(CServiceThreadSlot& slot) {
     listenChanged_.notify_all();
 }
 
+int CUloService::AdmitConnection(uint32_t address) {
+    size_t loggedIn = 0, waiting = 0, waitingHere = 0;
+    int free = -1;
+    for (size_t i = 0; i < sessions_.size(); ++i) {
+        const SessionEntry& e = sessions_[i];
+        if (e.slot == -1) {
+            if (free < 0) free = static_cast<int>(i);
+        } else if (e.loggedIn) {
+            ++loggedIn;
+        } else {
+            ++waiting;
+            waitingHere += e.address == address ? 1 : 0;
+        }
+    }
+    // With every session taken the connection could not log in anyway.
+    if (free < 0 || loggedIn >= kSessionEntries) return -1;
+    if (waitingHere >= limits_.maxUnauthenticatedPerAddress || waiting >= limits_.maxUnauthenticated) return -1;
+    // Near the bound, new connections are dropped the more often the nearer it is, so that
+    // a flood from many addresses does not fill it at the first try.
+    if (waiting >= limits_.unauthenticatedDropStart) {
+        const uint32_t steps = limits_.maxUnauthenticated - limits_.unauthenticatedDropStart + 1;
+        const uint32_t above = static_cast<uint32_t>(waiting) - limits_.unauthenticatedDropStart + 1;
+        if (std::uniform_int_distribution<uint32_t>(1, steps)(earlyDrop_) <= above) return -1;
+    }
+    return free;
+}
+
+void CUloService::SetKeepAlive(int socket) const {
+    const int on = 1;
+    const int idle = static_cast<int>(limits_.keepAliveTime.count());
+    const int interval = static_cast<int>(limits_.keepAliveInterval.count());
+    const int probes = static_cast<int>(limits_.keepAliveProbes);
+    // Unacknowledged replies to a vanished peer give up as soon as the probes would.
+    const unsigned userTimeout = static_cast<unsigned>((idle + interval * probes) * 1000);
+    ::setsockopt(socket, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    ::setsockopt(socket, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout);
+}
+
 void CUloService::StartSession(int socket) {
+    const uint32_t address = PeerOf(socket);
     int entry = -1;
     {
         std::lock_guard lock(sessionsMutex_);
-        for (int i = 0; i < kSessionEntries; ++i) {
-            if (sessions_[i].slot == -1) {
-                entry = i;
-                sessions_[i] = SessionEntry{-2, socket};
-                break;
-            }
-        }
+        entry = AdmitConnection(address);
+        if (entry >= 0) sessions_[entry] = SessionEntry{-2, socket, false, address};
     }
     if (entry < 0 || static_cast<uint32_t>(socket) >= (1u << kSocketBits)) {
         ::close(socket);
@@ -433,6 +503,7 @@ void CUloService::StartSession(int socket) {
         }
         return;
     }
+    SetKeepAlive(socket);
     const uint32_t parameter = (static_cast<uint32_t>(entry) << kSocketBits) | static_cast<uint32_t>(socket);
     const int slot = StartThread(kSessionThread, parameter);
     std::lock_guard lock(sessionsMutex_);
@@ -455,17 +526,20 @@ void CUloService::EndSessions() {
     for (int s : slots)
         if (CServiceThreadSlot* slot = Slot(s)) slot->Kill(kSessionKillWait);
     std::lock_guard lock(sessionsMutex_);
-    sessions_.fill(SessionEntry{});
+    std::fill(sessions_.begin(), sessions_.end(), SessionEntry{});
 }
 
 void CUloService::SocketsSessionServer(CServiceThreadSlot& slot) {
     const int fd = static_cast<int>(slot.Parameter() & ((1u << kSocketBits) - 1));
+    const int entry = static_cast<int>(slot.Parameter() >> kSocketBits);
     auto socket = std::make_shared<SessionSocket>(fd);
     slot.SetWakeup([socket] { socket->Shutdown(); });
     RemoteSession session;
     session.sessionWord = static_cast<uint16_t>(fd & 0xFF);
-    ServiceBackend backend(*this, slot, true, PeerAddress(fd));
-    ServeConnection(fd, session, backend, [&slot] { return slot.StopRequested(); });
+    ServiceBackend backend(*this, slot, true, PeerText(PeerOf(fd)), fd, entry);
+    ConnectionDeadlines deadlines;
+    deadlines.login = limits_.loginTimeout;
+    ServeConnection(fd, session, backend, [&slot] { return slot.StopRequested(); }, deadlines);
     slot.SetWakeup({});
     socket->Close();
 }

@@ -2,7 +2,8 @@
 // dolvane's service object, the service Ombrix: it checks that the controller software is
 // installed, opens local controller access, polls controller events on the service thread
 // (event log entries and network messages), and runs the remote-access server: a
-// listener (worker thread 1) and one session thread (type 4) per connection, at most 20.
+// listener (worker thread 1) and one session thread (type 4) per connection: at most 20
+// logged in, and apart from them a bounded number not logged in yet (server_limits.h).
 // Its NetBIOS server (thread types 3, 5 and 6) is present, but nothing in the program starts it.
 //
 // Controller access is opened and closed only under the exclusive side of one lock;
@@ -13,8 +14,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <shared_mutex>
 #include <span>
 #include <string>
@@ -22,9 +25,11 @@
 #include <vector>
 
 #include "service/login_failures.h"
+#include "service/login_throttle.h"
 #include "service/network_settings.h"
 #include "service/nt_service.h"
 #include "service/remote_request_handler.h"
+#include "service/server_limits.h"
 #include "service/service_thread_pool.h"
 
 namespace dolvane {
@@ -76,15 +81,21 @@ public:
     uint32_t PollInterval() const { return pollInterval_.load(); }
     bool LogEvents() const { return logEvents_.load(); }
     std::vector<std::string> Workstations() const;
+    // Entries of the session table in use: sessions logged in and connections not yet.
     int SessionsInUse() const;
+    int LoggedInSessions() const;
 
     // The parts of a session's backend that belong to the service.
     bool ServiceHoldsRequests() const;
-    // Logs a refused login of `peer` (at most one entry a second per peer); true when its
-    // reply is to be held back (the peer was refused often of late).
-    bool LoginRefused(const std::string& peer, std::string_view user, LoginOutcome why);
-    // Writes the refusals folded into no entry yet whose second has passed.
-    void FlushLoginRefusals();
+    // Logs a refused login of `peer` and counts it towards slowing that peer down.
+    void LoginRefused(const std::string& peer, std::string_view user, LoginOutcome why);
+    // True when a login of `peer` may be checked now; else `until` says when to ask again.
+    bool TakeLoginTurn(const std::string& peer, LoginThrottle::Clock::time_point& until);
+    // Writes the summaries of refused logins whose interval has passed (`all`: every one).
+    void FlushLoginRefusals(bool all = false);
+    // A connection of the table logged in: it becomes one of the 20 sessions, unless they
+    // are all taken. True when it holds one.
+    bool TakeSession(int entry);
     ctrlaccess::ResultCode ControllerCount(uint32_t& count);
     ctrlaccess::ResultCode ExecuteRequest(uint16_t controller, ctrlaccess::RequestRecord& record);
 
@@ -96,9 +107,13 @@ protected:
     void ThreadBody6(CServiceThreadSlot& slot) override { NetBIOSSession(slot); }
 
 private:
+    // A connection: one of the 20 sessions once logged in; until then one of those held
+    // apart, counted per peer address.
     struct SessionEntry {
         int slot = -1;  // -1 free, -2 taken while its thread starts
         int socket = -1;
+        bool loggedIn = false;
+        uint32_t address = 0;
     };
 
     void WinSockTCPServer(CServiceThreadSlot& slot);
@@ -114,12 +129,17 @@ private:
     void RequestListen(bool wanted);
     bool StartListener();
     void StartSession(int socket);
+    // Under sessionsMutex_: a free entry for a new connection from `address`, or -1 when
+    // the connection is to be closed at once.
+    int AdmitConnection(uint32_t address);
+    void SetKeepAlive(int socket) const;
     void EndSessions();
     void Wake();
     void DrainWake();
     void OpenAccess();
     void CloseAccess();
     void WriteLoginRefusal(const LoginFailureLog::Entry& entry);
+    void WriteLoginRefusals(const LoginFailureLog::Summary& summary);
 
     Options options_;
     NetworkSettings network_;
@@ -127,12 +147,15 @@ private:
     std::atomic<bool> logEvents_{true};
     mutable std::mutex workstationsMutex_;
     std::vector<std::string> workstations_;
-    LoginFailureLog loginFailures_;
+    ServerLimits limits_;
+    std::unique_ptr<LoginFailureLog> loginFailures_;
+    std::unique_ptr<LoginThrottle> loginThrottle_;
     std::atomic<bool> accessOpen_{false};
     std::shared_mutex accessLock_;
 
     mutable std::mutex sessionsMutex_;
-    std::array<SessionEntry, kSessionEntries> sessions_{};
+    std::vector<SessionEntry> sessions_;  // the 20 sessions and the connections held apart
+    std::minstd_rand earlyDrop_;
 
     mutable std::mutex listenMutex_;
     std::condition_variable listenChanged_;

@@ -2,7 +2,7 @@
 // header: nothing converts them a second time. Event texts (code page 1252) are converted once.
 #include "notifier/tests/notifier_fixture.h"
 
-#include "notifier/cp1252.h"
+#include "platform/os/ansi_code_page.h"
 
 namespace notifier::testing {
 namespace {
@@ -74,7 +74,7 @@ TEST_F(NamesBeyondAsciiTest, MessagesAndMailGoToTheNameAsTyped) {
         ASSERT_EQ(inbox.size(), 1u);
         EXPECT_EQ(inbox[0].text, text);
         // The name converted once more would be another inbox.
-        EXPECT_FALSE(fs::exists(platform::messenger::InboxPath(Cp1252ToUtf8(n.name))));
+        EXPECT_FALSE(fs::exists(platform::messenger::InboxPath(platform::os::AnsiToUtf8(n.name))));
     }
     const auto mails = Outbox();
     ASSERT_EQ(mails.size(), names.size());
@@ -82,7 +82,7 @@ TEST_F(NamesBeyondAsciiTest, MessagesAndMailGoToTheNameAsTyped) {
     for (const std::string& m : mails) all += m;
     for (const TypedName& n : kNames) {
         EXPECT_EQ(Count(all, "\r\nTo: " + n.name + "@localhost\r\n"), 1u) << n.what << "\n" << all;
-        EXPECT_EQ(Count(all, Cp1252ToUtf8(n.name)), 0u) << n.what;
+        EXPECT_EQ(Count(all, platform::os::AnsiToUtf8(n.name)), 0u) << n.what;
     }
     EXPECT_EQ(Count(all, "\r\n" + text + "\r\n"), names.size());
     // The box shows the text once converted too.

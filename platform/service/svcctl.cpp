@@ -12,6 +12,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control_channel.h"
@@ -116,6 +117,34 @@ svc::ServiceHistory ReadHistory(const std::string& name) {
     return text ? svc::ParseHistory(*text) : svc::ServiceHistory{};
 }
 
+// The one status that query shows and start goes by: the running program's last report,
+// else the last recorded one, stopped. `supervised` tells whether a supervisor answered
+// (a program that reported STOPPED may still be on its way out).
+svc::ServiceStatus CurrentStatus(const std::string& name, bool* supervised = nullptr) {
+    svc::ChannelMessage m;
+    m.kind = svc::MessageKind::Query;
+    svc::ServiceStatus status;
+    const bool answered = Ask(name, m, std::chrono::seconds(5), &status, nullptr);
+    if (supervised) *supervised = answered;
+    if (answered) return status;
+    auto history = ReadHistory(name);
+    status = history.statuses.empty() ? svc::ServiceStatus{} : history.statuses.back();
+    status.currentState = svc::SERVICE_STOPPED;
+    return status;
+}
+
+// Waits (bounded) until no supervisor of `name` answers any more.
+bool WaitSupervisorGone(const std::string& name, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const int probe = svc::ConnectControlSocket(svc::ServiceControlSocketPath(name).string());
+        if (probe < 0) return true;
+        ::close(probe);
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
 int Start(const std::string& name, const std::vector<std::string>& extra, const Options& o) {
     svc::ServiceConfig config;
     if (auto e = svc::QueryServiceRecord(name, config)) return Fail(name, e);
@@ -126,11 +155,12 @@ int Start(const std::string& name, const std::vector<std::string>& extra, const 
         return Fail(name, svc::ERROR_FILE_NOT_FOUND, "bad image path '" + config.imagePath + "'");
     setup.startArgs.push_back(config.name);
     setup.startArgs.insert(setup.startArgs.end(), extra.begin(), extra.end());
-    int probe = svc::ConnectControlSocket(svc::ServiceControlSocketPath(config.name).string());
-    if (probe >= 0) {
-        ::close(probe);
+    // A service that reported STOPPED is stopped, as query says, even while its program
+    // ends: the new run waits for the old one to be gone.
+    bool supervised = false;
+    if (CurrentStatus(config.name, &supervised).currentState != svc::SERVICE_STOPPED ||
+        (supervised && !WaitSupervisorGone(config.name, o.timeout)))
         return Fail(name, svc::ERROR_SERVICE_ALREADY_RUNNING);
-    }
     // A new run has a new history.
     platform::machine::WriteFileAtomic(svc::ServiceHistoryPath(config.name), "", 0600);
 
@@ -211,15 +241,7 @@ int SendControl(const std::string& name, uint32_t code, uint32_t eventType, cons
 int Query(const std::string& name) {
     svc::ServiceConfig config;
     if (auto e = svc::QueryServiceRecord(name, config)) return Fail(name, e);
-    svc::ChannelMessage m;
-    m.kind = svc::MessageKind::Query;
-    svc::ServiceStatus status;
-    if (!Ask(name, m, std::chrono::seconds(5), &status, nullptr)) {
-        auto history = ReadHistory(name);
-        status = history.statuses.empty() ? svc::ServiceStatus{} : history.statuses.back();
-        status.currentState = svc::SERVICE_STOPPED;
-    }
-    std::cout << StatusLine(config.name, status) << "\n";
+    std::cout << StatusLine(config.name, CurrentStatus(name)) << "\n";
     return 0;
 }
 

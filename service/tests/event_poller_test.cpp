@@ -10,6 +10,7 @@
 #include "platform/service/event_log.h"
 #include "service/event_classes.h"
 #include "simulator/event_api.h"
+#include "simulator/event_sources.h"
 #include "ulo_service_fixture.h"
 
 namespace dolvane::testing {
@@ -121,6 +122,24 @@ TEST_F(EventPollerTest, EntriesAndMessagesForEachEvent) {
     // A second pass finds nothing new.
     service_->PollEvents();
     EXPECT_EQ(ControllerEntries().size(), 2u);
+}
+
+// Event texts are code page 1252: "\x80" is the euro sign in the entry and the message.
+TEST_F(EventPollerTest, TextsAreReadInTheSystemsCodePage) {
+    WriteEventSettings(std::nullopt, {"ws1"});
+    ASSERT_TRUE(sim::ClearEvents(-1));
+    StartService();
+    std::string error;
+    ASSERT_TRUE(sim::InjectEvent(0, sim::OwnTextEvent(0, 1, 0, "Costs 5 \x80, caf\xE9"), &error)) << error;
+    service_->PollEvents();
+    const auto entries = ControllerEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries[0].strings.size(), 1u);
+    EXPECT_EQ(entries[0].strings[0], "Adapter 0, Costs 5 \xE2\x82\xAC, caf\xC3\xA9");
+    const auto inbox = Inbox("ws1");
+    ASSERT_EQ(inbox.size(), 1u);
+    EXPECT_EQ(inbox[0].text, "Adapter 0, Costs 5 \xE2\x82\xAC, caf\xC3\xA9");
+    EXPECT_EQ(inbox[0].bytes, 2u * 26u) << "the euro sign is one UTF-16 character";
 }
 
 TEST_F(EventPollerTest, LogEventsZeroWritesNoEntryButStillSends) {

@@ -126,28 +126,46 @@ TEST_F(HotPlugTable, RemovalOfAControllerClearsItsEntry) {
     EXPECT_EQ(State(), svc::SERVICE_RUNNING);
 }
 
-TEST_F(HotPlugTable, EventsOfNoEntryAndOtherDevicesTouchNothing) {
+// Handle events whose notification names no entry pause and continue as any (the table
+// sets no condition), but close no handle and leave every entry as it is.
+TEST_F(HotPlugTable, HandleEventsOfNoEntryPauseAndContinueButCloseNoHandle) {
     const auto entries = service_.HotPlugEntries();
     // A handle of this process that is no entry's: an event naming it must not close it.
     const drv::DeviceHandle foreign = drv::OpenDevice("\\\\.\\Scsi1:");
     ASSERT_NE(foreign, drv::INVALID_DEVICE_HANDLE);
-    for (uint32_t type : {svc::DBT_DEVICEARRIVAL, svc::DBT_DEVICEQUERYREMOVE, svc::DBT_DEVICEQUERYREMOVEFAILED,
-                          svc::DBT_DEVICEREMOVEPENDING, svc::DBT_DEVICEREMOVECOMPLETE}) {
-        EXPECT_EQ(Event(type, svc::DBT_DEVTYP_HANDLE, 999, static_cast<uint64_t>(foreign)), 0u) << type;
-        EXPECT_EQ(Event(type, svc::DBT_DEVTYP_HANDLE, 0, static_cast<uint64_t>(foreign)), 0u) << type;
+    struct Step {
+        uint32_t type;
+        svc::NotificationHandle notification;
+        uint64_t handle;
+        int closes, opens;
+        uint32_t state;
+    };
+    const auto f = static_cast<uint64_t>(foreign);
+    const auto own = static_cast<uint64_t>(entries[0].device);
+    const Step steps[] = {
+        {svc::DBT_DEVICEARRIVAL, 999, f, 0, 0, svc::SERVICE_RUNNING},
+        {svc::DBT_DEVICEREMOVEPENDING, 999, f, 0, 0, svc::SERVICE_RUNNING},
+        {svc::DBT_DEVICEQUERYREMOVE, 999, f, 1, 0, svc::SERVICE_PAUSED},
+        {svc::DBT_DEVICEQUERYREMOVEFAILED, 999, f, 1, 1, svc::SERVICE_RUNNING},
+        {svc::DBT_DEVICEQUERYREMOVE, 0, f, 2, 1, svc::SERVICE_PAUSED},
+        {svc::DBT_DEVICEREMOVECOMPLETE, 0, f, 2, 2, svc::SERVICE_RUNNING},
+        // The service's own handle named with another notification is not closed either.
+        {svc::DBT_DEVICEQUERYREMOVE, 999, own, 3, 2, svc::SERVICE_PAUSED},
+        {svc::DBT_DEVICEREMOVECOMPLETE, 999, own, 3, 3, svc::SERVICE_RUNNING},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(Event(s.type, svc::DBT_DEVTYP_HANDLE, s.notification, s.handle), 0u) << s.type;
+        EXPECT_EQ(service_.closes.load(), s.closes) << s.type;
+        EXPECT_EQ(service_.opens.load(), s.opens) << s.type;
+        EXPECT_EQ(State(), s.state) << s.type;
     }
-    EXPECT_EQ(service_.closes.load(), 0);
-    EXPECT_EQ(service_.opens.load(), 0);
-    // The service's own handle named with another notification is not closed either.
-    EXPECT_EQ(Event(svc::DBT_DEVICEQUERYREMOVE, svc::DBT_DEVTYP_HANDLE, 999, static_cast<uint64_t>(entries[0].device)),
-              0u);
     EXPECT_TRUE(Answers(foreign));
     EXPECT_TRUE(Answers(entries[0].device));
     // A remove-complete of another device type still continues; other types do nothing.
     EXPECT_EQ(Event(svc::DBT_DEVICEREMOVECOMPLETE, 2, 0), 0u);
-    EXPECT_EQ(service_.opens.load(), 1);
+    EXPECT_EQ(service_.opens.load(), 4);
     EXPECT_EQ(Event(svc::DBT_DEVICEQUERYREMOVE, 2, 0), 0u);
-    EXPECT_EQ(service_.closes.load(), 0);
+    EXPECT_EQ(service_.closes.load(), 3);
     EXPECT_EQ(Event(0x8006, svc::DBT_DEVTYP_HANDLE, entries[0].notification), svc::ERROR_CALL_NOT_IMPLEMENTED);
     EXPECT_EQ(State(), svc::SERVICE_RUNNING);
     const auto now = service_.HotPlugEntries();

@@ -125,9 +125,10 @@ TEST(ServiceInstall, WritesQuotedRecordAndEventSourceAndLogs) {
     ASSERT_TRUE(table);
     EXPECT_EQ(table->at(105), "The service was started.\r\n");
     EXPECT_EQ(table->at(251), "%1\r\n");
-    // 100 to 251, and the refused login's own id.
+    // 100 to 251, and the ids of refused logins, one by one and summed up.
     EXPECT_EQ(table->at(dolvane::EVMSG_LOGIN_REFUSED), "A login as \"%1\" from %2 was refused: %3.\r\n");
-    EXPECT_EQ(table->size(), 153u);
+    EXPECT_EQ(table->at(dolvane::EVMSG_LOGIN_REFUSALS_SUMMED), "%1 more refused logins from %2\r\n");
+    EXPECT_EQ(table->size(), 154u);
 
     auto events = Events();
     ASSERT_EQ(events.size(), 1u);

@@ -156,6 +156,10 @@ TEST_F(RemoteServerTest, TheTwentyFirstConnectionIsClosedAtOnce) {
 }
 
 TEST_F(RemoteServerTest, TwentySessionsOfAThousandRequestsEach) {
+    // All twenty log in at once from this one address.
+    StopService();
+    WriteParameters({{"MaxUnauthenticated", 20}, {"MaxUnauthenticatedPerAddress", 20}, {"UnauthenticatedDropStart", 20}});
+    StartService();
     const std::vector<uint8_t> expected = LocalControllerInfo();
     std::atomic<int> wrong{0};
     std::atomic<int> done{0};

@@ -156,6 +156,20 @@ TEST_F(SvcctlTest, AFailingStartLogsReportsStoppedAndANonZeroExitCode) {
     EXPECT_EQ(dump.out.find("The service was started."), std::string::npos);
 }
 
+// A program that ends slowly after its failed start: query says STOPPED, and a start goes
+// by the same state instead of finding the old run "already running".
+TEST_F(SvcctlTest, AStartRightAfterAFailedStartRuns) {
+    ASSERT_EQ(Service({"-i"}).exitCode, 0);
+    ProgramResult failed = Svcctl({"start", "TestSvc"}, {{"SVCTEST_FAIL_INIT", "1"}, {"SVCTEST_LINGER_MS", "1500"}});
+    EXPECT_EQ(failed.exitCode, 1) << failed.out << failed.err;
+    ProgramResult query = Svcctl({"query", "TestSvc"});
+    EXPECT_EQ(query.out.rfind("TestSvc: STOPPED", 0), 0u) << query.out;
+    ProgramResult start = Svcctl({"start", "TestSvc"});
+    EXPECT_EQ(start.exitCode, 0) << start.err;
+    EXPECT_EQ(start.out, "TestSvc: RUNNING\n") << start.err;
+    EXPECT_EQ(Svcctl({"stop", "TestSvc"}).exitCode, 0);
+}
+
 TEST_F(SvcctlTest, ShutdownStopsTheService) {
     ASSERT_EQ(Service({"-i"}).exitCode, 0);
     ASSERT_EQ(Svcctl({"start", "TestSvc"}).exitCode, 0);

@@ -1,8 +1,11 @@
 // svctest: a small service on dolvane's framework, for the tests of the framework and of
 // svcctl. It runs one worker thread that waits for its stop request, logs user control
-// 128, and fails its start when SVCTEST_FAIL_INIT is set.
+// 128, and fails its start when SVCTEST_FAIL_INIT is set. SVCTEST_LINGER_MS keeps the
+// program that long after its service has stopped, as a program slow to end.
 
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "service/nt_service.h"
 #include "service/service_thread_pool.h"
@@ -42,5 +45,7 @@ int main(int argc, char** argv) {
     sim::RegisterAsDriverBackend();
     CTestService service;
     if (!service.ParseCommandLine(argc, argv)) service.StartDispatcher();
+    if (const char* linger = std::getenv("SVCTEST_LINGER_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(linger)));
     return service.ExitCode();
 }

@@ -23,7 +23,7 @@ namespace dolvane::testing {
 namespace ca = ctrlaccess;
 namespace reg = platform::registry;
 
-TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout) {
+TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout, uint32_t source) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return;
     timeval tv{static_cast<time_t>(timeout.count() / 1000), static_cast<suseconds_t>((timeout.count() % 1000) * 1000)};
@@ -31,11 +31,17 @@ TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout) {
     ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     const int on = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    // The port is picked at connect, never one whose last connection the server still remembers.
+    ::setsockopt(fd_, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &on, sizeof on);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(source);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
 }
 
 TestClient::~TestClient() { Close(); }
@@ -144,6 +150,14 @@ void UloServiceFixture::WriteEventSettings(std::optional<uint32_t> logEvents, co
         key.DeleteValue("Workstations");
     } else {
         ASSERT_EQ(key.SetValue("Workstations", reg::RegValue::MultiSz(workstations)), reg::ERROR_SUCCESS);
+    }
+}
+
+void UloServiceFixture::WriteParameters(const std::vector<std::pair<std::string, uint32_t>>& values) {
+    reg::RegKey key;
+    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, kParametersKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    for (const auto& [name, value] : values) {
+        ASSERT_EQ(key.SetValue(name, reg::RegValue::Dword(value)), reg::ERROR_SUCCESS);
     }
 }
 

@@ -19,12 +19,15 @@ namespace dolvane::testing {
 // One TCP connection to the server; every receive waits at most `timeout`.
 class TestClient {
 public:
-    explicit TestClient(uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // `source`: the client's own address (host order), a loopback address 127.x.y.z.
+    explicit TestClient(uint16_t port, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                        uint32_t source = 0x7F000001);
     ~TestClient();
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
 
     bool Connected() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
     bool Send(const std::vector<uint8_t>& bytes);
     bool SendRaw(const uint8_t* data, size_t size);
     // Exactly `size` bytes; nullopt on a closed connection or timeout.
@@ -57,6 +60,8 @@ protected:
     void StopService();
     void WriteUsers(const std::vector<TestUser>& users);
     void WriteEventSettings(std::optional<uint32_t> logEvents, const std::vector<std::string>& workstations);
+    // DWORD values of the service's Parameters key (the server's limits).
+    void WriteParameters(const std::vector<std::pair<std::string, uint32_t>>& values);
     uint16_t Port() const { return service_->ListenPort(); }
     // Waits (bounded) until `predicate` holds.
     static bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = std::chrono::seconds(10));

@@ -14,7 +14,8 @@ KEY_CONSTANT = 0x5A3C
 RF_OPEN, RF_CLOSE, RF_NODECNT, RF_SERVER, RF_REQUEST, RF_LOCK = 0, 1, 2, 3, 6, 7
 SERVICES = r"HKLM\SYSTEM\CurrentControlSet\Services"
 USERS = SERVICES + r"\Ombrix\Parameters\IOCTLSrv"
-EVENTS = SERVICES + r"\Ombrix\Parameters\Events"
+PARAMETERS = SERVICES + r"\Ombrix\Parameters"
+EVENTS = PARAMETERS + r"\Events"
 failures = []
 SEED_USERS = [("admin", "Secret Word", 0), ("viewer", "Look", 1), ("nolevel", "pw", None)]
 
@@ -236,6 +237,18 @@ def refused_logins(peer):
         user, _, rest = text[len(prefix):].partition('" from %s was refused: ' % peer)
         out.append((user, rest.rstrip(".")))
     return out
+
+
+def refusals_summed_up(peer):
+    """The refused logins of `peer` that the event log sums up ("N more refused logins from
+    PEER" entries), in all."""
+    total = 0
+    suffix = " more refused logins from %s" % peer
+    for line in run("evtdump", "--source", "Ombrix").stdout.splitlines():
+        count, found, rest = line.strip().partition(suffix)
+        if found and not rest and count.isdigit():
+            total += int(count)
+    return total
 
 
 def files_containing(root, texts):

@@ -12,9 +12,10 @@ import tempfile
 import threading
 import time
 
-from dolvane_client import (EVENTS, MAGIC, RF_CLOSE, RF_LOCK, RF_NODECNT, RF_REQUEST, RF_SERVER, SERVICES, USERS,
+from dolvane_client import (EVENTS, MAGIC, PARAMETERS, RF_CLOSE, RF_LOCK, RF_NODECNT, RF_REQUEST, RF_SERVER, SERVICES, USERS,
                             Client, check, failures, files_containing, firmware_packet, header, lock_packet,
-                            machine_address, prepare_machine, record, refused_logins, request_packet, result, run,
+                            machine_address, prepare_machine, record, refusals_summed_up, refused_logins,
+                            request_packet, result, run,
                             session_packet, status, wait_for)
 
 
@@ -36,6 +37,7 @@ def main():
 
 def scenario(root, address, port):
     prepare_machine(root, address, port)
+    run("regtool", "set", PARAMETERS, "RefusalSummaryInterval", "dword", "2")
     with open(os.path.join(root, "os"), "w") as f:
         f.write("# the name this machine's messages come from\ncomputer_name = E2ESERVER\n")
 
@@ -43,6 +45,7 @@ def scenario(root, address, port):
     check(run("dolvane", "-h").stdout.startswith("Ombrix v2.03\nUsage:\ndolvane -h,-?:\tThis help screen\n"), "dolvane -h")
     check(run("dolvane", "-i").stdout == "Ombrix installed\n", "dolvane -i installs Ombrix")
     check(run("dolvane", "-v").stdout.endswith("The service is currently installed\n"), "dolvane -v after -i")
+    start_after_failed_start()
     start = run("svcctl", "start", "Ombrix")
     if not check(start.stdout.startswith("Ombrix: RUNNING"), "svcctl start: " + start.stdout + start.stderr):
         return
@@ -304,16 +307,34 @@ def messenger_switches(root):
           "messages come from the os file's computer name: %s" % senders)
 
 
+def start_after_failed_start():
+    """Without the controller software's key the start fails; a start right after it is a
+    start again (not "already running" while the first program ends), query says STOPPED,
+    and with the key back the next start runs the service."""
+    run("regtool", "delete", SERVICES + r"\zozarad")
+    for what in ("a failed start", "a start right after it"):
+        failed = run("svcctl", "start", "Ombrix", check_rc=False)
+        check(failed.returncode == 1 and "stopped while starting" in failed.stderr, what + ": " + failed.stderr)
+    query = run("svcctl", "query", "Ombrix").stdout
+    check(query.startswith("Ombrix: STOPPED"), "query after the failed starts: " + query)
+    run("regtool", "create", SERVICES + r"\zozarad")
+    again = run("svcctl", "start", "Ombrix", check_rc=False)
+    check(again.returncode == 0 and again.stdout.startswith("Ombrix: RUNNING"),
+          "a start after the failed ones runs: " + again.stdout + again.stderr)
+    run("svcctl", "stop", "Ombrix")
+
+
 def refused_login_trace(root, address, port):
-    """Refused logins are logged per peer, one entry a second with the rest folded in, and
-    a peer refused five times within a minute waits 2 s for each further refusal while
-    other peers are served at once."""
+    """Refused logins are logged per peer, the first five in full and the rest summed up
+    once an interval (2 s here), and a peer refused five times within a minute has its next
+    login checked only 2 s after its last refusal while other peers are served at once."""
     guesser, other, stranger = "127.0.1.1", "127.0.1.2", "127.0.1.3"
     guesses = [b"Guess-%04d-pw" % n for n in range(7)]
     for guess in guesses[:5]:
         c = Client(address, port, source=guesser)
         check(c.login(b"admin", guess) is None and c.closed_by_server(), "a wrong guess is refused")
         c.close()
+    fifth = time.time()
     c = Client(address, port, source=stranger)
     check(c.login(b"nobody-here", guesses[6]) is None, "an unknown user is refused")
     c.close()
@@ -322,9 +343,8 @@ def refused_login_trace(root, address, port):
 
     def sixth():
         c = Client(address, port, source=guesser)
-        began = time.time()
         answer["level"] = c.login(b"admin", guesses[5])
-        answer["took"] = time.time() - began
+        answer["took"] = time.time() - fifth
         c.close()
         done.set()
 
@@ -336,17 +356,11 @@ def refused_login_trace(root, address, port):
     c.close()
     worker.join(30)
     check(answer.get("level", 0) is None, "the sixth guess is refused")
-    check(answer.get("took", 0) >= 1.9, "the sixth refusal came after the delay: %.2f s" % answer.get("took", 0))
+    check(answer.get("took", 0) >= 1.9, "the sixth refusal came 2 s after the fifth: %.2f s" % answer.get("took", 0))
 
-    # Six refusals: the entries of the guesser account for each of them once.
-    def accounted():
-        n = 0
-        for _, reason in refused_logins(guesser):
-            n += 1
-            if "(and " in reason:
-                n += int(reason.split("(and ")[1].split()[0])
-        return n
-    check(wait_for(lambda: accounted() == 6, 10), "six refusals logged: %s" % refused_logins(guesser))
+    # Six refusals: five entries in full, the sixth summed up.
+    check(wait_for(lambda: refusals_summed_up(guesser) == 1, 10), "the sixth refusal summed up")
+    check(len(refused_logins(guesser)) == 5, "five refusals in full: %s" % refused_logins(guesser))
     entries = refused_logins(guesser)
     check(entries and entries[0] == ("admin", "wrong password"), "the first entry: %s" % entries[:1])
     check(refused_logins(stranger) == [("nobody-here", "unknown user")],

@@ -1,8 +1,8 @@
-#include "notifier/cp1252.h"
+#include "platform/os/ansi_code_page.h"
 
 #include <cstdint>
 
-namespace notifier {
+namespace platform::os {
 
 namespace {
 
@@ -11,6 +11,10 @@ constexpr char16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 
                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
                                 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+char16_t CodePoint(unsigned char c) {
+    return c >= 0x80 && c < 0xA0 && kHigh[c - 0x80] ? kHigh[c - 0x80] : char16_t{c};
+}
 
 void AppendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
@@ -27,15 +31,18 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 
 }  // namespace
 
-std::string Cp1252ToUtf8(std::string_view text) {
-    std::string out;
+std::u16string AnsiToUtf16(std::string_view text) {
+    std::u16string out;
     out.reserve(text.size());
-    for (unsigned char c : text) {
-        uint32_t cp = c;
-        if (c >= 0x80 && c < 0xA0 && kHigh[c - 0x80]) cp = kHigh[c - 0x80];
-        AppendUtf8(out, cp);
-    }
+    for (unsigned char c : text) out += CodePoint(c);
     return out;
 }
 
-}  // namespace notifier
+std::string AnsiToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) AppendUtf8(out, CodePoint(c));
+    return out;
+}
+
+}  // namespace platform::os
