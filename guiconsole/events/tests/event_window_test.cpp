@@ -20,6 +20,7 @@
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/file_drop.h"
 #include "platform/gui/gui_test_support.h"
+#include "platform/machine/machine_root.h"
 #include "simulator/event_api.h"
 
 namespace guiconsole {
@@ -56,6 +57,14 @@ void WriteBytes(const fs::path& p, const std::vector<uint8_t>& b) {
     setrlimit(RLIMIT_FSIZE, &limit);
     write();
     std::_Exit(0);
+}
+
+// The size of the file in the current directory whose name starts with `prefix` (a write's
+// temporary file); 0 when there is none.
+uintmax_t PartWritten(const std::string& prefix) {
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.file_size();
+    return 0;
 }
 
 class EventWindowTest : public SelectionFixture {
@@ -255,29 +264,38 @@ TEST_F(EventWindowTest, FilesLoadAndSave) {
     EXPECT_NE(boxes_.Boxes()[1].text.find("missing.evt"), std::string::npos);
 }
 
-// Save As and Clear Log killed while they write leave the file they replace as it was.
+// Save As and Clear Log killed while they write leave the file they replace as it was. The
+// journal keeps one entry per file, so that only the event files grow past the limit.
 TEST_F(EventWindowTest, SaveAsAndClearLogKilledWhileWritingLeaveTheOldFileWhole) {
     GTEST_FLAG_SET(death_test_style, "fast");
-    for (uint16_t code : {1, 2, 3}) ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, code, "new")));
+    std::string machine = *platform::machine::ReadWholeFile("controllers.txt", 1 << 20);
+    const size_t limitAt = machine.find("journal_limit = ");
+    ASSERT_NE(limitAt, std::string::npos);
+    machine.replace(limitAt, machine.find('\n', limitAt) - limitAt, "journal_limit = 1");
+    ASSERT_TRUE(platform::machine::WriteFileAtomic("controllers.txt", machine));
+    for (uint16_t code = 1; code <= 10; ++code) ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, code, "new")));
     Start();
-    ASSERT_EQ(Doc().Records.size(), 3u);
+    ASSERT_EQ(Doc().Records.size(), 10u);
     std::vector<uint8_t> old(5 * 302);
     for (size_t i = 0; i < old.size(); ++i) old[i] = uint8_t(i * 7);
     WriteBytes("old.evt", old);
     FileDialogScript files;
     files.Answer((root_.Path() / "old.evt").string());
-    EXPECT_EXIT(DieWritingPast(302, [&] { View().ClickButton(IDC_EVENT_SAVE_AS); }), testing::KilledBySignal(SIGXFSZ), "");
+    constexpr rlim_t kLimit = 2048;  // of the 3020 bytes of ten records
+    EXPECT_EXIT(DieWritingPast(kLimit, [&] { View().ClickButton(IDC_EVENT_SAVE_AS); }), testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(Bytes("old.evt"), old) << "Save As killed half way";
+    EXPECT_EQ(PartWritten(".old.evt."), kLimit) << "killed while it wrote the new records";
     WriteBytes("tezevt.tmp", old);
-    EXPECT_EXIT(DieWritingPast(302, [&] { View().ClickButton(IDC_EVENT_CLEAR_LOG); }), testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EXIT(DieWritingPast(kLimit, [&] { View().ClickButton(IDC_EVENT_CLEAR_LOG); }), testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(Bytes("tezevt.tmp"), old) << "Clear Log killed half way";
+    EXPECT_EQ(PartWritten(".tezevt.tmp."), kLimit);
     // Not killed, both are replaced whole.
     files.Answer((root_.Path() / "old.evt").string());
     ASSERT_TRUE(View().ClickButton(IDC_EVENT_SAVE_AS));
     EXPECT_EQ(Bytes("old.evt"), EncodeEventFile(Doc().Records));
     ASSERT_TRUE(View().ClickButton(IDC_EVENT_CLEAR_LOG));
-    EXPECT_EQ(LogRecords(), 3u);
-    EXPECT_EQ(Doc().Records.size(), 3u);
+    EXPECT_EQ(LogRecords(), 10u);
+    EXPECT_EQ(Doc().Records.size(), 10u);
     EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
