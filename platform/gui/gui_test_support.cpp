@@ -363,7 +363,10 @@ static void AnswerBoxesOver(QFileDialog* dialog, ShownFileDialog* shown) {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || box->parentWidget() != dialog) return;
         const bool replace = shown && shown->replace;
-        if (shown && shown->question.empty()) shown->question = FromQString(box->text());
+        if (shown && shown->question.empty()) {
+            shown->question = FromQString(box->text());
+            if (!shown->shot.empty()) SaveWidgetShot(box, shown->shot + "_question");
+        }
         QAbstractButton* button = box->button(replace ? QMessageBox::Yes : QMessageBox::No);
         if (!button) button = box->button(QMessageBox::Ok);
         if (button) button->click();

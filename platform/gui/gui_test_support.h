@@ -92,7 +92,7 @@ struct ShownFileDialog {
     std::string title;
     std::vector<std::string> filters;  // the file types as the user reads them in the dialog
     std::string name;                  // the name field as it opened
-    std::string shot;                  // set before: the picture's name for SaveShot
+    std::string shot;                  // set before: the picture's name for SaveShot (the box's: NAME_question)
     // The box the dialog showed over itself after the name was typed (whether to replace a
     // file, a file not found), empty when none; answered Yes when `replace`, else No or OK.
     std::string question;

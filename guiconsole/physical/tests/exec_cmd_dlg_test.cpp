@@ -353,6 +353,8 @@ TEST_F(ExecCmdDlgTest, DataFileNamesTypedWithoutTheirExtension) {
     guitest::ClearQuitRequest();
     guitest::ShownFileDialog kept, replaced, read;
     replaced.replace = true;
+    kept.shot = "low_level_io_write_without_extension";
+    read.shot = "low_level_io_read_without_extension";
     Run([&](CExecCmdDlg& d) {
         Edit(d, 0, "5A *");
         guitest::AnswerNextFileDialog((dir / "w1a").string(), &kept);
