@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "access/machine_hosts.h"
+#include "platform/net/ipx_settings.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/con_prompt.h"
 #include "textconsole/message_box.h"
@@ -162,6 +163,9 @@ ConsoleHost* ConnectToMachine(ConsoleSession& session) {
             if (remote) {
                 // A hosts file that is not read leaves its names unknown: say why first.
                 if (const std::string why = ctrlaccess::MachineHostsProblem(); !why.empty()) ShowMessage(why, true);
+                // So does an ipx file that keeps IPX/SPX down.
+                if (std::string why; protocol == kProtocolIpxSpx && !platform::net::LoadIpxSettings(why))
+                    ShowMessage(why, true);
                 if (AskYesNo(GetMessageText("M3100"))) continue;
                 ShowMessage(GetMessageText("M5050"));
                 return nullptr;

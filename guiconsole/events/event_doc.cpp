@@ -11,6 +11,7 @@
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/resources.h"
+#include "platform/machine/machine_root.h"
 
 namespace guiconsole {
 namespace {
@@ -29,6 +30,12 @@ std::vector<EventFileRecord> ReadRecords(CFile& file) {
     std::vector<EventFileRecord> records = DecodeEventFile(bytes);
     if (records.size() > kMaxEventRecords) records.resize(kMaxEventRecords);
     return records;
+}
+
+// Writes a temporary file beside the target and renames it over it.
+bool WriteEventFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return platform::machine::WriteFileAtomic(path, contents, 0600, &error);
 }
 
 bool Shows(const EventFileRecord& r, int number) {
@@ -75,13 +82,16 @@ bool CEventDoc::ReadLog(CFile& log, std::vector<EventFileRecord>& logged) {
     return true;
 }
 
-bool CEventDoc::PollEvents() {
+bool CEventDoc::PollEvents() { return Poll(false); }
+
+bool CEventDoc::Poll(bool clearLog) {
     model::CController* c = SelectedController;
     if (!c) return true;
     const uint32_t serial = c->info.serialNumber();
     CFile log;
     std::vector<EventFileRecord> logged;
     if (AutoLogSave && !ReadLog(log, logged)) return false;
+    if (clearLog) logged.clear();
     const size_t loggedBefore = logged.size();
     size_t position = 0;
     std::vector<EventFileRecord> list;
@@ -102,7 +112,12 @@ bool CEventDoc::PollEvents() {
         }
         if (request.handle == ctrlaccess::EVENT_HANDLE_START) break;
     }
-    if (AutoLogSave) {
+    if (AutoLogSave && clearLog) {
+        // The log is rewritten whole (held open meanwhile): never emptied before it is complete.
+        std::string error;
+        if (!WriteEventFileWhole(LogPath(), EncodeEventFile(logged), error)) ShowFileError(LogPath(), error);
+        log.Close();
+    } else if (AutoLogSave) {
         // New records go after the last whole one (a part record at the end is overwritten).
         log.Seek(int64_t(loggedBefore * kRecord), CFile::begin);
         const std::vector<EventFileRecord> added(logged.begin() + std::ptrdiff_t(loggedBefore), logged.end());
@@ -154,28 +169,26 @@ void CEventDoc::LoadLog() {
     OpenEventFile(dialog.GetPathName());
 }
 
+// The file is replaced whole: a save that dies half way leaves the old file as it was.
 void CEventDoc::SaveLogAs() {
     CFileDialog dialog(FALSE, "evt", "tezevt.evt", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, FileFilter().c_str());
     if (dialog.DoModal() != IDOK) return;
+    const std::string path = dialog.GetPathName();
+    // Held while it is replaced, so that a file another opening holds is refused.
     CFile file;
     std::string error;
-    if (!file.Open(dialog.GetPathName(), CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error)) {
-        ShowFileError(dialog.GetPathName(), error);
+    if (!file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareExclusive,
+                   &error)) {
+        ShowFileError(path, error);
         return;
     }
-    CArchive archive(&file, CArchive::store);
-    Serialize(archive);
+    if (!WriteEventFileWhole(path, EncodeEventFile(Records), error)) ShowFileError(path, error);
 }
 
 void CEventDoc::ClearLog() {
-    if (AutoLogSave) {
-        CFile log;
-        if (!log.Open(LogPath(), CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive)) return;
-    }
     ShowController();
-    PollEvents();
+    Poll(true);
 }
-
 void CEventDoc::ClearEvents() {
     if (SelectedController) SelectedController->ClearEvents();
     ShowController();

@@ -40,6 +40,8 @@ public:
     int AutoLogSave = 1;
 
 private:
+    // One poll; with clearLog the log keeps only what the controller holds now.
+    bool Poll(bool clearLog);
     bool ReadLog(CFile& log, std::vector<EventFileRecord>& logged);
     void ListFromLog(const std::vector<EventFileRecord>& logged, uint32_t serial, int number);
     void ShowController();

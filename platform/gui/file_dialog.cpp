@@ -9,7 +9,15 @@
 
 namespace {
 FileDialogScript* g_fileDialogScript = nullptr;
+
+// The default extension without its dot; empty for a pattern such as "*", which the dialog
+// cannot add to a name (DoModal adds it to the name chosen).
+std::string DialogSuffixOf(const std::string& defaultExt) {
+    std::string suffix = !defaultExt.empty() && defaultExt.front() == '.' ? defaultExt.substr(1) : defaultExt;
+    if (suffix.find_first_of("*?") != std::string::npos) return {};
+    return suffix;
 }
+}  // namespace
 
 FileDialogScript::FileDialogScript() : previous_(g_fileDialogScript) { g_fileDialogScript = this; }
 FileDialogScript::~FileDialogScript() { g_fileDialogScript = previous_; }
@@ -59,15 +67,20 @@ int CFileDialog::DoModal() {
         chosen = script->Take(*this);
     } else {
         QWidget* parent = parent_ ? parent_->Widget() : nullptr;
-        const QString filter = ToQString(QtFilterOf(filter_));
-        QString path;
+        QFileDialog dialog(parent, ToQString(title_), ToQString(initialName_), ToQString(QtFilterOf(filter_)));
+        dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dialog.setFileMode(open_ ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         // The toolkit matches the patterns in the last parentheses of each filter; the user
         // reads the description as the program wrote it, without them added a second time.
         QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
         if (!(flags_ & OFN_OVERWRITEPROMPT) && !open_) options |= QFileDialog::DontConfirmOverwrite;
-        if (open_) path = QFileDialog::getOpenFileName(parent, ToQString(title_), ToQString(initialName_), filter, nullptr, options);
-        else path = QFileDialog::getSaveFileName(parent, ToQString(title_), ToQString(initialName_), filter, nullptr, options);
-        if (!path.isEmpty()) chosen = FromQString(path);
+        dialog.setOptions(options);
+        // The dialog adds the extension itself, so that the name it asks about before
+        // replacing, and looks for before opening, is the file the user means.
+        const std::string suffix = DialogSuffixOf(defaultExt_);
+        if (!suffix.empty()) dialog.setDefaultSuffix(ToQString(suffix));
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = FromQString(dialog.selectedFiles().front());
     }
     if (!chosen || chosen->empty()) return IDCANCEL;
     std::filesystem::path p(*chosen);

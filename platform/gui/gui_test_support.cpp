@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QKeyEvent>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiArea>
@@ -352,6 +353,28 @@ bool SaveShot(CWnd& window, const std::string& name) {
     return SaveWidgetShot(w, name);
 }
 
+// Boxes the file dialog shows over itself in the next few seconds are read and answered:
+// Yes when the test asked to replace, else No, else their only button. The first is kept.
+static void AnswerBoxesOver(QFileDialog* dialog, ShownFileDialog* shown) {
+    auto* timer = new QTimer(dialog);
+    auto tries = std::make_shared<int>(250);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, tries, dialog, shown] {
+        if (--*tries <= 0) timer->deleteLater();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->parentWidget() != dialog) return;
+        const bool replace = shown && shown->replace;
+        if (shown && shown->question.empty()) {
+            shown->question = FromQString(box->text());
+            if (!shown->shot.empty()) SaveWidgetShot(box, shown->shot + "_question");
+        }
+        QAbstractButton* button = box->button(replace ? QMessageBox::Yes : QMessageBox::No);
+        if (!button) button = box->button(QMessageBox::Ok);
+        if (button) button->click();
+        else box->reject();
+    });
+    timer->start(20);
+}
+
 static void AnswerFileDialog(QFileDialog* dialog, const std::string& name, ShownFileDialog* shown) {
     auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
     if (shown) {
@@ -378,6 +401,7 @@ static void AnswerFileDialog(QFileDialog* dialog, const std::string& name, Shown
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, target.isAbsolute() ? target.fileName() : ToQString(name));
+    AnswerBoxesOver(dialog, shown);
     QTest::keyClick(edit, Qt::Key_Return);
     // Enter in the name field does not reach the default button on every platform: click it.
     auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");

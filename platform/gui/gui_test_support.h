@@ -92,11 +92,16 @@ struct ShownFileDialog {
     std::string title;
     std::vector<std::string> filters;  // the file types as the user reads them in the dialog
     std::string name;                  // the name field as it opened
-    std::string shot;                  // set before: the picture's name for SaveShot
+    std::string shot;                  // set before: the picture's name for SaveShot (the box's: NAME_question)
+    // The box the dialog showed over itself after the name was typed (whether to replace a
+    // file, a file not found), empty when none; answered Yes when `replace`, else No or OK.
+    std::string question;
+    bool replace = false;                  // set before
 };
 // The next real file dialog (CFileDialog without a FileDialogScript) that opens within a few
 // seconds is answered through its own widgets as a user would: `name` typed into its name
-// field and Enter, or Esc when `name` is empty. Call before the code that opens it.
+// field and Enter, or Esc when `name` is empty; a box it then shows is read and answered
+// (see ShownFileDialog::question). Call before the code that opens it.
 void AnswerNextFileDialog(std::string name, ShownFileDialog* shown);
 
 // Faults of an open dialog's layout, laid out at its own size: the dialog larger than

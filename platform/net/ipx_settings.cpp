@@ -52,9 +52,23 @@ std::optional<IpxSettings> LoadIpxSettings(std::string& error) {
     const auto path = platform::machine::MachinePath(IPX_SETTINGS_FILE);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return ParseIpxSettings({}, error);
-    auto text = platform::machine::ReadWholeFile(path, kMaxSettingsBytes, &error);
-    if (!text) return std::nullopt;
-    return ParseIpxSettings(*text, error);
+    // The path on a line of its own, so that a long one cut at the screen's edge leaves the reason.
+    const std::string where = path.string() + "\n";
+    if (std::filesystem::is_directory(path, ec)) {
+        error = where + IPX_SETTINGS_FILE + " is a directory";
+        return std::nullopt;
+    }
+    auto text = platform::machine::ReadWholeFile(path, kMaxSettingsBytes);
+    if (!text) {
+        const auto size = std::filesystem::file_size(path, ec);
+        error = where + IPX_SETTINGS_FILE +
+                (!ec && size > kMaxSettingsBytes ? " is larger than " + std::to_string(kMaxSettingsBytes) + " bytes"
+                                                 : std::string(" cannot be read"));
+        return std::nullopt;
+    }
+    auto settings = ParseIpxSettings(*text, error);
+    if (!settings) error = where + error;
+    return settings;
 }
 
 }  // namespace platform::net

@@ -29,7 +29,9 @@ struct IpxSettings {
 };
 
 std::optional<IpxSettings> ParseIpxSettings(std::string_view text, std::string& error);
-// From the current machine directory; nullopt with `error` for a malformed or oversized file.
+// From the current machine directory; nullopt for a file that is malformed, oversized, not
+// readable or a directory, with `error` naming the file on one line and why on the next
+// ("ipx line 2: ...").
 std::optional<IpxSettings> LoadIpxSettings(std::string& error);
 
 }  // namespace platform::net

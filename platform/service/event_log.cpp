@@ -245,6 +245,8 @@ bool ReadEventLog(EventLogContents& out, std::string* error) {
         }
         std::string_view line = all.substr(pos, end - pos);
         pos = end + 1;
+        // A log whose line ends were turned into CR LF: a record escapes its own CRs.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         EventLogRecord r;
         std::string why;
         if (ParseEventLine(line, r, why)) out.records.push_back(std::move(r));
@@ -278,6 +280,8 @@ std::optional<MessageTable> ReadMessageTable(std::string_view source, std::strin
         if (end == std::string_view::npos) end = all.size();
         std::string_view line = all.substr(pos, end - pos);
         pos = end + 1;
+        // A log whose line ends were turned into CR LF: a record escapes its own CRs.
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         ++lineNo;
         size_t tab = line.find('\t');
         uint32_t id = 0;

@@ -14,6 +14,8 @@ namespace reg = platform::registry;
 namespace {
 
 constexpr const char* kUsage = "usage: evtdump [--source NAME]\n";
+// After the readable records: some lines of the log were damaged and skipped.
+constexpr int kExitDamagedLines = 3;
 constexpr const char* kSourcesKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\";
 
 std::string TimeText(uint64_t t) {
@@ -109,5 +111,5 @@ int main(int argc, char** argv) {
     if (!log.problems.empty())
         std::cerr << "evtdump: " << log.problems.size() << (log.problems.size() == 1 ? " damaged line" : " damaged lines")
                   << " skipped\n";
-    return 0;
+    return log.problems.empty() ? 0 : kExitDamagedLines;
 }

@@ -173,6 +173,43 @@ TEST_F(MachineConnectionTest, AHostsFileOverItsLimitIsNamedBeforeNoMachinesFound
     EXPECT_TRUE(rec.EverShown("No machines found!"));
 }
 
+// An ipx file that keeps IPX/SPX down is named, with its line and why, before "No machines
+// found!"; a good one, or none, adds nothing.
+TEST_F(MachineConnectionTest, ADamagedIpxFileIsNamedBeforeNoMachinesFound) {
+    AddSockets();
+    const auto path = platform::machine::MachinePath("ipx");
+    struct Case {
+        const char* what;
+        std::string text;  // written to the file; "/" makes it a directory
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"bad digits", "network = 0000ABCZ\n", "ipx line 1: the network has 8 hex digits"},
+        {"not loopback", "node = 00007f000502\naddress = 10.0.0.1\n", "ipx line 2: the address must be a loopback"},
+        {"too large", std::string(5000, '#'), "ipx is larger than 4096 bytes"},
+        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x90", 12), "ipx line 1: expected key = value"},
+        {"a directory", "/", "ipx is a directory"},
+        {"good", "address = 127.0.5.2\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        if (c.text == "/") std::filesystem::create_directory(path);
+        else ASSERT_TRUE(platform::machine::WriteFileAtomic(path, c.text));
+        rec.screens.clear();
+        Keys({KEY_DOWN, KEY_ENTER, KEY_DOWN, KEY_ENTER});  // the sockets interface, IPX/SPX
+        if (c.reason) Keys({KEY_ENTER});                   // the file's box
+        Keys({'n', KEY_ENTER});                            // no retry, the closing notice
+        EXPECT_EQ(ConnectToMachine(*session), nullptr);
+        EXPECT_TRUE(rec.EverShown("No machines found!"));
+        EXPECT_EQ(rec.EverShown(path.string().substr(0, 40)), c.reason != nullptr) << "the file is named";
+        if (c.reason) {
+            EXPECT_TRUE(rec.EverShown(c.reason));
+            EXPECT_LT(rec.FirstReadShowing(c.reason), rec.FirstReadShowing("No machines found!"));
+        }
+    }
+}
+
 TEST(LoginTitle, NamesLoseTheirDomainAddressesStayWhole) {
     EXPECT_EQ(LoginTitle(nullptr), " login ");
     EXPECT_EQ(LoginTitle("server1.example"), " server1 login ");

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "access/byte_order.h"
@@ -16,6 +20,7 @@
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/file_drop.h"
 #include "platform/gui/gui_test_support.h"
+#include "platform/machine/machine_root.h"
 #include "simulator/event_api.h"
 
 namespace guiconsole {
@@ -40,6 +45,26 @@ std::vector<uint8_t> Bytes(const fs::path& p) {
 void WriteBytes(const fs::path& p, const std::vector<uint8_t>& b) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// Runs `write` in a process whose files may not grow past `bytes`: its first write beyond
+// them kills it (SIGXFSZ), as a crash half way through a save would.
+[[noreturn]] void DieWritingPast(rlim_t bytes, const std::function<void()>& write) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    const rlimit noCore{0, 0};
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_CORE, &noCore);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    write();
+    std::_Exit(0);
+}
+
+// The size of the file in the current directory whose name starts with `prefix` (a write's
+// temporary file); 0 when there is none.
+uintmax_t PartWritten(const std::string& prefix) {
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) return entry.file_size();
+    return 0;
 }
 
 class EventWindowTest : public SelectionFixture {
@@ -239,6 +264,41 @@ TEST_F(EventWindowTest, FilesLoadAndSave) {
     EXPECT_NE(boxes_.Boxes()[1].text.find("missing.evt"), std::string::npos);
 }
 
+// Save As and Clear Log killed while they write leave the file they replace as it was. The
+// journal keeps one entry per file, so that only the event files grow past the limit.
+TEST_F(EventWindowTest, SaveAsAndClearLogKilledWhileWritingLeaveTheOldFileWhole) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string machine = *platform::machine::ReadWholeFile("controllers.txt", 1 << 20);
+    const size_t limitAt = machine.find("journal_limit = ");
+    ASSERT_NE(limitAt, std::string::npos);
+    machine.replace(limitAt, machine.find('\n', limitAt) - limitAt, "journal_limit = 1");
+    ASSERT_TRUE(platform::machine::WriteFileAtomic("controllers.txt", machine));
+    for (uint16_t code = 1; code <= 10; ++code) ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, code, "new")));
+    Start();
+    ASSERT_EQ(Doc().Records.size(), 10u);
+    std::vector<uint8_t> old(5 * 302);
+    for (size_t i = 0; i < old.size(); ++i) old[i] = uint8_t(i * 7);
+    WriteBytes("old.evt", old);
+    FileDialogScript files;
+    files.Answer((root_.Path() / "old.evt").string());
+    constexpr rlim_t kLimit = 2048;  // of the 3020 bytes of ten records
+    EXPECT_EXIT(DieWritingPast(kLimit, [&] { View().ClickButton(IDC_EVENT_SAVE_AS); }), testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EQ(Bytes("old.evt"), old) << "Save As killed half way";
+    EXPECT_EQ(PartWritten(".old.evt."), kLimit) << "killed while it wrote the new records";
+    WriteBytes("tezevt.tmp", old);
+    EXPECT_EXIT(DieWritingPast(kLimit, [&] { View().ClickButton(IDC_EVENT_CLEAR_LOG); }), testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EQ(Bytes("tezevt.tmp"), old) << "Clear Log killed half way";
+    EXPECT_EQ(PartWritten(".tezevt.tmp."), kLimit);
+    // Not killed, both are replaced whole.
+    files.Answer((root_.Path() / "old.evt").string());
+    ASSERT_TRUE(View().ClickButton(IDC_EVENT_SAVE_AS));
+    EXPECT_EQ(Bytes("old.evt"), EncodeEventFile(Doc().Records));
+    ASSERT_TRUE(View().ClickButton(IDC_EVENT_CLEAR_LOG));
+    EXPECT_EQ(LogRecords(), 10u);
+    EXPECT_EQ(Doc().Records.size(), 10u);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
 TEST_F(EventWindowTest, SettingsDialog) {
     Start();
     CEventView& view = View();
@@ -330,6 +390,31 @@ TEST_F(EventWindowTest, SaveAsAndLoadThroughTheRealFileDialogs) {
     guitest::AnswerNextFileDialog("", &shown);
     View().ClickButton(IDC_EVENT_LOAD);
     EXPECT_EQ(Doc().Records.size(), 1u);
+}
+
+// Names typed without ".evt": Save As asks before it replaces ev.evt, Load opens one.evt.
+TEST_F(EventWindowTest, NamesTypedWithoutTheirExtensionInTheRealFileDialogs) {
+    ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, 1, "first")));
+    guitest::ClearQuitRequest();
+    Start();
+    WriteBytes(root_.Path() / "ev.evt", std::vector<uint8_t>(3 * 302, 9));
+    guitest::ShownFileDialog kept, replaced, opened;
+    guitest::AnswerNextFileDialog((root_.Path() / "ev").string(), &kept);
+    View().ClickButton(IDC_EVENT_SAVE_AS);
+    EXPECT_EQ(kept.question, "ev.evt already exists.\nDo you want to replace it?");
+    EXPECT_EQ(Bytes(root_.Path() / "ev.evt").size(), 3u * 302) << "answered No";
+    replaced.replace = true;
+    guitest::AnswerNextFileDialog((root_.Path() / "ev").string(), &replaced);
+    View().ClickButton(IDC_EVENT_SAVE_AS);
+    EXPECT_EQ(replaced.question, kept.question);
+    EXPECT_EQ(Bytes(root_.Path() / "ev.evt"), EncodeEventFile(Doc().Records));
+
+    WriteBytes(root_.Path() / "one.evt", std::vector<uint8_t>(302, 0));
+    guitest::AnswerNextFileDialog((root_.Path() / "one").string(), &opened);
+    View().ClickButton(IDC_EVENT_LOAD);
+    EXPECT_EQ(opened.question, "");
+    EXPECT_EQ(Doc().GetTitle(), "Controller Events - one.evt");
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 }  // namespace

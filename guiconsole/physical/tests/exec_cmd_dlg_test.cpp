@@ -344,5 +344,35 @@ TEST_F(ExecCmdDlgTest, DataFiles) {
         << boxes_.Boxes()[1].text;
 }
 
+// Names typed into the toolkit's own dialogs without ".dat" are the .dat files: Write asks
+// before it replaces one, Read reads it.
+TEST_F(ExecCmdDlgTest, DataFileNamesTypedWithoutTheirExtension) {
+    const std::filesystem::path dir = root_.Path();
+    std::ofstream(dir / "w1a.dat", std::ios::binary) << "kept";
+    std::ofstream(dir / "short.dat", std::ios::binary) << "\x01\x02\x03";
+    guitest::ClearQuitRequest();
+    guitest::ShownFileDialog kept, replaced, read;
+    replaced.replace = true;
+    kept.shot = "low_level_io_write_without_extension";
+    read.shot = "low_level_io_read_without_extension";
+    Run([&](CExecCmdDlg& d) {
+        Edit(d, 0, "5A *");
+        guitest::AnswerNextFileDialog((dir / "w1a").string(), &kept);
+        d.ClickButton(IDC_EXEC_WRITE_FILE);
+        EXPECT_EQ(std::filesystem::file_size(dir / "w1a.dat"), 4u) << "answered No";
+        guitest::AnswerNextFileDialog((dir / "w1a").string(), &replaced);
+        d.ClickButton(IDC_EXEC_WRITE_FILE);
+        guitest::AnswerNextFileDialog((dir / "short").string(), &read);
+        d.ClickButton(IDC_EXEC_READ_FILE);
+        EXPECT_EQ(d.GetItemString(IDC_EXEC_DATA_LIST, 0).substr(0, 16), "000 01 02 03 5A ");
+    });
+    EXPECT_EQ(kept.question, "w1a.dat already exists.\nDo you want to replace it?");
+    EXPECT_EQ(replaced.question, kept.question);
+    EXPECT_EQ(std::filesystem::file_size(dir / "w1a.dat"), 4096u);
+    EXPECT_TRUE(read.answered);
+    EXPECT_EQ(read.question, "") << "Read found short.dat";
+    EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
 }  // namespace
 }  // namespace guiconsole

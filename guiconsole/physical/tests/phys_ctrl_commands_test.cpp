@@ -12,6 +12,7 @@
 #include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
 #include "platform/gui/file_dialog.h"
+#include "platform/gui/gui_test_support.h"
 #include "platform/gui/time_text.h"
 #include "platform/machine/run_program.h"
 
@@ -145,6 +146,30 @@ TEST_F(PhysCommandsTest, SaveInformationWritesTheReportOrSaysWhyNot) {
     files.Answer((root_.Path() / "no such folder" / "info.txt").string());
     Send(ID_PHYS_SAVE_INFORMATION);
     EXPECT_EQ(boxes_.Boxes().size(), 1u) << "a report that cannot be written is reported";
+}
+
+// "info" typed into the toolkit's own dialog is info.txt: asked about before it is replaced.
+TEST_F(PhysCommandsTest, SaveInformationAsksBeforeReplacingANameTypedWithoutItsExtension) {
+    Open();
+    Select(ITEM_CONTROLLER);
+    const auto path = root_.Path() / "info.txt";
+    std::ofstream(path) << "kept";
+    guitest::ClearQuitRequest();
+    guitest::ShownFileDialog kept, replaced;
+    guitest::AnswerNextFileDialog((root_.Path() / "info").string(), &kept);
+    Send(ID_PHYS_SAVE_INFORMATION);
+    EXPECT_EQ(kept.question, "info.txt already exists.\nDo you want to replace it?");
+    EXPECT_EQ(std::filesystem::file_size(path), 4u) << "answered No";
+    replaced.replace = true;
+    guitest::AnswerNextFileDialog((root_.Path() / "info").string(), &replaced);
+    Send(ID_PHYS_SAVE_INFORMATION);
+    EXPECT_EQ(replaced.question, kept.question);
+    std::ifstream in(path);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_NE(first.find("Varno(r) Zarvex Plus - Version 3.01"), std::string::npos) << first;
+    EXPECT_FALSE(std::filesystem::exists(root_.Path() / "info"));
+    EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
 TEST_F(PhysCommandsTest, SilenceOnlyWhileTheAlarmSoundsAndOnlyAfterItStopped) {

@@ -81,6 +81,11 @@ TEST(WinIniTest, EntriesOfTheMachinesWinIni) {
     std::ofstream(root.Path() / "win.ini") << "[windows]\nload=\n[mail]\nMAPI=1\n";
     EXPECT_EQ(GetProfileString("Mail", "MAPI"), "1");
     EXPECT_EQ(GetProfileString("Mail", "CMC", "x"), "x");
+    // Windows' rules, as the README gives them: of a key given twice the first line wins, and
+    // a '#' is part of the value.
+    std::ofstream(root.Path() / "win.ini") << "[Mail]\nMAPI=0\nmapi=1\n; MAPI=1\nCMC=1 # x\n";
+    EXPECT_EQ(GetProfileString("Mail", "MAPI"), "0");
+    EXPECT_EQ(GetProfileString("Mail", "CMC"), "1 # x");
 }
 
 }  // namespace

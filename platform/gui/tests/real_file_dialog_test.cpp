@@ -64,6 +64,49 @@ TEST_F(RealFileDialogTest, OpenTakesAnExistingFileAndEscCancels) {
     EXPECT_EQ(cancelled.GetPathName(), "");
 }
 
+// A name typed without its extension names the file with the default extension: the save
+// dialogs ask before replacing it, the open dialog finds it.
+TEST_F(RealFileDialogTest, ANameWithoutItsExtensionIsTheFileWithTheDefaultExtension) {
+    struct Case {
+        bool open;
+        const char* ext;
+        const char* filter;
+        const char* existing;
+        const char* typed;
+        bool replace;
+        int result;
+        const char* question;  // empty: none asked
+    };
+    const Case cases[] = {
+        {false, "dat", "Data Files (*.dat)|*.dat||", "w1a.dat", "w1a", false, IDCANCEL,
+         "w1a.dat already exists.\nDo you want to replace it?"},
+        {false, "dat", "Data Files (*.dat)|*.dat||", "w1a.dat", "w1a", true, IDOK,
+         "w1a.dat already exists.\nDo you want to replace it?"},
+        {false, "txt", "Text Files (*.txt)|*.txt||", "info.txt", "info", false, IDCANCEL,
+         "info.txt already exists.\nDo you want to replace it?"},
+        {false, ".evt", kFilter, "ev.evt", "ev", false, IDCANCEL, "ev.evt already exists.\nDo you want to replace it?"},
+        {false, "evt", kFilter, "ev.evt", "new", false, IDOK, ""},
+        {true, "dat", "Data Files (*.dat)|*.dat||", "short.dat", "short", false, IDOK, ""},
+        {true, "evt", kFilter, "one.evt", "one", false, IDOK, ""},
+    };
+    for (const Case& k : cases) {
+        const std::string trace = std::string(k.open ? "open " : "save ") + k.typed + " beside " + k.existing;
+        std::ofstream(dir_ / k.existing) << "kept";
+        CFileDialog dialog(k.open ? TRUE : FALSE, k.ext, nullptr, OFN_HIDEREADONLY | (k.open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT),
+                           k.filter, &Frame());
+        ShownFileDialog shown;
+        shown.replace = k.replace;
+        AnswerNextFileDialog((dir_ / k.typed).string(), &shown);
+        EXPECT_EQ(dialog.DoModal(), k.result) << trace;
+        EXPECT_EQ(shown.question, k.question) << trace;
+        const std::string ext = k.ext[0] == '.' ? k.ext : std::string(".") + k.ext;
+        if (k.result == IDOK) {
+            EXPECT_EQ(dialog.GetPathName(), (dir_ / (std::string(k.typed) + ext)).string()) << trace;
+        }
+        fs::remove(dir_ / k.existing);
+    }
+}
+
 // Every file dialog of the consoles and the notifier, with the filter its command passes:
 // the user reads each file type as the program wrote it, the pattern not added again.
 TEST_F(RealFileDialogTest, EachFilterShowsItsTextOnce) {

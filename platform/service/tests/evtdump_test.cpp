@@ -41,7 +41,7 @@ TEST(Evtdump, PrintsTextsOfRegisteredSourcesAndReportsBadLines) {
     ASSERT_TRUE(platform::machine::WriteFileAtomic(svc::EventLogPath(), text + "not a record\n"));
 
     auto out = raidsuite::testing::RunProgram({EVTDUMP_PATH});
-    EXPECT_EQ(out.exitCode, 0);  // the damaged line is reported and skipped
+    EXPECT_EQ(out.exitCode, 3);  // the damaged line is reported and skipped, the rest printed
     EXPECT_EQ(out.out,
               "1971-01-01 00:00:00  Information  Ombrix  100\n"
               "  The Ombrix service was installed.\n"
@@ -87,7 +87,7 @@ TEST(Evtdump, ARecordLoggedAfterATornLastRecordIsReadable) {
         EXPECT_EQ(log.problems[0].rfind("line 3: ", 0), 0u) << log.problems[0];
 
         auto out = raidsuite::testing::RunProgram({EVTDUMP_PATH});
-        EXPECT_EQ(out.exitCode, 0) << out.err;
+        EXPECT_EQ(out.exitCode, 3) << out.err;
         EXPECT_NE(out.out.find("Error  Ombrix  147\n"), std::string::npos) << out.out;
         EXPECT_NE(out.out.find("String: after the cut"), std::string::npos) << out.out;
         EXPECT_NE(out.err.find("1 damaged line skipped"), std::string::npos) << out.err;
@@ -99,6 +99,32 @@ TEST(Evtdump, ARecordLoggedAfterATornLastRecordIsReadable) {
     ASSERT_TRUE(svc::ReadEventLog(log));
     EXPECT_EQ(log.records.size(), 4u);
     EXPECT_TRUE(log.problems.empty());
+}
+
+// A log whose line ends became CR LF (copied through a tool that converts them) reads as it
+// was; a CR kept inside a string stays. A whole log exits 0.
+TEST(Evtdump, ALogWithCrLfLineEndsReadsWhole) {
+    platform::machine::ScopedMachineRoot root;
+    const svc::EventSource source("Ombrix");
+    for (uint32_t id = 100; id < 109; ++id) ASSERT_TRUE(source.Report(svc::EVENTLOG_INFORMATION_TYPE, 0, id, {"s\r"}, {}));
+    const std::string lf = *platform::machine::ReadWholeFile(svc::EventLogPath(), 1 << 20);
+    const auto before = raidsuite::testing::RunProgram({EVTDUMP_PATH});
+    EXPECT_EQ(before.exitCode, 0) << before.err;
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(svc::EventLogPath(), crlf));
+
+    svc::EventLogContents log;
+    ASSERT_TRUE(svc::ReadEventLog(log));
+    EXPECT_EQ(log.records.size(), 9u);
+    EXPECT_TRUE(log.problems.empty()) << log.problems.front();
+    ASSERT_FALSE(log.records.empty());
+    EXPECT_EQ(log.records[8].eventId, 108u);
+    EXPECT_EQ(log.records[8].strings, std::vector<std::string>{"s\r"});
+    const auto out = raidsuite::testing::RunProgram({EVTDUMP_PATH});
+    EXPECT_EQ(out.exitCode, 0) << out.err;
+    EXPECT_EQ(out.out, before.out);
+    EXPECT_EQ(out.err, "");
 }
 
 }  // namespace
