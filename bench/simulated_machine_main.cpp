@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     sim::RegisterAsDriverBackend();
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;  // a command line it cannot take
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

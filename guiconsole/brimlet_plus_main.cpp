@@ -1,6 +1,7 @@
 // brimlet+: the graphical console.
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/app/console_app.h"
+#include "platform/machine/usage.h"
 #include "simulator/driver_backend.h"
 
 namespace {
@@ -9,6 +10,16 @@ guiconsole::CConsoleApp theApp;
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Flags it does not know are ignored, as the framework does; only help ends it at once.
+    if (platform::machine::AsksForHelp(argc, argv))
+        return platform::machine::PrintUsage(
+            "usage: brimlet+ [/Admin] [/Advanced] [/UloDebug] [/Lock] [/prot TRANSPORT] [/m MACHINE]\n"
+            "  /Admin       enables Format Disk, the firmware update and the remote hot plug commands\n"
+            "  /Advanced    enables the Advanced >> button of Controller Settings\n"
+            "  /UloDebug    enables Low-Level IO\n"
+            "  /Lock        the hot plug commands start with the lock flag\n"
+            "  /prot, /m    the transport (e.g. Sockets) and machine to connect to instead of the last ones\n"
+            "Flags may begin with / or -, in any case; flags it does not know are ignored.\n");
     // This machine's controllers are the simulated ones: they are its driver.
     sim::RegisterAsDriverBackend();
     const int code = AfxWinMain(argc, argv);

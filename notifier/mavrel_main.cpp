@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "notifier/mavrel_app.h"
+#include "platform/machine/usage.h"
 #include "simulator/driver_backend.h"
 
 namespace {
@@ -11,13 +12,13 @@ notifier::CMavrelApp theApp;
 int main(int argc, char** argv) {
     // This machine's controllers are the simulated ones: they are its driver.
     sim::RegisterAsDriverBackend();
-    if (argc > 1) {
-        std::cerr << "usage: mavrel\n"
-                     "  Polls the controller events of this machine and delivers them as its settings\n"
-                     "  (mavrel.cnf in the current directory) say: message box, log file, network\n"
-                     "  messages, mail. It takes no arguments.\n";
-        return 2;
-    }
+    constexpr const char* kUsage =
+        "usage: mavrel\n"
+        "  Polls the controller events of this machine and delivers them as its settings\n"
+        "  (mavrel.cnf in the current directory) say: message box, log file, network\n"
+        "  messages, mail. It takes no arguments.\n";
+    if (platform::machine::AsksForHelp(argc, argv)) return platform::machine::PrintUsage(kUsage);
+    if (argc > 1) return platform::machine::UsageError(kUsage);
     // Without a display that answers, AfxWinMain says so and returns 1.
     return AfxWinMain(argc, argv);
 }

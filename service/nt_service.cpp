@@ -71,7 +71,8 @@ CNTService::CNTService(std::string serviceName, std::string programName, int maj
       majorVersion_(majorVersion),
       minorVersion_(minorVersion),
       programPath_(ExecutablePath()),
-      out_(&std::cout) {
+      out_(&std::cout),
+      err_(&std::cerr) {
     if (serviceName_.size() > 63) serviceName_.resize(63);
     status_.serviceType = svc::SERVICE_WIN32_OWN_PROCESS;
     status_.currentState = svc::SERVICE_STOPPED;
@@ -100,7 +101,7 @@ void CNTService::PrintVersion() { *out_ << VersionLine(serviceName_, majorVersio
 bool CNTService::ParseCommandLine(int argc, const char* const* argv) {
     if (argc < 2 || argv[1] == nullptr) return false;
     std::string_view arg = argv[1];
-    if (SameOption(arg, "-h") || SameOption(arg, "-?")) {
+    if (SameOption(arg, "-h") || SameOption(arg, "-?") || SameOption(arg, "--help")) {
         PrintVersion();
         *out_ << "Usage:\n"
               << programName_ << " -h,-?:\tThis help screen\n"
@@ -114,24 +115,24 @@ bool CNTService::ParseCommandLine(int argc, const char* const* argv) {
         *out_ << "The service is " << (IsServiceInstalled() ? "currently" : "not") << " installed\n";
         return true;
     }
+    // What -i and -u did not do is a failure of the program: said on the error stream, exit 1.
+    auto refuse = [this](const std::string& text) {
+        *err_ << text;
+        commandLineExitCode_ = 1;
+        return true;
+    };
     if (SameOption(arg, "-i")) {
-        if (IsServiceInstalled()) {
-            *out_ << serviceName_ << " is already installed\n";
-        } else if (InstallService()) {
-            *out_ << serviceName_ << " installed\n";
-        } else {
-            *out_ << serviceName_ << " failed to install. Error " << lastError_ << "\n";
-        }
+        if (IsServiceInstalled()) return refuse(serviceName_ + " is already installed\n");
+        if (!InstallService())
+            return refuse(serviceName_ + " failed to install. Error " + std::to_string(lastError_) + "\n");
+        *out_ << serviceName_ << " installed\n";
         return true;
     }
     if (SameOption(arg, "-u")) {
-        if (!IsServiceInstalled()) {
-            *out_ << serviceName_ << " is not installed\n";
-        } else if (RemoveService()) {
-            *out_ << serviceName_ << " removed. (You must delete the file (" << programPath_ << ") yourself.)\n";
-        } else {
-            *out_ << "Could not remove " << serviceName_ << ". Error " << lastError_ << "\n";
-        }
+        if (!IsServiceInstalled()) return refuse(serviceName_ + " is not installed\n");
+        if (!RemoveService())
+            return refuse("Could not remove " + serviceName_ + ". Error " + std::to_string(lastError_) + "\n");
+        *out_ << serviceName_ << " removed. (You must delete the file (" << programPath_ << ") yourself.)\n";
         return true;
     }
     return false;
@@ -231,7 +232,9 @@ svc::ServiceStatus CNTService::Status() const {
     return status_;
 }
 
-int CNTService::ExitCode() const { return static_cast<int>(Status().win32ExitCode); }
+int CNTService::ExitCode() const {
+    return commandLineExitCode_ ? commandLineExitCode_ : static_cast<int>(Status().win32ExitCode);
+}
 
 bool CNTService::StartDispatcher() {
     std::vector<svc::ServiceTableEntry> table = {
@@ -243,7 +246,11 @@ bool CNTService::StartDispatcher() {
         std::lock_guard lock(statusMutex_);
         status_.win32ExitCode = e;
     }
-    std::cerr << serviceName_ << ": the service control dispatcher could not start. Error " << e << "\n";
+    *err_ << serviceName_ << ": the service control dispatcher could not start. Error " << e << "\n";
+    // Started by hand, or with an option it does not know: say how it is meant to run.
+    if (e == svc::ERROR_FAILED_SERVICE_CONTROLLER_CONNECT)
+        *err_ << programName_ << " runs as the service " << serviceName_ << ", started by the service control manager; "
+              << programName_ << " -? lists its options\n";
     return false;
 }
 

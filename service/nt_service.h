@@ -81,7 +81,8 @@ public:
     // The one object of the process (set by the constructor).
     static CNTService* Instance();
 
-    // Handles -h, -?, -v, -i and -u (first argument only, any case); true when it did.
+    // Handles -h, -?, --help, -v, -i and -u (first argument only, any case); true when it did.
+    // An -i or -u that did nothing says why on the error output and makes the exit code 1.
     bool ParseCommandLine(int argc, const char* const* argv);
     bool IsServiceInstalled();
     bool InstallService();
@@ -94,7 +95,7 @@ public:
     // Reports the status record as it stands (what a handler does after each control).
     void ReportCurrentStatus();
     svc::ServiceStatus Status() const;
-    // The process exit code: the status record's Win32 exit code.
+    // The process exit code: 1 after a failed -i or -u, else the status record's Win32 exit code.
     int ExitCode() const;
     bool IsRunning() const { return running_.load(); }
 
@@ -107,8 +108,10 @@ public:
     void Handler(uint32_t code);
     uint32_t HandlerEx(uint32_t code, uint32_t eventType, const svc::DeviceEventData* data);
 
-    // Where messages of the command line go (standard output by default).
+    // Where messages of the command line go (standard output by default), and its failures
+    // (standard error by default).
     void SetOutput(std::ostream& out) { out_ = &out; }
+    void SetErrorOutput(std::ostream& err) { err_ = &err; }
     void SetControllerAccess(ControllerAccessHooks hooks) { access_ = std::move(hooks); }
     // The program file, as registered; by default the running executable.
     void SetProgramPath(std::string path) { programPath_ = std::move(path); }
@@ -175,7 +178,9 @@ private:
     ControllerAccessHooks access_;
     std::string programPath_;
     uint32_t lastError_ = 0;
+    int commandLineExitCode_ = 0;
     std::ostream* out_;
+    std::ostream* err_;
 };
 
 }  // namespace dolvane

@@ -2,6 +2,7 @@
 
 #include "access/composite_requests.h"
 #include "model/host.h"
+#include "platform/driver/driver.h"
 #include "snmpagent/mib_names.h"
 #include "snmpagent/mib_set_undo.h"
 
@@ -59,10 +60,24 @@ CSnmpAgent* CSnmpAgent::Current() { return g_currentAgent.load(); }
 BOOL CSnmpAgent::Init(DWORD timeZeroReference, HANDLE* trapEventOut, AsnObjectIdentifier* supportedView) {
     std::lock_guard life(lifeMutex_);
     if (trapEvent_) return FALSE;  // already running
-    if (mib.ControllerCount() == 0) return FALSE;
+    // Each refusal says why on the SNMP service's log.
+    if (mib.ControllerCount() == 0) {
+        std::string why;
+        if (platform::driver::CheckMachineReady(why)) why = "no controller on this machine";
+        SnmpUtilDbgPrint(SNMP_LOG_ERROR, "%s", why.c_str());
+        return FALSE;
+    }
     std::array<uint8_t, kParameterRecordSize> record{};
-    if (ctrlaccess::ReadControllerParameters(kFirstController, record) != ctrlaccess::RESULT_OK) return FALSE;
-    if (record[0] < kMinimumFirmwareMinor) return FALSE;  // the low byte of the version word
+    if (ctrlaccess::ResultCode r = ctrlaccess::ReadControllerParameters(kFirstController, record);
+        r != ctrlaccess::RESULT_OK) {
+        SnmpUtilDbgPrint(SNMP_LOG_ERROR, "the parameters of controller 0 cannot be read (result 0x%08X)", r);
+        return FALSE;
+    }
+    if (record[0] < kMinimumFirmwareMinor) {  // the low byte of the version word
+        SnmpUtilDbgPrint(SNMP_LOG_ERROR, "the firmware of controller 0 is x.%02u, older than x.%02u",
+                         static_cast<unsigned>(record[0]), static_cast<unsigned>(kMinimumFirmwareMinor));
+        return FALSE;
+    }
 
     HANDLE trap = SnmpCreateEvent(FALSE, FALSE);
     HANDLE consumed = SnmpCreateEvent(FALSE, FALSE);

@@ -43,5 +43,7 @@ std::string GetProductName();
 std::string FormatVersionBanner();
 std::string HelpText();
 inline constexpr const char* kUnknownParameterText = "\nUnknown command line parameter !\n";
+// The line after it: where the parameters are listed (brimlet's help is -?, not --help).
+inline constexpr const char* kHelpHintText = "brimlet -? (or -HELP) lists the command line parameters.\n";
 
 }  // namespace textconsole

@@ -344,7 +344,7 @@ int BrimletMain(int argc, const char* const* argv, const SessionFactory& makeSes
     ApplyCommandLine(cl);
     switch (cl.action) {
         case CommandLine::Action::Help: out << HelpText(); return EXIT_OK;
-        case CommandLine::Action::Unknown: err << kUnknownParameterText; return EXIT_FAILED;
+        case CommandLine::Action::Unknown: err << kUnknownParameterText << kHelpHintText; return EXIT_FAILED;
         case CommandLine::Action::SaveInfo: return RunSaveInfo(cl, makeSession, err);
         case CommandLine::Action::Run: break;
     }

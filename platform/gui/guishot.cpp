@@ -12,16 +12,17 @@
 #include <string>
 
 #include "platform/gui/display_check.h"
+#include "platform/machine/usage.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: guishot OUT.png\n"
-                 "       guishot --find SMALL.png FILE.png\n"
-                 "       guishot --colour RRGGBB FILE.png\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "usage: guishot OUT.png                     save the screen of $DISPLAY\n"
+    "       guishot --find SMALL.png FILE.png   print each x,y where SMALL occurs in FILE (exit 1: none)\n"
+    "       guishot --colour RRGGBB FILE.png    print \"count N box L,T,R,B\" of that colour's pixels\n"
+    "Exit codes: 0 done, 1 not found, 2 a wrong command line or a file that cannot be read or written.\n";
+
+int Usage() { return platform::machine::UsageError(kUsage); }
 
 bool Load(const char* path, QImage* image) {
     QImage loaded;
@@ -101,6 +102,7 @@ int Shot(int argc, char** argv, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (platform::machine::AsksForHelp(argc, argv)) return platform::machine::PrintUsage(kUsage);
     if (argc == 4 && std::strcmp(argv[1], "--find") == 0) return Find(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--colour") == 0) return Colour(argv[2], argv[3]);
     if (argc == 2 && argv[1][0] != '-') return Shot(argc, argv, argv[1]);

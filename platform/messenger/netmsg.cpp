@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/machine_root.h"
 #include "platform/messenger/messenger.h"
 
 namespace msg = platform::messenger;
@@ -53,6 +54,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
+    // An inbox below a directory that cannot be used would read as empty.
+    if (!platform::machine::CheckMachineRoot(error)) {
+        std::cerr << "netmsg: " << error << "\n";
+        return 1;
+    }
     if (a[0] == "clear") {
         if (!msg::ClearInbox(a[1], &error)) {
             std::cerr << "netmsg: " << error << "\n";

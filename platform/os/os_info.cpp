@@ -99,7 +99,7 @@ std::optional<Override> ParseOverride(std::string_view text, const std::string& 
         return ok;
     };
     if (!platform::machine::ReadKeyValues(text, take, error, kMaxLine)) {
-        error = file + ": " + error + "; the file is ignored";
+        error = file + ": " + error;
         return std::nullopt;
     }
     return o;
@@ -137,10 +137,7 @@ OverrideCache& Cache() {
 
 Override ReadOverride(const std::filesystem::path& path, std::string& error) {
     auto text = platform::machine::ReadWholeFile(path, kMaxFileBytes, &error);
-    if (!text) {
-        error += "; the file is ignored";
-        return {};
-    }
+    if (!text) return {};
     error.clear();
     return ParseOverride(*text, path.string(), error).value_or(Override{});
 }

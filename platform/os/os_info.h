@@ -48,7 +48,7 @@ std::string GetComputerName();
 // Queries come often (every device open asks for the platform), so the file is read and
 // parsed again only when it may have changed: another inode, size or time.
 
-// Why the last query ignored the override file; empty when it was sound or missing.
+// What is wrong with the override file the last query ignored ("PATH: line N: ..."); empty when sound or missing.
 std::string OverrideFileError();
 
 // Whether a program can run on this machine directory: the directory is usable and its

@@ -4,8 +4,8 @@
 // are skipped). Registering creates the keys; /u deletes them, deepest first. Every run
 // appends its argument vector to regsvr32.log in the machine directory.
 //
-// Exit codes: 0 done, 1 bad arguments, 3 library not found or not readable, 5 keys that
-// cannot be created or removed.
+// Exit codes: 0 done, 2 bad arguments, 3 library not found or not readable, 5 keys that
+// cannot be created or removed. --help prints the usage (and is not logged).
 
 #include <iostream>
 #include <string>
@@ -25,7 +25,7 @@ namespace reg = platform::registry;
 namespace {
 
 constexpr int kDone = 0;
-constexpr int kBadArguments = 1;
+constexpr int kBadArguments = 2;
 constexpr int kNotFound = 3;
 constexpr int kRegistryFailed = 5;
 
@@ -72,6 +72,10 @@ std::string KeyName(const LibraryKey& k) { return std::string(reg::RootKeyName(k
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+        std::cout << kUsage;
+        return kDone;
+    }
     std::string logError;
     if (!platform::machine::AppendLogLine(platform::machine::MachinePath("regsvr32.log"),
                                           platform::machine::QuoteTexts(args), &logError))

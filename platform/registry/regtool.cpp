@@ -288,6 +288,12 @@ int main(int argc, char** argv) {
     if (argc < 2) return std::cerr << kUsage, 2;
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "-h" || command == "--help" || command == "help") return std::cout << kUsage, 0;
+    // A registry below a directory that cannot be used would read as empty.
+    if (std::string error; !platform::machine::CheckMachineRoot(error)) {
+        std::cerr << "regtool: " << error << "\n";
+        return 1;
+    }
     if (command == "get") return Get(args);
     if (command == "set") return Set(args);
     if (command == "create") return Create(args);
@@ -296,7 +302,6 @@ int main(int argc, char** argv) {
     if (command == "export") return Export(args);
     if (command == "import") return Import(args);
     if (command == "acl") return Acl(args);
-    if (command == "-h" || command == "--help" || command == "help") return std::cout << kUsage, 0;
     std::cerr << "regtool: unknown command '" << command << "'\n" << kUsage;
     return 2;
 }

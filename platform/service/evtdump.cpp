@@ -6,6 +6,7 @@
 #include <string>
 
 #include "event_log.h"
+#include "platform/machine/machine_root.h"
 #include "platform/registry/registry.h"
 
 namespace svc = platform::service;
@@ -87,7 +88,8 @@ int main(int argc, char** argv) {
     }
     svc::EventLogContents log;
     std::string error;
-    if (!svc::ReadEventLog(log, &error)) {
+    // An event log below a directory that cannot be used would read as empty.
+    if (!platform::machine::CheckMachineRoot(error) || !svc::ReadEventLog(log, &error)) {
         std::cerr << "evtdump: " << error << "\n";
         return 1;
     }

@@ -305,6 +305,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> rest(args.begin() + 2, args.end());
+    // Service records below a directory that cannot be used would read as missing.
+    if (std::string error; !platform::machine::CheckMachineRoot(error)) {
+        std::cerr << "svcctl: " << error << "\n";
+        return 1;
+    }
     struct Simple {
         const char* command;
         uint32_t code;

@@ -1,6 +1,7 @@
 #include "platform/snmp/agent_link.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -188,11 +189,23 @@ CExtensionAgent::~CExtensionAgent() {
 bool CExtensionAgent::Init(DWORD timeZeroReference, std::string& error) {
     HANDLE event = nullptr;
     AsnObjectIdentifier view{0, nullptr};
-    if (!init_(timeZeroReference, &event, &view)) {
+    // The agent says why it refuses on the log: its last error line while it starts is the
+    // reason; its other lines go to standard error as always.
+    std::string reason;
+    SnmpSetLogHandler(
+        [](int level, const char* text, void* context) {
+            if (level == SNMP_LOG_FATAL || level == SNMP_LOG_ERROR) *static_cast<std::string*>(context) = text;
+            else std::fprintf(stderr, "%s\n", text);
+        },
+        &reason);
+    const BOOL started = init_(timeZeroReference, &event, &view);
+    SnmpSetLogHandler(nullptr, nullptr);
+    if (!started) {
         SnmpUtilOidFree(&view);
-        error = "the agent refused to start";
+        error = "the agent refused to start" + (reason.empty() ? std::string() : ": " + reason);
         return false;
     }
+    if (!reason.empty()) std::fprintf(stderr, "%s\n", reason.c_str());
     initialised_ = true;
     trapEvent_ = event;
     Oid first;

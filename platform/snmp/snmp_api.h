@@ -190,7 +190,22 @@ BOOL SnmpCloseEvent(HANDLE event);
 // (-1 for an invalid handle).
 int SnmpEventDescriptor(HANDLE event);
 
+// An agent's line for the service's log (printf format, no line end): why it refuses to
+// start, what fails while it runs. Levels below.
+void SnmpUtilDbgPrint(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The service's side: where those lines go; standard error while no handler is set (null).
+// The handler may be called on any of the agent's threads.
+typedef void (*SNMPLOGHANDLER)(int level, const char* text, void* context);
+void SnmpSetLogHandler(SNMPLOGHANDLER handler, void* context);
+
 }  // extern "C"
 
 #define SNMPAPI_NOERROR 1
 #define SNMPAPI_ERROR 0
+
+#define SNMP_LOG_SILENT 0
+#define SNMP_LOG_FATAL 1
+#define SNMP_LOG_ERROR 2
+#define SNMP_LOG_WARNING 3
+#define SNMP_LOG_TRACE 4
+#define SNMP_LOG_VERBOSE 5

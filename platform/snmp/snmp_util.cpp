@@ -3,9 +3,13 @@
 #include "platform/snmp/snmp_api.h"
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -14,6 +18,15 @@ bool SizeOfIds(UINT count, size_t& bytes) {
     bytes = static_cast<size_t>(count) * sizeof(UINT);
     return true;
 }
+
+// Where the agents' log lines go; held while a line is handed over, so that a handler is
+// never called after it was replaced.
+std::mutex& LogHandlerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+SNMPLOGHANDLER g_logHandler = nullptr;
+void* g_logContext = nullptr;
 
 }  // namespace
 
@@ -184,6 +197,32 @@ void SnmpUtilVarBindListFree(SnmpVarBindList* list) {
     }
     list->list = nullptr;
     list->len = 0;
+}
+
+void SnmpSetLogHandler(SNMPLOGHANDLER handler, void* context) {
+    std::lock_guard lock(LogHandlerMutex());
+    g_logHandler = handler;
+    g_logContext = context;
+}
+
+void SnmpUtilDbgPrint(int level, const char* format, ...) {
+    if (!format) return;
+    std::va_list args;
+    va_start(args, format);
+    std::va_list again;
+    va_copy(again, args);
+    const int size = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (size > 0) {
+        text.resize(static_cast<size_t>(size) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<size_t>(size));
+    }
+    va_end(again);
+    std::lock_guard lock(LogHandlerMutex());
+    if (g_logHandler) g_logHandler(level, text.c_str(), g_logContext);
+    else std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 DWORD SnmpGetTickCount(void) {

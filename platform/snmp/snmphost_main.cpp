@@ -37,8 +37,22 @@ std::string DefaultAgentPath() {
 
 void Log(const std::string& line) { std::cerr << "snmphost: " << line << std::endl; }
 
+constexpr const char* kUsage =
+    "usage: snmphost [--agent PATH] [--port N] [--ready-file PATH]\n"
+    "  --agent PATH       the extension agent to load (default: the agent line, else the build's\n"
+    "                     lib/libkestrin.so)\n"
+    "  --port N           listen on port N instead of the listen line's (0: a free port)\n"
+    "  --ready-file PATH  write the port there once requests are served\n"
+    "Settings: snmphost.conf in the machine directory, one setting a line ('#' starts a comment),\n"
+    "written with the defaults when missing:\n"
+    "  listen ADDRESS:PORT                       default 127.0.0.1:1161\n"
+    "  agent PATH                                the extension agent\n"
+    "  community NAME read-only|read-write       default: public read-only\n"
+    "  trap-sink ADDRESS:PORT v1|v2c COMMUNITY   where traps go (none by default)\n"
+    "Everything it reports goes to standard error. SIGTERM or SIGINT stop it.\n";
+
 int Usage() {
-    std::cerr << "usage: snmphost [--agent PATH] [--port N] [--ready-file PATH]\n";
+    std::cerr << kUsage;
     return 2;
 }
 
@@ -47,6 +61,10 @@ int Usage() {
 int main(int argc, char** argv) {
     std::string agentPath, readyFile;
     int port = -1;
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         if (i + 1 >= argc) return Usage();

@@ -26,6 +26,7 @@ class ProbeService : public CNTService {
 public:
     ProbeService() : CNTService("Ombrix", "dolvane", 2, 3) {
         SetOutput(out);
+        SetErrorOutput(err);
         SetProgramPath(kProgram);
         SetControllerAccess({[this] { ++opens; }, [this] { ++closes; }});
     }
@@ -45,7 +46,7 @@ public:
         runLeft = true;
     }
 
-    std::ostringstream out;
+    std::ostringstream out, err;
     bool initResult = true;
     std::atomic<int> inits{0}, opens{0}, closes{0}, shutdowns{0}, stops{0};
     std::vector<uint32_t> userCodes;  // written on the control thread, read after it is joined
@@ -69,30 +70,37 @@ TEST(ServiceCommandLine, OptionsAndTheirOutput) {
     const std::string help =
         "Ombrix v2.03\nUsage:\ndolvane -h,-?:\tThis help screen\ndolvane -v:\tVersion and Installation Information\n"
         "dolvane -i:\tInstall Service\ndolvane -u:\tRemove Service\n";
+    // What -i and -u did not do goes to the error output and makes the exit code 1.
     struct Case {
         std::vector<const char*> args;
         bool handled;
         std::string output;
+        std::string errors;
+        int exitCode;
     } cases[] = {
-        {{"dolvane", "-h"}, true, help},
-        {{"dolvane", "-?"}, true, help},
-        {{"dolvane", "-H"}, true, help},
-        {{"dolvane", "-v"}, true, "Ombrix v2.03\nThe service is not installed\n"},
-        {{"dolvane", "-u"}, true, "Ombrix is not installed\n"},
-        {{"dolvane", "-I"}, true, "Ombrix installed\n"},
-        {{"dolvane", "-V"}, true, "Ombrix v2.03\nThe service is currently installed\n"},
-        {{"dolvane", "-i"}, true, "Ombrix is already installed\n"},
+        {{"dolvane", "-h"}, true, help, "", 0},
+        {{"dolvane", "-?"}, true, help, "", 0},
+        {{"dolvane", "-H"}, true, help, "", 0},
+        {{"dolvane", "--help"}, true, help, "", 0},
+        {{"dolvane", "--HELP"}, true, help, "", 0},
+        {{"dolvane", "-v"}, true, "Ombrix v2.03\nThe service is not installed\n", "", 0},
+        {{"dolvane", "-u"}, true, "", "Ombrix is not installed\n", 1},
+        {{"dolvane", "-I"}, true, "Ombrix installed\n", "", 0},
+        {{"dolvane", "-V"}, true, "Ombrix v2.03\nThe service is currently installed\n", "", 0},
+        {{"dolvane", "-i"}, true, "", "Ombrix is already installed\n", 1},
         {{"dolvane", "-U", "ignored"}, true,
-         "Ombrix removed. (You must delete the file (/opt/raid suite/bin/dolvane) yourself.)\n"},
-        {{"dolvane", "-v"}, true, "Ombrix v2.03\nThe service is not installed\n"},
-        {{"dolvane", "-x"}, false, ""},
-        {{"dolvane", "-hx"}, false, ""},
-        {{"dolvane"}, false, ""},
+         "Ombrix removed. (You must delete the file (/opt/raid suite/bin/dolvane) yourself.)\n", "", 0},
+        {{"dolvane", "-v"}, true, "Ombrix v2.03\nThe service is not installed\n", "", 0},
+        {{"dolvane", "-x"}, false, "", "", 0},
+        {{"dolvane", "-hx"}, false, "", "", 0},
+        {{"dolvane"}, false, "", "", 0},
     };
     for (const auto& c : cases) {
         ProbeService s;
         EXPECT_EQ(s.ParseCommandLine(static_cast<int>(c.args.size()), c.args.data()), c.handled) << c.args.back();
         EXPECT_EQ(s.out.str(), c.output) << c.args.back();
+        EXPECT_EQ(s.err.str(), c.errors) << c.args.back();
+        EXPECT_EQ(s.ExitCode(), c.exitCode) << c.args.back();
     }
 }
 
@@ -164,9 +172,33 @@ TEST(ServiceInstall, ARecordBlockedByTheRegistryIsAFailedInstallThatLeavesNothin
     ProbeService s;
     const char* args[] = {"dolvane", "-i"};
     EXPECT_TRUE(s.ParseCommandLine(2, args));
-    EXPECT_EQ(s.out.str(), "Ombrix failed to install. Error 5\n");
+    EXPECT_EQ(s.out.str(), "");
+    EXPECT_EQ(s.err.str(), "Ombrix failed to install. Error 5\n");
+    EXPECT_EQ(s.ExitCode(), 1);
     EXPECT_FALSE(s.IsServiceInstalled());
     EXPECT_TRUE(EventIds().empty());
+}
+
+TEST(ServiceInstall, ARemovalTheRegistryRefusesIsAFailure) {
+    platform::machine::ScopedMachineRoot root;
+    ProbeService s;
+    ASSERT_TRUE(s.InstallService()) << s.LastError();
+    // The event source's key may not be deleted.
+    reg::RegKey sourceKey;
+    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine,
+                                "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Ombrix",
+                                reg::KEY_ALL_ACCESS, sourceKey),
+              reg::ERROR_SUCCESS);
+    ASSERT_EQ(sourceKey.SetSecurity({reg::Identity::Current().uid, true,
+                                     {{false, reg::TrusteeKind::Everyone, 0, reg::RIGHT_DELETE},
+                                      {true, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}}}),
+              reg::ERROR_SUCCESS);
+    const char* args[] = {"dolvane", "-u"};
+    EXPECT_TRUE(s.ParseCommandLine(2, args));
+    EXPECT_EQ(s.out.str(), "");
+    EXPECT_EQ(s.err.str(), "Could not remove Ombrix. Error 5\n");
+    EXPECT_EQ(s.ExitCode(), 1);
+    EXPECT_EQ(EventIds().back(), dolvane::EVMSG_NOTREMOVED);
 }
 
 // Runs the service's dispatcher on a thread of its own, as main would, against the

@@ -18,6 +18,7 @@
 #include "access/login_scramble.h"
 #include "access/remote_packet.h"
 #include "access/request_record.h"
+#include "platform/machine/usage.h"
 #include "service/netbios_packet.h"
 
 namespace {
@@ -143,10 +144,10 @@ constexpr const char* kSeedNames[] = {"login-lcg-session", "login-ranmar-lock", 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "sockets") != 0 && std::strcmp(argv[1], "netbios") != 0)) {
-        std::fprintf(stderr, "usage: remote_fuzz_seeds sockets|netbios DIR\n");
-        return 2;
-    }
+    constexpr const char* kUsage = "usage: remote_fuzz_seeds sockets|netbios DIR   write the seed streams into DIR\n";
+    if (platform::machine::AsksForHelp(argc, argv)) return platform::machine::PrintUsage(kUsage);
+    if (argc != 3 || (std::strcmp(argv[1], "sockets") != 0 && std::strcmp(argv[1], "netbios") != 0))
+        return platform::machine::UsageError(kUsage);
     const Form form{std::strcmp(argv[1], "netbios") == 0};
     const std::filesystem::path dir = argv[2];
     std::error_code ec;

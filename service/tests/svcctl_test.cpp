@@ -188,6 +188,9 @@ TEST_F(SvcctlTest, OutsideTheControlManagerTheDispatcherFails) {
         ProgramResult r = Service(c.args);
         EXPECT_EQ(r.exitCode, static_cast<int>(svc::ERROR_FAILED_SERVICE_CONTROLLER_CONNECT & 0xFF));
         EXPECT_NE(r.err.find("Error 1063"), std::string::npos) << r.err;
+        // Started by hand: how it is meant to run, and where its options are.
+        EXPECT_NE(r.err.find("svctest runs as the service TestSvc"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("svctest -? lists its options"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
     // A channel variable naming something that is not the channel is not trusted.
@@ -196,22 +199,27 @@ TEST_F(SvcctlTest, OutsideTheControlManagerTheDispatcherFails) {
 }
 
 TEST_F(SvcctlTest, CommandLineOfTheProgram) {
+    const std::string help = "TestSvc v1.07\nUsage:\nsvctest -h,-?:\tThis help screen\nsvctest -v:\tVersion and "
+                             "Installation Information\nsvctest -i:\tInstall Service\nsvctest -u:\tRemove Service\n";
+    // An -i or -u that did nothing exits 1 with the reason on standard error.
     struct Case {
         std::vector<std::string> args;
-        std::string out;
+        int exitCode;
+        std::string out, err;
     } cases[] = {
-        {{"-?"}, "TestSvc v1.07\nUsage:\nsvctest -h,-?:\tThis help screen\nsvctest -v:\tVersion and Installation "
-                 "Information\nsvctest -i:\tInstall Service\nsvctest -u:\tRemove Service\n"},
-        {{"-V"}, "TestSvc v1.07\nThe service is not installed\n"},
-        {{"-u"}, "TestSvc is not installed\n"},
-        {{"-i"}, "TestSvc installed\n"},
-        {{"-I"}, "TestSvc is already installed\n"},
-        {{"-v"}, "TestSvc v1.07\nThe service is currently installed\n"},
+        {{"-?"}, 0, help, ""},
+        {{"--help"}, 0, help, ""},
+        {{"-V"}, 0, "TestSvc v1.07\nThe service is not installed\n", ""},
+        {{"-u"}, 1, "", "TestSvc is not installed\n"},
+        {{"-i"}, 0, "TestSvc installed\n", ""},
+        {{"-I"}, 1, "", "TestSvc is already installed\n"},
+        {{"-v"}, 0, "TestSvc v1.07\nThe service is currently installed\n", ""},
     };
     for (const auto& c : cases) {
         ProgramResult r = Service(c.args);
-        EXPECT_EQ(r.exitCode, 0) << c.args[0];
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.args[0];
         EXPECT_EQ(r.out, c.out) << c.args[0];
+        EXPECT_EQ(r.err, c.err) << c.args[0];
     }
 }
 

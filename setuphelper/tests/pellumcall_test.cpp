@@ -83,6 +83,14 @@ protected:
     }
 };
 
+// pellumcall's line: the result and what it means.
+std::string UnRegMfcLine(const std::string& result) {
+    if (result == "0") return "0 (regsvr32 unregistered the library)\n";
+    if (result == "3") return "3 (regsvr32 found no library there, or cannot read it)\n";
+    return "-1 (not run: the folder holds a double quote or makes the command too long, or regsvr32 cannot be "
+           "started)\n";
+}
+
 std::string Vector(const std::string& folder) {
     return platform::machine::QuoteTexts(std::vector<std::string>{"regsvr32.exe", "/u", "/s", folder + "\\mfc42.dll"});
 }
@@ -120,7 +128,7 @@ TEST_F(PellumcallTest, UnRegMfcStartsTheStandInWithTheFolderVerbatim) {
         }
         ProgramResult r = Call({"UnRegMfc", c.folder});
         EXPECT_EQ(r.exitCode, 0) << c.folder << r.err;
-        EXPECT_EQ(r.out, c.result + "\n") << c.folder;
+        EXPECT_EQ(r.out, UnRegMfcLine(c.result)) << c.folder;
         if (c.runs) ++runs;
         auto lines = LogLines("regsvr32.log");
         ASSERT_EQ(lines.size(), runs) << c.folder;
@@ -136,12 +144,12 @@ TEST_F(PellumcallTest, UnRegMfcStartsTheStandInWithTheFolderVerbatim) {
 TEST_F(PellumcallTest, TheStandInIsTheOneBesideTheLibrary) {
     ProgramResult without = Call({"UnRegMfc", "C:\\WINNT\\system32"}, Relocated(false).string());
     EXPECT_EQ(without.exitCode, 0) << without.err;
-    EXPECT_EQ(without.out, "-1\n");
+    EXPECT_EQ(without.out, UnRegMfcLine("-1"));
     EXPECT_FALSE(fs::exists(root_.Path() / "regsvr32.log"));
     for (const char* k : kOwnedKeys) EXPECT_TRUE(KeyExists(k));
 
     ProgramResult with = Call({"UnRegMfc", "C:\\WINNT\\system32"}, Relocated(true).string());
-    EXPECT_EQ(with.out, "0\n") << with.err;
+    EXPECT_EQ(with.out, UnRegMfcLine("0")) << with.err;
     EXPECT_EQ(LogLines("regsvr32.log"), std::vector<std::string>{Vector("C:\\WINNT\\system32")});
     for (const char* k : kOwnedKeys) EXPECT_FALSE(KeyExists(k));
 }
@@ -227,7 +235,9 @@ TEST_F(PellumcallTest, DialogsAskAndAnswer) {
     for (const auto& c : cases) {
         ProgramResult r = Call({"Dialogs", c.keyword});
         EXPECT_EQ(r.exitCode, 0) << c.keyword;
-        EXPECT_EQ(r.out, c.result + "\n") << c.keyword;
+        const std::string meaning =
+            c.result == "1" ? "OK" : c.result == "2" ? "Cancel" : "no box: not a keyword of Dialogs";
+        EXPECT_EQ(r.out, c.result + " (" + meaning + ")\n") << c.keyword;
         if (!c.logged.empty()) expect.push_back(c.logged);
         EXPECT_EQ(LogLines("msgbox.log"), expect) << c.keyword;
     }
@@ -247,9 +257,9 @@ TEST_F(PellumcallTest, LockedRegistryRemovalThroughTheLibrary) {
     }
     EXPECT_EQ(reg::DeleteKey(reg::RootKey::LocalMachine, legacy.substr(5) + "\\0000\\Control"), reg::ERROR_ACCESS_DENIED);
     ProgramResult r = Call({"LockedRegistryRemoval"});
-    EXPECT_EQ(r.out, "0\n") << r.err;
+    EXPECT_EQ(r.out, "0 (the uninstall entry was deleted)\n") << r.err;
     EXPECT_FALSE(KeyExists(legacy.substr(5)));
-    EXPECT_EQ(Call({"LockedRegistryRemoval"}).out, "2\n");
+    EXPECT_EQ(Call({"LockedRegistryRemoval"}).out, "2 (there was no uninstall entry)\n");
 }
 
 // The setup program reads the uninstall entry's deletion alone; a legacy key that stays is
@@ -263,14 +273,14 @@ TEST_F(PellumcallTest, AnUndeletableLegacyKeyIsReportedAndTheResultIsTheUninstal
     ASSERT_EQ(reg::ImportRegistryText(import, error), 0u) << error;
     ProgramResult r = Call({"LockedRegistryRemoval"});
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, "0\n") << r.err;
+    EXPECT_EQ(r.out, "0 (the uninstall entry was deleted)\n") << r.err;
     EXPECT_EQ(r.err, "pellum: LockedRegistryRemoval: cannot delete HKLM\\" + legacy + ": error 5\n");
     EXPECT_TRUE(KeyExists(legacy + "\\0001"));
     EXPECT_FALSE(KeyExists(legacy + "\\0000"));
     EXPECT_FALSE(KeyExists("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\UninstallOSM"));
     // Run again: the entry is gone (2) and the key still cannot go.
     r = Call({"LockedRegistryRemoval"});
-    EXPECT_EQ(r.out, "2\n");
+    EXPECT_EQ(r.out, "2 (there was no uninstall entry)\n");
     EXPECT_EQ(r.err, "pellum: LockedRegistryRemoval: cannot delete HKLM\\" + legacy + ": error 5\n");
 }
 

@@ -60,7 +60,8 @@ Driver faults act on the next matching device I/O control calls, in the order gi
     filters: --count N (default 1), --controller C, --code CONTROLCODE (e.g. 0x4C0E)
   unresponsive C      controller C stops answering until "ctrlsim fault clear"
   disk C CHANNEL POSITION
-                      the disk fails; its drives degrade or fail and raise their events
+                      the disk fails; its drives degrade or fail and raise their events,
+                      printed a line each: its handle and what it says
 
 Firmware faults:
   firmware-status SUBOPCODE STATUS [--info X] [--count N] [--controller C] [--skip K]
@@ -481,6 +482,13 @@ int main(int argc, char** argv) {
     std::string cmd = argv[1];
     Args a(argv + 2, argv + argc);
     if (cmd == "--help" || cmd == "-h" || cmd == "help") return Usage(kUsage, 0);
+    static const char* const kCommands[] = {"init",  "load", "samples",    "show",    "dump", "journal", "fault",
+                                            "event", "disk", "controller", "advance", "io",   "clock"};
+    // A command line it does not know is a usage error, whatever the machine directory.
+    if (std::find(std::begin(kCommands), std::end(kCommands), cmd) == std::end(kCommands)) {
+        std::cerr << "ctrlsim: unknown command '" << cmd << "'\n";
+        return Usage(kUsage, 2);
+    }
     // init and load replace the machine and its override file: only the directory must be usable.
     const bool replaces = cmd == "init" || cmd == "load";
     if (std::string error; replaces ? !platform::machine::CheckMachineRoot(error)

@@ -183,6 +183,31 @@ int ListOrClearEvents(const std::string& kind, const EventOptions& o) {
     return 0;
 }
 
+// What a drive event that a failing disk raises says, as a line beside its handle.
+std::string DriveEventText(const StoredEvent& e) {
+    std::span<const uint8_t> d = std::span<const uint8_t>(e.record).subspan(EventDataOffset);
+    const uint16_t index = Get16(d, 4);
+    const std::string first = std::to_string(Get16(d, 6)), second = std::to_string(Get16(d, 8));
+    if (Get16(d, 2) == SERVICE_FIRMWARE) {
+        switch (index) {
+            case async9::ARRAY_LOGICAL_FAILED:
+                return "array drive " + first + ": component logical drive " + second + " failed";
+            case async9::ARRAY_FAIL_STATE: return "array drive " + first + " is in fail state (no longer redundant)";
+            case async9::ARRAY_ERROR_STATE: return "array drive " + first + " is in error state (its data is lost)";
+            case async9::ARRAY_PARITY_BUILD_FAILED: return "array drive " + first + ": the parity build failed";
+            case async9::ARRAY_REBUILD_FAILED: return "array drive " + first + ": the rebuild failed";
+            case async9::ARRAY_NO_POOL_HOT_FIX:
+                return "array drive " + first + ": no hot fix drive takes the failed component's place";
+            case async9::RAID1_DRIVE_FAILED: return "RAID-1 component logical drive " + first + " failed";
+            case async9::RAID1_NO_POOL_HOT_FIX:
+                return "RAID-1 drive " + first + ": no hot fix drive takes the failed component's place";
+            case async9::HOST_DRIVE_OFFLINE: return "host drive " + first + " is offline";
+            default: break;
+        }
+    }
+    return "service " + std::to_string(Get16(d, 2)) + " status index " + std::to_string(index);
+}
+
 }  // namespace
 
 int EventCommand(const std::vector<std::string>& a) {
@@ -220,9 +245,17 @@ int DiskFaultCommand(const std::vector<std::string>& a) {
     auto pos = ParseUnsigned(a[2], MaxPositions - 1);
     if (!c || !ch || !pos) return Fail("fault disk: controller 0-15, channel index 0-5, position 0-63");
     std::string error;
-    auto events = InjectDiskFailure(static_cast<int>(*c), static_cast<int>(*ch), static_cast<int>(*pos), &error);
+    auto handles = InjectDiskFailure(static_cast<int>(*c), static_cast<int>(*ch), static_cast<int>(*pos), &error);
+    if (!handles) return Fail(error);
+    // Each event raised, by its handle and what it says.
+    auto events = ListEvents(static_cast<int>(*c), &error);
     if (!events) return Fail(error);
-    for (uint32_t h : *events) std::cout << h << "\n";
+    for (uint32_t h : *handles) {
+        auto e = std::find_if(events->begin(), events->end(), [h](const StoredEvent& s) { return s.sequence == h; });
+        std::cout << "handle " << h << "  "
+                  << (e == events->end() ? std::string("(no longer held)") : DriveEventText(*e)) << "\n";
+    }
+    if (handles->empty()) std::cout << "no event raised\n";
     return 0;
 }
 

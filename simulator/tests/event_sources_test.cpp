@@ -259,7 +259,7 @@ TEST_F(CtrlsimEventTest, BadArgumentsAddNothing) {
     EXPECT_TRUE(Held().empty());
     auto disk = Ctrlsim({"fault", "disk", "0", "0", "3"});
     EXPECT_EQ(disk.exitCode, 0) << disk.err;
-    EXPECT_EQ(disk.out, "0\n");
+    EXPECT_EQ(disk.out, "handle 0  host drive 2 is offline\n");  // the single-disk drive's host drive
     EXPECT_EQ(Held().size(), 1u);
 }
 

@@ -151,7 +151,8 @@ TEST_F(MainLoopTest, StartUpFailuresEndWithOne) {
 
 TEST_F(MainLoopTest, UnknownOptionGoesToStandardErrorWithOne) {
     EXPECT_EQ(Run({"-BOOK:x"}), EXIT_FAILED);
-    EXPECT_EQ(err.str(), "\nUnknown command line parameter !\n");
+    EXPECT_EQ(err.str(),
+              "\nUnknown command line parameter !\nbrimlet -? (or -HELP) lists the command line parameters.\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(sessionsMade, 0);  // nothing was opened
 }

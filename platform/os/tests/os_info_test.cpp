@@ -103,7 +103,10 @@ TEST_F(OsInfoTest, MalformedFileIsIgnoredWithAReason) {
         OsVersion v;
         ASSERT_TRUE(GetOsVersion(v));
         EXPECT_EQ(v.platform, Platform::WindowsNT) << "a bad file must not apply its good lines either";
-        EXPECT_NE(OverrideFileError().find("ignored"), std::string::npos) << OverrideFileError();
+        // The reason names the file and the line; what becomes of the file is the program's to say.
+        EXPECT_EQ(OverrideFileError().rfind((root_.Path() / "os").string() + ": line ", 0), 0u)
+            << OverrideFileError();
+        EXPECT_EQ(OverrideFileError().find("ignored"), std::string::npos) << OverrideFileError();
     }
     WriteOs("platform = 9x\n" + std::string(300, 'x') + " = 1\n");
     OsVersion v;

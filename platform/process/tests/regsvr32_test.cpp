@@ -89,13 +89,13 @@ TEST_F(Regsvr32Test, ExitCodesAndMessages) {
         int exitCode;
         bool message;  // something printed
     } cases[] = {
-        {{}, 1, true},
-        {{"/s"}, 1, false},
-        {{"/u", "/s"}, 1, false},
-        {{"/s", kLibraryPath, kLibraryPath}, 1, false},
-        {{"/x", kLibraryPath}, 1, true},
-        {{"/s", "/i", kLibraryPath}, 1, false},
-        {{"/us", kLibraryPath}, 1, true},
+        {{}, 2, true},
+        {{"/s"}, 2, false},
+        {{"/u", "/s"}, 2, false},
+        {{"/s", kLibraryPath, kLibraryPath}, 2, false},
+        {{"/x", kLibraryPath}, 2, true},
+        {{"/s", "/i", kLibraryPath}, 2, false},
+        {{"/us", kLibraryPath}, 2, true},
         {{"C:\\WINNT\\system32\\missing.dll"}, 3, true},
         {{"/s", "C:\\WINNT\\system32\\missing.dll"}, 3, false},
         {{"/s", "\\mfc42.dll"}, 3, false},

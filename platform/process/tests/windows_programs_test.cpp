@@ -38,7 +38,7 @@ TEST(WindowsProgramsTest, UnknownProgramsDoNotRun) {
     EXPECT_EQ(proc::RunWindowsProgram({"cmd.exe", "/c", "exit 0"}), -1);
     EXPECT_EQ(proc::RunWindowsProgram({"sh", "-c", "exit 0"}), -1);
     // The stand-in itself runs: no library named is a usage error.
-    EXPECT_EQ(proc::RunWindowsProgram({"regsvr32.exe", "/s"}), 1);
+    EXPECT_EQ(proc::RunWindowsProgram({"regsvr32.exe", "/s"}), 2);
 }
 
 }  // namespace

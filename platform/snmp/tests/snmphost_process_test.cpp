@@ -360,12 +360,21 @@ TEST_F(SnmphostProcess, SeedsItsSettingsAndSurvivesBrokenDatagrams) {
 }
 
 TEST_F(SnmphostProcess, RefusesToRunWithoutAWorkingAgentOrWithBadSettings) {
-    {
+    // The agent's reason, when it gives one on the log, is on snmphost's refusal line; its
+    // other lines stay lines of their own.
+    struct Refusal {
+        const char* value;
+        std::string line;
+    } refusals[] = {
+        {"1", std::string(TEST_AGENT_PATH) + ": the agent refused to start: test agent: refused as asked (1)\n"},
+        {"quietly", std::string(TEST_AGENT_PATH) + ": the agent refused to start\n"},
+    };
+    for (const auto& r : refusals) {
         ChildProcess host({SNMPHOST_PATH, "--agent", TEST_AGENT_PATH, "--port", "0"},
-                          {{"RAIDSUITE_ROOT", root_.Path().string()}, {"SNMPHOST_TEST_AGENT_REFUSE", "1"}},
-                          root_.Path() / "refused");
+                          {{"RAIDSUITE_ROOT", root_.Path().string()}, {"SNMPHOST_TEST_AGENT_REFUSE", r.value}},
+                          root_.Path() / (std::string("refused-") + r.value));
         EXPECT_EQ(host.Wait(20s).value_or(-1000), 1);
-        EXPECT_NE(host.Err().find("refused to start"), std::string::npos) << host.Err();
+        EXPECT_EQ(host.Err(), "test agent: starting\nsnmphost: " + r.line) << r.value;
     }
     {
         ChildProcess host({SNMPHOST_PATH, "--agent", (root_.Path() / "missing.so").string(), "--port", "0"},

@@ -17,7 +17,9 @@
 //   .8.0      testTrap     INTEGER       read-write, 1 to 1000: raises enterprise-specific trap N
 //   .9.0      testBig      Counter64     read-only, 2^40
 //
-// Setting SNMPHOST_TEST_AGENT_REFUSE in the environment makes SnmpExtensionInit refuse.
+// Setting SNMPHOST_TEST_AGENT_REFUSE in the environment makes SnmpExtensionInit refuse, with
+// its reason on the service's log (none when the value is "quietly") after a line that is
+// not an error.
 
 #include "platform/snmp/snmp_api.h"
 
@@ -227,7 +229,12 @@ extern "C" {
 
 __attribute__((visibility("default"))) BOOL SnmpExtensionInit(DWORD timeZero, HANDLE* trapEvent,
                                                                AsnObjectIdentifier* view) {
-    if (std::getenv("SNMPHOST_TEST_AGENT_REFUSE")) return FALSE;
+    if (const char* refuse = std::getenv("SNMPHOST_TEST_AGENT_REFUSE")) {
+        SnmpUtilDbgPrint(SNMP_LOG_TRACE, "test agent: starting");
+        if (std::strcmp(refuse, "quietly") != 0)
+            SnmpUtilDbgPrint(SNMP_LOG_ERROR, "test agent: refused as asked (%s)", refuse);
+        return FALSE;
+    }
     State& s = Agent();
     std::lock_guard lock(s.mutex);
     s.timeZero = timeZero;

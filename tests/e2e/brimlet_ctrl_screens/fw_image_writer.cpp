@@ -7,12 +7,12 @@
 #include <string>
 
 #include "firmware_image_builder.h"
+#include "platform/machine/usage.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fw_image_writer PATH VERSION\n");
-        return 2;
-    }
+    constexpr const char* kUsage = "usage: fw_image_writer PATH VERSION   (VERSION the firmware version word in hex)\n";
+    if (platform::machine::AsksForHelp(argc, argv)) return platform::machine::PrintUsage(kUsage);
+    if (argc != 3) return platform::machine::UsageError(kUsage);
     char* end = nullptr;
     const unsigned long version = std::strtoul(argv[2], &end, 16);
     if (end == argv[2] || *end != '\0' || version > 0xFFFFFFFFul) {

@@ -18,6 +18,7 @@
 #include "platform/gui/resources.h"
 #include "platform/gui/view.h"
 #include "platform/gui/win_app.h"
+#include "platform/machine/usage.h"
 #include "simulator/driver_backend.h"
 
 namespace {
@@ -80,10 +81,10 @@ int32_t FindDisk(int channel, int id, int lun) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: drop_source CHANNEL ID LUN\n");
-        return 2;
-    }
+    constexpr const char* kUsage =
+        "usage: drop_source CHANNEL ID LUN   a window offering that disk of controller 0 for a drag\n";
+    if (platform::machine::AsksForHelp(argc, argv)) return platform::machine::PrintUsage(kUsage);
+    if (argc != 4) return platform::machine::UsageError(kUsage);
     // The disk is found on the simulated controllers of the machine.
     sim::RegisterAsDriverBackend();
     g_device = FindDisk(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]));

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/machine/usage.h"
 #include "tests/e2e/ipx/responders.h"
 
 namespace {
@@ -22,12 +23,13 @@ namespace {
 volatile sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: ipx_responder fileserver BINDERY_FILE [--seconds N]\n"
-                 "       ipx_responder remote ADDRESS:PORT [--status N] [--answer TEXT] [--seconds N]\n");
-    return 2;
-}
+constexpr const char* kUsage =
+    "usage: ipx_responder fileserver BINDERY_FILE [--seconds N]\n"
+    "       ipx_responder remote ADDRESS:PORT [--status N] [--answer TEXT] [--seconds N]\n"
+    "Runs on the IPX settings (file ipx) of the machine directory, until stopped or N seconds\n"
+    "(default 600).\n";
+
+int Usage() { return platform::machine::UsageError(kUsage); }
 
 bool Number(const std::string& text, unsigned& value, unsigned most) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -49,6 +51,7 @@ bool Target(const std::string& text, ipx_test::RemoteAccessOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (platform::machine::AsksForHelp(argc, argv)) return platform::machine::PrintUsage(kUsage);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() < 2) return Usage();
     unsigned seconds = 600;

@@ -34,6 +34,8 @@ expect() {
         code=$?
         [ "$code" -ne 0 ] && [ "$code" -ne 124 ] || fail "$prog on $root exited $code"
         case "$out" in *"$text"*) ;; *) fail "$prog on $root said '$out', not '$text'" ;; esac
+        # The program refuses the file: it must not claim to go on without it.
+        case "$out" in *ignored*) fail "$prog on $root said the file is ignored, and exited $code" ;; esac
     done
 }
 

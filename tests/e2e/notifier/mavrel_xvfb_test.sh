@@ -19,7 +19,7 @@ if [ "${2:-}" != "--inner" ]; then
   if [ "$code" -ne 1 ] || ! grep -q "no display" "$artefacts/nodisplay.txt"; then
     echo "FAIL: without a display: exit $code, $(cat "$artefacts/nodisplay.txt")"; failures=1
   fi
-  "$bin/mavrel" --help >/dev/null 2>"$artefacts/usage.txt"
+  "$bin/mavrel" --no-such-option >/dev/null 2>"$artefacts/usage.txt"
   code=$?
   if [ "$code" -ne 2 ] || ! grep -q "^usage: mavrel" "$artefacts/usage.txt"; then
     echo "FAIL: an argument: exit $code"; failures=1

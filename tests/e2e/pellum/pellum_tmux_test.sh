@@ -13,7 +13,7 @@ root="$work/root"
 mkdir -p "$root"
 printf 'OK\n' > "$root/msgbox.answers"
 
-# scenario KEYWORD KEYS EXPECTED-RESULT TITLE-PATTERN
+# scenario KEYWORD KEYS EXPECTED-RESULT-LINE-PATTERN TITLE-PATTERN
 scenario() {
   local keyword=$1 keys=$2 expect=$3 title=$4
   end_session
@@ -28,11 +28,11 @@ scenario() {
   wait_for "^$expect\$" 10 || fail "$keyword: result $expect not printed after $keys"
   wait_for "^RESULT=0\$" 10 || fail "$keyword: pellumcall did not exit 0"
 }
-scenario REM_I2O o 1 "Confirm Removal of Existing Quarnel!!!"
-scenario REM_SYSMAN c 2 "Confirm Removal of Existing System Management Software!!!"
-scenario REM_I2O Enter 2 "Confirm Removal of Existing Quarnel!!!"
-scenario REM_SYSMAN Escape 2 "Confirm Removal of Existing System Management Software!!!"
-scenario REM_SYSMAN O 1 "Confirm Removal of Existing System Management Software!!!"
+scenario REM_I2O o '1 \(OK\)' "Confirm Removal of Existing Quarnel!!!"
+scenario REM_SYSMAN c '2 \(Cancel\)' "Confirm Removal of Existing System Management Software!!!"
+scenario REM_I2O Enter '2 \(Cancel\)' "Confirm Removal of Existing Quarnel!!!"
+scenario REM_SYSMAN Escape '2 \(Cancel\)' "Confirm Removal of Existing System Management Software!!!"
+scenario REM_SYSMAN O '1 \(OK\)' "Confirm Removal of Existing System Management Software!!!"
 
 lines=$(grep -c ' flags=0x00000111 answer=[12] from=terminal$' "$root/msgbox.log" 2>/dev/null || true)
 [ "$lines" = 5 ] || fail "msgbox.log holds $lines terminal boxes, not 5"

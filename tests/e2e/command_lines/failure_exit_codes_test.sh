@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# What a tool could not do is never reported as success: on a machine directory that cannot
+# be used, dolvane -i and -u, regtool, evtdump, netmsg and svcctl exit non-zero with the reason on
+# standard error and nothing on standard output; snmphost on a machine file cut short says
+# the agent's reason; ctrlsim fault disk says what each event it raised means.
+set -u
+bin=${1:?usage: failure_exit_codes_test.sh BIN_DIRECTORY}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# expect ROOT EXIT TEXT COMMAND...: the command on machine directory ROOT exits EXIT, writes
+# nothing to standard output and TEXT on standard error.
+expect() {
+  local root=$1 want=$2 text=$3 code
+  shift 3
+  RAIDSUITE_ROOT=$root timeout 30 "$bin/$1" "${@:2}" >"$work/out" 2>"$work/err" </dev/null
+  code=$?
+  [ "$code" -eq "$want" ] || fail "$*: exit $code, not $want ($(cat "$work/err"))"
+  [ -s "$work/out" ] && fail "$*: standard output holds $(cat "$work/out")"
+  grep -qF -- "$text" "$work/err" || fail "$*: standard error says '$(cat "$work/err")', not '$text'"
+}
+
+# A file where the machine directory should be.
+echo data >"$work/plain"
+unusable="machine directory $work/plain: is not a directory"
+expect "$work/plain" 1 "$unusable" regtool list HKLM
+expect "$work/plain" 1 "$unusable" regtool get 'HKLM\SYSTEM' x
+expect "$work/plain" 1 "$unusable" evtdump
+expect "$work/plain" 1 "$unusable" evtdump --source Ombrix
+expect "$work/plain" 1 "$unusable" netmsg list SERVER1
+expect "$work/plain" 1 "$unusable" netmsg clear SERVER1
+expect "$work/plain" 1 "$unusable" svcctl query Ombrix
+expect "$work/plain" 1 "Ombrix failed to install. Error" dolvane -i
+expect "$work/plain" 1 "Ombrix is not installed" dolvane -u
+[ "$(cat "$work/plain")" = data ] || fail "the file in the way was changed"
+
+# A usable machine: -u of a service that is not installed, -i twice.
+root="$work/machine"
+mkdir -p "$root"
+expect "$root" 1 "Ombrix is not installed" dolvane -u
+RAIDSUITE_ROOT=$root "$bin/dolvane" -i >"$work/out" 2>&1 || fail "dolvane -i: $(cat "$work/out")"
+expect "$root" 1 "Ombrix is already installed" dolvane -i
+RAIDSUITE_ROOT=$root "$bin/dolvane" -u >/dev/null 2>&1 || fail "dolvane -u after -i"
+
+# snmphost on a machine file cut at a section boundary: the agent's reason on its refusal line.
+if [ -x "$bin/snmphost" ]; then
+  root="$work/cut"
+  RAIDSUITE_ROOT=$root "$bin/ctrlsim" init --sample default >/dev/null || fail "ctrlsim init"
+  file="$root/controllers.txt"
+  head -n "$(grep -n '^\[host 0 1\]' "$file" | cut -d: -f1)" "$file" | head -n -1 >"$work/cut.txt"
+  cp "$work/cut.txt" "$file"
+  lines=$(($(wc -l <"$file") + 1))
+  expect "$root" 1 "libkestrin.so: the agent refused to start: $file: line $lines: the file ends without its [end] line" \
+    snmphost --port 0
+fi
+
+# ctrlsim fault disk: each event raised, by its handle and what it says.
+root="$work/fault"
+RAIDSUITE_ROOT=$root "$bin/ctrlsim" init --sample default >/dev/null || fail "ctrlsim init"
+RAIDSUITE_ROOT=$root "$bin/ctrlsim" fault disk 0 0 0 >"$work/out" 2>"$work/err" || fail "fault disk: $(cat "$work/err")"
+grep -qE '^handle [0-9]+  array drive [0-9]+: component logical drive [0-9]+ failed$' "$work/out" ||
+  fail "fault disk printed: $(cat "$work/out")"
+grep -qvE '^handle [0-9]+  [a-zA-Z]' "$work/out" && fail "fault disk printed a bare line: $(cat "$work/out")"
+
+[ "$failures" -eq 0 ] && echo "failure exit codes: all cases passed"
+exit $((failures > 0))
