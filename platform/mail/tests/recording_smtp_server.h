@@ -180,6 +180,18 @@ public:
         return mails;
     }
 
+    // The reply codes to RCPT TO for `address`, in order.
+    std::vector<std::string> RcptCodes(const std::string& address) const {
+        std::vector<std::string> codes;
+        for (const std::string& line : Lines()) {
+            std::vector<std::string> f;
+            std::stringstream s(line);
+            for (std::string field; std::getline(s, field, '\t');) f.push_back(field);
+            if (f.size() == 3 && f[0] == "RCPT" && FromBase64(f[1]) == address) codes.push_back(f[2]);
+        }
+        return codes;
+    }
+
     uint16_t Port() const { return port_; }
 
 private:
