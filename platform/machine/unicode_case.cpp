@@ -17,8 +17,9 @@ locale_t Utf8Tables() {
     return tables;
 }
 
-// The code point at `at` and its length; 0 for a byte that starts no sequence.
-size_t Decode(std::string_view s, size_t at, uint32_t& cp) {
+}  // namespace
+
+size_t DecodeUtf8(std::string_view s, size_t at, uint32_t& cp) {
     const unsigned char c = uint8_t(s[at]);
     const size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
     if (n == 0 || at + n > s.size()) return 0;
@@ -31,7 +32,7 @@ size_t Decode(std::string_view s, size_t at, uint32_t& cp) {
     return n;
 }
 
-void Encode(uint32_t cp, std::string& out) {
+void AppendUtf8(uint32_t cp, std::string& out) {
     if (cp < 0x80) {
         out += char(cp);
     } else if (cp < 0x800) {
@@ -49,15 +50,13 @@ void Encode(uint32_t cp, std::string& out) {
     }
 }
 
-}  // namespace
-
 std::string FoldCase(std::string_view utf8) {
     const locale_t tables = Utf8Tables();
     std::string out;
     out.reserve(utf8.size());
     for (size_t at = 0; at < utf8.size();) {
         uint32_t cp = 0;
-        const size_t n = Decode(utf8, at, cp);
+        const size_t n = DecodeUtf8(utf8, at, cp);
         if (n == 0) {
             out += utf8[at++];
             continue;
@@ -68,7 +67,7 @@ std::string FoldCase(std::string_view utf8) {
             const wint_t f = ::towlower_l(::towupper_l(wint_t(cp), tables), tables);
             if (uint32_t(f) <= 0x10FFFF) folded = uint32_t(f);
         }
-        Encode(folded, out);
+        AppendUtf8(folded, out);
     }
     return out;
 }

@@ -171,6 +171,55 @@ TEST_F(MailSpoolerTest, EachServerGetsAFormItTakes) {
     }
 }
 
+// A computer name beyond ASCII: its IDNA form where a host name must be ASCII (EHLO, the
+// sender's domain, the message identifier), the name whole as the sender's display name.
+TEST_F(MailSpoolerTest, AComputerNameBeyondAsciiIsAValidHostAndAWholeDisplayName) {
+    const std::string sender = program_invocation_short_name;
+    struct Case {
+        std::string computer;
+        std::string host;  // as Python's IDNA codec gives it
+        std::string fromField;
+    } cases[] = {
+        {"M\xC3\x9CNCHEN-SRV", "xn--mnchen-srv-9db", "=?UTF-8?B?TcOcTkNIRU4tU1JW?= <" + sender + "@xn--mnchen-srv-9db>"},
+        {"\xC5\x81\xC3\x93\x44\xC5\xB9-1", "xn--d-1-fna80b2k", ""},
+        {"\xE6\x9D\xB1\xE4\xBA\xAC", "xn--1lqs71d", ""},
+        {"\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9.b\xC3\xBCro", "xn--ncd-dma1a7bzb.xn--bro-hoa", ""},
+        {"MAILHOST", "MAILHOST", sender + "@MAILHOST"},
+    };
+    Serve();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.computer);
+        std::ofstream(root_ / "os") << "computer_name = " << c.computer << "\n";
+        fs::remove(root_ / "received.txt");
+        server_.Stop();
+        Serve();
+        Queue("admin@example.org", "named");
+        const auto reports = Round();
+        ASSERT_EQ(reports.size(), 1u);
+        ASSERT_TRUE(reports[0].sent) << reports[0].answer;
+        EXPECT_EQ(server_.EhloNames(), std::vector<std::string>{c.host});
+        const auto mails = server_.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        EXPECT_EQ(mails[0].from, sender + "@" + c.host);
+        const std::string& data = mails[0].data;
+        EXPECT_NE(data.find("@" + c.host + ">\r\n"), std::string::npos) << "Message-ID: " << data;
+        EXPECT_NE(data.find("\r\nMessage-ID: <"), std::string::npos) << data;
+        if (!c.fromField.empty()) {
+            EXPECT_NE(data.find("From: " + c.fromField + "\r\n"), std::string::npos) << data;
+        }
+        // The display name decodes to the name whole.
+        const size_t from = data.find("From: ");
+        const std::string field = data.substr(from + 6, data.find(" <", from) - from - 6);
+        if (c.computer != c.host) {
+            std::string decoded;
+            for (size_t at = field.find("=?UTF-8?B?"); at != std::string::npos; at = field.find("=?UTF-8?B?", at + 1))
+                decoded += platform::mail::testing::FromBase64(field.substr(at + 10, field.find("?=", at) - at - 10));
+            EXPECT_EQ(decoded, c.computer) << field;
+        }
+        EXPECT_TRUE(IsAscii(data.substr(0, data.find("\r\n\r\n")))) << "the headers of a name beyond ASCII are ASCII";
+    }
+}
+
 TEST_F(MailSpoolerTest, TheOutboxGoesOldestFirstABoundedNumberARound) {
     // Nobody listens: one attempt, and every mail stays.
     for (int i = 0; i < 5; ++i) Queue("admin@example.org", "mail " + std::to_string(i));

@@ -9,7 +9,7 @@ recipients (comma-separated) and the data as the server took it, each base64, ta
 --offer says which of 8BITMIME and SMTPUTF8 the EHLO reply names; a server that offers neither
 also refuses data with bytes beyond ASCII, as a strict seven-bit server does. --refuse answers
 550 to RCPT TO for the address, --refuse-for-now 450. Each RCPT TO is a line as well: "RCPT",
-the address (base64) and the reply's code. --silent accepts connections and never says a word: each
+the address (base64) and the reply's code; each EHLO "EHLO" and the name the client gave (base64). --silent accepts connections and never says a word: each
 connection is written to OUTFILE as "ACCEPTED<tab>N" and, once the client goes, "CLOSED<tab>N".
 Port 0 takes a port the kernel chooses and writes it to OUTFILE first, as "PORT<tab>N".
 """
@@ -35,6 +35,7 @@ class Recorder:
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         session.host_name = hostname
+        self.write("EHLO", base64.b64encode(hostname.encode("utf-8")).decode("ascii"))
         hidden = {"both": set(), "8bitmime": {"SMTPUTF8"}, "none": {"SMTPUTF8", "8BITMIME"}}[self.offer]
         return [r for r in responses if r[4:].split(" ")[0] not in hidden]
 
