@@ -17,64 +17,13 @@ if [ "${2:-}" != "--inner" ]; then
 fi
 xvfb_display_ready
 
-work=$(mktemp -d)
-export RAIDSUITE_ROOT=$work/machine
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$work/runtime
-export RAIDSUITE_GUI_TRACE=$work/trace.txt
-mkdir -p "$RAIDSUITE_ROOT" "$XDG_RUNTIME_DIR" "$work/run"
-chmod 700 "$XDG_RUNTIME_DIR"
-pid=""
-server=""
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$server" ] && kill "$server" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { passes=$((passes + 1)); }
-mavrel_windows() { xdotool search --onlyvisible --name '^Mavrel$' 2>/dev/null | sort; }
-other_window() {
-  local id
-  id=$(mavrel_windows | grep -vx "$main" | tail -1)
-  [ -n "$id" ] && echo "$id"
-}
-no_other_window() { [ -z "$(mavrel_windows | grep -vx "$main")" ]; }
-has_window() { [ -n "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
-keys() { xdotool windowfocus --sync "$1" 2>/dev/null; xdotool key --delay 80 "${@:2}"; }
+. "$here/../lib/mavrel_xvfb.sh"
 
-"$bin/ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
-printf 'computer_name = E2EHOST\n' > "$RAIDSUITE_ROOT/os"
-printf '[Mail]\nMAPI=1\n' > "$RAIDSUITE_ROOT/win.ini"
-
-# The recording server on a port the kernel gives it; its first line names the port.
-/usr/bin/python3 "${RAIDSUITE_SOURCE:?}/platform/mail/tests/smtp_recorder.py" "127.0.0.1:0" "$work/server.txt" \
-  --refuse gone@example.org &
-server=$!
-port=
-server_port() { port=$(sed -n 's/^PORT\t//p' "$work/server.txt" 2>/dev/null) && [ -n "$port" ]; }
-wait_until 15 server_port || { echo "FAIL: the server named no port"; exit 1; }
-printf 'smtp 127.0.0.1:%s\ntimeout 10000\n' "$port" > "$RAIDSUITE_ROOT/mail.conf"
-chmod 600 "$RAIDSUITE_ROOT/mail.conf"
-
-# mavrel.cnf: a poll every 300 ms, log and mail to the refused recipient and to the admin.
-/usr/bin/python3 - "$work/run/mavrel.cnf" <<'PY'
-import struct, sys
-names = [b'gone@example.org', b'admin@example.org']
-head = struct.pack('<IIIIIIHH', 0xDEADBEEF, 300, 0, 1, 0, 1, 0, len(names)) + b'mavrel.log'.ljust(260, b'\0')
-head += struct.pack('<HH', 292, 292)
-open(sys.argv[1], 'wb').write(head + b''.join(n.ljust(200, b'\0') for n in names))
-PY
-
-cd "$work/run"
-"$bin/mavrel" >"$work/out.txt" 2>&1 &
-pid=$!
-wait_until 30 has_window '^Mavrel$' && pass ||
-  { exit_if_display_lost "$work/out.txt"; fail "no main window"; cat "$work/out.txt"; exit 1; }
-main=$(mavrel_windows | head -1)
+start_recorder "$work/server.txt" --refuse gone@example.org
+write_mail_conf 10000
+# A poll every 300 ms, log and mail to the refused recipient and to the admin.
+write_mavrel_cnf 300 0 1 0 gone@example.org admin@example.org
+start_mavrel
 
 received() { grep -c '^MAIL' "$work/server.txt"; }
 failed() { ls "$RAIDSUITE_ROOT"/mail/failed/*.eml 2>/dev/null | wc -l; }
