@@ -1,5 +1,6 @@
 #include "notifier/mavrel_wnd.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -17,6 +18,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/gui/post_call.h"
 #include "platform/gui/win_app.h"
+#include "platform/mail/outbox.h"
 #include "platform/messenger/messenger_library.h"
 
 namespace notifier {
@@ -26,7 +28,6 @@ namespace ca = ctrlaccess;
 namespace {
 
 constexpr int kMaxEventsPerTick = 100;
-constexpr size_t kMailBodyBytes = 20000;
 constexpr int kWidth = 140;
 constexpr int kHeight = 120;
 constexpr UINT kMailReportIntervalMs = 200;
@@ -103,7 +104,11 @@ void CMavrelWnd::OnPaintClient(CDC* dc, const CRect& client) {
     dc->BitBlt((client.Width() - size.cx) / 2, (client.Height() - size.cy) / 2, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
 }
 
-void CMavrelWnd::RestartTimer() { SetTimer(kPollTimer, settings_.interval); }
+void CMavrelWnd::RestartTimer() {
+    SetTimer(kPollTimer, settings_.interval);
+    // Mail that waits is tried again after one poll interval, then after ever longer pauses.
+    spooler_.SetFirstRetryPause(std::chrono::milliseconds(settings_.interval));
+}
 
 void CMavrelWnd::OpenLog() {
     std::string error;
@@ -177,9 +182,8 @@ void CMavrelWnd::DeliverEvent(const std::string& stamp, const std::string& text,
     if (log_.IsOpen()) log_.Write(stamp + text + "\n\n");
     if (settings_.remote) SendToWorkstations(text);
     if (settings_.mail) {
-        if (first) mailBody_.clear();
-        const std::string part = stamp + text + "\n\n";
-        if (mailBody_.size() + part.size() <= kMailBodyBytes) mailBody_ += part;
+        if (first) mailBody_.Clear();
+        mailBody_.Add(stamp + text + "\n\n");
     }
 }
 
@@ -195,13 +199,33 @@ void CMavrelWnd::SendToWorkstations(std::string_view text) {
     if (!why.empty()) PostWindowCall(*this, [this, why] { ShowNotifierError(this, MB_ICONEXCLAMATION, why); });
 }
 
+namespace {
+
+// The reply whole where it fits, the detail after it.
+std::string RetryBox(const std::string& recipient, const std::string& answer, const std::string& detail) {
+    return FitMiddle("Cannot send mail to " + recipient + ": ", answer,
+                     "; " + detail + "\nMavrel tries again when it next sends mail.", kMaxErrorChars);
+}
+
+// The reply whole; a long folder name gives way.
+std::string FailedBox(const std::string& recipient, const std::string& answer, const std::string& folder) {
+    return FitMiddle("Cannot send mail to " + recipient + ": " + answer + "\nThe mail is kept in ", folder,
+                     ".\nMavrel does not send it again.", kMaxErrorChars);
+}
+
+}  // namespace
+
 void CMavrelWnd::SendMail() {
     // Each mail goes to the outbox at once; the spooler takes the outbox to the server beside
     // the window, the oldest first.
+    const std::string body = mailBody_.Text(log_.IsOpen() ? "they are in the log file " + log_.Path() + "."
+                                                          : std::string("the log file output is off, so they are not kept."));
     for (const std::string& recipient : settings_.recipients) {
-        const platform::mail::ULONG rc = mapi_.SendEventMail(recipient, mailBody_);
+        const platform::mail::ULONG rc = mapi_.SendEventMail(recipient, body);
         if (rc != platform::mail::SUCCESS_SUCCESS)
-            MailFailed(recipient, "MAPISendMail failed (" + std::to_string(rc) + "); the mail is not kept");
+            MailStateIs(recipient, MailState::NotKept, "MAPISendMail failed (" + std::to_string(rc) + ")",
+                        "the mail is not kept",
+                        RetryBox(recipient, "MAPISendMail failed (" + std::to_string(rc) + ")", "the mail is not kept"));
     }
     spooler_.Kick();
     if (!HasTimer(kMailReportTimerId)) SetTimer(kMailReportTimerId, kMailReportIntervalMs);
@@ -212,31 +236,42 @@ void CMavrelWnd::LogMailLine(std::string_view recipient, std::string_view why) {
         log_.Write("Cannot send mail to " + std::string(recipient) + " at " + TimeText() + ": " + std::string(why) + "\n\n");
 }
 
-void CMavrelWnd::MailFailed(std::string_view recipient, std::string_view why) {
-    LogMailLine(recipient, why);
-    if (mailFailing_) return;
-    mailFailing_ = true;
-    // One box for a run of failures; from the message loop, as the popups are.
-    std::string text = FitMiddle("Cannot send mail to " + std::string(recipient) + ": ", why,
-                                 "\nMavrel tries again when it next sends mail.", kMaxErrorChars);
-    PostWindowCall(*this, [this, text] { ShowNotifierError(this, MB_ICONEXCLAMATION, text); });
+void CMavrelWnd::MailStateIs(const std::string& recipient, MailState state, const std::string& answer,
+                             std::string_view detail, const std::string& box) {
+    auto& known = mailStates_[recipient];
+    const bool same = known.first == state && known.second == answer;
+    known = {state, answer};
+    if (same) return;  // said when it began
+    LogMailLine(recipient, answer + "; " + std::string(detail));
+    // From the message loop, as the popups are.
+    if (!box.empty()) PostWindowCall(*this, [this, box] { ShowNotifierError(this, MB_ICONEXCLAMATION, box); });
+}
+
+void CMavrelWnd::MailGoes(const std::string& recipient) {
+    if (mailStates_.erase(recipient) && log_.IsOpen())
+        log_.Write("Mail to " + recipient + " goes again at " + TimeText() + "\n\n");
 }
 
 void CMavrelWnd::TakeMailReports(bool showBox) {
-    const bool busy = spooler_.Busy();
+    const bool busy = spooler_.Busy() || spooler_.RetryPlanned();
     for (const platform::mail::DeliveryReport& r : spooler_.TakeReports()) {
-        if (r.sent) {
-            mailFailing_ = false;
-            continue;
-        }
         std::string to;
         for (const std::string& address : r.to) to += (to.empty() ? "" : ", ") + address;
         if (to.empty()) to = r.mail;
+        if (r.sent) {
+            for (const std::string& address : r.to) MailGoes(address);
+            continue;
+        }
         const std::string waiting = r.waiting == 1 ? "1 mail waits in the outbox" : std::to_string(r.waiting) + " mails wait in the outbox";
         // A wait cut short by the exit or by mail switched off is said in the log alone.
         if (r.stopped) LogMailLine(to, "not sent before the mail output stopped; " + waiting);
-        else if (showBox) MailFailed(to, r.answer + "; " + waiting);
-        else LogMailLine(to, r.answer + "; " + waiting);
+        else if (r.failed) {
+            const std::string folder = platform::mail::FailedFolder().string();
+            MailStateIs(to, MailState::Failed, r.answer, "the mail is kept in " + folder,
+                        showBox ? FailedBox(to, r.answer, folder) : "");
+        } else {
+            MailStateIs(to, MailState::Waits, r.answer, waiting, showBox ? RetryBox(to, r.answer, waiting) : "");
+        }
     }
     if (!busy) KillTimer(kMailReportTimerId);
 }

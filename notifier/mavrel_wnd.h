@@ -2,11 +2,13 @@
 // mavrel's window: sits minimised, polls controller events on its timer and delivers each to
 // the outputs of its settings (message box, log file, network messages, mail).
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "notifier/mail_body.h"
 #include "notifier/mapi_client.h"
 #include "notifier/notifier_log.h"
 #include "notifier/notifier_settings.h"
@@ -51,8 +53,9 @@ public:
     bool LogOpen() const { return log_.IsOpen(); }
     bool MailReady() const { return mapi_.Ready(); }
     // Mail is on its way to the server (the spooler's round is under way or its reports wait).
-    bool MailBusy() const { return spooler_.Busy() || HasTimer(kMailReportTimerId); }
-    // The spooler's reports: each failure a log line, the first after a success a box.
+    bool MailBusy() const { return spooler_.Busy() || spooler_.HasReports(); }
+    // The spooler's reports: a recipient's mail that starts failing, fails otherwise or goes
+    // again is a log line, and a failure a box; the same failure again says nothing.
     void TakeMailReports(bool showBox = true);
 
     static constexpr UINT kMailReportTimerId = 112;
@@ -61,8 +64,12 @@ private:
     void DeliverEvent(const std::string& stamp, const std::string& text, bool first);
     void SendToWorkstations(std::string_view text);
     void SendMail();
-    // A failed mail: its log line, and a box when it is the first failure after a success.
-    void MailFailed(std::string_view recipient, std::string_view why);
+    // How mail to a recipient (or an outbox file) fares; a change is logged, a failure boxed.
+    enum class MailState { Waits, Failed, NotKept };
+    // `box`: the box's text when it is one (empty: none).
+    void MailStateIs(const std::string& recipient, MailState state, const std::string& answer, std::string_view detail,
+                     const std::string& box);
+    void MailGoes(const std::string& recipient);
     void LogMailLine(std::string_view recipient, std::string_view why);
     bool ReadNextEvent(struct EventReadState& state);
 
@@ -71,8 +78,9 @@ private:
     NotifierLog log_;
     MapiClient mapi_;
     platform::mail::MailSpooler spooler_;
-    std::string mailBody_;
-    bool mailFailing_ = false;
+    MailBody mailBody_;
+    // The recipients whose mail does not go, and the answer last said for each.
+    std::map<std::string, std::pair<MailState, std::string>> mailStates_;
     std::string messengerError_;  // the refused messenger.conf last said
     bool accessOpen_ = false;
     bool readFailing_ = false;

@@ -2,21 +2,9 @@
 
 #include "notifier/notifier_resources.h"
 #include "notifier/notifier_settings.h"
+#include "platform/machine/unicode_case.h"
 
 namespace notifier {
-
-namespace {
-
-bool StartsWithIgnoringCase(std::string_view name, std::string_view prefix) {
-    if (prefix.size() > name.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-        if (lower(name[i]) != lower(prefix[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 CNameListDlg::CNameListDlg(UINT templateId, UINT comboId, UINT addId, UINT deleteId, std::vector<std::string>& names,
                            CWnd* parent)
@@ -51,7 +39,7 @@ void CNameListDlg::OnDelete() {
         bool removed = false;
         for (int i = 0; i < GetItemCount(comboId_); ++i) {
             std::string item = GetItemString(comboId_, i);
-            if (!removed && StartsWithIgnoringCase(item, text)) removed = true;
+            if (!removed && platform::machine::StartsWithIgnoringCase(item, text)) removed = true;
             else kept.push_back(std::move(item));
         }
         ResetItemContent(comboId_);

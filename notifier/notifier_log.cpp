@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 
 namespace notifier {
 
@@ -32,6 +33,9 @@ bool NotifierLog::Open(const std::string& name, std::string* error) {
         return false;
     }
     fd_ = fd;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, ec);
+    path_ = ec ? name : absolute.lexically_normal().string();
     Write("Opening log file at " + AsctimeText(std::time(nullptr)) + "\n\n");
     return true;
 }

@@ -20,9 +20,12 @@ public:
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     bool Write(std::string_view text);
+    // The open file's absolute name.
+    const std::string& Path() const { return path_; }
 
 private:
     int fd_ = -1;
+    std::string path_;
 };
 
 // The local time as asctime writes it: "Wed Jun 30 21:49:08 1993\n".

@@ -163,6 +163,60 @@ TEST_F(DeliveryTest, EachRecipientGetsOneMailPerTickAndNoneWithoutEvents) {
     EXPECT_EQ(Count(mails[0] + mails[1], "To: operator@localhost\r\n"), 1u);
 }
 
+// The body holds what fits of its 20000 bytes; when that is not every event, its last line,
+// within the bound, says how many were left out and where they are.
+TEST_F(DeliveryTest, AFullMailBodyEndsWithHowManyEventsWereLeftOutAndWhere) {
+    Write("win.ini", "[Mail]\nMAPI=1\n");
+    struct Case {
+        bool log;
+        int events;
+        size_t textChars;
+        std::string where;  // the end of the last line; empty: every event is in the mail
+    } cases[] = {
+        {true, 100, 200, "they are in the log file " + (root_ / "mavrel.log").string() + "."},
+        {false, 100, 200, "the log file output is off, so they are not kept."},
+        {true, 20, 200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        fs::remove_all(root_ / "mail");
+        NotifierSettings s = LogOnly();
+        s.log = c.log;
+        s.mail = true;
+        s.recipients = {"admin@example.org"};
+        StartWith(s);
+        for (int i = 0; i < c.events; ++i) {
+            const std::string number = std::to_string(i) + " ";
+            Inject("Event " + number + std::string(c.textChars - number.size(), 'x'));
+        }
+        Tick();
+        const auto mails = Outbox();
+        ASSERT_EQ(mails.size(), 1u);
+        std::string body = mails[0].substr(mails[0].find("\r\n\r\n") + 4);
+        for (size_t at = body.find("\r\n"); at != std::string::npos; at = body.find("\r\n", at)) body.erase(at, 1);
+        EXPECT_LE(body.size(), 20000u);
+        const size_t inMail = Count(body, "Adapter 0, Event ");
+        if (c.where.empty()) {
+            EXPECT_EQ(inMail, size_t(c.events));
+            EXPECT_EQ(body.find("left out"), std::string::npos);
+        } else {
+            const std::string line = std::to_string(c.events - inMail) +
+                                     " events are left out of this mail (it holds at most 20000 bytes); " + c.where + "\n";
+            ASSERT_GE(body.size(), line.size());
+            EXPECT_EQ(body.substr(body.size() - line.size()), line);
+            EXPECT_GT(inMail, 0u);
+            EXPECT_LT(inMail, size_t(c.events));
+            EXPECT_NE(body.find("Adapter 0, Event " + std::to_string(inMail - 1) + " "), std::string::npos) << "the first ones, in order";
+            EXPECT_GT(body.size(), 20000u - 300u) << "the mail is filled before anything is left out";
+        }
+        if (c.log) {
+            EXPECT_EQ(LoggedEvents(), size_t(c.events));
+        }
+        window_->DestroyWindow();
+        fs::remove(root_ / "mavrel.log");
+    }
+}
+
 TEST_F(DeliveryTest, EachMapiFailureHasItsBoxAndTurnsMailOff) {
     struct Case {
         const char* winIni;

@@ -48,6 +48,12 @@ protected:
         return out;
     }
     size_t Connections(const char* kind) const { return server_.Count(kind); }
+    size_t FailedMails() const {
+        size_t n = 0;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(root_ / "mail" / "failed", ec)) n += e.path().extension() == ".eml";
+        return n;
+    }
     std::vector<std::string> FailureLines() const {
         std::vector<std::string> lines;
         const std::string log = Read("mavrel.log");
@@ -61,8 +67,8 @@ protected:
     RecordingSmtpServer server_;
 };
 
-// Server down, events, server up: the earlier mails arrive once and in order; each failed
-// attempt is one log line, and a run of failures one box.
+// Server down, events, server up: the earlier mails arrive once and in order; a run of
+// failures is one log line and one box.
 TEST_F(MailDeliveryTest, TheOutboxIsTheQueueAcrossPolls) {
     StartWith({"admin@example.org"});
     const std::string refused = "cannot connect to 127.0.0.1:" + std::to_string(port_) + ": Connection refused";
@@ -76,7 +82,7 @@ TEST_F(MailDeliveryTest, TheOutboxIsTheQueueAcrossPolls) {
         size_t boxes;
     } steps[] = {
         {"down", false, "one", {}, 1, refused + "; 1 mail waits in the outbox", 1},
-        {"still down: a line, no box", false, "two", {}, 2, refused + "; 2 mails wait in the outbox", 1},
+        {"still down: no line, no box", false, "two", {}, 2, "", 1},
         {"up: the earlier mails first", true, "three", {"one", "two", "three"}, 0, "", 1},
         {"each mail once", true, "four", {"one", "two", "three", "four"}, 0, "", 1},
         {"down after a success: a box", false, "five", {"one", "two", "three", "four"}, 1,
@@ -181,7 +187,8 @@ TEST_F(MailDeliveryTest, ARecipientAndATextBeyondAsciiReachTheServerAsItTakesThe
         const auto mails = server_.Mails();
         if (c.options.empty() && !c.quoted) {
             EXPECT_TRUE(mails.empty());
-            EXPECT_EQ(Outbox().size(), 1u);
+            EXPECT_EQ(Outbox().size(), 0u) << "a server without SMTPUTF8 never takes it";
+            EXPECT_EQ(FailedMails(), 1u);
             ASSERT_EQ(FailureLines().size(), 1u);
             EXPECT_NE(FailureLines()[0].find("SMTPUTF8"), std::string::npos) << FailureLines()[0];
         } else {
@@ -196,6 +203,42 @@ TEST_F(MailDeliveryTest, ARecipientAndATextBeyondAsciiReachTheServerAsItTakesThe
         window_->DestroyWindow();
         fs::remove(root_ / "mavrel.log");
     }
+}
+
+// One recipient refused for good, another taken, over 20 polls: every mail of the one taken
+// arrives, each refused one is in mail/failed/, and the refusal is one log line and one box.
+TEST_F(MailDeliveryTest, ARecipientRefusedForGoodIsSaidOnceAndHoldsNoOtherMail) {
+    Serve({"--refuse", "gone@example.org"});
+    StartWith({"gone@example.org", "admin@example.org"});
+    constexpr int kPolls = 20;
+    for (int poll = 0; poll < kPolls; ++poll) {
+        Inject("Event " + std::to_string(poll));
+        Tick();
+        WaitForMail();
+    }
+    Deliver();
+    const auto mails = server_.Mails();
+    ASSERT_EQ(mails.size(), size_t(kPolls));
+    for (const ReceivedMail& m : mails) EXPECT_EQ(m.to, "admin@example.org");
+    EXPECT_EQ(ReceivedEvents().back(), "Event " + std::to_string(kPolls - 1));
+    EXPECT_TRUE(Outbox().empty());
+    EXPECT_EQ(FailedMails(), size_t(kPolls));
+    const std::string reply = "RCPT refused: 550 5.1.1 <gone@example.org>: no such user here";
+    const std::string folder = (root_ / "mail" / "failed").string();
+    const auto lines = FailureLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Cannot send mail to gone@example.org at ", 0), 0u) << lines[0];
+    const std::string tail = ": " + reply + "; the mail is kept in " + folder;
+    EXPECT_EQ(lines[0].substr(lines[0].size() - std::min(lines[0].size(), tail.size())), tail) << lines[0];
+    // The reply whole; a long folder name is cut in its middle.
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    const std::string& box = boxes_.Boxes()[0].text;
+    const std::string head = "Cannot send mail to gone@example.org: " + reply + "\nThe mail is kept in " + folder.substr(0, 10);
+    EXPECT_EQ(box.substr(0, head.size()), head) << box;
+    const std::string end = folder.substr(folder.size() - 10) + ".\nMavrel does not send it again.";
+    ASSERT_GE(box.size(), end.size());
+    EXPECT_EQ(box.substr(box.size() - end.size()), end) << box;
+    EXPECT_LE(Utf8Chars(box), kMaxErrorChars);
 }
 
 using LogBoxTest = NotifierTest;

@@ -2,6 +2,7 @@
 // header: nothing converts them a second time. Event texts (code page 1252) are converted once.
 #include "notifier/tests/notifier_fixture.h"
 
+#include "notifier/name_list_dlg.h"
 #include "platform/os/ansi_code_page.h"
 
 namespace notifier::testing {
@@ -121,6 +122,38 @@ TEST_F(NamesBeyondAsciiTest, ACutNeverSplitsACharacter) {
     const std::string& box = boxes_.Boxes()[0].text;
     EXPECT_EQ(box.substr(25, 11), "Adapter 0, ");
     EXPECT_EQ(box.size(), 25u + 11u + 3u * (199u - 36u));
+}
+
+// Delete ignores letter case for every letter, in both name dialogs: the first name that
+// begins with the text in any case goes, and only that one.
+TEST_F(NamesBeyondAsciiTest, DeleteIgnoresTheCaseOfEveryLetter) {
+    const std::vector<std::string> names = {"M\xC3\xBCller", "\xC3\x9C" "BER-1", "\xC3\x9C" "ber-2",
+                                            "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", "other"};
+    struct Case {
+        const char* typed;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"\xC3\xBC" "ber", {names[0], names[2], names[3], names[4]}},             // über: ÜBER-1 goes
+        {"M\xC3\x9CL", {names[1], names[2], names[3], names[4]}},                 // MÜL: Müller goes
+        {"\xCE\xA3\xCE\x9F\xCE\xA6", {names[0], names[1], names[2], names[4]}},  // ΣΟΦ: σοφία goes
+        {"mul", names},                                                           // u is not ü
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (bool recipients : {false, true}) {
+            const UINT combo = recipients ? IDC_RECIPIENT_NAMES : IDC_WORKSTATION_NAMES;
+            std::vector<std::string> list = names;
+            dialogs_.Expect([&](CDialog& d) {
+                d.SetDlgItemText(combo, c.typed);
+                d.ClickButton(recipients ? IDC_RECIPIENT_DELETE : IDC_WORKSTATION_DELETE);
+                DialogDriver::PressOK(d);
+            });
+            if (recipients) RecipientsDlgProc(list, window_.get());
+            else WorkstationsDlgProc(list, window_.get());
+            ASSERT_TRUE(dialogs_.Unexpected().empty());
+            EXPECT_EQ(list, c.kept) << (recipients ? "recipients" : "workstations");
+        }
+    }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <set>
 
 #include "platform/mail/mail_config.h"
 #include "platform/mail/outbox.h"
@@ -19,6 +21,10 @@ MailSpooler::MailSpooler(size_t perRound)
 MailSpooler::~MailSpooler() {
     Stop();
     if (stopFd_ >= 0) ::close(stopFd_);
+}
+
+void MailSpooler::SetFirstRetryPause(std::chrono::milliseconds pause) {
+    firstPauseMs_ = std::max<long long>(1, pause.count());
 }
 
 void MailSpooler::Kick() {
@@ -55,6 +61,16 @@ bool MailSpooler::Busy() const {
     return asked_ || running_;
 }
 
+bool MailSpooler::HasReports() const {
+    std::lock_guard lock(mutex_);
+    return !reports_.empty();
+}
+
+bool MailSpooler::RetryPlanned() const {
+    std::lock_guard lock(mutex_);
+    return thread_.joinable() && retryAt_ != Clock::time_point::max();
+}
+
 std::vector<DeliveryReport> MailSpooler::TakeReports() {
     std::lock_guard lock(mutex_);
     std::vector<DeliveryReport> out;
@@ -70,68 +86,165 @@ void MailSpooler::Report(DeliveryReport report) {
 void MailSpooler::Run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return asked_ || stopping_; });
+        const auto called = [this] { return asked_ || stopping_; };
+        if (retryAt_ == Clock::time_point::max()) wake_.wait(lock, called);
+        else wake_.wait_until(lock, retryAt_, called);
         if (stopping_) break;
+        const bool asked = asked_;
+        if (!asked && Clock::now() < retryAt_) continue;  // woken early, nothing asked
         asked_ = false;
         running_ = true;
+        retryAt_ = Clock::time_point::max();
         lock.unlock();
-        Round();
+        Round(asked);
         lock.lock();
         running_ = false;
     }
     running_ = false;
 }
 
-void MailSpooler::Round() {
+std::chrono::milliseconds MailSpooler::Lengthen(Pause& pause) {
+    const long long first = firstPauseMs_;
+    const long long longest = std::max<long long>(first, kLongestRetryPause.count());
+    long long ms = first;
+    for (unsigned i = 0; i < pause.failures && ms < longest; ++i) ms *= 2;
+    ms = std::min(ms, longest);
+    ++pause.failures;
+    pause.until = Clock::now() + std::chrono::milliseconds(ms);
+    return std::chrono::milliseconds(ms);
+}
+
+MailSpooler::Clock::time_point MailSpooler::NextRetry(bool serverPaused) const {
+    const auto now = Clock::now();
+    Clock::time_point next = serverPaused ? serverPause_.until : Clock::time_point::max();
+    for (const auto& [address, pause] : recipientPauses_)
+        if (pause.until > now) next = std::min(next, pause.until);
+    return next;
+}
+
+void MailSpooler::Round(bool kicked) {
     const MailConfig config = LoadMailConfig();
     if (config.smtpHost.empty()) return;  // no server: the outbox is where mail stays
+    const auto now = Clock::now();
+    // A pause's end tries the server again; so does new mail, at once.
+    bool serverPaused = !kicked && serverPause_.failures > 0 && now < serverPause_.until;
+    auto paused = [&](const std::string& to) {
+        const auto p = recipientPauses_.find(to);
+        return p != recipientPauses_.end() && p->second.until > now;
+    };
     size_t total = 0;
-    const std::vector<std::filesystem::path> mails = WaitingMails(perRound_, &total);
+    const std::vector<std::filesystem::path> mails = WaitingMails(SIZE_MAX, &total);
     std::unique_ptr<SmtpSession> session;
-    for (size_t i = 0; i < mails.size(); ++i) {
+    std::set<std::string> seen;  // the recipients of the mails looked at
+    size_t tried = 0;
+    size_t left = total;
+    size_t i = 0;
+    for (; i < mails.size() && tried < perRound_ && !serverPaused; ++i) {
         DeliveryReport report;
         report.mail = mails[i].filename().string();
-        report.waiting = total - i;
         std::string error;
         const auto text = platform::machine::ReadWholeFile(mails[i], kMaxMailBytes, &error);
         SmtpEnvelope envelope;
         if (!text || !ReadEnvelope(*text, envelope, error)) {
             // Gone meanwhile (another spooler took it) is no failure.
             if (!text && !std::filesystem::exists(mails[i])) continue;
+            ++tried;
             report.answer = "not a mail that can be sent: " + error;
+            // No server takes it: it leaves the queue.
+            std::string moveError;
+            if (text && PutInFailed(mails[i], {{report.mail, false, report.answer}}, false, moveError)) {
+                report.failed = true;
+                --left;
+            }
+            report.waiting = left;
             Report(std::move(report));
             continue;
         }
-        report.to = envelope.to;
+        const std::vector<std::string> pending = PendingRecipients(mails[i], envelope.to);
+        if (pending.empty()) {  // every recipient had it already
+            std::string moveError;
+            if (MoveToSent(mails[i], moveError)) --left;
+            continue;
+        }
+        seen.insert(pending.begin(), pending.end());
+        // A paused recipient's mails wait, in order, behind its first; the others go.
+        std::vector<std::string> due, waiting;
+        for (const std::string& to : pending) (paused(to) ? waiting : due).push_back(to);
+        if (due.empty()) continue;
+        ++tried;
+        auto lost = [&](std::string answer) {
+            report.to = due;
+            report.answer = std::move(answer);
+            report.stopped = report.answer == "stopped";
+            if (!report.stopped) report.retryAfter = Lengthen(serverPause_);
+            report.waiting = left;
+            serverPaused = !report.stopped;
+            Report(std::move(report));
+        };
         if (!session) {
             session = std::make_unique<SmtpSession>(SmtpServer{config.smtpHost, config.smtpPort, config.timeoutMs},
                                                     envelope.helo, stopFd_);
-            if (!session->Open(report.answer)) {
-                report.stopped = report.answer == "stopped";
-                Report(std::move(report));
-                return;
+            if (std::string answer; !session->Open(answer)) {
+                lost(std::move(answer));
+                session.reset();
+                break;
             }
         }
-        switch (session->Send(envelope, *text, report.answer)) {
-        case SmtpOutcome::Sent:
-            if (MoveToSent(mails[i], error)) {
-                report.sent = true;
-                report.waiting = total - i - 1;
+        envelope.to = due;
+        SmtpDelivery delivery;
+        if (session->Send(envelope, *text, delivery) == SmtpOutcome::Lost) {
+            lost(delivery.answer);
+            session.reset();
+            break;
+        }
+        serverPause_ = {};  // the server answered
+        std::vector<DeliveryReport> reports;
+        std::vector<RecipientRefusal> failed;
+        for (const RecipientRefusal& r : delivery.refused) {
+            DeliveryReport one = report;
+            one.to = {r.address};
+            one.answer = r.answer;
+            if (r.temporary) {
+                waiting.push_back(r.address);
+                one.retryAfter = Lengthen(recipientPauses_[r.address]);
             } else {
-                report.answer = "taken by the server, but it cannot leave the outbox: " + error;
+                failed.push_back(r);
+                one.failed = true;
+                recipientPauses_.erase(r.address);
             }
-            Report(std::move(report));
-            break;
-        case SmtpOutcome::Refused:
-            Report(std::move(report));
-            break;
-        case SmtpOutcome::Lost:
-            report.stopped = report.answer == "stopped";
-            Report(std::move(report));
-            return;
+            reports.push_back(std::move(one));
+        }
+        for (const std::string& to : delivery.sent) recipientPauses_.erase(to);
+        // The mail leaves the outbox once nobody waits for it.
+        std::string moveError;
+        bool moved = failed.empty() || PutInFailed(mails[i], failed, !waiting.empty() || !delivery.sent.empty(), moveError);
+        if (!moved) {
+            for (DeliveryReport& r : reports)
+                if (r.failed) r.answer += "; it cannot be moved to " + FailedFolder().string() + ": " + moveError;
+        } else if (waiting.empty() && !delivery.sent.empty()) {
+            moved = MoveToSent(mails[i], moveError);
+        } else if (!waiting.empty() && waiting.size() != pending.size()) {
+            moved = WritePendingRecipients(mails[i], waiting, moveError);
+        }
+        if (moved && waiting.empty()) --left;
+        if (!delivery.sent.empty()) {
+            DeliveryReport sent = report;
+            sent.to = delivery.sent;
+            sent.answer = delivery.answer;
+            sent.sent = moved;
+            if (!moved) sent.answer = "taken by the server, but it cannot leave the outbox: " + moveError;
+            reports.insert(reports.begin(), std::move(sent));
+        }
+        for (DeliveryReport& r : reports) {
+            r.waiting = left;
+            Report(std::move(r));
         }
     }
     if (session) session->Close();
+    // Pauses of recipients that no mail waits for any more are forgotten.
+    if (i == mails.size() && !serverPaused) std::erase_if(recipientPauses_, [&](const auto& p) { return !seen.count(p.first); });
+    std::lock_guard lock(mutex_);
+    retryAt_ = NextRetry(serverPaused);
 }
 
 }  // namespace platform::mail

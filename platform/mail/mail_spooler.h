@@ -2,12 +2,18 @@
 // The spooler: takes the outbox's mails to the SMTP server of mail.conf on a thread of its own,
 // so that whoever queued them never waits for the network. Each round, asked for with Kick,
 // tries the waiting mails oldest first, at most a bounded number, one at a time over one
-// session; a mail the server refused stays and is tried again next round, and once the
-// connection fails the round ends (the other mails are not tried on that server again). Every
-// attempt is reported. Stop ends the current wait at once and joins the thread.
+// session. A recipient the server refuses for good (5xx, or an address it cannot take) gets
+// no more tries: the mail goes to mail/failed/ for it. A recipient refused for now (4xx) is
+// paused, and its mails wait in order, each pause twice the one before; a connection that
+// fails ends the round and pauses the server the same way (a Kick, new mail, tries it at
+// once). When a pause ends the spooler starts a round by itself. Every attempt is reported,
+// recipient by recipient. Stop ends the current wait at once and joins the thread.
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,13 +23,18 @@ namespace platform::mail {
 
 inline constexpr size_t kMailsPerRound = 64;  // twice the most recipients a poll writes for
 
+inline constexpr std::chrono::milliseconds kFirstRetryPause{60000};
+inline constexpr std::chrono::milliseconds kLongestRetryPause{3600 * 1000};
+
 struct DeliveryReport {
     std::string mail;             // the file's name in the outbox
     std::vector<std::string> to;  // empty when the mail could not be read
     bool sent = false;
+    bool failed = false;          // refused for good: the mail is in mail/failed/ for them
     bool stopped = false;         // the attempt was cut short by Stop
     std::string answer;           // the server's answer, or why there was none
     size_t waiting = 0;           // mails left in the outbox after this attempt
+    std::chrono::milliseconds retryAfter{0};  // the pause before the next try, when it waits
 };
 
 class MailSpooler {
@@ -33,21 +44,41 @@ public:
     MailSpooler(const MailSpooler&) = delete;
     MailSpooler& operator=(const MailSpooler&) = delete;
 
+    // The first pause after a temporary refusal or a failed connection (later ones double, up to
+    // kLongestRetryPause, or the first when that is longer).
+    void SetFirstRetryPause(std::chrono::milliseconds pause);
     // One more round as soon as the current one is over (rounds asked for meanwhile are one).
     void Kick();
     // Ends the round under way at its current wait and joins the thread; Kick starts it again.
     void Stop();
     // A round is under way or asked for.
     bool Busy() const;
+    // A round will start by itself when a pause ends.
+    bool RetryPlanned() const;
+    bool HasReports() const;
     // The reports since the last call, in the order of the attempts.
     std::vector<DeliveryReport> TakeReports();
 
 private:
+    using Clock = std::chrono::steady_clock;
+    struct Pause {
+        unsigned failures = 0;
+        Clock::time_point until{};
+    };
+
     void Run();
-    void Round();
+    // `kicked`: asked for, not started by a pause's end.
+    void Round(bool kicked);
     void Report(DeliveryReport report);
+    std::chrono::milliseconds Lengthen(Pause& pause);
+    Clock::time_point NextRetry(bool serverPaused) const;
 
     const size_t perRound_;
+    std::atomic<long long> firstPauseMs_{kFirstRetryPause.count()};
+    // Owned by the round: the paused recipients and the server's pause.
+    std::map<std::string, Pause> recipientPauses_;
+    Pause serverPause_;
+    Clock::time_point retryAt_ = Clock::time_point::max();  // under mutex_
     int stopFd_ = -1;
     mutable std::mutex mutex_;
     std::condition_variable wake_;

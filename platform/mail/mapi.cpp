@@ -9,6 +9,7 @@
 #include <set>
 
 #include "platform/mail/mail_config.h"
+#include "platform/mail/mail_host_name.h"
 #include "platform/mail/mail_transfer_form.h"
 #include "platform/mail/outbox.h"
 #include "platform/machine/machine_root.h"
@@ -38,14 +39,6 @@ std::string ProgramName() {
     for (char c : name)
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') clean += c;
     return clean.empty() ? "mapi" : clean;
-}
-
-std::string HostPart() {
-    std::string name = platform::os::GetComputerName();
-    std::string clean;
-    for (char c : name)
-        if (c > 0x20 && c < 0x7F && c != '<' && c != '>' && c != '@') clean += c;
-    return clean.empty() ? "localhost" : clean;
 }
 
 // Header texts: control characters become blanks; anything beyond ASCII as encoded words.
@@ -172,8 +165,11 @@ ULONG MAPISendMail(LHANDLE session, uintptr_t, const MapiMessage* message, ULONG
         if (address.empty()) return MAPI_E_UNKNOWN_RECIPIENT;
         to.push_back(address);
     }
-    const std::string host = HostPart();
-    const std::string from = ProgramName() + "@" + host;
+    // The host as mail can carry it; a name beyond ASCII is kept whole in the display name.
+    const std::string computer = platform::os::GetComputerName();
+    const std::string host = MailHostName(computer);
+    const std::string address = ProgramName() + "@" + host;
+    const std::string from = IsAscii(computer) ? address : HeaderText(computer) + " <" + address + ">";
     const auto now = std::chrono::system_clock::now();
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();

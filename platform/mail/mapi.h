@@ -80,7 +80,8 @@ ULONG MAPISendMail(LHANDLE session, uintptr_t uiParam, const MapiMessage* messag
 // '<', '>' or ',', is not UTF-8 or is not 1 to 254 bytes; "name@localhost" for a name without '@'.
 std::string MailAddressOf(std::string_view name);
 
-// The mail as the outbox and SMTP carry it (CRLF lines, UTF-8); `from` is the sender's address.
+// The mail as the outbox and SMTP carry it (CRLF lines, UTF-8); `from` is the From field: the
+// sender's address, or a display name and the address in angle brackets.
 std::string ComposeMail(const MapiMessage& message, std::string_view from, const std::vector<std::string>& to,
                         long long time, std::string_view messageId);
 

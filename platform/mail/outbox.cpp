@@ -50,6 +50,7 @@ std::string AddressOf(std::string_view text) {
 
 fs::path OutboxFolder() { return platform::machine::MachinePath("mail") / "outbox"; }
 fs::path SentFolder() { return platform::machine::MachinePath("mail") / "sent"; }
+fs::path FailedFolder() { return platform::machine::MachinePath("mail") / "failed"; }
 
 std::string OutboxMailName(long long milliseconds, pid_t process, unsigned sequence) {
     char text[64];
@@ -79,13 +80,68 @@ std::vector<fs::path> WaitingMails(size_t limit, size_t* total) {
     return out;
 }
 
+namespace {
+
+constexpr size_t kMaxSideFileBytes = 64 * 1024;
+
+fs::path SideFile(const fs::path& mail, const char* extension) {
+    fs::path p = mail;
+    return p.replace_extension(extension);
+}
+
+}  // namespace
+
 bool MoveToSent(const fs::path& mail, std::string& error) {
     std::error_code ec;
     fs::create_directories(SentFolder(), ec);
     fs::rename(mail, SentFolder() / mail.filename(), ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    fs::remove(SideFile(mail, ".pending"), ec);
+    return true;
+}
+
+bool PutInFailed(const fs::path& mail, const std::vector<RecipientRefusal>& refused, bool keep, std::string& error) {
+    std::error_code ec;
+    fs::create_directories(FailedFolder(), ec);
+    const fs::path target = FailedFolder() / mail.filename();
+    const fs::path why = SideFile(target, ".why");
+    std::string lines = platform::machine::ReadWholeFile(why, kMaxSideFileBytes).value_or("");
+    for (const RecipientRefusal& r : refused) lines += r.address + ": " + r.answer + "\n";
+    if (!platform::machine::WriteFileAtomic(why, lines, 0600, &error)) return false;
+    // A mail refused for one recipient and later for another is kept once.
+    if (keep) {
+        if (!fs::exists(target, ec)) fs::copy_file(mail, target, ec);
+    } else {
+        fs::rename(mail, target, ec);
+        if (!ec) fs::remove(SideFile(mail, ".pending"), ec);
+    }
     if (!ec) return true;
     error = ec.message();
     return false;
+}
+
+std::vector<std::string> PendingRecipients(const fs::path& mail, const std::vector<std::string>& to) {
+    const auto text = platform::machine::ReadWholeFile(SideFile(mail, ".pending"), kMaxSideFileBytes);
+    if (!text) return to;
+    std::vector<std::string> pending;
+    for (std::string_view rest = *text; !rest.empty();) {
+        const size_t eol = rest.find('\n');
+        const std::string address(rest.substr(0, eol));
+        rest = eol == std::string_view::npos ? std::string_view() : rest.substr(eol + 1);
+        if (std::find(to.begin(), to.end(), address) != to.end() &&
+            std::find(pending.begin(), pending.end(), address) == pending.end())
+            pending.push_back(address);
+    }
+    return pending;
+}
+
+bool WritePendingRecipients(const fs::path& mail, const std::vector<std::string>& to, std::string& error) {
+    std::string text;
+    for (const std::string& address : to) text += address + "\n";
+    return platform::machine::WriteFileAtomic(SideFile(mail, ".pending"), text, 0600, &error);
 }
 
 bool ReadEnvelope(std::string_view mail, SmtpEnvelope& out, std::string& error) {

@@ -239,11 +239,13 @@ enum class Step { Done, Refused, Lost };
 
 // The command (none for the greeting and the end of the data) and its reply; `answer` is the
 // reply or the reason there was none.
-Step Exchange(SmtpConnection& c, const std::string& command, int expect, std::string& answer, int waitMs = -1) {
+Step Exchange(SmtpConnection& c, const std::string& command, int expect, std::string& answer, int waitMs = -1,
+              int* replyCode = nullptr) {
     c.Arm(waitMs);
     if (!command.empty() && !c.Send(command + "\r\n", answer)) return Step::Lost;
     std::vector<std::string> lines;
     const int code = c.Reply(lines, answer);
+    if (replyCode) *replyCode = code;
     if (code < 0) return Step::Lost;
     if (code / 100 == expect / 100) return Step::Done;
     const std::string what = command.empty() ? std::string(expect == 220 ? "greeting" : "data") : command.substr(0, command.find(' '));
@@ -282,42 +284,69 @@ bool SmtpSession::Open(std::string& error) {
 
 bool SmtpSession::Offers(std::string_view extension) const { return extensions_.count(Upper(extension)) != 0; }
 
-SmtpOutcome SmtpSession::Send(const SmtpEnvelope& envelope, std::string_view mail, std::string& answer) {
+SmtpOutcome SmtpSession::Send(const SmtpEnvelope& envelope, std::string_view mail, SmtpDelivery& delivery) {
+    delivery = {};
     if (!connection_) {
-        answer = "not connected";
+        delivery.answer = "not connected";
         return SmtpOutcome::Lost;
     }
     std::vector<std::string> addresses = envelope.to;
     addresses.push_back(envelope.from);
+    // The recipients still waiting for an answer are refused together, with the reply given.
+    std::vector<std::string> open = envelope.to;
+    auto refuseOpen = [&](bool temporary) {
+        for (const std::string& to : open) delivery.refused.push_back({to, temporary, delivery.answer});
+        open.clear();
+    };
     const TransferForm form = ChooseTransferForm(mail, addresses, Offers("SMTPUTF8"), Offers("8BITMIME"));
     if (!form.refusal.empty()) {
-        answer = form.refusal;
+        delivery.answer = form.refusal;
+        refuseOpen(false);  // this server never takes this mail
         return SmtpOutcome::Refused;
     }
-    auto outcome = [&](Step s) {
+    auto refused = [&](Step s, int code) {
         if (s == Step::Lost) return SmtpOutcome::Lost;
-        // The refused mail leaves no half-made transaction for the next one.
+        refuseOpen(code / 100 == 4);
+        // The refused mail leaves no half-made transaction for the next one; a connection lost
+        // meanwhile is the next mail's to find.
         std::string ignored;
-        return Exchange(*connection_, "RSET", 250, ignored) == Step::Lost ? SmtpOutcome::Lost : SmtpOutcome::Refused;
+        Exchange(*connection_, "RSET", 250, ignored);
+        return SmtpOutcome::Refused;
     };
     std::string mailFrom = "MAIL FROM:<" + envelope.from + ">";
     if (form.eightBit) mailFrom += " BODY=8BITMIME";
     if (form.smtpUtf8) mailFrom += " SMTPUTF8";
-    if (Step s = Exchange(*connection_, mailFrom, 250, answer); s != Step::Done) return outcome(s);
-    for (const std::string& to : envelope.to)
-        if (Step s = Exchange(*connection_, "RCPT TO:<" + to + ">", 250, answer); s != Step::Done) return outcome(s);
-    if (Step s = Exchange(*connection_, "DATA", 354, answer); s != Step::Done) return outcome(s);
+    int code = 0;
+    if (Step s = Exchange(*connection_, mailFrom, 250, delivery.answer, -1, &code); s != Step::Done) return refused(s, code);
+    std::vector<std::string> taken;
+    for (const std::string& to : envelope.to) {
+        std::string answer;
+        const Step s = Exchange(*connection_, "RCPT TO:<" + to + ">", 250, answer, -1, &code);
+        if (s == Step::Lost) {
+            delivery.answer = answer;
+            return SmtpOutcome::Lost;
+        }
+        if (s == Step::Done) taken.push_back(to);
+        else delivery.refused.push_back({to, code / 100 == 4, answer});
+        delivery.answer = answer;
+    }
+    open = taken;
+    if (taken.empty()) return refused(Step::Refused, 500);  // each has its own reply already
+    if (Step s = Exchange(*connection_, "DATA", 354, delivery.answer, -1, &code); s != Step::Done) return refused(s, code);
     connection_->Arm();
-    if (!connection_->Send(DotStuff(form.data), answer)) return SmtpOutcome::Lost;
+    if (!connection_->Send(DotStuff(form.data), delivery.answer)) return SmtpOutcome::Lost;
     std::vector<std::string> lines;
-    const int code = connection_->Reply(lines, answer);
+    code = connection_->Reply(lines, delivery.answer);
     if (code < 0) return SmtpOutcome::Lost;
     if (code / 100 == 2) {
-        answer = Printable(lines.back());
+        delivery.answer = Printable(lines.back());
+        delivery.sent = taken;
         return SmtpOutcome::Sent;
     }
-    answer = "data refused: " + Printable(lines.back());
-    return code == 421 ? SmtpOutcome::Lost : SmtpOutcome::Refused;
+    delivery.answer = "data refused: " + Printable(lines.back());
+    if (code == 421) return SmtpOutcome::Lost;
+    refuseOpen(code / 100 == 4);
+    return SmtpOutcome::Refused;
 }
 
 void SmtpSession::Close() {

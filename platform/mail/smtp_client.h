@@ -27,9 +27,23 @@ struct SmtpServer {
 };
 
 enum class SmtpOutcome {
-    Sent,     // the server took the mail
-    Refused,  // the server (or the form the mail needs) refused this mail; the session goes on
+    Sent,     // the server took the mail for at least one recipient
+    Refused,  // the server (or the form the mail needs) refused it for every recipient; the session goes on
     Lost,     // no usable connection: the session is over
+};
+
+// A recipient the server would not take the mail for, and its reply.
+struct RecipientRefusal {
+    std::string address;
+    bool temporary = false;  // a 4xx reply: the same mail may be taken later
+    std::string answer;
+};
+
+// What one mail's transaction came to, recipient by recipient.
+struct SmtpDelivery {
+    std::vector<std::string> sent;
+    std::vector<RecipientRefusal> refused;
+    std::string answer;  // the server's last reply, or why there was none
 };
 
 class SmtpSession {
@@ -45,9 +59,10 @@ public:
     bool Open(std::string& error);
     // One mail (CRLF lines). Its transfer form follows what the server offers: SMTPUTF8 for
     // addresses or header texts outside ASCII, 8BITMIME for a body outside ASCII, else the
-    // body as quoted-printable and Subject texts as encoded words. `answer` says what the
-    // server or the client said when it was not sent.
-    SmtpOutcome Send(const SmtpEnvelope& envelope, std::string_view mail, std::string& answer);
+    // body as quoted-printable and Subject texts as encoded words. Each recipient is asked for
+    // on its own: the data goes to those the server took, `delivery` says who got it and why
+    // the others did not.
+    SmtpOutcome Send(const SmtpEnvelope& envelope, std::string_view mail, SmtpDelivery& delivery);
     // QUIT, without waiting long for its reply.
     void Close();
 

@@ -10,7 +10,7 @@
 
 #include "platform/machine/file_lock.h"
 #include "platform/machine/machine_root.h"
-#include "platform/machine/ascii_case.h"
+#include "platform/machine/unicode_case.h"
 
 namespace platform::messenger {
 
@@ -65,7 +65,7 @@ bool ValidName(std::string_view name) {
 }
 
 fs::path InboxPath(std::string_view recipient) {
-    return platform::machine::MachinePath("messages") / (platform::machine::AsciiLower(recipient) + ".inbox");
+    return platform::machine::MachinePath("messages") / (platform::machine::FoldCase(recipient) + ".inbox");
 }
 
 std::string FormatInboxLine(const NetMessage& m) {

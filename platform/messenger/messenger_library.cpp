@@ -9,6 +9,7 @@
 #include "platform/machine/settings_line.h"
 #include "platform/os/os_info.h"
 #include "platform/machine/ascii_case.h"
+#include "platform/machine/unicode_case.h"
 
 namespace platform::messenger {
 
@@ -39,13 +40,13 @@ std::optional<Switches> ParseSwitches(std::string_view text, std::string& why) {
     for (std::string_view line; lines.Next(line);) {
         if (line.empty()) continue;
         const auto [key, value] = platform::machine::SplitFirstWord(line);
-        if (auto twice = seen.Repeated(std::string(key) + ' ' + platform::machine::AsciiLower(value), lines.Line())) {
+        if (auto twice = seen.Repeated(std::string(key) + ' ' + platform::machine::FoldCase(value), lines.Line())) {
             why = lines.Where() + *twice;
             return std::nullopt;
         }
         if (key == "missing" && value == "library") s.libraryMissing = true;
         else if (key == "missing" && value == "function") s.functionMissing = true;
-        else if (key == "unknown" && ValidName(value)) s.unknown.insert(platform::machine::AsciiLower(value));
+        else if (key == "unknown" && ValidName(value)) s.unknown.insert(platform::machine::FoldCase(value));
         else {
             why = lines.Where() + "expected 'missing library', 'missing function' or 'unknown NAME'";
             return std::nullopt;
@@ -111,12 +112,12 @@ NetStatus NetMessageBufferSendBuffer(const char16_t* servername, const char16_t*
     const std::string computer = platform::os::GetComputerName();
     std::u16string server, recipient, from;
     if (servername && (!NameOf(servername, kMaxNameChars, server) ||
-                       platform::machine::AsciiLower(FromUtf16(server)) != platform::machine::AsciiLower(computer)))
+                       platform::machine::FoldCase(FromUtf16(server)) != platform::machine::FoldCase(computer)))
         return ERROR_BAD_NETPATH;
     if (!NameOf(msgname, kMaxNameChars, recipient)) return NERR_NameNotFound;
     if (fromname && !NameOf(fromname, kMaxNameChars, from)) return ERROR_INVALID_PARAMETER;
     const std::string to = FromUtf16(recipient);
-    if (!ValidName(to) || ReadSwitches().unknown.count(platform::machine::AsciiLower(to))) return NERR_NameNotFound;
+    if (!ValidName(to) || ReadSwitches().unknown.count(platform::machine::FoldCase(to))) return NERR_NameNotFound;
     std::u16string text;
     for (uint32_t i = 0; i < buflen; i += 2) text += char16_t(buf[i] | (buf[i + 1] << 8));
     return AppendToInbox(to, fromname ? FromUtf16(from) : computer, FromUtf16(text), buflen);

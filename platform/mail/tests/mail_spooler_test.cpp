@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "platform/mail/mail_spooler.h"
@@ -64,6 +65,17 @@ protected:
         return spooler.TakeReports();
     }
     std::vector<DeliveryReport> Round() { return Round(spooler_); }
+    // The mails in mail/failed/ and the lines of their .why files, by name.
+    std::map<std::string, std::string> Failed() const {
+        std::map<std::string, std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(FailedFolder(), ec)) {
+            if (e.path().extension() != ".eml") continue;
+            fs::path why = e.path();
+            out[e.path().filename().string()] = platform::machine::ReadWholeFile(why.replace_extension(".why"), 1 << 16).value_or("");
+        }
+        return out;
+    }
     size_t Waiting() const {
         size_t total = 0;
         WaitingMails(0, &total);
@@ -136,7 +148,9 @@ TEST_F(MailSpoolerTest, EachServerGetsAFormItTakes) {
         if (!c.arrives) {
             EXPECT_TRUE(mails.empty());
             EXPECT_NE(reports[0].answer.find("SMTPUTF8"), std::string::npos) << reports[0].answer;
-            EXPECT_EQ(Waiting(), 1u) << "a mail no server took stays in the outbox";
+            EXPECT_TRUE(reports[0].failed);
+            EXPECT_EQ(Waiting(), 0u) << "a mail this server can never take leaves the queue";
+            EXPECT_EQ(Failed().size(), 1u);
             continue;
         }
         ASSERT_EQ(mails.size(), 1u);
@@ -154,6 +168,55 @@ TEST_F(MailSpoolerTest, EachServerGetsAFormItTakes) {
         }
         EXPECT_NE(m.data.find("\r\nSubject: Mavrel from MAILHOST\r\n"), std::string::npos);
         EXPECT_EQ(Waiting(), 0u);
+    }
+}
+
+// A computer name beyond ASCII: its IDNA form where a host name must be ASCII (EHLO, the
+// sender's domain, the message identifier), the name whole as the sender's display name.
+TEST_F(MailSpoolerTest, AComputerNameBeyondAsciiIsAValidHostAndAWholeDisplayName) {
+    const std::string sender = program_invocation_short_name;
+    struct Case {
+        std::string computer;
+        std::string host;  // as Python's IDNA codec gives it
+        std::string fromField;
+    } cases[] = {
+        {"M\xC3\x9CNCHEN-SRV", "xn--mnchen-srv-9db", "=?UTF-8?B?TcOcTkNIRU4tU1JW?= <" + sender + "@xn--mnchen-srv-9db>"},
+        {"\xC5\x81\xC3\x93\x44\xC5\xB9-1", "xn--d-1-fna80b2k", ""},
+        {"\xE6\x9D\xB1\xE4\xBA\xAC", "xn--1lqs71d", ""},
+        {"\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9.b\xC3\xBCro", "xn--ncd-dma1a7bzb.xn--bro-hoa", ""},
+        {"MAILHOST", "MAILHOST", sender + "@MAILHOST"},
+    };
+    Serve();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.computer);
+        std::ofstream(root_ / "os") << "computer_name = " << c.computer << "\n";
+        fs::remove(root_ / "received.txt");
+        server_.Stop();
+        Serve();
+        Queue("admin@example.org", "named");
+        const auto reports = Round();
+        ASSERT_EQ(reports.size(), 1u);
+        ASSERT_TRUE(reports[0].sent) << reports[0].answer;
+        EXPECT_EQ(server_.EhloNames(), std::vector<std::string>{c.host});
+        const auto mails = server_.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        EXPECT_EQ(mails[0].from, sender + "@" + c.host);
+        const std::string& data = mails[0].data;
+        EXPECT_NE(data.find("@" + c.host + ">\r\n"), std::string::npos) << "Message-ID: " << data;
+        EXPECT_NE(data.find("\r\nMessage-ID: <"), std::string::npos) << data;
+        if (!c.fromField.empty()) {
+            EXPECT_NE(data.find("From: " + c.fromField + "\r\n"), std::string::npos) << data;
+        }
+        // The display name decodes to the name whole.
+        const size_t from = data.find("From: ");
+        const std::string field = data.substr(from + 6, data.find(" <", from) - from - 6);
+        if (c.computer != c.host) {
+            std::string decoded;
+            for (size_t at = field.find("=?UTF-8?B?"); at != std::string::npos; at = field.find("=?UTF-8?B?", at + 1))
+                decoded += platform::mail::testing::FromBase64(field.substr(at + 10, field.find("?=", at) - at - 10));
+            EXPECT_EQ(decoded, c.computer) << field;
+        }
+        EXPECT_TRUE(IsAscii(data.substr(0, data.find("\r\n\r\n")))) << "the headers of a name beyond ASCII are ASCII";
     }
 }
 
@@ -186,7 +249,9 @@ TEST_F(MailSpoolerTest, TheOutboxGoesOldestFirstABoundedNumberARound) {
     EXPECT_EQ(sent, 6u);
 }
 
-TEST_F(MailSpoolerTest, ARefusedRecipientKeepsItsMailAndTheOthersGo) {
+// 550: the mail leaves the queue for mail/failed/ with the server's reply, and that recipient's
+// refusals never stand before the others' mail.
+TEST_F(MailSpoolerTest, ARecipientRefusedForGoodHasItsMailInTheFailedFolderAndTheOthersGo) {
     Serve({"--refuse", "gone@example.org"});
     Queue("admin@example.org", "first");
     Queue("gone@example.org", "second");
@@ -195,11 +260,110 @@ TEST_F(MailSpoolerTest, ARefusedRecipientKeepsItsMailAndTheOthersGo) {
     ASSERT_EQ(reports.size(), 3u);
     EXPECT_TRUE(reports[0].sent);
     EXPECT_FALSE(reports[1].sent);
-    EXPECT_EQ(reports[1].answer, "RCPT refused: 550 5.1.1 <gone@example.org>: no such user here");
+    EXPECT_TRUE(reports[1].failed);
+    const std::string reply = "RCPT refused: 550 5.1.1 <gone@example.org>: no such user here";
+    EXPECT_EQ(reports[1].answer, reply);
     EXPECT_EQ(reports[1].to, std::vector<std::string>{"gone@example.org"});
     EXPECT_TRUE(reports[2].sent) << reports[2].answer;
     EXPECT_EQ(Bodies(), (std::vector<std::string>{"first\r\n", "third\r\n"}));
+    EXPECT_EQ(Waiting(), 0u);
+    const auto failed = Failed();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.begin()->first, reports[1].mail);
+    EXPECT_EQ(failed.begin()->second, "gone@example.org: " + reply + "\n");
+
+    // More refused mail than a round takes: they leave the queue, and the next round reaches
+    // the mail behind them.
+    MailSpooler three(3);
+    for (int i = 0; i < 4; ++i) Queue("gone@example.org", "refused " + std::to_string(i));
+    Queue("admin@example.org", "behind them");
+    auto next = Round(three);
+    ASSERT_EQ(next.size(), 3u);
+    for (const DeliveryReport& r : next) EXPECT_TRUE(r.failed) << r.answer;
+    next = Round(three);
+    ASSERT_EQ(next.size(), 2u);
+    EXPECT_TRUE(next[0].failed);
+    EXPECT_TRUE(next[1].sent) << next[1].answer;
+    EXPECT_EQ(Bodies().back(), "behind them\r\n");
+    EXPECT_TRUE(Round(three).empty()) << "nothing is left to try";
+    EXPECT_EQ(server_.RcptCodes("gone@example.org"), std::vector<std::string>(5, "550")) << "each refused mail was tried once";
+    EXPECT_EQ(Failed().size(), 5u);
+    EXPECT_EQ(Waiting(), 0u);
+}
+
+// One mail to three: the data goes to the one the server takes, the refused one's copy is in
+// mail/failed/, and the mail waits for the one refused for now alone, which then gets it once.
+TEST_F(MailSpoolerTest, AMailToSeveralGoesToEachAsTheServerTakesThem) {
+    spooler_.SetFirstRetryPause(std::chrono::milliseconds(50));
+    Serve({"--refuse", "gone@example.org", "--refuse-for-now", "later@example.org"});
+    MapiMessage m;
+    m.subject = "three";
+    m.noteText = "to three";
+    for (const char* to : {"admin@example.org", "gone@example.org", "later@example.org"}) m.recips.push_back({MAPI_TO, to, {}});
+    ASSERT_EQ(MAPISendMail(session_, 0, &m, 0, 0), SUCCESS_SUCCESS);
+    const auto reports = Round();
+    ASSERT_EQ(reports.size(), 3u);
+    EXPECT_TRUE(reports[0].sent);
+    EXPECT_EQ(reports[0].to, std::vector<std::string>{"admin@example.org"});
+    EXPECT_TRUE(reports[1].failed);
+    EXPECT_EQ(reports[1].to, std::vector<std::string>{"gone@example.org"});
+    EXPECT_FALSE(reports[2].failed);
+    EXPECT_EQ(reports[2].to, std::vector<std::string>{"later@example.org"});
+    EXPECT_EQ(reports[2].answer, "RCPT refused: 450 4.2.1 <later@example.org>: mailbox busy, try later");
     EXPECT_EQ(Waiting(), 1u);
+    EXPECT_EQ(Failed().size(), 1u);
+    server_.Stop();
+    Serve();
+    // The pause's end tries it again by itself.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Waiting() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(Waiting(), 0u);
+    const auto mails = server_.Mails();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].to, "admin@example.org");
+    EXPECT_EQ(mails[1].to, "later@example.org") << "not to the others again";
+}
+
+// 450: the recipient is paused, each pause twice the last, its mails wait in order behind its
+// first while another recipient's mail goes at once, and they go when the server takes them.
+TEST_F(MailSpoolerTest, ARecipientRefusedForNowWaitsEverLongerAndHoldsNoOtherMail) {
+    spooler_.SetFirstRetryPause(std::chrono::milliseconds(300));
+    Serve({"--refuse-for-now", "later@example.org"});
+    Queue("later@example.org", "later 1");
+    Queue("admin@example.org", "admin 1");
+    auto reports = Round();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_FALSE(reports[0].sent);
+    EXPECT_FALSE(reports[0].failed);
+    EXPECT_EQ(reports[0].retryAfter, std::chrono::milliseconds(300));
+    EXPECT_TRUE(reports[1].sent);
+    Queue("later@example.org", "later 2");
+    Queue("admin@example.org", "admin 2");
+    reports = Round();
+    ASSERT_EQ(reports.size(), 1u) << "the paused recipient's mails wait";
+    EXPECT_EQ(reports[0].to, std::vector<std::string>{"admin@example.org"});
+    EXPECT_TRUE(reports[0].sent);
+    EXPECT_TRUE(spooler_.RetryPlanned());
+    // Rounds of their own at each pause's end: one try of its first mail each.
+    std::vector<std::chrono::milliseconds> pauses;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (pauses.size() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const DeliveryReport& r : spooler_.TakeReports()) {
+            EXPECT_EQ(r.to, std::vector<std::string>{"later@example.org"});
+            EXPECT_FALSE(r.sent);
+            pauses.push_back(r.retryAfter);
+        }
+    }
+    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(600), std::chrono::milliseconds(1200)}));
+    EXPECT_EQ(server_.RcptCodes("later@example.org"), std::vector<std::string>(3, "450"));
+    server_.Stop();
+    Serve();
+    const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Waiting() != 0 && std::chrono::steady_clock::now() < sent) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(Bodies(), (std::vector<std::string>{"admin 1\r\n", "admin 2\r\n", "later 1\r\n", "later 2\r\n"}))
+        << "in order, once each";
+    EXPECT_EQ(Waiting(), 0u);
 }
 
 TEST_F(MailSpoolerTest, AnOutboxFileThatIsNoMailIsReportedAndTheRestGo) {
@@ -216,8 +380,11 @@ TEST_F(MailSpoolerTest, AnOutboxFileThatIsNoMailIsReportedAndTheRestGo) {
     EXPECT_FALSE(reports[1].sent);
     EXPECT_EQ(reports[1].mail, "stray.eml");
     EXPECT_EQ(reports[1].answer, "not a mail that can be sent: a recipient is no address");
+    EXPECT_TRUE(reports[1].failed);
     EXPECT_EQ(Bodies(), (std::vector<std::string>{"before\r\n", "after\r\n"}));
-    EXPECT_TRUE(fs::exists(OutboxFolder() / "stray.eml"));
+    EXPECT_FALSE(fs::exists(OutboxFolder() / "stray.eml"));
+    EXPECT_EQ(Failed(), (std::map<std::string, std::string>{{"stray.eml", "stray.eml: " + reports[1].answer + "\n"}}));
+    EXPECT_TRUE(Round().empty()) << "it is not tried again";
 }
 
 TEST_F(MailSpoolerTest, AServerNamedByItsHostNameIsLookedUp) {

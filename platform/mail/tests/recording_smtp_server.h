@@ -170,14 +170,37 @@ public:
 
     std::vector<ReceivedMail> Mails() const {
         std::vector<ReceivedMail> mails;
+        for (const auto& f : Records("MAIL"))
+            if (f.size() == 5) mails.push_back({FromBase64(f[1]), FromBase64(f[2]), FromBase64(f[3]), FromBase64(f[4])});
+        return mails;
+    }
+
+    // The reply codes to RCPT TO for `address`, in order.
+    std::vector<std::string> RcptCodes(const std::string& address) const {
+        std::vector<std::string> codes;
+        for (const auto& f : Records("RCPT"))
+            if (f.size() == 3 && FromBase64(f[1]) == address) codes.push_back(f[2]);
+        return codes;
+    }
+
+    // The names the clients gave in EHLO, in order.
+    std::vector<std::string> EhloNames() const {
+        std::vector<std::string> names;
+        for (const auto& f : Records("EHLO"))
+            if (f.size() == 2) names.push_back(FromBase64(f[1]));
+        return names;
+    }
+
+    // The tab-separated fields of the lines of one kind.
+    std::vector<std::vector<std::string>> Records(const std::string& kind) const {
+        std::vector<std::vector<std::string>> out;
         for (const std::string& line : Lines()) {
             std::vector<std::string> f;
             std::stringstream s(line);
             for (std::string field; std::getline(s, field, '\t');) f.push_back(field);
-            if (f.size() == 5 && f[0] == "MAIL")
-                mails.push_back({FromBase64(f[1]), FromBase64(f[2]), FromBase64(f[3]), FromBase64(f[4])});
+            if (!f.empty() && f[0] == kind) out.push_back(std::move(f));
         }
-        return mails;
+        return out;
     }
 
     uint16_t Port() const { return port_; }

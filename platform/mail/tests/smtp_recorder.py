@@ -2,13 +2,14 @@
 """A loopback SMTP server for the tests: records each mail it takes as one line.
 
 usage: smtp_recorder.py HOST:PORT OUTFILE [--offer both|8bitmime|none] [--refuse ADDRESS]...
-                        [--silent]
+                        [--refuse-for-now ADDRESS]... [--silent]
 
 Each line of OUTFILE: "MAIL", then the sender, the MAIL FROM parameters (blank-separated), the
 recipients (comma-separated) and the data as the server took it, each base64, tab-separated.
 --offer says which of 8BITMIME and SMTPUTF8 the EHLO reply names; a server that offers neither
 also refuses data with bytes beyond ASCII, as a strict seven-bit server does. --refuse answers
-550 to RCPT TO for the address. --silent accepts connections and never says a word: each
+550 to RCPT TO for the address, --refuse-for-now 450. Each RCPT TO is a line as well: "RCPT",
+the address (base64) and the reply's code; each EHLO "EHLO" and the name the client gave (base64). --silent accepts connections and never says a word: each
 connection is written to OUTFILE as "ACCEPTED<tab>N" and, once the client goes, "CLOSED<tab>N".
 Port 0 takes a port the kernel chooses and writes it to OUTFILE first, as "PORT<tab>N".
 """
@@ -22,10 +23,11 @@ from aiosmtpd.smtp import SMTP
 
 
 class Recorder:
-    def __init__(self, out, offer, refuse):
+    def __init__(self, out, offer, refuse, refuse_for_now=()):
         self.out = out
         self.offer = offer
         self.refuse = set(refuse)
+        self.refuse_for_now = set(refuse_for_now)
 
     def write(self, *fields):
         with open(self.out, "a", encoding="ascii") as f:
@@ -33,14 +35,20 @@ class Recorder:
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         session.host_name = hostname
+        self.write("EHLO", base64.b64encode(hostname.encode("utf-8")).decode("ascii"))
         hidden = {"both": set(), "8bitmime": {"SMTPUTF8"}, "none": {"SMTPUTF8", "8BITMIME"}}[self.offer]
         return [r for r in responses if r[4:].split(" ")[0] not in hidden]
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        answer = "250 OK"
         if address in self.refuse:
-            return "550 5.1.1 <%s>: no such user here" % address
-        envelope.rcpt_tos.append(address)
-        return "250 OK"
+            answer = "550 5.1.1 <%s>: no such user here" % address
+        elif address in self.refuse_for_now:
+            answer = "450 4.2.1 <%s>: mailbox busy, try later" % address
+        else:
+            envelope.rcpt_tos.append(address)
+        self.write("RCPT", base64.b64encode(address.encode("utf-8")).decode("ascii"), answer[:3])
+        return answer
 
     async def handle_DATA(self, server, session, envelope):
         data = envelope.original_content or b""
@@ -72,7 +80,7 @@ async def serve(args):
 
         server = await asyncio.start_server(hold, host, int(port))
     else:
-        recorder = Recorder(args.out, args.offer, args.refuse)
+        recorder = Recorder(args.out, args.offer, args.refuse, args.refuse_for_now)
         server = await loop.create_server(
             lambda: SMTP(recorder, enable_SMTPUTF8=args.offer == "both", decode_data=False, hostname="recorder"),
             host, int(port))
@@ -90,6 +98,7 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--offer", choices=["both", "8bitmime", "none"], default="both")
     parser.add_argument("--refuse", action="append", default=[])
+    parser.add_argument("--refuse-for-now", action="append", default=[])
     parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
     if not args.listen.startswith("127."):

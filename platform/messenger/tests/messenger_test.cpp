@@ -41,6 +41,31 @@ TEST_F(MessengerTest, MessagesArriveInOrderPerRecipientWhateverTheCaseOfTheName)
     EXPECT_EQ(inbox.size(), 1u);
 }
 
+// Letter case counts for no letter: netmsg finds a name's messages under any case of it.
+TEST_F(MessengerTest, NetmsgFindsANameBeyondAsciiInAnyLetterCase) {
+    struct Case {
+        const char* sent;
+        const char* asked;
+    } cases[] = {
+        {"M\xC3\xBCller", "M\xC3\x9CLLER"},                            // Müller, MÜLLER
+        {"\xC5\x81ukasz", "\xC5\x82UKASZ"},                            // Łukasz, łUKASZ
+        {"\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", "\xCF\x83\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91"},  // Σοφία, σΟΦΊΑ
+        {"\xD0\x9F\xD1\x91\xD1\x82\xD1\x80", "\xD0\xBF\xD0\x81\xD0\xA2\xD0\xA0"},  // Пётр, пЁТР
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        ASSERT_EQ(msg::SendNetMessage(c.sent, "SERVER", std::string("for ") + c.sent), msg::NERR_Success);
+        const auto list = RunProgram({NETMSG_PATH, "list", c.asked});
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_NE(list.out.find(std::string("  for ") + c.sent + "\n"), std::string::npos) << list.out;
+        EXPECT_EQ(RunProgram({NETMSG_PATH, "clear", c.asked}).exitCode, 0);
+        EXPECT_EQ(RunProgram({NETMSG_PATH, "list", c.sent}).out, "");
+    }
+    // Other names stay apart: "Muller" is not "Müller".
+    ASSERT_EQ(msg::SendNetMessage("M\xC3\xBCller", "SERVER", "umlaut"), msg::NERR_Success);
+    EXPECT_EQ(RunProgram({NETMSG_PATH, "list", "MULLER"}).out, "");
+}
+
 TEST_F(MessengerTest, BadNamesAndTextsAreRefused) {
     struct Case {
         std::string name, text;

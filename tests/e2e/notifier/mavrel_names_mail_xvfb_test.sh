@@ -19,75 +19,21 @@ if [ "${2:-}" != "--inner" ]; then
 fi
 xvfb_display_ready
 
-work=$(mktemp -d)
-export RAIDSUITE_ROOT=$work/machine
-export QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$work/runtime
-export RAIDSUITE_GUI_TRACE=$work/trace.txt
-mkdir -p "$RAIDSUITE_ROOT" "$XDG_RUNTIME_DIR" "$work/run"
-chmod 700 "$XDG_RUNTIME_DIR"
-pid=""
-listener=""
-. "$(dirname "${BASH_SOURCE[0]}")/../lib/launched_programs.sh"
-cleanup() {
-  local status=$?
-  ((failures > 0 || status != 0)) && report_launched
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  [ -n "$listener" ] && kill "$listener" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0
-passes=0
-fail() { exit_if_lost_display; echo "FAIL: $*"; ended_note; failures=$((failures + 1)); }
-pass() { passes=$((passes + 1)); }
-traced() { grep -qF -- "$1" "$RAIDSUITE_GUI_TRACE"; }
-mavrel_windows() { xdotool search --onlyvisible --name '^Mavrel$' 2>/dev/null | sort; }
-other_window() {
-  local id
-  id=$(mavrel_windows | grep -vx "$main" | tail -1)
-  [ -n "$id" ] && echo "$id"
-}
-no_other_window() { [ -z "$(mavrel_windows | grep -vx "$main")" ]; }
-named_window() { xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1; }
-has_window() { [ -n "$(named_window "$1")" ]; }
-keys() { xdotool windowfocus --sync "$1" 2>/dev/null; xdotool key --delay 80 "${@:2}"; }
+. "$here/../lib/mavrel_xvfb.sh"
 now_ms() { date +%s%3N; }
 
-"$bin/ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
-printf 'computer_name = E2EHOST\n' > "$RAIDSUITE_ROOT/os"
-printf '[Mail]\nMAPI=1\n' > "$RAIDSUITE_ROOT/win.ini"
-
-# The silent listener on a loopback port the kernel gives it (a port chosen here and let go
-# could be another test's by the time the listener binds it); its log names the port, and says
-# when a connection comes and when it goes.
-/usr/bin/python3 "${RAIDSUITE_SOURCE:?}/platform/mail/tests/smtp_recorder.py" "127.0.0.1:0" "$work/listener.txt" --silent &
-listener=$!
-port=
-listener_port() { port=$(sed -n 's/^PORT\t//p' "$work/listener.txt" 2>/dev/null) && [ -n "$port" ]; }
-wait_until 15 listener_port || { echo "FAIL: the listener named no port"; exit 1; }
+# The silent listener: its log says when a connection comes and when it goes.
+start_recorder "$work/listener.txt" --silent
 probe() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 probed() { grep -q '^CLOSED' "$work/listener.txt" 2>/dev/null; }
 { wait_until 15 probe && wait_until 10 probed; } || { echo "FAIL: the listener did not start"; exit 1; }
 # The probe's connections are counted apart from mavrel's.
 probes=$(grep -c '^ACCEPTED' "$work/listener.txt")
-printf 'smtp 127.0.0.1:%s\ntimeout 30000\n' "$port" > "$RAIDSUITE_ROOT/mail.conf"
-chmod 600 "$RAIDSUITE_ROOT/mail.conf"
+write_mail_conf 30000
 
 # mavrel.cnf: every 1000 ms, popup, log, network (no names yet) and mail to three recipients.
-/usr/bin/python3 - "$work/run/mavrel.cnf" <<'PY'
-import struct, sys
-names = [b'admin', b'operator', b'third@example.org']
-head = struct.pack('<IIIIIIHH', 0xDEADBEEF, 1000, 1, 1, 1, 1, 0, len(names)) + b'mavrel.log'.ljust(260, b'\0')
-head += struct.pack('<HH', 292, 292)
-open(sys.argv[1], 'wb').write(head + b''.join(n.ljust(200, b'\0') for n in names))
-PY
-
-cd "$work/run"
-launch mavrel "$bin/mavrel"
-wait_until 30 has_window '^Mavrel$' && pass ||
-  { fail "no main window"; exit 1; }
-main=$(mavrel_windows | head -1)
+write_mavrel_cnf 1000 1 1 1 admin operator third@example.org
+start_mavrel
 
 # Settings, OK: the log file prompt (Escape keeps the name), then the workstation names typed.
 keys "$main" alt+m s
