@@ -13,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/machine/per_test_output.h"
+
 namespace {
 
 // Written before the alarm is set, read only by the signal handler.
@@ -20,6 +22,7 @@ char g_message[512];
 size_t g_messageLength = 0;
 
 void OnDeadline(int) {
+    raidsuite::testing::ReleaseCaseOutput();  // what the case printed before it hung
     (void)!::write(STDERR_FILENO, g_message, g_messageLength);
     ::signal(SIGABRT, SIG_DFL);
     std::abort();

@@ -105,4 +105,10 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
     return r;
 }
 
+std::string OwnProgramPath() {
+    char path[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
 }  // namespace raidsuite::testing

@@ -21,4 +21,8 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
                          std::chrono::milliseconds timeout = std::chrono::seconds(30),
                          const std::map<std::string, std::string>& extraEnv = {});
 
+// The running program's own path, for a test that runs its program again on other cases;
+// empty when it cannot be read.
+std::string OwnProgramPath();
+
 }  // namespace raidsuite::testing

@@ -1,6 +1,7 @@
 // The MIB module against libsmi's own tools: it passes smilint at its most pedantic level
 // (but for the two deliberate exceptions), and every column smidump reads from it has the
-// type, access and range of the agent's access table.
+// type, access and range of the agent's access table; a column of named numbers names only
+// numbers within the table's range.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/machine/run_program.h"
 #include "snmpagent/mib_access.h"
@@ -29,6 +31,12 @@ struct ModuleNode {
     std::string type;
     std::string access;
     std::optional<std::pair<int64_t, int64_t>> range;
+    std::vector<int64_t> namedNumbers;  // of an enumeration
+};
+
+struct ModuleType {
+    std::string basetype;
+    std::vector<int64_t> namedNumbers;
 };
 
 // The text of attribute `name` in the tag that starts at `at`.
@@ -40,8 +48,32 @@ std::string Attribute(const std::string& xml, size_t at, const std::string& name
     return xml.substr(v, xml.find('"', v) - v);
 }
 
+// The numbers of the <namednumber> tags in `body`.
+std::vector<int64_t> NamedNumbers(const std::string& body) {
+    std::vector<int64_t> numbers;
+    for (size_t at = body.find("<namednumber "); at != std::string::npos; at = body.find("<namednumber ", at + 1)) {
+        numbers.push_back(std::stoll(Attribute(body, at, "number")));
+    }
+    return numbers;
+}
+
+// The module's own textual conventions by name.
+std::map<std::string, ModuleType> ReadTypes(const std::string& xml) {
+    std::map<std::string, ModuleType> types;
+    const size_t section = xml.find("<typedefs>");
+    const size_t sectionEnd = xml.find("</typedefs>");
+    if (section == std::string::npos || sectionEnd == std::string::npos) return types;
+    for (size_t at = xml.find("<typedef ", section); at != std::string::npos && at < sectionEnd;
+         at = xml.find("<typedef ", at + 1)) {
+        const std::string body = xml.substr(at, xml.find("</typedef>", at) - at);
+        types[Attribute(xml, at, "name")] = {Attribute(xml, at, "basetype"), NamedNumbers(body)};
+    }
+    return types;
+}
+
 // The nodes of smidump's XML output by OID.
 std::map<std::string, ModuleNode> ReadNodes(const std::string& xml) {
+    const std::map<std::string, ModuleType> types = ReadTypes(xml);
     std::map<std::string, ModuleNode> nodes;
     for (const char* kind : {"column", "scalar", "notification"}) {
         const std::string open = std::string("<") + kind + " ";
@@ -56,8 +88,14 @@ std::map<std::string, ModuleNode> ReadNodes(const std::string& xml) {
             const size_t typeAt = body.find("<type ");
             if (typedefAt != std::string::npos) {
                 node.type = Attribute(body, typedefAt, "basetype");
+                node.namedNumbers = NamedNumbers(body);
             } else if (typeAt != std::string::npos) {
                 node.type = Attribute(body, typeAt, "name");
+                if (const auto own = types.find(node.type);
+                    own != types.end() && Attribute(body, typeAt, "module") == "KESTRIN-MIB") {
+                    node.type = own->second.basetype;
+                    node.namedNumbers = own->second.namedNumbers;
+                }
             }
             if (const size_t r = body.find("<range "); r != std::string::npos) {
                 node.range = std::make_pair(std::stoll(Attribute(body, r, "min")), std::stoll(Attribute(body, r, "max")));
@@ -115,6 +153,7 @@ TEST(MibModule, EveryColumnHasTheTypeAccessAndRangeOfTheAccessTable) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::map<std::string, ModuleNode> nodes = ReadNodes(r.out);
     size_t checked = 0;
+    size_t enumerated = 0;
     for (uint32_t g = MIB_FIRST_GROUP; g <= MIB_LAST_GROUP; ++g) {
         for (uint32_t c = 1; c <= MibColumnCount(g); ++c) {
             const std::string oid =
@@ -124,11 +163,21 @@ TEST(MibModule, EveryColumnHasTheTypeAccessAndRangeOfTheAccessTable) {
             const auto node = nodes.find(oid);
             ASSERT_NE(node, nodes.end()) << oid;
             EXPECT_EQ(node->second.kind, g == MIB_GROUP_POLL_INTERVAL ? "scalar" : "column") << oid;
-            EXPECT_EQ(node->second.type, TypeName(entry->type)) << oid;
             EXPECT_EQ(node->second.access, (entry->access & MIB_WRITABLE) ? "readwrite" : "readonly") << oid;
-            if (entry->minimum == MIB_NO_RANGE) {
+            if (node->second.type == "Enumeration") {
+                // Named numbers, all within the range the agent checks on SET.
+                EXPECT_EQ(TypeName(entry->type), "Integer32") << oid;
+                EXPECT_FALSE(node->second.namedNumbers.empty()) << oid;
+                for (const int64_t number : node->second.namedNumbers) {
+                    EXPECT_TRUE(entry->minimum == MIB_NO_RANGE || (number >= entry->minimum && number <= entry->maximum))
+                        << oid << " names " << number;
+                }
+                ++enumerated;
+            } else if (entry->minimum == MIB_NO_RANGE) {
+                EXPECT_EQ(node->second.type, TypeName(entry->type)) << oid;
                 EXPECT_FALSE(node->second.range) << oid;
             } else {
+                EXPECT_EQ(node->second.type, TypeName(entry->type)) << oid;
                 ASSERT_TRUE(node->second.range) << oid;
                 EXPECT_EQ(node->second.range->first, entry->minimum) << oid;
                 EXPECT_EQ(node->second.range->second, entry->maximum) << oid;
@@ -145,6 +194,7 @@ TEST(MibModule, EveryColumnHasTheTypeAccessAndRangeOfTheAccessTable) {
         }
     }
     EXPECT_EQ(checked, 23u + 10 + 19 + 24 + 23 + 22 + 28 + 1 + 7);
+    EXPECT_GT(enumerated, 0u);
     for (const char* binding : {"10.1", "10.2", "10.3", "10.4"}) {
         ASSERT_TRUE(nodes.count(Dotted(binding))) << binding;
         EXPECT_EQ(nodes.at(Dotted(binding)).access, "notifyonly") << binding;

@@ -2,7 +2,6 @@
 // the output names the case, even though the program's other cases share its process.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
@@ -12,12 +11,6 @@
 #include "platform/machine/run_program.h"
 
 namespace {
-
-std::string SelfPath() {
-    char path[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
-}
 
 struct DeadlineCase {
     const char* filter;
@@ -29,7 +22,7 @@ class PerTestDeadline : public ::testing::TestWithParam<DeadlineCase> {};
 
 TEST_P(PerTestDeadline, EndsOnlyACaseThatRunsPastItAndNamesIt) {
     const DeadlineCase& c = GetParam();
-    const std::string self = SelfPath();
+    const std::string self = raidsuite::testing::OwnProgramPath();
     ASSERT_FALSE(self.empty());
     const auto result = raidsuite::testing::RunProgram(
         {self, std::string("--gtest_filter=") + c.filter, "--gtest_also_run_disabled_tests"}, {},

@@ -170,6 +170,25 @@ walk -v2c -c public -M "$mibs/base:$mibs" -m KESTRIN-MIB -t 5 -r 1 "127.0.0.1:$p
 check "names the module does not give" 0 "$(grep -vc '^KESTRIN-MIB::' "$work/module.walk")"
 check "values of the wrong type" 0 "$(grep -c 'Wrong Type' "$work/module.walk")"
 check "module walk length" "$(wc -l <"$golden")" "$(wc -l <"$work/module.walk")"
+# Code columns read as names: an enumeration of its own and a textual convention.
+names=$(snmpget -v2c -c public -M "$mibs/base:$mibs" -m KESTRIN-MIB -t 5 -r 1 "127.0.0.1:$port" \
+  KESTRIN-MIB::hostType.1.1 KESTRIN-MIB::arrayLevel.1.2 KESTRIN-MIB::ctrlCacheMode.1 KESTRIN-MIB::hostHasNext.1.1 2>&1)
+for cell in "hostType.1.1 = INTEGER: arrayDrive(4)" "arrayLevel.1.2 = INTEGER: raid5(4)" \
+            "ctrlCacheMode.1 = INTEGER: onWithDelayedWrite(2)" "hostHasNext.1.1 = INTEGER: no(0)"; do
+  [[ $names == *"KESTRIN-MIB::$cell"* ]] && pass || fail "not read as a name: $cell in [$names]"
+done
+grep -q "^KESTRIN-MIB::arrayState\.1\.2 = INTEGER: [a-zA-Z]*([0-9]*)$" "$work/module.walk" && pass \
+  || fail "the module walk's array state is no name: $(grep arrayState "$work/module.walk")"
+# The README's walk as written (on this host's port), from the source tree, with the tools'
+# own default MIB settings: names, and not a line on standard error.
+readme_walk=$(grep -m1 '^snmpwalk .*KESTRIN-MIB' "$source_dir/README.md")
+[ -n "$readme_walk" ] && pass || fail "no snmpwalk line in the README"
+read -r -a readme_argv <<<"${readme_walk//127.0.0.1:1161/127.0.0.1:$port}"
+(cd "$source_dir" && env -u MIBS -u MIBDIRS "${readme_argv[@]}" >"$work/readme.out" 2>"$work/readme.err")
+check "the README's walk: its exit code" 0 "$?"
+check "the README's walk: its standard error" "" "$(cat "$work/readme.err")"
+grep -q "^KESTRIN-MIB::hostType\.1\.1 = INTEGER: arrayDrive(4)$" "$work/readme.out" && pass \
+  || fail "the README's walk: $(head -5 "$work/readme.out")"
 
 # ---- Traps, polled every second. The two events of the history came first, at the start.
 set_private $B.8.0 i 1 >/dev/null

@@ -8,10 +8,15 @@
 #include <string>
 
 #include "access/machine_hosts.h"
+#include "platform/machine/machine_root.h"
 #include "platform/mail/mail_config.h"
+#include "platform/msgbox/message_box.h"
 #include "platform/net/ipx_settings.h"
 #include "platform/netbios/adapter.h"
+#include "platform/registry/accounts.h"
+#include "platform/snmp/snmp_settings.h"
 #include "service/network_settings.h"
+#include "tests/e2e/ipx/bindery_file.h"
 
 namespace {
 
@@ -74,7 +79,7 @@ TEST(ReadmeExamples, NetbiosFile) {
     EXPECT_EQ(s->computer, "SERVER1");
 }
 
-TEST(ReadmeExamples, MailConf) {
+TEST(ReadmeExamples, MailConfIsARealSettingWithoutTestSwitches) {
     const std::string text = ReadmeExample("# mail.conf");
     ASSERT_FALSE(text.empty());
     platform::mail::MailConfig c;
@@ -83,10 +88,67 @@ TEST(ReadmeExamples, MailConf) {
     EXPECT_EQ(c.smtpHost, "mail.example.org");
     EXPECT_EQ(c.smtpPort, 25);
     EXPECT_EQ(c.timeoutMs, 10000);
-    EXPECT_TRUE(c.libraryMissing);
-    EXPECT_EQ(c.missingFunctions, (std::set<std::string>{"MAPISendMail"}));
-    EXPECT_TRUE(c.logonFails);
+    EXPECT_FALSE(c.libraryMissing);
+    EXPECT_TRUE(c.missingFunctions.empty());
+    EXPECT_FALSE(c.logonFails);
     EXPECT_FALSE(c.logonNeedsDialog);
+}
+
+TEST(ReadmeExamples, SnmphostConf) {
+    const std::string text = ReadmeExample("# snmphost.conf");
+    ASSERT_FALSE(text.empty());
+    platform::snmp::SnmpHostSettings s;
+    std::string error;
+    ASSERT_TRUE(platform::snmp::ParseSettings(text, s, error)) << error;
+    EXPECT_EQ(s.listenAddress, (std::array<uint8_t, 4>{127, 0, 0, 1}));
+    EXPECT_EQ(s.listenPort, 1161);
+    ASSERT_EQ(s.communities.size(), 2u);
+    EXPECT_EQ(s.communities[0].name, "public");
+    EXPECT_EQ(s.communities[0].access, platform::snmp::CommunityAccess::ReadOnly);
+    EXPECT_EQ(s.communities[1].name, "private");
+    EXPECT_EQ(s.communities[1].access, platform::snmp::CommunityAccess::ReadWrite);
+    ASSERT_EQ(s.trapSinks.size(), 1u);
+    EXPECT_EQ(s.trapSinks[0].port, 1162);
+    EXPECT_EQ(s.trapSinks[0].version, 1);
+    EXPECT_EQ(s.trapSinks[0].community, "public");
+    EXPECT_TRUE(s.agentPath.empty());
+}
+
+TEST(ReadmeExamples, AccountsFile) {
+    const std::string text = ReadmeExample("# accounts");
+    ASSERT_FALSE(text.empty());
+    platform::registry::Administrators a;
+    std::string error;
+    ASSERT_TRUE(platform::registry::ParseAccounts(text, a, error)) << error;
+    EXPECT_EQ(a.users, (std::vector<uint32_t>{1000}));
+    EXPECT_EQ(a.groups, (std::vector<uint32_t>{27}));
+}
+
+TEST(ReadmeExamples, BinderyFile) {
+    const std::string text = ReadmeExample("server FS1");
+    ASSERT_FALSE(text.empty());
+    std::string error;
+    const auto b = ipx_test::ParseBindery(text, error);
+    ASSERT_TRUE(b.has_value()) << error;
+    EXPECT_EQ(b->server, "FS1");
+    ASSERT_EQ(b->objects.size(), 2u);
+    EXPECT_EQ(b->objects[0].name, "RAID1");
+    EXPECT_TRUE(b->objects[0].hasAddress);
+    EXPECT_EQ(b->objects[0].network, (platform::net::IpxNetwork{0, 0, 0, 1}));
+    EXPECT_EQ(b->objects[0].node, (platform::net::IpxNode{0, 0, 0x7F, 0, 0x05, 0x02}));
+    EXPECT_EQ(b->objects[1].name, "NOPROPS");
+    EXPECT_FALSE(b->objects[1].hasAddress);
+}
+
+// Each box without a terminal takes the file's first line: OK, then Cancel.
+TEST(ReadmeExamples, MsgboxAnswers) {
+    const std::string text = ReadmeExample("OK\n");
+    ASSERT_FALSE(text.empty());
+    const auto path = platform::machine::MachinePath("msgbox.answers");
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(path, text, 0600));
+    namespace mb = platform::msgbox;
+    EXPECT_EQ(mb::MessageBoxOn(-1, -1, "first", "README", mb::MB_OKCANCEL), mb::IDOK);
+    EXPECT_EQ(mb::MessageBoxOn(-1, -1, "second", "README", mb::MB_OKCANCEL), mb::IDCANCEL);
 }
 
 }  // namespace
