@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -115,7 +114,6 @@ public:
     void NoteIfLost(int32_t number, ctrlaccess::ResultCode status);
     // Every controller whose last request found access gone.
     void NoteLostControllers();
-    bool Lost() const { return lost_; }
     // When a controller was lost: opens access anew and rescans; once every controller known
     // before answers, the monitors they had run again on the new objects. Otherwise the
     // tables hold what answers (nothing, when no controller does) until the next try.
@@ -129,13 +127,12 @@ public:
     CMibOid objectBase;
     std::atomic<int32_t> pollInterval{kDefaultPollInterval};
     PollPause pollPause;
-    // Where the loss and the return are said; snmphost's log (standard error) by default.
-    std::function<void(const std::string&)> log;
 
 private:
     int32_t ServeHistory(CMibValue& value, uint32_t column, uint32_t entry);
     void RememberSignatures();
-    void Say(const std::string& line) const;
+    // One line of the log: standard error, which the SNMP service's host keeps.
+    static void Say(const std::string& line);
 
     // The controllers served when access was lost, their monitors stopped: what the new
     // objects take their monitor intervals from once every one of them answers again.

@@ -55,13 +55,7 @@ void StopMonitors(model::CController& c) {
     c.Stop(-1, true);
 }
 
-void CControllerMib::Say(const std::string& line) const {
-    if (log) {
-        log(line);
-    } else {
-        std::cerr << line << std::endl;
-    }
-}
+void CControllerMib::Say(const std::string& line) { std::cerr << line << std::endl; }
 
 void CControllerMib::NoteIfLost(const model::CController& controller) {
     NoteIfLost(controller.number, StatusOf(controller));
@@ -97,7 +91,8 @@ void CControllerMib::FindAgain() {
     const bool connected = host->ConnectNoLogin();
     bool every = connected && host->controllers.size() >= departed_.size();
     for (model::CController& c : host->controllers) {
-        if (!c.Rescan()) {
+        // A scan the firmware refuses is no loss: the controller answers.
+        if (!c.Rescan() && model::AccessLost(StatusOf(c))) {
             every = false;
             NoteIfLost(c);
         }
