@@ -29,6 +29,19 @@ wait_until() {
   done
 }
 
+# snmphost's settings: a read-only and a read-write community, one v1 trap sink on port $1,
+# then any further lines given.
+write_host_settings() {
+  local sink=$1 line
+  shift
+  {
+    printf 'listen 127.0.0.1:0\ncommunity public read-only\ncommunity private read-write\n'
+    printf 'trap-sink 127.0.0.1:%s v1 public\n' "$sink"
+    for line in "$@"; do printf '%s\n' "$line"; done
+  } >"$RAIDSUITE_ROOT/snmphost.conf"
+  chmod 600 "$RAIDSUITE_ROOT/snmphost.conf"
+}
+
 port=""
 start_host() {  # the host on a free port, its log in $work/host.log
   rm -f "$work/ready"

@@ -17,13 +17,7 @@ source "$source_dir/tests/e2e/kestrin/kestrin_lib.sh"
 "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 "$ctrlsim" clock virtual 1000000000 >/dev/null
 start_sink v1 $'V1 %q :: %v\n'
-cat >"$RAIDSUITE_ROOT/snmphost.conf" <<CONF
-listen 127.0.0.1:0
-community public read-only
-community private read-write
-trap-sink 127.0.0.1:$sink_port v1 public
-CONF
-chmod 600 "$RAIDSUITE_ROOT/snmphost.conf"
+write_host_settings "$sink_port"
 start_host
 
 # The status index (binding B.10.2) of every trap received, in order.

@@ -17,17 +17,7 @@ source "$source_dir/tests/e2e/kestrin/kestrin_lib.sh"
 "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 "$ctrlsim" clock virtual 1000000000 >/dev/null
 start_sink v1 $'V1 %w %q\n'
-settings() {  # AUTHENTICATION-TRAPS LINE (empty: none)
-  cat >"$RAIDSUITE_ROOT/snmphost.conf" <<CONF
-listen 127.0.0.1:0
-community public read-only
-community private read-write
-trap-sink 127.0.0.1:$sink_port v1 public
-$1
-CONF
-  chmod 600 "$RAIDSUITE_ROOT/snmphost.conf"
-}
-settings ""
+write_host_settings "$sink_port"
 start_host
 set_v1() { snmpset -v1 -c private -On -t 5 -r 1 "127.0.0.1:$port" "$@" 2>&1; }
 # Controller column 21 (a Counter32, which the tools write only by the module) and more.
@@ -95,7 +85,7 @@ sleep 1
 check "authentication traps by default" 0 "$(auth_traps)"
 kill "$host_pid"
 wait_until "! kill -0 $host_pid 2>/dev/null" 10 || fail "snmphost did not stop"
-settings "authentication-traps on"
+write_host_settings "$sink_port" "authentication-traps on"
 start_host
 snmpget -v2c -c wrong -t 1 -r 0 "127.0.0.1:$port" $B.8.0 >/dev/null 2>&1
 wait_until "[ \$(auth_traps) -ge 1 ]" 20 && pass || fail "no authenticationFailure trap: $(cat "$work/v1.log")"
