@@ -1,7 +1,7 @@
 # Sourced by the kestrin end-to-end tests: a machine directory of their own, counted checks,
 # bounded waits, snmphost on a free port and snmptrapd sinks. Every process started through
 # these helpers is stopped by its own id on exit.
-# Needs $snmphost set by the test before start_host.
+# Needs $snmphost (and for start_on_default $ctrlsim) set by the test.
 
 work=$(mktemp -d)
 export RAIDSUITE_ROOT="$work/machine" TZ=UTC SNMP_PERSISTENT_DIR="$work/snmp" MIBS="" MIBDIRS="$work/none"
@@ -72,4 +72,16 @@ start_sink() {  # NAME FORMAT -> sets sink_port
   done
   fail "snmptrapd $name did not start"
   exit 1
+}
+
+# The default machine on a frozen clock, a v1 trap sink writing its lines in FORMAT to
+# $work/v1.log, and snmphost with write_host_settings and the further lines given.
+start_on_default() {  # FORMAT [SETTINGS LINE...]
+  local format=$1
+  shift
+  "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+  "$ctrlsim" clock virtual 1000000000 >/dev/null
+  start_sink v1 "$format"
+  write_host_settings "$sink_port" "$@"
+  start_host
 }

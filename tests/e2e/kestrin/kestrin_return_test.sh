@@ -14,11 +14,7 @@ B=.1.3.6.1.4.1.54321.2.121.1.1
 
 source "$source_dir/tests/e2e/kestrin/kestrin_lib.sh"
 
-"$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
-"$ctrlsim" clock virtual 1000000000 >/dev/null
-start_sink v1 $'V1 %q :: %v\n'
-write_host_settings "$sink_port"
-start_host
+start_on_default $'V1 %q :: %v\n'
 
 # The status index (binding B.10.2) of every trap received, in order.
 statuses() {

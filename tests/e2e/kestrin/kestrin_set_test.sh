@@ -14,11 +14,7 @@ WRITE_HOST_LIST=0x10010003
 
 source "$source_dir/tests/e2e/kestrin/kestrin_lib.sh"
 
-"$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
-"$ctrlsim" clock virtual 1000000000 >/dev/null
-start_sink v1 $'V1 %w %q\n'
-write_host_settings "$sink_port"
-start_host
+start_on_default $'V1 %w %q\n'
 set_v1() { snmpset -v1 -c private -On -t 5 -r 1 "127.0.0.1:$port" "$@" 2>&1; }
 # Controller column 21 (a Counter32, which the tools write only by the module) and more.
 set_counter() {
