@@ -47,22 +47,13 @@ CControllerMib::CControllerMib() : viewRoot(MibViewRoot()), objectBase(MibObject
     host = &transport.hosts.front();
     if (!host->ConnectNoLogin()) return;
     for (model::CController& c : host->controllers) c.Rescan();
+    RememberSignatures();
 }
 
 CControllerMib::~CControllerMib() {
     // Every monitor ends before the session closes controller access under it.
     if (!host) return;
-    for (model::CController& c : host->controllers) {
-        auto stopAll = [](auto& objects) {
-            for (auto& o : objects) o.Stop(-1, true);
-        };
-        stopAll(c.devices);
-        stopAll(c.hostDrives);
-        stopAll(c.logicalDrives);
-        stopAll(c.mirrorDrives);
-        stopAll(c.arrayDrives);
-        c.Stop(-1, true);
-    }
+    for (model::CController& c : host->controllers) StopMonitors(c);
 }
 
 int32_t CControllerMib::ControllerCount() const { return host ? static_cast<int32_t>(host->controllers.size()) : 0; }
@@ -203,7 +194,7 @@ int32_t CControllerMib::CheckAccess(const CMibValue& value, uint32_t group, uint
             return (entry->access & MIB_READABLE) ? MIB_NO_ERROR : MIB_NO_SUCH_NAME;
         case MIB_KIND_SET:
             if (!(entry->access & MIB_WRITABLE)) return MIB_READ_ONLY;
-            if (value.type != entry->type) return MIB_BAD_VALUE;
+            if (value.type != entry->type) return MIB_WRONG_TYPE;
             if (const int32_t range = CheckRange(value, entry->minimum, entry->maximum); range != MIB_NO_ERROR)
                 return range;
             return MibValueWritable(group, column, value) ? MIB_NO_ERROR : MIB_BAD_VALUE;
@@ -238,6 +229,7 @@ int32_t CControllerMib::ServeGroup(CMibValue& value, uint32_t group, uint32_t co
     if (group == MIB_GROUP_POLL_INTERVAL) {
         if (write) {
             pollInterval.store(value.intValue);
+            pollPause.Restart();
         } else {
             value = CMibValue(pollInterval.load());
         }

@@ -8,13 +8,18 @@
 #include "snmpagent/event_history.h"
 #include "snmpagent/mib_oid.h"
 #include "snmpagent/mib_value.h"
+#include "snmpagent/poll_pause.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
+#include <string>
+#include <vector>
 
 namespace model {
+class CController;
 class CHost;
 }
 
@@ -34,6 +39,9 @@ inline constexpr int32_t MIB_NO_SUCH_NAME = 2;
 inline constexpr int32_t MIB_BAD_VALUE = 3;
 inline constexpr int32_t MIB_READ_ONLY = 4;
 inline constexpr int32_t MIB_GEN_ERR = 5;
+// Two of the SNMPv2 statuses, which the service gives a v1 manager as badValue and genErr.
+inline constexpr int32_t MIB_WRONG_TYPE = 7;
+inline constexpr int32_t MIB_UNDO_FAILED = 15;
 
 // The trap a poll found, as SnmpExtensionTrap hands it out.
 struct PendingTrap {
@@ -43,6 +51,9 @@ struct PendingTrap {
     std::array<CMibOid, 4> names;
     std::array<CMibValue, 4> values;
 };
+
+// Ends every monitor of the controller and of its drives and devices, and waits for them.
+void StopMonitors(model::CController& controller);
 
 class CControllerMib : public model::CSession {
 public:
@@ -94,13 +105,43 @@ public:
 
     int32_t ControllerCount() const;
 
+    // ---- Loss and return (controller_return.cpp). Called on one thread at a time: the
+    // agent's request thread, or its poll thread holding the agent's query lock.
+    // A request of `controller` failed because access itself is gone (its device left its
+    // port, the driver fails): said once in the log, and the poll thread is woken to find
+    // it again.
+    void NoteIfLost(const model::CController& controller);
+    void NoteIfLost(int32_t number, ctrlaccess::ResultCode status);
+    // Every controller whose last request found access gone.
+    void NoteLostControllers();
+    // When a controller was lost: opens access anew and rescans; once every controller known
+    // before answers, the monitors they had run again on the new objects. Otherwise the
+    // tables hold what answers (nothing, when no controller does) until the next try.
+    void FindAgain();
+    // Rescans every controller whose configuration signature changed since the last round,
+    // or that delivered an event in it.
+    void FollowConfiguration();
+
     model::CHost* host = nullptr;
     CMibOid viewRoot;
     CMibOid objectBase;
     std::atomic<int32_t> pollInterval{kDefaultPollInterval};
+    PollPause pollPause;
 
 private:
     int32_t ServeHistory(CMibValue& value, uint32_t column, uint32_t entry);
+    void RememberSignatures();
+    // One line of the log: standard error, which the SNMP service's host keeps.
+    static void Say(const std::string& line);
+
+    // The controllers served when access was lost, their monitors stopped: what the new
+    // objects take their monitor intervals from once every one of them answers again.
+    std::deque<model::CController> departed_;
+    std::vector<int32_t> lostNumbers_;  // said to be gone, to be said back
+    bool lost_ = false;
+    // By position in the host's controller list.
+    std::vector<uint64_t> signatures_;
+    std::vector<uint8_t> deliveredEvents_;
 
     mutable std::mutex historyMutex_;
     EventHistory history_;

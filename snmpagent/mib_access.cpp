@@ -68,6 +68,7 @@ constexpr std::array<MibAccessEntry, 28> kDevices = {
 
 constexpr uint32_t kDeviceSyncRateColumn = 17;
 constexpr int32_t kUnlistedSyncRate = 15;
+constexpr uint32_t kDriveNameColumn = 2;  // host, array, RAID-1 and logical drives
 
 constexpr std::array<MibAccessEntry, 1> kPollInterval = {Seconds()};
 
@@ -103,6 +104,12 @@ const MibAccessEntry* FindMibAccess(uint32_t group, uint32_t column) {
 
 bool MibValueWritable(uint32_t group, uint32_t column, const CMibValue& value) {
     if (group == MIB_GROUP_DEVICES && column == kDeviceSyncRateColumn) return value.intValue != kUnlistedSyncRate;
+    if (column == kDriveNameColumn && group >= MIB_GROUP_HOST_DRIVES && group <= MIB_GROUP_LOGICAL_DRIVES) {
+        // As the consoles take names: none that begins with a blank, and no zero byte, which
+        // would end the name the controller keeps where it stands.
+        const std::string& name = value.string;
+        return !name.empty() && name.front() != ' ' && name.find('\0') == std::string::npos;
+    }
     return true;
 }
 

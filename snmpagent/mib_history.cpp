@@ -73,12 +73,16 @@ bool CControllerMib::PollEvent(PendingTrap& trap) {
     if (ControllerCount() == 0) return false;
     ctrlaccess::EventRequest request;
     model::CController* source = nullptr;
-    for (model::CController& c : host->controllers) {
+    for (size_t k = 0; k < host->controllers.size(); ++k) {
+        model::CController& c = host->controllers[k];
         request = ctrlaccess::EventRequest{};
         if (c.ReadEvent(ctrlaccess::EVENT_READ_TRAP_POLL, request)) {
             source = &c;
+            // Something happened on it: the round ends with a rescan of it.
+            if (k < deliveredEvents_.size()) deliveredEvents_[k] = 1;
             break;
         }
+        NoteIfLost(c);
     }
     if (!source) return false;
     bool ok = false;

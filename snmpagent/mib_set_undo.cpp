@@ -13,6 +13,8 @@ namespace {
 constexpr uint32_t kFirstResetColumn = 19, kLastResetColumn = 23;
 // Device columns 17 to 21: rate index, disconnect, SCSI level, caches, tagged queues.
 constexpr uint32_t kFirstTransferColumn = 17, kLastTransferColumn = 21;
+// Array column 19 starts or aborts a parity verify, or recalculates parity.
+constexpr uint32_t kParityCommandColumn = 19;
 
 model::CDevice* DeviceOf(CControllerMib& mib, const CControllerMib::Candidate& c) {
     model::CController* k = mib.host ? model::ChildAt(mib.host->controllers, c.controller) : nullptr;
@@ -25,7 +27,17 @@ bool IsTransferColumn(const CControllerMib::Candidate& c) {
     return c.group == MIB_GROUP_DEVICES && c.column >= kFirstTransferColumn && c.column <= kLastTransferColumn;
 }
 
+bool IsResetColumn(const CControllerMib::Candidate& c) {
+    return c.group == MIB_GROUP_CONTROLLERS && c.column >= kFirstResetColumn && c.column <= kLastResetColumn;
+}
+
 }  // namespace
+
+bool StartsAction(CControllerMib& mib, const CMibOid& name) {
+    CControllerMib::Candidate c;
+    if (!mib.FindCandidate(name, false, c) || c.name.Compare(name) != 0) return false;
+    return IsResetColumn(c) || (c.group == MIB_GROUP_ARRAY_DRIVES && c.column == kParityCommandColumn);
+}
 
 void MibSetUndo::Save(CControllerMib& mib, const CMibOid& name) {
     Earlier e;
@@ -33,7 +45,7 @@ void MibSetUndo::Save(CControllerMib& mib, const CMibOid& name) {
     CControllerMib::Candidate c;
     if (!mib.FindCandidate(name, false, c) || c.name.Compare(name) != 0) {
         e.restorable = false;
-    } else if (c.group == MIB_GROUP_CONTROLLERS && c.column >= kFirstResetColumn && c.column <= kLastResetColumn) {
+    } else if (IsResetColumn(c) || (c.group == MIB_GROUP_ARRAY_DRIVES && c.column == kParityCommandColumn)) {
         e.restorable = false;
     } else if (IsTransferColumn(c)) {
         model::CDevice* d = DeviceOf(mib, c);
@@ -52,21 +64,27 @@ void MibSetUndo::Save(CControllerMib& mib, const CMibOid& name) {
     saved_.push_back(std::move(e));
 }
 
-void MibSetUndo::RestoreAll(CControllerMib& mib) {
+bool MibSetUndo::RestoreAll(CControllerMib& mib) {
+    bool all = true;
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
-        if (!it->restorable) continue;
+        if (!it->restorable) {
+            all = false;
+            continue;
+        }
         if (it->deviceSettings) {
             // Found again by name: an earlier write may have rescanned and rebuilt the devices.
             CControllerMib::Candidate c;
-            if (!mib.FindCandidate(it->name, false, c) || c.name.Compare(it->name) != 0) continue;
-            if (model::CDevice* d = DeviceOf(mib, c)) (void)d->SetParameters(it->settings);
+            model::CDevice* d = nullptr;
+            if (mib.FindCandidate(it->name, false, c) && c.name.Compare(it->name) == 0) d = DeviceOf(mib, c);
+            if (!d || !d->SetParameters(it->settings)) all = false;
             continue;
         }
         CMibOid name = it->name;
         CMibValue value = it->value;
-        (void)mib.Walk(name, value, MIB_KIND_SET, MIB_PHASE_DO);
+        if (mib.Walk(name, value, MIB_KIND_SET, MIB_PHASE_DO) != MIB_NO_ERROR) all = false;
     }
     saved_.clear();
+    return all;
 }
 
 }  // namespace snmpagent

@@ -10,12 +10,22 @@
 
 namespace snmpagent {
 
+// A write that starts something no later write takes back: a statistics reset, or a parity
+// verify started or aborted, or a parity recalculation. A SET writes these after its other
+// bindings, so that a binding that fails leaves them undone.
+bool StartsAction(CControllerMib& mib, const CMibOid& name);
+
 class MibSetUndo {
 public:
     // Remembers what the binding named `name` holds now; call it before the binding is written.
     void Save(CControllerMib& mib, const CMibOid& name);
-    // Writes the remembered values back, the last written first.
-    void RestoreAll(CControllerMib& mib);
+    // The write saved last failed and changed nothing: nothing of it is put back.
+    void ForgetLast() {
+        if (!saved_.empty()) saved_.pop_back();
+    }
+    // Writes the remembered values back, the last written first. False when one of them
+    // could not be put back (its write failed, or it was an action).
+    bool RestoreAll(CControllerMib& mib);
 
 private:
     struct Earlier {

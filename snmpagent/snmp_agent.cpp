@@ -6,6 +6,7 @@
 #include "snmpagent/mib_names.h"
 #include "snmpagent/mib_set_undo.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -17,7 +18,6 @@ namespace {
 
 std::atomic<CSnmpAgent*> g_currentAgent{nullptr};
 
-constexpr int32_t kIdlePollPause = 10;  // seconds between stop checks when polling is off
 constexpr DWORD kConsumedWaitStep = 1000;
 constexpr size_t kParameterRecordSize = 36;
 constexpr uint16_t kFirstController = 0;
@@ -36,9 +36,25 @@ AsnInteger32 StatusOf(int32_t result) {
         case MIB_NO_ERROR:
         case MIB_NO_SUCH_NAME:
         case MIB_BAD_VALUE:
-        case MIB_READ_ONLY: return result;
+        case MIB_READ_ONLY:
+        case MIB_WRONG_TYPE:
+        case MIB_UNDO_FAILED: return result;
         default: return MIB_GEN_ERR;
     }
+}
+
+// The order of the do pass: a SET writes what can still be taken back before the actions
+// (statistics resets, parity commands), so that a write that fails leaves them undone.
+std::vector<UINT> DoOrder(CControllerMib& mib, const SnmpVarBindList& bindings, uint8_t kind) {
+    std::vector<UINT> order(bindings.len);
+    for (UINT i = 0; i < bindings.len; ++i) order[i] = i;
+    if (kind != MIB_KIND_SET) return order;
+    std::stable_partition(order.begin(), order.end(), [&](UINT i) {
+        CMibOid oid;
+        oid.FromAsnOid(bindings.list[i].name);
+        return !StartsAction(mib, oid);
+    });
+    return order;
 }
 
 }  // namespace
@@ -155,7 +171,8 @@ BOOL CSnmpAgent::Query(BYTE pduType, SnmpVarBindList* bindings, AsnInteger32* er
             }
         }
         MibSetUndo undo;
-        for (UINT i = 0; i < bindings->len && status == MIB_NO_ERROR; ++i) {
+        const std::vector<UINT> order = status == MIB_NO_ERROR ? DoOrder(mib, *bindings, kind) : std::vector<UINT>{};
+        for (UINT i : order) {
             SnmpVarBind& b = bindings->list[i];
             CMibOid oid;
             oid.FromAsnOid(b.name);
@@ -166,16 +183,19 @@ BOOL CSnmpAgent::Query(BYTE pduType, SnmpVarBindList* bindings, AsnInteger32* er
             if (kind == MIB_KIND_SET && result != MIB_NO_ERROR) {
                 // The library refused the change: a SET changes all of its bindings or none,
                 // so the ones written before it get their earlier values back.
-                undo.RestoreAll(mib);
-                status = MIB_GEN_ERR;
+                undo.ForgetLast();
+                status = undo.RestoreAll(mib) ? MIB_GEN_ERR : MIB_UNDO_FAILED;
                 index = static_cast<AsnInteger32>(i + 1);
                 break;
             }
             if (!value.ToAsnAny(&b.value) || !oid.ToAsnOid(&b.name)) {
                 status = MIB_GEN_ERR;
                 index = static_cast<AsnInteger32>(i + 1);
+                break;
             }
         }
+        // A write that found a controller gone: the poll thread goes to find it again.
+        mib.NoteLostControllers();
     } else {
         status = MIB_GEN_ERR;
     }
@@ -185,18 +205,31 @@ BOOL CSnmpAgent::Query(BYTE pduType, SnmpVarBindList* bindings, AsnInteger32* er
 }
 
 void CSnmpAgent::Run(model::CThreadSlot& slot) {
-    while (!slot.StopRequested()) {
-        const int32_t interval = mib.pollInterval.load();
-        if (interval > 0) {
+    // The thread works on the controller objects only under the query lock: finding a
+    // controller again replaces them.
+    do {
+        {
+            std::lock_guard serve(queryMutex_);
+            mib.FindAgain();
+        }
+        if (mib.pollInterval.load() > 0) {
             for (;;) {
                 if (slot.StopRequested()) return;
                 PendingTrap trap;
-                if (!mib.PollEvent(trap)) break;
+                bool found = false;
+                {
+                    std::lock_guard serve(queryMutex_);
+                    found = mib.PollEvent(trap);
+                }
+                if (!found) break;
                 if (!HandOver(slot, trap)) return;
             }
         }
-        slot.WaitForStop(std::chrono::seconds(interval > 0 ? interval : kIdlePollPause));
-    }
+        {
+            std::lock_guard serve(queryMutex_);
+            mib.FollowConfiguration();
+        }
+    } while (mib.pollPause.Wait(slot, mib.pollInterval));
 }
 
 bool CSnmpAgent::HandOver(model::CThreadSlot& slot, const PendingTrap& trap) {

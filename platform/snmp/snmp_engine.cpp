@@ -39,14 +39,35 @@ bool CSnmpEngine::InView(const Oid& name) const {
     return false;
 }
 
-int32_t CSnmpEngine::ForVersion(int32_t v1Status, uint8_t pduType, int32_t version) const {
-    if (v1Status < err::NoError || v1Status > err::GenErr) return err::GenErr;
-    if (version == SnmpVersion1) return v1Status;
-    switch (v1Status) {
+int32_t CSnmpEngine::ForVersion(int32_t status, uint8_t pduType, int32_t version) const {
+    if (status < err::NoError || status > err::InconsistentName) return err::GenErr;
+    if (status > err::GenErr) {
+        // An SNMPv2 status of the agent: a v2c manager gets it as it is, a v1 manager the
+        // v1 status it stands for (RFC 3584, 4.4).
+        if (version != SnmpVersion1) return status;
+        switch (status) {
+            case err::WrongValue:
+            case err::WrongEncoding:
+            case err::WrongType:
+            case err::WrongLength:
+            case err::InconsistentValue:
+                return err::BadValue;
+            case err::NoAccess:
+            case err::NotWritable:
+            case err::NoCreation:
+            case err::InconsistentName:
+            case err::AuthorizationError:
+                return err::NoSuchName;
+            default:
+                return err::GenErr;
+        }
+    }
+    if (version == SnmpVersion1) return status;
+    switch (status) {
         case err::NoError:
         case err::TooBig:
         case err::GenErr:
-            return v1Status;
+            return status;
         case err::NoSuchName:
             return pduType == pdu::Set ? err::NoCreation : err::GenErr;
         case err::BadValue:

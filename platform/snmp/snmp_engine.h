@@ -53,7 +53,8 @@ private:
     NextResult NextOf(const Oid& name, bool v1);
     bool InView(const Oid& name) const;
     Outcome Failure(const SnmpMessage& request, int32_t status, int32_t index) const;
-    int32_t ForVersion(int32_t v1Status, uint8_t pduType, int32_t version) const;
+    // The agent's status (v1, or SNMPv2 from 6 up) as the manager's version carries it.
+    int32_t ForVersion(int32_t status, uint8_t pduType, int32_t version) const;
 
     const SnmpHostSettings& settings_;
     CAgentLink& agent_;

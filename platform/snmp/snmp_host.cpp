@@ -35,7 +35,11 @@ std::string AddressText(const std::array<uint8_t, 4>& a, uint16_t port) {
 }  // namespace
 
 CSnmpHost::CSnmpHost(const SnmpHostSettings& settings, CExtensionAgent& agent, LogFunction log)
-    : settings_(settings), agent_(agent), engine_(settings, agent), log_(std::move(log)) {}
+    : settings_(settings),
+      agent_(agent),
+      engine_(settings, agent),
+      log_(std::move(log)),
+      startTick_(SnmpGetTickCount()) {}
 
 CSnmpHost::~CSnmpHost() {
     if (socket_ >= 0) ::close(socket_);
@@ -95,7 +99,9 @@ void CSnmpHost::ServeRequests() {
             ++counters_.oversized;
             continue;
         }
+        const uint64_t refused = engine_.Counters().badCommunity;
         std::optional<Bytes> answer = engine_.HandleDatagram(ByteSpan(buffer, static_cast<size_t>(got)));
+        if (engine_.Counters().badCommunity != refused && settings_.authenticationTraps) SendAuthenticationFailure();
         if (!answer) continue;
         if (::sendto(socket_, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&peer),
                      msg.msg_namelen) < 0) {
@@ -111,24 +117,34 @@ void CSnmpHost::SendTraps() {
     std::vector<AgentTrap> traps = agent_.CollectTraps(MaxTrapsPerWake, dropped);
     counters_.trapsDropped += dropped;
     if (dropped) log_("dropped " + std::to_string(dropped) + " trap(s) the agent handed out malformed");
+    for (const AgentTrap& trap : traps) SendTrap(trap);
+}
+
+void CSnmpHost::SendAuthenticationFailure() {
+    AgentTrap trap;
+    if (!agent_.Views().empty()) trap.enterprise = agent_.Views().front();
+    trap.genericTrap = SNMP_GENERICTRAP_AUTHFAILURE;
+    trap.timeStamp = static_cast<uint32_t>((SnmpGetTickCount() - startTick_) / 10);
+    SendTrap(trap);
+}
+
+void CSnmpHost::SendTrap(const AgentTrap& trap) {
     std::array<uint8_t, 4> agentAddress = settings_.listenAddress;
     if (agentAddress == std::array<uint8_t, 4>{0, 0, 0, 0}) agentAddress = {127, 0, 0, 1};
-    for (const AgentTrap& trap : traps) {
-        for (const TrapSink& sink : settings_.trapSinks) {
-            std::optional<Bytes> bytes = EncodeTrapForSink(sink, trap, agentAddress, nextTrapRequestId_++);
-            if (nextTrapRequestId_ == INT32_MAX) nextTrapRequestId_ = 1;
-            if (!bytes || bytes->size() > MaxMessageSize) {
-                ++counters_.trapsDropped;
-                log_("cannot encode trap " + std::to_string(trap.specificTrap) + " of " + OidText(trap.enterprise));
-                continue;
-            }
-            sockaddr_in to = SocketAddress(sink.address, sink.port);
-            if (::sendto(socket_, bytes->data(), bytes->size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-                log_("cannot send a trap to " + AddressText(sink.address, sink.port) + ": " + std::strerror(errno));
-                continue;
-            }
-            ++counters_.trapsSent;
+    for (const TrapSink& sink : settings_.trapSinks) {
+        std::optional<Bytes> bytes = EncodeTrapForSink(sink, trap, agentAddress, nextTrapRequestId_++);
+        if (nextTrapRequestId_ == INT32_MAX) nextTrapRequestId_ = 1;
+        if (!bytes || bytes->size() > MaxMessageSize) {
+            ++counters_.trapsDropped;
+            log_("cannot encode trap " + std::to_string(trap.specificTrap) + " of " + OidText(trap.enterprise));
+            continue;
         }
+        sockaddr_in to = SocketAddress(sink.address, sink.port);
+        if (::sendto(socket_, bytes->data(), bytes->size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
+            log_("cannot send a trap to " + AddressText(sink.address, sink.port) + ": " + std::strerror(errno));
+            continue;
+        }
+        ++counters_.trapsSent;
     }
 }
 

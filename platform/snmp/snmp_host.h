@@ -40,6 +40,10 @@ public:
 private:
     void ServeRequests();
     void SendTraps();
+    // To every sink; counted and logged.
+    void SendTrap(const AgentTrap& trap);
+    // The generic authenticationFailure trap (4), enterprise the agent's first view.
+    void SendAuthenticationFailure();
 
     const SnmpHostSettings& settings_;
     CExtensionAgent& agent_;
@@ -48,6 +52,7 @@ private:
     int socket_ = -1;
     uint16_t port_ = 0;
     int32_t nextTrapRequestId_ = 1;
+    DWORD startTick_ = 0;  // for the time stamps of the host's own traps
     HostCounters counters_;
 };
 

@@ -37,6 +37,8 @@ std::string DefaultSettingsText() {
            "# agent PATH                      the extension agent to load\n"
            "# community NAME read-only|read-write\n"
            "# trap-sink ADDRESS:PORT v1|v2c COMMUNITY\n"
+           "# authentication-traps on|off     a request of an unknown community raises an\n"
+           "#                                 authenticationFailure trap (off by default)\n"
            "listen 127.0.0.1:1161\n"
            "community public read-only\n";
 }
@@ -70,7 +72,7 @@ bool ParseSettings(std::string_view text, SnmpHostSettings& out, std::string& er
         };
         std::vector<std::string_view> w = platform::machine::SplitWords(line);
         // Communities and trap sinks are lists; where requests are taken and the agent, one each.
-        if (w[0] == "listen" || w[0] == "agent")
+        if (w[0] == "listen" || w[0] == "agent" || w[0] == "authentication-traps")
             if (auto twice = seen.Repeated(w[0], lines.Line())) return fail(*twice);
         if (w[0] == "listen") {
             if (w.size() != 2 || !ParseAddressPort(w[1], settings.listenAddress, settings.listenPort))
@@ -79,6 +81,10 @@ bool ParseSettings(std::string_view text, SnmpHostSettings& out, std::string& er
             std::string_view path = platform::machine::Trim(line.substr(5));
             if (path.empty()) return fail("expected \"agent PATH\"");
             settings.agentPath = std::string(path);
+        } else if (w[0] == "authentication-traps") {
+            if (w.size() != 2 || (w[1] != "on" && w[1] != "off"))
+                return fail("expected \"authentication-traps on|off\"");
+            settings.authenticationTraps = w[1] == "on";
         } else if (w[0] == "community") {
             if (w.size() != 3) return fail("expected \"community NAME read-only|read-write\"");
             if (!ValidCommunity(w[1])) return fail("a community is 1 to 255 printable characters");

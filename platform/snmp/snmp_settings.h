@@ -8,6 +8,8 @@
 //   community NAME read-write
 //   trap-sink 127.0.0.1:162 v1 public
 //   trap-sink 127.0.0.1:1162 v2c public
+//   authentication-traps on      (a request of an unknown community sends an
+//                                 authenticationFailure trap to the sinks; off by default)
 //
 // '#' starts a comment; blank lines are ignored.
 
@@ -41,6 +43,7 @@ struct SnmpHostSettings {
     std::string agentPath;
     std::vector<CommunitySetting> communities;
     std::vector<TrapSink> trapSinks;
+    bool authenticationTraps = false;
 
     const CommunitySetting* FindCommunity(std::string_view name) const;
 };

@@ -63,11 +63,14 @@ void PutCacheCounters(std::span<uint8_t> record, StatisticsRecord kind, const Co
     const auto t = static_cast<uint64_t>(std::max<int64_t>(now, 0));
     Put32(record, ByteOf(kind, 2), kind == StatisticsRecord::Newer ? 1 : 0);
     const bool newer = kind == StatisticsRecord::Newer;
+    // The caches see the controller's own requests: the counts the machine file gives (0
+    // without them) and the I/O done since. The parity of a write is read and written.
+    const IoCounts& io = c.io.controller;
+    const uint64_t reads = newer ? io.reads : hostReads;
+    const uint64_t writes = newer ? io.writes : hostWrites;
     // A quarter of the board memory holds data buffers, an eighth parity buffers.
-    const uint64_t reads = newer ? 22 * t + 1000 + c.io.controller.reads : hostReads;
-    const uint64_t writes = newer ? 13 * t + 500 + c.io.controller.writes : hostWrites;
     PutCache(record, kind, kData, c, t, c.memoryBytes / 4 / kBufferBytes, reads, writes, 0, !newer);
-    PutCache(record, kind, kParity, c, t, c.memoryBytes / 8 / kBufferBytes, 6 * t + 300, 9 * t + 200, 7, false);
+    PutCache(record, kind, kParity, c, t, c.memoryBytes / 8 / kBufferBytes, io.writes, io.writes, 7, false);
 }
 
 }  // namespace sim

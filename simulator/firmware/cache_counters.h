@@ -13,6 +13,10 @@
 // the combined record: 12 read hits, 13 write hits, of the host drives' requests (the
 // reader sums them from the host drive entries). Parity cache: 25 on, 26 delayed, 28 buffer
 // size, 29 buffers, 32 used, 33 dirty, 34 reads, 35 writes, 36 read hits, 37 write hits.
+// The accesses are the controller's requests (its [io N] counts, io_statistics.h): they
+// start at what the machine file gives, or 0, and grow only with the I/O counted since, so
+// the first reading of a machine already holds hits below the accesses. The parity cache
+// reads and writes the parity of every write.
 
 #include <cstddef>
 #include <cstdint>

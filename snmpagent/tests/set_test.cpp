@@ -48,16 +48,24 @@ TEST_F(SetTest, ABindingThatFailsItsCheckIsRefusedAndNothingIsWritten) {
     const RefusedSet kCases[] = {
         {"8.0", CMibValue(-1), SNMP_ERRORSTATUS_BADVALUE},
         {"8.0", CMibValue(INT32_MIN), SNMP_ERRORSTATUS_BADVALUE},
-        {"8.0", CMibValue("5"), SNMP_ERRORSTATUS_BADVALUE},
-        {"8.0", CMibValue(CMibValue::Gauge32, 5), SNMP_ERRORSTATUS_BADVALUE},
+        {"8.0", CMibValue("5"), SNMP_ERRORSTATUS_WRONGTYPE},
+        {"8.0", CMibValue(CMibValue::Gauge32, 5), SNMP_ERRORSTATUS_WRONGTYPE},
         {"1.1.13.1", CMibValue(-5), SNMP_ERRORSTATUS_BADVALUE},
         {"7.1.15.1.1.1.1", CMibValue(-1), SNMP_ERRORSTATUS_BADVALUE},
         {"1.1.15.1", CMibValue(3), SNMP_ERRORSTATUS_BADVALUE},
         {"3.1.2.1.1", CMibValue(""), SNMP_ERRORSTATUS_BADVALUE},
         {"3.1.2.1.1", CMibValue(longName), SNMP_ERRORSTATUS_BADVALUE},
-        {"3.1.2.1.1", CMibValue(7), SNMP_ERRORSTATUS_BADVALUE},
+        {"3.1.2.1.1", CMibValue(7), SNMP_ERRORSTATUS_WRONGTYPE},
+        // Names the consoles refuse: a leading blank, and zero bytes, which end the name.
+        {"3.1.2.1.1", CMibValue(" "), SNMP_ERRORSTATUS_BADVALUE},
+        {"3.1.2.1.1", CMibValue(" HD"), SNMP_ERRORSTATUS_BADVALUE},
+        {"3.1.2.1.1", CMibValue(std::string_view("\0ABC", 4)), SNMP_ERRORSTATUS_BADVALUE},
+        {"3.1.2.1.1", CMibValue(std::string_view("AB\0C", 4)), SNMP_ERRORSTATUS_BADVALUE},
+        {"4.1.2.1.2", CMibValue(" "), SNMP_ERRORSTATUS_BADVALUE},
+        {"5.1.2.1.6", CMibValue(std::string_view("\0", 1)), SNMP_ERRORSTATUS_BADVALUE},
+        {"6.1.2.1.2", CMibValue(" LD"), SNMP_ERRORSTATUS_BADVALUE},
         {"7.1.17.1.1.1.1", CMibValue(16), SNMP_ERRORSTATUS_BADVALUE},
-        {"1.1.21.1", CMibValue(0), SNMP_ERRORSTATUS_BADVALUE},  // a Counter32 column
+        {"1.1.21.1", CMibValue(0), SNMP_ERRORSTATUS_WRONGTYPE},  // a Counter32 column
         {"1.1.2.1", CMibValue("NEW"), SNMP_ERRORSTATUS_READONLY},
         {"1.1.1.1", CMibValue(2), SNMP_ERRORSTATUS_READONLY},
         {"7.1.1.1.1.1.1", CMibValue("abc"), SNMP_ERRORSTATUS_READONLY},

@@ -342,8 +342,9 @@ TEST_F(EngineWithTestAgent, TrapsAreCollectedUntilTheAgentHasNoMore) {
 // A scripted agent for the cases a well-behaved agent never shows.
 class ScriptedAgent : public CAgentLink {
 public:
-    enum class Mode { NoSuchNameAtEnd, Stuck, Fails, BadIndex, BadValue, SetIndexZero };
-    explicit ScriptedAgent(Mode mode) : mode_(mode) {}
+    enum class Mode { NoSuchNameAtEnd, Stuck, Fails, BadIndex, BadValue, SetIndexZero, Refuses };
+    // Refuses: every request gets `status` at index 1.
+    explicit ScriptedAgent(Mode mode, int32_t status = 0) : mode_(mode), status_(status) {}
     const std::vector<Oid>& Views() const override { return views_; }
     bool Query(uint8_t pduType, std::vector<VarBind>& bindings, int32_t& status, int32_t& index) override {
         ++calls;
@@ -374,6 +375,10 @@ public:
                 status = 42;  // not an error status at all
                 index = 0;
                 return true;
+            case Mode::Refuses:
+                status = status_;
+                index = 1;
+                return true;
         }
         return false;
     }
@@ -381,6 +386,7 @@ public:
 
 private:
     Mode mode_;
+    int32_t status_;
     std::vector<Oid> views_{kTestView};
 };
 
@@ -429,6 +435,38 @@ TEST(EngineWithScriptedAgent, MisbehavingAgentsGiveSoundAnswers) {
         ASSERT_EQ(r->bindings.size(), c.ask.bindings.size()) << c.what;
         EXPECT_EQ(r->bindings[0].value.tag, c.firstValueTag) << c.what;
         EXPECT_LT(agent.calls, 70) << c.what;
+    }
+}
+
+// An agent's SNMPv2 statuses: a v2c manager gets them as they are, a v1 manager the v1 status
+// each stands for (RFC 3584).
+TEST(EngineWithScriptedAgent, SnmpV2StatusesOfTheAgentFollowTheManagersVersion) {
+    struct Case {
+        int32_t agentStatus, v2cStatus, v1Status;
+    } cases[] = {
+        {err::WrongType, err::WrongType, err::BadValue},
+        {err::WrongLength, err::WrongLength, err::BadValue},
+        {err::InconsistentValue, err::InconsistentValue, err::BadValue},
+        {err::NotWritable, err::NotWritable, err::NoSuchName},
+        {err::NoAccess, err::NoAccess, err::NoSuchName},
+        {err::CommitFailed, err::CommitFailed, err::GenErr},
+        {err::UndoFailed, err::UndoFailed, err::GenErr},
+        {err::ResourceUnavailable, err::ResourceUnavailable, err::GenErr},
+        {err::InconsistentName + 1, err::GenErr, err::GenErr},
+    };
+    SnmpHostSettings settings;
+    settings.communities = {{"c", CommunityAccess::ReadWrite}};
+    for (const Case& c : cases) {
+        for (int32_t version : {SnmpVersion1, SnmpVersion2c}) {
+            ScriptedAgent agent(ScriptedAgent::Mode::Refuses, c.agentStatus);
+            CSnmpEngine engine(settings, agent);
+            std::optional<SnmpMessage> r =
+                Send(engine, {version, "c", pdu::Set, {{Sub({1, 0}), SnmpValue::Integer(1)}}});
+            ASSERT_TRUE(r.has_value()) << c.agentStatus;
+            EXPECT_EQ(r->errorStatus, version == SnmpVersion1 ? c.v1Status : c.v2cStatus)
+                << c.agentStatus << " version " << version;
+            EXPECT_EQ(r->errorIndex, 1) << c.agentStatus;
+        }
     }
 }
 

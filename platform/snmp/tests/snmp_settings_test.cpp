@@ -20,9 +20,11 @@ TEST(SnmpSettings, ParsesEveryKind) {
                               "community public read-only   # trailing comment\n"
                               "community Wr1te! read-write\r\n"
                               "trap-sink 127.0.0.1:1162 v1 public\n"
-                              "trap-sink 127.0.0.2:1163 v2c traps\n",
+                              "trap-sink 127.0.0.2:1163 v2c traps\n"
+                              "authentication-traps on\n",
                               s, error))
         << error;
+    EXPECT_TRUE(s.authenticationTraps);
     EXPECT_EQ(s.listenPort, 16161);
     EXPECT_EQ(s.listenAddress, (std::array<uint8_t, 4>{127, 0, 0, 1}));
     EXPECT_EQ(s.agentPath, "/opt/agents/lib agent.so");
@@ -56,6 +58,10 @@ TEST(SnmpSettings, RefusesBadLinesWithTheirNumber) {
         {"trap-sink 127.0.0.1:162 v1\n", "line 1"},
         {"agent\n", "line 1"},
         {"colour blue\n", "unknown setting"},
+        {"authentication-traps\n", "line 1"},
+        {"authentication-traps yes\n", "line 1"},
+        {"authentication-traps on off\n", "line 1"},
+        {"authentication-traps on\nauthentication-traps off\n", "line 2"},
     };
     for (const Case& c : cases) {
         SnmpHostSettings s;
@@ -81,6 +87,7 @@ TEST(SnmpSettings, AMissingFileIsSeededReadOnlyWithMode0600) {
     EXPECT_EQ(s.communities[0].name, "public");
     EXPECT_EQ(s.communities[0].access, CommunityAccess::ReadOnly);
     EXPECT_TRUE(s.trapSinks.empty());
+    EXPECT_FALSE(s.authenticationTraps);
     struct stat st{};
     auto path = root.Path() / SettingsFileName;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);

@@ -1,11 +1,13 @@
-// The cache counters of the controller statistics records, read as raw bytes at two machine
-// times: hits never grow faster than the accesses they are hits of, buffers used never
-// exceed the buffers there are, dirty ones never the used ones, in both the 184-byte record
-// and the older combined one.
+// The cache counters of the controller statistics records, read as raw bytes at machine
+// times with I/O in between: hits never grow faster than the accesses they are hits of,
+// buffers used never exceed the buffers there are, dirty ones never the used ones, in both
+// the 184-byte record and the older combined one; the accesses are the controller's requests
+// from the machine file's counts on, whatever the clock reads.
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "simulator/io_command.h"
 #include "simulator/sim_api.h"
 #include "simulator/tests/driver_calls.h"
 #include "simulator/tests/firmware_call_words.h"
@@ -27,6 +29,12 @@ protected:
         EXPECT_TRUE(Call(h, call));
         EXPECT_EQ(FirmwareStatus(call), sim::FW_SUCCESS);
         return call;
+    }
+    // Reads and writes on host drive 0 of controller 0.
+    void PutIo(uint32_t requests) {
+        std::string error;
+        ASSERT_TRUE(sim::GenerateHostIo(0, 0, false, 8, requests, &error)) << error;
+        ASSERT_TRUE(sim::GenerateHostIo(0, 0, true, 8, requests, &error)) << error;
     }
 };
 
@@ -70,6 +78,7 @@ TEST_F(CacheCounters, HitsBuffersAndDirtyBuffersStayInsideWhatTheyAreCountedIn) 
         std::vector<uint8_t> before = Read(w.kind, 1000);
         for (const int64_t t : {1001, 1060, 5000, 90000}) {
             SCOPED_TRACE(t);
+            PutIo(40);
             const std::vector<uint8_t> now = Read(w.kind, t);
             if (w.kindWord != 0) {
                 EXPECT_EQ(Word(now, w.kind, w.kindWord) != 0, w.kind == Record::Newer);
@@ -88,6 +97,44 @@ TEST_F(CacheCounters, HitsBuffersAndDirtyBuffersStayInsideWhatTheyAreCountedIn) 
             }
             before = now;
         }
+    }
+}
+
+// The first reading of a machine at today's clock, then readings with and without I/O: the
+// 184-byte record's cache accesses are the machine file's request counts and what was counted
+// since, and every hit count stays below its accesses (a hit rate read from a single reading
+// is at most 100 %).
+TEST_F(CacheCounters, AccessesStartAtTheMachineFilesCountsAndGrowOnlyWithIo) {
+    std::optional<std::string> text = sim::SampleText("default");
+    ASSERT_TRUE(text.has_value());
+    *text += "\n[io 0]\ncontroller = 1000 400 8000 3200\n";
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+    constexpr int64_t kToday = 1797500000;  // 2026: 22 requests a second since 1970 pass 2^32
+    struct Expected {
+        const char* what;
+        int64_t t;
+        uint32_t requests;  // put on the host drive before the reading, reads and writes each
+        uint32_t reads, writes;
+    } const steps[] = {
+        {"first reading", kToday, 0, 1000, 400},
+        {"an hour later without I/O", kToday + 3600, 0, 1000, 400},
+        {"after 25 reads and 25 writes", kToday + 3601, 25, 1025, 425},
+    };
+    for (const Expected& e : steps) {
+        SCOPED_TRACE(e.what);
+        if (e.requests) PutIo(e.requests);
+        const std::vector<uint8_t> r = Read(Record::Newer, e.t);
+        EXPECT_EQ(Word(r, Record::Newer, 12), e.reads);
+        EXPECT_EQ(Word(r, Record::Newer, 13), e.writes);
+        EXPECT_LE(Word(r, Record::Newer, 14), Word(r, Record::Newer, 12));
+        EXPECT_LE(Word(r, Record::Newer, 15), Word(r, Record::Newer, 13));
+        // The parity cache: the parity of every write, read and written.
+        EXPECT_EQ(Word(r, Record::Newer, 34), e.writes);
+        EXPECT_EQ(Word(r, Record::Newer, 35), e.writes);
+        EXPECT_LE(Word(r, Record::Newer, 36), Word(r, Record::Newer, 34));
+        EXPECT_LE(Word(r, Record::Newer, 37), Word(r, Record::Newer, 35));
+        EXPECT_GT(Word(r, Record::Newer, 14), 0u);
     }
 }
 
