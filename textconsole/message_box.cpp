@@ -1,9 +1,12 @@
 #include "textconsole/message_box.h"
 
 #include <array>
+#include <string>
 
 #include "textconsole/dialog_state.h"
+#include "textconsole/message_wrap.h"
 #include "textconsole/twin/message_popup.h"
+#include "textconsole/twin/text_window.h"
 #include "textconsole/twin/screen.h"
 
 namespace textconsole {
@@ -22,6 +25,13 @@ twin::PopupStyle PopupStyleOf(int scheme, bool centred) {
     return s;
 }
 
+// The text broken into lines that fit the room of a framed popup with a shadow.
+std::string Fitted(std::string_view text) {
+    constexpr int kBorder = 3;
+    const int room = twin::CTextWindow::RoomSize(DialogParent()).x - kBorder;
+    return WrapMessageLines(text, room > 0 ? static_cast<size_t>(room) : 0);
+}
+
 }  // namespace
 
 void HideBusy() {
@@ -36,7 +46,7 @@ void ShowMessage(std::string_view text, bool alert, bool centred) { ShowMessageF
 int ShowMessageForKey(std::string_view text, bool alert, bool centred) {
     HideBusy();
     SetBackgroundFlush(true);
-    const int key = twin::CMessagePopup::Ask(text, PopupStyleOf(alert ? 3 : 2, centred), {}, DialogParent());
+    const int key = twin::CMessagePopup::Ask(Fitted(text), PopupStyleOf(alert ? 3 : 2, centred), {}, DialogParent());
     SetBackgroundFlush(false);
     return key;
 }
@@ -45,7 +55,7 @@ bool AskYesNo(std::string_view text, bool alert) {
     static constexpr std::array<int, 7> kKeys = {'Y', 'y', 'Z', 'z', 'N', 'n', twin::KEY_ESC};
     HideBusy();
     SetBackgroundFlush(true);
-    const int key = twin::CMessagePopup::Ask(text, PopupStyleOf(alert ? 3 : 2, true), kKeys, DialogParent());
+    const int key = twin::CMessagePopup::Ask(Fitted(text), PopupStyleOf(alert ? 3 : 2, true), kKeys, DialogParent());
     SetBackgroundFlush(false);
     // -1 (no popup) is no answer at all, and never a yes.
     return key == 'Y' || key == 'y' || key == 'Z' || key == 'z';
@@ -54,7 +64,7 @@ bool AskYesNo(std::string_view text, bool alert) {
 void ShowBusy(std::string_view text, bool alert) {
     twin::CMessagePopup::Remove();
     SetBackgroundFlush(true);
-    const bool shown = twin::CMessagePopup::Show(text, PopupStyleOf(alert ? 5 : 4, true), DialogParent());
+    const bool shown = twin::CMessagePopup::Show(Fitted(text), PopupStyleOf(alert ? 5 : 4, true), DialogParent());
     SetBackgroundFlush(false);
     twin::CMessagePopup::SetBusy(shown);
     // Work follows that reads no key: the notice goes out now, with any redraw before it.

@@ -62,6 +62,9 @@ struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
     uint32_t arrayWord() const { return U32(4); }
     void setArrayWord(uint32_t v) { SetU32(4, v); }
     uint32_t capacity() const { return U32(8); }
+    // Stripe size in sectors.
+    uint32_t stripe() const { return U32(12); }
+    void setStripe(uint32_t v) { SetU32(12, v); }
     std::string_view name() const { return Text(kNameAt, kNameSize); }
     // The 8 bytes of the name field as they stand (a name shorter than 8 is zero-padded).
     std::span<const uint8_t> nameField() const { return Span().subspan(kNameAt, kNameSize); }

@@ -105,8 +105,8 @@ public:
     // `selected` holds the logical indices of the RAID-1 masters the array is to take.
     bool Create(bool& channelRedundant);
     // Builds an array drive of `level` (bit 7: progress through the second progress
-    // request) from this drive and the selected ones; `arrayNumber` gets its number.
-    // `stripe` is taken for the callers' sake; the build record has no field for it.
+    // request) from this drive and the selected ones, striped by `stripe` sectors;
+    // `arrayNumber` gets its number.
     bool BuildArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t stripe);
     bool CreateArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t stripe, bool rescan);
     bool CreateArrayHostDrive(bool rescan);

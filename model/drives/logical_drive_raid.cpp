@@ -185,7 +185,7 @@ bool CLogicalDrive::Create(bool& channelRedundant) {
     return true;
 }
 
-bool CLogicalDrive::BuildArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t /*stripe*/) {
+bool CLogicalDrive::BuildArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t stripe) {
     channelRedundant = true;
     if (controller == nullptr) {
         status = AbsResult(ABS_INVALID_PARAMETER);
@@ -223,6 +223,7 @@ bool CLogicalDrive::BuildArray(uint8_t level, bool& channelRedundant, uint16_t& 
     record.setDataCount(static_cast<uint8_t>(dataCount));
     record.setMasterNumber(static_cast<uint8_t>(master));
     record.setArrayWord(serial);
+    record.setStripe(stripe);
     record.setNameField(NameField("RAID" + std::to_string(code)));
     for (size_t i = 0; i < ARRAY_MAX_COMPONENTS; ++i) {
         record.SetComponentNumber(i, static_cast<uint8_t>(number));

@@ -371,12 +371,15 @@ void SwapDriveNumbers(FirmwareCall& c) {
     c.changed = true;
 }
 
-// The 324-byte array record: byte 0 level, 3 the master, name at 24, 8-byte component
-// entries from 40 (byte 0 the drive) up to the count at 316 or an end entry.
+// The 324-byte array record: byte 0 level, 3 the master, u32 at 12 the stripe in sectors
+// (0: the firmware's own), name at 24, 8-byte component entries from 40 (byte 0 the drive)
+// up to the count at 316 or an end entry.
 void BuildArrayDrive(FirmwareCall& c) {
     Controller& k = c.controller;
     const uint8_t level = Get8(c.data, 0);
     if (level != 0 && level != 4 && level != 5 && level != 10) return c.Fail(FW_COMMON_ERROR, level);
+    const uint32_t stripe = Get32(c.data, 12);
+    if (stripe > kMaxStripe) return c.Fail(FW_COMMON_ERROR, stripe);
     const uint16_t count = Get16(c.data, 316);
     if (count < 2 || count > MaxArrayComponents) return c.Fail(FW_COMMON_ERROR, count);
     std::vector<uint8_t> components;
@@ -403,6 +406,7 @@ void BuildArrayDrive(FirmwareCall& c) {
     a.level = level;
     a.components = components;
     a.name = TextField(c.data, 24, 8);
+    if (stripe != 0) a.stripe = stripe;
     a.state = level == 0 ? 4 : 2;
     const int number = components[0];
     k.arrayDrives[number] = a;

@@ -132,6 +132,7 @@ struct LogicalDrive {
 // Component entries of the 324-byte array record run from byte 40 up to the count at byte
 // 316: room for 34.
 inline constexpr size_t MaxArrayComponents = 34;
+inline constexpr uint32_t kMaxStripe = 0xFFFF;  // sectors; what a machine file holds
 
 // An array drive over logical drives (or RAID-1 masters for level 10); its number is the
 // master component's.

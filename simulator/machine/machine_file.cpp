@@ -273,7 +273,7 @@ const KeyTable<ArrayDrive>& ArrayKeys() {
         DriveNumbersKey("hot_fix", &ArrayDrive::hotFix, 8, W::Changed),
         TextKey("name", &ArrayDrive::name, 8),
         NumberKey("hot_fix_access", &ArrayDrive::hotFixAccess, 1, D::Decimal, 0, W::Changed),
-        NumberKey("stripe", &ArrayDrive::stripe, 0xFFFF, D::Decimal, 0, W::Changed),
+        NumberKey("stripe", &ArrayDrive::stripe, kMaxStripe, D::Decimal, 0, W::Changed),
         DriveNumbersKey("missing", &ArrayDrive::missing, 34, W::Changed),
     };
     return keys;

@@ -9,6 +9,7 @@
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/hot_plug_screens.h"
 #include "textconsole/screens/screen_support.h"
@@ -75,11 +76,16 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
         c.EndConfigChange();
         return false;
     }
-    a = ArrayAt(c, c.FindArrayDrive(static_cast<uint16_t>(number)));
-    if (!a) {
+    // The drive was made of a free disk or a plugged one for this hot fix alone: a journey
+    // left before it joins takes it away again.
+    const uint16_t addedNumber = c.logicalDrives[static_cast<size_t>(added)].number;
+    auto leave = [&] {
+        RemoveNewLogicalDrive(c, c.FindLogicalDrive(addedNumber));
         c.EndConfigChange();
         return false;
-    }
+    };
+    a = ArrayAt(c, c.FindArrayDrive(static_cast<uint16_t>(number)));
+    if (!a) return leave();
     bool pool = false;
     if (FirstHostIsCluster(c, *a) || (FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && a->HasOldDiskFormat())) {
         pool = false;
@@ -87,14 +93,10 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
         CConMenu menu(kHotFixTypeMenu, false);
         if (!menu.Open()) {
             ShowMessage(GetMessageText("M4000"));
-            c.EndConfigChange();
-            return false;
+            return leave();
         }
         const DialogResult r = menu.Run(-1);
-        if (r.value < 0 || r.ByKey()) {
-            c.EndConfigChange();
-            return false;
-        }
+        if (r.value < 0 || r.ByKey()) return leave();
         pool = r.value == 1;
     } else {
         pool = mode == 2;

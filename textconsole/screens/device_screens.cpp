@@ -173,7 +173,8 @@ bool ConfigureDisk(model::CController& c, int deviceIndex) {
             break;
         case 5:
         case 6:
-            if (!Busy([&] { return r.value == 5 ? d->Lock() : d->Unlock(); })) ErrorBox(d->status);
+            // The menu opened next shows the medium's state as the record read again gives it.
+            if (!Busy([&] { return (r.value == 5 ? d->Lock() : d->Unlock()) && d->Refresh(); })) ErrorBox(d->status);
             break;
         case 7: ShowEnclosureStatus(c, deviceIndex); break;
         case 8:

@@ -18,7 +18,8 @@ namespace textconsole::screens {
 namespace {
 
 const char* const kStatusRow[] = {"%s"};
-const ListTemplate kStatusList{0, 0, 0, 1, 63, -1, " Enclosure Status ", " F10: Refresh Info ", "", kStatusRow};
+// No column captions: the rows name their values themselves.
+const ListTemplate kStatusList{0, 0, 0, 0, 63, -1, " Enclosure Status ", " F10: Refresh Info ", "", kStatusRow};
 const char* const kSlotRow[] = {"   %d   %s"};
 const ListTemplate kSlotList{0, 0, 0, 1, 75, -1, " Enclosure Slots ", nullptr,
                              " Slot  Chn    ID LUN  Vendor  Product          Attr. Cap(MB) Drive", kSlotRow};

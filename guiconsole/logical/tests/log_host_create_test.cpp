@@ -183,6 +183,7 @@ TEST_F(LogCommandsTest, Raid5WithHotFixProposesTheCapacityAndAddsAPrivateHotFix)
     ChooseDisks(4, -1);  // the preselection: RAID5 + Hot Fix
     dialogs_.Expect([&](CDialog& d) {
         stripeShown = d.GetCurSel(IDC_STRIPE_SIZE);
+        d.SetCurSel(IDC_STRIPE_SIZE, 1);  // 32 KB, not the preset
         ASSERT_TRUE(DialogDriver::PressOK(d));
     });
     dialogs_.Expect([&](CDialog& d) {
@@ -201,6 +202,7 @@ TEST_F(LogCommandsTest, Raid5WithHotFixProposesTheCapacityAndAddsAPrivateHotFix)
     model::CController& c = *SelectedController;
     ASSERT_EQ(c.arrayDrives.size(), 1u);
     EXPECT_EQ(c.arrayDrives[0].record.name(), "RAID5");
+    EXPECT_EQ(c.arrayDrives[0].record.stripe(), 64u) << "the 32 KB chosen, as the controller reads it back";
     EXPECT_EQ(c.arrayDrives[0].logicalIndices.size(), 4u) << "three components, then the private hot fix drive";
     ASSERT_EQ(c.hostDrives.size(), 1u) << "the array's, none left on the hot fix drive";
     const int32_t hotFix = c.FindLogicalDrive(3);
@@ -244,6 +246,7 @@ TEST_F(LogCommandsTest, FirmwareBelowX19CreatesTheArrayWith32KbStripes) {
     EXPECT_EQ(Requests(kBuildArray).size(), 1u);
     ASSERT_EQ(SelectedController->arrayDrives.size(), 1u);
     EXPECT_EQ(SelectedController->arrayDrives[0].record.level(), 5);
+    EXPECT_EQ(SelectedController->arrayDrives[0].record.stripe(), 64u) << "32 KB, not the controller's own 64 KB";
     EXPECT_FALSE(InMaintenance());
 }
 

@@ -81,7 +81,7 @@ TEST_F(LogicalDriveOpsTest, Raid4RecordListsFourComponentsThreeForData) {
     for (uint16_t n : {5, 6, 7}) drive.SelectDrive(AddLogical(n, AddDisk(1, n)));
     bool redundant = false;
     uint16_t arrayNumber = 0;
-    ASSERT_TRUE(drive.BuildArray(0x84, redundant, arrayNumber, 0)) << std::hex << drive.status;
+    ASSERT_TRUE(drive.BuildArray(0x84, redundant, arrayNumber, 32)) << std::hex << drive.status;
     EXPECT_EQ(arrayNumber, 2u);
     const auto built = RequestsOf(Firmware(OP_BUILD_ARRAY));
     ASSERT_EQ(built.size(), 1u);
@@ -93,6 +93,7 @@ TEST_F(LogicalDriveOpsTest, Raid4RecordListsFourComponentsThreeForData) {
     EXPECT_EQ(record.dataCount(), 3u);
     EXPECT_EQ(record.masterNumber(), 2u);
     EXPECT_EQ(record.name(), "RAID4");
+    EXPECT_EQ(record.stripe(), 32u) << "16 KB stripes, in sectors";
     EXPECT_EQ(record.Components(), 4u);
     EXPECT_EQ(record.ComponentNumber(3), 7u);
     EXPECT_EQ(record.ComponentNumber(4), ARRAY_END_ENTRY);

@@ -413,10 +413,13 @@ TEST_F(ConfigChanges, AnotherProcessLockLapsesAfter120Seconds) {
     EXPECT_EQ(sim::DumpMachine()->find("holder = 1\n"), std::string::npos) << "the lapsed lock is gone";
 }
 
-// An array record as the suite builds one: level, master, name, the components, the count.
-std::vector<uint8_t> ArrayRecordOf(uint8_t level, std::vector<uint8_t> components, int master = -1) {
+// An array record as the suite builds one: level, master, stripe, name, the components, the
+// count.
+std::vector<uint8_t> ArrayRecordOf(uint8_t level, std::vector<uint8_t> components, int master = -1,
+                                   uint32_t stripe = 0) {
     std::vector<uint8_t> r(324, 0);
     r[0] = level;
+    Put32(r, 12, stripe);
     r[3] = static_cast<uint8_t>(master >= 0 ? master : components.empty() ? 0 : components[0]);
     const std::string name = "RAID" + std::to_string(level);
     std::copy(name.begin(), name.end(), r.begin() + 24);
@@ -439,18 +442,22 @@ TEST_F(ConfigChanges, ArrayDriveIsBuiltFromItsRecord) {
         {"component carries a host drive", 0x10000010, 0, ArrayRecordOf(5, {2, 1}), sim::FW_DRIVE_IN_USE, 1},
         {"component in a RAID-1", 0x10000010, 0, ArrayRecordOf(5, {2, 6}), sim::FW_DRIVE_IN_USE, 6},
         {"level 10 of single drives", 0x10000010, 0, ArrayRecordOf(10, {5, 2}), sim::FW_COMMON_ERROR, 2},
+        {"stripe past what a machine keeps", 0x10000010, 0, ArrayRecordOf(5, {2, 3}, -1, 0x10000),
+         sim::FW_COMMON_ERROR, 0x10000},
     };
     for (const Refusal& r : rows) {
         Answer a = Fw(r.sub, r.parameter, r.data);
         EXPECT_EQ(a.status, r.status) << r.what;
         EXPECT_EQ(a.info, r.info) << r.what;
     }
-    ASSERT_EQ(Fw(0x10000010, 0, ArrayRecordOf(5, {2, 3, 4})).status, sim::FW_SUCCESS);
+    ASSERT_EQ(Fw(0x10000010, 0, ArrayRecordOf(5, {2, 3, 4}, -1, 64)).status, sim::FW_SUCCESS);
     auto rec = Fw(0x10000012, 2, std::vector<uint8_t>(324, 0));
     ASSERT_EQ(rec.status, sim::FW_SUCCESS);
     EXPECT_EQ(rec.data[0], 5);
     EXPECT_EQ(rec.data[2], 2) << "building";
     EXPECT_EQ(Get32(rec.data, 8), 2 * kSmall) << "two data components of the smallest";
+    EXPECT_EQ(Get32(rec.data, 12), 64u) << "the 32 KB stripe the record gave";
+    EXPECT_NE(sim::DumpMachine()->find("stripe = 64\n"), std::string::npos);
     EXPECT_EQ(std::string(rec.data.begin() + 24, rec.data.begin() + 29), "RAID5");
     EXPECT_EQ(Get16(rec.data, 316), 3u);
     EXPECT_NE(sim::DumpMachine()->find("kind = array_build"), std::string::npos);

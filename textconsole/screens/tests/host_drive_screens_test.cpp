@@ -225,7 +225,8 @@ TEST_F(HostDriveScreensTest, SwapRefusedForAnothersHoldSaysWhenTheHoldEnds) {
     ASSERT_GE(refusal, 0) << Screens();
     const int notice = rec.FirstReadShowing("The controller is held in maintenance mode by another program.");
     EXPECT_GT(notice, refusal) << Screens();
-    EXPECT_GE(rec.FirstReadShowing("Unless that program renews it, the hold ends within 120 seconds (by "), notice)
+    // Longer than a box's line: the time follows on the next.
+    EXPECT_GE(rec.FirstReadShowing("Unless that program renews it, the hold ends within 120 seconds (by"), notice)
         << Screens();
     ASSERT_TRUE(controller->Rescan());
     EXPECT_EQ(controller->hostDrives.front().number, number);

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# brimlet's texts shown whole at 80 columns, in tmux on the simulated machine: the repair
+# question of a failed disk (longer than a box's line) wrapped, not cut; the Enclosure Status
+# list starting with its first value, not an empty row. Every wait has a deadline; the tmux
+# server is killed on every exit.
+set -u
+prog=${1:?usage: brimlet_texts_tmux_test.sh BRIMLET CTRLSIM}
+ctrlsim=${2:?usage: brimlet_texts_tmux_test.sh BRIMLET CTRLSIM}
+sock="raidsuite-brimlet-texts-$$-$RANDOM"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
+pane() { tm capture-pane -p -t b 2>/dev/null; }
+
+# ---- The repair question: its 85 characters over two lines of the box ----
+"$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+"$ctrlsim" fault disk 0 0 1 >/dev/null || { echo "FAIL: ctrlsim fault"; exit 1; }
+start
+step "repair" "Summary" r
+step "repair list" " Select Drive to repair " Enter
+step "its disk" "ID 1 of Logical Drive 3 has" Enter
+wait_for "│ +failed\. +│" 3 && pass || fail "the question is cut: no 'failed.' in its box"
+wait_for "Do you want to replace it \? \(Y/N\)" 1 && pass || fail "no question line"
+step "no" " Select Drive to repair " n
+end_session
+
+# ---- Enclosure Status: the first row is the alarm's ----
+"$ctrlsim" init --force --sample enclosure >/dev/null || { echo "FAIL: ctrlsim init enclosure"; exit 1; }
+start
+step "physical devices" "RS-ENCL BAY 6" p
+step "the processor" " Configure Disk " Down Down Down Down Down Enter
+step "enclosure status" "Audible Alarm Status" e
+pane | awk '/ Enclosure Status /{getline; print; exit}' | grep -q "Audible Alarm Status" && pass ||
+  fail "the list does not start with the alarm's row"
+step "leave the status" "Rescan for new device" Escape
+step "leave the devices" "Configure Physical Devices" Escape
+quit
+
+echo "$passes passed, $failures failed"
+((failures == 0))
