@@ -77,6 +77,9 @@ public:
     virtual ControllerFields Fields() = 0;
     virtual ctrlaccess::ResultCode Status() = 0;
     virtual bool Rescan() = 0;
+    // Reads the controller's description again: whether it still answers, before a screen
+    // works on it (false keeps the fields read last and sets the status).
+    virtual bool Refresh() = 0;
     virtual bool GetAlarm(bool& on) = 0;
     virtual bool SetAlarm(bool on) = 0;
     // Array drives first, then RAID-1 drives, in controller order.

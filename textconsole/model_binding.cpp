@@ -52,6 +52,11 @@ bool ModelController::Rescan() {
     return controller_.Rescan();
 }
 
+bool ModelController::Refresh() {
+    status_ = 0;
+    return controller_.Refresh();
+}
+
 bool ModelController::GetAlarm(bool& on) {
     status_ = 0;
     on = false;
