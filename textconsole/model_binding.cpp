@@ -1,6 +1,7 @@
 #include "textconsole/model_binding.h"
 
 #include "model/abs_codes.h"
+#include "model/access_lost.h"
 #include "model/controller/child_index.h"
 #include "model/drives/array_record.h"
 #include "textconsole/message_box.h"
@@ -53,8 +54,11 @@ bool ModelController::Rescan() {
 }
 
 bool ModelController::Refresh() {
+    // A read that changes nothing of the model: a description read would replace fields
+    // the last scan filled.
     status_ = 0;
-    return controller_.Refresh();
+    bool on = false;
+    return controller_.GetAlarm(on) || !model::AccessLost(controller_.status);
 }
 
 bool ModelController::GetAlarm(bool& on) {
