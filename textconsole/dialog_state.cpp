@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "textconsole/access_loss.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
@@ -53,6 +54,7 @@ void ResetDialogState() {
     DialogX.fill(0);
     DialogY.fill(0);
     DialogSel.fill(0);
+    ForgetAccessLoss();
 }
 
 }  // namespace textconsole

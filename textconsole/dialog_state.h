@@ -58,7 +58,7 @@ void SetBackgroundFlush(bool on);
 // Whether `key` is one of `keys`.
 bool IsExtraKey(std::span<const int> keys, int key);
 
-// Back to no dialog at all (tests).
+// Back to no dialog at all and no loss of access said (tests).
 void ResetDialogState();
 
 }  // namespace textconsole

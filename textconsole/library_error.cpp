@@ -1,5 +1,7 @@
 #include "textconsole/library_error.h"
 
+#include "model/access_lost.h"
+#include "textconsole/access_loss.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 #include "textconsole/twin/format_output.h"
@@ -48,6 +50,7 @@ const char* AbstractionMessageKey(uint16_t code) {
 }
 
 std::string LibraryErrorText(ctrlaccess::ResultCode rc) {
+    if (model::AccessLost(rc)) return AccessLossText(rc);
     const uint16_t layer = ctrlaccess::ResultLayer(rc);
     const uint16_t code = ctrlaccess::ResultValue(rc);
     switch (layer) {
@@ -65,6 +68,12 @@ std::string LibraryErrorText(ctrlaccess::ResultCode rc) {
     return ReturnCodeText(rc);
 }
 
-void ShowLibraryError(ctrlaccess::ResultCode rc) { ShowMessage(LibraryErrorText(rc), false, true); }
+void ShowLibraryError(ctrlaccess::ResultCode rc) {
+    if (model::AccessLost(rc)) {
+        if (AccessLossNoted()) return;  // said once
+        NoteAccessLoss();
+    }
+    ShowMessage(LibraryErrorText(rc), false, true);
+}
 
 }  // namespace textconsole

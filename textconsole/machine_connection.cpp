@@ -5,6 +5,7 @@
 
 #include "access/machine_hosts.h"
 #include "platform/net/ipx_settings.h"
+#include "textconsole/access_loss.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/con_prompt.h"
 #include "textconsole/message_box.h"
@@ -34,7 +35,6 @@ void WipeText(std::string& text) {
 
 // The connection screens' way back: what the user does after a step failed.
 enum class Next { Retry, GiveUp, Connected };
-
 
 }  // namespace
 
@@ -131,12 +131,13 @@ Next LogIn(ConsoleHost& host) {
 bool ReopenAccess(ConsoleHost& host) {
     ShowBusy(GetMessageText("M2000"));
     const bool local = !host.LoginRequired();
-    const bool ok = local && host.ConnectNoLogin();
+    bool ok = local && host.ConnectNoLogin();
     HideBusy();
-    if (local) return ok;
     // The server took the old session with it: a new one needs the credentials again, which
     // are never kept for this.
-    return LogIn(host) == Next::Connected;
+    if (!local) ok = LogIn(host) == Next::Connected;
+    if (ok) ForgetAccessLoss();
+    return ok;
 }
 
 ConsoleHost* ConnectToMachine(ConsoleSession& session) {

@@ -1,12 +1,14 @@
 #include "textconsole/main_loop.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "model/access_lost.h"
 #include "model/controller/controller_description.h"
+#include "textconsole/access_loss.h"
 #include "textconsole/build_progress.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
@@ -118,8 +120,13 @@ std::string ControllerStatusLine(const ControllerFields& c, const std::string& m
     return text;
 }
 
-bool RunControllerMenu(ConsoleController& controller, const std::string& machineName) {
-    SetStatusLine(false, ControllerStatusLine(controller.Fields(), machineName, ScreenWidth));
+namespace {
+
+// The controller main menu. `reach` gives the controller the next command runs on: the same
+// one, or the one found again once access is opened anew after a loss; null ends the menu.
+void RunMenuLoop(ConsoleController* controller, const std::string& machineName,
+                 const std::function<ConsoleController*()>& reach) {
+    SetStatusLine(false, ControllerStatusLine(controller->Fields(), machineName, ScreenWidth));
     static constexpr std::array<int, 2> kKeys = {twin::KEY_F2, twin::KEY_F4};
     int preselected = 0;
     int failedBuilds = 0;
@@ -128,7 +135,7 @@ bool RunControllerMenu(ConsoleController& controller, const std::string& machine
         if (!menu.Open()) {
             ShowMessage(GetMessageText("M4000"));
             // A menu that cannot be built now will hardly be built on the next round either.
-            if (++failedBuilds >= kMenuBuildTries) return true;
+            if (++failedBuilds >= kMenuBuildTries) return;
             continue;
         }
         failedBuilds = 0;
@@ -138,16 +145,53 @@ bool RunControllerMenu(ConsoleController& controller, const std::string& machine
             preselected = 0;
             continue;
         }
-        if (r.value == DIALOG_ESC) return true;
+        if (r.value == DIALOG_ESC) return;
         if (r.value >= 0) {
             preselected = r.value;
-            controller.RunScreen(static_cast<MainMenuItem>(r.value));
+            // A loss found since the last command, or now, before the screen would show what
+            // it could not read: said once, then access is opened anew.
+            if (!AccessLossNoted() && !controller->Refresh() && model::AccessLost(controller->Status()))
+                ShowLibraryError(controller->Status());
+            if (AccessLossNoted()) {
+                controller = reach();
+                if (!controller) return;
+                SetStatusLine(false, ControllerStatusLine(controller->Fields(), machineName, ScreenWidth));
+            }
+            controller->RunScreen(static_cast<MainMenuItem>(r.value));
             continue;
         }
         ShowMessage(GetMessageText("M4005"));
         ShowMessage(GetMessageText("M4000"));
-        return true;
+        return;
     }
+}
+
+// Access opened anew after a loss and the controller of the same place found and read again;
+// null, once the user has read why, when that fails.
+ConsoleController* ReachAgain(ConsoleHost& host, int index) {
+    const bool remote = host.LoginRequired();
+    ConsoleController* controller = nullptr;
+    if (ReopenAccess(host)) {
+        controller = host.Controller(index);
+        ShowBusy(twin::FormatString(GetMessageText("M2001"), GetProductName()));
+        const bool scanned = controller && controller->Rescan();
+        HideBusy();
+        if (!scanned) controller = nullptr;
+    }
+    if (!controller) {
+        ForgetAccessLoss();  // this text says it all
+        std::string text = remote ? kMachineNotReconnectedText : kControllerNotReopenedText;
+        if (host.ControllerCount() > 0) text += kBackToControllerListText;
+        ShowMessage(text);
+    }
+    return controller;
+}
+
+}  // namespace
+
+bool RunControllerMenu(ConsoleController& controller, const std::string& machineName) {
+    RunMenuLoop(&controller, machineName, [&controller] { return &controller; });
+    return true;
 }
 
 void RunLeavingChecks(ConsoleHost& host) {
@@ -179,7 +223,9 @@ void RunLeavingChecks(ConsoleHost& host) {
 
 namespace {
 
-enum class ListExit { LeaveChecks, ToggleColours, NextLines, Rebuild };
+// Rebuild: access was opened anew, the list is built again of the controllers found;
+// Unreached: opening it anew failed, and the user has read so.
+enum class ListExit { LeaveChecks, ToggleColours, NextLines, Rebuild, Unreached };
 
 // The controller list of one machine until it is left; `row` is the remembered row.
 ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
@@ -239,7 +285,15 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
                 if (!scanned) ShowLibraryError(controller->Status());
             } else if (scanned) {
                 list.Hide();
-                RunControllerMenu(*controller, host.Name());
+                ForgetAccessLoss();
+                std::optional<bool> reached;
+                const int index = r.value;
+                RunMenuLoop(controller, host.Name(), [&] {
+                    ConsoleController* again = ReachAgain(host, index);
+                    reached = again != nullptr;
+                    return again;
+                });
+                if (reached) return *reached ? ListExit::Rebuild : ListExit::Unreached;
                 list.Show();
             } else {
                 ShowLibraryError(controller->Status());
@@ -266,6 +320,7 @@ int RunMachineLoop(ConsoleSession& session) {
             continue;
         }
         CurrentHost = host;
+        ForgetAccessLoss();  // a loss said on another machine, or before access was opened anew
         HostIsLocal = host->Name() == kLocalSystemName;
         quit = false;
         if (host->ControllerCount() == 0 && again) {
@@ -284,6 +339,13 @@ int RunMachineLoop(ConsoleSession& session) {
         const ListExit exit = RunControllerList(*host, row, quit);
         if (exit == ListExit::Rebuild) {
             reopened = host;
+            continue;
+        }
+        if (exit == ListExit::Unreached) {
+            // The list of the controllers still found; none left, and the question before
+            // leaving follows the words already said.
+            if (host->ControllerCount() > 0) reopened = host;
+            else quit = true;
             continue;
         }
         if (exit == ListExit::LeaveChecks) {

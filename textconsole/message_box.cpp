@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
+#include "textconsole/access_loss.h"
 #include "textconsole/dialog_state.h"
+#include "textconsole/message_table.h"
 #include "textconsole/message_wrap.h"
 #include "textconsole/twin/message_popup.h"
 #include "textconsole/twin/text_window.h"
@@ -41,7 +43,12 @@ void HideBusy() {
 
 bool IsBusyShown() { return twin::CMessagePopup::Busy() && twin::CMessagePopup::IsUp(); }
 
-void ShowMessage(std::string_view text, bool alert, bool centred) { ShowMessageForKey(text, alert, centred); }
+void ShowMessage(std::string_view text, bool alert, bool centred) {
+    // A list or menu not built while access is lost lacks what was never read: the loss,
+    // already said, explains it.
+    if (AccessLossNoted() && text == GetMessageText("M4000")) return;
+    ShowMessageForKey(text, alert, centred);
+}
 
 int ShowMessageForKey(std::string_view text, bool alert, bool centred) {
     HideBusy();

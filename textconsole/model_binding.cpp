@@ -1,6 +1,7 @@
 #include "textconsole/model_binding.h"
 
 #include "model/abs_codes.h"
+#include "model/access_lost.h"
 #include "model/controller/child_index.h"
 #include "model/drives/array_record.h"
 #include "textconsole/message_box.h"
@@ -50,6 +51,14 @@ bool ModelController::NotSupported() {
 bool ModelController::Rescan() {
     status_ = 0;
     return controller_.Rescan();
+}
+
+bool ModelController::Refresh() {
+    // A read that changes nothing of the model: a description read would replace fields
+    // the last scan filled.
+    status_ = 0;
+    bool on = false;
+    return controller_.GetAlarm(on) || !model::AccessLost(controller_.status);
 }
 
 bool ModelController::GetAlarm(bool& on) {

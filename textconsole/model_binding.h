@@ -25,6 +25,7 @@ public:
     ControllerFields Fields() override;
     ctrlaccess::ResultCode Status() override { return status_ != 0 ? status_ : controller_.status; }
     bool Rescan() override;
+    bool Refresh() override;
     bool GetAlarm(bool& on) override;
     bool SetAlarm(bool on) override;
     std::vector<DriveCheck> DriveChecks() override;

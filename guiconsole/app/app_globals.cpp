@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "guiconsole/shared/config_rescan.h"
+
 namespace guiconsole {
 
 namespace {
@@ -17,6 +19,7 @@ void ResetAppSession() {
 }
 
 void ClearSelection() {
+    ForgetAccessLoss();
     SelectedController = nullptr;
     SelectedHost = nullptr;
     SelectedTransport = nullptr;

@@ -4,6 +4,7 @@
 
 #include "guiconsole/app/message_table.h"
 #include "model/abs_codes.h"
+#include "model/access_lost.h"
 #include "platform/gui/message_box.h"
 
 namespace guiconsole {
@@ -84,6 +85,12 @@ LayerText TextOfLayer(uint16_t layer, uint16_t code) {
 
 std::optional<std::string> LibraryErrorText(ResultCode status) {
     if (status == 0) return std::nullopt;
+    // Access itself is gone: what happened, in words, rather than the code of a dead handle.
+    if (model::AccessLost(status)) {
+        if (ctrlaccess::ResultLayer(status) == ctrlaccess::LAYER_NETWORK)
+            return std::string("The connection to the machine was lost.");
+        return std::string("The controller does not answer.");
+    }
     const LayerText layer = TextOfLayer(ctrlaccess::ResultLayer(status), ctrlaccess::ResultValue(status));
     if (layer.alone) return layer.text;
     return "Error " + AltHex(status) + " occurred\n" + layer.text;

@@ -4,7 +4,13 @@
 #include <vector>
 
 #include "guiconsole/app/app_globals.h"
+#include "guiconsole/app/console_app.h"
 #include "guiconsole/app/library_error.h"
+#include "guiconsole/selection/access_control_dlg.h"
+#include "guiconsole/selection/contr_doc.h"
+#include "model/access_lost.h"
+#include "platform/gui/doc_template.h"
+#include "platform/gui/win_app.h"
 
 namespace guiconsole {
 namespace {
@@ -19,6 +25,70 @@ std::vector<ConfigurationDocument*>& OpenDocuments() {
 ConfigurationDocument::ConfigurationDocument() { OpenDocuments().push_back(this); }
 ConfigurationDocument::~ConfigurationDocument() { std::erase(OpenDocuments(), this); }
 
+namespace {
+
+// A loss of access already reported, and no rescan since that succeeded: the next refreshes
+// try again without a box each, and do not ask for a login again.
+bool lossReported = false;
+// The place of the selected controller whose access could not be opened anew: its object is
+// gone with the host's controllers, the windows still show it, and the next refresh tries again.
+model::CHost* lostHost = nullptr;
+size_t lostIndex = 0;
+ctrlaccess::ResultCode lostStatus = 0;
+
+// The selection window draws the controllers of the selected host: rebuilt after they were.
+void RebuildSelectionWindows() {
+    auto* app = dynamic_cast<CConsoleApp*>(AfxGetApp());
+    if (!app || !app->ContrTemplate) return;
+    for (CDocument* d : app->ContrTemplate->Documents()) {
+        if (auto* selection = dynamic_cast<CContrDoc*>(d)) {
+            selection->BuildMap();
+            selection->UpdateAllViews(nullptr);
+        }
+    }
+}
+
+// The controller left and came back, or the server stopped and runs again: its old handle or
+// session is dead. Access is opened anew (a remote machine asks for the login again) and the
+// controller at `index` of the selected host is selected and read again. The host's
+// controllers are rebuilt; `status` is the failure when there is one.
+bool ReopenController(size_t index, ctrlaccess::ResultCode& status) {
+    model::CHost* host = SelectedHost;
+    if (!host) return false;
+    bool reopened = false;
+    if (host->info.loginRequired) {
+        if (lossReported) return false;  // asked once; View > Select Controller asks again
+        CAccessControlDlg dialog(AfxGetMainWnd());
+        if (dialog.DoModal() != IDOK) return false;
+        SelectedController = nullptr;
+        CWaitCursor wait;
+        reopened = host->Login(dialog.UserName, dialog.Password);
+    } else {
+        SelectedController = nullptr;
+        CWaitCursor wait;
+        reopened = host->ConnectNoLogin();
+    }
+    lostHost = host;
+    lostIndex = index;
+    lostStatus = status;
+    if (reopened && index < host->controllers.size()) {
+        CWaitCursor wait;
+        model::CController& c = host->controllers[index];
+        if (c.Rescan()) SelectedController = &c;
+        status = c.status;
+    }
+    RebuildSelectionWindows();
+    return SelectedController != nullptr;
+}
+
+size_t IndexOfSelected() {
+    size_t index = 0;
+    while (index < SelectedHost->controllers.size() && &SelectedHost->controllers[index] != SelectedController) ++index;
+    return index;
+}
+
+}  // namespace
+
 void RebuildConfigurationDocuments() {
     // A rebuild may not open or close documents, but copy the list all the same.
     const std::vector<ConfigurationDocument*> documents = OpenDocuments();
@@ -26,13 +96,44 @@ void RebuildConfigurationDocuments() {
 }
 
 bool RescanSelectedController(bool report) {
-    bool ok = true;
+    const bool stillLost = !SelectedController && SelectedHost && SelectedHost == lostHost;
+    if (!SelectedController && !stillLost) {
+        RebuildConfigurationDocuments();
+        return true;
+    }
+    bool ok = false;
+    ctrlaccess::ResultCode status = lostStatus;
     if (SelectedController) {
         ok = SelectedController->Rescan();
-        if (!ok && report) ReportLibraryError(SelectedController->status);
+        status = SelectedController->status;
     }
-    RebuildConfigurationDocuments();
-    return ok;
+    if (!ok && model::AccessLost(status) && SelectedHost) {
+        ok = ReopenController(SelectedController ? IndexOfSelected() : lostIndex, status);
+    }
+    if (ok) {
+        ForgetAccessLoss();
+        RebuildConfigurationDocuments();
+        return true;
+    }
+    // The windows keep what they show: a failed scan read nothing to show instead. Their
+    // commands find their nodes stale until a rescan succeeds.
+    if (report) ReportLibraryErrorOnce(status);
+    return false;
+}
+
+void ForgetAccessLoss() {
+    lossReported = false;
+    lostHost = nullptr;
+}
+
+void ReportLibraryErrorOnce(ctrlaccess::ResultCode status) {
+    if (!model::AccessLost(status)) {
+        ReportLibraryError(status);
+        return;
+    }
+    if (lossReported) return;
+    lossReported = true;
+    ReportLibraryError(status);
 }
 
 }  // namespace guiconsole

@@ -2,7 +2,9 @@
 
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/app/library_error.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "model/abs_codes.h"
+#include "model/access_lost.h"
 #include "model/drives/array_record.h"
 #include "model/fixed_text.h"
 #include "platform/gui/message_box.h"
@@ -88,8 +90,10 @@ CProgressDlg::Poll CProgressDlg::QueryMirror() {
     const int32_t i = SelectedController && driveNumber_ >= 0 ? SelectedController->FindMirrorDrive(uint16_t(driveNumber_)) : -1;
     if (i < 0) return poll;
     int32_t reserved = 0;
-    const bool running = SelectedController->mirrorDrives[size_t(i)].BuildProgress(2, poll.percent, poll.result, reserved);
+    model::CMirrorDrive& m = SelectedController->mirrorDrives[size_t(i)];
+    const bool running = m.BuildProgress(2, poll.percent, poll.result, reserved);
     poll.answer = running ? Answer::Running : Answer::Ended;
+    poll.status = m.status;
     return poll;
 }
 
@@ -111,7 +115,7 @@ CProgressDlg::Poll CProgressDlg::Query(int32_t operation, int32_t mode) {
         default: break;
     }
     if (mode == model::PROGRESS_ABORT && !running) ReportLibraryError(a->status);
-    return {running ? Answer::Running : Answer::Ended, record.percent, record.state};
+    return {running ? Answer::Running : Answer::Ended, record.percent, record.state, a->status};
 }
 
 bool CProgressDlg::FindOperation(Poll& poll) {
@@ -189,6 +193,13 @@ void CProgressDlg::OnTimer(UINT) {
         return;
     }
     const bool ended = poll.answer == Answer::Ended;
+    if (ended && m_mode != 0 && model::AccessLost(poll.status)) {
+        // The controller stopped answering, which ends no work: the window closes as Close
+        // and says what happened. (A surface check reads the unanswered poll itself.)
+        EndWith(PROGRESS_RESULT_CLOSED, IDCANCEL);
+        ReportLibraryErrorOnce(poll.status);
+        return;
+    }
     if (ended) {
         if (FollowBuildAfterExpansion()) return;
         EndWith(poll.result, 0);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "access/result_code.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/time_text.h"
 
@@ -65,6 +66,7 @@ private:
         Answer answer = Answer::Gone;
         int32_t percent = 0;
         int32_t result = 1;
+        ctrlaccess::ResultCode status = 0;  // of the watched object after the poll
     };
     Poll Query(int32_t operation, int32_t mode);
     Poll QueryDevice(int32_t mode);

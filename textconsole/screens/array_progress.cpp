@@ -4,11 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "model/access_lost.h"
 #include "model/controller/child_index.h"
 #include "model/drives/array_record.h"
 #include "model/fixed_text.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_progress.h"
+#include "textconsole/library_error.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_progress_watch.h"
@@ -58,11 +60,19 @@ void SayStopped(const model::CArrayDrive& a, std::string work) {
                 true);
 }
 
+// A window whose polls failed because the controller stopped answering: that is what
+// happened, not an end of the work, which may well go on (said once, as every loss).
+bool SayLossOf(ctrlaccess::ResultCode status) {
+    if (!model::AccessLost(status)) return false;
+    ShowLibraryError(status);
+    return true;
+}
+
 // Work that stopped before its end (a disk lost during it): the array's state and level as
 // the drive lists show them, once its window is closed. With `unlessReady` nothing is said
 // of an array that is ready again (false).
 bool ReportStopped(model::CArrayDrive& a, const std::string& work, bool unlessReady) {
-    a.Refresh();
+    if (!a.Refresh() && SayLossOf(a.status)) return true;
     if (unlessReady && StateOf(a) == model::ARRAY_STATE_READY) return false;
     SayStopped(a, work);
     return true;
@@ -71,7 +81,8 @@ bool ReportStopped(model::CArrayDrive& a, const std::string& work, bool unlessRe
 }  // namespace
 
 bool SayWorkEndedInAFailedState(model::CArrayDrive& a, const std::string& work) {
-    if (!a.Refresh() || !a.record.InAFailedState()) return false;
+    if (!a.Refresh()) return SayLossOf(a.status);
+    if (!a.record.InAFailedState()) return false;
     SayStopped(a, work);
     return true;
 }
@@ -135,6 +146,7 @@ bool ShowMirrorBuildProgress(model::CController& c, int mirrorIndex, int& kind) 
             }))
             return false;
         kind = -1;
+        if (SayLossOf(m.status)) return true;
     }
     c.ScanConfiguration();
     return true;

@@ -34,6 +34,8 @@ public:
         ++rescans;
         return rescanResult;
     }
+    bool refreshResult = true;
+    bool Refresh() override { return refreshResult; }
     bool GetAlarm(bool& on) override {
         on = alarm;
         return alarmReadable;

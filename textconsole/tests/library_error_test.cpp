@@ -4,6 +4,8 @@
 
 #include "dialog_fixture.h"
 #include "model/abs_codes.h"
+#include "textconsole/access_loss.h"
+#include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 
 namespace textconsole {
@@ -68,15 +70,52 @@ TEST(LibraryErrorText, OtherLayersShowTheWholeValue) {
         {MakeResult(ctrlaccess::LAYER_REMOTE_SERVER, 5), "Remote access in read-only mode. Function not supported."},
         {MakeResult(ctrlaccess::LAYER_REMOTE_SERVER, 3), "Error: Return code = 0x20000003 !"},
         {ctrlaccess::RC_IOCTL_BAD_PARAMETER, "Error: Return code = 0x0200FFFF !"},
-        {ctrlaccess::RC_DRIVER_CALL_FAILED, "Error: Return code = 0x1000FFFF !"},
-        {MakeResult(ctrlaccess::LAYER_NETWORK, 10061), "Error: Return code = 0x4000274D !"},
+        {MakeResult(ctrlaccess::LAYER_DEVICE_DRIVER, 2), "Error: Return code = 0x10000002 !"},
         {ctrlaccess::RC_TRANSPORT_BAD_HANDLE, "Error: Return code = 0x80000001 !"},
         {MakeResult(0x0300, 5), "Error: Return code = 0x03000005 !"},  // no such layer
     };
     for (const auto& c : cases) EXPECT_EQ(LibraryErrorText(c.rc), c.text) << std::hex << c.rc;
 }
 
+// A dead driver handle and a broken connection are said in words, never as a return code.
+TEST(LibraryErrorText, LostAccessInWords) {
+    const struct {
+        ctrlaccess::ResultCode rc;
+        const char* text;
+    } cases[] = {
+        {ctrlaccess::RC_DRIVER_CALL_FAILED, "Error: The controller does not answer !\nIt will be opened again."},
+        {MakeResult(ctrlaccess::LAYER_NETWORK, 10061),
+         "Error: The connection to the machine was lost !\nIt will be made again."},
+        {MakeResult(ctrlaccess::LAYER_NETWORK, 10057),
+         "Error: The connection to the machine was lost !\nIt will be made again."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LibraryErrorText(c.rc), c.text) << std::hex << c.rc;
+}
+
 class ShowLibraryErrorTest : public testing::DialogFixture {};
+
+// The loss is said once: the same loss again and a menu not built of what was not read show
+// nothing until it is forgotten (access opened anew); other errors still show.
+TEST_F(ShowLibraryErrorTest, LostAccessSaidOnce) {
+    con.PushKey(' ');
+    ShowLibraryError(ctrlaccess::RC_DRIVER_CALL_FAILED);
+    EXPECT_EQ(con.KeysLeft(), 0u);
+    EXPECT_TRUE(AccessLossNoted());
+    rec.screens.clear();
+    con.PushKey(' ');
+    ShowLibraryError(ctrlaccess::RC_DRIVER_CALL_FAILED);
+    ShowMessage(GetMessageText("M4000"));
+    EXPECT_EQ(con.KeysLeft(), 1u) << "a box after the loss was said";
+    EXPECT_FALSE(rec.EverShown("Error:"));
+    ShowLibraryError(model::AbsResult(model::ABS_NO_FREE_SPACE));
+    EXPECT_EQ(con.KeysLeft(), 0u);
+    EXPECT_TRUE(rec.EverShown("Error: No free space available !"));
+    ForgetAccessLoss();
+    con.PushKey(' ');
+    ShowLibraryError(MakeResult(ctrlaccess::LAYER_NETWORK, 10054));
+    EXPECT_EQ(con.KeysLeft(), 0u);
+    EXPECT_TRUE(rec.EverShown("Error: The connection to the machine was lost !"));
+}
 
 TEST_F(ShowLibraryErrorTest, OneBoxUntilAKey) {
     ShowBusy("busy");

@@ -42,7 +42,7 @@ TEST(LibraryErrorTest, EveryRowOfTheTable) {
         {0x20000006, FirstLine("0x20000006") + "Remote IOCTL Server: Invalid handle"},
         {0x20000007, FirstLine("0x20000007") + "Remote IOCTL Server: Controller locked by other connection"},
         {0x20000062, FirstLine("0x20000062") + "Remote IOCTL Server: Error 0x62"},
-        {0x40000002, FirstLine("0x40000002") + "Network Protocol: Error 0x2"},
+        {0x40000002, "The connection to the machine was lost."},
         {0x80000001, FirstLine("0x80000001") + "Transport Layer: Bad parameter"},
         {0x80000002, FirstLine("0x80000002") + "Transport Layer: Resource not available"},
         {0x80000003, "Sorry: Function not supported"},

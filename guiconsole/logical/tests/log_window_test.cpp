@@ -11,6 +11,7 @@
 #include "guiconsole/shared/refresh_settings_dlg.h"
 #include "guiconsole/statistics/stat_doc.h"
 #include "guiconsole/statistics/stat_view.h"
+#include "simulator/controller_ports.h"
 
 namespace guiconsole {
 namespace {
@@ -35,6 +36,12 @@ std::vector<std::string> TextsWithSeparators(const std::vector<PopupItemState>& 
         t.push_back(i.text);
     }
     return t;
+}
+
+std::vector<LogItem> ItemsOf(const CLogDoc& doc) {
+    std::vector<LogItem> items;
+    for (size_t i = 0; i < doc.m_items.Count(); ++i) items.push_back(doc.m_items[i]);
+    return items;
 }
 
 // ---- mouse and keys ----
@@ -189,20 +196,78 @@ TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
     EXPECT_EQ(dialogs_.Seen().back(), IDD_REFRESH_SETTINGS);
 }
 
-TEST_F(LogWindowTest, F5ReportsAFailedRescanAndRebuildsAnyway) {
+// A rescan that fails reads nothing to show instead: the window keeps what it showed, and the
+// next one that succeeds rebuilds it.
+TEST_F(LogWindowTest, F5ReportsAFailedRescanAndKeepsTheShownConfiguration) {
     OpenLog();
-    ASSERT_GT(logDoc_->m_items.Count(), 1u);
-    ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::FailCall, 1000}));
+    const std::vector<LogItem> shown = ItemsOf(*logDoc_);
+    ASSERT_GT(shown.size(), 1u);
+    ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::ReturnCode, 1000, 0xEA}));
     guitest::PressKey(*log_, kF5);
     ASSERT_TRUE(sim::ClearFaults());
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
-    EXPECT_NE(boxes_.Boxes()[0].text.find("Error"), std::string::npos) << boxes_.Boxes()[0].text;
-    ASSERT_EQ(logDoc_->m_items.Count(), 1u) << "the empty arrays give the tail alone";
-    EXPECT_EQ(logDoc_->m_items[0].kind, ITEM_NEW_HOST_DRIVE);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Error 0x100000ea occurred\nDevice Driver: Error 0xea");
+    EXPECT_EQ(ItemsOf(*logDoc_), shown)
+        << "the failed scan replaced the shown configuration";
     guitest::PressKey(*log_, kF5);
     EXPECT_EQ(boxes_.Boxes().size(), 1u);
-    EXPECT_GT(logDoc_->m_items.Count(), 1u);
+    EXPECT_GE(NodeTitled("Array Drive 1"), 0);
     EXPECT_EQ(logDoc_->m_busy, 0);
+}
+
+// The controller leaves its port and comes back: its old handle is dead. F5 and the refresh
+// timer open it again and show its configuration, without a box.
+class LogWindowReturnTest : public LogWindowTest {
+protected:
+    void RefreshAfterTheControllerCameBack(bool timer) {
+        OpenLog();
+        const size_t shown = logDoc_->m_items.Count();
+        ASSERT_GE(NodeTitled("Array Drive 1"), 0);
+        ASSERT_EQ(sim::RemoveControllerFromPort(0), sim::PortChange::Done);
+        ASSERT_EQ(sim::PutControllerOnPort(0, 0), sim::PortChange::Done);
+        if (timer) {
+            log_->OnSetFocus(nullptr);
+            ASSERT_TRUE(log_->FireTimer(LOG_REFRESH_TIMER_ID));
+        } else {
+            guitest::PressKey(*log_, kF5);
+        }
+        for (const auto& box : boxes_.Boxes()) ADD_FAILURE() << "a box: " << box.text;
+        EXPECT_EQ(logDoc_->m_items.Count(), shown);
+        EXPECT_GE(NodeTitled("Array Drive 1"), 0);
+        EXPECT_GE(NodeTitled("Host Drive 0"), 0);
+        ASSERT_NE(SelectedController, nullptr);
+        ASSERT_TRUE(sim::ClearJournal());
+        guitest::PressKey(*log_, kF5);
+        EXPECT_GT(JournalSize(), 0u);
+        EXPECT_TRUE(boxes_.Boxes().empty()) << "the controller opened again does not answer";
+        EXPECT_EQ(logDoc_->m_busy, 0);
+    }
+};
+
+TEST_F(LogWindowReturnTest, F5ReopensIt) { RefreshAfterTheControllerCameBack(false); }
+TEST_F(LogWindowReturnTest, TheRefreshTimerReopensIt) { RefreshAfterTheControllerCameBack(true); }
+
+// A controller that stays away: said once, in words; the window keeps what it showed while
+// later refreshes try again, and the first after its return shows it again.
+TEST_F(LogWindowTest, AControllerAwayIsSaidOnceAndShownAgainOnItsReturn) {
+    OpenLog();
+    const std::vector<LogItem> shown = ItemsOf(*logDoc_);
+    ASSERT_EQ(sim::RemoveControllerFromPort(0), sim::PortChange::Done);
+    guitest::PressKey(*log_, kF5);
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "The controller does not answer.");
+    EXPECT_EQ(ItemsOf(*logDoc_), shown);
+    log_->OnSetFocus(nullptr);
+    EXPECT_TRUE(log_->FireTimer(LOG_REFRESH_TIMER_ID));
+    guitest::PressKey(*log_, kF5);
+    EXPECT_EQ(boxes_.Boxes().size(), 1u) << "the loss was said again";
+    EXPECT_EQ(ItemsOf(*logDoc_), shown);
+    ASSERT_EQ(sim::PutControllerOnPort(0, 0), sim::PortChange::Done);
+    EXPECT_TRUE(log_->FireTimer(LOG_REFRESH_TIMER_ID));
+    EXPECT_EQ(boxes_.Boxes().size(), 1u);
+    ASSERT_NE(SelectedController, nullptr);
+    EXPECT_EQ(logDoc_->m_items.Count(), shown.size());
+    EXPECT_GE(NodeTitled("Array Drive 1"), 0);
 }
 
 TEST_F(LogWindowTest, F5TypedIntoTheOpenedWindowShowsADriveAddedToTheMachine) {

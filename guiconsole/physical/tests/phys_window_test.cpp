@@ -323,7 +323,7 @@ TEST_F(PhysWindowTest, ControlF7SwitchesTheAlarm) {
     EXPECT_EQ(boxes_.Boxes()[1].type & MB_ICONMASK, 0u);
     // A failing request shows only its error.
     boxes_.Clear();
-    ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::FailCall, 1000}));
+    ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::ReturnCode, 1000, 0xEA}));
     guitest::PressKey(*view_, VK_F1 + 6);
     ASSERT_TRUE(sim::ClearFaults());
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
@@ -347,12 +347,11 @@ TEST_F(PhysWindowTest, F5RescansAndAFailedRescanReports) {
     const size_t before = doc_->m_items.Count();
     EXPECT_EQ(doc_->m_items.Count(), before);
 
-    ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::FailCall, 1000}));
+    ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::ReturnCode, 1000, 0xEA}));
     guitest::PressKey(*view_, VK_F1 + 4);
     ASSERT_TRUE(sim::ClearFaults());
     EXPECT_EQ(boxes_.Boxes().size(), 1u);
-    EXPECT_EQ(doc_->m_items.Count(), 3u) << "controller and channels stay";
-    EXPECT_EQ(doc_->m_items[2].kind, ITEM_CHANNEL);
+    EXPECT_EQ(doc_->m_items.Count(), before) << "a failed rescan read nothing to show instead";
 }
 
 TEST_F(PhysWindowTest, F5TypedIntoTheOpenedWindowRescans) {

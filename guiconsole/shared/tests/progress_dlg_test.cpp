@@ -186,7 +186,7 @@ TEST_F(ProgressDlgTest, TheDiskGoneAfterARescanEndsAsClose) {
     CProgressDlg dialog;
     WatchFreeDisk(dialog);
     dialogs_.Expect([&](CDialog& d) {
-        ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::FailCall, 1000}));
+        ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::ReturnCode, 1000, 0xEA}));
         EXPECT_FALSE(RescanSelectedController(false));
         ASSERT_TRUE(sim::ClearFaults());
         ASSERT_TRUE(SelectedController->devices.empty());
@@ -285,6 +285,51 @@ TEST_F(ProgressDlgTest, WorkThatEndsInAFailedStateSaysSo) {
         } else {
             EXPECT_TRUE(boxes_.Boxes().empty()) << boxes_.Boxes()[0].text;
         }
+    }
+}
+
+// The controller stops answering while a build or a rebuild runs: the window closes and
+// says so, in words, never that the work stopped nor what an unread array is.
+TEST_F(ProgressDlgTest, AControllerThatStopsAnsweringIsSaidSo) {
+    for (const bool rebuild : {false, true}) {
+        SCOPED_TRACE(rebuild ? "rebuild" : "build");
+        if (rebuild) {
+            SeedArrayState(8);
+        } else {
+            std::string error;
+            ASSERT_TRUE(sim::SeedSample("default", &error)) << error;
+            ASSERT_TRUE(sim::SetVirtualClock(kStart, &error)) << error;
+        }
+        ASSERT_TRUE(SelectedController->Rescan());
+        model::CArrayDrive& array = SelectedController->arrayDrives.front();
+        if (!rebuild) {
+            model::ProgressRecord start;
+            start.mode = model::PROGRESS_START;
+            ASSERT_TRUE(array.RecalculateParity(start)) << array.status;
+        }
+        boxes_.Clear();
+        CProgressDlg dialog;
+        dialog.m_mode = 2;
+        dialog.WatchArrayDrive(array.number);
+        dialogs_.Expect([&](CDialog& d) {
+            ASSERT_TRUE(sim::AdvanceClock(10));
+            d.FireTimer(PROGRESS_TIMER_ID);
+            ASSERT_TRUE(d.IsOpen());
+            sim::DriverFault fault;
+            fault.kind = sim::DriverFaultKind::Unresponsive;
+            fault.controller = 0;
+            ASSERT_TRUE(sim::InjectDriverFault(fault));
+            ASSERT_TRUE(sim::AdvanceClock(10));
+            d.FireTimer(PROGRESS_TIMER_ID);
+            EXPECT_FALSE(d.IsOpen());
+        });
+        dialog.DoModal();
+        ASSERT_TRUE(sim::ClearFaults());
+        EXPECT_EQ(dialog.m_result, PROGRESS_RESULT_CLOSED) << "an unread end read as the end of the work";
+        ASSERT_EQ(boxes_.Boxes().size(), 1u);
+        EXPECT_EQ(boxes_.Boxes()[0].text, "The controller does not answer.");
+        // A rescan that succeeds forgets the loss, so the next case may say it again.
+        ASSERT_TRUE(RescanSelectedController(false));
     }
 }
 

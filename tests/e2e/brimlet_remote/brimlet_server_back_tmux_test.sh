@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# brimlet on a remote machine whose dolvane stops in the middle of the session: the host
-# drive screen shows the error box and still the list as it was read; once the server runs
-# again, choosing the controller opens access anew with a new login (the password asked
-# again, never kept) and reaches the controller. Every wait has a deadline; dolvane is
-# stopped and the tmux server killed on every exit.
+# brimlet on a remote machine whose dolvane stops in the middle of the session: the next
+# command says in words that the connection was lost and, once the server runs again, makes
+# it again with a new login (the password asked again, never kept). A login given up is said
+# so and leads back to the controller list, from which the controller is reached again.
+# Every wait has a deadline; dolvane is stopped and the tmux server killed on every exit.
 set -u
 bin=$(cd "${1:?usage: brimlet_server_back_tmux_test.sh BIN_DIR}" && pwd) || exit 1
 sock="server-back-$$-$RANDOM"
@@ -36,34 +36,42 @@ step_within "$login_wait" "the password" "Select Controller" Enter
 step "the remote controller" "Express Setup" Enter
 step "Advanced Setup" "Configure Physical Devices" F4
 
-# The server stops: the host drive screen fails its rescan.
-stop_server
-step "host drives with the server gone" "Error: Return code = 0x4000" h
-step "the error box" " Select Host Drive " Enter
-wait_for "HD2" 2 && pass || fail "the list as read last is not shown"
-if tm capture-pane -p -t b | grep -q "Unable to create menu"; then fail "no list after the failed rescan"; else pass; fi
+step "host drives" "Create new Host Drive" h
 step "leave the host drives" "Configure Physical Devices" Escape
 
-# The server runs again; back at the controller list the controller is chosen again.
+# The server stops: the next command says, in words, that the connection was lost; the server
+# runs again and the connection is made again by itself, with a new login (the password asked
+# again, never kept).
+stop_server
+lost_text="Error: The connection to the machine was lost !"
+step "host drives with the server gone" "$lost_text" h
+if tm capture-pane -p -t b | grep -qE "Return code = 0x|Unable to create menu"; then
+  fail "a return code or a menu not built instead of words"
+else pass; fi
 on_server svcctl start Ombrix | grep -q "Ombrix: RUNNING" && pass || fail "the server did not start again"
-tm send-keys -t b Escape
-deadline=$((SECONDS + 20))
-while ((SECONDS < deadline)); do  # error boxes of the leaving rescan, one key each
-  screen=$(tm capture-pane -p -t b)
-  if grep -q "Error:" <<<"$screen"; then tm send-keys -t b Enter; sleep 0.1; continue; fi
-  grep -q " Select Controller " <<<"$screen" && break
-  sleep 0.05
-done
-wait_for " Select Controller " 2 && pass || fail "not back at the controller list"
-step "chosen again: a new login" " server1 login " Enter
+step "connected again: a new login" " server1 login " Enter
 tm send-keys -t b -l "admin"
 step "the user again" "Password:" Enter
 tm send-keys -t b -l "Secret"
-# The main menu comes back as it was left: Advanced Setup.
-step_within "$login_wait" "the password again" "Configure Physical Devices" Enter
-step "host drives again" "Create new Host Drive" h
+step_within "$login_wait" "the password again: the host drives" "Create new Host Drive" Enter
+wait_for "HD2" 2 && pass || fail "the host drives are not shown after the new login"
 if tm capture-pane -p -t b | grep -q "Error:"; then fail "a request failed after the new login"; else pass; fi
 step "leave the host drives" "Configure Physical Devices" Escape
+
+# Stopped again, and the login given up: said so, and back to the choice of a machine.
+stop_server
+step "host drives with the server gone again" "$lost_text" h
+step "the login asked" " server1 login " Enter
+step "the login given up" "Error: The connection to the machine could not be made again !" Escape
+wait_for "Back to the controller list." 2 && pass || fail "no word of going back to the controller list"
+step "the controller list" " Select Controller " Enter
+# The server runs again: choosing the controller makes the connection again.
+on_server svcctl start Ombrix | grep -q "Ombrix: RUNNING" && pass || fail "the server did not start a third time"
+step "chosen again: a new login" " server1 login " Enter
+tm send-keys -t b -l "admin"
+step "the user a third time" "Password:" Enter
+tm send-keys -t b -l "Secret"
+step_within "$login_wait" "the password a third time" "Configure Physical Devices" Enter
 step "leave the menu" " Select Controller " Escape
 step "Esc" "quit" Escape
 tm send-keys -t b y

@@ -318,6 +318,50 @@ protected:
 TEST_F(WorkStoppedTest, ParityVerify) { LoseADiskDuring(true, "Parity Verify stopped."); }
 TEST_F(WorkStoppedTest, Build) { LoseADiskDuring(false, "Array Build stopped."); }
 
+// The controller stops answering while the work runs: the window closes and says so, in
+// words, never that the work stopped (it may well go on) nor what an unread array is.
+class ControllerSilentTest : public ArrayProgressWindowTest {
+protected:
+    void SilenceDuring(bool verify) {
+        Open("default");
+        FollowConsoleClock();
+        if (!verify) {
+            model::ProgressRecord start{model::PROGRESS_START, 0, 0, 0};
+            ASSERT_TRUE(controller->arrayDrives[0].RecalculateParity(start)) << controller->arrayDrives[0].status;
+        }
+        const uint64_t silentAt = con.NowMs() / 1000 + 10;
+        bool silenced = false;
+        auto follow = rec.afterSleep;
+        rec.afterSleep = [&, follow] {
+            follow();
+            if (!silenced && con.NowMs() / 1000 >= silentAt) {
+                silenced = true;
+                sim::DriverFault fault;
+                fault.kind = sim::DriverFaultKind::Unresponsive;
+                fault.controller = 0;
+                EXPECT_TRUE(sim::InjectDriverFault(fault));
+            }
+        };
+        con.PushKey(Enter, At(3600));
+        int kind = -1;
+        if (verify) ParityVerifyWindow(*controller, 0);
+        else ShowBuildProgress(*controller, 0, kind);
+        rec.afterSleep = nullptr;
+        EXPECT_TRUE(sim::ClearFaults());
+        ASSERT_TRUE(silenced);
+        const int words = rec.FirstReadShowing("Error: The controller does not answer !");
+        ASSERT_GE(words, 0) << Screens();
+        for (const std::string& row : rec.screens[static_cast<size_t>(words)])
+            EXPECT_EQ(row.find(" Progress Information"), std::string::npos) << "the window closes before the words";
+        EXPECT_FALSE(rec.EverShown("stopped.")) << Screens();
+        EXPECT_FALSE(rec.EverShown("Array Drive 1 is ")) << Screens();
+        EXPECT_FALSE(rec.EverShown("Return code")) << Screens();
+    }
+};
+
+TEST_F(ControllerSilentTest, ParityVerify) { SilenceDuring(true); }
+TEST_F(ControllerSilentTest, Build) { SilenceDuring(false); }
+
 // A RAID-0 array becoming RAID-4 over the free disk loses the disk of its first component,
 // in the expansion or in the parity build after it: the pass's window closes, then the words
 // of how the work ended and what the array is; the array keeps its name, and no later pass

@@ -52,7 +52,8 @@ TEST_F(HostDriveScreensTest, FailedRescanShowsTheErrorAndStillTheList) {
     ASSERT_TRUE(sim::InjectDriverFault(fault));
     Keys({Enter, Esc});
     ConfigureHostDrives(*controller);
-    EXPECT_TRUE(rec.EverShown("Error: Return code = 0x1000FFFF !"));
+    EXPECT_TRUE(rec.EverShown("Error: The controller does not answer !"));
+    EXPECT_FALSE(rec.EverShown("Return code"));
     EXPECT_TRUE(rec.EverShown(" Select Host Drive "));
     EXPECT_TRUE(rec.EverShown("2   HD2      ok            RW          8683 MB  Disk      Logic.  7"));
     EXPECT_FALSE(rec.EverShown("Error: Unable to create menu !"));

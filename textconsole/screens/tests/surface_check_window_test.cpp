@@ -81,7 +81,8 @@ TEST_P(SurfaceCheckWindowTest, SaysFinishedOnlyForACheckThatEnded) {
     // An unanswered poll shows the library's error for it instead.
     const ctrlaccess::ResultCode status = controller->devices[static_cast<size_t>(disk)].status;
     EXPECT_NE(status, model::AbsResult(model::ABS_ALREADY_ACTIVE));
-    EXPECT_TRUE(rec.EverShown(LibraryErrorText(status))) << LibraryErrorText(status) << "\n" << Screens();
+    const std::string text = LibraryErrorText(status);
+    EXPECT_TRUE(rec.EverShown(text.substr(0, text.find('\n')))) << text << "\n" << Screens();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SurfaceCheckWindowTest, ::testing::ValuesIn(kSurfaceChecks), [](const auto& info) {
