@@ -37,7 +37,9 @@ def main():
 
 def scenario(root, address, port):
     prepare_machine(root, address, port)
-    run("regtool", "set", PARAMETERS, "RefusalSummaryInterval", "dword", "2")
+    # Longer than the 2 s pace of a refused peer: a peer quiet for an interval is forgotten, and
+    # a slow machine must not let the guesser's sixth refusal find it forgotten.
+    run("regtool", "set", PARAMETERS, "RefusalSummaryInterval", "dword", "8")
     with open(os.path.join(root, "os"), "w") as f:
         f.write("# the name this machine's messages come from\ncomputer_name = E2ESERVER\n")
 
@@ -326,7 +328,7 @@ def start_after_failed_start():
 
 def refused_login_trace(root, address, port):
     """Refused logins are logged per peer, the first five in full and the rest summed up
-    once an interval (2 s here), and a peer refused five times within a minute has its next
+    once an interval (8 s here), and a peer refused five times within a minute has its next
     login checked only 2 s after its last refusal while other peers are served at once."""
     guesser, other, stranger = "127.0.1.1", "127.0.1.2", "127.0.1.3"
     guesses = [b"Guess-%04d-pw" % n for n in range(7)]
@@ -359,7 +361,7 @@ def refused_login_trace(root, address, port):
     check(answer.get("took", 0) >= 1.9, "the sixth refusal came 2 s after the fifth: %.2f s" % answer.get("took", 0))
 
     # Six refusals: five entries in full, the sixth summed up.
-    check(wait_for(lambda: refusals_summed_up(guesser) == 1, 10), "the sixth refusal summed up")
+    check(wait_for(lambda: refusals_summed_up(guesser) == 1, 20), "the sixth refusal summed up")
     check(len(refused_logins(guesser)) == 5, "five refusals in full: %s" % refused_logins(guesser))
     entries = refused_logins(guesser)
     check(entries and entries[0] == ("admin", "wrong password"), "the first entry: %s" % entries[:1])
