@@ -302,7 +302,13 @@ TEST_F(MailSpoolerTest, AMailToSeveralGoesToEachAsTheServerTakesThem) {
     for (const char* to : {"admin@example.org", "gone@example.org", "later@example.org"}) m.recips.push_back({MAPI_TO, to, {}});
     ASSERT_EQ(MAPISendMail(session_, 0, &m, 0, 0), SUCCESS_SUCCESS);
     const auto reports = Round();
-    ASSERT_EQ(reports.size(), 3u);
+    // On a slow machine the short pause can end before the reports are taken: the retries it
+    // starts are for the one refused for now, and refused again.
+    ASSERT_GE(reports.size(), 3u);
+    for (size_t i = 3; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].to, std::vector<std::string>{"later@example.org"});
+        EXPECT_FALSE(reports[i].sent || reports[i].failed) << reports[i].answer;
+    }
     EXPECT_TRUE(reports[0].sent);
     EXPECT_EQ(reports[0].to, std::vector<std::string>{"admin@example.org"});
     EXPECT_TRUE(reports[1].failed);

@@ -12,6 +12,8 @@ pane() { tm capture-pane -p -t b 2>/dev/null; }
 
 # ---- The repair question: its 85 characters over two lines of the box ----
 "$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+# A frozen clock: the pool's hot fix drive would take the failed disk's place 5 s on.
+"$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
 "$ctrlsim" fault disk 0 0 1 >/dev/null || { echo "FAIL: ctrlsim fault"; exit 1; }
 start
 step "repair" "Summary" r
