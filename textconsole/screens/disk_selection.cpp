@@ -40,6 +40,10 @@ bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
             ShowMessage(GetMessageText("M4000"));
             return false;
         }
+        // The list is shown before the window beside it: shown after it, the list would keep
+        // that window's edge as part of what lies beneath and put it back when it closes,
+        // after the window itself is gone.
+        if (beside) list.Show();
         const auto shownBeside =
             beside ? beside(static_cast<int>(std::count(marked.begin(), marked.end(), true))) : nullptr;
         const DialogResult r = list.Run(row, kKeys);

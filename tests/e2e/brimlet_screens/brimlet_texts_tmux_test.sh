@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # brimlet's texts shown whole at 80 columns, in tmux on the simulated machine: the repair
 # question of a failed disk (longer than a box's line) wrapped, not cut; the Enclosure Status
-# list starting with its first value, not an empty row. Every wait has a deadline; the tmux
+# list starting with its first value, not an empty row; the screen under the free-disk list
+# and its type menu given back whole when they close. Every wait has a deadline; the tmux
 # server is killed on every exit.
 set -u
 prog=${1:?usage: brimlet_texts_tmux_test.sh BRIMLET CTRLSIM}
@@ -9,6 +10,14 @@ ctrlsim=${2:?usage: brimlet_texts_tmux_test.sh BRIMLET CTRLSIM}
 sock="raidsuite-brimlet-texts-$$-$RANDOM"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 pane() { tm capture-pane -p -t b 2>/dev/null; }
+# shows_again NAME BEFORE: once the pane has settled, it shows BEFORE again; else a failure
+# with the lines that differ.
+shows_again() {
+  wait_settled || :
+  if [ "$pane_now" = "$2" ]; then pass; return; fi
+  fail "$1: the screen is not what it was"
+  diff <(printf '%s\n' "$2") <(printf '%s\n' "$pane_now") | sed 's/^/  diff /' | head -20
+}
 
 # ---- The repair question: its 85 characters over two lines of the box ----
 "$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
@@ -34,6 +43,25 @@ pane | awk '/ Enclosure Status /{getline; print; exit}' | grep -q "Audible Alarm
   fail "the list does not start with the alarm's row"
 step "leave the status" "Rescan for new device" Escape
 step "leave the devices" "Configure Physical Devices" Escape
+quit
+
+# ---- The free-disk list and its type menu closed: what lay under them comes back ----
+"$ctrlsim" init --force --sample empty >/dev/null || { echo "FAIL: ctrlsim init empty"; exit 1; }
+start
+wait_settled || :
+menu=$pane_now
+step "host drives" " Select Host Drive " h
+wait_settled || :
+hosts=$pane_now
+step "create line" " Choose Type " End Enter
+step "Esc" " Select Host Drive " Escape
+shows_again "Esc from the free disks" "$hosts"
+step "create line again" " Choose Type " End Enter
+step "a disk" "^│\* " Space
+step "type menu" "Create a Host Drive from the selected disks" Enter Enter
+step "yes" "0   PD_[A-Z][0-9]{3} " y
+step "leave the host drives" "Configure Physical Devices" Escape
+shows_again "the host drives left after a new one" "$menu"
 quit
 
 echo "$passes passed, $failures failed"
