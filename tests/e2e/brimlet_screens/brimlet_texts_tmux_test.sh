@@ -2,11 +2,12 @@
 # brimlet's texts shown whole at 80 columns, in tmux on the simulated machine: the repair
 # question of a failed disk (longer than a box's line) wrapped, not cut; the Enclosure Status
 # list starting with its first value, not an empty row; the screen under the free-disk list
-# and its type menu given back whole when they close. Every wait has a deadline; the tmux
+# and its type menu given back whole when they close; a firmware image's refusal wrapped. Every wait has a deadline; the tmux
 # server is killed on every exit.
 set -u
-prog=${1:?usage: brimlet_texts_tmux_test.sh BRIMLET CTRLSIM}
-ctrlsim=${2:?usage: brimlet_texts_tmux_test.sh BRIMLET CTRLSIM}
+prog=${1:?usage: brimlet_texts_tmux_test.sh BRIMLET CTRLSIM FW_IMAGE_WRITER}
+ctrlsim=${2:?usage: brimlet_texts_tmux_test.sh BRIMLET CTRLSIM FW_IMAGE_WRITER}
+writer=${3:?usage: brimlet_texts_tmux_test.sh BRIMLET CTRLSIM FW_IMAGE_WRITER}
 sock="raidsuite-brimlet-texts-$$-$RANDOM"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 pane() { tm capture-pane -p -t b 2>/dev/null; }
@@ -62,6 +63,23 @@ step "type menu" "Create a Host Drive from the selected disks" Enter Enter
 step "yes" "0   PD_[A-Z][0-9]{3} " y
 step "leave the host drives" "Configure Physical Devices" Escape
 shows_again "the host drives left after a new one" "$menu"
+quit
+
+# ---- A firmware image refused: its reason, longer than a box's line, wrapped ----
+"$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init default"; exit 1; }
+mkdir -p "$work/fw"
+"$writer" "$work/fw/rs6120.bin" 0x00220105 || fail "image writer"
+# 32 bytes more than the last section's data claims.
+head -c 32 /dev/zero >> "$work/fw/rs6120.bin"
+start
+step "configure controller" " Configure Controller " c
+step "firmware update" "Path: " f
+step "the folder" "rs6120\.bin .* Firmware" C-y "$work/fw" Enter
+step "the image" "Unable to read/write from/to file" Enter
+step "the reason" "rs6120\.bin: section [0-9]+ claims [0-9]+ bytes of data, the file holds [0-9]+" Enter
+wait_for "│ +offset [0-9]+\) +│" 1 && pass || fail "the reason is cut: no 'offset ...)' in its box"
+step "back" " Configure Controller " Enter
+step "leave configure controller" "Configure Physical Devices" Escape
 quit
 
 echo "$passes passed, $failures failed"
