@@ -18,7 +18,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -80,6 +82,20 @@ QWidget* MakeList(const ControlResource& c, QWidget* parent) {
     if (c.columns > 0) view->setMinimumWidth(metrics.averageCharWidth() * c.columns + frame);
     if (c.lines > 0) view->setMinimumHeight(metrics.lineSpacing() * c.lines + frame);
     return view;
+}
+
+// A list box at least as wide as the line at `row`, with room beside it for the vertical scroll
+// bar (more lines may come): a line cut at the edge, or behind a horizontal scroll bar, hides
+// what stands at its end (a status, the characters of a dump).
+void WidenForLine(QListWidget& list, int row) {
+    if (list.viewMode() != QListView::ListMode) return;
+    const int line = list.sizeHintForIndex(list.model()->index(row, 0)).width();
+    int bar = 0;
+    if (list.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        bar = list.verticalScrollBar()->sizeHint().width() +
+              std::max(list.style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarSpacing, nullptr, &list), 0);
+    const int needed = line + 2 * list.frameWidth() + bar;
+    if (needed > list.minimumWidth()) list.setMinimumWidth(needed);
 }
 
 QComboBox* MakeEditCombo(QWidget* parent) {
@@ -500,6 +516,7 @@ int CDialog::AddItemString(UINT id, std::string_view text) {
     if (auto* list = ControlAs<QListWidget>(parts_, id)) {
         const QSignalBlocker quiet(list);
         list->addItem(ToQString(text));
+        WidenForLine(*list, list->count() - 1);
         return list->count() - 1;
     }
     return -1;

@@ -6,7 +6,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextLayout>
 
 #include "platform/gui/dialog.h"
 #include "platform/gui/gui_test_support.h"
@@ -27,6 +30,31 @@ int NeededWidth(QWidget* w) {
         return edit->fontMetrics().horizontalAdvance(edit->text()) + 2 * frame + 4;
     }
     return 0;
+}
+
+// The width a list line takes as the list draws it (tabs to their stops).
+double DrawnWidth(const QString& text, const QFont& font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1e6);
+    layout.endLayout();
+    return line.naturalTextWidth();
+}
+
+// A list box that cuts a line at its edge or needs a horizontal scroll bar to show it.
+void AddListFaults(QListWidget* list, const std::string& name, std::vector<std::string>& faults) {
+    if (list->viewMode() != QListView::ListMode) return;
+    if (list->horizontalScrollBar()->maximum() > 0) faults.push_back(name + " needs a horizontal scroll bar");
+    const int room = list->viewport()->width();
+    for (int i = 0; i < list->count(); ++i) {
+        const QString text = list->item(i)->text();
+        if (DrawnWidth(text, list->font()) > room) {
+            faults.push_back(name + " cuts line " + std::to_string(i) + " \"" + FromQString(text) + "\" at " +
+                             std::to_string(room));
+            return;
+        }
+    }
 }
 
 std::string Describe(QWidget* w) {
@@ -56,6 +84,7 @@ std::vector<std::string> DialogLayoutFaults(CDialog& dialog, CSize screen) {
         if (!w->isVisibleTo(top) || (parent != top && !qobject_cast<QGroupBox*>(parent))) continue;
         const QRect place(w->mapTo(top, QPoint(0, 0)), w->size());
         if (!top->rect().contains(place)) faults.push_back(Describe(w) + " reaches outside the dialog");
+        if (auto* list = qobject_cast<QListWidget*>(w)) AddListFaults(list, Describe(w), faults);
         const int needed = NeededWidth(w);
         if (needed > w->width())
             faults.push_back(Describe(w) + " is " + std::to_string(w->width()) + " wide of " + std::to_string(needed));

@@ -106,7 +106,8 @@ void AnswerNextFileDialog(std::string name, ShownFileDialog* shown);
 
 // Faults of an open dialog's layout, laid out at its own size: the dialog larger than
 // `screen`, a control reaching outside the dialog, a label, button, group title or field
-// narrower than its text. Empty when there are none.
+// narrower than its text, a list box that cuts a line or needs a horizontal scroll bar.
+// Empty when there are none.
 std::vector<std::string> DialogLayoutFaults(CDialog& dialog, CSize screen);
 // The title of the group box a control of the dialog sits in; empty when it sits in none.
 std::string GroupBoxTitle(CDialog& dialog, UINT id);

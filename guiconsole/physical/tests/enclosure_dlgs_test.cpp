@@ -390,6 +390,16 @@ TEST_F(PlainEnclosuresTest, ListAndEditTheName) {
               (std::vector<uint8_t>{1, 0, 0, 0, 3, 1, 0, 0}));
 }
 
+TEST_F(PlainEnclosuresTest, TheListShowsEachLineWhole) {
+    std::vector<std::string> faults = {"the dialog did not open"};
+    dialogs_.Expect([&](CDialog& d) {
+        faults = guitest::DialogLayoutFaults(d, CSize{1024, 768});
+        DialogDriver::PressCancel(d);
+    });
+    ASSERT_TRUE(Frame().SendCommand(ID_UNMANAGED_ENCLOSURES));
+    EXPECT_EQ(faults, std::vector<std::string>{}) << "\"Status: Not Configured\" stands whole";
+}
+
 TEST_F(PlainEnclosuresTest, AFailedHeadReadShowsOneMessageAndTheEnclosuresBefore) {
     SelectedController->enclosureCount = 3;  // the third does not answer
     std::vector<std::string> lines;

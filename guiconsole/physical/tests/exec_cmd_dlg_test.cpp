@@ -185,6 +185,16 @@ TEST_F(ExecCmdDlgTest, OpensInHostDriveModeWithCleanBuffers) {
     });
 }
 
+TEST_F(ExecCmdDlgTest, DataLinesOfSixteenPrintableBytesShowWhole) {
+    std::vector<std::string> faults = {"the dialog did not open"};
+    Run([&](CExecCmdDlg& d) {
+        Edit(d, 0, "57 *");  // 'W', among the widest characters, in every byte
+        ASSERT_EQ(d.GetItemString(IDC_EXEC_DATA_LIST, 0).substr(52), "'WWWWWWWWWWWWWWWW'");
+        faults = guitest::DialogLayoutFaults(d, CSize{1280, 1024});
+    });
+    EXPECT_EQ(faults, std::vector<std::string>{});
+}
+
 TEST_F(ExecCmdDlgTest, EditingTheDataBuffer) {
     Run([](CExecCmdDlg& d) {
         Edit(d, 16, "AA 55 *");

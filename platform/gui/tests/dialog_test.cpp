@@ -336,3 +336,51 @@ TEST(MessageBoxRecorderTest, ScriptedAnswersThenFirstButtons) {
 }
 
 }  // namespace
+
+// A list box grows for its longest line: the line is neither cut at the list's edge nor hidden
+// behind a horizontal scroll bar, whatever width its template gave.
+TEST(DialogLayoutTest, AListBoxTakesTheWidthOfItsLongestLine) {
+    guitest::EnsureApplication();
+    constexpr UINT kLinesDialog = 302, kLines = 1201;
+    static const DialogResource dialogs[] = {{kLinesDialog,
+                                              "Lines",
+                                              {{ControlKind::ListBox, kLines, "", false, 0, false, 20, 4},
+                                               {ControlKind::Button, IDOK, "OK"},
+                                               {ControlKind::Button, IDCANCEL, "Cancel"}}}};
+    resources::RegisterDialogs(dialogs);
+    class LinesDialog : public CDialog {
+    public:
+        explicit LinesDialog(std::vector<std::string> lines) : CDialog(kLinesDialog), lines_(std::move(lines)) {}
+        BOOL OnInitDialog() override {
+            for (const std::string& line : lines_) AddItemString(kLines, line);
+            return TRUE;
+        }
+
+    private:
+        std::vector<std::string> lines_;
+    };
+    const std::string dump = "010 57 57 57 57 57 57 57 57 57 57 57 57 57 57 57 57 'WWWWWWWWWWWWWWWW'";
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"one line longer than the list's columns", {"Slot #00:     No hard disk installed in this slot"}},
+        {"tabs run to their stops", {"Vendor:             \tName:             \tStatus: Not Configured"}},
+        {"16 wide printable bytes", {dump}},
+        {"the longest line between short ones", {"#0", dump, "#2"}},
+        {"more lines than it shows: the vertical scroll bar beside them", std::vector<std::string>(40, dump)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DialogDriver driver;
+        std::vector<std::string> faults = {"the dialog did not open"};
+        driver.Expect([&](CDialog& d) {
+            faults = guitest::DialogLayoutFaults(d, CSize{1024, 768});
+            DialogDriver::PressCancel(d);
+        });
+        LinesDialog dialog(c.lines);
+        dialog.DoModal();
+        EXPECT_EQ(faults, std::vector<std::string>{});
+    }
+}
