@@ -3,7 +3,8 @@
 # (the controller refuses the change request, then the console is killed while it shows the
 # refusal, so that no maintenance hold outlives it on the frozen clock): the next brimlet
 # names the drive left behind for what it is, and takes it as the new component, or removes
-# it so that its disk is offered again. Every wait has a deadline; the tmux server is killed
+# it so that its disk is offered again (a removal the controller refuses is shown and leaves
+# the drive). Every wait has a deadline; the tmux server is killed
 # on every exit.
 set -u
 prog=${1:?usage: brimlet_left_over_tmux_test.sh BRIMLET CTRLSIM}
@@ -86,6 +87,19 @@ step "removed" " Select Drive to be added " y
 shown "the disk offered again" "Disk +SCSI-B 5 "
 [ -z "$(drive_on_free_disk)" ] && pass || fail "the drive stays: $(drive_on_free_disk)"
 step "leave the list" " Expand " Escape
+end_session
+
+# ---- The removal refused by the controller: the refusal is shown, the drive stays ----
+stopped_level_change
+"$ctrlsim" fault firmware-status 0xF 0xFFFE >/dev/null || { echo "FAIL: ctrlsim fault"; exit 1; }
+start
+to_expand_menu "RAID0 +ready"
+step "change RAID type" "Choose Type" c
+step "RAID 5" "Logical Drive $left \\(PD_A005" 5
+step "not taken" "Without Logical Drive $left its disk is free again" n
+step "remove: refused" "Controller returned error code" y
+step "the list without the disk" " Select Drive to be added " Enter
+[ -n "$(drive_on_free_disk)" ] && pass || fail "the drive is gone"
 end_session
 
 # ---- A stopped expansion of the RAID-5 array: its drive taken as the new disk ----
