@@ -28,6 +28,10 @@ const CDevice* DeviceAt(const CController* controller, int32_t index) {
 
 }  // namespace
 
+std::string NewDiskName(const CDevice& disk) {
+    return std::string("PD_") + static_cast<char>('A' + disk.channel) + ZeroPadded(disk.targetId, 3);
+}
+
 bool CDriveBuilder::Create(uint16_t kindWord) {
     std::vector<ctrlaccess::BuildDevice> list;
     list.reserve(devices.size());
@@ -64,8 +68,7 @@ bool CDriveBuilder::NameNewDisk(bool rescan) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    const std::string name =
-        std::string("PD_") + static_cast<char>('A' + disk->channel) + ZeroPadded(disk->targetId, 3);
+    const std::string name = NewDiskName(*disk);
     const uint16_t controllerNo = WireNumber(controllerNumber);
     auto field = NameField(name);
     status = ctrlaccess::WriteLogicalDriveOp0F(controllerNo, WireNumber(number), ADDRESS_CONTROLLER, field);

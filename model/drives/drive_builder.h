@@ -3,6 +3,7 @@
 // logical drive is to be made of. No threads; copies copy every member and the list.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "access/result_code.h"
@@ -15,6 +16,10 @@ inline constexpr uint16_t BUILD_KIND_STRIPE = 16;
 inline constexpr uint16_t BUILD_KIND_CHAIN = 32;
 
 class CController;
+class CDevice;
+
+// The name a new single-disk drive gets after its disk: "PD_B005" for channel B, target id 5.
+std::string NewDiskName(const CDevice& disk);
 
 class CDriveBuilder {
 public:

@@ -18,6 +18,7 @@
 #include "textconsole/screens/device_fields.h"
 #include "textconsole/screens/disk_selection.h"
 #include "textconsole/screens/hot_plug_screens.h"
+#include "textconsole/screens/left_over_drives.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
 
@@ -177,8 +178,10 @@ bool RemoveNewLogicalDrive(model::CController& c, int logicalIndex) {
     const int number = ld->number;
     if (!EnterLogicalDriveMaintenance(c, number, false)) return false;
     const bool ok = ld->Remove(false);
+    const ctrlaccess::ResultCode status = ld->status;
     LeaveLogicalDriveMaintenance(c, number, false);
     c.ScanConfiguration();
+    if (!ok) ErrorBox(status);
     return ok;
 }
 
@@ -225,12 +228,21 @@ int ChangeRaidType(model::CController& c, int arrayIndex) {
     return 0;
 }
 
-bool SelectDisks(model::CController& c, std::vector<int>& selection, uint32_t minimumSectors, int format) {
+namespace {
+
+std::vector<int> DisksToAdd(model::CController& c, uint32_t minimumSectors, int format) {
     std::vector<int> candidates;
     for (size_t i = 0; i < c.devices.size(); ++i) {
         const model::CDevice& d = c.devices[i];
         if (IsUsableDisk(c, d) && DiskHasCapacity(c, d, minimumSectors, format)) candidates.push_back(static_cast<int>(i));
     }
+    return candidates;
+}
+
+}  // namespace
+
+bool SelectDisks(model::CController& c, std::vector<int>& selection, uint32_t minimumSectors, int format) {
+    const std::vector<int> candidates = DisksToAdd(c, minimumSectors, format);
     if (candidates.empty()) {
         ShowMessage(GetMessageText("M5003"));
         return false;
@@ -250,10 +262,17 @@ bool AddDisksToArray(model::CController& c, int arrayIndex) {
     if (level == 5 && parts > 1) --parts;
     const uint32_t minimum = parts == 0 ? 0 : static_cast<uint32_t>(a->record.capacity() / parts);
     const int format = a->HasOldDiskFormat() ? model::DISK_FORMAT_OLD : model::DISK_FORMAT_NEW;
+    // Drives a stopped expansion made of free disks come first; the disk list follows when
+    // there are free disks besides.
+    const std::vector<uint16_t> taken = OfferLeftOverDrives(c, minimum, c.logicalDrives.size());
     std::vector<int> disks;
-    if (!SelectDisks(c, disks, minimum, format) || disks.empty() || !Ask("M3028")) return false;
-    std::vector<int> made;
-    bool ok = Busy([&] {
+    if ((taken.empty() || !DisksToAdd(c, minimum, format).empty()) && !SelectDisks(c, disks, minimum, format))
+        return false;
+    if ((disks.empty() && taken.empty()) || !Ask("M3028")) return false;
+    a = ArrayNumbered(c, number);
+    if (!a) return false;
+    std::vector<int> made(taken.begin(), taken.end());
+    bool ok = disks.empty() || Busy([&] {
         if (!EnterArrayDriveMaintenance(c, *a, true)) return false;
         bool all = true;
         for (int d : disks) {

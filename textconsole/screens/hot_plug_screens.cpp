@@ -10,6 +10,7 @@
 #include "textconsole/screens/device_fields.h"
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/inquiry_name.h"
+#include "textconsole/screens/left_over_drives.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
 
@@ -311,6 +312,12 @@ bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, boo
 }
 
 int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int flags, bool ask, int replaceIndex) {
+    // A drive a stopped change made of a free disk holds that disk: it is offered first,
+    // unless the list offers free logical drives anyway.
+    if ((flags & kOfferDisks) != 0 && (flags & kOfferDrives) == 0) {
+        const std::vector<uint16_t> taken = OfferLeftOverDrives(c, TargetCapacity(c, target), 1);
+        if (!taken.empty()) return c.FindLogicalDrive(taken.front());
+    }
     Candidate choice;
     if (!SelectDriveToAdd(c, target, choice, flags)) return -1;
     if (choice.kind == Candidate::Kind::Drive) {
