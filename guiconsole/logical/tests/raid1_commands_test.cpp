@@ -500,6 +500,42 @@ TEST_P(HotFixTakeOver, LeavesTheArrayAloneAndSaysSo) {
 INSTANTIATE_TEST_SUITE_P(When, HotFixTakeOver, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "WhileTheDialogIsOpen" : "BeforeTheCommand"; });
 
+// Another program put drive 7 in the failed component's place while the dialog was open: the
+// words say that the array changed (no hot fix drive took the place), nothing is replaced.
+TEST_F(Raid1Commands, AnotherProgramsReplacementLeavesTheArrayAloneAndSaysSo) {
+    OpenOn({kArrayFailed, kNoDrive4, kNoHost2});
+    SelectNode("Log. Drive 4");
+    ASSERT_TRUE(Enabled(ID_REPLACE_DRIVE));
+    dialogs_.Expect([&](CDialog& d) {
+        CListCtrl l;
+        ASSERT_TRUE(l.Attach(d, IDC_REPLACE_DRIVE_LIST));
+        for (int i = 0; i < l.GetItemCount(); ++i)
+            if (l.GetItemText(i, 0).rfind("SCSI-B/5/0\n", 0) == 0) l.SetItemState(i, true);
+        std::string error;
+        auto text = sim::DumpMachine(&error);
+        ASSERT_TRUE(text) << error;
+        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"state = 6\n", "state = 8\n"}, {"components = 1 2 3 4\n", "components = 1 2 3 7\n"}, {"missing = 4\n", ""}}) {
+            const size_t at = text->find(from, text->find("[array 0 1]"));
+            ASSERT_NE(at, std::string::npos) << from << *text;
+            text->replace(at, from.size(), to);
+        }
+        ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+        ASSERT_TRUE(DialogDriver::PressOK(d));
+    });
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(sim::ClearJournal());
+    Send(ID_REPLACE_DRIVE);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              GetMessageText("M3008"),
+                              "The array drive was changed meanwhile:\nthe drive is no longer its failed component!"}));
+    EXPECT_TRUE(Steps({kReplace}).empty()) << "no replace request";
+    const int32_t chosen = C().FindDevice(0, 5, 0);
+    ASSERT_GE(chosen, 0);
+    EXPECT_TRUE(IsFreeDisk(C().devices[size_t(chosen)])) << "the chosen disk stays free";
+    EXPECT_LT(NodeTitled("Log. Drive 4"), 0) << "the tree shows the rescanned array";
+}
+
 TEST_F(Raid1Commands, AFailedReplacementIsReportedAndTheChangeEnded) {
     OpenOn({kArrayFailed, kNoDrive4});
     SelectNode("Log. Drive 4");
