@@ -1,8 +1,8 @@
 #include "model/drives/failed_component.h"
 
-#include "model/controller/controller.h"
-
 #include <algorithm>
+
+#include "model/controller/controller.h"
 
 namespace model {
 

@@ -1,5 +1,7 @@
 #include "textconsole/screens/overtaken_change.h"
 
+#include <string>
+
 #include "model/controller/child_index.h"
 #include "model/drives/failed_component.h"
 #include "textconsole/message_box.h"
