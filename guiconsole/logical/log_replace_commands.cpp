@@ -54,6 +54,16 @@ constexpr std::array<PatchOffer, 4> kPatchOffers{{{4, "READY"}, {0, "IDLE/BUILD"
 
 constexpr int32_t kPatchCheck = model::PROGRESS_START | model::PROGRESS_CHECK_ONLY;
 
+// Why a drive that was the array's failed component is no longer one after a read of the
+// configuration: the firmware let a pool hot fix drive take its place (one of `hotFixes`, the
+// pool hot fix drives before the read), or another program changed the array.
+void SayNoLongerFailed(const model::CController& c, const std::vector<uint16_t>& hotFixes) {
+    AfxMessageBox(model::HotFixTookAPlace(c, hotFixes)
+                      ? "The failed drive was already replaced by a hot fix drive!"
+                      : "The array drive was changed meanwhile:\nthe drive is no longer its failed component!",
+                  MB_OK | MB_ICONEXCLAMATION);
+}
+
 }  // namespace
 
 void CLogDoc::CanReplaceDrive(CCmdUI* ui, bool hotPlug) {
@@ -132,6 +142,20 @@ void CLogDoc::OnReplaceDrive() {
     }
     if (!l || !a) return;
     const uint16_t arrayNumber = a->number, ownNumber = l->number;
+    const std::vector<uint16_t> hotFixes = model::PoolHotFixNumbers(c);
+    if (FirstFailedEntry(*a) >= 0 && FirstFailedEntry(*a) == EntryOf(*a, ownNumber)) {
+        // The tree was built from an earlier read: the firmware may have let a hot fix drive
+        // take the failed component's place since. Read it again before anything is asked.
+        int32_t index = -1;
+        if (!c.ScanConfiguration()) return ReportLibraryError(c.status);
+        if (!model::IsFailedComponent(c, arrayNumber, ownNumber, index)) {
+            SayNoLongerFailed(c, hotFixes);
+            return BuildTree();
+        }
+        l = &c.logicalDrives[size_t(index)];
+        a = ArrayDriveNumbered(c, arrayNumber);
+        if (!a) return;
+    }
     const uint32_t minCapacity = l->record.capacity();
     const uint8_t format = WantedDiskFormat(c, a->HasOldDiskFormat());
     const int32_t failed = FirstFailedEntry(*a), own = EntryOf(*a, ownNumber);
@@ -163,7 +187,7 @@ void CLogDoc::OnReplaceDrive() {
     auto stillFailed = [&] {
         int32_t index = -1;
         if (!failedExists || model::IsFailedComponent(c, arrayNumber, ownNumber, index)) return true;
-        ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
+        SayNoLongerFailed(c, hotFixes);
         return false;
     };
     RunDriveChange(c, {arrayNumber, false}, [&] {

@@ -1,5 +1,7 @@
 #include "model/drives/failed_component.h"
 
+#include <algorithm>
+
 #include "model/controller/controller.h"
 
 namespace model {
@@ -16,6 +18,24 @@ bool IsFailedComponent(const CController& c, uint16_t arrayNumber, uint16_t numb
         logicalIndex = now;
         return true;
     }
+    return false;
+}
+
+std::vector<uint16_t> PoolHotFixNumbers(const CController& c) {
+    std::vector<uint16_t> numbers;
+    for (const CLogicalDrive& ld : c.logicalDrives)
+        if (ld.IsPoolHotFix()) numbers.push_back(ld.number);
+    return numbers;
+}
+
+bool HotFixTookAPlace(const CController& c, std::span<const uint16_t> hotFixes) {
+    for (const CArrayDrive& a : c.arrayDrives)
+        for (int32_t l : a.logicalIndices) {
+            if (l < 0 || static_cast<size_t>(l) >= c.logicalDrives.size()) continue;
+            const CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(l)];
+            if (!ld.IsPoolHotFix() && std::find(hotFixes.begin(), hotFixes.end(), ld.number) != hotFixes.end())
+                return true;
+        }
     return false;
 }
 

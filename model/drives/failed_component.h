@@ -5,6 +5,8 @@
 // open (a hot fix drive taking the failed component's place).
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace model {
 
@@ -13,5 +15,13 @@ class CController;
 // True when logical drive `number` is a component of array drive `arrayNumber` whose entry is
 // marked failed; `logicalIndex` is then the drive's index in the controller's logical drives.
 bool IsFailedComponent(const CController& c, uint16_t arrayNumber, uint16_t number, int32_t& logicalIndex);
+
+// The numbers of the pool hot fix drives of the last scan; kept before a scan, so that
+// HotFixTookAPlace can tell afterwards what the firmware did.
+std::vector<uint16_t> PoolHotFixNumbers(const CController& c);
+
+// True when one of `hotFixes` (pool hot fix drives of an earlier scan) is now a component of
+// an array drive: the firmware let it take a failed component's place.
+bool HotFixTookAPlace(const CController& c, std::span<const uint16_t> hotFixes);
 
 }  // namespace model

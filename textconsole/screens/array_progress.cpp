@@ -138,13 +138,16 @@ bool ShowMirrorBuildProgress(model::CController& c, int mirrorIndex, int& kind) 
     const ArrayOperation op = PollMirrorOperation(m);
     if (op.kind >= 0) {
         kind = op.kind;
-        ProgressWatch watch(" Progress Information: " + op.title, nullptr, op.percent);
-        if (!watch.Follow([&](int& percent) {
-                const ArrayOperation now = PollMirrorOperation(m);
-                percent = now.percent;
-                return now.kind >= 0;
-            }))
-            return false;
+        {
+            // The window closes before any words of how its work ended.
+            ProgressWatch watch(" Progress Information: " + op.title, nullptr, op.percent);
+            if (!watch.Follow([&](int& percent) {
+                    const ArrayOperation now = PollMirrorOperation(m);
+                    percent = now.percent;
+                    return now.kind >= 0;
+                }))
+                return false;
+        }
         kind = -1;
         if (SayLossOf(m.status)) return true;
     }

@@ -1,10 +1,8 @@
 // The replacement of an array component, and the hot plug procedures that put a new disk
 // in the place of a failed one or into a RAID-1 drive.
 
-#include "model/abs_codes.h"
 #include "model/controller/child_index.h"
 #include "model/devices/hot_plug.h"
-#include "model/drives/failed_component.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_screens.h"
@@ -12,6 +10,7 @@
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/hot_plug_screens.h"
 #include "textconsole/screens/inquiry_name.h"
+#include "textconsole/screens/overtaken_change.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
 
@@ -97,16 +96,6 @@ bool AddPrivateHotFix(model::CController& c, int arrayNumber, int channel, int i
     return ok;
 }
 
-// Re-reads the configuration; true when logical drive `number` is still a failed component
-// of array `arrayNumber`, with `logicalIndex` its index now.
-bool StillFailedComponent(model::CController& c, int arrayNumber, int number, int& logicalIndex) {
-    if (!Busy([&] { return c.ScanConfiguration(); })) return false;
-    int32_t now = -1;
-    if (!model::IsFailedComponent(c, static_cast<uint16_t>(arrayNumber), static_cast<uint16_t>(number), now)) return false;
-    logicalIndex = now;
-    return true;
-}
-
 // The disk found at `channel` (`id` in and out) replaces logical drive `logicalIndex`.
 bool ReplaceWithDetectedDisk(model::CController& c, int logicalIndex, int channel, int id, bool failedExists,
                              int arrayNumber) {
@@ -139,7 +128,6 @@ bool ReplaceWithDetectedDisk(model::CController& c, int logicalIndex, int channe
     }
     const int number = still->number;
     if (failedExists && !StillFailedComponent(c, arrayNumber, number, logicalIndex)) {
-        ErrorBox(model::AbsResult(model::ABS_INVALID_PARAMETER));
         ResumeAndRescan(c);
         return false;
     }
@@ -186,6 +174,9 @@ bool HotPlugReplaceDisk(model::CController& c, int logicalIndex, int channel, in
     const bool hotFix = IsPrivateHotFix(*ld);
     const model::CArrayDrive* a = ArrayOf(c, *ld);
     const int arrayNumber = a ? a->number : -1;
+    // The user is asked to pull the failed disk only while it is still failed: the firmware
+    // may have let a hot fix drive take its place since the array was read.
+    if (failedExists && !hotFix && !StillFailedComponent(c, arrayNumber, ld->number, logicalIndex)) return false;
     const int drive = hotFix ? -1 : logicalIndex;
     if (!Busy([&] { return c.HotPlugStart(channel, targetId, drive, drive < 0, LockOption); })) {
         ShowMessage(GetMessageText("M4054"), true);

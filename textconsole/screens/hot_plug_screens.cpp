@@ -11,6 +11,7 @@
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/screens/left_over_drives.h"
+#include "textconsole/screens/overtaken_change.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
 
@@ -294,16 +295,19 @@ bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, boo
         d.Deinitialize();
         d.Refresh();
     }
+    // A refusal of a disk that another program took since the list was read says so.
     if (!IsInitialised(d) &&
         !Busy([&] { return d.SetParameters(EncodeSettings(NewDriveDefaults(c, d, static_cast<uint8_t>(format)))); })) {
-        ErrorBox(d.status);
+        const ctrlaccess::ResultCode status = d.status;
+        if (!SayDisksTaken(c, {deviceIndex})) ErrorBox(status);
         return false;
     }
     MarkChanged(c);
     const int number = b->number;
     b->AddDevice(deviceIndex);
     if (!Busy([&] { return b->CreateAndName(0, false); })) {
-        ErrorBox(b->status);
+        const ctrlaccess::ResultCode status = b->status;
+        if (!SayDisksTaken(c, {deviceIndex})) ErrorBox(status);
         return false;
     }
     c.AppendLogicalDrive(static_cast<uint16_t>(number), refresh);

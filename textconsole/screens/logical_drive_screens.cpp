@@ -15,6 +15,7 @@
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/screens/menu_states.h"
+#include "textconsole/screens/overtaken_change.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
 
@@ -203,7 +204,8 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
         model::CDevice& d = *disk;
         if (IsInitialised(d)) continue;
         if (!d.SetParameters(EncodeSettings(NewDriveDefaults(c, d)))) {
-            ShowMessage(Message("M5071", FormatInquiryName(d), ChannelLabel(c, d.channel), d.targetId));
+            const std::string failed = Message("M5071", FormatInquiryName(d), ChannelLabel(c, d.channel), d.targetId);
+            if (!SayDisksTaken(c, devices)) ShowMessage(failed);
             return false;
         }
     }
@@ -239,22 +241,31 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
             status = ok ? 0 : c.status;
         }
     }
-    if (!ok) ErrorBox(status != 0 ? status : c.status);
+    // A refusal of disks that another program took since the list was read says so.
+    if (!ok && !SayDisksTaken(c, devices)) ErrorBox(status != 0 ? status : c.status);
     c.LeaveMaintenanceMode(-1);
     return ok;
 }
 
 bool SelectLogicalDriveDisks(model::CController& c) {
-    const std::vector<int> candidates = CandidateDisks(c);
-    if (candidates.empty()) {
-        ShowMessage(GetMessageText("M5003"));
-        return false;
+    // A refusal that a rescan explains (a disk taken by another program) shows the list again
+    // as the rescan found it.
+    for (bool again = true; again;) {
+        again = false;
+        const std::vector<int> candidates = CandidateDisks(c);
+        if (candidates.empty()) {
+            ShowMessage(GetMessageText("M5003"));
+            return false;
+        }
+        RunDiskSelection(c, candidates, {}, [&](const std::vector<int>& marked) {
+            if (CreateLogicalDrive(c, marked)) {
+                c.NotifyConfigChange(-1, false);
+                return true;
+            }
+            again = CandidateDisks(c) != candidates;
+            return again;
+        });
     }
-    RunDiskSelection(c, candidates, {}, [&](const std::vector<int>& marked) {
-        if (!CreateLogicalDrive(c, marked)) return false;
-        c.NotifyConfigChange(-1, false);
-        return true;
-    });
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include "textconsole/screens/device_fields.h"
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/inquiry_name.h"
+#include "textconsole/screens/overtaken_change.h"
 #include "textconsole/screens/repair_lists.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
@@ -143,6 +144,11 @@ int FailedPosition(const model::CController& c, const model::CArrayDrive& a) {
     return -1;
 }
 
+const model::CLogicalDrive* FailedComponentOf(const model::CController& c, const model::CArrayDrive& a) {
+    const int32_t* component = model::ChildAt(a.logicalIndices, FailedPosition(c, a));
+    return component ? model::ChildAt(c.logicalDrives, *component) : nullptr;
+}
+
 bool RepairArray(model::CController& c, int number) {
     model::CArrayDrive* a = ArrayNumbered(c, number);
     if (!a) return false;
@@ -150,12 +156,16 @@ bool RepairArray(model::CController& c, int number) {
         ShowMessage(GetMessageText("M4045"), true);
         return false;
     }
-    const int position = FailedPosition(c, *a);
-    const int32_t* component = model::ChildAt(a->logicalIndices, position);
-    if (!component) return false;
-    const int li = *component;
-    const model::CLogicalDrive* failed = model::ChildAt(c.logicalDrives, li);
+    const model::CLogicalDrive* failed = FailedComponentOf(c, *a);
     if (!failed) return false;
+    // The list was classified from an earlier read: the firmware may have let a hot fix drive
+    // take the failed component's place since. Read it again before the user is asked.
+    int li = -1;
+    if (!StillFailedComponent(c, number, failed->number, li)) return false;
+    a = ArrayNumbered(c, number);
+    failed = a ? FailedComponentOf(c, *a) : nullptr;
+    if (!failed || IndexIn(c.logicalDrives, failed) != li) return false;
+    const int position = FailedPosition(c, *a);
     const model::CLogicalDrive& ld = *failed;
     FailedDisk disk;
     if (!LocateArrayFailure(c, *a, position, ld, disk)) {

@@ -445,32 +445,45 @@ TEST_F(Raid1Commands, TheFirstChosenDiskReplacesTheMissingComponent) {
     EXPECT_TRUE(IsFreeDisk(C().devices[size_t(spare)]));
 }
 
-// The pool hot fix drive takes the failed component's place while the dialog is open: right
-// before the replacement the array is read again, the replacement is refused with the
-// library's text, nothing is changed and the tree shows the array as it is now.
-TEST_F(Raid1Commands, AHotFixTakeOverDuringTheQuestionsLeavesTheArrayAlone) {
+// The pool hot fix drive takes the failed component's place before the command or while the
+// dialog is open: the array is read again before the dialog and right before the replacement,
+// the user reads what happened, nothing is changed and the tree shows the array as it is now.
+class HotFixTakeOver : public Raid1Commands, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HotFixTakeOver, LeavesTheArrayAloneAndSaysSo) {
+    // Another disk fails (the disk of drive 7); the firmware then lets pool hot fix drive 8
+    // stand in for the failed component.
+    const auto takeOver = [] {
+        std::string error;
+        ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 3, &error).has_value()) << error;
+        ASSERT_TRUE(sim::AdvanceClock(8));
+    };
+    const std::string said = "The failed drive was already replaced by a hot fix drive!";
+    const bool duringDialog = GetParam();
     OpenOn({kArrayFailed, kNoDrive4});
     ASSERT_TRUE(sim::SetVirtualClock(2'000'000));
     SelectNode("Log. Drive 4");
     ASSERT_TRUE(Enabled(ID_REPLACE_DRIVE));
     ASSERT_TRUE(ArrayDriveNumbered(C(), 1)->SetHotFixPoolAccess(true));
-    dialogs_.Expect([](CDialog& d) {
-        CListCtrl l;
-        ASSERT_TRUE(l.Attach(d, IDC_REPLACE_DRIVE_LIST));
-        for (int i = 0; i < l.GetItemCount(); ++i)
-            if (l.GetItemText(i, 0).rfind("SCSI-B/5/0\n", 0) == 0) l.SetItemState(i, true);
-        // While the dialog is open another disk fails (the disk of drive 7); the firmware then
-        // lets pool hot fix drive 8 stand in for the failed component.
-        std::string error;
-        ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 3, &error).has_value()) << error;
-        ASSERT_TRUE(sim::AdvanceClock(8));
-        ASSERT_TRUE(DialogDriver::PressOK(d));
-    });
-    boxes_.Answer(IDYES);
+    if (duringDialog) {
+        dialogs_.Expect([&](CDialog& d) {
+            CListCtrl l;
+            ASSERT_TRUE(l.Attach(d, IDC_REPLACE_DRIVE_LIST));
+            for (int i = 0; i < l.GetItemCount(); ++i)
+                if (l.GetItemText(i, 0).rfind("SCSI-B/5/0\n", 0) == 0) l.SetItemState(i, true);
+            takeOver();
+            ASSERT_TRUE(DialogDriver::PressOK(d));
+        });
+        boxes_.Answer(IDYES);
+    } else {
+        takeOver();
+    }
     ASSERT_TRUE(sim::ClearJournal());
     Send(ID_REPLACE_DRIVE);
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3008"),
-                                                    *LibraryErrorText(model::AbsResult(model::ABS_INVALID_PARAMETER))}));
+    const std::vector<std::string> expected =
+        duringDialog ? std::vector<std::string>{GetMessageText("M3008"), said} : std::vector<std::string>{said};
+    EXPECT_EQ(BoxTexts(), expected);
+    EXPECT_EQ(dialogs_.Seen().size(), duringDialog ? 1u : 0u) << "the dialog after the words";
     EXPECT_TRUE(Steps({kReplace}).empty()) << "no replace request";
     const int32_t chosen = C().FindDevice(0, 5, 0);
     ASSERT_GE(chosen, 0);
@@ -482,6 +495,45 @@ TEST_F(Raid1Commands, AHotFixTakeOverDuringTheQuestionsLeavesTheArrayAlone) {
     EXPECT_EQ(a->record.state(), model::ARRAY_STATE_REBUILD) << "the hot fix drive is rebuilt";
     EXPECT_LT(NodeTitled("Log. Drive 4"), 0) << "the tree shows the rescanned array";
     EXPECT_EQ(logDoc_->m_busy, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(When, HotFixTakeOver, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "WhileTheDialogIsOpen" : "BeforeTheCommand"; });
+
+// Another program put drive 7 in the failed component's place while the dialog was open: the
+// words say that the array changed (no hot fix drive took the place), nothing is replaced.
+TEST_F(Raid1Commands, AnotherProgramsReplacementLeavesTheArrayAloneAndSaysSo) {
+    OpenOn({kArrayFailed, kNoDrive4, kNoHost2});
+    SelectNode("Log. Drive 4");
+    ASSERT_TRUE(Enabled(ID_REPLACE_DRIVE));
+    dialogs_.Expect([&](CDialog& d) {
+        CListCtrl l;
+        ASSERT_TRUE(l.Attach(d, IDC_REPLACE_DRIVE_LIST));
+        for (int i = 0; i < l.GetItemCount(); ++i)
+            if (l.GetItemText(i, 0).rfind("SCSI-B/5/0\n", 0) == 0) l.SetItemState(i, true);
+        std::string error;
+        auto text = sim::DumpMachine(&error);
+        ASSERT_TRUE(text) << error;
+        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"state = 6\n", "state = 8\n"}, {"components = 1 2 3 4\n", "components = 1 2 3 7\n"}, {"missing = 4\n", ""}}) {
+            const size_t at = text->find(from, text->find("[array 0 1]"));
+            ASSERT_NE(at, std::string::npos) << from << *text;
+            text->replace(at, from.size(), to);
+        }
+        ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+        ASSERT_TRUE(DialogDriver::PressOK(d));
+    });
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(sim::ClearJournal());
+    Send(ID_REPLACE_DRIVE);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                              GetMessageText("M3008"),
+                              "The array drive was changed meanwhile:\nthe drive is no longer its failed component!"}));
+    EXPECT_TRUE(Steps({kReplace}).empty()) << "no replace request";
+    const int32_t chosen = C().FindDevice(0, 5, 0);
+    ASSERT_GE(chosen, 0);
+    EXPECT_TRUE(IsFreeDisk(C().devices[size_t(chosen)])) << "the chosen disk stays free";
+    EXPECT_LT(NodeTitled("Log. Drive 4"), 0) << "the tree shows the rescanned array";
 }
 
 TEST_F(Raid1Commands, AFailedReplacementIsReportedAndTheChangeEnded) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
+#include <ostream>
 
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/app/console_resources.h"
@@ -241,18 +243,25 @@ void SeedArrayState(int state) {
     ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
 }
 
+// The default machine with the first `from` of its text made `to`, on the virtual clock at kStart.
+void SeedDefaultEdited(const std::string& from, const std::string& to) {
+    auto text = sim::SampleText("default");
+    ASSERT_TRUE(text.has_value());
+    const size_t at = text->find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text->replace(at, from.size(), to);
+    std::string error;
+    ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+    ASSERT_TRUE(sim::SetVirtualClock(kStart, &error)) << error;
+}
+
 // A disk lost during the build, with no hot fix drive to take over: the window closes at the
 // next tick and then says how the build ended and what the array is now. A build that ends
 // well says nothing.
 TEST_F(ProgressDlgTest, WorkThatEndsInAFailedStateSaysSo) {
     for (const bool lose : {true, false}) {
         SCOPED_TRACE(lose);
-        auto text = sim::SampleText("default");
-        ASSERT_TRUE(text.has_value());
-        text->replace(text->find("pool_hot_fix = yes\n"), 19, "");
-        std::string error;
-        ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
-        ASSERT_TRUE(sim::SetVirtualClock(kStart, &error)) << error;
+        SeedDefaultEdited("pool_hot_fix = yes\n", "");
         ASSERT_TRUE(SelectedController->Rescan());
         model::CArrayDrive& array = SelectedController->arrayDrives.front();
         model::ProgressRecord start;
@@ -288,50 +297,97 @@ TEST_F(ProgressDlgTest, WorkThatEndsInAFailedStateSaysSo) {
     }
 }
 
-// The controller stops answering while a build or a rebuild runs: the window closes and
-// says so, in words, never that the work stopped nor what an unread array is.
-TEST_F(ProgressDlgTest, AControllerThatStopsAnsweringIsSaidSo) {
-    for (const bool rebuild : {false, true}) {
-        SCOPED_TRACE(rebuild ? "rebuild" : "build");
-        if (rebuild) {
-            SeedArrayState(8);
-        } else {
-            std::string error;
-            ASSERT_TRUE(sim::SeedSample("default", &error)) << error;
-            ASSERT_TRUE(sim::SetVirtualClock(kStart, &error)) << error;
-        }
-        ASSERT_TRUE(SelectedController->Rescan());
-        model::CArrayDrive& array = SelectedController->arrayDrives.front();
-        if (!rebuild) {
-            model::ProgressRecord start;
-            start.mode = model::PROGRESS_START;
-            ASSERT_TRUE(array.RecalculateParity(start)) << array.status;
-        }
-        boxes_.Clear();
-        CProgressDlg dialog;
-        dialog.m_mode = 2;
-        dialog.WatchArrayDrive(array.number);
-        dialogs_.Expect([&](CDialog& d) {
-            ASSERT_TRUE(sim::AdvanceClock(10));
-            d.FireTimer(PROGRESS_TIMER_ID);
-            ASSERT_TRUE(d.IsOpen());
-            sim::DriverFault fault;
-            fault.kind = sim::DriverFaultKind::Unresponsive;
-            fault.controller = 0;
-            ASSERT_TRUE(sim::InjectDriverFault(fault));
-            ASSERT_TRUE(sim::AdvanceClock(10));
-            d.FireTimer(PROGRESS_TIMER_ID);
-            EXPECT_FALSE(d.IsOpen());
-        });
-        dialog.DoModal();
-        ASSERT_TRUE(sim::ClearFaults());
-        EXPECT_EQ(dialog.m_result, PROGRESS_RESULT_CLOSED) << "an unread end read as the end of the work";
-        ASSERT_EQ(boxes_.Boxes().size(), 1u);
-        EXPECT_EQ(boxes_.Boxes()[0].text, "The controller does not answer.");
-        // A rescan that succeeds forgets the loss, so the next case may say it again.
-        ASSERT_TRUE(RescanSelectedController(false));
-    }
+// The default machine with RAID-1 member 6 being built onto since kStart, for 100 seconds.
+void SeedMirrorBuild() {
+    std::string error;
+    auto text = sim::DumpMachine(&error);
+    ASSERT_TRUE(text) << error;
+    const std::string member = "[logical 0 6]\n";
+    const size_t at = text->find(member);
+    ASSERT_NE(at, std::string::npos);
+    text->insert(at + member.size(), "state = 0x02\n");
+    const size_t end = text->find("\n[end]");
+    ASSERT_NE(end, std::string::npos);
+    text->insert(end, "\n[job 0 0]\nkind = mirror_build\ntarget = 6\nstart = " + std::to_string(kStart) + "\nseconds = 100\n");
+    ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
 }
+
+// A level change of the RAID-5 array made RAID-0 to RAID-4 over free drive 7: its expansion runs.
+void StartLevelChange() {
+    SeedDefaultEdited("level = 5", "level = 0");
+    ASSERT_TRUE(SelectedController->Rescan());
+    model::CArrayDrive& array = SelectedController->arrayDrives.front();
+    array.SelectDrive(SelectedController->FindLogicalDrive(7));
+    model::ProgressRecord start{model::PROGRESS_START, 4, 0, 0};
+    ASSERT_TRUE(array.Expand(start)) << array.status;
+}
+
+// The controller stops answering while the watched work runs: the window closes and says so,
+// in words, never that the work stopped nor what an unread array is.
+struct SilentCase {
+    const char* what;
+    int32_t mode;  // of the dialog: 1 RAID-1 drive, 2 array, 3 a pass of a level change
+};
+void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.what; }
+const SilentCase kSilentCases[] = {{"build", 2}, {"rebuild", 2}, {"level change", 3}, {"RAID-1 build", 1}};
+
+class ControllerSilent : public ProgressDlgTest, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P(ControllerSilent, TheWindowClosesAndSaysSo) {
+    const SilentCase& k = GetParam();
+    const std::string what = k.what;
+    std::string error;
+    if (what == "rebuild") {
+        SeedArrayState(8);
+    } else if (what == "level change") {
+        StartLevelChange();
+    } else {
+        ASSERT_TRUE(sim::SeedSample("default", &error)) << error;
+        ASSERT_TRUE(sim::SetVirtualClock(kStart, &error)) << error;
+        if (what == "RAID-1 build") SeedMirrorBuild();
+    }
+    ASSERT_TRUE(SelectedController->Rescan());
+    model::CArrayDrive& array = SelectedController->arrayDrives.front();
+    if (what == "build") {
+        model::ProgressRecord start;
+        start.mode = model::PROGRESS_START;
+        ASSERT_TRUE(array.RecalculateParity(start)) << array.status;
+    }
+    boxes_.Clear();
+    CProgressDlg dialog;
+    dialog.m_mode = k.mode;
+    if (k.mode == 1) dialog.WatchMirrorDrive(5);
+    else dialog.WatchArrayDrive(array.number);
+    bool opened = false;
+    dialogs_.Expect([&](CDialog& d) {
+        ASSERT_TRUE(sim::AdvanceClock(10));
+        d.FireTimer(PROGRESS_TIMER_ID);
+        ASSERT_TRUE(d.IsOpen());
+        opened = true;
+        sim::DriverFault fault;
+        fault.kind = sim::DriverFaultKind::Unresponsive;
+        fault.controller = 0;
+        ASSERT_TRUE(sim::InjectDriverFault(fault));
+        ASSERT_TRUE(sim::AdvanceClock(10));
+        d.FireTimer(PROGRESS_TIMER_ID);
+        EXPECT_FALSE(d.IsOpen());
+    });
+    dialog.DoModal();
+    ASSERT_TRUE(sim::ClearFaults());
+    ASSERT_TRUE(opened) << "the work was not running";
+    EXPECT_EQ(dialog.m_result, PROGRESS_RESULT_CLOSED) << "an unread end read as the end of the work";
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "The controller does not answer.");
+    // A rescan that succeeds forgets the loss, so the next test may say it again.
+    ASSERT_TRUE(RescanSelectedController(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Work, ControllerSilent, ::testing::ValuesIn(kSilentCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+});
 
 TEST_F(ProgressDlgTest, ModeTwoTellsARebuildAndModeThreeLocksTheButtons) {
     SeedArrayState(8);  // rebuild
@@ -388,19 +444,9 @@ TEST_F(ProgressDlgTest, ModeTwoTellsARebuildAndModeThreeLocksTheButtons) {
 namespace guiconsole {
 namespace {
 
-// The default machine with RAID-1 member 6 being built onto since kStart, for 100 seconds.
+// RAID-1 member 6 being built onto since kStart, for 100 seconds.
 TEST_F(ProgressDlgTest, MirrorBuildTicksAndEndsWithTheBuild) {
-    std::string error;
-    auto text = sim::DumpMachine(&error);
-    ASSERT_TRUE(text) << error;
-    const std::string member = "[logical 0 6]\n";
-    const size_t at = text->find(member);
-    ASSERT_NE(at, std::string::npos);
-    text->insert(at + member.size(), "state = 0x02\n");
-    const size_t end = text->find("\n[end]");
-    ASSERT_NE(end, std::string::npos);
-    text->insert(end, "\n[job 0 0]\nkind = mirror_build\ntarget = 6\nstart = " + std::to_string(kStart) + "\nseconds = 100\n");
-    ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
+    SeedMirrorBuild();
     ASSERT_TRUE(RescanSelectedController(false));
     ASSERT_GE(SelectedController->FindMirrorDrive(5), 0);
 

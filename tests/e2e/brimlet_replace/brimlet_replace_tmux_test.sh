@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # brimlet's repair of a failed disk of the default machine's RAID-5 array by hot plug: the
 # question names the disk just plugged in, not the pulled one; and when the pool hot fix
-# drive takes the failed component's place while the questions are open, the replace is
-# refused with the library's text and nothing changes. Every wait has a deadline; the tmux
-# server is killed on every exit.
+# drive (or another program) takes the failed component's place while the repair list or a
+# question is open, the user reads that, is not asked to pull a disk that is no longer failed,
+# and nothing changes.
+# Every wait has a deadline; the tmux server is killed on every exit.
 set -u
 prog=${1:?usage: brimlet_replace_tmux_test.sh BRIMLET CTRLSIM}
 ctrlsim=${2:?usage: brimlet_replace_tmux_test.sh BRIMLET CTRLSIM}
@@ -48,22 +49,60 @@ step "yes" "Configure Physical Devices" y
 "$ctrlsim" show | grep -qE "array 1 .*rebuild" && pass || fail "the array is not in rebuild"
 quit_while_rebuilding
 
-# ---- The hot fix drive takes over while the questions are open ----
-"$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
-"$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
-"$ctrlsim" fault disk 0 0 1 >/dev/null || { echo "FAIL: ctrlsim fault"; exit 1; }
-start
-repair_until_plugged "$ctrlsim" advance 10
-"$ctrlsim" show | grep -qE "array 1 .*rebuild" && pass || fail "the hot fix drive did not take over"
-before=$(array_section)
-step "the new disk" "Do you want to replace the failed drive with this disk" Space
-step "yes: refused" "Error: Invalid parameter" y
-step "the box closes" "Configure Physical Devices" Space
-after=$(array_section)
-[ -n "$before" ] && [ "$before" = "$after" ] && pass || fail "the array changed: '$before' -> '$after'"
-drives=$("$ctrlsim" show | grep -cE '^ +logical [0-9]+ ')
-[ "$drives" = 8 ] && pass || fail "the new disk became a drive: $drives logical drives"
-quit_while_rebuilding
+# ---- The hot fix drive takes over while the repair waits for the user ----
+taken="The failed Drive was already replaced by a Hot Fix Drive"
+changed="the Drive is no longer its failed component"
+# overtaken WHEN: the pool hot fix drive takes over (10 s of machine time) while the repair
+# list, the replace question or the plug instruction is open, or another program replaces the
+# failed component while the question is open; the user reads what happened,
+# at the latest after answering the plug question, and the array and the disks stay as the
+# firmware left them.
+overtaken() {
+  local when=$1 before after drives
+  "$ctrlsim" init --force --sample default >/dev/null || { fail "ctrlsim init"; return; }
+  "$ctrlsim" clock virtual >/dev/null || { fail "ctrlsim clock"; return; }
+  "$ctrlsim" fault disk 0 0 1 >/dev/null || { fail "ctrlsim fault"; return; }
+  start
+  if [ "$when" != plug ]; then
+    step "$when: repair" "Summary" r
+    step "$when: repair list" " Select Drive to repair " Enter
+  fi
+  case $when in
+    list)
+      "$ctrlsim" advance 10 >/dev/null || fail "ctrlsim advance"
+      before=$(array_section)
+      step "$when: the row" "$taken" Enter ;;
+    question)
+      step "$when: its disk" "ID 1 of Logical Drive" Enter
+      "$ctrlsim" advance 10 >/dev/null || fail "ctrlsim advance"
+      before=$(array_section)
+      step "$when: yes" "$taken" y ;;
+    another)
+      # Another program puts drive 7 (its host drive gone) in the failed component's place.
+      step "$when: its disk" "ID 1 of Logical Drive" Enter
+      "$ctrlsim" dump | awk '/^\[/{skip=0} /^\[host 0 2\]$/{skip=1} !skip' |
+        sed '/^\[array 0 1\]$/,/^$/{s/^state = 6$/state = 8/;s/^components = 1 2 3 4$/components = 1 2 7 4/}' \
+        > "$work/replaced.txt" && "$ctrlsim" load "$work/replaced.txt" >/dev/null || fail "ctrlsim load"
+      before=$(array_section)
+      step "$when: yes" "$changed" y ;;
+    plug)
+      repair_until_plugged "$ctrlsim" advance 10
+      before=$(array_section)
+      step "$when: the new disk" "Do you want to replace the failed drive with this disk" Space
+      step "$when: yes" "$taken" y ;;
+  esac
+  "$ctrlsim" show | grep -qE "array 1 .*rebuild" && pass || fail "$when: the array is not in rebuild"
+  tm capture-pane -p -t b | grep -q "Remove the failed disk" && fail "$when: asked to pull the disk" || pass
+  # Nothing is left to repair: the repair ends once the words are read.
+  step "$when: the box closes" "Configure Physical Devices" Space
+  wait_gone " Select Drive to repair " 5 && pass || fail "$when: the repair list still shows the failed array"
+  after=$(array_section)
+  [ -n "$before" ] && [ "$before" = "$after" ] && pass || fail "$when: the array changed: '$before' -> '$after'"
+  drives=$("$ctrlsim" show | grep -cE '^ +logical [0-9]+ ')
+  [ "$drives" = 8 ] && pass || fail "$when: the new disk became a drive: $drives logical drives"
+  quit_while_rebuilding
+}
+for when in list question plug another; do overtaken "$when"; done
 
 echo "$passes checks passed, $failures failed"
 ((failures == 0))

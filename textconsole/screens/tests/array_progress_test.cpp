@@ -320,12 +320,27 @@ TEST_F(WorkStoppedTest, Build) { LoseADiskDuring(false, "Array Build stopped.");
 
 // The controller stops answering while the work runs: the window closes and says so, in
 // words, never that the work stopped (it may well go on) nor what an unread array is.
+enum class Work { ParityVerify, Build, LevelChange, Raid1Build };
+
 class ControllerSilentTest : public ArrayProgressWindowTest {
 protected:
-    void SilenceDuring(bool verify) {
-        Open("default");
+    void SilenceDuring(Work work) {
+        if (work == Work::LevelChange) {
+            Open("default", {{"level = 5", "level = 0"},
+                             {"name = \"RAID5\"", "name = \"RAID0\""},
+                             {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
+        } else if (work == Work::Raid1Build) {
+            // RAID-1 member 6 built onto from the machine's start, for 100 seconds.
+            const std::string clock = "clock = virtual\ntime = " + std::to_string(kMachineStart);
+            Open("default", {{"clock = real", clock},
+                             {"[logical 0 6]\n", "[logical 0 6]\nstate = 0x02\n"},
+                             {"\n[host 0 0]\n", "\n[job 0 0]\nkind = mirror_build\ntarget = 6\nstart = " +
+                                                     std::to_string(kMachineStart) + "\nseconds = 100\n\n[host 0 0]\n"}});
+        } else {
+            Open("default");
+        }
         FollowConsoleClock();
-        if (!verify) {
+        if (work == Work::Build) {
             model::ProgressRecord start{model::PROGRESS_START, 0, 0, 0};
             ASSERT_TRUE(controller->arrayDrives[0].RecalculateParity(start)) << controller->arrayDrives[0].status;
         }
@@ -342,10 +357,27 @@ protected:
                 EXPECT_TRUE(sim::InjectDriverFault(fault));
             }
         };
-        con.PushKey(Enter, At(3600));
         int kind = -1;
-        if (verify) ParityVerifyWindow(*controller, 0);
-        else ShowBuildProgress(*controller, 0, kind);
+        switch (work) {
+            case Work::ParityVerify:
+                con.PushKey(Enter, At(3600));
+                ParityVerifyWindow(*controller, 0);
+                break;
+            case Work::Build:
+                con.PushKey(Enter, At(3600));
+                ShowBuildProgress(*controller, 0, kind);
+                break;
+            case Work::LevelChange:
+                // RAID 4 over the free disk, M3028; then a key for each box that follows.
+                Keys({'4', Enter, 'y'});
+                for (int s = 3600; s < 3700; s += 10) con.PushKey(Enter, At(s));
+                ChangeRaidType(*controller, 0);
+                break;
+            case Work::Raid1Build:
+                con.PushKey(Enter, At(3600));
+                ASSERT_TRUE(ShowMirrorBuildProgress(*controller, 0, kind));
+                break;
+        }
         rec.afterSleep = nullptr;
         EXPECT_TRUE(sim::ClearFaults());
         ASSERT_TRUE(silenced);
@@ -359,8 +391,10 @@ protected:
     }
 };
 
-TEST_F(ControllerSilentTest, ParityVerify) { SilenceDuring(true); }
-TEST_F(ControllerSilentTest, Build) { SilenceDuring(false); }
+TEST_F(ControllerSilentTest, ParityVerify) { SilenceDuring(Work::ParityVerify); }
+TEST_F(ControllerSilentTest, Build) { SilenceDuring(Work::Build); }
+TEST_F(ControllerSilentTest, LevelChange) { SilenceDuring(Work::LevelChange); }
+TEST_F(ControllerSilentTest, Raid1Build) { SilenceDuring(Work::Raid1Build); }
 
 // A RAID-0 array becoming RAID-4 over the free disk loses the disk of its first component,
 // in the expansion or in the parity build after it: the pass's window closes, then the words

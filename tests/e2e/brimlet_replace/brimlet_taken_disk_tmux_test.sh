@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Two brimlets on one machine directory choose the same free disk of the default machine (the
+# disk at ID 5), to make a logical drive of it or to add it to the array as a hot fix drive:
+# the first gets it; the second, whose list still shows the disk as free, reads that the disk
+# is no longer free instead of the controller's refusal, and then sees the lists as they are. The two programs run in two
+# windows of the tmux session; the helpers talk to the window selected. Every wait has a
+# deadline; the tmux server is killed on every exit.
+set -u
+prog=${1:?usage: brimlet_taken_disk_tmux_test.sh BRIMLET CTRLSIM}
+ctrlsim=${2:?usage: brimlet_taken_disk_tmux_test.sh BRIMLET CTRLSIM}
+sock="raidsuite-brimlet-taken-$$-$RANDOM"
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
+
+# to_window N: the helpers talk to brimlet N (0 or 1) from here on.
+to_window() { tm select-window -t "b:$1" || fail "select-window $1"; }
+
+# to_list JOURNEY WHO: from the Advanced Setup menu to the list that offers the free disk at ID
+# `id`.
+to_list() {
+  case $1 in
+    logical)
+      step "$1, $2: logical drives" " Select Logical Drive " l
+      step "$1, $2: create line" " Select Physical Drive " End Enter ;;
+    hotfix)
+      step "$1, $2: array drives" " Select Array Drive " a
+      step "$1, $2: array menu" " Array Drive " Enter
+      step "$1, $2: add hot fix" " Select Drive to be added " d ;;
+  esac
+  wait_for "SCSI-. $id " 2 && pass || fail "$1, $2: the free disk is not offered"
+}
+
+# choose JOURNEY WHO PATTERN: the free disk chosen and the question answered, until PATTERN.
+choose() {
+  case $1 in
+    logical)
+      step "$1, $2: mark the disk" "\* SCSI-. $id " Space
+      step "$1, $2: single drive question" "Create a SINGLE Drive from the selected disks" Enter ;;
+    hotfix)
+      step "$1, $2: the disk" "Do you want to add the drive to the array" Enter ;;
+  esac
+  step "$1, $2: yes" "$3" y
+}
+
+# taken JOURNEY: both brimlets reach the list, the first takes the disk, then the second.
+taken() {
+  local journey=$1 drives_before drives_after
+  "$ctrlsim" init --force --sample default >/dev/null || { fail "ctrlsim init"; return; }
+  id=5
+  if [ "$journey" = hotfix ]; then
+    # The free disk (entry 0x0150, ID 5) made as large as the array's larger components.
+    "$ctrlsim" dump | awk '/^\[device /{d=0} /^entry = 0x0150$/{d=1} d&&/^capacity = /{$0="capacity = 35566480"} 1' \
+      > "$work/larger.txt" && "$ctrlsim" load "$work/larger.txt" >/dev/null || fail "ctrlsim load"
+  fi
+  start
+  tm new-window -t b -c "$work" \
+    "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || fail "tmux new-window"
+  wait_for " Select interface " 15 && pass || fail "second: no interface menu"
+  step "second: the local interface" " Select Controller " Enter
+  step "second: controller" "Express Setup" Enter
+  step "second: Advanced Setup" "Configure Physical Devices" F4
+  to_list "$journey" second
+
+  to_window 0
+  to_list "$journey" first
+  case $journey in
+    logical)
+      choose "$journey" first "Drive Size"
+      step "$journey, first: full size" " Select Logical Drive " Enter
+      wait_for " 9   PD_A005 " 2 && pass || fail "$journey, first: no new drive row" ;;
+    hotfix)
+      choose "$journey" first "Choose Type"
+      step "$journey, first: pool hot fix" " Array Drive " Down Enter
+      "$ctrlsim" show | grep -qE "logical 9 .*pool hot fix" && pass || fail "$journey, first: no new hot fix drive" ;;
+  esac
+  drives_before=$("$ctrlsim" show | grep -cE '^ +logical [0-9]+ ')
+
+  to_window 1
+  # The second list was read before the disk was taken.
+  wait_for "SCSI-. $id " 2 && pass || fail "$journey, second: the disk is no longer listed"
+  choose "$journey" second "is no longer free"
+  wait_for "at channel SCSI-., ID $id is no longer free" 2 && pass || fail "$journey, second: the words do not name the disk"
+  tm capture-pane -p -t b | grep -q "REASSIGN FAILURE\|error code" && fail "$journey, second: the controller's refusal shown" || pass
+  # The lists as they are now: no free disk is left.
+  case $journey in
+    logical)
+      step "$journey, second: the box closes" "No suitable disks found" Space
+      step "$journey, second: the drives as they are" " Select Logical Drive " Space
+      wait_for " 9   PD_A005 " 2 && pass || fail "$journey, second: the new drive is not listed"
+      step "$journey, second: leave the logical drives" "Configure Physical Devices" Escape ;;
+    hotfix)
+      step "$journey, second: the box closes" " Array Drive " Space
+      step "$journey, second: add hot fix again" " Select Drive to be added " d
+      wait_for "SCSI-. $id " 1 && fail "$journey, second: the disk is still offered" || pass
+      step "$journey, second: leave the list" " Array Drive " Escape
+      step "$journey, second: leave the menu" " Select Array Drive " Escape
+      step "$journey, second: leave the array drives" "Configure Physical Devices" Escape ;;
+  esac
+  drives_after=$("$ctrlsim" show | grep -cE '^ +logical [0-9]+ ')
+  [ "$drives_before" = "$drives_after" ] && pass || fail "$journey: the second made a drive: $drives_before -> $drives_after"
+
+  step "second: leave the menu" " Select Controller " Escape
+  step "second: quit question" "Do you really want to quit" Escape
+  step "second: quit" "EXIT=0" y
+  to_window 0
+  end_session
+}
+
+for journey in logical hotfix; do taken "$journey"; done
+
+echo "$passes checks passed, $failures failed"
+((failures == 0))
