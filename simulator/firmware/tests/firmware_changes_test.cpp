@@ -128,9 +128,10 @@ TEST_F(ConfigChanges, DriveBuiltOverADiskLeavesItsFormatReserve) {
     }
 }
 
-// The samples' drives leave their disks' format reserve as well: a drive built over a
-// sample's free disk is as big as the sample's drives of that disk model, which stay 17783240
-// sectors (channel 0's model) and 35566480 (channel 1's).
+// The samples' drives leave their disks' format reserve as well: a sample's free disk holds a
+// drive of the model and that room, and a drive built over it is as big as the sample's
+// drives of that disk model, which stay 17783240 sectors (channel 0's model) and 35566480
+// (channel 1's).
 TEST_F(ConfigChanges, SampleDrivesAreAsBigAsADriveBuiltOverAFreeDiskOfTheirModel) {
     struct Row {
         const char* sample;
@@ -148,6 +149,9 @@ TEST_F(ConfigChanges, SampleDrivesAreAsBigAsADriveBuiltOverAFreeDiskOfTheirModel
         auto sample = Record(r.drive);
         ASSERT_EQ(sample.status, sim::FW_SUCCESS) << r.sample;
         EXPECT_EQ(Get32(sample.data, 24), r.capacity) << r.sample << ": the sample's drive";
+        auto disk = Fw(0x20000000, 0, std::vector<uint8_t>(112, 0), r.freeDisk);
+        ASSERT_EQ(disk.status, sim::FW_SUCCESS) << r.sample;
+        EXPECT_EQ(Get32(disk.data, 40), r.capacity + kNewFormatReserve) << r.sample << ": the free disk's capacity";
         ASSERT_EQ(Fw(0xE, 0, WordBytes({30, 1, 0, 0, r.freeDisk})).status, sim::FW_SUCCESS) << r.sample;
         auto built = Record(30);
         ASSERT_EQ(built.status, sim::FW_SUCCESS) << r.sample;

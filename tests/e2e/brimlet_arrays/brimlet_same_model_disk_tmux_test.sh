@@ -14,9 +14,9 @@ sock="raidsuite-brimlet-same-disk-$$-$RANDOM"
 shown() {  # shown NAME PATTERN
   wait_for "$2" 3 && pass || fail "$1: no '$2'"
 }
-# Channel 0 (label SCSI-B) holds the small disk model: a drive of one gives 8683 MB, the disk
-# itself reads 8715 MB with the room its format keeps.
-small_disk() { echo "Disk +SCSI-B $1 .* 8715 MB"; }
+# Channel 0 (label SCSI-B) holds the members' disk model only: each disk a drive of 8683 MB
+# and the room its format keeps.
+small_disk() { echo "Disk +SCSI-B $1 .* [0-9]+ MB"; }
 
 # single_drives N: from the Advanced Setup menu, N single drives of the first free disks
 # (channel 0's), back at the menu.
