@@ -141,6 +141,7 @@ void BuildLogicalDrive(FirmwareCall& c) {
         for (DiskRef r : d.disks) used.emplace(r.channel, r.position);
     LogicalDrive drive;
     drive.kind = static_cast<LogicalKind>(kindWord);
+    drive.formatReserve = true;
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t address = Get32(c.data, 12 + 8 * size_t{i} + 4);
         Channel* ch = nullptr;

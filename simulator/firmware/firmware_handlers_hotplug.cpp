@@ -174,6 +174,7 @@ void CreateDrive(FirmwareCall& c) {
     LogicalDrive ld;
     ld.kind = LogicalKind::Disk;
     ld.disks = {DiskRef{channel, static_cast<uint8_t>(position)}};
+    ld.formatReserve = true;
     c.controller.logicalDrives[number] = ld;
     c.controller.channels[channel].devices[static_cast<size_t>(position)].initialized = true;
     c.controller.hotPlug.expectedChannel = -1;
@@ -210,6 +211,7 @@ void ReplaceLostComponent(FirmwareCall& c, ArrayDrive& a, uint8_t channel, uint8
     LogicalDrive back;
     back.kind = LogicalKind::Disk;
     back.disks = {DiskRef{channel, static_cast<uint8_t>(position)}};
+    back.formatReserve = true;
     uint32_t need = 0;
     for (uint8_t n : a.components)
         if (auto d = k.logicalDrives.find(n); d != k.logicalDrives.end())

@@ -71,11 +71,22 @@ bool CarriesHostDrive(const Controller& c, int drive) {
                        [&](const auto& e) { return !e.second.foreign && e.second.base == drive; });
 }
 
+uint32_t FormatReserve(uint32_t firmwareBuild, bool oldFormat) {
+    constexpr uint32_t kDiskFormatBuild = 0x210000, kOldFormatReserve = 1200, kNewFormatReserve = 66736;
+    if ((firmwareBuild & 0xFFFFFF) < kDiskFormatBuild) return 0;
+    return oldFormat ? kOldFormatReserve : kNewFormatReserve;
+}
+
+uint32_t FormatReserve(const Controller& c, const PhysicalDevice& disk) {
+    return FormatReserve(c.firmwareBuild, disk.oldFormat);
+}
+
 uint32_t DisksCapacity(const Controller& c, const LogicalDrive& d) {
     uint64_t sum = 0, smallest = UINT32_MAX;
     for (DiskRef r : d.disks) {
         const PhysicalDevice* p = DiskAt(c, r);
         uint64_t cap = p ? p->capacityBlocks : 0;
+        if (p && d.formatReserve) cap -= std::min<uint64_t>(cap, FormatReserve(c, *p));
         sum += cap;
         smallest = std::min(smallest, cap);
     }

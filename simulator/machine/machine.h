@@ -127,6 +127,9 @@ struct LogicalDrive {
     uint32_t componentStatus = 0;
     uint8_t hotFixAccess = 1;   // RAID-1 masters: the hot fix pool may serve it
     uint32_t usedCapacity = 0;  // sectors the drive uses, set by 0x1F (0: all its disks give; drive_admin.h)
+    // Leaves the room each disk's format keeps (FormatReserve), as every drive the firmware
+    // builds does; a machine file's drive may cover its disks whole.
+    bool formatReserve = false;
 };
 
 // Component entries of the 324-byte array record run from byte 40 up to the count at byte
@@ -241,6 +244,11 @@ struct Controller {
 // Sizes the firmware derives from the configuration.
 uint32_t LogicalCapacity(const Controller& c, const LogicalDrive& d);  // what it uses
 uint32_t DisksCapacity(const Controller& c, const LogicalDrive& d);    // what its disks give
+// The sectors at a disk's end its format keeps for the firmware, from firmware build 0x210000
+// on (the low 24 bits of the build word): 1200 in the old disk format, 66736 in the new;
+// older firmware keeps none.
+uint32_t FormatReserve(uint32_t firmwareBuild, bool oldFormat);
+uint32_t FormatReserve(const Controller& c, const PhysicalDevice& disk);
 uint32_t ArrayCapacity(const Controller& c, const ArrayDrive& a);
 uint32_t BaseCapacity(const Controller& c, int drive);  // a host drive's base drive
 const PhysicalDevice* DiskAt(const Controller& c, DiskRef r);

@@ -255,6 +255,7 @@ const KeyTable<LogicalDrive>& LogicalKeys() {
         NumberKey("last_status", &LogicalDrive::lastStatus, 0xFFFFFFFF, D::Hex, 0, W::Changed),
         NumberKey("component_status", &LogicalDrive::componentStatus, 0xFFFFFFFF, D::Hex, 0, W::Changed),
         NumberKey("hot_fix_access", &LogicalDrive::hotFixAccess, 1, D::Decimal, 0, W::Changed),
+        YesNoKey("format_reserve", &LogicalDrive::formatReserve, W::Changed),
     };
     return keys;
 }

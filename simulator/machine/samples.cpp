@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "simulator/machine/bus_rates.h"
+#include "simulator/machine/machine.h"
 #include "simulator/text_fields.h"
 
 namespace sim {
@@ -140,9 +141,15 @@ std::string ChannelText(int controller, int index, const Bus& bus, int firmwareN
            "\ntermination = " + bus.termination + "\ndescription = \"" + bus.description + "\"\n";
 }
 
+// The samples' disks: each gives a drive of 17783240 sectors (channel 0's model) or
+// 35566480 (channel 1's) and holds the room its format keeps on top, so that a drive the
+// firmware builds over a free disk is as big as a sample's drive of that model.
+constexpr uint32_t kSmallDrive = 17783240, kBigDrive = 35566480;
+uint32_t DiskBlocks(uint32_t drive, uint16_t firmware) { return drive + FormatReserve(BuildOf(firmware), false); }
+
 // A disk (or processor) at list position `position`; its entry and target id differ from it.
 std::string DeviceText(int controller, int channel, int position, int target, bool processor = false,
-                       uint32_t blocks = 17783240, const Bus& bus = kUltra2Lvd) {
+                       uint32_t blocks = 0, const Bus& bus = kUltra2Lvd) {
     char entry[16];
     std::snprintf(entry, sizeof entry, "0x%04X", 0x0100 | (target << 4));
     std::string t = "\n[device " + std::to_string(controller) + " " + std::to_string(channel) + " " +
@@ -159,28 +166,29 @@ std::string DeviceText(int controller, int channel, int position, int target, bo
            "\nblock_size = 512\n" + TransferText(bus);
 }
 
-// Two SCSI channels: channel 0 (firmware number 1) with five disks and a processor device,
-// channel 1 (firmware number 0) with four disks.
-std::string ScsiChannels(int c) {
+// Two SCSI channels of a controller of that firmware: channel 0 (firmware number 1) with
+// five disks and a processor device, channel 1 (firmware number 0) with four disks.
+std::string ScsiChannels(int c, uint16_t firmware = 0x0221) {
     std::string t = ChannelText(c, 0, kUltra2Lvd, 1, 0x00110000);
     const int targets0[] = {0, 1, 2, 3, 5};
-    for (int p = 0; p < 5; ++p) t += DeviceText(c, 0, p, targets0[p]);
+    for (int p = 0; p < 5; ++p) t += DeviceText(c, 0, p, targets0[p], false, DiskBlocks(kSmallDrive, firmware));
     t += DeviceText(c, 0, 5, 6, true);
     t += ChannelText(c, 1, kUltra2Lvd, 0, 0x00120000);
-    for (int p = 0; p < 4; ++p) t += DeviceText(c, 1, p, p, false, 35566480);
+    for (int p = 0; p < 4; ++p) t += DeviceText(c, 1, p, p, false, DiskBlocks(kBigDrive, firmware));
     return t;
 }
 
 // The drives of a working server on the two SCSI channels: a RAID-5 array drive over four
 // single-disk logical drives, a RAID-1 drive of two, a single-disk drive, each with a host
-// drive, and a pool hot fix drive. One disk stays free.
+// drive, and a pool hot fix drive. One disk stays free. Each drive leaves its disk's format
+// reserve, as the firmware's drives do.
 std::string ServerDrives(int c) {
     std::string n = std::to_string(c);
     auto logical = [&](int number, const char* disk, const char* extra = "") {
         char name[16];
         std::snprintf(name, sizeof name, "LD_%03d", number);
         return "\n[logical " + n + " " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"" + name +
-               "\"\n" + extra;
+               "\"\nformat_reserve = yes\n" + extra;
     };
     std::string t = logical(1, "0:0") + logical(2, "1:0") + logical(3, "0:1") + logical(4, "1:1");
     t += logical(5, "0:2", "next = 6\nchain_count = 2\nchain_name = \"MIRROR1\"\n") + logical(6, "1:2");
@@ -196,12 +204,12 @@ std::string ServerDrives(int c) {
 
 // Two SCSI channels of nine disks for the scan fixtures: channel 0 (firmware number 1)
 // with five, channel 1 (firmware number 0) with four.
-std::string FixtureChannels(int c) {
+std::string FixtureChannels(int c, uint16_t firmware) {
     std::string t = ChannelText(c, 0, kUltra2Lvd, 1, 0x00110000);
     const int targets0[] = {0, 1, 2, 3, 5};
-    for (int p = 0; p < 5; ++p) t += DeviceText(c, 0, p, targets0[p]);
+    for (int p = 0; p < 5; ++p) t += DeviceText(c, 0, p, targets0[p], false, DiskBlocks(kSmallDrive, firmware));
     t += ChannelText(c, 1, kUltra2Lvd, 0, 0x00120000);
-    for (int p = 0; p < 4; ++p) t += DeviceText(c, 1, p, p + 8, false, 35566480);
+    for (int p = 0; p < 4; ++p) t += DeviceText(c, 1, p, p + 8, false, DiskBlocks(kBigDrive, firmware));
     return t;
 }
 
@@ -215,7 +223,7 @@ std::string FixtureDrives(int c) {
         char name[16];
         std::snprintf(name, sizeof name, "LD_%03d", number);
         return "\n[logical " + n + " " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"" + name +
-               "\"\n" + extra;
+               "\"\nformat_reserve = yes\n" + extra;
     };
     std::string t = logical(1, "0:0") + logical(2, "1:0") + logical(3, "0:1");
     t += logical(5, "0:2", "next = 6\nchain_count = 3\nchain_name = \"MIRROR1\"\n");
@@ -231,7 +239,7 @@ std::string FixtureDrives(int c) {
 }
 
 std::string ScanFixture(uint16_t firmware) {
-    return MachineSection(false) + Port(0, 0) + ControllerSection(0, firmware, "RS6120") + FixtureChannels(0) +
+    return MachineSection(false) + Port(0, 0) + ControllerSection(0, firmware, "RS6120") + FixtureChannels(0, firmware) +
            FixtureDrives(0);
 }
 
@@ -260,7 +268,7 @@ std::string SesSample() {
 std::string EnclosureDrivesSample() {
     auto logical = [](int number, const char* disk, const char* extra = "") {
         return "\n[logical 0 " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"LD_00" +
-               std::to_string(number) + "\"\n" + extra;
+               std::to_string(number) + "\"\nformat_reserve = yes\n" + extra;
     };
     std::string t =
         MachineSection(false) + Port(0, 0) + ControllerSection(0) + ScsiChannels(0) + DeviceText(0, 1, 4, 6, true);
@@ -299,12 +307,14 @@ std::string FamiliesSample() {
             // Without a channel description callers use the fixed channel address 0x20000
             // and the channel's index as its firmware number.
             t += ChannelText(i, 0, kUltraSe, 0, 0x00020000);
-            for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, p, false, 17783240, kUltraSe);
+            for (int p = 0; p < 4; ++p)
+                t += DeviceText(i, 0, p, p, false, DiskBlocks(kSmallDrive, families[i].firmware), kUltraSe);
         } else if (families[i].subtype == 0x6230) {
             t += ChannelText(i, 0, kFcLoop, 0, 0x00210000);
-            for (int p = 0; p < 4; ++p) t += DeviceText(i, 0, p, 16 + p, false, 17783240, kFcLoop);
+            for (int p = 0; p < 4; ++p)
+                t += DeviceText(i, 0, p, 16 + p, false, DiskBlocks(kSmallDrive, families[i].firmware), kFcLoop);
         } else {
-            t += ScsiChannels(i) + ServerDrives(i);
+            t += ScsiChannels(i, families[i].firmware) + ServerDrives(i);
         }
     }
     return t;
@@ -425,26 +435,26 @@ const std::array<Sample, 22> kSamples{{
          std::string t = MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0221, "RS6200FC");
          t.replace(t.find("subtype = 0x6120"), 16, "subtype = 0x6230");
          t += ChannelText(0, 0, kFcLoop, 0, 0x00210000);
-         for (int p = 0; p < 4; ++p) t += DeviceText(0, 0, p, 16 + p, false, 17783240, kFcLoop);
+         for (int p = 0; p < 4; ++p) t += DeviceText(0, 0, p, 16 + p, false, DiskBlocks(kSmallDrive, 0x0221), kFcLoop);
          return t;
      }},
     // The oldest record layouts (parameter version word 0x106), for the access library: the
     // object library's description read refuses firmware below x.18.
     {"oldfw",
      [] {
-         return MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0106, "RS4000") + ScsiChannels(0) +
+         return MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0106, "RS4000") + ScsiChannels(0, 0x0106) +
                 ServerDrives(0);
      }},
     // The middle generation of device records (version word 0x107).
     {"midfw",
      [] {
-         return MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0107, "RS5000") + ScsiChannels(0) +
+         return MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0107, "RS5000") + ScsiChannels(0, 0x0107) +
                 ServerDrives(0);
      }},
     // Firmware 1.24: newest records, but the one-part drive table of firmware before x.25.
     {"fw118",
      [] {
-         return MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0118, "RS6100") + ScsiChannels(0) +
+         return MachineSection(false) + Port(0, 0) + ControllerSection(0, 0x0118, "RS6100") + ScsiChannels(0, 0x0118) +
                 ServerDrives(0);
      }},
     {"families", FamiliesSample},

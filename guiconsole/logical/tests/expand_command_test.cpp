@@ -343,11 +343,12 @@ TEST_F(ExpandCommandTest, ARaid0ArrayOfRaid1DrivesOffersRaid10OnlyWithoutDisks) 
 TEST_F(ExpandCommandTest, ARaid10ArrayListsNoDiskAndOffersRaid0) { ExpectOffers(10); }
 
 
-// Disks 0:2 and 0:3 are as large as the components; 0:2 lacks the initialisation.
+// Disk 0:2 is as large as a component and lacks the initialisation; 0:3 is of the
+// components' model.
 TEST_F(ExpandCommandTest, AnUninitialisedDiskAsLargeAsAComponentIsNotListed) {
-    const std::string serial = "serial = \"RS40002\"";
+    const std::string serial = "serial = \"RS40002\"\ncapacity = 17849976";
     std::string text = sim::SampleText("empty").value_or("") + Raid0();
-    text.replace(text.find(serial), serial.size(), serial + "\ninitialized = no");
+    text.replace(text.find(serial), serial.size(), "serial = \"RS40002\"\ncapacity = 17783240\ninitialized = no");
     OpenLogText(text);
     std::vector<int32_t> listed;
     dialogs_.Expect([&](CDialog& d) {

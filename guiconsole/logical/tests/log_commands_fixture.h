@@ -11,10 +11,11 @@
 
 namespace guiconsole::testing {
 
-// A logical drive section of the "empty" sample's disks ("channel:position").
+// A logical drive section of the "empty" sample's disks ("channel:position"), leaving each
+// disk's format reserve as the firmware's drives do.
 inline std::string Logical(int number, const char* disk, const std::string& extra = {}) {
     return "\n[logical 0 " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"LD_" +
-           std::to_string(number) + "\"\n" + extra;
+           std::to_string(number) + "\"\nformat_reserve = yes\n" + extra;
 }
 inline std::string Array(int number, int level, const std::string& components, const std::string& name,
                          const std::string& extra = {}) {

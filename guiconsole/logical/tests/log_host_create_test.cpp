@@ -161,7 +161,7 @@ TEST_F(LogCommandsTest, Raid0WithArrayStripingIsAnArrayDrive) {
 
 TEST_F(LogCommandsTest, Raid1WithHotFixNeverTakesTheMasterAsHotFix) {
     // The last chosen disk is the smallest: it is the master, the last but one the hot fix.
-    OpenLogText(Edited("empty", {{"serial = \"RS40002\"\ncapacity = 17783240", "serial = \"RS40002\"\ncapacity = 17000000"}}));
+    OpenLogText(Edited("empty", {{"serial = \"RS40002\"\ncapacity = 17849976", "serial = \"RS40002\"\ncapacity = 17000000"}}));
     CreateNew(3, LEVEL_RAID1_HOT_FIX);
     model::CController& c = *SelectedController;
     ASSERT_EQ(c.mirrorDrives.size(), 1u);

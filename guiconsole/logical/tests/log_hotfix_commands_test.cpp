@@ -116,8 +116,10 @@ TEST_F(HotFixTest, PoolAccessIsWrittenAndReadsBack) {
 }
 
 TEST_F(HotFixTest, APrivateSpareOfTheArrayFromAnUninitialisedDisk) {
-    // Not initialised, the free disk lacks the room its initialisation takes.
-    OpenEdited("default", {{kFreeDisk, kFreeDisk + "initialized = no\n"}});
+    // Not initialised and one block short of a component's share and the room its
+    // initialisation takes (the sample's disk holds both), the free disk is no candidate.
+    OpenEdited("default", {{kFreeDisk, kFreeDisk + "initialized = no\n"},
+                           {"serial = \"RS40005\"\ncapacity = 17849976", "serial = \"RS40005\"\ncapacity = 17849975"}});
     Choose("Array Drive 1");
     const model::CArrayDrive& a = *logDoc_->ArrayDriveOf(*logDoc_->SelectedNode());
     const uint32_t minimum = a.record.capacity() / (a.record.dataCount() - 1u);
@@ -139,8 +141,8 @@ TEST_F(HotFixTest, APrivateSpareOfTheArrayFromAnUninitialisedDisk) {
     ASSERT_GE(C().devices[size_t(FreeDiskIndex())].params.capacityBlocks(), minimum);
     EXPECT_TRUE(items.empty()) << "its capacity less 66736 blocks is below the share";
     EXPECT_TRUE(boxes_.Boxes().empty()) << "Cancel asks nothing";
-    // With 66736 blocks more it is offered.
-    Reseed(Edited("default", {{"serial = \"RS40005\"\ncapacity = 17783240",
+    // With the share and 66736 blocks it is offered.
+    Reseed(Edited("default", {{"serial = \"RS40005\"\ncapacity = 17849976",
                                "serial = \"RS40005\"\ncapacity = " + std::to_string(minimum + kInitialisationBlocks) +
                                    "\ninitialized = no"}}));
     Choose("Array Drive 1");

@@ -26,13 +26,13 @@ constexpr uint16_t kRefused = 0xFFF3;
 const std::pair<std::string, std::string> kMember6Building{"disks = 1:2\n", "disks = 1:2\nstate = 0x02\n"};
 // Logical drive 7 and its host drive HD2 gone: disk 0:3 is free beside 0:5.
 const std::pair<std::string, std::string> kNoDrive7{
-    "\n[logical 0 7]\nkind = disk\ndisks = 0:3\nname = \"LD_007\"\n", ""};
+    "\n[logical 0 7]\nkind = disk\ndisks = 0:3\nname = \"LD_007\"\nformat_reserve = yes\n", ""};
 const std::pair<std::string, std::string> kNoHost2{
     "\n[host 0 2]\nbase = 7\nname = \"HD2\"\nsize = 0\nstart = 0\npartition = 0x07\n", ""};
 // The RAID-5 array failed: component 4 gone, or back again but marked failed.
 const std::pair<std::string, std::string> kArrayFailed{"level = 5\nstate = 4\ncomponents = 1 2 3 4\n",
                                                        "level = 5\nstate = 6\ncomponents = 1 2 3 4\nmissing = 4\n"};
-const std::pair<std::string, std::string> kNoDrive4{"\n[logical 0 4]\nkind = disk\ndisks = 1:1\nname = \"LD_004\"\n", ""};
+const std::pair<std::string, std::string> kNoDrive4{"\n[logical 0 4]\nkind = disk\ndisks = 1:1\nname = \"LD_004\"\nformat_reserve = yes\n", ""};
 const std::pair<std::string, std::string> kDrive4Failed{"disks = 1:1\n", "disks = 1:1\nstate = 0x01\n"};
 const std::pair<std::string, std::string> kArrayFailedKeeping4{"level = 5\nstate = 4\n", "level = 5\nstate = 6\n"};
 // The RAID-5 array left in the patch state without its component 4; or made a RAID-0 one.

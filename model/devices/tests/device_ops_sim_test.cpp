@@ -176,8 +176,8 @@ TEST_F(DeviceOpsSim, SetParametersRefusedChangesNothing) {
 // A disk that takes the SCSI-III level only on a second write: the first write is answered
 // as done but not carried out, so the record read back still shows the old level.
 TEST_F(DeviceOpsSim, SetParametersWritesTheScsi3LevelAgainWhenTheDiskDidNotTakeIt) {
-    Scan("default", {{"serial = \"RS40005\"\ncapacity = 17783240\nblock_size = 512\nsync_rate = 80000\ntransfer = 1101010128",
-                      "serial = \"RS40005\"\ncapacity = 17783240\nblock_size = 512\nsync_rate = 80000\ntransfer = 0100000000"}});
+    Scan("default", {{"serial = \"RS40005\"\ncapacity = 17849976\nblock_size = 512\nsync_rate = 80000\ntransfer = 1101010128",
+                      "serial = \"RS40005\"\ncapacity = 17849976\nblock_size = 512\nsync_rate = 80000\ntransfer = 0100000000"}});
     CDevice& disk = At(0, 5);
     ASSERT_EQ(disk.params.U8(52), 1) << "a SCSI-II disk";
     DeviceParameterInput in;

@@ -305,7 +305,7 @@ TEST_F(CtrlsimTest, ShowListsChannelsAndDevicesOfTheDefaultSample) {
     ASSERT_EQ(show.code, 0) << show.err;
     for (const char* line : {"channel 0  SCSI  firmware number 1  address 0x00110000  own id 7",
                              "channel 1  SCSI  firmware number 0  address 0x00120000  own id 7",
-                             "position 4  entry 0x0150  id 5   lun 0  disk      RAIDSIM  RS-9G2 ULTRA2    0112  9105 MB",
+                             "position 4  entry 0x0150  id 5   lun 0  disk      RAIDSIM  RS-9G2 ULTRA2    0112  9139 MB",
                              "position 5  entry 0x0160  id 6   lun 0  processor RAIDSIM  RS-ENCL BAY 6"}) {
         EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
     }

@@ -15,7 +15,10 @@
 namespace drvtest {
 
 inline constexpr int64_t kStart = 1000000;
-inline constexpr uint32_t kSmall = 17783240, kBig = 35566480;  // disk sizes on channels 0 and 1
+// The room the new disk format keeps at a disk's end (firmware build 0x210000 on).
+inline constexpr uint32_t kNewFormatReserve = 66736;
+// Disk sizes on channels 0 and 1: a drive of 17783240 or 35566480 sectors and that room.
+inline constexpr uint32_t kSmall = 17783240 + kNewFormatReserve, kBig = 35566480 + kNewFormatReserve;
 
 // The "empty" sample (disks only) at a firmware version, on a virtual clock, plus `extra`.
 inline std::string EmptySample(uint16_t firmware, const std::string& extra = {}) {

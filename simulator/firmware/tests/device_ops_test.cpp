@@ -10,10 +10,11 @@ namespace {
 using namespace drvtest;
 
 // Default sample, channel 0 (address 0x0011xxxx): position 4 (entry 0x150) is a free disk
-// of 17783240 blocks; position 0 (entry 0x100) is logical drive 1, a component of array 1.
+// of 17849976 blocks (a drive of 17783240 and the room its format keeps); position 0 (entry
+// 0x100) is logical drive 1, a component of array 1.
 constexpr uint32_t kFreeDisk = 0x00110150;
 constexpr uint32_t kArrayDisk = 0x00110100;
-constexpr uint32_t kFreeBlocks = 17783240;
+constexpr uint32_t kFreeBlocks = 17849976;
 
 class DeviceOps : public DriverFixture {
 protected:
@@ -81,19 +82,19 @@ TEST_F(DeviceOps, SurfaceCheckRunsOverTheClock) {
     EXPECT_EQ(FirmwareStatus(twice), sim::FW_BUSY) << "a start while one runs is refused";
     EXPECT_EQ(FirmwareInfo(twice), kFreeDisk);
 
-    // 17783240 blocks: a second per 2^20 blocks, 16 seconds.
+    // 17849976 blocks: a second per whole 2^20 blocks, 17 seconds.
     Advance(8);
     auto half = Record(kFreeDisk);
     EXPECT_EQ(half[73], 1);
-    EXPECT_EQ(half[72], 50);
-    Advance(8);
+    EXPECT_EQ(half[72], 47);
+    Advance(9);
     auto done = Record(kFreeDisk);
     EXPECT_EQ(done[73], 0);
     EXPECT_EQ(done[72], 100);
     EXPECT_EQ(done[64], 0) << "finished";
     EXPECT_EQ(U32(done, 68), kFreeBlocks);
 
-    // Stopped at a quarter.
+    // Stopped after 4 of its 17 seconds: 235 thousandths of the disk checked.
     ASSERT_EQ(Status(0x20000013, kFreeDisk), sim::FW_SUCCESS);
     Advance(4);
     ASSERT_EQ(Status(0x20000018, kFreeDisk), sim::FW_SUCCESS);
@@ -101,7 +102,7 @@ TEST_F(DeviceOps, SurfaceCheckRunsOverTheClock) {
     EXPECT_EQ(stopped[73], 0);
     EXPECT_EQ(stopped[72], 100);
     EXPECT_EQ(stopped[64], 2);
-    EXPECT_EQ(U32(stopped, 68), kFreeBlocks / 4);
+    EXPECT_EQ(U32(stopped, 68), 4194744u);
     EXPECT_EQ(Status(0x20000018, kFreeDisk), sim::FW_COMMON_ERROR) << "nothing left to stop";
     Advance(60);
     EXPECT_EQ(Record(kFreeDisk)[64], 2) << "a stopped check never finishes";
@@ -116,7 +117,7 @@ TEST_F(DeviceOps, SurfaceCheckIsKeptInTheMachineFile) {
     std::string dump = Dump();
     ASSERT_TRUE(sim::SeedMachineText(dump, &error)) << error;
     EXPECT_EQ(Dump(), dump);
-    EXPECT_EQ(Record(kFreeDisk)[72], 25);
+    EXPECT_EQ(Record(kFreeDisk)[72], 23) << "4 of 17 seconds";
 }
 
 TEST_F(DeviceOps, LockNeedsALockableMedium) {

@@ -214,7 +214,8 @@ TEST_F(DriveAdmin, UsedCapacityHoldsADriveSmallerWhereverItsSizeCounts) {
     ASSERT_EQ(Fw(0x10010003, 4, list(kUsed)).status, sim::FW_SUCCESS);
     EXPECT_EQ(Fw(kSetCapacity, 4, Word(kBig)).status, sim::FW_DRIVE_IN_USE) << "host drives lie on it now";
 
-    // The disks are free again once the drive goes; a new drive there has their full size.
+    // The disks are free again once the drive goes; a new drive there has their full size but
+    // the room their format keeps.
     ASSERT_EQ(Fw(0x10010004, 4).status, sim::FW_SUCCESS);
     ASSERT_EQ(Fw(0xF, 4).status, sim::FW_SUCCESS);
     ASSERT_EQ(Fw(0xE, 0, [] {
@@ -225,7 +226,7 @@ TEST_F(DriveAdmin, UsedCapacityHoldsADriveSmallerWhereverItsSizeCounts) {
                   return d;
               }()).status,
               sim::FW_SUCCESS);
-    EXPECT_EQ(Capacity(4), kBig);
+    EXPECT_EQ(Capacity(4), kBig - kNewFormatReserve);
 }
 
 TEST_F(DriveAdmin, SetCapacityIsRefusedWhereAControllerRefusesIt) {

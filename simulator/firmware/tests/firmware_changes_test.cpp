@@ -81,7 +81,7 @@ TEST_F(ConfigChanges, LogicalDriveIsBuiltNamedAndRemoved) {
     ASSERT_EQ(built.status, sim::FW_SUCCESS);
     auto rec = Record(4);
     ASSERT_EQ(rec.status, sim::FW_SUCCESS);
-    EXPECT_EQ(Get32(rec.data, 24), 2 * kSmall) << "a stripe over two disks";
+    EXPECT_EQ(Get32(rec.data, 24), 2 * (kSmall - kNewFormatReserve)) << "a stripe over two disks, less their reserve";
     EXPECT_EQ(Get32(rec.data, 32), 2u);
     EXPECT_EQ(Get32(rec.data, 40), 16u << 12);
 
@@ -94,6 +94,69 @@ TEST_F(ConfigChanges, LogicalDriveIsBuiltNamedAndRemoved) {
     EXPECT_EQ(Record(4).status, sim::FW_DRIVE_NOT_EXIST);
     // Its disks are free again.
     EXPECT_EQ(Fw(0xE, 0, WordBytes({5, 1, 0, 0, kDisk01})).status, sim::FW_SUCCESS);
+}
+
+// The firmware keeps room at each disk's end for its format from build 0x210000 on; a
+// drive it builds over a disk leaves that room, so a free disk like the drive's is as big as
+// the drive (a spare or new component of an array of such drives).
+TEST_F(ConfigChanges, DriveBuiltOverADiskLeavesItsFormatReserve) {
+    struct Row {
+        const char* what;
+        const char* build;
+        const char* disk;  // what the disk's section gains
+        uint32_t capacity;
+    };
+    const Row rows[] = {
+        {"new format", "0x02210105", "", kSmall - kNewFormatReserve},
+        {"old format", "0x02210105", "old_format = yes\n", kSmall - 1200},
+        {"firmware before the formats", "0x021E0105", "", kSmall},
+    };
+    for (const Row& r : rows) {
+        std::string text = EmptySample(0x0221);
+        text.replace(text.find("firmware_build = 0x02210105"), 27, std::string("firmware_build = ") + r.build);
+        const std::string disk = "serial = \"RS40000\"\n";
+        text.insert(text.find(disk) + disk.size(), r.disk);
+        Use(text);
+        ASSERT_EQ(Fw(0xE, 0, WordBytes({4, 1, 0, 0, kDisk00})).status, sim::FW_SUCCESS) << r.what;
+        auto rec = Record(4);
+        ASSERT_EQ(rec.status, sim::FW_SUCCESS) << r.what;
+        EXPECT_EQ(Get32(rec.data, 24), r.capacity) << r.what;
+        auto read = Fw(0x1E, 4, std::vector<uint8_t>(4, 0));
+        EXPECT_EQ(Get32(read.data, 0), r.capacity) << r.what << ": the capacity read";
+        EXPECT_EQ(Fw(0x1F, 4, WordBytes({kSmall})).status, r.capacity < kSmall ? sim::FW_COMMON_ERROR : sim::FW_SUCCESS)
+            << r.what << ": the reserve is no room to use";
+    }
+}
+
+// The samples' drives leave their disks' format reserve as well: a sample's free disk holds a
+// drive of the model and that room, and a drive built over it is as big as the sample's
+// drives of that disk model, which stay 17783240 sectors (channel 0's model) and 35566480
+// (channel 1's).
+TEST_F(ConfigChanges, SampleDrivesAreAsBigAsADriveBuiltOverAFreeDiskOfTheirModel) {
+    struct Row {
+        const char* sample;
+        uint32_t drive;     // a drive of the sample over a disk of the free disk's model
+        uint32_t freeDisk;  // address word of the free disk
+        uint32_t capacity;
+    };
+    const Row rows[] = {
+        {"default", 7, 0x00110150, 17783240},           // channel 0, target id 5
+        {"enclosure_drives", 7, 0x00110150, 17783240},  // the same
+        {"scanfixture", 2, 0x001201B0, 35566480},       // channel 1, target id 11
+    };
+    for (const Row& r : rows) {
+        Use(sim::SampleText(r.sample).value());
+        auto sample = Record(r.drive);
+        ASSERT_EQ(sample.status, sim::FW_SUCCESS) << r.sample;
+        EXPECT_EQ(Get32(sample.data, 24), r.capacity) << r.sample << ": the sample's drive";
+        auto disk = Fw(0x20000000, 0, std::vector<uint8_t>(112, 0), r.freeDisk);
+        ASSERT_EQ(disk.status, sim::FW_SUCCESS) << r.sample;
+        EXPECT_EQ(Get32(disk.data, 40), r.capacity + kNewFormatReserve) << r.sample << ": the free disk's capacity";
+        ASSERT_EQ(Fw(0xE, 0, WordBytes({30, 1, 0, 0, r.freeDisk})).status, sim::FW_SUCCESS) << r.sample;
+        auto built = Record(30);
+        ASSERT_EQ(built.status, sim::FW_SUCCESS) << r.sample;
+        EXPECT_EQ(Get32(built.data, 24), r.capacity) << r.sample << ": the drive built over the free disk";
+    }
 }
 
 TEST_F(ConfigChanges, OlderFirmwareRemovesAHostDriveWithItsDrive) {

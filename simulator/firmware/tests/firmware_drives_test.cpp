@@ -284,7 +284,7 @@ TEST(DriveConfiguration, MalformedDrivesAreRefused) {
         {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[logical 0 2]\nkind = disk\ndisks = 0:1\n[array 0 1]\nlevel = 3\n"
          "components = 1 2\n", "level is 0, 4, 5 or 10"},
         {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[host 0 0]\nbase = 2\n", "base drive 2 does not exist"},
-        {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[host 0 0]\nbase = 1\nsize = 17783240\nstart = 1\n", "beyond its base"},
+        {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[host 0 0]\nbase = 1\nsize = 17849976\nstart = 1\n", "beyond its base"},  // the whole disk
         {"[host 0 0]\nbase = 1\n[logical 0 1]\nkind = disk\ndisks = 0:0\n[host 0 0]\nbase = 1\n", "described twice"},
         {"[logical 3 1]\nkind = disk\ndisks = 0:0\n", "before its [controller] section"},
     };

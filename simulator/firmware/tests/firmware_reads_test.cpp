@@ -90,8 +90,9 @@ TEST_F(FirmwareReads, DeviceParameterRecordPerGeneration) {
     struct Case {
         const char* sample;
         size_t zeroFrom;  // bytes from here on are 0
+        uint32_t blocks;  // with the room its format keeps from firmware build 0x210000 on
     };
-    for (const Case& c : {Case{"default", 64}, Case{"midfw", 56}, Case{"oldfw", 51}}) {
+    for (const Case& c : {Case{"default", 64, 17849976}, Case{"midfw", 56, 17783240}, Case{"oldfw", 51, 17783240}}) {
         SCOPED_TRACE(c.sample);
         Use(c.sample);
         // Channel 0, position 4: entry 0x150, target id 5.
@@ -104,7 +105,7 @@ TEST_F(FirmwareReads, DeviceParameterRecordPerGeneration) {
         // The rate it runs at, and the same rate as the one it is set to.
         EXPECT_NE(Get32(d, 28), 0u);
         EXPECT_EQ(Get32(d, 32), Get32(d, 28));
-        EXPECT_EQ(Get32(d, 40), 17783240u);
+        EXPECT_EQ(Get32(d, 40), c.blocks);
         EXPECT_EQ(Get16(d, 44), 512);
         EXPECT_EQ(d[46], 1);
         EXPECT_EQ(d[48], 0);  // disk

@@ -241,7 +241,7 @@ TEST_F(HotPlug, LostComponentComesBackOnThePluggedDisk) {
     Plug(0, 4, 1000000);
     auto small = Ask(0x10000004, 0xFFFF, 12, 4, {10, 0, 4, 1, 0, 0, 2});
     EXPECT_EQ(FirmwareStatus(small), sim::FW_COMMON_ERROR) << "smaller than the components";
-    EXPECT_EQ(FirmwareInfo(small), 1000000u);
+    EXPECT_EQ(FirmwareInfo(small), 1000000u - 66736) << "what the disk gives, less the room its format keeps";
     EXPECT_EQ(FirmwareStatus(Ask(0x7, 4, 57)), sim::FW_DRIVE_NOT_EXIST);
 
     Plug(0, 6, 41943040);

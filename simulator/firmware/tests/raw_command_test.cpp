@@ -94,7 +94,7 @@ TEST_F(RawCommands, InquiryOfDiskAndProcessor) {
 TEST_F(RawCommands, CapacityReadyAndSense) {
     RawAnswer capacity = Send({1, 0, 0, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, true, 10});
     EXPECT_EQ(capacity.status, sim::FW_SUCCESS);
-    const uint32_t last = 35566480 - 1;
+    const uint32_t last = 35633216 - 1;  // the whole disk, the room its format keeps too
     const std::vector<uint8_t> expected = {uint8_t(last >> 24), uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last),
                                            0, 0, 2, 0};
     EXPECT_EQ(capacity.data, expected);

@@ -49,8 +49,8 @@ drives_before=$("$ctrlsim" show | grep -cE "^ +logical ")
 # ---- Its hot fix drive: a free disk made a drive, then Esc in "Choose Type" ----
 step "array menu" " Array Drive " Enter
 step "add hot fix drive" " Select Drive to be added " d
-# Channel 1 (label SCSI-A) holds four free disks of 17366 MB.
-shown "a free disk of channel 1" "Disk +SCSI-A 0 .* 17366 MB"
+# Channel 1 (label SCSI-A) holds four free disks of 17399 MB.
+shown "a free disk of channel 1" "Disk +SCSI-A 0 .* 17399 MB"
 step "that disk" "Do you want to add the drive to the array" Enter
 step "yes" "Choose Type" y
 step "Esc" " Array Drive " Escape
@@ -61,7 +61,7 @@ drives_after=$("$ctrlsim" show | grep -cE "^ +logical ")
 if "$ctrlsim" show | grep -qE '"PD_B000"'; then fail "host drive PD_B000 left behind"; else pass; fi
 # Chosen again and taken as a private hot fix drive, the disk joins the array.
 step "add hot fix drive again" " Select Drive to be added " d
-shown "the disk again" "Disk +SCSI-A 0 .* 17366 MB"
+shown "the disk again" "Disk +SCSI-A 0 .* 17399 MB"
 step "that disk again" "Do you want to add the drive to the array" Enter
 step "yes again" "Choose Type" y
 step "private" " Select Array Drive " Enter

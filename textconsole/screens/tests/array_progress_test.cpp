@@ -174,7 +174,7 @@ TEST_F(ArrayProgressWindowTest, AnExpansionAndTheBuildAfterItInOneCall) {
 TEST_F(ArrayProgressWindowTest, APassWindowFollowsTheBuildAfterTheExpansion) {
     Open("default", {{"level = 5", "level = 0"},
                      {"name = \"RAID5\"", "name = \"RAID0\""},
-                     {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
+                     {"serial = \"RS40005\"\ncapacity = 17849976", "serial = \"RS40005\"\ncapacity = 35566480"}});
     FollowConsoleClock();
     Keys({'4', Enter, 'y'});
     for (int s = 5; s < 3000; s += 5) con.PushKey('x', At(s));
@@ -196,7 +196,7 @@ TEST_F(ArrayProgressWindowTest, APassWindowFollowsTheBuildAfterTheExpansion) {
 TEST_F(ArrayProgressWindowTest, RaidZeroToRaidFiveRunsTwoPassesAndRenamesTheArray) {
     Open("default", {{"level = 5", "level = 0"},
                      {"name = \"RAID5\"", "name = \"RAID0\""},
-                     {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
+                     {"serial = \"RS40005\"\ncapacity = 17849976", "serial = \"RS40005\"\ncapacity = 35566480"}});
     ASSERT_EQ(controller->arrayDrives[0].record.level(), 0);
     FollowConsoleClock();
     // RAID 5, the free disk (SCSI-A, ID 5), M3028; Esc in the first pass is not heard.
@@ -224,7 +224,7 @@ TEST_F(ArrayProgressWindowTest, ARefusedSecondPassSaysWhereTheArrayStays) {
     constexpr uint16_t kFailed = 0x0F;
     Open("default", {{"level = 5", "level = 0"},
                      {"name = \"RAID5\"", "name = \"RAID0\""},
-                     {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
+                     {"serial = \"RS40005\"\ncapacity = 17849976", "serial = \"RS40005\"\ncapacity = 35566480"}});
     FollowConsoleClock();
     ASSERT_TRUE(sim::SetNextFirmwareStatus(kMigrate, kFailed, 0));
     Keys({'5', Enter, 'y'});
@@ -405,7 +405,7 @@ protected:
     void LoseADiskDuring(bool inBuild, const std::string& said) {
         Open("default", {{"level = 5", "level = 0"},
                          {"name = \"RAID5\"", "name = \"RAID0\""},
-                         {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"},
+                         {"serial = \"RS40005\"\ncapacity = 17849976", "serial = \"RS40005\"\ncapacity = 35566480"},
                          {"pool_hot_fix = yes\n", ""}});
         FollowConsoleClock();
         // A second view of the array, read after each second of the console, finds the work

@@ -139,7 +139,7 @@ TEST_F(ArrayRepairTest, WithoutTheResizeOptionF9DoesNothing) {
 // takes over. The free disk at ID 5 of channel 0, chosen from the list, takes its place.
 TEST_F(ArrayRepairTest, AFreeDiskChosenFromTheListReplacesTheFailedComponent) {
     Open("default", {{"pool_hot_fix = yes\n", ""},
-                     {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
+                     {"serial = \"RS40005\"\ncapacity = 17849976", "serial = \"RS40005\"\ncapacity = 35566480"}});
     FailDisk(0, 1);
     const int free = controller->FindDevice(0, 5, 0);
     ASSERT_GE(free, 0);

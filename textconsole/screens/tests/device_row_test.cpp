@@ -29,23 +29,23 @@ TEST_F(DeviceRowTest, RowsByTheDiskRecord) {
     const std::string head = label + " 3   0";
     const Case cases[] = {
         {"initialised disk of drive 8", [](model::CDevice&) {},
-         head + " i RAIDSIM RS-9G2 ULTRA2    RW     17366 Drive 8"},
+         head + " i RAIDSIM RS-9G2 ULTRA2    RW     17399 Drive 8"},
         {"not initialised", [](model::CDevice& d) { d.params.SetU8(kInitialisedAt, 0); },
-         head + "   RAIDSIM RS-9G2 ULTRA2    RW     17366 Drive 8"},
+         head + "   RAIDSIM RS-9G2 ULTRA2    RW     17399 Drive 8"},
         {"write protected, removable", [](model::CDevice& d) {
              d.params.SetU8(kWriteProtectedAt, 1);
              d.params.SetU8(kRemovableAt, 1);
          },
-         head + " i RAIDSIM RS-9G2 ULTRA2    RORM   17366 Drive 8"},
+         head + " i RAIDSIM RS-9G2 ULTRA2    RORM   17399 Drive 8"},
         {"a fragment outside every drive", [](model::CDevice& d) {
              d.params.SetU32(36, 0xFFFF);
              d.params.SetU8(kFragmentAt, 1);
          },
-         head + " i RAIDSIM RS-9G2 ULTRA2    RW     17366 Fragment"},
+         head + " i RAIDSIM RS-9G2 ULTRA2    RW     17399 Fragment"},
         {"a fragment flag on a disk of a drive shows the drive", [](model::CDevice& d) { d.params.SetU8(kFragmentAt, 1); },
-         head + " i RAIDSIM RS-9G2 ULTRA2    RW     17366 Drive 8"},
+         head + " i RAIDSIM RS-9G2 ULTRA2    RW     17399 Drive 8"},
         {"free, no fragment", [](model::CDevice& d) { d.params.SetU32(36, 0xFFFF); },
-         head + " i RAIDSIM RS-9G2 ULTRA2    RW     17366 "},
+         head + " i RAIDSIM RS-9G2 ULTRA2    RW     17399 "},
         {"not present: no attributes", [](model::CDevice& d) { d.params.SetU8(kPresentAt, 0); },
          head + "   RAIDSIM RS-9G2 ULTRA2   "},
     };
