@@ -31,7 +31,7 @@ struct CacheLine {
     const char* name;
     const char* range;
 };
-const CacheLine kLines[kCacheValueCount] = {
+const CacheLine kCacheLines[kCacheValueCount] = {
     {"1.Flags      &DO_EVENT_HIT ....... (%s)", "DO_EVENT_HIT", ""},
     {"             &READ_AHEAD ......... (%s)", "READ_AHEAD", ""},
     {"             &ADD_FLUSH_PROCS .... (%s)", "ADD_FLUSH_PROCS", ""},
@@ -55,7 +55,7 @@ const CacheLine kLines[kCacheValueCount] = {
 
 const std::array<DialogItem, kCacheValueCount> kItems = [] {
     std::array<DialogItem, kCacheValueCount> items{};
-    for (size_t i = 0; i < kCacheValueCount; ++i) items[i] = {kLines[i].text, static_cast<int>(i)};
+    for (size_t i = 0; i < kCacheValueCount; ++i) items[i] = {kCacheLines[i].text, static_cast<int>(i)};
     return items;
 }();
 const MenuTemplate kMenu{25, 3, 0, " Advanced Cache Settings ", nullptr, kItems};
@@ -127,11 +127,11 @@ std::optional<uint32_t> ParseCacheValue(std::string_view text, size_t index) {
 
 int64_t AskCacheValue(size_t index, uint32_t current) {
     if (index < kFlagCount || index >= kCacheValueCount) return -1;
-    const std::string prompt = std::string("New value ") + kLines[index].range;
+    const std::string prompt = std::string("New value ") + kCacheLines[index].range;
     std::string text = std::to_string(current);
     for (;;) {
         CConPrompt box(PromptTemplate{1, 11, 0, prompt.c_str(), static_cast<int>(kFieldLength)});
-        if (!box.Open(nullptr, kLines[index].name)) {
+        if (!box.Open(nullptr, kCacheLines[index].name)) {
             ShowMessage(GetMessageText("M4000"));
             return -1;
         }
