@@ -328,7 +328,7 @@ protected:
         if (work == Work::LevelChange) {
             Open("default", {{"level = 5", "level = 0"},
                              {"name = \"RAID5\"", "name = \"RAID0\""},
-                             {"serial = \"RS40005\"\ncapacity = 17783240", "serial = \"RS40005\"\ncapacity = 35566480"}});
+                             {"serial = \"RS40005\"\ncapacity = 17849976", "serial = \"RS40005\"\ncapacity = 35566480"}});
         } else if (work == Work::Raid1Build) {
             // RAID-1 member 6 built onto from the machine's start, for 100 seconds.
             const std::string clock = "clock = virtual\ntime = " + std::to_string(kMachineStart);
