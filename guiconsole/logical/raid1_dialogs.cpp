@@ -68,6 +68,12 @@ BOOL CFreeDiskDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     if (!m_list.Attach(*this, m_listId) || !SelectedController) return TRUE;
     m_list.SetImageList(FreeDiskImages());
+    ListFreeDisks();
+    return TRUE;
+}
+
+void CFreeDiskDlg::ListFreeDisks() {
+    if (!m_list.IsAttached() || !SelectedController) return;
     const model::CController& c = *SelectedController;
     for (size_t i = 0; i < c.devices.size(); ++i) {
         const model::CDevice& d = c.devices[i];
@@ -76,7 +82,6 @@ BOOL CFreeDiskDlg::OnInitDialog() {
             m_list.InsertItem(0, devfield::DiskEntryText(c, d).c_str(), devfield::Byte(d, devfield::kRemovableAt) ? 1 : 0);
         m_list.SetItemData(item, uintptr_t(i));
     }
-    return TRUE;
 }
 
 void CFreeDiskDlg::OnOK() {

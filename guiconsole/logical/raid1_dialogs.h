@@ -45,6 +45,8 @@ public:
 protected:
     CFreeDiskDlg(UINT templateId, UINT listId) : CDialog(templateId), m_listId(listId) {}
     virtual bool OffersEnough(const model::CDevice& d) const = 0;
+    // Inserts the free disks that offer enough at the top of the attached list.
+    void ListFreeDisks();
 
     UINT m_listId;
     CListCtrl m_list;
