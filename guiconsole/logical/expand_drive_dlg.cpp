@@ -126,10 +126,9 @@ void CExpandDriveDlg::OnRemoveDrive() {
 }
 
 void CExpandDriveDlg::OfferLevels() {
-    for (const UINT id : kRadios) {
-        EnableDlgItem(id, false);
-        CheckDlgButton(id, 0);
-    }
+    for (const UINT id : kRadios) EnableDlgItem(id, false);
+    // Unchecking the checked radio alone would not clear an exclusive group.
+    SetCheckedRadio(IDC_EXPAND_RAID0, -1);
     if (!m_array || !SelectedController) return;
     const size_t selected = m_list.IsAttached() ? size_t(m_list.GetSelectedCount()) : 0;
     const LevelOffer offer = OfferedLevels(SelectedController->raidFlags, m_array->record.level(),

@@ -344,6 +344,28 @@ void ExpandCommandTest::ExpectOffers(int level) {
 TEST_F(ExpandCommandTest, ARaid0ArrayOfRaid1DrivesOffersRaid10OnlyWithoutDisks) { ExpectOffers(0); }
 TEST_F(ExpandCommandTest, ARaid10ArrayListsNoDiskAndOffersRaid0) { ExpectOffers(10); }
 
+// A RAID-0 array of plain drives: a disk selected offers RAID-5, checked; unselected again
+// nothing is offered and nothing stays checked, so that OK asks nothing and changes nothing.
+TEST_F(ExpandCommandTest, AnUnselectedDiskLeavesNoLevelChecked) {
+    OpenDrives(Raid0());
+    int checkedWithDisk = -1, checkedWithout = -1;
+    dialogs_.Expect([&](CDialog& d) {
+        CListCtrl list;
+        ASSERT_TRUE(list.Attach(d, IDC_EXPAND_LIST));
+        ASSERT_GT(list.GetItemCount(), 0);
+        list.SetItemState(0, true);
+        checkedWithDisk = d.GetCheckedRadio(IDC_EXPAND_RAID0);
+        list.SetItemState(0, false);
+        checkedWithout = d.GetCheckedRadio(IDC_EXPAND_RAID0);
+        DialogDriver::PressOK(d);
+    });
+    Expand();
+    EXPECT_EQ(checkedWithDisk, 2);
+    EXPECT_EQ(checkedWithout, -1);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(Steps({kEnterMaintenance}).empty());
+}
+
 
 // Disks 0:2 and 0:3 are as large as the components; 0:2 lacks the initialisation.
 TEST_F(ExpandCommandTest, AnUninitialisedDiskAsLargeAsAComponentIsNotListed) {
