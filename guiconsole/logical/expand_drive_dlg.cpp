@@ -11,6 +11,7 @@
 #include "model/abs_codes.h"
 #include "model/controller/child_index.h"
 #include "model/drives/left_over_drive.h"
+#include "platform/gui/c_string.h"
 #include "platform/gui/resources.h"
 
 namespace guiconsole {
