@@ -20,8 +20,6 @@ inline constexpr UINT IDC_EXPAND_RAID0 = 1173;
 inline constexpr UINT IDC_EXPAND_RAID4 = 1174;
 inline constexpr UINT IDC_EXPAND_RAID5 = 1175;
 inline constexpr UINT IDC_EXPAND_RAID10 = 1176;
-inline constexpr UINT IDC_EXPAND_LEFT_OVER_TEXT = 1194;
-inline constexpr UINT IDC_EXPAND_REMOVE_DRIVE = 1195;
 
 // Registers dialog 168 (idempotent).
 void RegisterExpandDriveResources();
@@ -29,13 +27,12 @@ void RegisterExpandDriveResources();
 // Whether every component of the array is a RAID-1 drive (true without components).
 bool ComponentsAreMirrored(const model::CArrayDrive& array);
 
-// The free disks are listed as for a new RAID-1 member (m_minCapacity, m_devices); a RAID-10
-// array takes no disks. Above them stand the single-disk drives a stopped expansion left
-// behind (model::LeftOverDiskDrives): one selected joins the array as a selected disk does
-// (m_leftOver), and Remove Drive gives its disk back to the list.
+// The free disks are listed as for a new RAID-1 member (m_minCapacity, m_devices), and the
+// left-over drives with them (m_leftOver), each counted as a selected disk in the levels
+// offered; a RAID-10 array takes neither.
 class CExpandDriveDlg : public CFreeDiskDlg {
 public:
-    CExpandDriveDlg();
+    CExpandDriveDlg() : CFreeDiskDlg(IDD_EXPAND_DRIVE, IDC_EXPAND_LIST) {}
     BOOL OnInitDialog() override;
     void OnOK() override;
     // Offers the levels for the current selection and checks the first of them.
@@ -44,14 +41,15 @@ public:
     model::CArrayDrive* m_array = nullptr;
     int32_t m_level = -1;
     int32_t m_levelChoice = -1;
-    std::vector<uint16_t> m_leftOver;  // result: the left-over drives selected, in list order
 
 protected:
     bool OffersEnough(const model::CDevice& d) const override;
+    bool TakesLeftOverDrives() const override { return m_array && m_array->record.level() != 10; }
+    void OnListChanged() override;
+    void OnRescanned() override;
 
 private:
-    void ListLeftOverDrives();
-    void OnRemoveDrive();
+    uint16_t m_arrayNumber = 0;
 };
 
 }  // namespace guiconsole

@@ -504,15 +504,15 @@ void LeftOverExpandTest::Take(const TakeCase& k) {
             ASSERT_GT(entries.size(), k.disks);
             EXPECT_EQ(entries[0].first.rfind(EntryOf(left.number), 0), 0u) << entries[0].first;
             for (size_t i = 1; i < entries.size(); ++i) EXPECT_NE(int32_t(entries[i].second), left.disk) << "its disk is not free";
-            EXPECT_NE(d.GetDlgItemText(IDC_EXPAND_LEFT_OVER_TEXT).find("a change that was stopped before it\nended may have left it"),
+            EXPECT_NE(d.GetDlgItemText(IDC_LEFT_OVER_TEXT).find("a change that was stopped before it\nended may have left it"),
                       std::string::npos);
-            EXPECT_FALSE(d.IsDlgItemEnabled(IDC_EXPAND_REMOVE_DRIVE)) << "nothing selected to remove";
+            EXPECT_FALSE(d.IsDlgItemEnabled(IDC_REMOVE_LEFT_OVER)) << "nothing selected to remove";
             CListCtrl list;
             ASSERT_TRUE(list.Attach(d, IDC_EXPAND_LIST));
             list.SetItemState(0, true);
             offeredWithIt = d.IsDlgItemEnabled(IDC_EXPAND_RAID4) && d.IsDlgItemEnabled(IDC_EXPAND_RAID5) &&
                             d.GetCheckedRadio(IDC_EXPAND_RAID0) == 2;
-            EXPECT_TRUE(d.IsDlgItemEnabled(IDC_EXPAND_REMOVE_DRIVE));
+            EXPECT_TRUE(d.IsDlgItemEnabled(IDC_REMOVE_LEFT_OVER));
             faults = guitest::DialogLayoutFaults(d, CSize{1024, 768});
             guitest::SaveShot(d, "expand_drive_left_over");
             for (size_t i = 1; i <= k.disks; ++i) list.SetItemState(int(i), true);
@@ -553,7 +553,7 @@ void LeftOverExpandTest::Remove(bool refused) {
             if (refused) {
                 EXPECT_TRUE(sim::SetNextFirmwareStatus(kRemoveDrive, kFailed, 0));
             }
-            d.ClickButton(IDC_EXPAND_REMOVE_DRIVE);
+            d.ClickButton(IDC_REMOVE_LEFT_OVER);
             after = Entries(d);
             DialogDriver::PressCancel(d);
         });
