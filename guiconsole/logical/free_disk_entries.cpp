@@ -35,7 +35,7 @@ void CFreeDiskDlg::ListLeftOverDrives() {
     bool listed = false;
     if (m_list.IsAttached() && SelectedController && TakesLeftOverDrives()) {
         const model::CController& c = *SelectedController;
-        const std::vector<int32_t> found = model::LeftOverDiskDrives(c, m_minCapacity);
+        const std::vector<int32_t> found = model::LeftOverDiskDrives(c, LeftOverMinimum());
         // Inserted from the last, so that they stand above the disks in drive order.
         for (auto i = found.rbegin(); i != found.rend(); ++i) {
             const model::CLogicalDrive& ld = c.logicalDrives[size_t(*i)];

@@ -135,7 +135,7 @@ void RegisterRaid1Dialogs() {
     static const DialogResource dialogs[] = {
         ListDialog(IDD_ADD_RAID1_COMPONENT, "Add RAID1 Component", IDC_ADD_RAID1_LIST, true),
         ListDialog(IDD_REMOVE_RAID1_COMPONENT, "Remove RAID1 Component", IDC_REMOVE_RAID1_LIST),
-        ListDialog(IDD_REPLACE_DRIVE, "Replace Drive", IDC_REPLACE_DRIVE_LIST)};
+        ListDialog(IDD_REPLACE_DRIVE, "Replace Drive", IDC_REPLACE_DRIVE_LIST, true)};
     resources::RegisterDialogs(dialogs);
 }
 

@@ -55,6 +55,8 @@ protected:
     CFreeDiskDlg(UINT templateId, UINT listId);
     virtual bool OffersEnough(const model::CDevice& d) const = 0;
     virtual bool TakesLeftOverDrives() const { return false; }
+    // The least capacity a left-over drive must have.
+    virtual uint32_t LeftOverMinimum() const { return m_minCapacity; }
     // The selection changed, or the list was filled again.
     virtual void OnListChanged();
     // A removal rescanned the controller: drives the dialog holds must be found again.
@@ -86,6 +88,10 @@ protected:
     // A little short of the component is still enough, but what an initialisation takes is not.
     bool OffersEnough(const model::CDevice& d) const override {
         return uint64_t{UsableCapacity(d)} + kReplacementShortfall >= m_minCapacity;
+    }
+    bool TakesLeftOverDrives() const override { return true; }
+    uint32_t LeftOverMinimum() const override {
+        return m_minCapacity > kReplacementShortfall ? m_minCapacity - kReplacementShortfall : 0;
     }
 };
 

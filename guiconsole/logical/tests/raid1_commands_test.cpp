@@ -528,6 +528,43 @@ TEST_F(Raid1Commands, TheFirstChosenDiskReplacesTheMissingComponent) {
     EXPECT_TRUE(IsFreeDisk(C().devices[size_t(spare)]));
 }
 
+// A left-over drive chosen with a disk takes the missing component's place, as the first
+// chosen; no drive is built and the disk stays free.
+TEST_F(Raid1Commands, ALeftOverDriveChosenReplacesTheMissingComponent) {
+    std::vector<std::pair<std::string, std::string>> edits{kArrayFailed, kNoDrive4};
+    edits.insert(edits.end(), kDrive7LeftOver.begin(), kDrive7LeftOver.end());
+    OpenOn(edits);
+    SelectNode("Log. Drive 4");
+    ASSERT_TRUE(Enabled(ID_REPLACE_DRIVE));
+    std::vector<std::string> listed;
+    std::string said;
+    dialogs_.Expect([&](CDialog& d) {
+        said = d.GetDlgItemText(IDC_LEFT_OVER_TEXT);
+        CListCtrl l;
+        ASSERT_TRUE(l.Attach(d, IDC_REPLACE_DRIVE_LIST));
+        for (int i = 0; i < l.GetItemCount(); ++i) {
+            const std::string text = l.GetItemText(i, 0);
+            listed.push_back(text.substr(0, text.find('\n')));
+            if (listed.back() == kDrive7Entry || listed.back() == "SCSI-B/5/0") l.SetItemState(i, true);
+        }
+        ASSERT_TRUE(DialogDriver::PressOK(d));
+    });
+    boxes_.Answer(IDYES);
+    Send(ID_REPLACE_DRIVE);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front(), kDrive7Entry);
+    EXPECT_NE(said.find("a change that was stopped before it\nended may have left it"), std::string::npos) << said;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3008")});
+    EXPECT_TRUE(Steps({kBuildDrive}).empty()) << "no drive built";
+    const model::CArrayDrive* a = ArrayDriveNumbered(C(), 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->record.state(), model::ARRAY_STATE_REBUILD);
+    EXPECT_NE(std::find(a->logicalIndices.begin(), a->logicalIndices.end(), C().FindLogicalDrive(7)), a->logicalIndices.end());
+    const int32_t spare = C().FindDevice(0, 5, 0);
+    ASSERT_GE(spare, 0);
+    EXPECT_TRUE(IsFreeDisk(C().devices[size_t(spare)])) << "the disk chosen after it stays free";
+}
+
 // The pool hot fix drive takes the failed component's place while the dialog is open: right
 // before the replacement the array is read again, the replacement is refused with the
 // library's text, nothing is changed and the tree shows the array as it is now.
