@@ -3,6 +3,7 @@
 #include <array>
 
 #include "guiconsole/app/app_globals.h"
+#include "guiconsole/logical/drive_by_number.h"
 #include "platform/gui/resources.h"
 
 namespace guiconsole {
@@ -31,6 +32,8 @@ void RegisterExpandDriveResources() {
           {ControlKind::Radio, IDC_EXPAND_RAID4, "RAID&4"},
           {ControlKind::Radio, IDC_EXPAND_RAID5, "RAID&5"},
           {ControlKind::Radio, IDC_EXPAND_RAID10, "RAID&10"},
+          {ControlKind::Label, IDC_LEFT_OVER_TEXT, kLeftOverText},
+          {ControlKind::Button, IDC_REMOVE_LEFT_OVER, "&Remove Drive", true},
           {ControlKind::Button, IDOK, "OK"},
           {ControlKind::Button, IDCANCEL, "Cancel"}}}};
     resources::RegisterDialogs(dialogs);
@@ -44,25 +47,28 @@ bool ComponentsAreMirrored(const model::CArrayDrive& array) {
     return true;
 }
 
-CExpandDriveDlg::CExpandDriveDlg() : CFreeDiskDlg(IDD_EXPAND_DRIVE, IDC_EXPAND_LIST) {
-    MapNotify(IDC_EXPAND_LIST, ControlNotify::ItemChanged, [this] { OfferLevels(); });
-}
-
 bool CExpandDriveDlg::OffersEnough(const model::CDevice& d) const {
     return m_array && m_array->record.level() != 10 && UsableCapacity(d) >= m_minCapacity;
 }
 
 BOOL CExpandDriveDlg::OnInitDialog() {
-    CFreeDiskDlg::OnInitDialog();
+    m_arrayNumber = m_array ? m_array->number : 0;
+    return CFreeDiskDlg::OnInitDialog();
+}
+
+void CExpandDriveDlg::OnListChanged() {
+    CFreeDiskDlg::OnListChanged();
     OfferLevels();
-    return TRUE;
+}
+
+void CExpandDriveDlg::OnRescanned() {
+    m_array = SelectedController ? ArrayDriveNumbered(*SelectedController, m_arrayNumber) : nullptr;
 }
 
 void CExpandDriveDlg::OfferLevels() {
-    for (const UINT id : kRadios) {
-        EnableDlgItem(id, false);
-        CheckDlgButton(id, 0);
-    }
+    for (const UINT id : kRadios) EnableDlgItem(id, false);
+    // Unchecking the checked radio alone would not clear an exclusive group.
+    SetCheckedRadio(IDC_EXPAND_RAID0, -1);
     if (!m_array || !SelectedController) return;
     const size_t selected = m_list.IsAttached() ? size_t(m_list.GetSelectedCount()) : 0;
     const LevelOffer offer = OfferedLevels(SelectedController->raidFlags, m_array->record.level(),

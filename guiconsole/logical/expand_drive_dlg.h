@@ -27,11 +27,12 @@ void RegisterExpandDriveResources();
 // Whether every component of the array is a RAID-1 drive (true without components).
 bool ComponentsAreMirrored(const model::CArrayDrive& array);
 
-// The free disks are listed as for a new RAID-1 member (m_minCapacity, m_devices); a RAID-10
-// array takes no disks.
+// The free disks are listed as for a new RAID-1 member (m_minCapacity, m_devices), and the
+// left-over drives with them (m_leftOver), each counted as a selected disk in the levels
+// offered; a RAID-10 array takes neither.
 class CExpandDriveDlg : public CFreeDiskDlg {
 public:
-    CExpandDriveDlg();
+    CExpandDriveDlg() : CFreeDiskDlg(IDD_EXPAND_DRIVE, IDC_EXPAND_LIST) {}
     BOOL OnInitDialog() override;
     void OnOK() override;
     // Offers the levels for the current selection and checks the first of them.
@@ -43,6 +44,12 @@ public:
 
 protected:
     bool OffersEnough(const model::CDevice& d) const override;
+    bool TakesLeftOverDrives() const override { return m_array && m_array->record.level() != 10; }
+    void OnListChanged() override;
+    void OnRescanned() override;
+
+private:
+    uint16_t m_arrayNumber = 0;
 };
 
 }  // namespace guiconsole

@@ -2,6 +2,7 @@
 // new disks join the array, in one or two passes that may change its RAID level.
 
 #include <string>
+#include <vector>
 
 #include "guiconsole/app/app_globals.h"
 #include "guiconsole/app/library_error.h"
@@ -169,8 +170,11 @@ void CLogDoc::OnExpandArray() {
     // before the drive joins.
     if (!RescanSelectedController(true)) return;
     a = ArrayDriveNumbered(*c, number);
-    if (a) SelectNewDrives(*c, *a, prepared.driveNumbers);
-    const bool done = a && RunPasses(*c, number, PlanExpandPasses(level, dialog.m_level, dialog.m_devices.size()));
+    // Left-over drives the user took join first, then the drives just made.
+    std::vector<uint16_t> joining = dialog.m_leftOver;
+    joining.insert(joining.end(), prepared.driveNumbers.begin(), prepared.driveNumbers.end());
+    if (a) SelectNewDrives(*c, *a, joining);
+    const bool done = a && RunPasses(*c, number, PlanExpandPasses(level, dialog.m_level, joining.size()));
     // Only an array that reached the level may carry its name.
     if (done) RenameAfterLevel(*c, number, dialog.m_level);
     RescanSelectedController(true);

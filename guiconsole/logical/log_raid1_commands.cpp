@@ -122,7 +122,8 @@ void CLogDoc::OnAddRaid1Component() {
     CAddRaid1ComponentDlg dialog;
     dialog.m_kind = int32_t(t.kind);
     dialog.m_minCapacity = t.minCapacity;
-    if (dialog.DoModal() != IDOK || dialog.m_devices.empty()) return;
+    dialog.m_target = t.number;
+    if (dialog.DoModal() != IDOK || (dialog.m_devices.empty() && dialog.m_leftOver.empty())) return;
     if (!AskQuestion("M3008")) return;
     // Each disk needs a drive builder of its own: refused before anything changes.
     if (const ctrlaccess::ResultCode refused = CheckDriveBuilders(c, dialog.m_devices.size())) {
@@ -135,7 +136,10 @@ void CLogDoc::OnAddRaid1Component() {
             ReportLibraryError(prepared.status);
             return false;
         }
-        return JoinNewDrives(c, t, prepared.driveNumbers);
+        // Left-over drives the user took join first, then the drives just made.
+        std::vector<uint16_t> joining = dialog.m_leftOver;
+        joining.insert(joining.end(), prepared.driveNumbers.begin(), prepared.driveNumbers.end());
+        return JoinNewDrives(c, t, joining);
     });
 }
 

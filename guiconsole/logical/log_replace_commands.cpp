@@ -178,7 +178,7 @@ void CLogDoc::OnReplaceDrive() {
     CReplaceDriveDlg dialog;
     dialog.m_kind = int32_t(node->kind);
     dialog.m_minCapacity = minCapacity;
-    if (dialog.DoModal() != IDOK || dialog.m_devices.empty()) return;
+    if (dialog.DoModal() != IDOK || (dialog.m_devices.empty() && dialog.m_leftOver.empty())) return;
     if (!AskQuestion("M3008")) return;
     // The firmware may have changed the array while the questions were open (a hot fix drive
     // taking the failed component's place): read it again and replace only a drive that is
@@ -196,19 +196,26 @@ void CLogDoc::OnReplaceDrive() {
             return false;
         }
         if (!stillFailed()) return false;
-        const int32_t disk = dialog.m_devices.front();  // only the first chosen disk is used
-        const NewDiskPreparation prepared = PrepareNewDisks(c, std::span(&disk, 1), format, false);
-        if (prepared.failure != NewDiskPreparation::Failure::None) {
-            ReportLibraryError(prepared.status);
-            return false;
+        // Only the first chosen is used: a left-over drive, listed first, else a disk made a drive.
+        uint16_t replacement = 0;
+        if (!dialog.m_leftOver.empty()) {
+            replacement = dialog.m_leftOver.front();
+        } else {
+            const int32_t disk = dialog.m_devices.front();
+            const NewDiskPreparation prepared = PrepareNewDisks(c, std::span(&disk, 1), format, false);
+            if (prepared.failure != NewDiskPreparation::Failure::None) {
+                ReportLibraryError(prepared.status);
+                return false;
+            }
+            replacement = prepared.driveNumbers.front();
+            // The new drive comes with a host drive that only a scan links to it, and the
+            // replacement takes it off only when it knows of it.
+            if (!c.Rescan()) {
+                ReportLibraryError(c.status);
+                return false;
+            }
+            if (!stillFailed()) return false;
         }
-        // The new drive comes with a host drive that only a scan links to it, and the
-        // replacement takes it off only when it knows of it.
-        if (!c.Rescan()) {
-            ReportLibraryError(c.status);
-            return false;
-        }
-        if (!stillFailed()) return false;
         model::CArrayDrive* array = ArrayDriveNumbered(c, arrayNumber);
         if (!array) return false;
         const int32_t entry = EntryOf(*array, ownNumber);
@@ -216,7 +223,7 @@ void CLogDoc::OnReplaceDrive() {
             ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
             return false;
         }
-        if (array->ReplaceComponent(entry, c.FindLogicalDrive(prepared.driveNumbers.front()), false)) return true;
+        if (array->ReplaceComponent(entry, c.FindLogicalDrive(replacement), false)) return true;
         ReportLibraryError(array->status);
         return false;
     });

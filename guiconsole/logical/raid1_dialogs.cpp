@@ -1,6 +1,7 @@
 #include "guiconsole/logical/raid1_dialogs.h"
 
 #include "guiconsole/app/app_globals.h"
+#include "guiconsole/logical/free_disk_entries.h"
 #include "guiconsole/shared/device_fields.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/time_text.h"
@@ -11,13 +12,7 @@ namespace {
 constexpr size_t kDriveOfDiskAt = 36;  // u32: the drive using the disk
 constexpr size_t kDefectListsAt = 46;
 
-// The item data of the selected entries, in list order.
-std::vector<int32_t> SelectedData(const CListCtrl& list) {
-    std::vector<int32_t> out;
-    for (int item = list.GetNextItem(-1, LVNI_SELECTED); item >= 0; item = list.GetNextItem(item, LVNI_SELECTED))
-        out.push_back(int32_t(list.GetItemData(item)));
-    return out;
-}
+
 
 // A 32 x 32 image list of two bitmaps, black their mask colour.
 class ImagePair {
@@ -43,12 +38,19 @@ const CImageList* MemberImages() {
     return images.Get();
 }
 
-DialogResource ListDialog(UINT id, const char* title, UINT list) {
+DialogResource ListDialog(UINT id, const char* title, UINT list, bool leftOver = false) {
     ControlResource entries{ControlKind::ListIcon, list, "List1"};
     entries.multiple = true;
     entries.columns = 60;
     entries.lines = 8;
-    return {id, title, {entries, {ControlKind::Button, IDOK, "OK"}, {ControlKind::Button, IDCANCEL, "Cancel"}}};
+    DialogResource dialog{id, title, {entries}};
+    if (leftOver) {
+        dialog.controls.push_back({ControlKind::Label, IDC_LEFT_OVER_TEXT, kLeftOverText});
+        dialog.controls.push_back({ControlKind::Button, IDC_REMOVE_LEFT_OVER, "&Remove Drive", true});
+    }
+    dialog.controls.push_back({ControlKind::Button, IDOK, "OK"});
+    dialog.controls.push_back({ControlKind::Button, IDCANCEL, "Cancel"});
+    return dialog;
 }
 
 }  // namespace
@@ -64,10 +66,24 @@ uint32_t UsableCapacity(const model::CDevice& d) {
     return capacity > kInitialisationSectors ? capacity - kInitialisationSectors : 0;
 }
 
+CFreeDiskDlg::CFreeDiskDlg(UINT templateId, UINT listId) : CDialog(templateId), m_listId(listId) {
+    MapNotify(listId, ControlNotify::ItemChanged, [this] { OnListChanged(); });
+    MapCommand(IDC_REMOVE_LEFT_OVER, [this] { OnRemoveLeftOver(); });
+}
+
 BOOL CFreeDiskDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    if (!m_list.Attach(*this, m_listId) || !SelectedController) return TRUE;
-    m_list.SetImageList(FreeDiskImages());
+    if (m_list.Attach(*this, m_listId) && SelectedController) {
+        m_list.SetImageList(FreeDiskImages());
+        ListFreeDisks();
+    }
+    ListLeftOverDrives();
+    OnListChanged();
+    return TRUE;
+}
+
+void CFreeDiskDlg::ListFreeDisks() {
+    if (!m_list.IsAttached() || !SelectedController) return;
     const model::CController& c = *SelectedController;
     for (size_t i = 0; i < c.devices.size(); ++i) {
         const model::CDevice& d = c.devices[i];
@@ -76,11 +92,17 @@ BOOL CFreeDiskDlg::OnInitDialog() {
             m_list.InsertItem(0, devfield::DiskEntryText(c, d).c_str(), devfield::Byte(d, devfield::kRemovableAt) ? 1 : 0);
         m_list.SetItemData(item, uintptr_t(i));
     }
-    return TRUE;
 }
 
 void CFreeDiskDlg::OnOK() {
-    m_devices = SelectedData(m_list);
+    m_devices.clear();
+    m_leftOver.clear();
+    for (const uintptr_t data : SelectedData(m_list)) {
+        if (IsLeftOverEntry(data))
+            m_leftOver.push_back(uint16_t(data));
+        else
+            m_devices.push_back(int32_t(data));
+    }
     EndDialog(IDOK);
 }
 
@@ -101,7 +123,8 @@ BOOL CRemoveRaid1ComponentDlg::OnInitDialog() {
 }
 
 void CRemoveRaid1ComponentDlg::OnOK() {
-    m_positions = SelectedData(m_list);
+    m_positions.clear();
+    for (const uintptr_t data : SelectedData(m_list)) m_positions.push_back(int32_t(data));
     EndDialog(IDOK);
 }
 
@@ -110,9 +133,9 @@ void RegisterRaid1Dialogs() {
     if (done) return;
     done = true;
     static const DialogResource dialogs[] = {
-        ListDialog(IDD_ADD_RAID1_COMPONENT, "Add RAID1 Component", IDC_ADD_RAID1_LIST),
+        ListDialog(IDD_ADD_RAID1_COMPONENT, "Add RAID1 Component", IDC_ADD_RAID1_LIST, true),
         ListDialog(IDD_REMOVE_RAID1_COMPONENT, "Remove RAID1 Component", IDC_REMOVE_RAID1_LIST),
-        ListDialog(IDD_REPLACE_DRIVE, "Replace Drive", IDC_REPLACE_DRIVE_LIST)};
+        ListDialog(IDD_REPLACE_DRIVE, "Replace Drive", IDC_REPLACE_DRIVE_LIST, true)};
     resources::RegisterDialogs(dialogs);
 }
 

@@ -20,6 +20,10 @@ inline constexpr UINT IDC_REPLACE_DRIVE_LIST = 1171;
 inline constexpr UINT IDB_FREE_DISK = 114;
 inline constexpr UINT IDB_FREE_REMOVABLE_DISK = 152;
 inline constexpr UINT IDB_RAID1_MEMBER = 129;
+// The text and button that come with left-over drives in the lists of free disks.
+inline constexpr UINT IDC_LEFT_OVER_TEXT = 1194;
+inline constexpr UINT IDC_REMOVE_LEFT_OVER = 1195;
+extern const char* const kLeftOverText;
 
 // Sectors the controller's initialisation takes from a disk that does not carry it yet.
 inline constexpr uint32_t kInitialisationSectors = 66736;
@@ -32,7 +36,10 @@ bool IsFreeDisk(const model::CDevice& d);
 uint32_t UsableCapacity(const model::CDevice& d);
 
 // A dialog that lists the selected controller's free disks offering enough capacity, in
-// reverse device order, and returns the chosen ones' device indices in list order.
+// reverse device order, and returns the chosen ones' device indices in list order. A dialog
+// that takes them lists above them the single-disk drives a stopped change left behind
+// (model::LeftOverDiskDrives): one chosen is used as a chosen disk would be (m_leftOver), and
+// Remove Drive removes it so that its disk is listed as free again.
 class CFreeDiskDlg : public CDialog {
 public:
     BOOL OnInitDialog() override;
@@ -41,13 +48,27 @@ public:
     int32_t m_kind = 0;  // the node the command started from; not used by the dialog
     uint32_t m_minCapacity = 0;
     std::vector<int32_t> m_devices;
+    std::vector<uint16_t> m_leftOver;  // the left-over drives chosen, in list order
+    int32_t m_target = -1;             // the drive the command works on: never offered as left over
 
 protected:
-    CFreeDiskDlg(UINT templateId, UINT listId) : CDialog(templateId), m_listId(listId) {}
+    CFreeDiskDlg(UINT templateId, UINT listId);
     virtual bool OffersEnough(const model::CDevice& d) const = 0;
+    virtual bool TakesLeftOverDrives() const { return false; }
+    // The least capacity a left-over drive must have.
+    virtual uint32_t LeftOverMinimum() const { return m_minCapacity; }
+    // The selection changed, or the list was filled again.
+    virtual void OnListChanged();
+    // A removal rescanned the controller: drives the dialog holds must be found again.
+    virtual void OnRescanned() {}
 
     UINT m_listId;
     CListCtrl m_list;
+
+private:
+    void ListFreeDisks();
+    void ListLeftOverDrives();
+    void OnRemoveLeftOver();
 };
 
 class CAddRaid1ComponentDlg : public CFreeDiskDlg {
@@ -56,6 +77,7 @@ public:
 
 protected:
     bool OffersEnough(const model::CDevice& d) const override { return UsableCapacity(d) >= m_minCapacity; }
+    bool TakesLeftOverDrives() const override { return true; }
 };
 
 class CReplaceDriveDlg : public CFreeDiskDlg {
@@ -66,6 +88,10 @@ protected:
     // A little short of the component is still enough, but what an initialisation takes is not.
     bool OffersEnough(const model::CDevice& d) const override {
         return uint64_t{UsableCapacity(d)} + kReplacementShortfall >= m_minCapacity;
+    }
+    bool TakesLeftOverDrives() const override { return true; }
+    uint32_t LeftOverMinimum() const override {
+        return m_minCapacity > kReplacementShortfall ? m_minCapacity - kReplacementShortfall : 0;
     }
 };
 

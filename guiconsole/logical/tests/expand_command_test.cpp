@@ -16,6 +16,8 @@
 #include "model/abs_codes.h"
 #include "model/controller/maintenance_hold.h"
 #include "model/drives/array_record.h"
+#include "model/drives/left_over_drive.h"
+#include "platform/gui/gui_test_support.h"
 #include "platform/gui/list_ctrl.h"
 #include "simulator/event_api.h"
 
@@ -342,6 +344,28 @@ void ExpandCommandTest::ExpectOffers(int level) {
 TEST_F(ExpandCommandTest, ARaid0ArrayOfRaid1DrivesOffersRaid10OnlyWithoutDisks) { ExpectOffers(0); }
 TEST_F(ExpandCommandTest, ARaid10ArrayListsNoDiskAndOffersRaid0) { ExpectOffers(10); }
 
+// A RAID-0 array of plain drives: a disk selected offers RAID-5, checked; unselected again
+// nothing is offered and nothing stays checked, so that OK asks nothing and changes nothing.
+TEST_F(ExpandCommandTest, AnUnselectedDiskLeavesNoLevelChecked) {
+    OpenDrives(Raid0());
+    int checkedWithDisk = -1, checkedWithout = -1;
+    dialogs_.Expect([&](CDialog& d) {
+        CListCtrl list;
+        ASSERT_TRUE(list.Attach(d, IDC_EXPAND_LIST));
+        ASSERT_GT(list.GetItemCount(), 0);
+        list.SetItemState(0, true);
+        checkedWithDisk = d.GetCheckedRadio(IDC_EXPAND_RAID0);
+        list.SetItemState(0, false);
+        checkedWithout = d.GetCheckedRadio(IDC_EXPAND_RAID0);
+        DialogDriver::PressOK(d);
+    });
+    Expand();
+    EXPECT_EQ(checkedWithDisk, 2);
+    EXPECT_EQ(checkedWithout, -1);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(Steps({kEnterMaintenance}).empty());
+}
+
 
 // Disk 0:2 is as large as a component and lacks the initialisation; 0:3 is of the
 // components' model.
@@ -413,6 +437,151 @@ TEST_F(ExpandCommandTest, AFailedDiskInitialisationLeavesMaintenanceMode) {
 TEST_F(ExpandCommandTest, AFailedDriveCreationLeavesMaintenanceMode) {
     ExpectPreparationFailure(kBuildDrive, {kEnterMaintenance, kWriteParameters, kBuildDrive, kLeaveMaintenance});
 }
+
+// A level change refused after its new disk was made a drive leaves that drive behind, as a
+// console stopped at that moment does: its number and its disk's device index.
+struct LeftOver {
+    uint16_t number = 0;
+    int32_t disk = -1;
+};
+struct TakeCase;
+constexpr uint32_t kRemoveDrive = 0x0F;
+class LeftOverExpandTest : public ExpandCommandTest {
+protected:
+    void Take(const TakeCase& k);
+    void Remove(bool refused);
+    LeftOver MakeLeftOver() {
+        LeftOver made;
+        OpenDrives(Raid0());
+        dialogs_.Expect([&made](CDialog& d) {
+            CListCtrl list;
+            ASSERT_TRUE(list.Attach(d, IDC_EXPAND_LIST));
+            ASSERT_GT(list.GetItemCount(), 0);
+            list.SetItemState(0, true);
+            made.disk = int32_t(list.GetItemData(0));
+            DialogDriver::PressOK(d);
+        });
+        boxes_.Answer(IDYES);
+        EXPECT_TRUE(sim::SetNextFirmwareStatus(kFromRaid0, kFailed, 0));
+        Expand();
+        const std::vector<int32_t> left = model::LeftOverDiskDrives(C(), 0);
+        EXPECT_EQ(left.size(), 1u);
+        if (!left.empty()) made.number = C().logicalDrives[size_t(left.front())].number;
+        boxes_.Clear();
+        captions_.clear();
+        return made;
+    }
+    // The entries of an open dialog's list: their texts and item data.
+    static std::vector<std::pair<std::string, uintptr_t>> Entries(CDialog& d) {
+        std::vector<std::pair<std::string, uintptr_t>> out;
+        CListCtrl list;
+        if (!list.Attach(d, IDC_EXPAND_LIST)) return out;
+        for (int i = 0; i < list.GetItemCount(); ++i) out.emplace_back(list.GetItemText(i, 0), list.GetItemData(i));
+        return out;
+    }
+    static std::string EntryOf(uint16_t number) { return "Log. Drive " + std::to_string(number) + " (left over)\n"; }
+    bool IsComponent(uint16_t number) {
+        const int32_t i = C().FindLogicalDrive(number);
+        const std::vector<int32_t>& parts = ArrayOne().logicalIndices;
+        return i >= 0 && std::find(parts.begin(), parts.end(), i) != parts.end();
+    }
+};
+
+// The drive stands first in the list, said for what it is; selected it counts as a disk in
+// the levels offered and in the passes, joins the array first, and no drive is built for it.
+struct TakeCase {
+    size_t disks;  // free disks selected besides
+    int32_t level;
+    std::vector<int> levelsWhileRunning;
+    size_t components;
+};
+void LeftOverExpandTest::Take(const TakeCase& k) {
+    {
+        const LeftOver left = MakeLeftOver();
+        std::vector<std::string> faults;
+        bool offeredWithIt = false;
+        dialogs_.Expect([&](CDialog& d) {
+            const auto entries = Entries(d);
+            ASSERT_GT(entries.size(), k.disks);
+            EXPECT_EQ(entries[0].first.rfind(EntryOf(left.number), 0), 0u) << entries[0].first;
+            for (size_t i = 1; i < entries.size(); ++i) EXPECT_NE(int32_t(entries[i].second), left.disk) << "its disk is not free";
+            EXPECT_NE(d.GetDlgItemText(IDC_LEFT_OVER_TEXT).find("a change that was stopped before it\nended may have left it"),
+                      std::string::npos);
+            EXPECT_FALSE(d.IsDlgItemEnabled(IDC_REMOVE_LEFT_OVER)) << "nothing selected to remove";
+            CListCtrl list;
+            ASSERT_TRUE(list.Attach(d, IDC_EXPAND_LIST));
+            list.SetItemState(0, true);
+            offeredWithIt = d.IsDlgItemEnabled(IDC_EXPAND_RAID4) && d.IsDlgItemEnabled(IDC_EXPAND_RAID5) &&
+                            d.GetCheckedRadio(IDC_EXPAND_RAID0) == 2;
+            EXPECT_TRUE(d.IsDlgItemEnabled(IDC_REMOVE_LEFT_OVER));
+            faults = guitest::DialogLayoutFaults(d, CSize{1024, 768});
+            guitest::SaveShot(d, "expand_drive_left_over");
+            for (size_t i = 1; i <= k.disks; ++i) list.SetItemState(int(i), true);
+            d.CheckDlgButton(IDC_EXPAND_RAID5, 0);
+            d.CheckDlgButton(k.level == 4 ? IDC_EXPAND_RAID4 : IDC_EXPAND_RAID5, 1);
+            DialogDriver::PressOK(d);
+        });
+        for (size_t i = 0; i < k.levelsWhileRunning.size(); ++i) WatchToTheEnd();
+        boxes_.Answer(IDYES);
+        Expand();
+        EXPECT_TRUE(offeredWithIt) << "RAID-4 and RAID-5 offered, RAID-5 checked, for the drive alone";
+        EXPECT_EQ(faults, std::vector<std::string>{});
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3028")});
+        EXPECT_EQ(captions_.size(), k.levelsWhileRunning.size());
+        EXPECT_EQ(levels_, k.levelsWhileRunning);
+        EXPECT_EQ(Steps({kBuildDrive}).size(), k.disks) << "a drive built for each disk only";
+        EXPECT_EQ(ArrayOne().record.level(), k.level);
+        EXPECT_EQ(ArrayOne().logicalIndices.size(), k.components);
+        EXPECT_TRUE(IsComponent(left.number));
+        EXPECT_TRUE(model::LeftOverDiskDrives(C(), 0).empty());
+    }
+}
+TEST_F(LeftOverExpandTest, ALeftOverDriveAloneTakesTheArrayToRaid5) { Take({0, 5, {4, 5}, 3}); }
+TEST_F(LeftOverExpandTest, ALeftOverDriveAndADiskTakeTheArrayToRaid4) { Take({1, 4, {4, 4}, 4}); }
+
+// Remove Drive takes the drive away after the question, and its disk is listed as free
+// again; a removal the controller refuses is said and the drive stays listed.
+void LeftOverExpandTest::Remove(bool refused) {
+    {
+        const LeftOver left = MakeLeftOver();
+        std::vector<std::pair<std::string, uintptr_t>> after;
+        dialogs_.Expect([&](CDialog& d) {
+            CListCtrl list;
+            ASSERT_TRUE(list.Attach(d, IDC_EXPAND_LIST));
+            ASSERT_GT(list.GetItemCount(), 0);
+            ASSERT_EQ(list.GetItemText(0, 0).rfind(EntryOf(left.number), 0), 0u);
+            list.SetItemState(0, true);
+            if (refused) {
+                EXPECT_TRUE(sim::SetNextFirmwareStatus(kRemoveDrive, kFailed, 0));
+            }
+            d.ClickButton(IDC_REMOVE_LEFT_OVER);
+            after = Entries(d);
+            DialogDriver::PressCancel(d);
+        });
+        boxes_.Answer(IDYES);
+        Expand();
+        ASSERT_FALSE(BoxTexts().empty());
+        EXPECT_EQ(BoxTexts()[0], GetMessageText("M3007"));
+        const bool listedAsDrive = std::any_of(after.begin(), after.end(), [&](const auto& e) {
+            return e.first.rfind(EntryOf(left.number), 0) == 0;
+        });
+        const bool listedAsDisk = std::any_of(after.begin(), after.end(), [&](const auto& e) {
+            return e.first.find("(left over)") == std::string::npos && int32_t(e.second) == left.disk;
+        });
+        EXPECT_EQ(listedAsDrive, refused);
+        EXPECT_EQ(listedAsDisk, !refused);
+        EXPECT_EQ(C().FindLogicalDrive(left.number) >= 0, refused);
+        if (refused) {
+            ASSERT_EQ(BoxTexts().size(), 2u);
+            EXPECT_EQ(BoxTexts()[1], LibraryErrorText(ctrlaccess::ControllerResult(kFailed)).value_or(""));
+        } else {
+            EXPECT_EQ(BoxTexts().size(), 1u);
+        }
+        EXPECT_EQ(ArrayOne().logicalIndices.size(), 2u) << "the array is as it was";
+    }
+}
+TEST_F(LeftOverExpandTest, ARemovedLeftOverDriveGivesItsDiskBack) { Remove(false); }
+TEST_F(LeftOverExpandTest, ARefusedRemovalKeepsTheDriveListed) { Remove(true); }
 
 
 TEST(ExpandPlan, LevelOfferTable) {

@@ -2,6 +2,10 @@
 // simulated machine: update rules, dialogs and boxes answered through the framework's seams,
 // the requests in the journal and the configuration after a rescan.
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "guiconsole/app/library_error.h"
 #include "guiconsole/app/message_table.h"
 #include "guiconsole/logical/log_resources.h"
@@ -146,6 +150,85 @@ TEST_F(Raid1Commands, ASingleDriveIsMirroredOntoTheChosenDisk) {
     EXPECT_EQ(m->readyCount + m->buildingCount, 2);
     EXPECT_GE(NodeTitled("RAID1 Drive 7"), 0) << "the tree rebuilt";
     EXPECT_EQ(logDoc_->m_busy, 0);
+}
+
+// Logical drive 7 left as a stopped change leaves the drive it made of a free disk: no host
+// drive, named after its disk.
+const std::vector<std::pair<std::string, std::string>> kDrive7LeftOver{kNoHost2, {"name = \"LD_007\"", "name = \"PD_A003\""}};
+const std::string kDrive7Entry = "Log. Drive 7 (left over)";
+
+// The left-over drive is offered first and, chosen, becomes the new member without a drive
+// built for it; the drive the command works on is never offered as left over.
+TEST_F(Raid1Commands, ALeftOverDriveChosenBecomesTheNewMember) {
+    OpenOn(kDrive7LeftOver);
+    SelectNode("RAID1 Drive 5");
+    std::vector<std::string> listed;
+    std::string said;
+    dialogs_.Expect([&](CDialog& d) {
+        said = d.GetDlgItemText(IDC_LEFT_OVER_TEXT);
+        CListCtrl l;
+        ASSERT_TRUE(l.Attach(d, IDC_ADD_RAID1_LIST));
+        for (int i = 0; i < l.GetItemCount(); ++i) listed.push_back(l.GetItemText(i, 0));
+        ASSERT_FALSE(listed.empty());
+        l.SetItemState(0, true);
+        ASSERT_TRUE(DialogDriver::PressOK(d));
+    });
+    boxes_.Answer(IDYES);
+    Send(ID_ADD_RAID1_COMPONENT);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front().rfind(kDrive7Entry + "\n", 0), 0u) << listed.front();
+    EXPECT_NE(said.find("a change that was stopped before it\nended may have left it"), std::string::npos) << said;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3008")});
+    EXPECT_TRUE(Steps({kBuildDrive}).empty()) << "no drive built";
+    model::CMirrorDrive* m = MirrorDriveNumbered(C(), 5);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->logicalIndices.size(), 3u);
+    EXPECT_NE(std::find(m->logicalIndices.begin(), m->logicalIndices.end(), C().FindLogicalDrive(7)), m->logicalIndices.end());
+}
+
+TEST_F(Raid1Commands, TheLeftOverDriveItselfIsNotOfferedToItself) {
+    OpenOn(kDrive7LeftOver);
+    SelectNode("Log. Drive 7");
+    ASSERT_TRUE(Enabled(ID_ADD_RAID1_COMPONENT));
+    std::vector<std::string> listed;
+    dialogs_.Expect([&listed](CDialog& d) {
+        CListCtrl l;
+        ASSERT_TRUE(l.Attach(d, IDC_ADD_RAID1_LIST));
+        for (int i = 0; i < l.GetItemCount(); ++i) listed.push_back(l.GetItemText(i, 0));
+        DialogDriver::PressCancel(d);
+    });
+    Send(ID_ADD_RAID1_COMPONENT);
+    for (const std::string& e : listed) EXPECT_EQ(e.rfind(kDrive7Entry, 0), std::string::npos) << e;
+}
+
+// Remove Drive and Yes: the drive is gone and its disk is listed as free in its place.
+TEST_F(Raid1Commands, ARemovedLeftOverDriveGivesItsDiskBackToTheList) {
+    OpenOn(kDrive7LeftOver);
+    SelectNode("RAID1 Drive 5");
+    std::vector<std::string> before, after;
+    bool removable = false;
+    dialogs_.Expect([&](CDialog& d) {
+        CListCtrl l;
+        ASSERT_TRUE(l.Attach(d, IDC_ADD_RAID1_LIST));
+        for (int i = 0; i < l.GetItemCount(); ++i) before.push_back(l.GetItemText(i, 0));
+        ASSERT_FALSE(before.empty());
+        l.SetItemState(0, true);
+        removable = d.IsDlgItemEnabled(IDC_REMOVE_LEFT_OVER);
+        d.ClickButton(IDC_REMOVE_LEFT_OVER);
+        for (int i = 0; i < l.GetItemCount(); ++i) after.push_back(l.GetItemText(i, 0));
+        DialogDriver::PressCancel(d);
+    });
+    boxes_.Answer(IDYES);
+    Send(ID_ADD_RAID1_COMPONENT);
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.front().rfind(kDrive7Entry, 0), 0u);
+    EXPECT_TRUE(removable);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3007")});
+    EXPECT_LT(C().FindLogicalDrive(7), 0) << "drive 7 removed";
+    const auto disk = [](const std::string& e) { return e.rfind("SCSI-B/3/0\n", 0) == 0; };
+    EXPECT_EQ(std::count_if(before.begin(), before.end(), disk), 0);
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), disk), 1) << "its disk listed as free";
+    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& e) { return e.rfind(kDrive7Entry, 0) == 0; }), 0);
 }
 
 TEST_F(Raid1Commands, AMissingMemberAsksFirstAndNoEndsBeforeTheDialog) {
@@ -443,6 +526,43 @@ TEST_F(Raid1Commands, TheFirstChosenDiskReplacesTheMissingComponent) {
     const int32_t spare = C().FindDevice(0, 3, 0);
     ASSERT_GE(spare, 0);
     EXPECT_TRUE(IsFreeDisk(C().devices[size_t(spare)]));
+}
+
+// A left-over drive chosen with a disk takes the missing component's place, as the first
+// chosen; no drive is built and the disk stays free.
+TEST_F(Raid1Commands, ALeftOverDriveChosenReplacesTheMissingComponent) {
+    std::vector<std::pair<std::string, std::string>> edits{kArrayFailed, kNoDrive4};
+    edits.insert(edits.end(), kDrive7LeftOver.begin(), kDrive7LeftOver.end());
+    OpenOn(edits);
+    SelectNode("Log. Drive 4");
+    ASSERT_TRUE(Enabled(ID_REPLACE_DRIVE));
+    std::vector<std::string> listed;
+    std::string said;
+    dialogs_.Expect([&](CDialog& d) {
+        said = d.GetDlgItemText(IDC_LEFT_OVER_TEXT);
+        CListCtrl l;
+        ASSERT_TRUE(l.Attach(d, IDC_REPLACE_DRIVE_LIST));
+        for (int i = 0; i < l.GetItemCount(); ++i) {
+            const std::string text = l.GetItemText(i, 0);
+            listed.push_back(text.substr(0, text.find('\n')));
+            if (listed.back() == kDrive7Entry || listed.back() == "SCSI-B/5/0") l.SetItemState(i, true);
+        }
+        ASSERT_TRUE(DialogDriver::PressOK(d));
+    });
+    boxes_.Answer(IDYES);
+    Send(ID_REPLACE_DRIVE);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed.front(), kDrive7Entry);
+    EXPECT_NE(said.find("a change that was stopped before it\nended may have left it"), std::string::npos) << said;
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3008")});
+    EXPECT_TRUE(Steps({kBuildDrive}).empty()) << "no drive built";
+    const model::CArrayDrive* a = ArrayDriveNumbered(C(), 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->record.state(), model::ARRAY_STATE_REBUILD);
+    EXPECT_NE(std::find(a->logicalIndices.begin(), a->logicalIndices.end(), C().FindLogicalDrive(7)), a->logicalIndices.end());
+    const int32_t spare = C().FindDevice(0, 5, 0);
+    ASSERT_GE(spare, 0);
+    EXPECT_TRUE(IsFreeDisk(C().devices[size_t(spare)])) << "the disk chosen after it stays free";
 }
 
 // The pool hot fix drive takes the failed component's place before the command or while the
