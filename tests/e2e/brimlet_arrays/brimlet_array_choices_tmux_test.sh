@@ -12,9 +12,6 @@ sock="raidsuite-brimlet-choices-$$-$RANDOM"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 
 machine() { cat "$RAIDSUITE_ROOT/controllers.txt"; }
-shown() {  # shown NAME PATTERN
-  wait_for "$2" 3 && pass || fail "$1: no '$2'"
-}
 
 # ---- A RAID-5 array of three single drives of channel 0's disks, 32 KB stripes ----
 "$ctrlsim" init --force --sample empty >/dev/null || { echo "FAIL: ctrlsim init empty"; exit 1; }

@@ -16,9 +16,6 @@ sock="raidsuite-brimlet-arrays-$$-$RANDOM"
 machine_has() {  # machine_has NAME PATTERN: the machine file matches
   if grep -qE -- "$2" "$RAIDSUITE_ROOT/controllers.txt"; then pass; else fail "$1: no '$2' in the machine file"; fi
 }
-shown() {  # shown NAME PATTERN
-  wait_for "$2" 3 && pass || fail "$1: no '$2'"
-}
 pane() { tm capture-pane -p -t b 2>/dev/null; }
 # at_menu [SCREEN]: the Advanced Setup menu stands alone on SCREEN (by default the pane):
 # every item row ends at the menu's right border.

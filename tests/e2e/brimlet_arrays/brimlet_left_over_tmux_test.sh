@@ -12,9 +12,6 @@ ctrlsim=${2:?usage: brimlet_left_over_tmux_test.sh BRIMLET CTRLSIM}
 sock="raidsuite-brimlet-left-over-$$-$RANDOM"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 
-shown() {  # shown NAME PATTERN
-  wait_for "$2" 3 && pass || fail "$1: no '$2'"
-}
 # The logical drive on the free disk (channel 0, position 4), as ctrlsim shows it.
 drive_on_free_disk() { "$ctrlsim" show | grep -E '^ +logical [0-9]+ +disk +disks 0:4 '; }
 # The default machine on a frozen clock, its free disk as large as channel 1's; with `raid0`

@@ -11,9 +11,6 @@ ctrlsim=${2:?usage: brimlet_same_model_disk_tmux_test.sh BRIMLET CTRLSIM}
 sock="raidsuite-brimlet-same-disk-$$-$RANDOM"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 
-shown() {  # shown NAME PATTERN
-  wait_for "$2" 3 && pass || fail "$1: no '$2'"
-}
 # Channel 0 (label SCSI-B) holds the members' disk model only: each disk a drive of 8683 MB
 # and the room its format keeps.
 small_disk() { echo "Disk +SCSI-B $1 .* [0-9]+ MB"; }

@@ -101,6 +101,9 @@ send_settled() {
   done
   return 1
 }
+shown() {  # shown NAME PATTERN: the pattern on the pane within 3 s, counted as a check
+  wait_for "$2" 3 && pass || fail "$1: no '$2'"
+}
 step() {  # step NAME PATTERN KEYS...: sends the keys and waits (10 s at most) for the pattern
   step_within 10 "$@"
 }
