@@ -14,6 +14,7 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/drive_texts.h"
+#include "textconsole/screens/overtaken_change.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
 
@@ -35,21 +36,6 @@ const MenuTemplate kBuildMenu{0, 0, 0, " Choose Build Type ", nullptr, kBuildIte
 
 const model::CMirrorDrive* MirrorOf(const model::CController& c, const model::CLogicalDrive& ld) {
     return model::ChildAt(c.mirrorDrives, ld.mirrorIndex);
-}
-
-// Logical drives an array may be built of; of a RAID-1 drive only its master stands for it.
-std::vector<int> SelectableDrives(const model::CController& c, uint32_t minimumSectors) {
-    std::vector<int> out;
-    for (size_t i = 0; i < c.logicalDrives.size(); ++i) {
-        const model::CLogicalDrive& ld = c.logicalDrives[i];
-        if (ld.IsPoolHotFix() || ld.arrayIndex >= 0 || (ld.number & 0x8000) != 0 || ld.IsMissing() ||
-            ld.record.capacity() < minimumSectors)
-            continue;
-        const model::CMirrorDrive* m = MirrorOf(c, ld);
-        if (m && m->number != ld.number) continue;
-        out.push_back(static_cast<int>(i));
-    }
-    return out;
 }
 
 std::string SelectRow(const model::CController& c, const model::CLogicalDrive& ld, char mark) {
@@ -126,7 +112,9 @@ int ChooseLevel(const model::CController& c, int n, int mirrors) {
     return r.value < 0 || r.ByKey() ? -1 : r.value;
 }
 
-bool MirrorArray(model::CController& c, int masterNumber) {
+// `numbers` are the chosen drives: a refusal of drives that another program took since the
+// list was read says so.
+bool MirrorArray(model::CController& c, int masterNumber, const std::vector<int>& numbers) {
     model::CLogicalDrive* master =
         model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(masterNumber)));
     if (!master) return false;
@@ -134,8 +122,8 @@ bool MirrorArray(model::CController& c, int masterNumber) {
     const bool ok = Busy([&] { return master->AddMirrorComponents(false); });
     const ctrlaccess::ResultCode status = master->status;
     LeaveLogicalDriveMaintenance(c, masterNumber, false);
-    c.ScanConfiguration();
-    if (!ok) ErrorBox(status);
+    if (ok) c.ScanConfiguration();
+    else if (!SayDrivesTaken(c, numbers)) ErrorBox(status);
     return ok;
 }
 
@@ -153,7 +141,8 @@ bool AskArrayCapacity(model::CLogicalDrive& master) {
     return false;
 }
 
-bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int stripe) {
+// `numbers` as for MirrorArray.
+bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int stripe, const std::vector<int>& numbers) {
     auto masterAt = [&]() -> model::CLogicalDrive* {
         return model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(masterNumber)));
     };
@@ -166,14 +155,14 @@ bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int s
         const bool ok = Busy([&] { return master->CreateArray(level, redundant, arrayNumber, static_cast<uint32_t>(stripe), true); });
         const ctrlaccess::ResultCode status = ok ? 0 : masterAt() ? masterAt()->status : c.status;
         LeaveLogicalDriveMaintenance(c, masterNumber, true);
-        if (!ok) ErrorBox(status);
+        if (!ok && !SayDrivesTaken(c, numbers)) ErrorBox(status);
         return ok;
     }
     if (!EnterLogicalDriveMaintenance(c, masterNumber, false)) return false;
     if (!Busy([&] { return master->BuildArray(level, redundant, arrayNumber, static_cast<uint32_t>(stripe)); })) {
-        ErrorBox(master->status);
+        const ctrlaccess::ResultCode status = master->status;
         LeaveLogicalDriveMaintenance(c, masterNumber, false);
-        c.ScanConfiguration();
+        if (!SayDrivesTaken(c, numbers)) ErrorBox(status);
         return false;
     }
     bool ok = AskArrayCapacity(*master);
@@ -187,6 +176,21 @@ bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int s
 }
 
 }  // namespace
+
+bool IsFreeLogicalDrive(const model::CController& c, const model::CLogicalDrive& ld) {
+    if (ld.IsPoolHotFix() || ld.arrayIndex >= 0 || (ld.number & 0x8000) != 0 || ld.IsMissing()) return false;
+    const model::CMirrorDrive* m = MirrorOf(c, ld);
+    return !m || m->number == ld.number;
+}
+
+std::vector<int> SelectableDrives(const model::CController& c, uint32_t minimumSectors) {
+    std::vector<int> out;
+    for (size_t i = 0; i < c.logicalDrives.size(); ++i) {
+        const model::CLogicalDrive& ld = c.logicalDrives[i];
+        if (IsFreeLogicalDrive(c, ld) && ld.record.capacity() >= minimumSectors) out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
 
 bool SelectDrives(model::CController& c, int mode, uint32_t minimumSectors, std::vector<int>& chosen, int& master) {
     chosen.clear();
@@ -293,7 +297,7 @@ bool CreateArrayDrive(model::CController& c, const std::vector<int>& drives, int
     if (!ld) return false;
     ld->selected.clear();
     for (int n : others) ld->SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
-    return level == 1 ? MirrorArray(c, masterNumber) : BuildNewArray(c, masterNumber, code, stripe);
+    return level == 1 ? MirrorArray(c, masterNumber, numbers) : BuildNewArray(c, masterNumber, code, stripe, numbers);
 }
 
 }  // namespace textconsole::screens

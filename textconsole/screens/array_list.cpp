@@ -44,9 +44,19 @@ void OpenRow(model::CController& c, const ArrayRow& row) {
         const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, row.mirror);
         if (m && m->IsConfigAllowed()) ArrayDriveMenu(c, -1, row.mirror);
     } else {
-        std::vector<int> chosen;
-        int master = -1;
-        if (SelectDrives(c, 0, 0, chosen, master) && CreateArrayDrive(c, chosen, master)) c.NotifyConfigChange(-1, false);
+        // A refusal after which the free drives are others (the rescan that explains it found
+        // one taken by another program) offers the drives now free.
+        for (bool again = true; again;) {
+            const std::vector<int> offered = SelectableDrives(c, 0);
+            std::vector<int> chosen;
+            int master = -1;
+            if (!SelectDrives(c, 0, 0, chosen, master)) return;
+            if (CreateArrayDrive(c, chosen, master)) {
+                c.NotifyConfigChange(-1, false);
+                return;
+            }
+            again = SelectableDrives(c, 0) != offered;
+        }
     }
 }
 

@@ -65,6 +65,11 @@ ArrayOperation PollMirrorOperation(model::CMirrorDrive& m);
 bool SayWorkEndedInAFailedState(model::CArrayDrive& a, const std::string& work);
 
 // ---- creation, expansion, replacement ----
+// Whether an array may be built of logical drive `ld`: in no array, no pool hot fix drive, not
+// missing; of a RAID-1 drive only its master stands for it.
+bool IsFreeLogicalDrive(const model::CController& c, const model::CLogicalDrive& ld);
+// The logical drive indices of the free drives of at least `minimumSectors`.
+std::vector<int> SelectableDrives(const model::CController& c, uint32_t minimumSectors);
 // Mode 0 with a master, 1 without. The chosen logical drive indices in list order and the
 // master's position among them (-1 none).
 bool SelectDrives(model::CController& c, int mode, uint32_t minimumSectors, std::vector<int>& chosen, int& master);

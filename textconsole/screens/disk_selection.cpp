@@ -11,14 +11,14 @@
 
 namespace textconsole::screens {
 
+bool IsDiskTaken(model::CController& c, model::CDevice& d) {
+    return InDrive(d) || (FirmwareMinor(c) >= 30 && IsInitialised(d) && ReportedInUse(d));
+}
+
 std::vector<int> CandidateDisks(model::CController& c) {
     std::vector<int> out;
-    for (size_t i = 0; i < c.devices.size(); ++i) {
-        model::CDevice& d = c.devices[i];
-        if (!IsUsableDisk(c, d)) continue;
-        if (FirmwareMinor(c) >= 30 && IsInitialised(d) && ReportedInUse(d)) continue;
-        out.push_back(static_cast<int>(i));
-    }
+    for (size_t i = 0; i < c.devices.size(); ++i)
+        if (IsUsableDisk(c, c.devices[i]) && !IsDiskTaken(c, c.devices[i])) out.push_back(static_cast<int>(i));
     return out;
 }
 
@@ -60,6 +60,26 @@ bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
             if (marked[k]) chosen.push_back(candidates[k]);
         if (chosen.empty()) continue;
         if (onEnter(chosen)) return true;
+    }
+}
+
+bool SelectFreeDisks(model::CController& c, const std::function<bool(int deviceIndex)>& mayMark,
+                     const std::function<bool(const std::vector<int>& marked)>& onEnter,
+                     const std::function<std::shared_ptr<void>(int markedCount)>& beside,
+                     const ListTemplate& tmpl) {
+    for (;;) {
+        const std::vector<int> candidates = CandidateDisks(c);
+        if (candidates.empty()) {
+            ShowMessage(GetMessageText("M5003"));
+            return false;
+        }
+        bool again = false;
+        RunDiskSelection(c, candidates, mayMark, [&](const std::vector<int>& marked) {
+            if (onEnter(marked)) return true;
+            again = CandidateDisks(c) != candidates;
+            return again;
+        }, beside, tmpl);
+        if (!again) return true;
     }
 }
 

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <set>
+#include <string>
 
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
@@ -18,6 +20,7 @@
 #include "textconsole/screens/drive_texts.h"
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/screens/menu_states.h"
+#include "textconsole/screens/overtaken_change.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/screens/screens.h"
 
@@ -81,7 +84,9 @@ bool PrepareDisk(model::CController& c, int deviceIndex) {
         if (IsInitialised(d)) return true;
     }
     if (d.SetParameters(EncodeSettings(NewDriveDefaults(c, d)))) return true;
-    ShowMessage(Message("M4052", FormatInquiryName(d), ChannelLabel(c, d.channel), d.targetId));
+    const std::string refused = Message("M4052", FormatInquiryName(d), ChannelLabel(c, d.channel), d.targetId);
+    // A refusal of a disk that another program took since the list was read says so.
+    if (!SayDisksTaken(c, {deviceIndex})) ShowMessage(refused);
     return false;
 }
 
@@ -165,7 +170,9 @@ bool CreateSingleDisks(model::CController& c, const std::vector<int>& devices, H
         const bool ok = IsMirrorType(type) && i == smallestAt ? CreateMirrorMasterDisk(b, last)
                                                               : Busy([&] { return b.CreateAndName(model::BUILD_KIND_DISK, last); });
         if (!ok) {
-            ErrorBox(b.status);
+            // The disks made drives before are no longer free: only the others are looked at.
+            const ctrlaccess::ResultCode status = b.status;
+            if (!SayDisksTaken(c, {devices.begin() + static_cast<std::ptrdiff_t>(i), devices.end()})) ErrorBox(status);
             return false;
         }
     }
@@ -311,7 +318,8 @@ bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriv
         for (int d : devices) first.AddDevice(d);
         const uint16_t kind = type == HostDriveType::kChaining ? model::BUILD_KIND_CHAIN : model::BUILD_KIND_STRIPE;
         if (!Busy([&] { return first.CreateAndName(kind, true); })) {
-            ErrorBox(first.status);
+            const ctrlaccess::ResultCode status = first.status;
+            if (!SayDisksTaken(c, devices)) ErrorBox(status);
             return false;
         }
         return true;
@@ -545,11 +553,6 @@ bool CreateHostDrive(model::CController& c) {
         ShowMessage(Message("M5060", 254));
         return false;
     }
-    const std::vector<int> candidates = CandidateDisks(c);
-    if (candidates.empty()) {
-        ShowMessage(GetMessageText("M5003"));
-        return false;
-    }
     auto mayMark = [&](int deviceIndex) {
         const model::CDevice* d = model::ChildAt(c.devices, deviceIndex);
         if (!d) return false;
@@ -558,14 +561,10 @@ bool CreateHostDrive(model::CController& c) {
             return Ask("M3109");
         return true;
     };
-    bool built = false;
-    RunDiskSelection(c, candidates, mayMark, [&](const std::vector<int>& marked) {
+    return SelectFreeDisks(c, mayMark, [&](const std::vector<int>& marked) {
         const int type = ChooseHostDriveType(c, static_cast<int>(marked.size()));
-        if (type < 0) return false;
-        built = BuildHostDrive(c, marked, type);
-        return built;
+        return type >= 0 && BuildHostDrive(c, marked, type);
     }, [&](int n) { return ShowTypesBeside(c, n); }, TypeMenuFitsBeside() ? kFreeDiskListTemplate : kDeviceListTemplate);
-    return true;
 }
 
 }  // namespace textconsole::screens

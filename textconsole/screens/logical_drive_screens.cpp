@@ -248,25 +248,11 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
 }
 
 bool SelectLogicalDriveDisks(model::CController& c) {
-    // A refusal that a rescan explains (a disk taken by another program) shows the list again
-    // as the rescan found it.
-    for (bool again = true; again;) {
-        again = false;
-        const std::vector<int> candidates = CandidateDisks(c);
-        if (candidates.empty()) {
-            ShowMessage(GetMessageText("M5003"));
-            return false;
-        }
-        RunDiskSelection(c, candidates, {}, [&](const std::vector<int>& marked) {
-            if (CreateLogicalDrive(c, marked)) {
-                c.NotifyConfigChange(-1, false);
-                return true;
-            }
-            again = CandidateDisks(c) != candidates;
-            return again;
-        });
-    }
-    return true;
+    return SelectFreeDisks(c, {}, [&](const std::vector<int>& marked) {
+        if (!CreateLogicalDrive(c, marked)) return false;
+        c.NotifyConfigChange(-1, false);
+        return true;
+    });
 }
 
 bool ShowLogicalDriveDisks(model::CController& c, int logicalIndex) {

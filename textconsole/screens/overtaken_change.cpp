@@ -1,11 +1,14 @@
 #include "textconsole/screens/overtaken_change.h"
 
+#include <functional>
 #include <string>
 
 #include "model/controller/child_index.h"
 #include "model/drives/failed_component.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/array_screens.h"
 #include "textconsole/screens/device_fields.h"
+#include "textconsole/screens/disk_selection.h"
 #include "textconsole/screens/inquiry_name.h"
 #include "textconsole/screens/screen_support.h"
 #include "textconsole/twin/format_output.h"
@@ -15,6 +18,7 @@ namespace textconsole::screens {
 const char* const kTakenByHotFixText = "The failed Drive was already replaced by a Hot Fix Drive !";
 const char* const kNoLongerFailedText = "The Array Drive was changed meanwhile:\nthe Drive is no longer its failed component !";
 const char* const kDiskTakenText = "The disk %s\nat channel %s, ID %d is no longer free !";
+const char* const kDriveTakenText = "The Logical Drive %d is no longer free !";
 
 bool StillFailedComponent(model::CController& c, int arrayNumber, int number, int& logicalIndex) {
     const std::vector<uint16_t> hotFixes = model::PoolHotFixNumbers(c);
@@ -33,27 +37,50 @@ bool StillFailedComponent(model::CController& c, int arrayNumber, int number, in
 
 namespace {
 
-struct DiskPosition {
-    int channel, id, lun;
-    std::string name;
+// One free disk or drive of a refused change: whether the configuration read again still has
+// it free, and the words that say it is not.
+struct Chosen {
+    std::function<bool()> stillFree;
+    std::string takenText;
 };
+
+// Reads the configuration again and names the first of `chosen` that is no longer free.
+bool SayFirstTaken(model::CController& c, const std::vector<Chosen>& chosen) {
+    if (chosen.empty() || !Busy([&] { return c.ScanConfiguration(); })) return false;
+    for (const Chosen& k : chosen) {
+        if (k.stillFree()) continue;
+        ShowMessage(k.takenText, true);
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
 bool SayDisksTaken(model::CController& c, const std::vector<int>& devices) {
-    std::vector<DiskPosition> chosen;
+    std::vector<Chosen> chosen;
+    // Found again by place: the scan rebuilds the device list.
     for (int i : devices)
         if (const model::CDevice* d = model::ChildAt(c.devices, i))
-            chosen.push_back({d->channel, d->targetId, d->lun, FormatInquiryName(*d)});
-    if (chosen.empty() || !Busy([&] { return c.ScanConfiguration(); })) return false;
-    for (const DiskPosition& p : chosen) {
-        model::CDevice* d = model::ChildAt(c.devices, c.FindDevice(p.channel, p.id, p.lun));
-        const bool free = d && !InDrive(*d) && !(FirmwareMinor(c) >= 30 && IsInitialised(*d) && ReportedInUse(*d));
-        if (free) continue;
-        ShowMessage(twin::FormatString(kDiskTakenText, p.name, ChannelLabel(c, p.channel), p.id), true);
-        return true;
-    }
-    return false;
+            chosen.push_back({[&c, channel = d->channel, id = d->targetId, lun = d->lun] {
+                                  model::CDevice* now = model::ChildAt(c.devices, c.FindDevice(channel, id, lun));
+                                  return now && !IsDiskTaken(c, *now);
+                              },
+                              twin::FormatString(kDiskTakenText, FormatInquiryName(*d), ChannelLabel(c, d->channel),
+                                                 d->targetId)});
+    return SayFirstTaken(c, chosen);
+}
+
+bool SayDrivesTaken(model::CController& c, const std::vector<int>& numbers) {
+    std::vector<Chosen> chosen;
+    for (int n : numbers)
+        chosen.push_back({[&c, n] {
+                              const model::CLogicalDrive* now =
+                                  model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(n)));
+                              return now && IsFreeLogicalDrive(c, *now);
+                          },
+                          twin::FormatString(kDriveTakenText, n)});
+    return SayFirstTaken(c, chosen);
 }
 
 }  // namespace textconsole::screens

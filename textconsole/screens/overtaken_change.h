@@ -14,6 +14,8 @@ extern const char* const kTakenByHotFixText;
 extern const char* const kNoLongerFailedText;
 // Filled with the disk's inquiry text, channel label and id.
 extern const char* const kDiskTakenText;
+// Filled with the logical drive's number.
+extern const char* const kDriveTakenText;
 
 // Reads the configuration again; true when logical drive `number` is still a failed component
 // of array drive `arrayNumber`, with `logicalIndex` its index now. Otherwise says what became
@@ -24,5 +26,9 @@ bool StillFailedComponent(model::CController& c, int arrayNumber, int number, in
 // the configuration again and, when one of them is no longer free (another program took it
 // since the list was read), says so and gives true. False leaves the refusal to be shown.
 bool SayDisksTaken(model::CController& c, const std::vector<int>& devices);
+
+// The same for free logical drives, by their numbers, after a refused array or RAID-1 drive
+// of them.
+bool SayDrivesTaken(model::CController& c, const std::vector<int>& numbers);
 
 }  // namespace textconsole::screens
