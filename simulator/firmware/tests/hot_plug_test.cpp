@@ -160,6 +160,9 @@ TEST_F(HotPlug, DiskPluggedWhilePausedBecomesANewDrive) {
     EXPECT_EQ(Positions(kChannel0, 1), 7u) << "the drive takes the listed disk";
     std::string dump = Dump();
     EXPECT_NE(dump.find("[logical 0 9]\nkind = disk\ndisks = 0:6\n"), std::string::npos) << dump;
+    auto capacity = Ask(0x1E, 9, 4);
+    ASSERT_EQ(FirmwareStatus(capacity), sim::FW_SUCCESS);
+    EXPECT_EQ(Get32(capacity, kData), 4000000u - 66736) << "the new drive leaves the room the disk's format keeps";
     ASSERT_EQ(Status(0x21, kCtl, 0, 0), sim::FW_SUCCESS);
     EXPECT_TRUE(State().Idle());
     EXPECT_TRUE(State().plugged.empty());
