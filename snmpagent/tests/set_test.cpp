@@ -335,7 +335,14 @@ TEST_F(SetTest, ARescanRunsNoMonitorOnTheCopiesOfTheOldDrives) {
     ASSERT_GT(unmonitored, 0u) << "the rescan reads the array";
     // An hour's pause: within this test the monitor refreshes only when it is stopped.
     ASSERT_EQ(Set(Name("4.1.13.1.2"), CMibValue(3600)).status, SNMP_ERRORSTATUS_NOERROR);
-    EXPECT_EQ(renameCountingArrayReads("SECOND"), unmonitored + 1);
+    size_t reads = renameCountingArrayReads("SECOND");
+    // The stopped monitor's last refresh runs on its own thread: it may come just after the
+    // SET's answer (a bounded wait).
+    for (int i = 0; i < 250 && reads < unmonitored + 1; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        reads = JournalCount(kReadArrayDriveInfo);
+    }
+    EXPECT_EQ(reads, unmonitored + 1);
     const int32_t array = c.FindArrayDrive(1);
     ASSERT_GE(array, 0);
     EXPECT_FALSE(c.arrayDrives[static_cast<size_t>(array)].Slot(0).Finished()) << "the new array's monitor runs";
