@@ -37,8 +37,9 @@ bool NoFailure(reg::RegStatus s) { return s == reg::ERROR_SUCCESS || s == reg::E
 // the setup program's), so the failure is seen although the result ignores it.
 void ReportStep(reg::RegStatus s, std::string_view what, std::string_view key) {
     if (NoFailure(s)) return;
-    const std::string line =
-        "pellum: LockedRegistryRemoval: " + std::string(what) + " " + std::string(key) + ": error " + std::to_string(s) + "\n";
+    const std::string detail = reg::ErrorDetail(s);
+    const std::string line = "pellum: LockedRegistryRemoval: " + std::string(what) + " " + std::string(key) +
+                             ": error " + std::to_string(s) + (detail.empty() ? "" : " (" + detail + ")") + "\n";
     for (std::string_view rest = line; !rest.empty();) {
         const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
         if (n < 0 && errno == EINTR) continue;

@@ -5,24 +5,11 @@
 #include <system_error>
 
 #include "platform/machine/machine_root.h"
-#include "platform/machine/text_lines.h"
+#include "platform/machine/settings_line.h"
 
 namespace platform::registry {
 
 namespace {
-
-std::string_view NextWord(std::string_view& line) {
-    size_t start = line.find_first_not_of(" \t");
-    if (start == std::string_view::npos) {
-        line = {};
-        return {};
-    }
-    line.remove_prefix(start);
-    size_t end = line.find_first_of(" \t");
-    std::string_view word = line.substr(0, end);
-    line = end == std::string_view::npos ? std::string_view() : line.substr(end);
-    return word;
-}
 
 bool ParseId(std::string_view text, uint32_t& out) {
     if (text.empty()) return false;
@@ -38,26 +25,22 @@ bool ParseAccounts(std::string_view text, Administrators& out, std::string& erro
         error = "the file is larger than " + std::to_string(kMaxAccountsBytes) + " bytes";
         return false;
     }
-    size_t lineNo = 0;
-    while (!text.empty()) {
-        std::string_view line = platform::machine::TakeLine(text);
-        ++lineNo;
+    platform::machine::SettingsLines lines(text);
+    for (std::string_view line; lines.Next(line);) {
         auto fail = [&](const char* what) {
-            error = "line " + std::to_string(lineNo) + ": " + what;
+            error = lines.Where() + what;
             out = {};
             return false;
         };
-        if (line.find('\0') != std::string_view::npos) return fail("a NUL byte");
-        std::string_view rest = line;
-        std::string_view first = NextWord(rest);
-        if (first.empty() || first[0] == '#') continue;
-        if (first != "administrators") return fail("a line is 'administrators user N' or 'administrators group N'");
-        std::string_view kind = NextWord(rest);
+        if (lines.Raw().find('\0') != std::string_view::npos) return fail("a NUL byte");
+        if (line.empty()) continue;
+        const std::vector<std::string_view> words = platform::machine::SplitWords(line);
         uint32_t id = 0;
-        if ((kind != "user" && kind != "group") || !ParseId(NextWord(rest), id) || !NextWord(rest).empty())
+        if (words.size() != 3 || words[0] != "administrators" || (words[1] != "user" && words[1] != "group") ||
+            !ParseId(words[2], id))
             return fail("a line is 'administrators user N' or 'administrators group N'");
         if (out.users.size() + out.groups.size() >= kMaxAdministrators) return fail("too many administrators");
-        (kind == "user" ? out.users : out.groups).push_back(id);
+        (words[1] == "user" ? out.users : out.groups).push_back(id);
     }
     return true;
 }
@@ -85,9 +68,9 @@ bool LoadAdministrators(Administrators& out, std::string* error) {
     return true;
 }
 
-bool IsAdministrator(uint32_t uid, const std::vector<uint32_t>& groups) {
+bool IsAdministrator(uint32_t uid, const std::vector<uint32_t>& groups, std::string* refused) {
     Administrators admins;
-    if (!LoadAdministrators(admins)) return false;
+    if (!LoadAdministrators(admins, refused)) return false;
     if (std::find(admins.users.begin(), admins.users.end(), uid) != admins.users.end()) return true;
     for (uint32_t g : groups)
         if (std::find(admins.groups.begin(), admins.groups.end(), g) != admins.groups.end()) return true;

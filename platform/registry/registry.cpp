@@ -90,9 +90,13 @@ Found Find(HiveKey& root, const std::vector<std::string>& path) {
     return f;
 }
 
+// A denial leaves its detail behind: why nobody is an administrator, when that decided it.
 bool Allowed(const Found& f, uint8_t wanted) {
     if (!f.list) return true;
-    return AccessGranted(*f.list, f.key->security.owner, Identity::Current(), wanted);
+    const Identity who = Identity::Current();
+    if (AccessGranted(*f.list, f.key->security.owner, who, wanted)) return true;
+    g_lastError = DenialDetail(*f.list, who);
+    return false;
 }
 
 // Walks to the key at `path`, creating what is missing; each created key needs the write
@@ -126,6 +130,12 @@ std::vector<std::string> Join(const std::vector<std::string>& a, const std::vect
 }  // namespace
 
 const std::string& LastErrorDetail() { return g_lastError; }
+
+std::string ErrorDetail(RegStatus status) {
+    const bool detailed = status == ERROR_BADDB || status == ERROR_CANTREAD || status == ERROR_CANTWRITE ||
+                          status == ERROR_ACCESS_DENIED;
+    return detailed ? g_lastError : std::string();
+}
 
 fs::path HivePath(RootKey root) { return RegistryDir() / (std::string(RootKeyName(root)) + ".hive"); }
 
@@ -197,7 +207,7 @@ RegStatus RegKey::CreateSubKey(std::string_view path, uint32_t sam, RegKey& out,
 
 RegStatus RegKey::Check(uint32_t need) const {
     if (!open_) return ERROR_INVALID_HANDLE;
-    if ((granted_ & need) != need) return ERROR_ACCESS_DENIED;
+    if ((granted_ & need) != need) return Fail(ERROR_ACCESS_DENIED, {});
     return ERROR_SUCCESS;
 }
 
@@ -255,7 +265,7 @@ RegStatus RegKey::DeleteSubKey(std::string_view path) const {
         Found target = Find(hive, full);
         if (!target.key) return ERROR_FILE_NOT_FOUND;
         if (!Allowed(target, RIGHT_DELETE)) return ERROR_ACCESS_DENIED;
-        if (!target.key->subkeys.empty()) return ERROR_ACCESS_DENIED;
+        if (!target.key->subkeys.empty()) return Fail(ERROR_ACCESS_DENIED, {});
         std::vector<std::string> parentPath(full.begin(), full.end() - 1);
         Found parent = Find(hive, parentPath);
         parent.key->RemoveSubKey(full.back());
@@ -272,11 +282,15 @@ RegStatus DeleteKey(RootKey root, std::string_view path) {
 }
 
 namespace {
-bool TreeDeletable(const HiveKey& key, const std::vector<AccessEntry>* list, const Identity& who) {
+// False with the denial's detail in `why` (see Allowed) when a key of the tree may not go.
+bool TreeDeletable(const HiveKey& key, const std::vector<AccessEntry>* list, const Identity& who, std::string& why) {
     if (key.security.hasOwnList) list = &key.security.entries;
-    if (list && !AccessGranted(*list, key.security.owner, who, RIGHT_DELETE)) return false;
+    if (list && !AccessGranted(*list, key.security.owner, who, RIGHT_DELETE)) {
+        why = DenialDetail(*list, who);
+        return false;
+    }
     for (const auto& sub : key.subkeys)
-        if (!TreeDeletable(*sub, list, who)) return false;
+        if (!TreeDeletable(*sub, list, who, why)) return false;
     return true;
 }
 }  // namespace
@@ -289,7 +303,8 @@ RegStatus DeleteKeyTree(RootKey root, std::string_view path) {
         Found parent = Find(hive, parentPath);
         Found target = Find(hive, names);
         if (!target.key) return ERROR_FILE_NOT_FOUND;
-        if (!TreeDeletable(*target.key, parent.list, Identity::Current())) return ERROR_ACCESS_DENIED;
+        if (std::string why; !TreeDeletable(*target.key, parent.list, Identity::Current(), why))
+            return Fail(ERROR_ACCESS_DENIED, std::move(why));
         parent.key->RemoveSubKey(names.back());
         changed = true;
         return ERROR_SUCCESS;

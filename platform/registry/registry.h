@@ -83,7 +83,12 @@ RegStatus ImportRegistryText(std::string_view text, std::string& error);
 std::filesystem::path HivePath(RootKey root);
 
 // What went wrong in the last ERROR_BADDB, ERROR_CANTREAD or ERROR_CANTWRITE of this
-// thread (the hive file and the line), for messages.
+// thread (the hive file and the line), and why its last ERROR_ACCESS_DENIED found nobody to
+// be an administrator (the accounts file, its line and the reason; empty for any other
+// denial), for messages.
 const std::string& LastErrorDetail();
+
+// LastErrorDetail for a status that carries one (the four above); empty for any other.
+std::string ErrorDetail(RegStatus status);
 
 }  // namespace platform::registry

@@ -105,7 +105,7 @@ Identity Identity::Current() {
         n = ::getgroups(n, list.data());
         for (int i = 0; i < n; ++i) id.groups.push_back(static_cast<uint32_t>(list[static_cast<size_t>(i)]));
     }
-    id.administrator = IsAdministrator(id.uid, id.groups);
+    id.administrator = IsAdministrator(id.uid, id.groups, &id.accountsRefused);
     return id;
 }
 
@@ -134,6 +134,14 @@ bool AccessGranted(const std::vector<AccessEntry>& entries, uint32_t owner, cons
         if ((decided & wanted) == wanted) break;
     }
     return (granted & wanted) == wanted;
+}
+
+std::string DenialDetail(const std::vector<AccessEntry>& entries, const Identity& who) {
+    if (who.accountsRefused.empty()) return {};
+    const bool namesAdministrators = std::any_of(entries.begin(), entries.end(), [](const AccessEntry& e) {
+        return e.kind == TrusteeKind::Administrators;
+    });
+    return namesAdministrators ? who.accountsRefused + "; nobody is an administrator" : std::string();
 }
 
 std::string RightsText(uint8_t rights) {

@@ -104,6 +104,7 @@ struct Identity {
     uint32_t uid = 0;
     std::vector<uint32_t> groups;
     bool administrator = false;  // a member of the administrators trustee
+    std::string accountsRefused;  // why nobody is: the accounts file, its line and the reason
     static Identity Current();
 };
 
@@ -111,6 +112,10 @@ struct Identity {
 // and covers it; undecided rights are denied. The owner may always change the list.
 bool AccessGranted(const std::vector<AccessEntry>& entries, uint32_t owner, const Identity& who,
                    uint8_t wanted);
+
+// Why `who` was denied by `entries` when the list names the administrators and the accounts
+// file that says who they are was refused; empty otherwise.
+std::string DenialDetail(const std::vector<AccessEntry>& entries, const Identity& who);
 
 // "rwdc" style text of a rights mask, and back ("full" is all four).
 std::string RightsText(uint8_t rights);

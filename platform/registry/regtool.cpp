@@ -32,9 +32,8 @@ constexpr const char* kUsage =
 
 int Report(const std::string& what, reg::RegStatus status) {
     std::cerr << "regtool: " << what << ": " << reg::StatusText(status) << " (error " << status << ")\n";
-    if ((status == reg::ERROR_BADDB || status == reg::ERROR_CANTREAD || status == reg::ERROR_CANTWRITE) &&
-        !reg::LastErrorDetail().empty())
-        std::cerr << "regtool: " << reg::LastErrorDetail() << "\n";
+    if (const std::string detail = reg::ErrorDetail(status); !detail.empty())
+        std::cerr << "regtool: " << detail << "\n";
     return 1;
 }
 

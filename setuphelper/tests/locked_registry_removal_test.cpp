@@ -182,6 +182,27 @@ TEST_F(LockedRegistryRemovalTest, AProcessOutsideTheAdministratorsChangesNoLocke
     EXPECT_FALSE(Exists(kUninstall));
 }
 
+TEST_F(LockedRegistryRemovalTest, ARefusedAccountsFileIsNamedInEveryStepItDenies) {
+    WriteHive({"LEGACY_IOPBUS"}, {}, true);
+    Accounts("administrators user " + std::to_string(::geteuid()) + "\nadministrators user x\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(LockedRegistryRemoval(), 0);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const std::string why = " (" + (root_.Path() / "accounts").string() +
+                            ": line 2: a line is 'administrators user N' or 'administrators group N'"
+                            "; nobody is an administrator)\n";
+    for (const char* sub : {"", "\\0000", "\\0000\\Control"}) {
+        const std::string object = "MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\ROOT\\LEGACY_IOPBUS" + std::string(sub);
+        EXPECT_NE(err.find("cannot set the access list of " + object + ": error 5" + why), std::string::npos) << err;
+        EXPECT_NE(err.find("cannot delete HKLM\\" + Legacy("LEGACY_IOPBUS") + sub + ": error 5" + why), std::string::npos)
+            << err;
+    }
+    size_t lines = 0;
+    for (char ch : err) lines += ch == '\n';
+    EXPECT_EQ(lines, 6u);
+    EXPECT_EQ(Security(Legacy("LEGACY_IOPBUS")), kLocked);
+}
+
 TEST_F(LockedRegistryRemovalTest, AMalformedHiveIsReportedAndLeftAlone) {
     const std::string broken = "raidsuite registry 1\n[HKEY_LOCAL_MACHINE]\n@owner x\n";
     ASSERT_TRUE(platform::machine::WriteFileAtomic(reg::HivePath(reg::RootKey::LocalMachine), broken));

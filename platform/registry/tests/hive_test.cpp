@@ -130,7 +130,7 @@ TEST(HiveText, CommentsBlankLinesAndCrLfAreAccepted) {
 }
 
 TEST(KeyAccess, FirstMatchingEntryDecidesEachRight) {
-    reg::Identity me{100, {10, 20}};
+    reg::Identity me{100, {10, 20}, false, {}};
     using E = reg::AccessEntry;
     struct Case {
         const char* what;
@@ -157,8 +157,8 @@ TEST(KeyAccess, FirstMatchingEntryDecidesEachRight) {
 TEST(KeyAccess, AdministratorsEntriesNameMembersOnly) {
     using E = reg::AccessEntry;
     const std::vector<E> entries = {{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL}};
-    reg::Identity admin{100, {10}, true};
-    reg::Identity other{0, {0}, false};  // uid and gid 0 alone make no administrator here
+    reg::Identity admin{100, {10}, true, {}};
+    reg::Identity other{0, {0}, false, {}};  // uid and gid 0 alone make no administrator here
     EXPECT_TRUE(reg::AccessGranted(entries, 1, admin, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL));
     EXPECT_FALSE(reg::AccessGranted(entries, 1, admin, reg::RIGHT_DELETE));
     EXPECT_FALSE(reg::AccessGranted(entries, 1, other, reg::RIGHT_READ));

@@ -126,6 +126,41 @@ TEST_F(RegtoolTest, AdministratorsTrusteeIsSetAndShown) {
         EXPECT_EQ(Regtool({"acl", "HKLM\\Admins", bad}).exitCode, 2) << bad;
 }
 
+// A key only the administrators may use, and an accounts file that is refused: the denial
+// names the file, its line and why, after the code callers check.
+TEST_F(RegtoolTest, ARefusedAccountsFileIsNamedWithTheDenial) {
+    const std::string me = std::to_string(reg::Identity::Current().uid);
+    std::ofstream(root_.Path() / "accounts") << "administrators user " << me << "\n";
+    ASSERT_EQ(Regtool({"set", "HKLM\\Admins\\Sub", "v", "dword", "1"}).exitCode, 0);
+    ASSERT_EQ(Regtool({"acl", "HKLM\\Admins", "allow:administrators:full"}).exitCode, 0);
+    ASSERT_EQ(Regtool({"get", "HKLM\\Admins\\Sub", "v"}).out, "1\n");
+    std::ofstream(root_.Path() / "accounts") << "administrators user " << me << " # me\r\nadministrators users 27\n";
+    const std::string why = "regtool: " + (root_.Path() / "accounts").string() +
+                            ": line 2: a line is 'administrators user N' or 'administrators group N'"
+                            "; nobody is an administrator\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+    } cases[] = {
+        {{"get", "HKLM\\Admins\\Sub", "v"}, ""},
+        {{"set", "HKLM\\Admins\\Sub", "v", "dword", "2"}, ""},
+        {{"list", "HKLM\\Admins"}, ""},
+        {{"delete", "HKLM\\Admins\\Sub"}, ""},
+        {{"import", "-"}, "[HKLM\\Admins\\Sub]\n\"v\" = dword 3\n"},
+    };
+    for (const auto& c : cases) {
+        ProgramResult r = Regtool(c.args, c.input);
+        EXPECT_EQ(r.exitCode, 1) << c.args[0] << " " << r.err;
+        EXPECT_NE(r.err.find("Access is denied. (error 5)\n" + why), std::string::npos) << c.args[0] << " " << r.err;
+    }
+    // Once the file is mended the administrators may again; a plain denial names no file.
+    std::ofstream(root_.Path() / "accounts") << "administrators user " << me << " # me\r\n";
+    EXPECT_EQ(Regtool({"get", "HKLM\\Admins\\Sub", "v"}).out, "1\n");
+    ProgramResult plain = Regtool({"delete", "HKLM\\Admins"});
+    EXPECT_EQ(plain.exitCode, 1);
+    EXPECT_EQ(plain.err, "regtool: HKLM\\Admins: Access is denied. (error 5)\n") << "it has a subkey";
+}
+
 TEST_F(RegtoolTest, MalformedHiveIsReportedAndNotOverwritten) {
     ASSERT_EQ(Regtool({"set", "HKLM\\Data", "a", "dword", "1"}).exitCode, 0);
     auto path = reg::HivePath(reg::RootKey::LocalMachine);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/machine/test_root.h"
 #include "platform/registry/accounts.h"
@@ -25,6 +26,16 @@ TEST(Accounts, ParsingIsStrictAndBounded) {
         {"", true, {}, {}},
         {"# nobody named\n\n   \n", true, {}, {}},
         {"administrators user 1000\nadministrators group 27\r\n  administrators   user 0  \n", true, {1000, 0}, {27}},
+        // Comments and blanks as in every settings file of the machine.
+        {"administrators user 1000 # the operator\n", true, {1000}, {}},
+        {"administrators group 27# no blank before it\r\n", true, {}, {27}},
+        {"\radministrators\tuser\r1\r\n\r\n", true, {1}, {}},
+        {"  # indented comment\n\t\r\nadministrators user 2\n", true, {2}, {}},
+        {"administrators user # the number is in the comment 3\n", false, {}, {}},
+        {"administrators user 3 4 # two numbers\n", false, {}, {}},
+        {"administrators user 5#6\n", true, {5}, {}},
+        {"administrators user 5\r6\n", false, {}, {}},
+        {"# administrators user 7\n", true, {}, {}},
         {"administrators user 4294967295\n", true, {4294967295u}, {}},
         {"administrators user 4294967296\n", false, {}, {}},
         {"administrators user -1\n", false, {}, {}},
@@ -47,10 +58,14 @@ TEST(Accounts, ParsingIsStrictAndBounded) {
             EXPECT_NE(error, "");
         }
     }
-    std::string many;
-    for (size_t i = 0; i <= reg::kMaxAdministrators; ++i) many += "administrators user " + std::to_string(i) + "\n";
+    // A refusal names the line, counted as written (comment and blank lines included).
     reg::Administrators admins;
     std::string error;
+    EXPECT_FALSE(reg::ParseAccounts("# first\n\nadministrators user 1 # fine\r\nadministrators users 2\n", admins, error));
+    EXPECT_EQ(error, "line 4: a line is 'administrators user N' or 'administrators group N'");
+    EXPECT_TRUE(admins.users.empty());
+    std::string many;
+    for (size_t i = 0; i <= reg::kMaxAdministrators; ++i) many += "administrators user " + std::to_string(i) + "\n";
     EXPECT_FALSE(reg::ParseAccounts(many, admins, error));
 }
 
@@ -72,6 +87,9 @@ TEST(Accounts, TheFileDecidesWhoAdministers) {
         {"named users and groups replace the defaults",
          "administrators user 1000\nadministrators group 27\n",
          {{1000, {1000}, true}, {7, {8, 27}, true}, {0, {0}, false}}},
+        {"trailing comments and CRs as in every settings file",
+         "\radministrators user 1000 # the operator\r\nadministrators group 27\t# wheel\r\n",
+         {{1000, {1000}, true}, {7, {27}, true}, {0, {0}, false}}},
         {"a broken file makes nobody an administrator", "administrators user 1000\nadmins\n",
          {{1000, {}, false}, {0, {0}, false}}},
     };
@@ -82,8 +100,21 @@ TEST(Accounts, TheFileDecidesWhoAdministers) {
     }
     write("administrators user " + std::to_string(::geteuid()) + "\n");
     EXPECT_TRUE(reg::Identity::Current().administrator);
+    EXPECT_EQ(reg::Identity::Current().accountsRefused, "");
     write("administrators user " + std::to_string(::geteuid() + 1) + "\n");
     EXPECT_FALSE(reg::Identity::Current().administrator);
+    EXPECT_EQ(reg::Identity::Current().accountsRefused, "") << "a readable file refuses nothing";
+
+    // A refused file: nobody administers, and the identity carries which file, line and why.
+    write("# who administers\nadministrators user " + std::to_string(::geteuid()) + "\nadministrators usr 7\n");
+    std::string refused;
+    EXPECT_FALSE(reg::IsAdministrator(::geteuid(), {}, &refused));
+    const std::string expected = (root.Path() / "accounts").string() +
+                                 ": line 3: a line is 'administrators user N' or 'administrators group N'";
+    EXPECT_EQ(refused, expected);
+    const reg::Identity who = reg::Identity::Current();
+    EXPECT_FALSE(who.administrator);
+    EXPECT_EQ(who.accountsRefused, expected);
 }
 
 TEST(SecurityInfo, SetEntriesInAclReplacesWhatTheListSaysOfTheTrustee) {
@@ -220,6 +251,61 @@ TEST_F(NamedSecurityTest, ReplacingAListNeedsTheChangeRight) {
         EXPECT_EQ(after.owner, c.before.owner) << c.what;
         EXPECT_EQ(after.entries, c.expect == reg::ERROR_SUCCESS ? open_ : c.before.entries) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A denial that nobody being an administrator decided carries the refused accounts file's
+// name, line and reason; any other denial carries nothing (not even an earlier one's).
+TEST_F(NamedSecurityTest, ADenialByARefusedAccountsFileSaysWhy) {
+    const uint32_t other = ::geteuid() + 4242;
+    using E = reg::AccessEntry;
+    const std::string refused = (root_.Path() / "accounts").string() +
+                                ": line 2: a line is 'administrators user N' or 'administrators group N'"
+                                "; nobody is an administrator";
+    const std::string broken = "administrators user " + std::to_string(::geteuid()) + " # me\nadministrators\n";
+    struct Case {
+        const char* what;
+        std::vector<E> list;
+        bool brokenAccounts;
+        std::string detail;
+    } cases[] = {
+        {"administrators only, the file refused", {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_ALL}}, true, refused},
+        {"a user entry only, the file refused", {E{true, reg::TrusteeKind::User, other, reg::RIGHT_ALL}}, true, ""},
+        {"administrators only, the file names someone else", {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_ALL}}, false, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string path = "SOFTWARE\\Denied" + std::to_string(n++);
+        Make(reg::RootKey::LocalMachine, path + "\\Sub", {other, false, {}});
+        Make(reg::RootKey::LocalMachine, path, {other, true, c.list});
+        std::ofstream(root_.Path() / "accounts")
+            << (c.brokenAccounts ? broken : "administrators user " + std::to_string(other) + "\n");
+        struct Step {
+            const char* name;
+            std::function<reg::RegStatus()> run;
+        } steps[] = {
+            {"open", [&] { reg::RegKey k; return reg::RegKey::Open(reg::RootKey::LocalMachine, path, reg::KEY_READ, k); }},
+            {"create", [&] { reg::RegKey k; return reg::RegKey::Create(reg::RootKey::LocalMachine, path, reg::KEY_WRITE, k); }},
+            {"delete tree", [&] { return reg::DeleteKeyTree(reg::RootKey::LocalMachine, path); }},
+            {"delete", [&] { return reg::DeleteKey(reg::RootKey::LocalMachine, path + "\\Sub"); }},
+            {"import", [&] {
+                 std::string error;
+                 return reg::ImportRegistryText("[HKLM\\" + path + "]\n\"v\" = dword 1\n", error);
+             }},
+        };
+        for (const auto& step : steps) {
+            EXPECT_EQ(step.run(), reg::ERROR_ACCESS_DENIED) << c.what << ": " << step.name;
+            EXPECT_EQ(reg::ErrorDetail(reg::ERROR_ACCESS_DENIED), c.detail) << c.what << ": " << step.name;
+        }
+        // A key that is refused for its subkeys says nothing of the accounts file.
+        std::ofstream(root_.Path() / "accounts") << "administrators user " << ::geteuid() << "\n";
+        EXPECT_EQ(reg::DeleteKey(reg::RootKey::LocalMachine, path), reg::ERROR_ACCESS_DENIED) << c.what;
+        EXPECT_EQ(reg::ErrorDetail(reg::ERROR_ACCESS_DENIED), "") << c.what;
+    }
+    EXPECT_EQ(reg::ErrorDetail(reg::ERROR_FILE_NOT_FOUND), "");
 }
 
 }  // namespace
