@@ -17,6 +17,11 @@ namespace snmpagent {
 namespace {
 
 std::atomic<CSnmpAgent*> g_currentAgent{nullptr};
+std::atomic<CSnmpAgent::EntryHook> g_entryHook{nullptr};
+
+void RunEntryHook(const char* entry) {
+    if (const CSnmpAgent::EntryHook hook = g_entryHook.load()) hook(entry);
+}
 
 constexpr DWORD kConsumedWaitStep = 1000;
 constexpr size_t kParameterRecordSize = 36;
@@ -73,8 +78,11 @@ CSnmpAgent::~CSnmpAgent() {
 
 CSnmpAgent* CSnmpAgent::Current() { return g_currentAgent.load(); }
 
+void CSnmpAgent::SetEntryHookForTesting(EntryHook hook) { g_entryHook.store(hook); }
+
 BOOL CSnmpAgent::Init(DWORD timeZeroReference, HANDLE* trapEventOut, AsnObjectIdentifier* supportedView) {
     std::lock_guard life(lifeMutex_);
+    RunEntryHook("Init");
     if (trapEvent_) return FALSE;  // already running
     // Each refusal says why on the SNMP service's log.
     if (mib.ControllerCount() == 0) {
@@ -123,6 +131,7 @@ BOOL CSnmpAgent::Init(DWORD timeZeroReference, HANDLE* trapEventOut, AsnObjectId
 
 void CSnmpAgent::Close() {
     std::lock_guard life(lifeMutex_);
+    RunEntryHook("Close");
     if (!trapEvent_) return;
     Stop(-1, false);
     SnmpSetEvent(consumedEvent_);  // a poll thread waiting for its trap to be taken
@@ -137,6 +146,7 @@ void CSnmpAgent::Close() {
 
 BOOL CSnmpAgent::Query(BYTE pduType, SnmpVarBindList* bindings, AsnInteger32* errorStatus, AsnInteger32* errorIndex) {
     std::lock_guard serve(queryMutex_);
+    RunEntryHook("Query");
     AsnInteger32 status = MIB_NO_ERROR, index = 0;
     if (bindings && (bindings->len == 0 || bindings->list)) {
         const uint8_t kind = KindOf(pduType);
@@ -254,6 +264,7 @@ bool CSnmpAgent::HandOver(model::CThreadSlot& slot, const PendingTrap& trap) {
 BOOL CSnmpAgent::Trap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap, AsnInteger32* specificTrap,
                       AsnTimeticks* timeStamp, SnmpVarBindList* bindings) {
     std::lock_guard lock(trapMutex_);
+    RunEntryHook("Trap");
     if (trapHandedOut_) {
         // The second call for the same trap: it has been taken.
         trapHandedOut_ = false;

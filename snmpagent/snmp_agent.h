@@ -32,6 +32,12 @@ public:
 
     static CSnmpAgent* Current();
 
+    // Tests only: called with the name of the entry point ("Init", "Query", "Trap", "Close")
+    // inside each of them, under its lock, before its work (null: none). A hook that throws
+    // stands for a fault deep in the work.
+    using EntryHook = void (*)(const char* entry);
+    static void SetEntryHookForTesting(EntryHook hook);
+
     BOOL Init(DWORD timeZeroReference, HANDLE* trapEventOut, AsnObjectIdentifier* supportedView);
     BOOL Query(BYTE pduType, SnmpVarBindList* bindings, AsnInteger32* errorStatus, AsnInteger32* errorIndex);
     BOOL Trap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap, AsnInteger32* specificTrap,
