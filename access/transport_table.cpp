@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -27,6 +28,11 @@ TableState& State() {
     return state;
 }
 
+// The table changes (a transport registered or unloaded, the table reset) while requests on
+// other threads look transports up in it: entries are read and written under this lock, and
+// a transport's own functions are called after it is released, on a copy of its entry.
+std::mutex g_tableMutex;
+
 // Requests on other threads read these while a control thread may close and reopen access.
 std::atomic<int> g_currentIndex{-1};
 std::atomic<SystemHandle> g_currentHandle{NO_SYSTEM};
@@ -36,6 +42,19 @@ constexpr size_t kLoadableEntry = 1;
 bool HasOperations(const TransportEntry& e) {
     return e.displayName != nullptr && e.enumerate != nullptr && e.open != nullptr &&
            e.close != nullptr && e.controllerCount != nullptr && e.request != nullptr;
+}
+
+// A copy of the entry at `index` (an empty one beyond the table).
+TransportEntry EntryAt(size_t index) {
+    if (index >= TRANSPORT_TABLE_SIZE) return {};
+    std::lock_guard lock(g_tableMutex);
+    return State().entries[index];
+}
+
+// A copy of the entry in use (an empty one before AccessInit).
+TransportEntry CurrentEntry() {
+    const int index = g_currentIndex.load();
+    return index < 0 ? TransportEntry{} : EntryAt(static_cast<size_t>(index));
 }
 
 }  // namespace
@@ -53,9 +72,12 @@ SystemHandle CurrentHandle() { return g_currentHandle.load(); }
 
 void RegisterTransport(TransportEntryFunction entryFunction) {
     if (entryFunction == nullptr || entryFunction(TRANSPORT_START, nullptr) != RESULT_OK) return;
-    TableState& s = State();
-    s.entryFunctions[kLoadableEntry] = entryFunction;
-    s.started[kLoadableEntry] = true;
+    {
+        std::lock_guard lock(g_tableMutex);
+        TableState& s = State();
+        s.entryFunctions[kLoadableEntry] = entryFunction;
+        s.started[kLoadableEntry] = true;
+    }
     TransportDescriptor d;
     d.size = TRANSPORT_DESCRIPTOR_SIZE;
     if (entryFunction(TRANSPORT_DESCRIBE, &d) != RESULT_OK || d.size != TRANSPORT_DESCRIPTOR_SIZE) return;
@@ -66,17 +88,21 @@ void RegisterTransport(TransportEntryFunction entryFunction) {
     entry.close = d.close;
     entry.controllerCount = d.controllerCount;
     entry.request = d.request;
-    s.entries[kLoadableEntry] = entry;
+    std::lock_guard lock(g_tableMutex);
+    State().entries[kLoadableEntry] = entry;
 }
 
 void RegisterSocketTransport() { RegisterTransport(&SocketTransportEntry); }
 
 ResultCode UnloadSocketTransport() {
-    TableState& s = State();
-    if (s.started[kLoadableEntry] && s.entryFunctions[kLoadableEntry] != nullptr) {
-        s.entryFunctions[kLoadableEntry](TRANSPORT_STOP, nullptr);
+    TransportEntryFunction stop = nullptr;
+    {
+        std::lock_guard lock(g_tableMutex);
+        TableState& s = State();
+        if (s.started[kLoadableEntry]) stop = s.entryFunctions[kLoadableEntry];
         s.started[kLoadableEntry] = false;
     }
+    if (stop != nullptr) stop(TRANSPORT_STOP, nullptr);
     return RESULT_OK;
 }
 
@@ -85,15 +111,14 @@ int AccessInit(int flag) {
     g_currentIndex.store(0);
     uint8_t access = OPEN_ACCESS_ANY;
     SystemHandle handle = NO_SYSTEM;
-    const ResultCode rc = State().entries[0].open(LOCAL_SYSTEM_NAME, access, handle, "", "");
+    const ResultCode rc = EntryAt(0).open(LOCAL_SYSTEM_NAME, access, handle, "", "");
     g_currentHandle.store(handle);
     return rc == RESULT_OK ? 0 : -1;
 }
 
 ResultCode AccessExit() {
-    const TransportEntry* current = CurrentTransport();
-    if (current == nullptr) return RC_IOCTL_BAD_PARAMETER;
-    if (current->close != nullptr) current->close(g_currentHandle.load());
+    if (g_currentIndex.load() < 0) return RC_IOCTL_BAD_PARAMETER;
+    if (const TransportEntry current = CurrentEntry(); current.close != nullptr) current.close(g_currentHandle.load());
     (void)UnloadSocketTransport();  // leaving: a transport that will not stop leaves nothing to undo
     return RESULT_OK;
 }
@@ -101,6 +126,7 @@ ResultCode AccessExit() {
 ResultCode ListTransportNames(uint16_t& count, std::span<TransportName> names) {
     const size_t room = std::min<size_t>(count, names.size());
     size_t copied = 0;
+    std::lock_guard lock(g_tableMutex);
     for (const TransportEntry& e : State().entries) {
         if (copied >= room || e.displayName == nullptr) break;
         CopyFixedName(names[copied], e.displayName);
@@ -112,7 +138,7 @@ ResultCode ListTransportNames(uint16_t& count, std::span<TransportName> names) {
 
 ResultCode EnumerateSystems(uint16_t transportIndex, uint16_t& count, std::span<SystemListEntry> list) {
     if (transportIndex >= TRANSPORT_TABLE_SIZE) return RC_IOCTL_BAD_PARAMETER;
-    const TransportEntry& e = State().entries[transportIndex];
+    const TransportEntry e = EntryAt(transportIndex);
     if (!HasOperations(e)) return RC_IOCTL_BAD_PARAMETER;
     const size_t room = std::min<size_t>(count, list.size());
     std::vector<SystemEntry> records;
@@ -143,13 +169,12 @@ ResultCode EnumerateSystems(uint16_t transportIndex, uint16_t& count, std::span<
 
 ResultCode ConnectSystem(uint16_t transportIndex, std::string_view name, std::string_view user,
                          std::string_view password) {
-    if (transportIndex >= TRANSPORT_TABLE_SIZE || State().entries[transportIndex].open == nullptr)
-        return RC_IOCTL_BAD_PARAMETER;
-    if (const TransportEntry* current = CurrentTransport(); current != nullptr && current->close != nullptr)
-        current->close(g_currentHandle.load());
+    const TransportEntry target = EntryAt(transportIndex);
+    if (target.open == nullptr) return RC_IOCTL_BAD_PARAMETER;
+    if (const TransportEntry current = CurrentEntry(); current.close != nullptr) current.close(g_currentHandle.load());
     uint8_t access = OPEN_ACCESS_ANY;
     SystemHandle handle = g_currentHandle.load();
-    const ResultCode rc = State().entries[transportIndex].open(name, access, handle, user, password);
+    const ResultCode rc = target.open(name, access, handle, user, password);
     g_currentHandle.store(handle);
     g_currentIndex.store(rc == RESULT_OK ? transportIndex : 0);
     return rc;
@@ -157,25 +182,25 @@ ResultCode ConnectSystem(uint16_t transportIndex, std::string_view name, std::st
 
 ResultCode GetControllerCount(uint16_t& count) {
     count = 0;
-    const TransportEntry* current = CurrentTransport();
-    if (current == nullptr || current->controllerCount == nullptr) return RC_IOCTL_BAD_PARAMETER;
+    const TransportEntry current = CurrentEntry();
+    if (current.controllerCount == nullptr) return RC_IOCTL_BAD_PARAMETER;
     uint32_t n = 0;
-    const ResultCode rc = current->controllerCount(g_currentHandle.load(), n);
+    const ResultCode rc = current.controllerCount(g_currentHandle.load(), n);
     if (rc == RESULT_OK) count = static_cast<uint16_t>(std::min<uint32_t>(n, UINT16_MAX));
     return rc;
 }
 
 ResultCode SendRequest(uint16_t controller, RequestRecord& record) {
-    const TransportEntry* current = CurrentTransport();
-    if (current == nullptr || current->request == nullptr) return RC_IOCTL_BAD_PARAMETER;
-    return current->request(g_currentHandle.load(), controller, record);
+    const TransportEntry current = CurrentEntry();
+    if (current.request == nullptr) return RC_IOCTL_BAD_PARAMETER;
+    return current.request(g_currentHandle.load(), controller, record);
 }
 
 void ResetTransportTable() {
-    if (const TransportEntry* current = CurrentTransport();
-        current != nullptr && current->close != nullptr && g_currentHandle.load() != NO_SYSTEM)
-        current->close(g_currentHandle.load());
+    if (const TransportEntry current = CurrentEntry(); current.close != nullptr && g_currentHandle.load() != NO_SYSTEM)
+        current.close(g_currentHandle.load());
     (void)UnloadSocketTransport();  // the table is reset whether or not it stops cleanly
+    std::lock_guard lock(g_tableMutex);
     TableState& s = State();
     s = TableState{};
     s.entries[0] = LocalTransportEntry();
