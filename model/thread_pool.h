@@ -54,7 +54,7 @@
 #include <utility>
 #include <vector>
 
-#include "model/thread_slot.h"
+#include "platform/threads/worker_slot.h"
 
 namespace model {
 

@@ -1,4 +1,4 @@
-#include "model/thread_slot.h"
+#include "platform/threads/worker_slot.h"
 
 #include <system_error>
 
