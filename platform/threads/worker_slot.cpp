@@ -1,14 +1,12 @@
 #include "platform/threads/worker_slot.h"
 
-#include <system_error>
+#include "platform/threads/worker_pool.h"
 
-#include "model/thread_pool.h"
+namespace platform::threads {
 
-namespace model {
+WorkerSlot::WorkerSlot(WorkerPool* owner) : owner_(owner) {}
 
-CThreadSlot::CThreadSlot(CThreadPool* owner) : owner_(owner) {}
-
-CThreadSlot::~CThreadSlot() {
+WorkerSlot::~WorkerSlot() {
     if (OnOwnThread()) {
         // The body is ending its own object: its thread must not touch the slot again.
         state_->slotFreed.store(true);
@@ -18,51 +16,88 @@ CThreadSlot::~CThreadSlot() {
     CloseHandle();
 }
 
-bool CThreadSlot::Start(int32_t type, int32_t number, int32_t param1, int32_t param2) {
-    if (owner_ == nullptr || type < 1 || type > CThreadPool::kBodyCount) {
+bool WorkerSlot::Start(int32_t type, int32_t number, int32_t param1, int32_t param2) {
+    if (owner_ == nullptr || type < 1 || type > WorkerPool::kBodyCount) {
         return false;
     }
     if (!Finished()) {
         return false;
     }
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    JoinEnded();
     type_.store(type, std::memory_order_relaxed);
     number_.store(number, std::memory_order_relaxed);
     param1_.store(param1, std::memory_order_relaxed);
     param2_.store(param2, std::memory_order_relaxed);
+    free_.store(false);
     State& state = *state_;
-    // Held until the handle is stored: a body that lets go of its own thread at once finds
-    // the handle in place.
+    // Held until the handle is stored: a body that lets go of its own thread at once, or
+    // ends at once and frees the slot for the next start, finds the handle in place.
     std::unique_lock<std::mutex> lock(state.handleMutex);
     state.signal.Arm();
-    try {
-        thread_ = std::thread(&CThreadSlot::ThreadProc, this, state_);
-    } catch (const std::system_error&) {
-        lock.unlock();
-        number_.store(0, std::memory_order_relaxed);
-        state.signal.Disarm();
+    const bool created = owner_->CreateThread(thread_, [this, shared = state_] { ThreadProc(this, shared); });
+    lock.unlock();
+    if (!created) {
+        Reset();
         return false;
     }
     return true;
 }
 
-void CThreadSlot::RequestStop() {
-    state_->signal.RequestStop();
+void WorkerSlot::Reset() {
+    type_.store(0, std::memory_order_relaxed);
     number_.store(0, std::memory_order_relaxed);
+    param1_.store(0, std::memory_order_relaxed);
+    param2_.store(0, std::memory_order_relaxed);
+    state_->signal.Disarm();
+    free_.store(true);
 }
 
-bool CThreadSlot::WaitForStop(std::chrono::milliseconds timeout) { return state_->signal.WaitForStop(timeout); }
+void WorkerSlot::RequestStop() {
+    number_.store(0, std::memory_order_relaxed);
+    state_->signal.RequestStop();
+}
 
-void CThreadSlot::WaitFinished() {
+bool WorkerSlot::WaitForStop(std::chrono::milliseconds timeout) { return state_->signal.WaitForStop(timeout); }
+
+void WorkerSlot::SetWakeup(std::function<void()> wakeup) { state_->signal.SetWakeup(std::move(wakeup)); }
+
+void WorkerSlot::WaitFinished() {
     if (OnOwnThread()) {
         return;
     }
     state_->signal.WaitFinished();
 }
 
-void CThreadSlot::CloseHandle() {
+void WorkerSlot::JoinEnded() {
+    WaitFinished();
+    std::thread old;
+    {
+        std::lock_guard<std::mutex> lock(state_->handleMutex);
+        old = std::move(thread_);
+    }
+    if (old.joinable()) {
+        old.join();
+    }
+}
+
+bool WorkerSlot::Join(std::chrono::milliseconds timeout) {
+    if (OnOwnThread() || !state_->signal.WaitFinished(timeout)) {
+        return false;
+    }
+    JoinEnded();
+    return true;
+}
+
+bool WorkerSlot::Kill(std::chrono::milliseconds timeout) {
+    RequestStop();
+    if (!Join(timeout)) {
+        return false;
+    }
+    Reset();
+    return true;
+}
+
+void WorkerSlot::CloseHandle() {
     if (OnOwnThread()) {
         // A body cannot join its own thread: let it go, so that neither a later Start nor
         // the destructor joins it (nor destroys it joinable).
@@ -75,32 +110,38 @@ void CThreadSlot::CloseHandle() {
     if (!Finished()) {
         // A thread let go of earlier may still run its body: wait for it all the same.
         RequestStop();
-        WaitFinished();
     }
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    JoinEnded();
 }
 
-void CThreadSlot::Finish(State& state) { state.signal.MarkFinished(); }
+bool WorkerSlot::HasThread() const {
+    std::lock_guard<std::mutex> lock(state_->handleMutex);
+    return thread_.joinable();
+}
 
-void CThreadSlot::SetFinished() {
+void WorkerSlot::SetFinished() {
     // The slot may be freed as soon as `finished` shows: keep the state alive for the notify.
     const std::shared_ptr<State> state = state_;
-    Finish(*state);
+    state->signal.MarkFinished();
 }
 
-void CThreadSlot::ThreadProc(CThreadSlot* slot, std::shared_ptr<State> state) {
+void WorkerSlot::ThreadProc(WorkerSlot* slot, std::shared_ptr<State> state) {
     state->workerId.store(std::this_thread::get_id());
     if (!state->signal.StopRequested()) {
         slot->owner_->RunBody(*slot);
     }
     if (state->slotFreed.load()) {
         // The body freed its own object, slot and owner with it.
-        Finish(*state);
+        state->signal.MarkFinished();
         return;
     }
+    // A stop from here on must not run a wake-up into what the body has let go of.
+    state->signal.SetWakeup(nullptr);
+    // The starter stores the handle under this lock: taking it here keeps the callback, after
+    // which the slot may be started again, behind the store.
+    { std::lock_guard<std::mutex> lock(state->handleMutex); }
+    slot->owner_->Callback(*slot);
     slot->owner_->MarkFinished(*slot);
 }
 
-}  // namespace model
+}  // namespace platform::threads
