@@ -70,13 +70,9 @@ const CThreadSlot& CThreadPool::Slot(int32_t index) const { return const_cast<CT
 
 bool CThreadPool::Refresh() { return true; }
 
-int32_t CThreadPool::Start(int32_t type, int32_t param1, int32_t param2) {
-    const int32_t index = StartWorker(type, param1, param2);
-    if (index >= 0) {
-        restartForCopy_[static_cast<size_t>(index)] = std::nullopt;
-    }
-    return index;
-}
+// The slots a copy takes over are started by the copy's own constructor or assignment, before
+// anyone else can start one: nothing is left for a start here to clear.
+int32_t CThreadPool::Start(int32_t type, int32_t param1, int32_t param2) { return StartWorker(type, param1, param2); }
 
 bool CThreadPool::Stop(int32_t index, bool wait) {
     if (index < -1) {
