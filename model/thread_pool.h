@@ -1,8 +1,9 @@
 #pragma once
 // CThreadPool: base of every object of the library that can be kept up to date in the
-// background (controller, drives, devices, index list). It owns the object's worker slots,
-// dispatches the ten numbered thread bodies, runs the monitor loop, and guards the object's
-// fields with one reader/writer lock so that a monitor refresh never shows half-read data.
+// background (controller, drives, devices, index list). It is the suite's worker pool (slots,
+// ten numbered thread bodies) with what the library adds: copies that run their own monitors,
+// the monitor loop, and one reader/writer lock over the object's fields so that a monitor
+// refresh never shows half-read data.
 //
 // How a derived class plugs in (a controller, say):
 //
@@ -48,20 +49,21 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
 
-#include "model/thread_slot.h"
+#include "platform/threads/worker_pool.h"
 
 namespace model {
 
-class CThreadPool {
-public:
-    static constexpr int32_t kBodyCount = 10;
+// One worker thread of an object: its body's type, number and two parameters.
+using CThreadSlot = platform::threads::WorkerSlot;
 
+class CThreadPool : public platform::threads::WorkerPool {
+public:
     // A pool of that many empty slots.
     explicit CThreadPool(int32_t slotCount = 0);
 
@@ -84,32 +86,19 @@ public:
     };
 
     // Asks every slot to stop, then waits for each thread.
-    virtual ~CThreadPool();
+    ~CThreadPool() override;
 
-    // The ten bodies, in slot type order; body n runs in slots of type n. They return at once
-    // here. A body polls slot.StopRequested() (or waits with slot.WaitForStop) and returns
-    // when it is set.
-    virtual void ThreadBody1(CThreadSlot& slot);
-    virtual void ThreadBody2(CThreadSlot& slot);
-    virtual void ThreadBody3(CThreadSlot& slot);
-    virtual void ThreadBody4(CThreadSlot& slot);
-    virtual void ThreadBody5(CThreadSlot& slot);
-    virtual void ThreadBody6(CThreadSlot& slot);
-    virtual void ThreadBody7(CThreadSlot& slot);
-    virtual void ThreadBody8(CThreadSlot& slot);
-    virtual void ThreadBody9(CThreadSlot& slot);
-    virtual void ThreadBody10(CThreadSlot& slot);
+    // The ten bodies (ThreadBody1 to ThreadBody10) come from the worker pool: body n runs in
+    // slots of type n. A body polls slot.StopRequested() (or waits with slot.WaitForStop) and
+    // returns when it is set.
 
     // The object's refresh, which the monitor body runs at every interval. Here: nothing to
     // read, success.
     virtual bool Refresh();
 
-    int32_t SlotCount() const { return static_cast<int32_t>(slots_.size()); }
-    CThreadSlot& Slot(int32_t index) { return *slots_.at(static_cast<size_t>(index)); }
-    const CThreadSlot& Slot(int32_t index) const { return *slots_.at(static_cast<size_t>(index)); }
-
-    // Called by a slot's thread when its body has returned.
-    void MarkFinished(CThreadSlot& slot);
+    // Throw std::out_of_range for an index that names no slot.
+    CThreadSlot& Slot(int32_t index);
+    const CThreadSlot& Slot(int32_t index) const;
 
     // Starts body `type` in the first finished slot, numbered one above the highest number of
     // any slot. Returns the slot index, or -1 when no slot is free or the thread cannot be
@@ -187,15 +176,19 @@ protected:
     bool RefreshAndSwap(Fields& live, Fill&& fill);
 
 private:
-    friend class CThreadSlot;
+    // What a copied slot runs again.
+    struct CopiedRun {
+        int32_t type = 0;
+        int32_t number = 0;
+        int32_t param1 = 0;
+        int32_t param2 = 0;
+    };
 
-    void RunBody(CThreadSlot& slot);
     void CopySlots(const CThreadPool& source);
     void ReleaseSlots();
 
-    std::vector<std::unique_ptr<CThreadSlot>> slots_;
     // Per slot: started again by StartCopiedSlots() with the record copied from the source.
-    std::vector<bool> restartForCopy_;
+    std::vector<std::optional<CopiedRun>> restartForCopy_;
     mutable std::shared_mutex objectLock_;
 };
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -103,6 +104,15 @@ public:
     std::atomic<int32_t> firstPause{0};  // the interval the first refresh sets
     std::atomic<int> refreshes{0};
     std::atomic<int32_t> seenParam2{-1};
+    std::atomic<bool> failCreate{false};
+
+protected:
+    bool CreateThread(std::thread& out, std::function<void()> procedure) override {
+        if (failCreate) {
+            return false;
+        }
+        return CThreadPool::CreateThread(out, std::move(procedure));
+    }
 
 private:
     std::shared_ptr<Trace> trace_;
@@ -170,6 +180,36 @@ TEST_F(ThreadPoolTest, StartTakesFirstFreeSlotWithNextNumber) {
     EXPECT_FALSE(pool.Stop(2, true));
     EXPECT_FALSE(pool.Stop(-2, true));
     EXPECT_FALSE(pool.Slot(0).Finished());
+}
+
+// A thread that cannot be created leaves its slot as a new one, and the slot is used again.
+TEST_F(ThreadPoolTest, AFailedCreationLeavesTheSlotEmpty) {
+    enum class Via { Pool, Slot };
+    for (Via via : {Via::Pool, Via::Slot}) {
+        SCOPED_TRACE(static_cast<int>(via));
+        TestObject pool(2);
+        pool.failCreate = true;
+        if (via == Via::Pool) {
+            EXPECT_EQ(pool.Start(2, 7, 8), -1);
+        } else {
+            EXPECT_FALSE(pool.Slot(0).Start(2, 5, 7, 8));
+        }
+        const CThreadSlot& slot = pool.Slot(0);
+        EXPECT_TRUE(slot.StopRequested());
+        EXPECT_TRUE(slot.Finished());
+        EXPECT_TRUE(slot.IsFree());
+        EXPECT_FALSE(slot.HasThread());
+        EXPECT_EQ(slot.Number(), 0);
+        EXPECT_EQ(slot.Type(), 0);
+        EXPECT_EQ(pool.trace().bodiesStarted.load(), 0);
+
+        pool.failCreate = false;
+        ASSERT_EQ(pool.Start(2, 7, 8), 0);
+        EXPECT_EQ(slot.Number(), 1);
+        ASSERT_TRUE(WaitUntil([&] { return pool.trace().bodiesStarted.load() == 1; }));
+        ASSERT_TRUE(pool.Stop(0, true));
+        EXPECT_EQ(pool.trace().bodiesEnded.load(), 1);
+    }
 }
 
 TEST_F(ThreadPoolTest, BodySeesItsParameters) {

@@ -110,11 +110,24 @@ TEST(ServiceThreadPool, NumbersFollowTheHighestInUse) {
     EXPECT_EQ(pool.Slot(2)->Number(), 3);
     ASSERT_TRUE(pool.StopThread(1, true, 10s));
     EXPECT_TRUE(pool.Slot(1)->IsFree());
+    EXPECT_EQ(pool.Slot(1)->Number(), 0);  // a stopped thread gives up its number
     // The second's slot is taken again, and the number goes on from the highest.
     ASSERT_EQ(pool.StartThread(kWaitsForStop, 0), 1);
     EXPECT_EQ(pool.Slot(1)->Number(), 4);
     EXPECT_EQ(pool.StartThread(kWaitsForStop, 0), 3);
     EXPECT_EQ(pool.Slot(3)->Number(), 5);
+}
+
+TEST(ServiceThreadPool, ATypeWithoutBodyStartsNothing) {
+    for (int32_t type : {-1, 0, 11}) {
+        SCOPED_TRACE(type);
+        TestPool pool(2);
+        EXPECT_EQ(pool.StartThread(type, 5), -1);
+        EXPECT_TRUE(pool.Slot(0)->IsFree());
+        EXPECT_FALSE(pool.Slot(0)->HasThread());
+        EXPECT_EQ(pool.Slot(0)->Number(), 0);
+        EXPECT_EQ(pool.callbacks.load(), 0);
+    }
 }
 
 TEST(ServiceThreadPool, AFailedCreationFreesItsSlot) {
