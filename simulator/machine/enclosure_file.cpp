@@ -36,7 +36,6 @@ bool ReadSlotIds(const TextEntry& t, Enclosure& e, std::string& error) {
 }
 
 bool ReadEnclosureKeys(const TextSection& s, Enclosure& e, std::string& error) {
-    std::set<std::string> used;
     auto fail = [&](const TextEntry& t, const std::string& what) {
         error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
         return false;
@@ -44,10 +43,6 @@ bool ReadEnclosureKeys(const TextSection& s, Enclosure& e, std::string& error) {
     bool haveDevice = false;
     const TextEntry* slotIds = nullptr;
     for (const TextEntry& t : s.entries) {
-        if (!used.insert(t.key).second) {
-            error = LineError(t.line, "'" + t.key + "' given twice");
-            return false;
-        }
         if (t.key == "device") {
             if (!ParseRef(t.value, e.channel, e.position)) return fail(t, "expects channel:position");
             haveDevice = true;
@@ -124,16 +119,11 @@ bool ParseEntry(std::string_view w, PlainEnclosureEntry& out) {
 }
 
 bool ReadPlainKeys(const TextSection& s, PlainEnclosure& e, std::string& error) {
-    std::set<std::string> used;
     auto fail = [&](const TextEntry& t, const std::string& what) {
         error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
         return false;
     };
     for (const TextEntry& t : s.entries) {
-        if (!used.insert(t.key).second) {
-            error = LineError(t.line, "'" + t.key + "' given twice");
-            return false;
-        }
         if (t.key == "slots") {
             auto v = ParseUnsigned(t.value, MaxEnclosureSlots);
             if (!v || *v == 0) return fail(t, "expects a slot count from 1 to 32");

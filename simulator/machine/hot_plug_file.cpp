@@ -1,6 +1,5 @@
 #include "simulator/machine/hot_plug_file.h"
 
-#include <set>
 
 namespace sim {
 namespace {
@@ -31,7 +30,6 @@ bool NumberList(std::string_view text, uint64_t max, size_t most, std::vector<T>
 struct Reader {
     const TextSection& s;
     std::string& error;
-    std::set<std::string> used;
 
     bool Fail(const TextEntry& t, const std::string& what) {
         error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
@@ -39,11 +37,6 @@ struct Reader {
     }
     bool Unknown(const TextEntry& t) {
         error = LineError(t.line, "unknown key '" + t.key + "' in [" + s.name + "]");
-        return false;
-    }
-    bool Once(const TextEntry& t) {
-        if (used.insert(t.key).second) return true;
-        error = LineError(t.line, "'" + t.key + "' given twice");
         return false;
     }
     bool Text(const TextEntry& t, std::string& out, size_t most) {
@@ -71,7 +64,6 @@ bool ReadHotPlug(Reader& r, Controller& c) {
     HotPlugState& h = c.hotPlug;
     size_t channels = c.channels.size();
     for (const TextEntry& t : r.s.entries) {
-        if (!r.Once(t)) return false;
         if (t.key == "paused") {
             if (channels == 0) return r.Fail(t, "needs a controller with channels");
             if (!r.Unsigned(t, channels - 1, h.pausedChannel)) return false;
@@ -122,7 +114,6 @@ bool ReadPlugged(Reader& r, Controller& c, size_t index) {
     PluggedDisk p;
     bool haveChannel = false, haveTarget = false;
     for (const TextEntry& t : r.s.entries) {
-        if (!r.Once(t)) return false;
         bool ok = true;
         if (t.key == "channel") {
             if (c.channels.empty()) return r.Fail(t, "needs a controller with channels");
@@ -157,7 +148,6 @@ bool ReadDeviceState(Reader& r, Controller& c, const std::vector<std::string>& a
     }
     DeviceState& d = c.channels[*ch].devices[*pos].state;
     for (const TextEntry& t : r.s.entries) {
-        if (!r.Once(t)) return false;
         bool ok = false;
         if (t.key == "present") ok = r.Flag(t, d.present);
         else if (t.key == "locked") ok = r.Flag(t, d.locked);
@@ -175,7 +165,6 @@ bool ReadDeviceState(Reader& r, Controller& c, const std::vector<std::string>& a
 
 bool ReadSettingsStore(Reader& r, Controller& c) {
     for (const TextEntry& t : r.s.entries) {
-        if (!r.Once(t)) return false;
         bool ok = false;
         if (t.key == "needs_preparation") ok = r.Flag(t, c.settingsStore.needsPreparation);
         else if (t.key == "prepared") ok = r.Flag(t, c.settingsStore.prepared);
@@ -194,7 +183,6 @@ bool ReadCacheSetSection(Reader& r, Controller& c, const std::string& arg) {
     }
     bool have = false;
     for (const TextEntry& t : r.s.entries) {
-        if (!r.Once(t)) return false;
         if (t.key != "record") return r.Unknown(t);
         auto bytes = ParseHexBytes(t.value, 72);
         if (!bytes || bytes->size() != 72) return r.Fail(t, "expects 72 bytes in hexadecimal");
@@ -233,7 +221,7 @@ bool ReadHotPlugSection(const TextSection& s, Machine& m, std::string& error) {
         error = LineError(s.line, "[" + s.name + "] of controller " + s.args[0] + " before its [controller] section");
         return false;
     }
-    Reader r{s, error, {}};
+    Reader r{s, error};
     if (s.name == "hot_plug") return ReadHotPlug(r, *c);
     if (s.name == "device_state") return ReadDeviceState(r, *c, s.args);
     if (s.name == "settings_store") return ReadSettingsStore(r, *c);
