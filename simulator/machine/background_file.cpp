@@ -1,7 +1,5 @@
 #include "simulator/machine/background_file.h"
 
-#include <algorithm>
-
 #include "simulator/machine/key_table.h"
 
 namespace sim {
@@ -52,7 +50,7 @@ bool ReadJobSection(const TextSection& s, Machine& m, std::string& error) {
     }
     BackgroundJob job;
     if (!ReadKeySection(JobKeys(), s, job, error)) return false;
-    if (std::none_of(s.entries.begin(), s.entries.end(), [](const TextEntry& e) { return e.key == "kind"; })) {
+    if (!Gives(s, "kind")) {
         error = LineError(s.line, "[job] needs a kind");
         return false;
     }

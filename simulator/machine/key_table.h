@@ -208,6 +208,13 @@ void ReadKeys(const KeyTable<R>& table, SectionReader& r, R& rec) {
     for (const KeyField<R>& f : table) f.read(r, f.key, rec);
 }
 
+// The section gives the key: for keys a section needs.
+inline bool Gives(const TextSection& s, std::string_view key) {
+    for (const TextEntry& e : s.entries)
+        if (e.key == key) return true;
+    return false;
+}
+
 // Reads a whole section into `rec`: its keys, then no key the table does not know.
 template <class R>
 bool ReadKeySection(const KeyTable<R>& table, const TextSection& s, R& rec, std::string& error) {

@@ -396,13 +396,9 @@ const KeyTable<FirmwareStatusFault>& FirmwareStatusKeys() {
     return keys;
 }
 
-bool Names(const TextSection& s, const char* key) {
-    return std::any_of(s.entries.begin(), s.entries.end(), [key](const TextEntry& e) { return e.key == key; });
-}
-
 bool ReadDriverFaultSection(const TextSection& s, DriverFault& f, std::string& error) {
     if (!ReadKeySection(DriverFaultKeys(), s, f, error)) return false;
-    if (!Names(s, "kind")) {
+    if (!Gives(s, "kind")) {
         error = LineError(s.line, "[driver_fault] needs a kind");
         return false;
     }
