@@ -1,7 +1,6 @@
 #include "simulator/machine/enclosure_file.h"
 
 #include <set>
-#include <type_traits>
 
 #include "simulator/machine/key_table.h"
 
@@ -36,23 +35,30 @@ bool ParseEntry(std::string_view w, PlainEnclosureEntry& out) {
 
 using D = Digits;
 
-// Up to MaxEnclosureParts numbers from `min` to `max`, in decimal.
+std::optional<uint8_t> StateByte(std::string_view w) {
+    auto n = ParseUnsigned(w, 0xFF);
+    if (!n) return std::nullopt;
+    return static_cast<uint8_t>(*n);
+}
+
+std::optional<int16_t> Temperature(std::string_view w) {
+    auto n = ParseSigned(w, -273, 1000);
+    if (!n) return std::nullopt;
+    return static_cast<int16_t>(*n);
+}
+
+// Up to MaxEnclosureParts values, each as `parse` reads it, written in decimal.
 template <class T>
-KeyField<Enclosure> PartsKey(const char* key, std::vector<T> Enclosure::*member, int64_t min, int64_t max,
+KeyField<Enclosure> PartsKey(const char* key, std::vector<T> Enclosure::*member, std::optional<T> (*parse)(std::string_view),
                              const char* what) {
     return FormKey<Enclosure>(
         key,
-        [member, min, max, what](std::string_view v, Enclosure& e) -> std::optional<std::string> {
+        [member, parse, what](std::string_view v, Enclosure& e) -> std::optional<std::string> {
             std::vector<T> out;
             for (std::string_view w : Words(v)) {
-                std::optional<int64_t> n;
-                if constexpr (std::is_signed_v<T>) {
-                    n = ParseSigned(w, min, max);
-                } else if (auto u = ParseUnsigned(w, static_cast<uint64_t>(max))) {
-                    n = static_cast<int64_t>(*u);
-                }
+                auto n = parse(w);
                 if (!n || out.size() >= MaxEnclosureParts) return std::string(what);
-                out.push_back(static_cast<T>(*n));
+                out.push_back(*n);
             }
             e.*member = std::move(out);
             return std::nullopt;
@@ -137,9 +143,9 @@ const KeyTable<Enclosure>& EnclosureKeys() {
                 if (!anyId) return std::nullopt;
                 return ids;
             }),
-        PartsKey("power_supplies", &Enclosure::powerSupplies, 0, 0xFF, "up to 16 state bytes"),
-        PartsKey("fans", &Enclosure::fans, 0, 0xFF, "up to 16 state bytes"),
-        PartsKey("temperatures", &Enclosure::temperatures, -273, 1000, "up to 16 temperatures"),
+        PartsKey("power_supplies", &Enclosure::powerSupplies, StateByte, "up to 16 state bytes"),
+        PartsKey("fans", &Enclosure::fans, StateByte, "up to 16 state bytes"),
+        PartsKey("temperatures", &Enclosure::temperatures, Temperature, "up to 16 temperatures"),
         YesNoKey("door_lock", &Enclosure::doorLock),
         YesNoKey("alarm", &Enclosure::alarm),
         NumberKey("door_locked", &Enclosure::doorLocked, 0xFF, D::Decimal),
