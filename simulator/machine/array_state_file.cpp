@@ -30,18 +30,7 @@ const KeyTable<ArrayState>& ArrayStateKeys() {
         CountKey("parity_errors", &ArrayState::parityErrors, 0, 0xFFFFFFFF),
         CountKey("size_limit", &ArrayState::sizeLimit, 0, 0xFFFFFFFF),
         CountKey("new_host_drive", &ArrayState::newHostDrive, 0, 255),
-        FormKey<ArrayState>(
-            "build_after_expand",
-            [](std::string_view v, ArrayState& st) -> std::optional<std::string> {
-                auto n = ParseUnsigned(v, 1);
-                if (!n) return "0 or 1";
-                st.buildAfterExpand = *n != 0;
-                return std::nullopt;
-            },
-            [](const ArrayState& st) -> std::optional<std::string> {
-                if (!st.buildAfterExpand) return std::nullopt;
-                return "1";
-            }),
+        OneKey("build_after_expand", &ArrayState::buildAfterExpand),
     };
     return keys;
 }

@@ -77,18 +77,7 @@ const KeyTable<FlashStore>& FlashStateKeys() {
                        (f.areaOpen[2] ? "2" : "");
             }),
         CountKey("programmed", &FlashStore::programmed, 0, 0xFFFFFFFF, W::Changed),
-        FormKey<FlashStore>(
-            "access_programmed",
-            [](std::string_view v, FlashStore& f) -> std::optional<std::string> {
-                auto n = ParseUnsigned(v, 1);
-                if (!n) return "a number from 0 to 1";
-                f.accessProgrammed = *n != 0;
-                return std::nullopt;
-            },
-            [](const FlashStore& f) -> std::optional<std::string> {
-                if (!f.accessProgrammed) return std::nullopt;
-                return "1";
-            }),
+        OneKey("access_programmed", &FlashStore::accessProgrammed),
         CountKey("board_row", &FlashStore::boardRow, 0, 0xFF, W::Changed),
         NumberKey("main_size", &FlashStore::mainSize, FlashStore::kFlashLimit, D::Hex, 0, W::Changed),
         NumberKey("main_base", &FlashStore::mainBase, FlashStore::kFlashLimit - 1, D::Hex, 0, W::Changed),

@@ -91,6 +91,23 @@ KeyField<R> YesNoKey(const char* key, bool R::*member, Written written = Written
             }};
 }
 
+// A flag written as 1, only where it is set; read as 0 or 1.
+template <class R>
+KeyField<R> OneKey(const char* key, bool R::*member) {
+    return FormKey<R>(
+        key,
+        [member](std::string_view v, R& rec) -> std::optional<std::string> {
+            auto n = ParseUnsigned(v, 1);
+            if (!n) return "0 or 1";
+            rec.*member = *n != 0;
+            return std::nullopt;
+        },
+        [member](const R& rec) -> std::optional<std::string> {
+            if (!(rec.*member)) return std::nullopt;
+            return "1";
+        });
+}
+
 // Written only where it is set.
 template <class R>
 KeyField<R> YesNoKey(const char* key, std::optional<bool> R::*member) {
