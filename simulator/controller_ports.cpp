@@ -1,7 +1,7 @@
 #include "simulator/controller_ports.h"
 
 #include "simulator/machine/machine_file.h"
-#include "simulator/machine/machine_store.h"
+#include "simulator/machine_store.h"
 #include "simulator/sim_api.h"
 
 namespace sim {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/driver/driver_backend.h"
-#include "simulator/machine/machine_store.h"
+#include "simulator/machine_store.h"
 
 namespace sim {
 namespace {

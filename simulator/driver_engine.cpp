@@ -6,9 +6,9 @@
 
 #include "simulator/driver_statistics.h"
 #include "simulator/event_buffer.h"
+#include "simulator/firmware/config_holds.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
-#include "simulator/machine/config_holds.h"
 #include "simulator/machine/machine_file.h"
 
 namespace sim {

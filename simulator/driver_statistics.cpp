@@ -1,9 +1,9 @@
 #include "simulator/driver_statistics.h"
 
 #include <algorithm>
-#include <set>
 
 #include "simulator/le_bytes.h"
+#include "simulator/machine/key_table.h"
 #include "simulator/machine/machine.h"
 #include "simulator/sim_codes.h"
 #include "simulator/text_fields.h"
@@ -54,6 +54,22 @@ uint32_t AnswerDriverStatistics(Machine& m, int deviceController, std::span<uint
     return RC_SUCCESS;
 }
 
+namespace {
+
+const KeyTable<DriverQueue>& DriverQueueKeys() {
+    static const KeyTable<DriverQueue> keys = {
+        CountKey("seen_requests", &DriverQueue::seenRequests, 0, UINT64_MAX >> 1),
+        CountKey("seen_blocks", &DriverQueue::seenBlocks, 0, UINT64_MAX >> 1),
+        CountKey("max_io", &DriverQueue::maxIo, 0, 0xFFFF),
+        CountKey("max_queue", &DriverQueue::maxQueue, 0, 0xFFFF),
+        CountKey("max_busy", &DriverQueue::maxBusy, 0, 0xFFFF),
+        CountKey("max_sg", &DriverQueue::maxSg, 0, 0xFFFF),
+    };
+    return keys;
+}
+
+}  // namespace
+
 bool ReadDriverQueueSection(const TextSection& s, Machine& m, std::string& error) {
     auto number = s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
     Controller* c = number ? m.Find(static_cast<int>(*number)) : nullptr;
@@ -62,39 +78,14 @@ bool ReadDriverQueueSection(const TextSection& s, Machine& m, std::string& error
         return false;
     }
     DriverQueue q;
-    std::set<std::string> used;
-    for (const TextEntry& t : s.entries) {
-        if (!used.insert(t.key).second) {
-            error = LineError(t.line, "'" + t.key + "' given twice");
-            return false;
-        }
-        const bool wide = t.key == "seen_requests" || t.key == "seen_blocks";
-        auto v = ParseUnsigned(t.value, wide ? UINT64_MAX >> 1 : 0xFFFF);
-        if (!v) {
-            error = LineError(t.line, "'" + t.key + "' expects a count, not '" + t.value + "'");
-            return false;
-        }
-        if (t.key == "seen_requests") q.seenRequests = *v;
-        else if (t.key == "seen_blocks") q.seenBlocks = *v;
-        else if (t.key == "max_io") q.maxIo = static_cast<uint16_t>(*v);
-        else if (t.key == "max_queue") q.maxQueue = static_cast<uint16_t>(*v);
-        else if (t.key == "max_busy") q.maxBusy = static_cast<uint16_t>(*v);
-        else if (t.key == "max_sg") q.maxSg = static_cast<uint16_t>(*v);
-        else {
-            error = LineError(t.line, "unknown key '" + t.key + "' in [driver_queue]");
-            return false;
-        }
-    }
+    if (!ReadKeySection(DriverQueueKeys(), s, q, error)) return false;
     c->driverQueue = q;
     return true;
 }
 
 std::string WriteDriverQueue(int controller, const DriverQueue& q) {
     if (q == DriverQueue{}) return {};
-    return "\n[driver_queue " + std::to_string(controller) + "]\nseen_requests = " + std::to_string(q.seenRequests) +
-           "\nseen_blocks = " + std::to_string(q.seenBlocks) + "\nmax_io = " + std::to_string(q.maxIo) +
-           "\nmax_queue = " + std::to_string(q.maxQueue) + "\nmax_busy = " + std::to_string(q.maxBusy) +
-           "\nmax_sg = " + std::to_string(q.maxSg) + "\n";
+    return WriteKeySection("driver_queue " + std::to_string(controller), DriverQueueKeys(), q);
 }
 
 }  // namespace sim

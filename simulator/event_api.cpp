@@ -5,7 +5,7 @@
 #include "simulator/background/array_background.h"
 #include "simulator/event_buffer.h"
 #include "simulator/event_sources.h"
-#include "simulator/machine/machine_store.h"
+#include "simulator/machine_store.h"
 
 namespace sim {
 namespace {

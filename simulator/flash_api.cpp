@@ -1,6 +1,6 @@
 #include "simulator/flash_api.h"
 
-#include "simulator/machine/machine_store.h"
+#include "simulator/machine_store.h"
 
 namespace sim {
 

@@ -3,7 +3,7 @@
 #include "simulator/background/background.h"
 #include "simulator/event_sources.h"
 #include "simulator/firmware/device_ops.h"
-#include "simulator/machine/machine_store.h"
+#include "simulator/machine_store.h"
 
 namespace sim {
 

@@ -4,7 +4,7 @@
 
 #include "simulator/machine/io_statistics.h"
 #include "simulator/machine/machine.h"
-#include "simulator/machine/machine_store.h"
+#include "simulator/machine_store.h"
 #include "simulator/text_fields.h"
 
 namespace sim {

@@ -36,7 +36,7 @@ inline constexpr uint32_t RC_UNKNOWN_CONTROL_CODE = 0xE4;  // ControlCode the dr
 inline constexpr uint32_t RC_NO_SUCH_CONTROLLER = 0xE5;    // the named controller is not on this device
 inline constexpr uint32_t RC_BAD_COMMAND_BLOCK = 0xE6;     // firmware command framing: class, service, lengths
 inline constexpr uint32_t RC_BAD_READ_MODE = 0xE7;         // DRV_READ_EVENT with a read mode the driver does not know
-// 0xE8 and 0xE9 are the lock answers (config_holds.h).
+// 0xE8 and 0xE9 are the lock answers (firmware/config_holds.h).
 inline constexpr uint32_t RC_BAD_SUSPEND = 0xEA;           // suspend/resume naming a host drive or channel the controller lacks
 
 // Firmware status values (u16 view of the signed codes).

@@ -9,26 +9,10 @@
 namespace sim {
 namespace {
 
-constexpr std::array<std::string_view, JobKindCount> KindNames = {
-    "mirror_build", "array_build", "array_rebuild", "parity_verify", "parity_recalculate", "array_expand",
-    "surface_check",
-};
-
 // More finished jobs than this in one settle means a finisher restarts work that ends at once.
 constexpr int MaxFinishedPerSettle = 10000;
 
 }  // namespace
-
-std::string_view JobKindName(JobKind kind) {
-    const auto i = static_cast<size_t>(kind);
-    return i < KindNames.size() ? KindNames[i] : "unknown";
-}
-
-std::optional<JobKind> JobKindFromName(std::string_view name) {
-    for (size_t i = 0; i < KindNames.size(); ++i)
-        if (KindNames[i] == name) return static_cast<JobKind>(i);
-    return std::nullopt;
-}
 
 uint32_t JobProgress(const BackgroundJob& job, int64_t now, uint32_t scale) {
     if (now <= job.start) return 0;

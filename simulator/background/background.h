@@ -7,46 +7,19 @@
 // jobs. A finisher may start the next phase of its work as a new job from the end time.
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <vector>
+
+#include "simulator/machine/background_job.h"
 
 namespace sim {
 
 struct Machine;
 struct Controller;
 
-enum class JobKind : uint8_t {
-    MirrorBuild,        // target: the logical drive being built as a RAID-1 member
-    ArrayBuild,         // target: the array drive, parity being built
-    ArrayRebuild,       // target: the array drive
-    ParityVerify,       // target: the array drive; value: parity errors found so far
-    ParityRecalculate,  // target: the array drive
-    ArrayExpand,        // target: the array drive; phase: the expansion step
-    SurfaceCheck,       // target: the device, channel index << 8 | list position
-};
-inline constexpr int JobKindCount = 7;
-
-struct BackgroundJob {
-    JobKind kind = JobKind::MirrorBuild;
-    uint16_t target = 0;
-    int64_t start = 0;      // machine time the job started
-    uint32_t seconds = 1;   // how long it runs (at least 1)
-    uint8_t phase = 0;      // the step of work with several (expansion)
-    uint32_t value = 0;     // the job's own count (errors found, blocks, ...)
-
-    int64_t End() const { return start + seconds; }
-};
-
 // Runs when a job's time is up; the job is already off the controller's list.
 using JobFinisher = void (*)(Machine& m, Controller& c, const BackgroundJob& job);
 
 // The finisher of each kind (background_finishers.cpp); null: the job just ends.
 JobFinisher FinisherOf(JobKind kind);
-
-// Names in the machine file.
-std::string_view JobKindName(JobKind kind);
-std::optional<JobKind> JobKindFromName(std::string_view name);
 
 // Done share of a job at `now`, 0 to `scale` (rounded down; `scale` at and after its end).
 uint32_t JobProgress(const BackgroundJob& job, int64_t now, uint32_t scale = 100);

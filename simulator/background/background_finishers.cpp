@@ -1,11 +1,22 @@
-// Which function finishes each kind of background job. The finishers live beside the
-// requests that start their jobs.
+// Which function finishes each kind of background job.
 #include "simulator/background/array_background.h"
 #include "simulator/background/background.h"
 #include "simulator/background/mirror_build.h"
-#include "simulator/firmware/device_ops.h"
+#include "simulator/machine/machine.h"
 
 namespace sim {
+namespace {
+
+// The surface check got through every block.
+void FinishSurfaceCheck(Machine&, Controller& c, const BackgroundJob& job) {
+    size_t channel = job.target >> 8, position = job.target & 0xFF;
+    if (channel >= c.channels.size() || position >= c.channels[channel].devices.size()) return;
+    PhysicalDevice& d = c.channels[channel].devices[position];
+    d.state.surfaceCompletion = 0;
+    d.state.surfaceWord = d.capacityBlocks;
+}
+
+}  // namespace
 
 JobFinisher FinisherOf(JobKind kind) {
     switch (kind) {

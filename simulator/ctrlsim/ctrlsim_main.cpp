@@ -17,7 +17,7 @@
 #include "simulator/machine/config_holds.h"
 #include "simulator/machine/flash_file.h"
 #include "simulator/machine/machine_file.h"
-#include "simulator/machine/machine_store.h"
+#include "simulator/machine_store.h"
 #include "simulator/machine/samples.h"
 #include "simulator/sim_api.h"
 #include "simulator/text_fields.h"

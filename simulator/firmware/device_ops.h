@@ -1,6 +1,6 @@
 #pragma once
-// The parts of the device operations that other requests and the clock reach: the surface
-// check's length and finisher, and what the parameter record shows of a device's state.
+// The parts of the device operations that other requests reach: the surface check's length,
+// and what the parameter record shows of a device's state.
 
 #include <cstdint>
 #include <span>
@@ -19,9 +19,6 @@ uint8_t RemovableByte(const DeviceState& s);
 
 // How long a surface check of the disk runs: a second per 2^20 blocks, at least 10.
 uint32_t SurfaceCheckSeconds(const PhysicalDevice& d);
-
-// The surface check's finisher: the check got through every block.
-void FinishSurfaceCheck(Machine& m, Controller& c, const BackgroundJob& job);
 
 // Writes the device's removable byte and surface check fields into its parameter record
 // as the controller's record generation lays them out (newest: completion byte 64, word

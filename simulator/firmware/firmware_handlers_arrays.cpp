@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "simulator/background/array_background.h"
+#include "simulator/background/background.h"
 #include "simulator/event_sources.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"

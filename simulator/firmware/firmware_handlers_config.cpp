@@ -16,11 +16,12 @@
 
 
 #include "simulator/background/array_background.h"
+#include "simulator/background/background.h"
 #include "simulator/background/mirror_build.h"
 #include "simulator/event_sources.h"
+#include "simulator/firmware/config_holds.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
-#include "simulator/machine/config_holds.h"
 
 namespace sim {
 namespace {

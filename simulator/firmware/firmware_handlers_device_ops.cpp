@@ -181,14 +181,6 @@ uint8_t RemovableByte(const DeviceState& s) {
 
 uint32_t SurfaceCheckSeconds(const PhysicalDevice& d) { return std::max<uint32_t>(10, d.capacityBlocks >> 20); }
 
-void FinishSurfaceCheck(Machine&, Controller& c, const BackgroundJob& job) {
-    size_t channel = job.target >> 8, position = job.target & 0xFF;
-    if (channel >= c.channels.size() || position >= c.channels[channel].devices.size()) return;
-    PhysicalDevice& d = c.channels[channel].devices[position];
-    d.state.surfaceCompletion = 0;
-    d.state.surfaceWord = d.capacityBlocks;
-}
-
 void PutSurfaceCheck(const Controller& c, int channel, int position, int64_t now, std::span<uint8_t> record) {
     const PhysicalDevice& d = c.channels[static_cast<size_t>(channel)].devices[static_cast<size_t>(position)];
     const BackgroundJob* job = FindJob(c, JobKind::SurfaceCheck, static_cast<uint16_t>((channel << 8) | position));

@@ -6,10 +6,11 @@
 #include <algorithm>
 
 #include "simulator/background/mirror_build.h"
+#include "simulator/background/background.h"
 #include "simulator/event_sources.h"
+#include "simulator/firmware/config_holds.h"
 #include "simulator/firmware/drive_admin.h"
 #include "simulator/le_bytes.h"
-#include "simulator/machine/config_holds.h"
 
 namespace sim {
 namespace {

@@ -1,17 +1,39 @@
 #include "simulator/machine/array_state_file.h"
 
-#include <set>
+#include "simulator/machine/key_table.h"
 
 namespace sim {
 namespace {
 
-struct StateKey {
-    const char* name;
-    uint64_t max;
-};
-constexpr StateKey kKeys[] = {
-    {"verify_state", 3},        {"flags", 0x19},         {"parity_faults", 0xFFFFFFFF}, {"parity_errors", 0xFFFFFFFF},
-    {"size_limit", 0xFFFFFFFF}, {"new_host_drive", 255}, {"build_after_expand", 1}};
+// A number of the set `allowed` describes; `what` says which.
+KeyField<ArrayState> ChoiceKey(const char* key, uint8_t ArrayState::*member, bool (*allowed)(uint64_t),
+                               const char* what) {
+    return FormKey<ArrayState>(
+        key,
+        [member, allowed, what](std::string_view v, ArrayState& st) -> std::optional<std::string> {
+            auto n = ParseUnsigned(v, 0xFF);
+            if (!n || !allowed(*n)) return std::string(what);
+            st.*member = static_cast<uint8_t>(*n);
+            return std::nullopt;
+        },
+        [member](const ArrayState& st) -> std::optional<std::string> { return std::to_string(st.*member); });
+}
+
+bool KnownVerifyState(uint64_t v) { return v <= 3 && v != 1; }
+bool KnownFlags(uint64_t v) { return (v & ~uint64_t{0x19}) == 0; }
+
+const KeyTable<ArrayState>& ArrayStateKeys() {
+    static const KeyTable<ArrayState> keys = {
+        ChoiceKey("verify_state", &ArrayState::verifyState, KnownVerifyState, "0, 2 or 3"),
+        ChoiceKey("flags", &ArrayState::flags, KnownFlags, "a sum of 1, 8 and 16"),
+        CountKey("parity_faults", &ArrayState::parityFaults, 0, 0xFFFFFFFF),
+        CountKey("parity_errors", &ArrayState::parityErrors, 0, 0xFFFFFFFF),
+        CountKey("size_limit", &ArrayState::sizeLimit, 0, 0xFFFFFFFF),
+        CountKey("new_host_drive", &ArrayState::newHostDrive, 0, 255),
+        OneKey("build_after_expand", &ArrayState::buildAfterExpand),
+    };
+    return keys;
+}
 
 }  // namespace
 
@@ -32,33 +54,7 @@ bool ReadArrayStateSection(const TextSection& s, Machine& m, std::string& error)
         return false;
     }
     ArrayState st;
-    std::set<std::string> used;
-    for (const TextEntry& t : s.entries) {
-        const StateKey* key = nullptr;
-        for (const StateKey& k : kKeys)
-            if (t.key == k.name) key = &k;
-        if (!key) {
-            error = LineError(t.line, "unknown key '" + t.key + "' in [array_state]");
-            return false;
-        }
-        if (!used.insert(t.key).second) {
-            error = LineError(t.line, "'" + t.key + "' given twice");
-            return false;
-        }
-        auto v = ParseUnsigned(t.value, key->max);
-        if (!v || (t.key == "verify_state" && *v == 1) || (t.key == "flags" && (*v & ~uint64_t{0x19}))) {
-            error = LineError(t.line, "'" + t.key + "' out of range, not '" + t.value + "'");
-            return false;
-        }
-        const auto u = static_cast<uint32_t>(*v);
-        if (t.key == "verify_state") st.verifyState = static_cast<uint8_t>(u);
-        if (t.key == "flags") st.flags = static_cast<uint8_t>(u);
-        if (t.key == "parity_faults") st.parityFaults = u;
-        if (t.key == "parity_errors") st.parityErrors = u;
-        if (t.key == "size_limit") st.sizeLimit = u;
-        if (t.key == "new_host_drive") st.newHostDrive = static_cast<uint8_t>(u);
-        if (t.key == "build_after_expand") st.buildAfterExpand = u != 0;
-    }
+    if (!ReadKeySection(ArrayStateKeys(), s, st, error)) return false;
     a->second.background = st;
     return true;
 }
@@ -66,18 +62,10 @@ bool ReadArrayStateSection(const TextSection& s, Machine& m, std::string& error)
 std::string WriteArrayStates(int controller, const Controller& c) {
     std::string t;
     const ArrayState fresh;
-    for (const auto& [n, a] : c.arrayDrives) {
-        const ArrayState& s = a.background;
-        if (s == fresh) continue;
-        t += "\n[array_state " + std::to_string(controller) + " " + std::to_string(n) + "]\n";
-        t += "verify_state = " + std::to_string(s.verifyState) + "\n";
-        t += "flags = " + std::to_string(s.flags) + "\n";
-        t += "parity_faults = " + std::to_string(s.parityFaults) + "\n";
-        t += "parity_errors = " + std::to_string(s.parityErrors) + "\n";
-        t += "size_limit = " + std::to_string(s.sizeLimit) + "\n";
-        t += "new_host_drive = " + std::to_string(s.newHostDrive) + "\n";
-        if (s.buildAfterExpand) t += "build_after_expand = 1\n";
-    }
+    for (const auto& [n, a] : c.arrayDrives)
+        if (!(a.background == fresh))
+            t += WriteKeySection("array_state " + std::to_string(controller) + " " + std::to_string(n), ArrayStateKeys(),
+                                 a.background);
     return t;
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "simulator/background/background.h"
+#include "simulator/machine/background_job.h"
 #include "simulator/machine/machine.h"
 #include "simulator/text_fields.h"
 

@@ -1,10 +1,57 @@
 #include "simulator/machine/config_holds_file.h"
 
-#include <set>
+#include "simulator/machine/key_table.h"
 
 namespace sim {
 namespace {
 
+constexpr int64_t kTimeRange = int64_t{1} << 40;  // as the machine clock's
+
+// The keys a lock and a maintenance hold share: a drive (none: the whole controller), the
+// holding process and the machine time the hold lapses.
+template <class R>
+void AddHoldKeys(KeyTable<R>& keys) {
+    keys.push_back(FormKey<R>(
+        "drive",
+        [](std::string_view v, R& h) -> std::optional<std::string> {
+            auto n = ParseUnsigned(v, 254);
+            if (!n) return "a drive number from 0 to 254";
+            h.drive = static_cast<uint16_t>(*n);
+            return std::nullopt;
+        },
+        [](const R& h) -> std::optional<std::string> {
+            if (h.drive == WholeController) return std::nullopt;
+            return std::to_string(h.drive);
+        }));
+    keys.push_back(SignedKey("holder", &R::holder, 0, kTimeRange));
+    keys.push_back(SignedKey("expires", &R::expires, 0, kTimeRange));
+}
+
+const KeyTable<DriverLock>& LockKeys() {
+    static const KeyTable<DriverLock> keys = [] {
+        KeyTable<DriverLock> k = {FormKey<DriverLock>(
+            "kind",
+            [](std::string_view v, DriverLock& l) -> std::optional<std::string> {
+                auto n = ParseUnsigned(v, 3);
+                if (!n || *n == 0) return "1, 2 or 3";
+                l.kind = static_cast<uint8_t>(*n);
+                return std::nullopt;
+            },
+            [](const DriverLock& l) -> std::optional<std::string> { return std::to_string(l.kind); })};
+        AddHoldKeys(k);
+        return k;
+    }();
+    return keys;
+}
+
+const KeyTable<MaintenanceHold>& MaintenanceKeys() {
+    static const KeyTable<MaintenanceHold> keys = [] {
+        KeyTable<MaintenanceHold> k;
+        AddHoldKeys(k);
+        return k;
+    }();
+    return keys;
+}
 
 }  // namespace
 
@@ -34,71 +81,34 @@ bool ReadHoldSection(const TextSection& s, Machine& m, std::string& error) {
         error = LineError(s.line, head + " sections are listed in order: expected " + std::to_string(expected));
         return false;
     }
+    if (!lock) {
+        MaintenanceHold h;
+        if (!ReadKeySection(MaintenanceKeys(), s, h, error)) return false;
+        c->maintenance.push_back(h);
+        return true;
+    }
     DriverLock l;
-    std::set<std::string> used;
-    bool haveKind = false;
-    for (const TextEntry& t : s.entries) {
-        auto fail = [&](const std::string& what) {
-            error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
-            return false;
-        };
-        if (!used.insert(t.key).second) {
-            error = LineError(t.line, "'" + t.key + "' given twice");
-            return false;
-        }
-        if (t.key == "kind" && lock) {
-            auto v = ParseUnsigned(t.value, 3);
-            if (!v || *v == 0) return fail("expects 1, 2 or 3");
-            l.kind = static_cast<uint8_t>(*v);
-            haveKind = true;
-        } else if (t.key == "drive") {
-            auto v = ParseUnsigned(t.value, 254);
-            if (!v) return fail("expects a drive number from 0 to 254");
-            l.drive = static_cast<uint16_t>(*v);
-        } else if (t.key == "holder" || t.key == "expires") {
-            auto v = ParseSigned(t.value, 0, int64_t{1} << 40);
-            if (!v) return fail("expects a number");
-            (t.key == "holder" ? l.holder : l.expires) = *v;
-        } else {
-            error = LineError(t.line, "unknown key '" + t.key + "' in " + head);
-            return false;
-        }
+    l.kind = 0;  // none read yet
+    if (!ReadKeySection(LockKeys(), s, l, error)) return false;
+    if (l.kind == 0) {
+        error = LineError(s.line, "[lock] needs a kind");
+        return false;
     }
-    if (lock) {
-        if (!haveKind) {
-            error = LineError(s.line, "[lock] needs a kind");
-            return false;
-        }
-        if ((l.kind == 3) != (l.drive != WholeController)) {
-            error = LineError(s.line, "[lock] of kind 3 names a drive, the other kinds none");
-            return false;
-        }
-        c->locks.push_back(l);
-    } else {
-        c->maintenance.push_back({l.drive, l.holder, l.expires});
+    if ((l.kind == 3) != (l.drive != WholeController)) {
+        error = LineError(s.line, "[lock] of kind 3 names a drive, the other kinds none");
+        return false;
     }
+    c->locks.push_back(l);
     return true;
 }
 
 std::string WriteHolds(const Controller& c) {
     std::string t;
     const std::string n = std::to_string(c.number);
-    auto common = [&](uint16_t drive, int64_t holder, int64_t expires) {
-        if (drive != WholeController) t += "drive = " + std::to_string(drive) + "\n";
-        t += "holder = " + std::to_string(holder) + "\n";
-        t += "expires = " + std::to_string(expires) + "\n";
-    };
-    for (size_t i = 0; i < c.locks.size(); ++i) {
-        const DriverLock& l = c.locks[i];
-        t += "\n[lock " + n + " " + std::to_string(i) + "]\n";
-        t += "kind = " + std::to_string(l.kind) + "\n";
-        common(l.drive, l.holder, l.expires);
-    }
-    for (size_t i = 0; i < c.maintenance.size(); ++i) {
-        const MaintenanceHold& h = c.maintenance[i];
-        t += "\n[maintenance " + n + " " + std::to_string(i) + "]\n";
-        common(h.drive, h.holder, h.expires);
-    }
+    for (size_t i = 0; i < c.locks.size(); ++i)
+        t += WriteKeySection("lock " + n + " " + std::to_string(i), LockKeys(), c.locks[i]);
+    for (size_t i = 0; i < c.maintenance.size(); ++i)
+        t += WriteKeySection("maintenance " + n + " " + std::to_string(i), MaintenanceKeys(), c.maintenance[i]);
     return t;
 }
 

@@ -1,6 +1,5 @@
 #include "simulator/machine/drive_admin_file.h"
 
-#include <set>
 #include <vector>
 
 namespace sim {
@@ -51,14 +50,9 @@ bool ReadDriveAdminSection(const TextSection& s, Machine& m, std::string& error)
         error = LineError(s.line, "[drive_admin] of controller " + s.args[0] + " before its [controller] section");
         return false;
     }
-    std::set<std::string> used;
     for (const TextEntry& t : s.entries) {
         if (t.key != "unloaded" && t.key != "used_capacity") {
             error = LineError(t.line, "unknown key '" + t.key + "' in [drive_admin]");
-            return false;
-        }
-        if (!used.insert(t.key).second) {
-            error = LineError(t.line, "'" + t.key + "' given twice");
             return false;
         }
         if (!(t.key == "unloaded" ? ReadUnloaded(t, *c, error) : ReadUsedCapacity(t, *c, error))) return false;

@@ -2,9 +2,10 @@
 
 #include <set>
 
+#include "simulator/machine/key_table.h"
+
 namespace sim {
 namespace {
-
 
 bool ParseRef(std::string_view w, uint8_t& channel, uint8_t& position) {
     size_t colon = w.find(':');
@@ -19,97 +20,6 @@ bool ParseRef(std::string_view w, uint8_t& channel, uint8_t& position) {
 
 std::string Ref(uint8_t channel, uint8_t position) { return std::to_string(channel) + ":" + std::to_string(position); }
 
-// One word a slot: the id an empty slot reports, "-" for an occupied slot or none.
-bool ReadSlotIds(const TextEntry& t, Enclosure& e, std::string& error) {
-    const auto words = Words(t.value);
-    bool ok = words.size() == e.slots.size();
-    for (size_t i = 0; ok && i < words.size(); ++i) {
-        if (words[i] == "-") continue;
-        auto id = ParseUnsigned(words[i], 0xFE);
-        ok = id && !e.slots[i].occupied;
-        if (ok) e.slots[i].emptyId = static_cast<uint8_t>(*id);
-    }
-    if (!ok)
-        error = LineError(t.line, "'slot_ids' expects a target id for each empty slot and - for the others, not '" +
-                                      t.value + "'");
-    return ok;
-}
-
-bool ReadEnclosureKeys(const TextSection& s, Enclosure& e, std::string& error) {
-    std::set<std::string> used;
-    auto fail = [&](const TextEntry& t, const std::string& what) {
-        error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
-        return false;
-    };
-    bool haveDevice = false;
-    const TextEntry* slotIds = nullptr;
-    for (const TextEntry& t : s.entries) {
-        if (!used.insert(t.key).second) {
-            error = LineError(t.line, "'" + t.key + "' given twice");
-            return false;
-        }
-        if (t.key == "device") {
-            if (!ParseRef(t.value, e.channel, e.position)) return fail(t, "expects channel:position");
-            haveDevice = true;
-        } else if (t.key == "identity") {
-            auto v = ParseUnsigned(t.value, 0xFFFFFFFF);
-            if (!v) return fail(t, "expects a number");
-            e.identity = static_cast<uint32_t>(*v);
-        } else if (t.key == "flag") {
-            auto v = ParseUnsigned(t.value, 2);
-            if (!v || *v == 0) return fail(t, "expects 1 (SAF-TE) or 2 (enclosure services)");
-            e.flag = static_cast<uint8_t>(*v);
-        } else if (t.key == "slots") {
-            e.slots.clear();
-            for (std::string_view w : Words(t.value)) {
-                EnclosureSlot slot;
-                if (w == "-") {
-                    slot.status = 0;
-                } else if (ParseRef(w, slot.channel, slot.position)) {
-                    slot.occupied = true;
-                } else {
-                    return fail(t, "expects channel:position or - for each slot");
-                }
-                if (e.slots.size() >= MaxEnclosureSlots) return fail(t, "expects at most 32 slots");
-                e.slots.push_back(slot);
-            }
-        } else if (t.key == "slot_ids") {
-            slotIds = &t;
-        } else if (t.key == "power_supplies" || t.key == "fans") {
-            std::vector<uint8_t>& out = t.key == "fans" ? e.fans : e.powerSupplies;
-            out.clear();
-            for (std::string_view w : Words(t.value)) {
-                auto v = ParseUnsigned(w, 0xFF);
-                if (!v || out.size() >= MaxEnclosureParts) return fail(t, "expects up to 16 state bytes");
-                out.push_back(static_cast<uint8_t>(*v));
-            }
-        } else if (t.key == "temperatures") {
-            e.temperatures.clear();
-            for (std::string_view w : Words(t.value)) {
-                auto v = ParseSigned(w, -273, 1000);
-                if (!v || e.temperatures.size() >= MaxEnclosureParts) return fail(t, "expects up to 16 temperatures");
-                e.temperatures.push_back(static_cast<int16_t>(*v));
-            }
-        } else if (t.key == "door_lock" || t.key == "alarm") {
-            auto v = ParseBool(t.value);
-            if (!v) return fail(t, "expects yes or no");
-            (t.key == "alarm" ? e.alarm : e.doorLock) = *v;
-        } else if (t.key == "door_locked" || t.key == "alarm_on") {
-            auto v = ParseUnsigned(t.value, 0xFF);
-            if (!v) return fail(t, "expects a number from 0 to 255");
-            (t.key == "alarm_on" ? e.alarmOn : e.doorLocked) = static_cast<uint8_t>(*v);
-        } else {
-            error = LineError(t.line, "unknown key '" + t.key + "' in [enclosure]");
-            return false;
-        }
-    }
-    if (!haveDevice) {
-        error = LineError(s.line, "[enclosure] needs 'device = channel:position'");
-        return false;
-    }
-    return !slotIds || ReadSlotIds(*slotIds, e, error);
-}
-
 // channel:target id:slot
 bool ParseEntry(std::string_view w, PlainEnclosureEntry& out) {
     const size_t a = w.find(':');
@@ -123,40 +33,176 @@ bool ParseEntry(std::string_view w, PlainEnclosureEntry& out) {
     return true;
 }
 
-bool ReadPlainKeys(const TextSection& s, PlainEnclosure& e, std::string& error) {
-    std::set<std::string> used;
-    auto fail = [&](const TextEntry& t, const std::string& what) {
-        error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
-        return false;
-    };
-    for (const TextEntry& t : s.entries) {
-        if (!used.insert(t.key).second) {
-            error = LineError(t.line, "'" + t.key + "' given twice");
-            return false;
-        }
-        if (t.key == "slots") {
-            auto v = ParseUnsigned(t.value, MaxEnclosureSlots);
-            if (!v || *v == 0) return fail(t, "expects a slot count from 1 to 32");
-            e.slots = static_cast<uint32_t>(*v);
-        } else if (t.key == "vendor" || t.key == "name") {
-            auto v = ParseQuoted(t.value);
-            if (!v || v->size() > PlainEnclosureTextSize || v->find('\0') != std::string::npos)
-                return fail(t, "expects a quoted text of at most 12 bytes");
-            (t.key == "vendor" ? e.vendor : e.name) = *v;
-        } else if (t.key == "entries") {
-            e.entries.clear();
-            for (std::string_view w : Words(t.value)) {
-                PlainEnclosureEntry entry;
-                if (!ParseEntry(w, entry)) return fail(t, "expects channel:target id:slot for each entry");
-                if (e.entries.size() >= MaxEnclosureSlots) return fail(t, "expects at most 32 entries");
-                e.entries.push_back(entry);
+using D = Digits;
+
+std::optional<uint8_t> StateByte(std::string_view w) {
+    auto n = ParseUnsigned(w, 0xFF);
+    if (!n) return std::nullopt;
+    return static_cast<uint8_t>(*n);
+}
+
+std::optional<int16_t> Temperature(std::string_view w) {
+    auto n = ParseSigned(w, -273, 1000);
+    if (!n) return std::nullopt;
+    return static_cast<int16_t>(*n);
+}
+
+// Up to MaxEnclosureParts values, each as `parse` reads it, written in decimal.
+template <class T>
+KeyField<Enclosure> PartsKey(const char* key, std::vector<T> Enclosure::*member, std::optional<T> (*parse)(std::string_view),
+                             const char* what) {
+    return FormKey<Enclosure>(
+        key,
+        [member, parse, what](std::string_view v, Enclosure& e) -> std::optional<std::string> {
+            std::vector<T> out;
+            for (std::string_view w : Words(v)) {
+                auto n = parse(w);
+                if (!n || out.size() >= MaxEnclosureParts) return std::string(what);
+                out.push_back(*n);
             }
-        } else {
-            error = LineError(t.line, "unknown key '" + t.key + "' in [plain_enclosure]");
-            return false;
-        }
-    }
-    return true;
+            e.*member = std::move(out);
+            return std::nullopt;
+        },
+        [member](const Enclosure& e) -> std::optional<std::string> {
+            std::string t;
+            for (T n : e.*member) t += (t.empty() ? "" : " ") + std::to_string(n);
+            return t;
+        });
+}
+
+const KeyTable<Enclosure>& EnclosureKeys() {
+    static const KeyTable<Enclosure> keys = {
+        FormKey<Enclosure>(
+            "device",
+            [](std::string_view v, Enclosure& e) -> std::optional<std::string> {
+                if (!ParseRef(v, e.channel, e.position)) return "channel:position";
+                return std::nullopt;
+            },
+            [](const Enclosure& e) -> std::optional<std::string> { return Ref(e.channel, e.position); }),
+        NumberKey("identity", &Enclosure::identity, 0xFFFFFFFF, D::Hex, 8),
+        FormKey<Enclosure>(
+            "flag",
+            [](std::string_view v, Enclosure& e) -> std::optional<std::string> {
+                auto n = ParseUnsigned(v, 2);
+                if (!n || *n == 0) return "1 (SAF-TE) or 2 (enclosure services)";
+                e.flag = static_cast<uint8_t>(*n);
+                return std::nullopt;
+            },
+            [](const Enclosure& e) -> std::optional<std::string> {
+                if (e.flag == NewRecord<Enclosure>().flag) return std::nullopt;
+                return std::to_string(e.flag);
+            }),
+        FormKey<Enclosure>(
+            "slots",
+            [](std::string_view v, Enclosure& e) -> std::optional<std::string> {
+                e.slots.clear();
+                for (std::string_view w : Words(v)) {
+                    EnclosureSlot slot;
+                    if (w == "-") {
+                        slot.status = 0;
+                    } else if (ParseRef(w, slot.channel, slot.position)) {
+                        slot.occupied = true;
+                    } else {
+                        return "channel:position or - for each slot";
+                    }
+                    if (e.slots.size() >= MaxEnclosureSlots) return "at most 32 slots";
+                    e.slots.push_back(slot);
+                }
+                return std::nullopt;
+            },
+            [](const Enclosure& e) -> std::optional<std::string> {
+                std::string t;
+                for (const EnclosureSlot& slot : e.slots)
+                    t += (t.empty() ? "" : " ") + (slot.occupied ? Ref(slot.channel, slot.position) : "-");
+                return t;
+            }),
+        // One word a slot, read after the slots: the id an empty slot reports, "-" for an
+        // occupied slot or none.
+        FormKey<Enclosure>(
+            "slot_ids",
+            [](std::string_view v, Enclosure& e) -> std::optional<std::string> {
+                const auto words = Words(v);
+                bool ok = words.size() == e.slots.size();
+                for (size_t i = 0; ok && i < words.size(); ++i) {
+                    if (words[i] == "-") continue;
+                    auto id = ParseUnsigned(words[i], 0xFE);
+                    ok = id && !e.slots[i].occupied;
+                    if (ok) e.slots[i].emptyId = static_cast<uint8_t>(*id);
+                }
+                if (!ok) return "a target id for each empty slot and - for the others";
+                return std::nullopt;
+            },
+            [](const Enclosure& e) -> std::optional<std::string> {
+                std::string ids;
+                bool anyId = false;
+                for (const EnclosureSlot& slot : e.slots) {
+                    const bool known = !slot.occupied && slot.emptyId != 0xFF;
+                    ids += (ids.empty() ? "" : " ") + (known ? std::to_string(slot.emptyId) : std::string("-"));
+                    anyId = anyId || known;
+                }
+                if (!anyId) return std::nullopt;
+                return ids;
+            }),
+        PartsKey("power_supplies", &Enclosure::powerSupplies, StateByte, "up to 16 state bytes"),
+        PartsKey("fans", &Enclosure::fans, StateByte, "up to 16 state bytes"),
+        PartsKey("temperatures", &Enclosure::temperatures, Temperature, "up to 16 temperatures"),
+        YesNoKey("door_lock", &Enclosure::doorLock),
+        YesNoKey("alarm", &Enclosure::alarm),
+        NumberKey("door_locked", &Enclosure::doorLocked, 0xFF, D::Decimal),
+        NumberKey("alarm_on", &Enclosure::alarmOn, 0xFF, D::Decimal),
+    };
+    return keys;
+}
+
+// A quoted text of at most PlainEnclosureTextSize bytes, none of them zero.
+KeyField<PlainEnclosure> PlainTextKey(const char* key, std::string PlainEnclosure::*member) {
+    return FormKey<PlainEnclosure>(
+        key,
+        [member](std::string_view v, PlainEnclosure& e) -> std::optional<std::string> {
+            auto text = ParseQuoted(v);
+            if (!text || text->size() > PlainEnclosureTextSize || text->find('\0') != std::string::npos)
+                return "a quoted text of at most " + std::to_string(PlainEnclosureTextSize) + " characters";
+            e.*member = *text;
+            return std::nullopt;
+        },
+        [member](const PlainEnclosure& e) -> std::optional<std::string> { return Quote(e.*member); });
+}
+
+const KeyTable<PlainEnclosure>& PlainEnclosureKeys() {
+    static const KeyTable<PlainEnclosure> keys = {
+        FormKey<PlainEnclosure>(
+            "slots",
+            [](std::string_view v, PlainEnclosure& e) -> std::optional<std::string> {
+                auto n = ParseUnsigned(v, MaxEnclosureSlots);
+                if (!n || *n == 0) return "a slot count from 1 to 32";
+                e.slots = static_cast<uint32_t>(*n);
+                return std::nullopt;
+            },
+            [](const PlainEnclosure& e) -> std::optional<std::string> { return std::to_string(e.slots); }),
+        PlainTextKey("vendor", &PlainEnclosure::vendor),
+        PlainTextKey("name", &PlainEnclosure::name),
+        FormKey<PlainEnclosure>(
+            "entries",
+            [](std::string_view v, PlainEnclosure& e) -> std::optional<std::string> {
+                e.entries.clear();
+                for (std::string_view w : Words(v)) {
+                    PlainEnclosureEntry entry;
+                    if (!ParseEntry(w, entry)) return "channel:target id:slot for each entry";
+                    if (e.entries.size() >= MaxEnclosureSlots) return "at most 32 entries";
+                    e.entries.push_back(entry);
+                }
+                return std::nullopt;
+            },
+            [](const PlainEnclosure& e) -> std::optional<std::string> {
+                if (e.entries.empty()) return std::nullopt;
+                std::string t;
+                for (const PlainEnclosureEntry& k : e.entries)
+                    t += (t.empty() ? "" : " ") + std::to_string(k.channel) + ":" + std::to_string(k.targetId) + ":" +
+                         std::to_string(k.slot);
+                return t;
+            }),
+    };
+    return keys;
 }
 
 }  // namespace
@@ -188,64 +234,28 @@ bool ReadEnclosureSection(const TextSection& s, Machine& m, std::string& error) 
     }
     if (plain) {
         PlainEnclosure enc;
-        if (!ReadPlainKeys(s, enc, error)) return false;
+        if (!ReadKeySection(PlainEnclosureKeys(), s, enc, error)) return false;
         c->plainEnclosures.push_back(std::move(enc));
         return true;
     }
     Enclosure enc;
-    if (!ReadEnclosureKeys(s, enc, error)) return false;
+    if (!ReadKeySection(EnclosureKeys(), s, enc, error)) return false;
+    if (!Gives(s, "device")) {
+        error = LineError(s.line, "[enclosure] needs 'device = channel:position'");
+        return false;
+    }
     c->enclosures.push_back(std::move(enc));
     return true;
 }
 
 std::string WriteEnclosures(int controller, const Controller& c) {
-    const std::vector<Enclosure>& enclosures = c.enclosures;
     std::string t;
-    auto kv = [&](const char* key, const std::string& value) { t += std::string(key) + " = " + value + "\n"; };
-    auto bytes = [](const std::vector<uint8_t>& v) {
-        std::string out;
-        for (uint8_t b : v) out += (out.empty() ? "" : " ") + std::to_string(b);
-        return out;
-    };
-    for (size_t i = 0; i < enclosures.size(); ++i) {
-        const Enclosure& e = enclosures[i];
-        t += "\n[enclosure " + std::to_string(controller) + " " + std::to_string(i) + "]\n";
-        kv("device", Ref(e.channel, e.position));
-        kv("identity", Hex(e.identity, 8));
-        if (e.flag != 1) kv("flag", std::to_string(e.flag));
-        std::string slots;
-        for (const EnclosureSlot& s : e.slots) slots += (slots.empty() ? "" : " ") + (s.occupied ? Ref(s.channel, s.position) : "-");
-        kv("slots", slots);
-        std::string ids;
-        bool anyId = false;
-        for (const EnclosureSlot& s : e.slots) {
-            const bool known = !s.occupied && s.emptyId != 0xFF;
-            ids += (ids.empty() ? "" : " ") + (known ? std::to_string(s.emptyId) : std::string("-"));
-            anyId = anyId || known;
-        }
-        if (anyId) kv("slot_ids", ids);
-        kv("power_supplies", bytes(e.powerSupplies));
-        kv("fans", bytes(e.fans));
-        std::string temps;
-        for (int16_t v : e.temperatures) temps += (temps.empty() ? "" : " ") + std::to_string(v);
-        kv("temperatures", temps);
-        kv("door_lock", e.doorLock ? "yes" : "no");
-        kv("alarm", e.alarm ? "yes" : "no");
-        kv("door_locked", std::to_string(e.doorLocked));
-        kv("alarm_on", std::to_string(e.alarmOn));
-    }
-    for (size_t i = 0; i < c.plainEnclosures.size(); ++i) {
-        const PlainEnclosure& e = c.plainEnclosures[i];
-        t += "\n[plain_enclosure " + std::to_string(controller) + " " + std::to_string(i) + "]\n";
-        kv("slots", std::to_string(e.slots));
-        kv("vendor", Quote(e.vendor));
-        kv("name", Quote(e.name));
-        std::string entries;
-        for (const PlainEnclosureEntry& k : e.entries)
-            entries += (entries.empty() ? "" : " ") + std::to_string(k.channel) + ":" + std::to_string(k.targetId) + ":" +
-                       std::to_string(k.slot);
-        if (!entries.empty()) kv("entries", entries);
-    }
+    const std::string n = std::to_string(controller);
+    for (size_t i = 0; i < c.enclosures.size(); ++i)
+        t += WriteKeySection("enclosure " + n + " " + std::to_string(i), EnclosureKeys(), c.enclosures[i]);
+    for (size_t i = 0; i < c.plainEnclosures.size(); ++i)
+        t += WriteKeySection("plain_enclosure " + n + " " + std::to_string(i), PlainEnclosureKeys(),
+                             c.plainEnclosures[i]);
     return t;
 }
 

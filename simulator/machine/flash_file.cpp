@@ -1,6 +1,6 @@
 #include "simulator/machine/flash_file.h"
 
-#include <type_traits>
+#include "simulator/machine/key_table.h"
 
 namespace sim {
 namespace {
@@ -43,69 +43,69 @@ bool ByteLine(const TextEntry& t, uint64_t limit, uint32_t& offset, std::vector<
 
 bool IsOffsetKey(const std::string& key) { return !key.empty() && key[0] >= '0' && key[0] <= '9'; }
 
+using D = Digits;
+using W = Written;
+
+const KeyTable<FlashStore>& FlashStateKeys() {
+    static const KeyTable<FlashStore> keys = {
+        FormKey<FlashStore>(
+            "handle",
+            [](std::string_view v, FlashStore& f) -> std::optional<std::string> {
+                auto n = ParseUnsigned(v, kMaxHandle);
+                if (!n || *n == 0) return "a handle from 1 to " + std::to_string(kMaxHandle);
+                f.handle = static_cast<int32_t>(*n);
+                return std::nullopt;
+            },
+            [](const FlashStore& f) -> std::optional<std::string> {
+                if (!f.handle) return std::nullopt;
+                return std::to_string(*f.handle);
+            }),
+        CountKey("next_handle", &FlashStore::nextHandle, 1, kMaxHandle, W::Changed),
+        FormKey<FlashStore>(
+            "areas_open",
+            [](std::string_view v, FlashStore& f) -> std::optional<std::string> {
+                for (std::string_view w : Words(v)) {
+                    auto area = ParseUnsigned(w, 2);
+                    if (!area || *area == 0) return "areas 1 and 2";
+                    f.areaOpen[*area] = true;
+                }
+                return std::nullopt;
+            },
+            [](const FlashStore& f) -> std::optional<std::string> {
+                if (!f.areaOpen[1] && !f.areaOpen[2]) return std::nullopt;
+                return std::string(f.areaOpen[1] ? "1" : "") + (f.areaOpen[1] && f.areaOpen[2] ? " " : "") +
+                       (f.areaOpen[2] ? "2" : "");
+            }),
+        CountKey("programmed", &FlashStore::programmed, 0, 0xFFFFFFFF, W::Changed),
+        OneKey("access_programmed", &FlashStore::accessProgrammed),
+        CountKey("board_row", &FlashStore::boardRow, 0, 0xFF, W::Changed),
+        NumberKey("main_size", &FlashStore::mainSize, FlashStore::kFlashLimit, D::Hex, 0, W::Changed),
+        NumberKey("main_base", &FlashStore::mainBase, FlashStore::kFlashLimit - 1, D::Hex, 0, W::Changed),
+        NumberKey("second_store", &FlashStore::secondStoreWord, 0xFFFFFFFF, D::Hex, 0, W::Changed),
+        NumberKey("second_base", &FlashStore::secondBase, FlashStore::kFlashLimit - 1, D::Hex, 0, W::Changed),
+        CountKey("extension_kb", &FlashStore::extensionKb, 0, FlashStore::kFlashLimit >> 10, W::Changed),
+        CountKey("fail_write_in", &FlashStore::failWriteIn, 0, 0xFFFFFFFF, W::Changed),
+        NumberKey("fail_status", &FlashStore::failStatus, 0xFFFF, D::Hex, 4, W::Changed),
+        CountKey("bad_sum_read_in", &FlashStore::badSumReadIn, 0, 0xFFFFFFFF, W::Changed),
+        FormKey<FlashStore>(
+            "second_size",
+            [](std::string_view v, FlashStore& f) -> std::optional<std::string> {
+                auto n = ParseUnsigned(v, FlashStore::kSecondStoreLimit);
+                if (!n) return "a number from 0 to " + std::to_string(FlashStore::kSecondStoreLimit);
+                f.secondStore.assign(static_cast<size_t>(*n), 0xFF);
+                return std::nullopt;
+            },
+            [](const FlashStore& f) -> std::optional<std::string> {
+                if (f.secondStore.empty()) return std::nullopt;
+                return std::to_string(f.secondStore.size());
+            }),
+    };
+    return keys;
+}
+
 bool ReadState(const TextSection& s, Controller& c, std::string& error) {
     FlashStore& f = c.flash;
-    std::optional<uint64_t> handle;
-    for (const TextEntry& t : s.entries) {
-        auto number = [&](uint64_t min, uint64_t max, auto& out) {
-            auto v = ParseUnsigned(t.value, max);
-            if (!v || *v < min)
-                return BadEntry(t, "expects a number from " + std::to_string(min) + " to " + std::to_string(max),
-                                error);
-            out = static_cast<std::remove_reference_t<decltype(out)>>(*v);
-            return true;
-        };
-        bool ok = true;
-        if (t.key == "handle") {
-            handle = ParseUnsigned(t.value, kMaxHandle);
-            if (!handle || *handle == 0)
-                return BadEntry(t, "expects a handle from 1 to " + std::to_string(kMaxHandle), error);
-            f.handle = static_cast<int32_t>(*handle);
-        } else if (t.key == "next_handle") {
-            ok = number(1, kMaxHandle, f.nextHandle);
-        } else if (t.key == "areas_open") {
-            for (size_t p = 0; p < t.value.size();) {
-                size_t q = t.value.find(' ', p);
-                if (q == std::string::npos) q = t.value.size();
-                const std::string_view w = std::string_view(t.value).substr(p, q - p);
-                p = q + 1;
-                if (w.empty()) continue;
-                auto area = ParseUnsigned(w, 2);
-                if (!area || *area == 0) return BadEntry(t, "expects areas 1 and 2", error);
-                f.areaOpen[*area] = true;
-            }
-        } else if (t.key == "access_programmed") {
-            ok = number(0, 1, f.accessProgrammed);
-        } else if (t.key == "programmed") {
-            ok = number(0, 0xFFFFFFFF, f.programmed);
-        } else if (t.key == "board_row") {
-            ok = number(0, 0xFF, f.boardRow);
-        } else if (t.key == "fail_write_in") {
-            ok = number(0, 0xFFFFFFFF, f.failWriteIn);
-        } else if (t.key == "bad_sum_read_in") {
-            ok = number(0, 0xFFFFFFFF, f.badSumReadIn);
-        } else if (t.key == "fail_status") {
-            ok = number(0, 0xFFFF, f.failStatus);
-        } else if (t.key == "main_size") {
-            ok = number(0, FlashStore::kFlashLimit, f.mainSize);
-        } else if (t.key == "main_base") {
-            ok = number(0, FlashStore::kFlashLimit - 1, f.mainBase);
-        } else if (t.key == "second_store") {
-            ok = number(0, 0xFFFFFFFF, f.secondStoreWord);
-        } else if (t.key == "second_base") {
-            ok = number(0, FlashStore::kFlashLimit - 1, f.secondBase);
-        } else if (t.key == "extension_kb") {
-            ok = number(0, FlashStore::kFlashLimit >> 10, f.extensionKb);
-        } else if (t.key == "second_size") {
-            uint64_t size = 0;
-            if (!number(0, FlashStore::kSecondStoreLimit, size)) return false;
-            f.secondStore.assign(static_cast<size_t>(size), 0xFF);
-        } else {
-            error = LineError(t.line, "unknown key '" + t.key + "' in [flash]");
-            return false;
-        }
-        if (!ok) return false;
-    }
+    if (!ReadKeySection(FlashStateKeys(), s, f, error)) return false;
     // The areas lie in the flash.
     if (uint64_t{f.mainBase} + f.mainSize > FlashStore::kFlashLimit ||
         uint64_t{f.secondBase} + (uint64_t{f.extensionKb} << 10) > FlashStore::kFlashLimit) {
@@ -113,7 +113,7 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
         return false;
     }
     // A handle the next access would hand out again would let two accesses share one.
-    if (handle && static_cast<uint64_t>(f.nextHandle) <= *handle) {
+    if (f.handle && f.nextHandle <= *f.handle) {
         error = LineError(s.line, "[flash] next_handle must lie above the open handle");
         return false;
     }
@@ -267,24 +267,7 @@ bool ReadFlashSection(const TextSection& s, Machine& m, std::string& error) {
 std::string WriteFlashStore(int controller, const FlashStore& f) {
     if (f.Fresh()) return "";
     const std::string n = std::to_string(controller);
-    std::string t = "\n[flash " + n + "]\n";
-    if (f.handle) t += "handle = " + std::to_string(*f.handle) + "\n";
-    if (f.nextHandle != 1) t += "next_handle = " + std::to_string(f.nextHandle) + "\n";
-    if (f.areaOpen[1] || f.areaOpen[2])
-        t += std::string("areas_open =") + (f.areaOpen[1] ? " 1" : "") + (f.areaOpen[2] ? " 2" : "") + "\n";
-    if (f.programmed) t += "programmed = " + std::to_string(f.programmed) + "\n";
-    if (f.accessProgrammed) t += "access_programmed = 1\n";
-    if (f.boardRow) t += "board_row = " + std::to_string(f.boardRow) + "\n";
-    const FlashStore fresh;
-    if (f.mainSize != fresh.mainSize) t += "main_size = " + Hex(f.mainSize) + "\n";
-    if (f.mainBase != fresh.mainBase) t += "main_base = " + Hex(f.mainBase) + "\n";
-    if (f.secondStoreWord != fresh.secondStoreWord) t += "second_store = " + Hex(f.secondStoreWord) + "\n";
-    if (f.secondBase != fresh.secondBase) t += "second_base = " + Hex(f.secondBase) + "\n";
-    if (f.extensionKb != fresh.extensionKb) t += "extension_kb = " + std::to_string(f.extensionKb) + "\n";
-    if (f.failWriteIn) t += "fail_write_in = " + std::to_string(f.failWriteIn) + "\n";
-    if (f.failStatus != FW_FLASH_BAD_ADDRESS) t += "fail_status = " + Hex(f.failStatus, 4) + "\n";
-    if (f.badSumReadIn) t += "bad_sum_read_in = " + std::to_string(f.badSumReadIn) + "\n";
-    if (!f.secondStore.empty()) t += "second_size = " + std::to_string(f.secondStore.size()) + "\n";
+    std::string t = WriteKeySection("flash " + n, FlashStateKeys(), f);
     // Written bytes keep their 0xFF too: a byte written as erased is still a written byte.
     WriteLines(t, "[flash_bytes " + n + "]", f.bytes, false);
     WriteLines(t, "[flash_loaded " + n + "]", f.loaded, false);

@@ -1,6 +1,6 @@
 #include "simulator/machine/hot_plug_file.h"
 
-#include <set>
+#include "simulator/machine/key_table.h"
 
 namespace sim {
 namespace {
@@ -31,7 +31,6 @@ bool NumberList(std::string_view text, uint64_t max, size_t most, std::vector<T>
 struct Reader {
     const TextSection& s;
     std::string& error;
-    std::set<std::string> used;
 
     bool Fail(const TextEntry& t, const std::string& what) {
         error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
@@ -40,23 +39,6 @@ struct Reader {
     bool Unknown(const TextEntry& t) {
         error = LineError(t.line, "unknown key '" + t.key + "' in [" + s.name + "]");
         return false;
-    }
-    bool Once(const TextEntry& t) {
-        if (used.insert(t.key).second) return true;
-        error = LineError(t.line, "'" + t.key + "' given twice");
-        return false;
-    }
-    bool Text(const TextEntry& t, std::string& out, size_t most) {
-        auto v = ParseQuoted(t.value);
-        if (!v || v->size() > most) return Fail(t, "expects a quoted text of up to " + std::to_string(most) + " bytes");
-        out = *v;
-        return true;
-    }
-    bool Flag(const TextEntry& t, bool& out) {
-        auto v = ParseBool(t.value);
-        if (!v) return Fail(t, "expects yes or no");
-        out = *v;
-        return true;
     }
     template <typename T>
     bool Unsigned(const TextEntry& t, uint64_t max, T& out) {
@@ -71,7 +53,6 @@ bool ReadHotPlug(Reader& r, Controller& c) {
     HotPlugState& h = c.hotPlug;
     size_t channels = c.channels.size();
     for (const TextEntry& t : r.s.entries) {
-        if (!r.Once(t)) return false;
         if (t.key == "paused") {
             if (channels == 0) return r.Fail(t, "needs a controller with channels");
             if (!r.Unsigned(t, channels - 1, h.pausedChannel)) return false;
@@ -110,6 +91,65 @@ bool ReadHotPlug(Reader& r, Controller& c) {
     return true;
 }
 
+using D = Digits;
+using W = Written;
+
+// The keys of a plugged disk on a controller of `channels` channels.
+KeyTable<PluggedDisk> PluggedKeys(size_t channels) {
+    return {
+        FormKey<PluggedDisk>(
+            "channel",
+            [channels](std::string_view v, PluggedDisk& p) -> std::optional<std::string> {
+                if (channels == 0) return "a controller with channels";
+                auto n = ParseUnsigned(v, channels - 1);
+                if (!n) return "a number from 0 to " + std::to_string(channels - 1);
+                p.channel = static_cast<uint8_t>(*n);
+                return std::nullopt;
+            },
+            [](const PluggedDisk& p) -> std::optional<std::string> { return std::to_string(p.channel); }),
+        NumberKey("target", &PluggedDisk::targetId, 127, D::Decimal),
+        NumberKey("lun", &PluggedDisk::lun, 7, D::Decimal, 0, W::Changed),
+        TextKey("vendor", &PluggedDisk::vendor, 8),
+        TextKey("product", &PluggedDisk::product, 16),
+        TextKey("revision", &PluggedDisk::revision, 4),
+        TextKey("serial", &PluggedDisk::serial, 16, W::Changed),
+        NumberKey("capacity", &PluggedDisk::capacityBlocks, 0xFFFFFFFF, D::Decimal),
+        NumberKey("block_size", &PluggedDisk::blockSize, 0xFFFF, D::Decimal, 0, W::Changed),
+    };
+}
+
+const KeyTable<DeviceState>& DeviceStateKeys() {
+    static const KeyTable<DeviceState> keys = {
+        YesNoKey("present", &DeviceState::present, W::Changed),
+        YesNoKey("locked", &DeviceState::locked, W::Changed),
+        NumberKey("removable", &DeviceState::removable, 0xFF, D::Hex, 2, W::Changed),
+        YesNoKey("write_protected", &DeviceState::writeProtected, W::Changed),
+        YesNoKey("used_elsewhere", &DeviceState::usedElsewhere, W::Changed),
+        YesNoKey("surface_ran", &DeviceState::surfaceRan, W::Changed),
+        NumberKey("surface_completion", &DeviceState::surfaceCompletion, 0xFF, D::Decimal, 0, W::Changed),
+        NumberKey("surface_word", &DeviceState::surfaceWord, 0xFFFFFFFF, D::Decimal, 0, W::Changed),
+    };
+    return keys;
+}
+
+const KeyTable<SettingsStore>& SettingsStoreKeys() {
+    static const KeyTable<SettingsStore> keys = {
+        YesNoKey("needs_preparation", &SettingsStore::needsPreparation, W::Changed),
+        YesNoKey("prepared", &SettingsStore::prepared, W::Changed),
+    };
+    return keys;
+}
+
+// A cache parameter set: its record.
+struct CacheSet {
+    std::vector<uint8_t> record;
+};
+
+const KeyTable<CacheSet>& CacheSetKeys() {
+    static const KeyTable<CacheSet> keys = {HexBytesKey("record", &CacheSet::record, 72)};
+    return keys;
+}
+
 bool ReadPlugged(Reader& r, Controller& c, size_t index) {
     if (index != c.hotPlug.plugged.size()) {
         r.error = LineError(r.s.line, "plugged disks are listed in order: expected " + std::to_string(c.hotPlug.plugged.size()));
@@ -120,28 +160,8 @@ bool ReadPlugged(Reader& r, Controller& c, size_t index) {
         return false;
     }
     PluggedDisk p;
-    bool haveChannel = false, haveTarget = false;
-    for (const TextEntry& t : r.s.entries) {
-        if (!r.Once(t)) return false;
-        bool ok = true;
-        if (t.key == "channel") {
-            if (c.channels.empty()) return r.Fail(t, "needs a controller with channels");
-            ok = r.Unsigned(t, c.channels.size() - 1, p.channel);
-            haveChannel = true;
-        } else if (t.key == "target") {
-            ok = r.Unsigned(t, 127, p.targetId);
-            haveTarget = true;
-        } else if (t.key == "lun") ok = r.Unsigned(t, 7, p.lun);
-        else if (t.key == "vendor") ok = r.Text(t, p.vendor, 8);
-        else if (t.key == "product") ok = r.Text(t, p.product, 16);
-        else if (t.key == "revision") ok = r.Text(t, p.revision, 4);
-        else if (t.key == "serial") ok = r.Text(t, p.serial, 16);
-        else if (t.key == "capacity") ok = r.Unsigned(t, 0xFFFFFFFF, p.capacityBlocks);
-        else if (t.key == "block_size") ok = r.Unsigned(t, 0xFFFF, p.blockSize);
-        else return r.Unknown(t);
-        if (!ok) return false;
-    }
-    if (!haveChannel || !haveTarget) {
+    if (!ReadKeySection(PluggedKeys(c.channels.size()), r.s, p, r.error)) return false;
+    if (!Gives(r.s, "channel") || !Gives(r.s, "target")) {
         r.error = LineError(r.s.line, "[plugged] needs a channel and a target");
         return false;
     }
@@ -155,34 +175,7 @@ bool ReadDeviceState(Reader& r, Controller& c, const std::vector<std::string>& a
         r.error = LineError(r.s.line, "[device_state] names no device of the controller");
         return false;
     }
-    DeviceState& d = c.channels[*ch].devices[*pos].state;
-    for (const TextEntry& t : r.s.entries) {
-        if (!r.Once(t)) return false;
-        bool ok = false;
-        if (t.key == "present") ok = r.Flag(t, d.present);
-        else if (t.key == "locked") ok = r.Flag(t, d.locked);
-        else if (t.key == "surface_ran") ok = r.Flag(t, d.surfaceRan);
-        else if (t.key == "removable") ok = r.Unsigned(t, 0xFF, d.removable);
-        else if (t.key == "write_protected") ok = r.Flag(t, d.writeProtected);
-        else if (t.key == "used_elsewhere") ok = r.Flag(t, d.usedElsewhere);
-        else if (t.key == "surface_completion") ok = r.Unsigned(t, 0xFF, d.surfaceCompletion);
-        else if (t.key == "surface_word") ok = r.Unsigned(t, 0xFFFFFFFF, d.surfaceWord);
-        else return r.Unknown(t);
-        if (!ok) return false;
-    }
-    return true;
-}
-
-bool ReadSettingsStore(Reader& r, Controller& c) {
-    for (const TextEntry& t : r.s.entries) {
-        if (!r.Once(t)) return false;
-        bool ok = false;
-        if (t.key == "needs_preparation") ok = r.Flag(t, c.settingsStore.needsPreparation);
-        else if (t.key == "prepared") ok = r.Flag(t, c.settingsStore.prepared);
-        else return r.Unknown(t);
-        if (!ok) return false;
-    }
-    return true;
+    return ReadKeySection(DeviceStateKeys(), r.s, c.channels[*ch].devices[*pos].state, r.error);
 }
 
 bool ReadCacheSetSection(Reader& r, Controller& c, const std::string& arg) {
@@ -192,19 +185,13 @@ bool ReadCacheSetSection(Reader& r, Controller& c, const std::string& arg) {
         r.error = LineError(r.s.line, "[cache_set] names a set from " + std::to_string(base + 1) + " to " + std::to_string(base + 15));
         return false;
     }
-    bool have = false;
-    for (const TextEntry& t : r.s.entries) {
-        if (!r.Once(t)) return false;
-        if (t.key != "record") return r.Unknown(t);
-        auto bytes = ParseHexBytes(t.value, 72);
-        if (!bytes || bytes->size() != 72) return r.Fail(t, "expects 72 bytes in hexadecimal");
-        c.settingsStore.cacheSets[static_cast<uint8_t>(*set)] = *bytes;
-        have = true;
-    }
-    if (!have) {
+    CacheSet cs;
+    if (!ReadKeySection(CacheSetKeys(), r.s, cs, r.error)) return false;
+    if (cs.record.empty()) {
         r.error = LineError(r.s.line, "[cache_set] needs a record");
         return false;
     }
+    c.settingsStore.cacheSets[static_cast<uint8_t>(*set)] = std::move(cs.record);
     return true;
 }
 
@@ -233,10 +220,10 @@ bool ReadHotPlugSection(const TextSection& s, Machine& m, std::string& error) {
         error = LineError(s.line, "[" + s.name + "] of controller " + s.args[0] + " before its [controller] section");
         return false;
     }
-    Reader r{s, error, {}};
+    Reader r{s, error};
     if (s.name == "hot_plug") return ReadHotPlug(r, *c);
     if (s.name == "device_state") return ReadDeviceState(r, *c, s.args);
-    if (s.name == "settings_store") return ReadSettingsStore(r, *c);
+    if (s.name == "settings_store") return ReadKeySection(SettingsStoreKeys(), s, c->settingsStore, error);
     if (s.name == "cache_set") return ReadCacheSetSection(r, *c, s.args[1]);
     auto index = ParseUnsigned(s.args[1], MaxPluggedDisks);
     if (!index) {
@@ -272,44 +259,20 @@ std::string WriteHotPlugState(int controller, const Controller& c) {
         if (!bypassNew.empty()) kv("bypass_new", Join(bypassNew));
         if (!bypassed.empty()) kv("bypassed", Join(bypassed));
     }
-    for (size_t i = 0; i < h.plugged.size(); ++i) {
-        const PluggedDisk& p = h.plugged[i];
-        t += "\n[plugged " + n + " " + std::to_string(i) + "]\n";
-        kv("channel", std::to_string(p.channel));
-        kv("target", std::to_string(p.targetId));
-        if (p.lun) kv("lun", std::to_string(p.lun));
-        kv("vendor", Quote(p.vendor));
-        kv("product", Quote(p.product));
-        kv("revision", Quote(p.revision));
-        if (!p.serial.empty()) kv("serial", Quote(p.serial));
-        kv("capacity", std::to_string(p.capacityBlocks));
-        if (p.blockSize != 512) kv("block_size", std::to_string(p.blockSize));
-    }
+    for (size_t i = 0; i < h.plugged.size(); ++i)
+        t += WriteKeySection("plugged " + n + " " + std::to_string(i), PluggedKeys(c.channels.size()), h.plugged[i]);
     for (size_t ch = 0; ch < c.channels.size(); ++ch) {
         for (size_t pos = 0; pos < c.channels[ch].devices.size(); ++pos) {
             const DeviceState& d = c.channels[ch].devices[pos].state;
             if (d.IsDefault()) continue;
-            t += "\n[device_state " + n + " " + std::to_string(ch) + " " + std::to_string(pos) + "]\n";
-            if (!d.present) kv("present", "no");
-            if (d.locked) kv("locked", "yes");
-            if (d.removable) kv("removable", Hex(d.removable, 2));
-            if (d.writeProtected) kv("write_protected", "yes");
-            if (d.usedElsewhere) kv("used_elsewhere", "yes");
-            if (d.surfaceRan) kv("surface_ran", "yes");
-            if (d.surfaceCompletion) kv("surface_completion", std::to_string(d.surfaceCompletion));
-            if (d.surfaceWord) kv("surface_word", std::to_string(d.surfaceWord));
+            t += WriteKeySection("device_state " + n + " " + std::to_string(ch) + " " + std::to_string(pos),
+                                 DeviceStateKeys(), d);
         }
     }
     const SettingsStore& s = c.settingsStore;
-    if (s.needsPreparation || s.prepared) {
-        t += "\n[settings_store " + n + "]\n";
-        if (s.needsPreparation) kv("needs_preparation", "yes");
-        if (s.prepared) kv("prepared", "yes");
-    }
-    for (const auto& [set, record] : s.cacheSets) {
-        t += "\n[cache_set " + n + " " + std::to_string(set) + "]\n";
-        kv("record", HexBytes(record));
-    }
+    if (s.needsPreparation || s.prepared) t += WriteKeySection("settings_store " + n, SettingsStoreKeys(), s);
+    for (const auto& [set, record] : s.cacheSets)
+        t += WriteKeySection("cache_set " + n + " " + std::to_string(set), CacheSetKeys(), CacheSet{record});
     return t;
 }
 

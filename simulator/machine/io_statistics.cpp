@@ -1,10 +1,10 @@
 #include "simulator/machine/io_statistics.h"
 
 #include <algorithm>
-#include <set>
 #include <sstream>
 
 #include "simulator/machine/machine.h"
+#include "simulator/machine/section_reader.h"
 #include "simulator/text_fields.h"
 
 namespace sim {
@@ -86,27 +86,24 @@ std::string CountsText(const IoCounts& n) {
            std::to_string(n.blocksWritten);
 }
 
-// Files `counts` under the counter key `key` (controller, host_H, logical_L, device_C_P).
-bool PlaceCounts(const std::string& key, const IoCounts& counts, IoStatistics& io) {
-    auto suffix = [&](std::string_view prefix) -> std::optional<std::string> {
-        if (key.rfind(prefix, 0) != 0) return std::nullopt;
+// The counts a counter key names (controller, host_H, logical_L, device_C_P); null for a key
+// that names none.
+IoCounts* CountsOf(std::string_view key, IoStatistics& io) {
+    auto suffix = [&](std::string_view prefix) -> std::optional<std::string_view> {
+        if (key.substr(0, prefix.size()) != prefix) return std::nullopt;
         return key.substr(prefix.size());
     };
-    if (key == "controller") {
-        io.controller = counts;
-    } else if (auto h = suffix("host_"); h && ParseUnsigned(*h, 254)) {
-        io.hostDrives[static_cast<int>(*ParseUnsigned(*h, 254))] = counts;
-    } else if (auto l = suffix("logical_"); l && ParseUnsigned(*l, 254)) {
-        io.logicalDrives[static_cast<int>(*ParseUnsigned(*l, 254))] = counts;
-    } else if (auto d = suffix("device_"); d && d->find('_') != std::string::npos) {
+    if (key == "controller") return &io.controller;
+    if (auto h = suffix("host_"); h && ParseUnsigned(*h, 254))
+        return &io.hostDrives[static_cast<int>(*ParseUnsigned(*h, 254))];
+    if (auto l = suffix("logical_"); l && ParseUnsigned(*l, 254))
+        return &io.logicalDrives[static_cast<int>(*ParseUnsigned(*l, 254))];
+    if (auto d = suffix("device_"); d && d->find('_') != std::string_view::npos) {
         auto ch = ParseUnsigned(d->substr(0, d->find('_')), MaxChannels - 1);
         auto pos = ParseUnsigned(d->substr(d->find('_') + 1), MaxPositions - 1);
-        if (!ch || !pos) return false;
-        io.devices[static_cast<uint16_t>(*ch << 8 | *pos)] = counts;
-    } else {
-        return false;
+        if (ch && pos) return &io.devices[static_cast<uint16_t>(*ch << 8 | *pos)];
     }
-    return true;
+    return nullptr;
 }
 
 // The series whose statistics clock wraps at its rate's period: type 253, and type 254 of
@@ -154,31 +151,22 @@ uint32_t StatisticsStamp(const Controller& c, int64_t now) {
 
 bool ParseIoSection(const TextSection& s, IoStatistics& out, std::string& error) {
     IoStatistics io;
-    std::set<std::string> used;
-    for (const TextEntry& t : s.entries) {
-        if (!used.insert(t.key).second) {
-            error = LineError(t.line, "'" + t.key + "' given twice");
-            return false;
-        }
-        if (t.key == "stamp_period") {
-            auto v = ParseUnsigned(t.value, 0xFFFFFFFF);
-            if (!v) {
-                error = LineError(t.line, "'stamp_period' expects a number of ticks, not '" + t.value + "'");
-                return false;
-            }
-            io.stampPeriod = static_cast<uint32_t>(*v);
-            continue;
-        }
-        auto counts = ParseCounts(t.value);
-        if (!counts) {
-            error = LineError(t.line, "'" + t.key + "' expects four counts, not '" + t.value + "'");
-            return false;
-        }
-        if (!PlaceCounts(t.key, *counts, io)) {
-            error = LineError(t.line, "unknown key '" + t.key + "' in [io]");
-            return false;
-        }
-    }
+    SectionReader r(s, error);
+    r.Value("stamp_period", [&](std::string_view v) -> std::optional<std::string> {
+        auto n = ParseUnsigned(v, 0xFFFFFFFF);
+        if (!n) return "a number of ticks";
+        io.stampPeriod = static_cast<uint32_t>(*n);
+        return std::nullopt;
+    });
+    r.Family("", [&](std::string_view key, std::string_view value, bool& known) -> std::optional<std::string> {
+        IoCounts* counts = key == "stamp_period" ? nullptr : CountsOf(key, io);
+        known = counts != nullptr;
+        auto read = known ? ParseCounts(std::string(value)) : std::nullopt;
+        if (known && !read) return "four counts";
+        if (read) *counts = *read;
+        return std::nullopt;
+    });
+    if (!r.Finish()) return false;
     out = io;
     return true;
 }

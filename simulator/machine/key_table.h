@@ -51,6 +51,37 @@ KeyField<R> NumberKey(const char* key, T R::*member, uint64_t max, Digits digits
             }};
 }
 
+// A number from `min` on (a count that cannot be 0), written in decimal.
+template <class R, class T>
+KeyField<R> CountKey(const char* key, T R::*member, uint64_t min, uint64_t max, Written written = Written::Always) {
+    return {key, [member, min, max](SectionReader& r, const char* k, R& rec) { r.Unsigned(k, rec.*member, min, max); },
+            [member, written](const R& rec) -> std::optional<std::string> {
+                if (Left(rec, member, written)) return std::nullopt;
+                return std::to_string(rec.*member);
+            }};
+}
+
+template <class R, class T>
+KeyField<R> SignedKey(const char* key, T R::*member, int64_t min, int64_t max, Written written = Written::Always) {
+    return {key, [member, min, max](SectionReader& r, const char* k, R& rec) { r.Signed(k, rec.*member, min, max); },
+            [member, written](const R& rec) -> std::optional<std::string> {
+                if (Left(rec, member, written)) return std::nullopt;
+                return std::to_string(rec.*member);
+            }};
+}
+
+// A value of its own form: `read` fills the record or returns what the key expects
+// instead; `write` gives the value as written, nullopt where the key is left out.
+template <class R>
+KeyField<R> FormKey(const char* key, std::function<std::optional<std::string>(std::string_view, R&)> read,
+                    std::function<std::optional<std::string>(const R&)> write) {
+    return {key,
+            [read](SectionReader& r, const char* k, R& rec) {
+                r.Value(k, [&](std::string_view v) { return read(v, rec); });
+            },
+            std::move(write)};
+}
+
 template <class R>
 KeyField<R> YesNoKey(const char* key, bool R::*member, Written written = Written::Always) {
     return {key, [member](SectionReader& r, const char* k, R& rec) { r.Bool(k, rec.*member); },
@@ -58,6 +89,23 @@ KeyField<R> YesNoKey(const char* key, bool R::*member, Written written = Written
                 if (Left(rec, member, written)) return std::nullopt;
                 return std::string(rec.*member ? "yes" : "no");
             }};
+}
+
+// A flag written as 1, only where it is set; read as 0 or 1.
+template <class R>
+KeyField<R> OneKey(const char* key, bool R::*member) {
+    return FormKey<R>(
+        key,
+        [member](std::string_view v, R& rec) -> std::optional<std::string> {
+            auto n = ParseUnsigned(v, 1);
+            if (!n) return "0 or 1";
+            rec.*member = *n != 0;
+            return std::nullopt;
+        },
+        [member](const R& rec) -> std::optional<std::string> {
+            if (!(rec.*member)) return std::nullopt;
+            return "1";
+        });
 }
 
 // Written only where it is set.
@@ -177,6 +225,21 @@ void ReadKeys(const KeyTable<R>& table, SectionReader& r, R& rec) {
     for (const KeyField<R>& f : table) f.read(r, f.key, rec);
 }
 
+// The section gives the key: for keys a section needs.
+inline bool Gives(const TextSection& s, std::string_view key) {
+    for (const TextEntry& e : s.entries)
+        if (e.key == key) return true;
+    return false;
+}
+
+// Reads a whole section into `rec`: its keys, then no key the table does not know.
+template <class R>
+bool ReadKeySection(const KeyTable<R>& table, const TextSection& s, R& rec, std::string& error) {
+    SectionReader r(s, error);
+    ReadKeys(table, r, rec);
+    return r.Finish();
+}
+
 // "key = value" lines of the record's keys, in table order.
 template <class R>
 std::string WriteKeys(const KeyTable<R>& table, const R& rec) {
@@ -184,6 +247,12 @@ std::string WriteKeys(const KeyTable<R>& table, const R& rec) {
     for (const KeyField<R>& f : table)
         if (const std::optional<std::string> value = f.write(rec)) t += std::string(f.key) + " = " + *value + "\n";
     return t;
+}
+
+// "\n[header]\n" and the record's keys: a section as the machine file lays it out.
+template <class R>
+std::string WriteKeySection(const std::string& header, const KeyTable<R>& table, const R& rec) {
+    return "\n[" + header + "]\n" + WriteKeys(table, rec);
 }
 
 }  // namespace sim

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "simulator/background/background.h"
 #include "simulator/driver_statistics.h"
 #include "simulator/event_ring.h"
 #include "simulator/machine/array_state.h"
+#include "simulator/machine/background_job.h"
 #include "simulator/machine/config_holds.h"
 #include "simulator/machine/enclosure.h"
 #include "simulator/machine/flash_store.h"

@@ -43,31 +43,64 @@ bool NoArgs(const TextSection& s, std::string& error) {
     return false;
 }
 
-bool ReadMachineSection(const TextSection& s, Machine& m, std::string& error) {
-    SectionReader r(s, error);
-    r.Word("platform", [&](std::string_view v) {
-        if (v == "nt") m.driver = DriverKind::NT;
-        else if (v == "9x") m.driver = DriverKind::Win9x;
-        else return false;
-        return true;
-    }, "nt or 9x");
-    r.Unsigned("driver_version", m.driverVersion, 0xFFFF);
-    r.Unsigned("journal_limit", m.journalLimit, MaxJournalLimit);
-    r.Word("clock", [&](std::string_view v) {
-        if (v == "real") m.clock.isVirtual = false;
-        else if (v == "virtual") m.clock.isVirtual = true;
-        else return false;
-        return true;
-    }, "real or virtual");
-    constexpr int64_t kYears = int64_t{1} << 40;  // far beyond any date the suite formats
-    r.Signed("time", m.clock.time, 0, kYears);
-    r.Signed("clock_offset", m.clock.offset, -kYears, kYears);
-    r.Unsigned("port_arrivals", m.portArrivals, 0xFFFFFFFFu);
-    return r.Finish();
-}
-
 using D = Digits;
 using W = Written;
+
+constexpr int64_t kYears = int64_t{1} << 40;  // far beyond any date the suite formats
+
+// A clock field, written only where `written` holds for the clock.
+KeyField<Machine> ClockKey(const char* key, int64_t Clock::*member, int64_t min, bool (*written)(const Clock&)) {
+    return FormKey<Machine>(
+        key,
+        [member, min](std::string_view v, Machine& m) -> std::optional<std::string> {
+            auto n = ParseSigned(v, min, kYears);
+            if (!n) return "a number from " + std::to_string(min) + " to " + std::to_string(kYears);
+            m.clock.*member = *n;
+            return std::nullopt;
+        },
+        [member, written](const Machine& m) -> std::optional<std::string> {
+            if (!written(m.clock)) return std::nullopt;
+            return std::to_string(m.clock.*member);
+        });
+}
+
+bool VirtualClock(const Clock& c) { return c.isVirtual; }
+bool OffsetClock(const Clock& c) { return c.offset != 0; }
+
+const KeyTable<Machine>& MachineKeys() {
+    static const KeyTable<Machine> keys = {
+        WordKey<Machine, DriverKind>("platform", &Machine::driver, {{DriverKind::NT, "nt"}, {DriverKind::Win9x, "9x"}},
+                                     "nt or 9x"),
+        NumberKey("driver_version", &Machine::driverVersion, 0xFFFF, D::Hex, 4),
+        NumberKey("journal_limit", &Machine::journalLimit, MaxJournalLimit, D::Decimal),
+        FormKey<Machine>(
+            "clock",
+            [](std::string_view v, Machine& m) -> std::optional<std::string> {
+                if (v != "real" && v != "virtual") return "real or virtual";
+                m.clock.isVirtual = v == "virtual";
+                return std::nullopt;
+            },
+            [](const Machine& m) -> std::optional<std::string> { return m.clock.isVirtual ? "virtual" : "real"; }),
+        ClockKey("time", &Clock::time, 0, VirtualClock),
+        ClockKey("clock_offset", &Clock::offset, -kYears, OffsetClock),
+        NumberKey("port_arrivals", &Machine::portArrivals, 0xFFFFFFFFu, D::Decimal, 0, W::Changed),
+    };
+    return keys;
+}
+
+// A [port N] section: the controller on the port, and the instance it arrived as.
+struct PortRecord {
+    int controller = -1;
+    uint32_t instance = 0;
+};
+
+const KeyTable<PortRecord>& PortKeys() {
+    static const KeyTable<PortRecord> keys = {
+        SignedKey("controller", &PortRecord::controller, 0, MaxControllers - 1),
+        NumberKey("instance", &PortRecord::instance, 0xFFFFFFFFu, D::Decimal, 0, W::Changed),
+    };
+    return keys;
+}
 
 const KeyTable<ControllerIdentity>& IdentityKeys() {
     static const KeyTable<ControllerIdentity> keys = {
@@ -331,34 +364,45 @@ bool Args(const TextSection& s, std::initializer_list<int> max, std::vector<int>
     return true;
 }
 
+bool ReturnsCode(const DriverFault& f) { return f.kind == DriverFaultKind::ReturnCode; }
+
+const KeyTable<DriverFault>& DriverFaultKeys() {
+    static const KeyTable<DriverFault> keys = {
+        FormKey<DriverFault>(
+            "kind",
+            [](std::string_view v, DriverFault& f) -> std::optional<std::string> {
+                if (!FaultKindFromName(v, f.kind) || f.kind == DriverFaultKind::Unresponsive)
+                    return "fail, execute_then_fail or return_code";
+                return std::nullopt;
+            },
+            [](const DriverFault& f) -> std::optional<std::string> { return std::string(FaultKindName(f.kind)); }),
+        NumberKey("count", &DriverFault::count, 0xFFFFFFFF, D::Decimal),
+        WrittenWhen(ReturnsCode, NumberKey("return_code", &DriverFault::returnCode, 0xFFFFFFFF, D::Hex)),
+        SignedKey("controller", &DriverFault::controller, -1, MaxControllers - 1, W::Changed),
+        NumberKey("control_code", &DriverFault::controlCode, 0xFFFFFFFF, D::Hex, 4, W::Changed),
+    };
+    return keys;
+}
+
+const KeyTable<FirmwareStatusFault>& FirmwareStatusKeys() {
+    static const KeyTable<FirmwareStatusFault> keys = {
+        NumberKey("sub_opcode", &FirmwareStatusFault::subOpcode, 0xFFFFFFFF, D::Hex),
+        NumberKey("status", &FirmwareStatusFault::status, 0xFFFF, D::Hex, 4),
+        NumberKey("info", &FirmwareStatusFault::info, 0xFFFFFFFF, D::Hex),
+        NumberKey("count", &FirmwareStatusFault::count, 0xFFFFFFFF, D::Decimal),
+        SignedKey("controller", &FirmwareStatusFault::controller, -1, MaxControllers - 1, W::Changed),
+        NumberKey("skip", &FirmwareStatusFault::skip, 0xFFFFFFFF, D::Decimal, 0, W::Changed),
+    };
+    return keys;
+}
+
 bool ReadDriverFaultSection(const TextSection& s, DriverFault& f, std::string& error) {
-    SectionReader r(s, error);
-    bool haveKind = false;
-    r.Word("kind", [&](std::string_view v) {
-        haveKind = FaultKindFromName(v, f.kind) && f.kind != DriverFaultKind::Unresponsive;
-        return haveKind;
-    }, "fail, execute_then_fail or return_code");
-    r.Unsigned("count", f.count, 0xFFFFFFFF);
-    r.Unsigned("return_code", f.returnCode, 0xFFFFFFFF);
-    r.Signed("controller", f.controller, -1, MaxControllers - 1);
-    r.Unsigned("control_code", f.controlCode, 0xFFFFFFFF);
-    if (!r.Finish()) return false;
-    if (!haveKind) {
+    if (!ReadKeySection(DriverFaultKeys(), s, f, error)) return false;
+    if (!Gives(s, "kind")) {
         error = LineError(s.line, "[driver_fault] needs a kind");
         return false;
     }
     return true;
-}
-
-bool ReadFirmwareStatusSection(const TextSection& s, FirmwareStatusFault& f, std::string& error) {
-    SectionReader r(s, error);
-    r.Unsigned("sub_opcode", f.subOpcode, 0xFFFFFFFF);
-    r.Unsigned("status", f.status, 0xFFFF);
-    r.Unsigned("info", f.info, 0xFFFFFFFF);
-    r.Unsigned("count", f.count, 0xFFFFFFFF);
-    r.Signed("controller", f.controller, -1, MaxControllers - 1);
-    r.Unsigned("skip", f.skip, 0xFFFFFFFF);
-    return r.Finish();
 }
 
 std::string SectionError(const TextSection& s, const std::string& what) { return LineError(s.line, what); }
@@ -395,18 +439,14 @@ bool ReadPortSection(const TextSection& s, Machine& m, std::string& error) {
         error = SectionError(s, "port " + std::to_string(port) + " is described twice");
         return false;
     }
-    int controller = -1;
-    uint32_t instance = 0;
-    SectionReader r(s, error);
-    r.Signed("controller", controller, 0, MaxControllers - 1);
-    r.Unsigned("instance", instance, 0xFFFFFFFFu);
-    if (!r.Finish()) return false;
-    if (instance != 0) m.portInstances[port] = instance;
-    if (controller < 0) {
+    PortRecord p;
+    if (!ReadKeySection(PortKeys(), s, p, error)) return false;
+    if (p.instance != 0) m.portInstances[port] = p.instance;
+    if (p.controller < 0) {
         error = SectionError(s, "[port " + std::to_string(port) + "] needs 'controller = N'");
         return false;
     }
-    m.ports[port] = controller;
+    m.ports[port] = p.controller;
     return true;
 }
 
@@ -506,7 +546,7 @@ bool AddFault(const TextSection& s, Machine& m, std::string& error) {
         m.driverFaults.push_back(f);
     } else {
         FirmwareStatusFault f;
-        if (!ReadFirmwareStatusSection(s, f, error)) return false;
+        if (!ReadKeySection(FirmwareStatusKeys(), s, f, error)) return false;
         m.firmwareFaults.push_back(f);
     }
     return true;
@@ -553,7 +593,7 @@ bool ReadSection(const TextSection& s, Machine& m, FileShape& shape, std::string
             return false;
         }
         shape.sawMachine = true;
-        return NoArgs(s, error) && ReadMachineSection(s, m, error);
+        return NoArgs(s, error) && ReadKeySection(MachineKeys(), s, m, error);
     }
     if (s.name == "port") return ReadPortSection(s, m, error);
     if (s.name == "controller") return AddController(s, m, error);
@@ -597,12 +637,6 @@ namespace {
 class TextWriter {
 public:
     explicit TextWriter(std::string& text) : t_(text) {}
-    void Key(const char* key, const std::string& value) {
-        t_ += key;
-        t_ += " = ";
-        t_ += value;
-        t_ += '\n';
-    }
     void Section(const std::string& header) { t_ += "\n[" + header + "]\n"; }
     void Raw(const std::string& text) { t_ += text; }
 
@@ -614,19 +648,10 @@ void WriteMachineHead(TextWriter& w, const Machine& m) {
     w.Raw("# Simulated controllers of this machine. ctrlsim and the driver stand-in rewrite this file;\n");
     w.Raw("# edit it only while no program of the suite runs.\n\n");
     w.Raw("[machine]\n");
-    w.Key("platform", m.driver == DriverKind::Win9x ? "9x" : "nt");
-    w.Key("driver_version", Hex(m.driverVersion, 4));
-    w.Key("journal_limit", std::to_string(m.journalLimit));
-    w.Key("clock", m.clock.isVirtual ? "virtual" : "real");
-    if (m.clock.isVirtual) w.Key("time", std::to_string(m.clock.time));
-    if (m.clock.offset != 0) w.Key("clock_offset", std::to_string(m.clock.offset));
-    if (m.portArrivals != 0) w.Key("port_arrivals", std::to_string(m.portArrivals));
+    w.Raw(WriteKeys(MachineKeys(), m));
     w.Raw(WriteEventSettings(m));
-    for (const auto& [port, controller] : m.ports) {
-        w.Section("port " + std::to_string(port));
-        w.Key("controller", std::to_string(controller));
-        if (uint32_t instance = m.PortInstance(port)) w.Key("instance", std::to_string(instance));
-    }
+    for (const auto& [port, controller] : m.ports)
+        w.Raw(WriteKeySection("port " + std::to_string(port), PortKeys(), PortRecord{controller, m.PortInstance(port)}));
 }
 
 void WriteControllerKeys(TextWriter& w, int number, const Controller& c) {
@@ -671,23 +696,9 @@ void WriteController(TextWriter& w, int number, const Controller& c) {
 }
 
 void WriteFaults(TextWriter& w, const Machine& m) {
-    for (const DriverFault& f : m.driverFaults) {
-        w.Section("driver_fault");
-        w.Key("kind", FaultKindName(f.kind));
-        w.Key("count", std::to_string(f.count));
-        if (f.kind == DriverFaultKind::ReturnCode) w.Key("return_code", Hex(f.returnCode));
-        if (f.controller >= 0) w.Key("controller", std::to_string(f.controller));
-        if (f.controlCode) w.Key("control_code", Hex(f.controlCode, 4));
-    }
-    for (const FirmwareStatusFault& f : m.firmwareFaults) {
-        w.Section("firmware_status");
-        w.Key("sub_opcode", Hex(f.subOpcode));
-        w.Key("status", Hex(f.status, 4));
-        w.Key("info", Hex(f.info));
-        w.Key("count", std::to_string(f.count));
-        if (f.controller >= 0) w.Key("controller", std::to_string(f.controller));
-        if (f.skip > 0) w.Key("skip", std::to_string(f.skip));
-    }
+    for (const DriverFault& f : m.driverFaults) w.Raw(WriteKeySection("driver_fault", DriverFaultKeys(), f));
+    for (const FirmwareStatusFault& f : m.firmwareFaults)
+        w.Raw(WriteKeySection("firmware_status", FirmwareStatusKeys(), f));
 }
 
 }  // namespace

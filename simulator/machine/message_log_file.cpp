@@ -1,27 +1,22 @@
 #include "simulator/machine/message_log_file.h"
 
+#include "simulator/machine/key_table.h"
+
 namespace sim {
 namespace {
 
-bool ReadLogEntry(const TextSection& s, MessageLogEntry& e, std::string& error) {
-    for (const TextEntry& t : s.entries) {
-        if (t.key == "kind") {
-            auto v = ParseUnsigned(t.value, 0xFFFFFFFF);
-            if (!v) return error = LineError(t.line, "'kind' expects a number"), false;
-            e.kind = static_cast<uint32_t>(*v);
-        } else if (t.key == "source" || t.key == "text") {
-            auto v = ParseQuoted(t.value);
-            const size_t room = t.key == "source" ? MaxMessageSourceBytes : MaxMessageTextBytes;
-            if (!v || v->size() > room)
-                return error = LineError(t.line, "'" + t.key + "' expects a quoted text of at most " + std::to_string(room) +
-                                              " bytes"),
-                       false;
-            (t.key == "source" ? e.source : e.text) = *v;
-        } else {
-            return error = LineError(t.line, "unknown key '" + t.key + "' in [message]"), false;
-        }
-    }
-    return true;
+const KeyTable<MessageLogEntry>& MessageKeys() {
+    static const KeyTable<MessageLogEntry> keys = {
+        CountKey("kind", &MessageLogEntry::kind, 0, 0xFFFFFFFF),
+        TextKey("source", &MessageLogEntry::source, MaxMessageSourceBytes),
+        TextKey("text", &MessageLogEntry::text, MaxMessageTextBytes),
+    };
+    return keys;
+}
+
+const KeyTable<MessageLog>& CursorKeys() {
+    static const KeyTable<MessageLog> keys = {CountKey("cursor", &MessageLog::cursor, 0, MaxMessageLogEntries)};
+    return keys;
 }
 
 }  // namespace
@@ -34,31 +29,19 @@ bool ReadMessageLogSection(const TextSection& s, Machine& m, std::string& error)
     Controller* c = m.Find(static_cast<int>(*n));
     if (!c) return error = LineError(s.line, "[" + s.name + "] before its [controller] section"), false;
     MessageLog& log = c->messageLog;
-    if (s.name == "message_cursor") {
-        for (const TextEntry& t : s.entries) {
-            auto v = t.key == "cursor" ? ParseUnsigned(t.value, MaxMessageLogEntries) : std::nullopt;
-            if (!v) return error = LineError(t.line, "[message_cursor] takes cursor = a number"), false;
-            log.cursor = static_cast<uint32_t>(*v);
-        }
-        return true;
-    }
+    if (s.name == "message_cursor") return ReadKeySection(CursorKeys(), s, log, error);
     if (log.entries.size() >= MaxMessageLogEntries) return error = LineError(s.line, "too many [message] sections"), false;
     MessageLogEntry e;
-    if (!ReadLogEntry(s, e, error)) return false;
+    if (!ReadKeySection(MessageKeys(), s, e, error)) return false;
     log.entries.push_back(std::move(e));
     return true;
 }
 
 std::string WriteMessageLog(int controller, const MessageLog& log) {
     std::string t;
-    const std::string head = " " + std::to_string(controller) + "]\n";
-    for (const MessageLogEntry& e : log.entries) {
-        t += "\n[message" + head;
-        t += "kind = " + std::to_string(e.kind) + "\n";
-        t += "source = " + Quote(e.source) + "\n";
-        t += "text = " + Quote(e.text) + "\n";
-    }
-    if (log.cursor != 0) t += "\n[message_cursor" + head + "cursor = " + std::to_string(log.cursor) + "\n";
+    const std::string n = std::to_string(controller);
+    for (const MessageLogEntry& e : log.entries) t += WriteKeySection("message " + n, MessageKeys(), e);
+    if (log.cursor != 0) t += WriteKeySection("message_cursor " + n, CursorKeys(), log);
     return t;
 }
 

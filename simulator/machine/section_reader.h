@@ -29,6 +29,17 @@ public:
         }
     }
 
+    // From `min` on: a count that cannot be 0, a limit of at least 1.
+    template <typename T>
+    void Unsigned(const char* key, T& field, uint64_t min, uint64_t max) {
+        if (const TextEntry* e = Take(key)) {
+            auto v = ParseUnsigned(e->value, max);
+            if (!v || *v < min)
+                return Fail(*e, "expects a number from " + std::to_string(min) + " to " + std::to_string(max));
+            field = static_cast<T>(*v);
+        }
+    }
+
     template <typename T>
     void Signed(const char* key, T& field, int64_t min, int64_t max) {
         if (const TextEntry* e = Take(key)) {
@@ -133,6 +144,29 @@ public:
     void Word(const char* key, const std::function<bool(std::string_view)>& pick, const char* expected) {
         if (const TextEntry* e = Take(key)) {
             if (!pick(e->value)) return Fail(*e, std::string("expects ") + expected);
+        }
+    }
+
+    // A value of its own form: `read` takes it, or returns what the key expects instead.
+    void Value(const char* key, const std::function<std::optional<std::string>(std::string_view)>& read) {
+        if (const TextEntry* e = Take(key)) {
+            if (auto expected = read(e->value)) Fail(*e, "expects " + *expected);
+        }
+    }
+
+    // Every key that starts with `prefix` (host_0, host_1, ...); `read` gets the rest of the
+    // key and the value and returns false for a key it does not know, or what it expects
+    // instead of the value.
+    void Family(std::string_view prefix,
+                const std::function<std::optional<std::string>(std::string_view, std::string_view, bool&)>& read) {
+        for (const TextEntry& e : s_.entries) {
+            if (!error_.empty()) return;
+            if (e.key.compare(0, prefix.size(), prefix) != 0) continue;
+            bool known = true;
+            auto expected = read(std::string_view(e.key).substr(prefix.size()), e.value, known);
+            if (!known) continue;
+            used_.insert(e.key);
+            if (expected) Fail(e, "expects " + *expected);
         }
     }
 

@@ -3,8 +3,8 @@
 // clock, requests sent through the driver stand-in, and the events raised since the last
 // look.
 #include "simulator/event_api.h"
+#include "simulator/firmware/config_holds.h"
 #include "simulator/io_command.h"
-#include "simulator/machine/config_holds.h"
 #include "simulator/tests/driver_calls.h"
 
 namespace arraywork {

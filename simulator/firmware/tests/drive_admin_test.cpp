@@ -8,9 +8,9 @@
 
 #include "simulator/event_api.h"
 #include "simulator/event_sources.h"
+#include "simulator/firmware/config_holds.h"
 #include "simulator/firmware/drive_admin.h"
 #include "simulator/firmware/tests/config_change_fixture.h"
-#include "simulator/machine/config_holds.h"
 #include "simulator/sim_api.h"
 
 namespace {

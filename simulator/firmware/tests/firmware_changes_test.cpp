@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "simulator/event_api.h"
+#include "simulator/firmware/config_holds.h"
 #include "simulator/firmware/tests/config_change_fixture.h"
-#include "simulator/machine/config_holds.h"
 #include "simulator/sim_api.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "simulator/machine/config_holds.h"
+#include "simulator/firmware/config_holds.h"
 
 #include <unistd.h>
 

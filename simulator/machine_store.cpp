@@ -1,4 +1,4 @@
-#include "simulator/machine/machine_store.h"
+#include "simulator/machine_store.h"
 
 #include <algorithm>
 #include <stdexcept>
