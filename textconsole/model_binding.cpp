@@ -6,10 +6,10 @@
 #include "model/drives/array_record.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
-#include "textconsole/screens/array_screens.h"
-#include "textconsole/screens/controller_config.h"
-#include "textconsole/screens/info_screens.h"
-#include "textconsole/screens/screens.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/controller/controller_config.h"
+#include "textconsole/screens/info/info_screens.h"
 #include "textconsole/statistics/view_statistics.h"
 
 namespace textconsole {
