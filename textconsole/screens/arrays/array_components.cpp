@@ -6,6 +6,7 @@
 #include "model/controller/child_index.h"
 #include "model/controller/controller_description.h"
 #include "textconsole/con_list.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/common/drive_texts.h"
@@ -82,11 +83,9 @@ int ShowComponentList(model::CController& c, int arrayIndex, int& lastFlagged, b
         const model::CLogicalDrive* ld = ComponentDrive(c, a, i);
         if (ld) list->SetLine(i, LogicalDriveRow(c, *ld, ' ', ComponentStatus(c, a, i), TypeText(c, *ld), FormatArrayOwner(c, a)));
     }
-    if (!list->Open(GetMessageText(titleKey))) {
-        ShowMessage(GetMessageText("M4000"));
-        return -1;
-    }
-    const DialogResult r = list->Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(*list, {GetMessageText(titleKey)}, 0);
+    if (!opened) return -1;
+    const DialogResult r = *opened;
     OpenComponentList() = std::move(list);
     return r.value < 0 || r.ByKey() ? -1 : r.value;
 }
@@ -128,11 +127,9 @@ bool RemoveArrayMirrorComponent(model::CController& c, int arrayIndex) {
         for (size_t i = 0; i < mirrors.size(); ++i)
             if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, mirrors[i]))
                 list.SetLine(static_cast<int>(i), MirrorDriveRow(c, *m));
-        if (!list.Open(GetMessageText("M1057"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
-        const DialogResult r = list.Run(0);
+        const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1057")}, 0);
+        if (!opened) return false;
+        const DialogResult r = *opened;
         if (r.value < 0 || r.ByKey()) return false;
         chosen = mirrors[static_cast<size_t>(r.value)];
     }
@@ -155,11 +152,9 @@ bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
                                             FormatMirrorOwner(c, m)));
         }
         if (missingLine) list.SetLine(members, twin::FormatString("  %d missing drive(s)", m.missingCount));
-        if (!list.Open(GetMessageText("M1018"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
-        const DialogResult r = list.Run(0);
+        const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1018")}, 0);
+        if (!opened) return false;
+        const DialogResult r = *opened;
         if (r.value < 0 || r.ByKey()) return false;
         chosen = r.value;
     }

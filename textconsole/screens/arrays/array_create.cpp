@@ -11,6 +11,7 @@
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/overtaken_change.h"
@@ -104,11 +105,9 @@ int ChooseLevel(const model::CController& c, int n, int mirrors) {
     CConMenu menu(kLevelMenu, true);
     for (const DialogItem& item : kLevelItems)
         if (std::find(enabled.begin(), enabled.end(), item.id) == enabled.end()) menu.DisableItem(item.id);
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return -1;
-    }
-    const DialogResult r = menu.Run(5);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, 5);
+    if (!opened) return -1;
+    const DialogResult r = *opened;
     return r.value < 0 || r.ByKey() ? -1 : r.value;
 }
 
@@ -214,11 +213,10 @@ bool SelectDrives(model::CController& c, int mode, uint32_t minimumSectors, std:
             if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l))
                 list.SetLine(static_cast<int>(i), SelectRow(c, *ld, mark));
         }
-        if (!list.Open(GetMessageText("M1016"), GetMessageText(mode == 0 ? "M1017" : "M1005"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
-        const DialogResult r = list.Run(row, kKeys);
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {GetMessageText("M1016"), GetMessageText(mode == 0 ? "M1017" : "M1005")}, row, kKeys);
+        if (!opened) return false;
+        const DialogResult r = *opened;
         if (r.value < 0) return false;
         row = r.value;
         const int l = candidates[static_cast<size_t>(row)];

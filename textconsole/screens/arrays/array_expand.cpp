@@ -12,6 +12,7 @@
 #include "model/drives/array_record.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_progress_watch.h"
 #include "textconsole/screens/arrays/array_screens.h"
@@ -200,11 +201,9 @@ int ChangeRaidType(model::CController& c, int arrayIndex) {
         CConMenu menu(kTypeMenu, false);
         for (const DialogItem& item : kTypeItems)
             if (std::find(levels.begin(), levels.end(), item.id) == levels.end()) menu.DisableItem(item.id);
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return 0;
-        }
-        const DialogResult r = menu.Run(levels.front());
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, levels.front());
+        if (!opened) return 0;
+        const DialogResult r = *opened;
         if (r.value < 0 || r.ByKey()) return 1;  // Esc counts as done
         target = r.value;
     }
@@ -307,11 +306,9 @@ bool ExpandArrayMenu(model::CController& c, int arrayIndex) {
             CConMenu menu(kExpandMenu, true);
             if (!a->Expand(test)) menu.DisableItem(0);
             if (a->record.level() == 0) menu.DisableItem(2);
-            if (!menu.Open()) {
-                ShowMessage(GetMessageText("M4000"));
-                return false;
-            }
-            r = menu.Run(last);
+            const std::optional<DialogResult> opened = OpenAndRun(menu, {}, last);
+            if (!opened) return false;
+            r = *opened;
         }
         if (r.value < 0 || r.ByKey()) return false;
         last = r.value;

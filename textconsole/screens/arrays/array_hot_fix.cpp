@@ -8,6 +8,7 @@
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
@@ -91,11 +92,9 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
         pool = false;
     } else if (mode == 0) {
         CConMenu menu(kHotFixTypeMenu, false);
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return leave();
-        }
-        const DialogResult r = menu.Run(-1);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, -1);
+        if (!opened) return leave();
+        const DialogResult r = *opened;
         if (r.value < 0 || r.ByKey()) return leave();
         pool = r.value == 1;
     } else {
@@ -139,11 +138,9 @@ bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
             list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', DriveState(c, *ld), ComponentType(c, *ld),
                                                               FormatArrayOwner(c, *a)));
     }
-    if (!list.Open(GetMessageText("M1015"))) {
-        ShowMessage(GetMessageText("M4000"));
-        return true;
-    }
-    const DialogResult r = list.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1015")}, 0);
+    if (!opened) return true;
+    const DialogResult r = *opened;
     if (r.value < 0 || !Ask("M3007")) return true;
     const int chosen = rows[static_cast<size_t>(r.value)];
     Busy([&] { return c.BeginConfigChange(); });
@@ -181,11 +178,10 @@ bool ShowArrayInfo(model::CController& c, int arrayIndex) {
                 i < components ? ComponentState(c, *a, static_cast<int>(i), ld) : DriveState(c, ld);
             list.SetLine(static_cast<int>(i), LogicalDriveRow(c, ld, ' ', state, ComponentType(c, ld), role));
         }
-        if (!list.Open(GetMessageText("M1029"), GetMessageText("M1021"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = list.Run(row, kKeys);
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {GetMessageText("M1029"), GetMessageText("M1021")}, row, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.value < 0) return true;
         row = r.value;
         if (!r.ByKey()) continue;

@@ -9,6 +9,7 @@
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/common/drive_texts.h"
@@ -120,15 +121,11 @@ bool ConfigureArrayDrives(model::CController& c) {
                 list.SetLine(static_cast<int>(i), MirrorDriveRow(c, *m));
             else if (r.array < 0 && r.mirror < 0) list.SetLine(static_cast<int>(i), GetMessageText("M1007"));
         }
-        if (!list.Open(GetMessageText("M1011"), GetMessageText("M1020"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = list.Run(at, kKeys);
-        if (r.value < 0) {
-            if (r.value != DIALOG_ESC) ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {GetMessageText("M1011"), GetMessageText("M1020"), UnusableRun::Said}, at, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
+        if (r.value < 0) return true;
         at = r.value;
         const ArrayRow row = rows[static_cast<size_t>(at)];
         list.Hide();
@@ -153,11 +150,9 @@ bool FixHostDriveSize(model::CController& c, int arrayIndex) {
         if (capacity < sum) menu.DisableItem(1);
         if (a.hostDrives.size() > 1) menu.DisableItem(0);
     }
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return false;
-    }
-    const DialogResult r = menu.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, 0);
+    if (!opened) return false;
+    const DialogResult r = *opened;
     if (r.value < 0 || r.ByKey() || !Ask("M3106")) return false;
     if (a.hostDrives.empty()) {
         // The array's own number names its new host drive unless a host drive elsewhere

@@ -5,6 +5,7 @@
 #include "model/drives/array_record.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/common/drive_texts.h"
@@ -235,11 +236,9 @@ bool ArrayDriveMenu(model::CController& c, int arrayIndex, int mirrorIndex) {
             for (int id : states.hidden) menu.HideItem(id);
             for (int id : states.disabled)
                 if (states.Disabled(id) && !states.Hidden(id)) menu.DisableItem(id);
-            if (!menu.Open()) {
-                ShowMessage(GetMessageText("M4000"));
-                return true;
-            }
-            r = menu.Run(last);
+            const std::optional<DialogResult> opened = OpenAndRun(menu, {}, last);
+            if (!opened) return true;
+            r = *opened;
         }
         if (r.value < 0 || r.ByKey()) return true;
         last = r.value;

@@ -5,6 +5,7 @@
 #include "model/controller/child_index.h"
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/left_over_drives.h"
@@ -93,11 +94,9 @@ bool SelectFreeTarget(model::CController& c, int& channel, int& targetId, bool c
         const std::string id = FibreChannel(c, ch) ? std::string("* (any)") : std::to_string(positions[i] & 0xFF);
         list.SetRow(static_cast<int>(i), ChannelLabel(c, ch), id);
     }
-    if (!list.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return false;
-    }
-    const DialogResult r = list.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(list, {}, 0);
+    if (!opened) return false;
+    const DialogResult r = *opened;
     if (r.value < 0 || r.ByKey()) return false;
     channel = positions[static_cast<size_t>(r.value)] >> 8;
     targetId = positions[static_cast<size_t>(r.value)] & 0xFF;
@@ -276,11 +275,9 @@ bool SelectDriveToAdd(model::CController& c, const TargetRecord& target, Candida
             list.SetLine(row, GetMessageText("M1069"));
         }
     }
-    if (!list.Open(GetMessageText("M1019"))) {
-        ShowMessage(GetMessageText("M4000"));
-        return false;
-    }
-    const DialogResult r = list.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1019")}, 0);
+    if (!opened) return false;
+    const DialogResult r = *opened;
     if (r.value < 0 || r.ByKey()) return false;
     choice = candidates[static_cast<size_t>(r.value)];
     return true;

@@ -9,6 +9,7 @@
 #include "model/drives/array_record.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screen_setup.h"
 #include "textconsole/screens/arrays/array_screens.h"
@@ -80,11 +81,10 @@ std::optional<RepairEntry> RepairList::Select(model::CController& c, RepairLists
         list_.reset();
         list_ = std::make_unique<CConList>(kRepairList, static_cast<int>(rows.size()), true);
         for (size_t i = 0; i < rows.size(); ++i) list_->SetLine(static_cast<int>(i), RowText(c, rows[i]));
-        if (!list_->Open(nullptr, alarmOn ? GetMessageText("M1022") : "")) {
-            ShowMessage(GetMessageText("M4000"));
-            return std::nullopt;
-        }
-        const DialogResult r = list_->Run(row_, kKeys);
+        const std::optional<DialogResult> opened =
+            OpenAndRun(*list_, {nullptr, alarmOn ? GetMessageText("M1022") : ""}, row_, kKeys);
+        if (!opened) return std::nullopt;
+        const DialogResult r = *opened;
         if (r.value < 0) return std::nullopt;
         row_ = r.value;
         const RepairEntry entry = rows[static_cast<size_t>(row_)];

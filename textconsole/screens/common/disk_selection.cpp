@@ -5,6 +5,7 @@
 
 #include "model/controller/child_index.h"
 #include "textconsole/con_list.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -36,10 +37,7 @@ bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
         for (size_t i = 0; i < candidates.size(); ++i)
             if (const model::CDevice* d = model::ChildAt(c.devices, candidates[i]))
                 list.SetRow(static_cast<int>(i), marked[i] ? '*' : ' ', FormatDeviceRow(c, *d));
-        if (!list.Open(nullptr, GetMessageText("M1005"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
+        if (!OpenOrSay(list, nullptr, GetMessageText("M1005"))) return false;
         // The list is shown before the window beside it: shown after it, the list would keep
         // that window's edge as part of what lies beneath and put it back when it closes,
         // after the window itself is gone.

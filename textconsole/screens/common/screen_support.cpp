@@ -4,6 +4,7 @@
 
 #include "model/controller/child_index.h"
 #include "textconsole/con_prompt.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/library_error.h"
 #include "textconsole/message_box.h"
 
@@ -62,12 +63,8 @@ bool Ask(std::string_view key, bool alert) { return AskYesNo(GetMessageText(key)
 
 std::optional<std::string> AskDriveName(std::string_view current) {
     CConPrompt prompt(PromptTemplate{20, 12, 0, "Name: ", 7});
-    if (!prompt.Open(nullptr, nullptr)) {
-        ShowMessage(GetMessageText("M4000"));
-        return std::nullopt;
-    }
     std::string name(current);
-    if (!prompt.GetText(name)) return std::nullopt;
+    if (!OpenAndRead(prompt, nullptr, name)) return std::nullopt;
     // The field comes back padded to its length.
     while (!name.empty() && name.back() == ' ') name.pop_back();
     if (name.empty() || name.front() == ' ') {
@@ -96,11 +93,7 @@ std::optional<long> AskNumber(const std::string& prompt, int fieldLength, long l
     std::string text = std::to_string(preset);
     for (;;) {
         CConPrompt box(PromptTemplate{x, y, 0, prompt.c_str(), fieldLength});
-        if (!box.Open(nullptr, nullptr)) {
-            ShowMessage(GetMessageText("M4000"));
-            return std::nullopt;
-        }
-        if (!box.GetText(text)) return std::nullopt;
+        if (!OpenAndRead(box, nullptr, text)) return std::nullopt;
         if (auto value = ParseBoundedNumber(text, low, high)) return value;
     }
 }

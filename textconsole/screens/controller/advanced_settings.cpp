@@ -2,6 +2,7 @@
 // option byte, written on Esc after the question.
 
 #include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/screen_support.h"
 #include "textconsole/screens/controller/controller_config.h"
@@ -68,11 +69,9 @@ bool AdvancedSettings(model::CController& c) {
         menu.SetItemText(0, kShrinkItems[v.shrink].text);
         menu.SetItemText(1, kAllocationItems[v.older].text);
         menu.SetItemText(2, kMappingItems[v.doNotMove].text);
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
-        const DialogResult r = menu.Run(selected);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, selected);
+        if (!opened) return false;
+        const DialogResult r = *opened;
         if (r.ByKey()) continue;
         if (r.value < 0) break;
         selected = r.value;

@@ -7,6 +7,7 @@
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/con_prompt.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/screen_support.h"
 #include "textconsole/screens/controller/controller_config.h"
@@ -131,11 +132,7 @@ int64_t AskCacheValue(size_t index, uint32_t current) {
     std::string text = std::to_string(current);
     for (;;) {
         CConPrompt box(PromptTemplate{1, 11, 0, prompt.c_str(), static_cast<int>(kFieldLength)});
-        if (!box.Open(nullptr, kCacheLines[index].name)) {
-            ShowMessage(GetMessageText("M4000"));
-            return -1;
-        }
-        if (!box.GetText(text)) return -1;
+        if (!OpenAndRead(box, kCacheLines[index].name, text)) return -1;
         if (auto v = ParseCacheValue(text, index)) return *v;
     }
 }
@@ -157,11 +154,10 @@ bool AdvancedCacheSettings(model::CController& c) {
             if (i < kFlagCount) menu.SetItemText(static_cast<int>(i), kOffOnItems[values[i] != 0].text);
             else menu.SetItemText(static_cast<int>(i), static_cast<long>(values[i]));
         }
-        if (!menu.Open(nullptr, GetMessageText("M1025"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = menu.Run(selected, kKeys);
+        const std::optional<DialogResult> opened =
+            OpenAndRun(menu, {nullptr, GetMessageText("M1025")}, selected, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.ByKey()) {
             if (!Defaults(c, values)) return true;
             changed = true;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -40,11 +41,9 @@ bool ClusterChannels(model::CController& c) {
         CConMenu menu(tmpl, true);
         for (int ch = 0; ch < channels; ++ch)
             menu.SetItemText(ch, ChannelLabel(c, ch), kEnabledItems[flags[static_cast<size_t>(ch)] ? 1 : 0].text);
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = menu.Run(selected);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, selected);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.ByKey()) continue;
         if (r.value < 0) break;
         selected = r.value;
@@ -66,11 +65,9 @@ bool ClusterChannels(model::CController& c) {
 
 bool RemoveEnclosureConfig(model::CController& c) {
     CConMenu menu(kRemoveMenu, false);
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return true;
-    }
-    const DialogResult r = menu.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, 0);
+    if (!opened) return true;
+    const DialogResult r = *opened;
     if (r.ByKey() || r.value < 0 || !Ask("M3080")) return true;
     const uint8_t kind = r.value == 0 ? 1 : 2;
     if (!Busy([&] { return c.RemoveEnclosureConfig(kind); })) ErrorBox(c.status);

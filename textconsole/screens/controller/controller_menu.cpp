@@ -6,6 +6,7 @@
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/screen_support.h"
 #include "textconsole/screens/controller/controller_config.h"
@@ -77,20 +78,17 @@ bool ConfigureController(model::CController& c) {
         const ItemStates states = ConfigureControllerStates(c, HostIsLocal, AdminMode);
         for (const DialogItem& item : kItems)
             if (item.id >= 0 && states.Disabled(item.id)) menu.DisableItem(item.id);
-        if (!menu.Open(nullptr, alarm ? GetMessageText("M1022") : "")) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = alarm ? menu.Run(selected, kAlarmKeys) : menu.Run(selected);
+        const std::optional<DialogResult> opened =
+            OpenAndRun(menu, {nullptr, alarm ? GetMessageText("M1022") : "", UnusableRun::Said}, selected,
+                       alarm ? std::span<const int>(kAlarmKeys) : std::span<const int>());
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.ByKey()) {
             if (!c.SetAlarm(false)) ErrorBox(c.status);
             ShowMessage(GetMessageText("M5012"));
             return true;
         }
-        if (r.value < 0) {
-            if (r.value != DIALOG_ESC) ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
+        if (r.value < 0) return true;
         selected = r.value;
         RunItem(c, selected);
     }

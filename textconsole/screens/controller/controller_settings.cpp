@@ -10,6 +10,7 @@
 #include "textconsole/con_menu.h"
 #include "textconsole/con_settings_list.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/screen_support.h"
 #include "textconsole/screens/controller/controller_config.h"
@@ -72,11 +73,9 @@ bool ChooseBios(const model::CController& c, int& mode) {
     const MenuTemplate tmpl{0, 0, 0, nullptr, nullptr, kBiosItems};
     CConMenu menu(tmpl, false);
     if (c.settings.settingsVersion() < kDisabledBiosFrom) menu.DisableItem(3);
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return false;
-    }
-    const DialogResult r = menu.Run(shown);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, shown);
+    if (!opened) return false;
+    const DialogResult r = *opened;
     if (r.ByKey() || r.value < 0 || r.value == shown) return false;
     if (r.value == 0 && !Ask("M3079")) return false;
     mode = r.value;
@@ -260,24 +259,18 @@ bool ControllerSettings(model::CController& c) {
     for (;;) {
         CConSettingsList list(tmpl, kFixedLines + 2 * static_cast<int>(e.channels.size()), true);
         FillLines(c, list, e);
-        if (!list.Open(nullptr, CacheOption ? GetMessageText("M1024") : "")) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
-        const DialogResult r = CacheOption ? list.Run(selected, kCacheKeys) : list.Run(selected, kF9);
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {nullptr, CacheOption ? GetMessageText("M1024") : "", UnusableRun::Said}, selected,
+                       CacheOption ? std::span<const int>(kCacheKeys) : std::span<const int>(kF9));
+        if (!opened) return false;
+        const DialogResult r = *opened;
         if (r.ByKey()) {
             selected = r.value;
             if (r.key == twin::KEY_F9) SwitchNonBuildMode(c);
             else AdvancedCacheSettings(c);
             continue;
         }
-        if (r.value < 0) {
-            if (r.value != DIALOG_ESC) {
-                ShowMessage(GetMessageText("M4000"));
-                return false;
-            }
-            return Leave(c, e);
-        }
+        if (r.value < 0) return Leave(c, e);
         selected = r.value;
         ChooseLine(c, e, selected);
     }

@@ -13,6 +13,7 @@
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/screen_support.h"
 #include "textconsole/screens/controller/controller_config.h"
@@ -62,12 +63,8 @@ bool BusyWith(std::string_view key, F call, bool alert = false) {
 
 std::optional<std::string> AskPath() {
     CConPrompt prompt(PromptTemplate{1, 11, 0, "Path: ", kPathField});
-    if (!prompt.Open(nullptr, nullptr)) {
-        ShowMessage(GetMessageText("M4000"));
-        return std::nullopt;
-    }
     std::string path;
-    if (!prompt.GetText(path)) return std::nullopt;
+    if (!OpenAndRead(prompt, nullptr, path)) return std::nullopt;
     while (!path.empty() && path.back() == ' ') path.pop_back();
     if (path.empty()) return std::nullopt;
     return path;
@@ -101,11 +98,9 @@ int ChooseFile(const model::CController& c, const std::vector<model::FirmwareFil
         list.SetRow(static_cast<int>(i), files[i].Name(), description, h.Major() + (info ? 1 : 0), h.Minor(),
                     h.SubVersion(), info ? 'R' : 'N', h.BuildNumber());
     }
-    if (!list.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return -1;
-    }
-    const DialogResult r = list.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(list, {}, 0);
+    if (!opened) return -1;
+    const DialogResult r = *opened;
     return r.ByKey() ? -1 : r.value;
 }
 

@@ -8,6 +8,7 @@
 #include "model/drives/array_record.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/screen_support.h"
 #include "textconsole/screens/controller/controller_config.h"
@@ -45,11 +46,9 @@ const ListTemplate kHourList{0, 0, 0, 0, 9, -1, nullptr, nullptr, nullptr, kHour
 bool ChooseHour(int& hour) {
     CConList list(kHourList, kLastHour + 1, false);
     for (int h = 0; h <= kLastHour; ++h) list.SetRow(h, HourText(h));
-    if (!list.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return false;
-    }
-    const DialogResult r = list.Run(hour);
+    const std::optional<DialogResult> opened = OpenAndRun(list, {}, hour);
+    if (!opened) return false;
+    const DialogResult r = *opened;
     if (r.ByKey() || r.value < 0 || r.value == hour) return false;
     hour = r.value;
     return true;
@@ -136,11 +135,9 @@ bool PeriodicParityVerify(model::CController& c) {
         menu.SetItemText(0, kIntervals[s.interval].text);
         menu.SetItemText(1, HourText(s.hour));
         menu.SetItemText(2, kHandling[s.repair ? 1 : 0].text + 2);
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
-        const DialogResult r = menu.Run(selected);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, selected);
+        if (!opened) return false;
+        const DialogResult r = *opened;
         if (r.ByKey()) continue;
         if (r.value < 0) break;
         selected = r.value;

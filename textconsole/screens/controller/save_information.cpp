@@ -10,6 +10,7 @@
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/screen_support.h"
 #include "textconsole/screens/controller/controller_config.h"
@@ -46,10 +47,7 @@ void ViewRows(const std::vector<std::string>& rows) {
     const ListTemplate tmpl{ViewColumn(width), 8, 1, 0, width, -1, " View Information ", nullptr, nullptr, kTextRow};
     CConList list(tmpl, static_cast<int>(rows.size()), true);
     for (size_t i = 0; i < rows.size(); ++i) list.SetLine(static_cast<int>(i), rows[i]);
-    if (!list.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return;
-    }
+    if (!OpenOrSay(list)) return;
     int row = 0;
     for (;;) {
         const DialogResult r = list.Run(row, {}, DIALOG_GO_ON, true);
@@ -61,12 +59,8 @@ void ViewRows(const std::vector<std::string>& rows) {
 // The file name typed, or nothing for Esc or an empty name.
 std::optional<std::string> AskFileName(const std::string& preset) {
     CConPrompt prompt(PromptTemplate{1, 11, 0, "File: ", kFileFieldLength});
-    if (!prompt.Open(nullptr, nullptr)) {
-        ShowMessage(GetMessageText("M4000"));
-        return std::nullopt;
-    }
     std::string name = preset;
-    if (!prompt.GetText(name)) return std::nullopt;
+    if (!OpenAndRead(prompt, nullptr, name)) return std::nullopt;
     while (!name.empty() && name.back() == ' ') name.pop_back();
     while (!name.empty() && name.front() == ' ') name.erase(name.begin());
     if (name.empty()) return std::nullopt;

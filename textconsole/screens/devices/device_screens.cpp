@@ -11,6 +11,7 @@
 #include "textconsole/con_menu.h"
 #include "textconsole/con_progress.h"
 #include "textconsole/con_prompt.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
 #include "textconsole/screens/common/device_fields.h"
@@ -98,15 +99,11 @@ bool ConfigurePhysicalDevices(model::CController& c) {
         for (int i = 0; i < devices; ++i) list.SetRow(i, ' ', FormatDeviceRow(c, c.devices[static_cast<size_t>(i)]));
         list.SetLine(devices, GetMessageText("M1004"));
         list.SetLine(devices + 1, std::string(" ") + GetMessageText("M1069"));
-        if (!list.Open(nullptr, GetMessageText("M1023"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = list.Run(row, kKeys);
-        if (r.value < 0 && !r.ByKey()) {
-            if (r.value != DIALOG_ESC) ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {nullptr, GetMessageText("M1023"), UnusableRun::Said}, row, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
+        if (r.value < 0 && !r.ByKey()) return true;
         row = r.value;
         model::CDevice* device = DeviceAt(c, row);
         const bool onDevice = device != nullptr;
@@ -147,11 +144,9 @@ bool ConfigureDisk(model::CController& c, int deviceIndex) {
     }
     if (InDrive(*d) || IsWriteProtected(*d)) disable({2, 4});
     if (!IsInitialised(*d)) disable({4});
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return true;
-    }
-    const DialogResult r = menu.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, 0);
+    if (!opened) return true;
+    const DialogResult r = *opened;
     if (r.value < 0 || r.ByKey()) return true;
     switch (r.value) {
         case 0:
@@ -196,7 +191,7 @@ bool SurfaceCheckWindow(model::CController& c, int deviceIndex) {
     }
     CConProgress window(ProgressTemplate{15, 8, 0, 50, " Progress Information: Surface Check ", " Press ESC to quit "});
     if (!window.Open() || !window.Show()) {
-        ShowMessage(GetMessageText("M4000"));
+        SayDialogUnusable();
         return true;
     }
     const uint64_t start = twin::TickCount();
@@ -251,11 +246,9 @@ bool AskRescanTarget(model::CController& c, int& channel, int& targetId) {
     if (items.empty()) return false;
     const MenuTemplate tmpl{15, 11, 0, " Channel ", nullptr, items};
     CConMenu menu(tmpl, true);
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return false;
-    }
-    const DialogResult r = menu.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, 0);
+    if (!opened) return false;
+    const DialogResult r = *opened;
     if (r.value < 0 || r.ByKey()) return false;
     const int chosen = r.value;
     const model::ChannelRecord* record = model::ChannelAt(c, chosen);
@@ -267,11 +260,7 @@ bool AskRescanTarget(model::CController& c, int& channel, int& targetId) {
     std::string text;
     for (;;) {
         CConPrompt box(PromptTemplate{20, 11, 0, prompt.c_str(), 3});
-        if (!box.Open(nullptr, title.c_str())) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
-        if (!box.GetText(text)) return false;
+        if (!OpenAndRead(box, title.c_str(), text)) return false;
         // Only '*' or a number within the bound names a target; anything else is asked again.
         std::string_view t = text;
         while (!t.empty() && t.back() == ' ') t.remove_suffix(1);

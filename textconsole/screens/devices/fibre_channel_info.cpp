@@ -5,6 +5,7 @@
 #include "access/byte_order.h"
 #include "model/controller/child_index.h"
 #include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -134,10 +135,7 @@ void ShowFibreChannelInfo(model::CController& c, int channel) {
     for (size_t i = 0; i < lines.size(); ++i) items.push_back({lines[i].c_str(), static_cast<int>(i)});
     const MenuTemplate tmpl{10, 3, 1, " Fibre Channel Information ", nullptr, items};
     CConMenu menu(tmpl, true);
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return;
-    }
+    if (!OpenOrSay(menu)) return;
     while (menu.Run(0).value >= 0) {
     }
 }

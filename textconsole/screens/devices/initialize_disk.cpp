@@ -8,6 +8,7 @@
 #include "model/controller/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -75,11 +76,9 @@ bool AdvancedDiskConfiguration(uint32_t& flags) {
     const bool on = (flags & kFlagDomainValidation) == kFlagDomainValidation;
     CConMenu menu(kDvMenu, false);
     menu.SetItemTextById(0, OnOffText(on));
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return false;
-    }
-    const DialogResult r = menu.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, 0);
+    if (!opened) return false;
+    const DialogResult r = *opened;
     if (r.value != 0 || r.ByKey()) return false;
     bool next = on;
     if (!Toggle(kOffOnMenu, next) || next == on) return false;
@@ -153,11 +152,9 @@ bool InitializeDisk(model::CController& c, int deviceIndex) {
             menu.DisableItem(4);
             menu.DisableItem(5);
         }
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = menu.Run(selected, kKeys);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, selected, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.value == DIALOG_ESC && !r.ByKey()) break;
         if (r.value < 0 && !r.ByKey()) return true;
         if (r.ByKey()) {
@@ -219,11 +216,9 @@ bool InitializeFcDisk(model::CController& c, int deviceIndex) {
         menu.SetItemTextById(5, OnOffText(s.taggedQueues));
         menu.DisableItem(2);
         menu.DisableItem(5);
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = menu.Run(selected);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, selected);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.value < 0 || r.ByKey()) break;
         selected = r.value;
         bool on = r.value == 3 ? s.readCache : s.writeCache;

@@ -7,6 +7,7 @@
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -56,12 +57,8 @@ bool ReadTable(model::CController& c, int enclosure, EnclosureTable& t) {
 
 std::optional<std::string> AskText(const char* label, int y, const std::string& preset) {
     CConPrompt prompt(PromptTemplate{20, y, 0, label, kNameField});
-    if (!prompt.Open(nullptr, nullptr)) {
-        ShowMessage(GetMessageText("M4000"));
-        return std::nullopt;
-    }
     std::string text = preset;
-    if (!prompt.GetText(text)) return std::nullopt;
+    if (!OpenAndRead(prompt, nullptr, text)) return std::nullopt;
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
 }
@@ -168,11 +165,9 @@ bool EditEnclosureSlots(model::CController& c, int enclosure, const EnclosureTab
             list.SetRow(static_cast<int>(i), static_cast<int>(i),
                         d ? FormatDeviceRow(c, *d) : std::string(GetMessageText("M1032")));
         }
-        if (!list.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = list.Run(row);
+        const std::optional<DialogResult> opened = OpenAndRun(list, {}, row);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.ByKey()) continue;
         if (r.value < 0) break;
         row = r.value;
@@ -211,11 +206,9 @@ bool SelectEnclosure(model::CController& c) {
             const EnclosureTable& t = tables[static_cast<size_t>(n)];
             list.SetRow(n, n, t.vendor, t.name, t.entries.empty() ? "Not Configured" : "Configured");
         }
-        if (!list.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return result;
-        }
-        const DialogResult r = list.Run(row, kKeys);
+        const std::optional<DialogResult> opened = OpenAndRun(list, {}, row, kKeys);
+        if (!opened) return result;
+        const DialogResult r = *opened;
         if (!r.ByKey() && r.value < 0) return result;
         row = std::max(r.value, 0);
         EnclosureTable t;

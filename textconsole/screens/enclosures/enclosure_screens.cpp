@@ -9,6 +9,7 @@
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -82,11 +83,9 @@ bool ShowEnclosureStatus(model::CController& c, int deviceIndex) {
         const std::vector<std::string> rows = EnclosureStatusRows(values, power, fans, sensors);
         CConList list(kStatusList, static_cast<int>(rows.size()), false);
         for (size_t i = 0; i < rows.size(); ++i) list.SetLine(static_cast<int>(i), rows[i]);
-        if (!list.Open(nullptr, nullptr, nullptr)) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = list.Run(row, kKeys);
+        const std::optional<DialogResult> opened = OpenAndRun(list, {}, row, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.value < 0 && !r.ByKey()) return true;
         row = r.value;
         if (r.ByKey()) continue;
@@ -125,11 +124,9 @@ int ChooseCandidateDisk(model::CController& c, const std::vector<int>& candidate
     for (size_t i = 0; i < candidates.size(); ++i)
         if (const model::CDevice* d = model::ChildAt(c.devices, candidates[i]))
             list.SetLine(static_cast<int>(i), FormatDeviceRow(c, *d));
-    if (!list.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return -1;
-    }
-    const DialogResult r = list.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(list, {}, 0);
+    if (!opened) return -1;
+    const DialogResult r = *opened;
     return r.value >= 0 && !r.ByKey() ? candidates[static_cast<size_t>(r.value)] : -1;
 }
 
@@ -158,11 +155,10 @@ bool ShowEnclosureSlots(model::CController& c, int deviceIndex) {
             list.SetRow(static_cast<int>(i), static_cast<int>(i),
                         disk ? FormatDeviceRow(c, *disk) : std::string(GetMessageText("M1032")));
         }
-        if (!list.Open(nullptr, editable ? " ENTER: Add/Remove Disk " : "")) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
-        const DialogResult r = list.Run(row);
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {nullptr, editable ? " ENTER: Add/Remove Disk " : ""}, row);
+        if (!opened) return false;
+        const DialogResult r = *opened;
         if (r.value < 0) break;
         row = r.value;
         if (!editable) continue;

@@ -6,6 +6,7 @@
 #include "model/controller/controller_settings.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -94,11 +95,9 @@ bool StateLine(model::CController& c, int ch, bool high, std::string& line) {
 // The value chosen in a cascaded value menu (also the one it started on), -1 on Esc.
 int ChooseValue(const MenuTemplate& tmpl, int current) {
     CConMenu menu(tmpl, false);
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return -1;
-    }
-    const DialogResult r = menu.Run(current);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, current);
+    if (!opened) return -1;
+    const DialogResult r = *opened;
     return r.ByKey() ? -1 : r.value;
 }
 
@@ -121,11 +120,9 @@ bool ConfigureFaultBus(model::CController& c) {
     int selected = 0;
     for (;;) {
         CConMenu menu(kMainMenu, false);
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = menu.Run(selected);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, selected);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.ByKey()) continue;
         if (r.value < 0) return true;
         selected = r.value;
@@ -154,11 +151,9 @@ bool FaultBusSettings(model::CController& c) {
             menu.SetItemTextById(kFirstChannelItem + ch, ChannelLabel(c, ch), kValueTexts[values[static_cast<size_t>(ch)]]);
             if (values[static_cast<size_t>(ch)] == 3) menu.DisableItem(kFirstChannelItem + ch);
         }
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return changed;
-        }
-        const DialogResult r = menu.Run(selected);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, selected);
+        if (!opened) return changed;
+        const DialogResult r = *opened;
         if (r.ByKey()) continue;
         if (r.value < 0) break;
         selected = r.value;
@@ -209,10 +204,7 @@ bool ShowFaultBusStates(model::CController& c) {
         CConMenu menu(tmpl, true);
         for (int ch = 0; ch < channels; ++ch)
             if (!HasChannelHardware(c, ch)) menu.DisableItem(static_cast<int>(texts.size()) - channels + ch);
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
+        if (!OpenOrSay(menu)) return true;
         DialogResult r;
         do r = menu.Run(0, kKeys);
         while (!r.ByKey() && r.value >= 0);
@@ -225,11 +217,9 @@ bool FaultBusLedTest(model::CController& c) {
     int selected = 0;
     for (;;) {
         CConMenu menu(kTestMenu, false);
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = menu.Run(selected);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, selected);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.ByKey()) continue;
         if (r.value < 0) return true;
         selected = r.value;

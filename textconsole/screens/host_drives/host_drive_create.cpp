@@ -14,6 +14,7 @@
 #include "model/drives/drive_builder.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/overtaken_change.h"
 #include "textconsole/screens/common/device_fields.h"
@@ -377,7 +378,7 @@ std::shared_ptr<void> ShowTypesBeside(const model::CController& c, int n) {
 int ChooseHostDriveType(const model::CController& c, int n) {
     const std::unique_ptr<CConMenu> menu = TypeMenuFor(c, n);
     if (!menu) {
-        ShowMessage(GetMessageText("M4000"));
+        SayDialogUnusable();
         return -1;
     }
     const DialogResult r = menu->Run(PreselectedHostDriveType(n));

@@ -7,6 +7,7 @@
 #include "model/controller/child_index.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -31,15 +32,15 @@ bool ConfigureHostDrives(model::CController& c) {
         for (int i = 0; i < hosts; ++i) list.SetLine(i, HostDriveRow(c, c.hostDrives[static_cast<size_t>(i)]));
         if (canCreate) list.SetLine(hosts, GetMessageText("M1006"));
         for (size_t i = 0; stale && i < lastRead.size(); ++i) list.SetLine(static_cast<int>(i), lastRead[i]);
-        if (list.RowCount() == 0 || !list.Open(GetMessageText("M1010"), GetMessageText("M1020"))) {
-            ShowMessage(GetMessageText("M4000"));
+        if (list.RowCount() == 0) {
+            SayDialogUnusable();
             return true;
         }
-        const DialogResult r = list.Run(row, kKeys);
-        if (r.value < 0 && !r.ByKey()) {
-            if (r.value != DIALOG_ESC) ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {GetMessageText("M1010"), GetMessageText("M1020"), UnusableRun::Said}, row, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
+        if (r.value < 0 && !r.ByKey()) return true;
         row = r.value;
         model::CHostDrive* host = row < hosts ? model::ChildAt(c.hostDrives, row) : nullptr;
         const bool onHost = host != nullptr;
@@ -81,11 +82,10 @@ bool ShowHostDriveInfo(model::CController& c, int hostIndex) {
             list.SetLine(
                 0, LogicalDriveRow(c, *ld, ' ', Text(ld->stateText), Text(ld->kindText), FormatDriveLabel(c, *ld)));
         }
-        if (!list.Open(GetMessageText("M1028"), GetMessageText("M1021"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = list.Run(0, kKeys);
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {GetMessageText("M1028"), GetMessageText("M1021")}, 0, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (!r.ByKey()) {
             if (r.value == 0) continue;  // Enter does nothing
             return true;

@@ -7,6 +7,7 @@
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/menu_states.h"
@@ -269,11 +270,9 @@ bool SelectClusterType(model::CController& c, int hostIndex) {
     if (onCluster == 0) ShowMessage(GetMessageText("M4036"));
     else menu.DisableItem(0);
     if (!ClusterTypeOffered(c, *h, onCluster != 0)) menu.DisableItem(1);
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return false;
-    }
-    const DialogResult r = menu.Run(h->clusterType);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, h->clusterType);
+    if (!opened) return false;
+    const DialogResult r = *opened;
     if (r.value < 0 || r.ByKey() || r.value == h->clusterType) return true;
     if (!Busy([&] { return h->SetClusterType(static_cast<uint8_t>(r.value), true); })) ErrorBox(h->status);
     return true;
@@ -300,12 +299,10 @@ bool HostDriveMenu(model::CController& c, int hostIndex) {
     for (int id : states.hidden) menu.HideItem(id);
     for (int id : states.disabled)
         if (!states.hidden.count(id) && !states.enabled.count(id)) menu.DisableItem(id);
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return true;
-    }
     static constexpr std::array<int, 1> kKeys = {twin::KEY_F9};
-    const DialogResult r = menu.Run(0, kKeys);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, 0, kKeys);
+    if (!opened) return true;
+    const DialogResult r = *opened;
     if (r.value == DIALOG_ESC && !r.ByKey()) return true;
     if (FirmwareMinor(c) >= 30 && h->clusterType == model::CLUSTER_SHARED && h->mountedHere == 0) {
         ShowMessage(GetMessageText("M4045"));

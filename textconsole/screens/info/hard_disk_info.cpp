@@ -5,6 +5,7 @@
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/inquiry_name.h"
@@ -98,10 +99,7 @@ bool ShowDiskDetails(model::CController& c, int deviceIndex) {
     const ListTemplate tmpl{3, 8, 1, 0, 50, -1, " Hard disk Information ", nullptr, nullptr, kTextRow};
     CConList list(tmpl, static_cast<int>(lines.size()), true);
     for (size_t i = 0; i < lines.size(); ++i) list.SetLine(static_cast<int>(i), lines[i]);
-    if (!list.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return true;
-    }
+    if (!OpenOrSay(list)) return true;
     int row = 0;
     for (;;) {
         const DialogResult r = list.Run(row);
@@ -120,11 +118,9 @@ bool ViewHardDiskInfo(model::CController& c) {
         for (size_t i = 0; i < disks.size(); ++i)
             if (model::CDevice* d = model::ChildAt(c.devices, disks[i]))
                 list.SetLine(static_cast<int>(i), FormatDiskRow(c, *d));
-        if (!list.Open()) {
-            ShowMessage(GetMessageText("M4000"));
-            return false;
-        }
-        const DialogResult r = list.Run(row, kKeys);
+        const std::optional<DialogResult> opened = OpenAndRun(list, {}, row, kKeys);
+        if (!opened) return false;
+        const DialogResult r = *opened;
         if (!r.ByKey() && r.value < 0) return true;
         row = std::max(r.value, 0);
         const int* disk = model::ChildAt(disks, row);

@@ -9,6 +9,7 @@
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/overtaken_change.h"
 #include "textconsole/screens/common/device_fields.h"
@@ -103,15 +104,15 @@ bool ConfigureLogicalDrives(model::CController& c) {
             list.SetLine(i, LogicalDriveRow(c, ld, ' ', Text(ld.stateText), Text(ld.kindText), FormatDriveLabel(c, ld)));
         }
         if (canCreate) list.SetLine(drives, GetMessageText("M1009"));
-        if (list.RowCount() == 0 || !list.Open(GetMessageText("M1013"), GetMessageText("M1055"))) {
-            ShowMessage(GetMessageText("M4000"));
+        if (list.RowCount() == 0) {
+            SayDialogUnusable();
             return true;
         }
-        const DialogResult r = list.Run(row, kKeys);
-        if (r.value < 0 && !r.ByKey()) {
-            if (r.value != DIALOG_ESC) ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {GetMessageText("M1013"), GetMessageText("M1055"), UnusableRun::Said}, row, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
+        if (r.value < 0 && !r.ByKey()) return true;
         row = r.value;
         model::CLogicalDrive* ld = row < drives ? LogicalAt(c, row) : nullptr;
         const bool usable = ld != nullptr && !ld->IsMissing();
@@ -149,11 +150,9 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
     CConMenu menu(kLogicalDriveMenu, true);
     for (int id : states.disabled)
         if (!states.enabled.count(id)) menu.DisableItem(id);
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return true;
-    }
-    const DialogResult r = menu.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, 0);
+    if (!opened) return true;
+    const DialogResult r = *opened;
     if (r.value < 0 || r.ByKey()) return true;
     switch (r.value) {
         case 0: {
@@ -186,11 +185,9 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
         kind = model::BUILD_KIND_CHAIN;
         if (c.chaining != 0 && c.raid0 != 0) {
             CConMenu menu(kKindMenu, false);
-            if (!menu.Open()) {
-                ShowMessage(GetMessageText("M4000"));
-                return false;
-            }
-            const DialogResult r = menu.Run(model::BUILD_KIND_CHAIN);
+            const std::optional<DialogResult> opened = OpenAndRun(menu, {}, model::BUILD_KIND_CHAIN);
+            if (!opened) return false;
+            const DialogResult r = *opened;
             if (r.value < 0 || r.ByKey()) return false;
             kind = r.value;
         }
@@ -263,11 +260,8 @@ bool ShowLogicalDriveDisks(model::CController& c, int logicalIndex) {
         for (size_t i = 0; i < ld->members.size(); ++i)
             if (const model::CDevice* d = model::ChildAt(c.devices, ld->members[i]))
                 list.SetRow(static_cast<int>(i), ' ', FormatDeviceRow(c, *d));
-        if (!list.Open(GetMessageText("M1031"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        if (list.Run(0).value < 0) return true;
+        const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1031")}, 0);
+        if (!opened || opened->value < 0) return true;
     }
 }
 

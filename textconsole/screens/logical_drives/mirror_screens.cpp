@@ -7,6 +7,7 @@
 #include "model/controller/firmware_builds.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
 #include "textconsole/screens/common/drive_texts.h"
@@ -93,11 +94,9 @@ bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
             list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', Text(ld->stateText), Text(ld->kindText),
                                                               GetMessageText("M1027")));
     }
-    if (!list.Open(GetMessageText("M1015"))) {
-        ShowMessage(GetMessageText("M4000"));
-        return true;
-    }
-    const DialogResult r = list.Run(0);
+    const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1015")}, 0);
+    if (!opened) return true;
+    const DialogResult r = *opened;
     if (r.value < 0 || !Ask("M3007")) return true;
     const int chosen = candidates[static_cast<size_t>(r.value)];
     model::CMirrorDrive* dropping = model::ChildAt(c.mirrorDrives, mirrorIndex);
@@ -137,11 +136,10 @@ bool ShowMirrorInfo(model::CController& c, int mirrorIndex) {
                 list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', FaultText(*ld), Text(ld->kindText),
                                                                   FormatDriveLabel(c, *ld)));
         }
-        if (!list.Open(GetMessageText("M1030"), GetMessageText("M1021"))) {
-            ShowMessage(GetMessageText("M4000"));
-            return true;
-        }
-        const DialogResult r = list.Run(row, kKeys);
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {GetMessageText("M1030"), GetMessageText("M1021")}, row, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
         if (r.value < 0) return true;
         row = r.value;
         if (!r.ByKey()) continue;
