@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 
@@ -152,11 +153,9 @@ void CConMenu::SetFrameAttr(uint8_t attr) {
 
 bool RunSimpleMenu(const MenuTemplate& tmpl, int& selectedId) {
     CConMenu menu(tmpl, false);
-    if (!menu.Open()) {
-        ShowMessage(GetMessageText("M4000"));
-        return false;
-    }
-    const DialogResult r = menu.Run(selectedId);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, selectedId);
+    if (!opened) return false;
+    const DialogResult r = *opened;
     if (r.ByKey() || r.value < 0 || r.value == selectedId) return false;
     selectedId = r.value;
     return true;

@@ -12,6 +12,7 @@
 #include "textconsole/build_progress.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/dialog_state.h"
 #include "textconsole/library_error.h"
 #include "textconsole/machine_connection.h"
@@ -132,14 +133,14 @@ void RunMenuLoop(ConsoleController* controller, const std::string& machineName,
     int failedBuilds = 0;
     for (;;) {
         CConMenu menu(AdvancedMenu ? kAdvancedMenu : kExpressMenu, true);
-        if (!menu.Open()) {
-            ShowMessage(GetMessageText("M4000"));
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, preselected, kKeys);
+        if (!opened) {
             // A menu that cannot be built now will hardly be built on the next round either.
             if (++failedBuilds >= kMenuBuildTries) return;
             continue;
         }
         failedBuilds = 0;
-        const DialogResult r = menu.Run(preselected, kKeys);
+        const DialogResult r = *opened;
         if (r.ByKey()) {
             AdvancedMenu = !AdvancedMenu;
             preselected = 0;
@@ -161,7 +162,7 @@ void RunMenuLoop(ConsoleController* controller, const std::string& machineName,
             continue;
         }
         ShowMessage(GetMessageText("M4005"));
-        ShowMessage(GetMessageText("M4000"));
+        SayDialogUnusable();
         return;
     }
 }
@@ -232,8 +233,7 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
     const int count = host.ControllerCount();
     CConList list(AdminMode ? kExpertControllerList : kControllerList, count, true);
     FillControllerList(list, host);
-    if (!list.Open()) {
-        ShowMessage(GetMessageText("M4000"));
+    if (!OpenOrSay(list)) {
         // Ask before trying again, so a list that cannot be built never loops by itself.
         quit = true;
         return ListExit::LeaveChecks;
@@ -253,7 +253,7 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
             if (controller && controller->GetAlarm(on)) controller->SetAlarm(!on);
             row = r.value;
         } else if (r.value == DIALOG_ESC || r.value == DIALOG_NOT_USABLE) {
-            if (r.value == DIALOG_NOT_USABLE) ShowMessage(GetMessageText("M4000"));
+            if (r.value == DIALOG_NOT_USABLE) SayDialogUnusable();
             twin::FlushKeys();
             row = -1;
             quit = true;

@@ -4,12 +4,13 @@
 #include "model/access_lost.h"
 #include "model/controller/child_index.h"
 #include "model/drives/array_record.h"
+#include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
-#include "textconsole/screens/array_screens.h"
-#include "textconsole/screens/controller_config.h"
-#include "textconsole/screens/info_screens.h"
-#include "textconsole/screens/screens.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/controller/controller_config.h"
+#include "textconsole/screens/info/info_screens.h"
 #include "textconsole/statistics/view_statistics.h"
 
 namespace textconsole {
@@ -119,7 +120,7 @@ bool ModelController::RunScreen(MainMenuItem item) {
         case MENU_CONFIGURE_ARRAY_DRIVES: screens::ConfigureArrayDrives(controller_); return true;
         case MENU_SAVE_INFORMATION: screens::SaveInformation(controller_); return true;
         case MENU_VIEW_STATISTICS:
-            if (!ViewStatistics(controller_)) ShowMessage(GetMessageText("M4000"));
+            if (!ViewStatistics(controller_)) SayDialogUnusable();
             return true;
         case MENU_VIEW_EVENTS: screens::ViewEvents(controller_); return true;
         case MENU_VIEW_HARD_DISK_INFO: screens::ViewHardDiskInfo(controller_); return true;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "model/controller/child_index.h"
-#include "textconsole/screens/inquiry_name.h"
+#include "textconsole/screens/common/inquiry_name.h"
 #include "textconsole/statistics/stat_settings.h"
 #include "textconsole/twin/colour_styles.h"
 #include "textconsole/twin/format_output.h"

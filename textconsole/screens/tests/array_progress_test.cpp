@@ -15,7 +15,7 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/library_error.h"
 #include "textconsole/model_binding.h"
-#include "textconsole/screens/array_screens.h"
+#include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

@@ -9,10 +9,10 @@
 #include "simulator/event_api.h"
 #include "simulator/hot_plug_api.h"
 #include "textconsole/console_globals.h"
-#include "textconsole/screens/array_screens.h"
-#include "textconsole/screens/device_fields.h"
-#include "textconsole/screens/repair_lists.h"
-#include "textconsole/screens/screens.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/arrays/repair_lists.h"
+#include "textconsole/screens/common/device_fields.h"
+#include "textconsole/screens/common/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

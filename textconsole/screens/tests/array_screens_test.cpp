@@ -9,9 +9,9 @@
 #include "simulator/event_api.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/screen_setup.h"
-#include "textconsole/screens/array_screens.h"
-#include "textconsole/screens/repair_lists.h"
-#include "textconsole/screens/screens.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/arrays/repair_lists.h"
+#include "textconsole/screens/common/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

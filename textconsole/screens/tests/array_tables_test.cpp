@@ -8,7 +8,7 @@
 #include <set>
 
 #include "model/drives/array_record.h"
-#include "textconsole/screens/array_screens.h"
+#include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

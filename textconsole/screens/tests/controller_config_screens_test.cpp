@@ -11,7 +11,7 @@
 
 #include "firmware_image_builder.h"
 #include "textconsole/console_globals.h"
-#include "textconsole/screens/controller_config.h"
+#include "textconsole/screens/controller/controller_config.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

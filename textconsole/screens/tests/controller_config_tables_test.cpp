@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "model/controller/controller_settings.h"
-#include "textconsole/screens/controller_config.h"
+#include "textconsole/screens/controller/controller_config.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

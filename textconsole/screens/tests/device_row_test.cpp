@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "textconsole/screens/device_fields.h"
-#include "textconsole/screens/fibre_channel_info.h"
-#include "textconsole/screens/inquiry_name.h"
+#include "textconsole/screens/common/device_fields.h"
+#include "textconsole/screens/common/inquiry_name.h"
+#include "textconsole/screens/devices/fibre_channel_info.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "textconsole/screens/screens.h"
-#include "textconsole/twin/format_output.h"
+#include "textconsole/screens/common/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
+#include "textconsole/twin/format_output.h"
 
 namespace textconsole::screens {
 namespace {

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/console/key_codes.h"
-#include "textconsole/screens/enclosure_config.h"
+#include "textconsole/screens/enclosures/enclosure_config.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

@@ -12,7 +12,7 @@
 #include "simulator/event_api.h"
 #include "simulator/event_sources.h"
 #include "textconsole/console_globals.h"
-#include "textconsole/screens/info_screens.h"
+#include "textconsole/screens/info/info_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

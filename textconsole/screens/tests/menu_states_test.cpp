@@ -6,7 +6,7 @@
 #include <functional>
 #include <set>
 
-#include "textconsole/screens/menu_states.h"
+#include "textconsole/screens/common/menu_states.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "textconsole/screens/initialize_disk.h"
-#include "textconsole/screens/menu_states.h"
-#include "textconsole/screens/screen_support.h"
+#include "textconsole/screens/common/menu_states.h"
+#include "textconsole/screens/common/screen_support.h"
+#include "textconsole/screens/devices/initialize_disk.h"
 
 namespace textconsole::screens {
 namespace {
@@ -129,7 +129,7 @@ TEST(NumberPrompt, AcceptsOnlyDigitsWithinTheBounds) {
 }  // namespace
 }  // namespace textconsole::screens
 
-#include "textconsole/screens/enclosure_screens.h"
+#include "textconsole/screens/enclosures/enclosure_screens.h"
 
 namespace textconsole::screens {
 namespace {

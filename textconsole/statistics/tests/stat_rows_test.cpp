@@ -12,7 +12,7 @@
 
 #include "model/controller/child_array_access.h"
 #include "model/controller/controller.h"
-#include "textconsole/screens/inquiry_name.h"
+#include "textconsole/screens/common/inquiry_name.h"
 #include "textconsole/statistics/cache_stat_row.h"
 #include "textconsole/statistics/stat_bar.h"
 #include "textconsole/statistics/stat_row.h"

@@ -1,0 +1,330 @@
+// The " Expand " menu of an array: its free logical drive space, a level change, new hard
+// disks, and the expansion run of one or two passes with its progress window.
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "model/abs_codes.h"
+#include "model/controller/child_index.h"
+#include "model/devices/hot_plug.h"
+#include "model/drives/array_record.h"
+#include "textconsole/con_list.h"
+#include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
+#include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_progress_watch.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/arrays/hot_plug_screens.h"
+#include "textconsole/screens/arrays/left_over_drives.h"
+#include "textconsole/screens/common/device_fields.h"
+#include "textconsole/screens/common/disk_selection.h"
+#include "textconsole/screens/common/screen_support.h"
+#include "textconsole/screens/common/screens.h"
+
+namespace textconsole::screens {
+namespace {
+
+constexpr auto kStartPause = std::chrono::milliseconds(100);
+
+const DialogItem kExpandItems[] = {
+    {"&Use free Logical Drive space", 0}, {"&Change RAID type", 1}, {"&Add hard disk to array", 2}};
+const MenuTemplate kExpandMenu{10, 3, 0, " Expand ", nullptr, kExpandItems};
+const DialogItem kTypeItems[] = {{"  RAID &0   ", 0}, {"  RAID &4   ", 4}, {"  RAID &5   ", 5}};
+const MenuTemplate kTypeMenu{0, 0, 0, "Choose Type", nullptr, kTypeItems};
+
+bool AlreadyActive(ctrlaccess::ResultCode rc) {
+    return rc == ctrlaccess::MakeResult(ctrlaccess::LAYER_ABSTRACTION, model::ABS_ALREADY_ACTIVE);
+}
+
+// Starts one pass to `level` under the array's maintenance hold.
+bool StartPass(model::CController& c, model::CArrayDrive& a, int level, int& percent) {
+    bool ok = false;
+    ctrlaccess::ResultCode status = 0;
+    Busy([&] {
+        if (!EnterArrayDriveMaintenance(c, a, false)) return false;
+        model::ProgressRecord p{model::PROGRESS_START, level, 0, 0};
+        ok = a.Expand(p);
+        status = a.status;
+        percent = p.percent;
+        std::this_thread::sleep_for(kStartPause);
+        LeaveArrayDriveMaintenance(c, a, false);
+        return ok;
+    });
+    if (!ok && status != 0) ErrorBox(status);
+    return ok;
+}
+
+enum class PassWatch { Ended, Closed, Failed };
+
+// Follows a pass: the build it starts, else the expansion, until neither runs. The window
+// closes before a word of how the pass ended: the library's refusal, and the array's state
+// when the pass left it failed (a disk lost during it).
+PassWatch WatchPass(model::CArrayDrive& a, int pass, int passes) {
+    const std::string title = twin::FormatString("%sPass %d/%d ", kProgressInformationTemplate.title, pass, passes);
+    const bool last = pass == passes;
+    ctrlaccess::ResultCode end = 0;
+    std::string work = "Expansion";  // what ran at the last poll
+    bool over = false;
+    {
+        ProgressWatch watch(title, last ? kProgressInformationTemplate.bottomText : "", 0);
+        over = watch.Follow(
+            [&](int& percent) {
+                model::ProgressRecord p{model::PROGRESS_POLL, 0, 0, 0};
+                if (a.BuildProgress(p)) {
+                    const bool destructive = (a.record.arrayFlags() & model::ARRAY_FLAG_PROGRESS_33) != 0;
+                    work = destructive ? "Destructive Array Build" : "Non-destructive Array Build";
+                    percent = p.percent;
+                    return true;
+                }
+                p = {model::PROGRESS_POLL, 0, 0, 0};
+                if (a.Expand(p)) {
+                    work = "Expansion";
+                    percent = p.percent;
+                    return true;
+                }
+                end = a.status;
+                return false;
+            },
+            last);
+    }
+    if (!over) return PassWatch::Closed;
+    const bool refused = !AlreadyActive(end) && end != 0;
+    if (refused) ErrorBox(end);
+    if (SayWorkEndedInAFailedState(a, work) || refused) return PassWatch::Failed;
+    return PassWatch::Ended;
+}
+
+// The new component a level change from RAID-0 needs: its logical drive index, or -1.
+int ChooseNewComponent(model::CController& c, int number) {
+    return ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, false);
+}
+
+// A later pass refused: the array keeps what the passes before made of it, which the user
+// must know, as the level asked for was not reached.
+void SayWhereTheArrayStays(model::CController& c, int number, int pass, int passes) {
+    model::CArrayDrive* a = ArrayNumbered(c, number);
+    std::string text = twin::FormatString("Pass %d of %d of the level change did not start.", pass, passes);
+    if (a && Busy([&] { return a->Refresh(); }))
+        text += twin::FormatString("\nArray Drive %d stays %s, as the first pass left it.", number, a->levelText.data());
+    ShowMessage(text, true);
+}
+
+bool Rescanned(model::CController& c) {
+    if (Busy([&] { return c.Rescan(); })) return true;
+    ErrorBox(c.status);
+    return false;
+}
+
+}  // namespace
+
+bool RunExpansion(model::CController& c, int arrayIndex, int target) {
+    const model::CArrayDrive* expanded = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!expanded) return false;
+    const int number = expanded->number;
+    const int from = expanded->record.level();
+    const std::vector<int> passes = ExpansionPasses(from, target);
+    const int count = static_cast<int>(passes.size());
+    for (int i = 0; i < count; ++i) {
+        model::CArrayDrive* a = ArrayNumbered(c, number);
+        if (!a) return false;
+        int percent = 0;
+        if (!StartPass(c, *a, passes[static_cast<size_t>(i)], percent)) {
+            if (i > 0) SayWhereTheArrayStays(c, number, i + 1, count);
+            return false;
+        }
+        MarkChanged(c);
+        if (percent < 100) {
+            const PassWatch w = WatchPass(*a, i + 1, count);
+            if (w == PassWatch::Failed) return false;
+            if (w == PassWatch::Closed) break;
+        }
+        // The drive that joined in the first pass from RAID-0 is a component now.
+        if (count == 2 && i == 0 && from == 0 && !a->selected.empty()) a->UnselectDrive(0);
+    }
+    model::CArrayDrive* a = ArrayNumbered(c, number);
+    if (a && a->Refresh() && a->record.name().substr(0, 4) == "RAID") a->SetName(twin::FormatString("RAID%d", target));
+    return true;
+}
+
+// `checked` is the record of the menu's check, which carries the capacity the array can
+// reach.
+bool ExpandFreeSpace(model::CController& c, int arrayIndex, const model::ProgressRecord& checked) {
+    model::CArrayDrive* expanded = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!expanded || !Ask("M3028")) return false;
+    model::CArrayDrive& a = *expanded;
+    bool ok = false;
+    ctrlaccess::ResultCode status = 0;
+    Busy([&] {
+        if (!EnterArrayDriveMaintenance(c, a, false)) return false;
+        model::ProgressRecord p{model::PROGRESS_START, a.record.level(), 0, checked.word};
+        ok = a.Expand(p);
+        status = a.status;
+        LeaveArrayDriveMaintenance(c, a, false);
+        return ok;
+    });
+    if (!ok && status != 0) ErrorBox(status);
+    c.Rescan();
+    c.NotifyConfigChange(-1, false);
+    return ok;
+}
+
+bool RemoveNewLogicalDrive(model::CController& c, int logicalIndex) {
+    model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, logicalIndex);
+    if (!ld) {
+        ShowMessage("Internal inconsistence error!\n");
+        return false;
+    }
+    const int number = ld->number;
+    if (!EnterLogicalDriveMaintenance(c, number, false)) return false;
+    const bool ok = ld->Remove(false);
+    const ctrlaccess::ResultCode status = ld->status;
+    LeaveLogicalDriveMaintenance(c, number, false);
+    c.ScanConfiguration();
+    if (!ok) ErrorBox(status);
+    return ok;
+}
+
+int ChangeRaidType(model::CController& c, int arrayIndex) {
+    const model::CArrayDrive* changed = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!changed) return 1;
+    const int number = changed->number;
+    const int level = changed->record.level();
+    const std::vector<int> levels = ChangeRaidTypeLevels(c, level);
+    if (levels.empty()) {
+        ShowMessage("No other RAID type is possible for this Array Drive !");
+        return 0;
+    }
+    int target = -1;
+    {
+        CConMenu menu(kTypeMenu, false);
+        for (const DialogItem& item : kTypeItems)
+            if (std::find(levels.begin(), levels.end(), item.id) == levels.end()) menu.DisableItem(item.id);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, levels.front());
+        if (!opened) return 0;
+        const DialogResult r = *opened;
+        if (r.value < 0 || r.ByKey()) return 1;  // Esc counts as done
+        target = r.value;
+    }
+    if (target == 0 || level != 0) {
+        if (!Ask("M3028")) return 0;
+        return RunExpansion(c, c.FindArrayDrive(static_cast<uint16_t>(number)), target) ? 1 : 0;
+    }
+    const model::CLogicalDrive* chosen = model::ChildAt(c.logicalDrives, ChooseNewComponent(c, number));
+    if (!chosen) return 0;
+    // A drive made of a free disk is linked to the host drive it got only by a scan; the
+    // migration takes that host drive off before the drive joins.
+    const int addedNumber = chosen->number;
+    Busy([&] { return c.ScanConfiguration(); });
+    const int added = c.FindLogicalDrive(static_cast<uint16_t>(addedNumber));
+    model::CArrayDrive* a = ArrayNumbered(c, number);
+    if (!a || added < 0) return 0;
+    const int position = a->SelectDrive(added);
+    if (Ask("M3028")) return RunExpansion(c, IndexIn(c.arrayDrives, a), target) ? 1 : 0;
+    a->UnselectDrive(position);
+    RemoveNewLogicalDrive(c, c.FindLogicalDrive(static_cast<uint16_t>(addedNumber)));
+    return 0;
+}
+
+namespace {
+
+std::vector<int> DisksToAdd(model::CController& c, uint32_t minimumSectors, int format) {
+    std::vector<int> candidates;
+    for (size_t i = 0; i < c.devices.size(); ++i) {
+        const model::CDevice& d = c.devices[i];
+        if (IsUsableDisk(c, d) && DiskHasCapacity(c, d, minimumSectors, format)) candidates.push_back(static_cast<int>(i));
+    }
+    return candidates;
+}
+
+}  // namespace
+
+bool SelectDisks(model::CController& c, std::vector<int>& selection, uint32_t minimumSectors, int format) {
+    const std::vector<int> candidates = DisksToAdd(c, minimumSectors, format);
+    if (candidates.empty()) {
+        ShowMessage(GetMessageText("M5003"));
+        return false;
+    }
+    return RunDiskSelection(c, candidates, nullptr, [&](const std::vector<int>& marked) {
+        selection = marked;
+        return true;
+    });
+}
+
+bool AddDisksToArray(model::CController& c, int arrayIndex) {
+    model::CArrayDrive* a = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!a) return false;
+    const int number = a->number;
+    const int level = a->record.level();
+    size_t parts = a->logicalIndices.size();
+    if (level == 5 && parts > 1) --parts;
+    const uint32_t minimum = parts == 0 ? 0 : static_cast<uint32_t>(a->record.capacity() / parts);
+    const int format = a->HasOldDiskFormat() ? model::DISK_FORMAT_OLD : model::DISK_FORMAT_NEW;
+    // Drives a stopped expansion made of free disks come first; the disk list follows when
+    // there are free disks besides.
+    const std::vector<uint16_t> taken = OfferLeftOverDrives(c, minimum, c.logicalDrives.size());
+    std::vector<int> disks;
+    if ((taken.empty() || !DisksToAdd(c, minimum, format).empty()) && !SelectDisks(c, disks, minimum, format))
+        return false;
+    if ((disks.empty() && taken.empty()) || !Ask("M3028")) return false;
+    a = ArrayNumbered(c, number);
+    if (!a) return false;
+    std::vector<int> made(taken.begin(), taken.end());
+    bool ok = disks.empty() || Busy([&] {
+        if (!EnterArrayDriveMaintenance(c, *a, true)) return false;
+        bool all = true;
+        for (int d : disks) {
+            int driveNumber = -1;
+            if (!MakeDiskDrive(c, d, driveNumber, true, 0, format)) {
+                all = false;
+                break;
+            }
+            made.push_back(driveNumber);
+        }
+        LeaveArrayDriveMaintenance(c, *a, true);
+        c.ScanConfiguration();
+        return all;
+    });
+    a = ArrayNumbered(c, number);
+    if (!ok || !a) return false;
+    for (int n : made) a->SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
+    return RunExpansion(c, IndexIn(c.arrayDrives, a), level);
+}
+
+bool ExpandArrayMenu(model::CController& c, int arrayIndex) {
+    const model::CArrayDrive* expanded = model::ChildAt(c.arrayDrives, arrayIndex);
+    if (!expanded) return false;
+    const int number = expanded->number;
+    int last = 0;
+    for (;;) {
+        model::CArrayDrive* a = ArrayNumbered(c, number);
+        if (!a) return false;
+        DialogResult r;
+        model::ProgressRecord test{model::PROGRESS_START | model::PROGRESS_CHECK_ONLY, a->record.level(), 0, 0};
+        {
+            CConMenu menu(kExpandMenu, true);
+            if (!a->Expand(test)) menu.DisableItem(0);
+            if (a->record.level() == 0) menu.DisableItem(2);
+            const std::optional<DialogResult> opened = OpenAndRun(menu, {}, last);
+            if (!opened) return false;
+            r = *opened;
+        }
+        if (r.value < 0 || r.ByKey()) return false;
+        last = r.value;
+        const int index = IndexIn(c.arrayDrives, a);
+        bool done = false;
+        switch (r.value) {
+            case 0: done = ExpandFreeSpace(c, index, test); break;
+            case 1: done = ChangeRaidType(c, index) != 0; break;
+            case 2: done = AddDisksToArray(c, index); break;
+            default: break;
+        }
+        if (done) {
+            Rescanned(c);
+            return true;
+        }
+    }
+}
+
+}  // namespace textconsole::screens

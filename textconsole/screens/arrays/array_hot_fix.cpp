@@ -1,0 +1,203 @@
+// Hot fix drives of an array drive and its information list, as the host drive menu
+// reaches them.
+
+#include <array>
+
+#include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
+#include "platform/console/key_codes.h"
+#include "textconsole/con_list.h"
+#include "textconsole/con_menu.h"
+#include "textconsole/dialog_run.h"
+#include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/arrays/hot_plug_screens.h"
+#include "textconsole/screens/common/drive_texts.h"
+#include "textconsole/screens/common/screen_support.h"
+#include "textconsole/screens/common/screens.h"
+
+namespace textconsole::screens {
+namespace {
+
+
+const DialogItem kHotFixTypeItems[] = {{" P&rivate Hot Fix ", 0}, {" P&ool Hot Fix ", 1}};
+const MenuTemplate kHotFixTypeMenu{0, 0, 0, "Choose Type", nullptr, kHotFixTypeItems};
+
+model::CArrayDrive* ArrayAt(model::CController& c, int index) { return model::ChildAt(c.arrayDrives, index); }
+
+bool FirstHostIsCluster(const model::CController& c, const model::CArrayDrive& a) {
+    for (int32_t h : a.hostDrives)
+        if (const model::CHostDrive* host = model::ChildAt(c.hostDrives, h))
+            return host->clusterType == model::CLUSTER_SHARED;
+    return false;
+}
+
+// The state a drive shows of itself: its RAID-1 drive's for a RAID-1 member.
+std::string DriveState(const model::CController& c, const model::CLogicalDrive& ld) {
+    if (ld.IsMissing()) return "missing";
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex)) return Text(m->stateText);
+    return Text(ld.stateText);
+}
+
+// The state of component `ld` at `position` of an array: the array record's mark of a failed
+// or missing component, else the drive's own state.
+std::string ComponentState(const model::CController& c, const model::CArrayDrive& a, int position,
+                           const model::CLogicalDrive& ld) {
+    const int entry = a.FindComponent(position);
+    if (ld.IsMissing()) return "missing";
+    if (entry >= 0 && a.record.ComponentState(static_cast<size_t>(entry)) != 0) return "fail";
+    return DriveState(c, ld);
+}
+
+std::string ComponentType(const model::CController& c, const model::CLogicalDrive& ld) {
+    if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex)) return Text(m->levelText);
+    return Text(ld.kindText);
+}
+
+std::string Role(const model::CLogicalDrive& ld) {
+    const bool master = ld.tableFlags[0] != 0, parity = ld.tableFlags[1] != 0;
+    if (master && parity) return "Master/Parity";
+    if (master) return "Master";
+    if (parity) return "Parity";
+    if (ld.tableFlags[2] != 0) return GetMessageText("M1026");
+    return {};
+}
+
+}  // namespace
+
+bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
+    model::CArrayDrive* a = ArrayAt(c, arrayIndex);
+    if (!a) return false;
+    const int number = a->number;
+    c.BeginConfigChange();
+    // The hot fix drive's host drive is taken off before it joins.
+    const int added =
+        RescanForChosenDrive(c, ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, true));
+    if (added < 0) {
+        c.EndConfigChange();
+        return false;
+    }
+    // The drive was made of a free disk or a plugged one for this hot fix alone: a journey
+    // left before it joins takes it away again.
+    const uint16_t addedNumber = c.logicalDrives[static_cast<size_t>(added)].number;
+    auto leave = [&] {
+        RemoveNewLogicalDrive(c, c.FindLogicalDrive(addedNumber));
+        c.EndConfigChange();
+        return false;
+    };
+    a = ArrayAt(c, c.FindArrayDrive(static_cast<uint16_t>(number)));
+    if (!a) return leave();
+    bool pool = false;
+    if (FirstHostIsCluster(c, *a) || (FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && a->HasOldDiskFormat())) {
+        pool = false;
+    } else if (mode == 0) {
+        CConMenu menu(kHotFixTypeMenu, false);
+        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, -1);
+        if (!opened) return leave();
+        const DialogResult r = *opened;
+        if (r.value < 0 || r.ByKey()) return leave();
+        pool = r.value == 1;
+    } else {
+        pool = mode == 2;
+    }
+    a->SelectDrive(added);
+    bool ok = false;
+    if (Busy([&] { return EnterArrayDriveMaintenance(c, *a, false); })) {
+        ok = a->AddHotFix(pool, false);
+        const ctrlaccess::ResultCode status = a->status;
+        LeaveArrayDriveMaintenance(c, *a, false);
+        if (ok) c.ScanConfiguration();
+        else ErrorBox(status);
+        MarkChanged(c);
+    }
+    c.EndConfigChange();
+    return ok;
+}
+
+bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
+    model::CArrayDrive* a = ArrayAt(c, arrayIndex);
+    if (!a) return false;
+    std::vector<int> rows;
+    for (int32_t l : a->logicalIndices)
+        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l); ld && ld->tableFlags[2] != 0)
+            rows.push_back(l);
+    const size_t privateCount = rows.size();
+    for (size_t i = 0; i < c.logicalDrives.size(); ++i)
+        if (c.logicalDrives[i].IsPoolHotFix()) rows.push_back(static_cast<int>(i));
+    if (rows.empty()) {
+        ShowMessage(GetMessageText("M5007"));
+        return false;
+    }
+    if (rows.size() > privateCount && FirmwareMinor(c) >= 30 && a->IsClusterDrive() && a->IsForeignUnmounted()) {
+        ShowMessage(GetMessageText("M5066"));
+        return false;
+    }
+    CConList list(kDriveListTemplate, static_cast<int>(rows.size()), false);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, rows[i]))
+            list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', DriveState(c, *ld), ComponentType(c, *ld),
+                                                              FormatArrayOwner(c, *a)));
+    }
+    const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1015")}, 0);
+    if (!opened) return true;
+    const DialogResult r = *opened;
+    if (r.value < 0 || !Ask("M3007")) return true;
+    const int chosen = rows[static_cast<size_t>(r.value)];
+    Busy([&] { return c.BeginConfigChange(); });
+    if (EnterArrayDriveMaintenance(c, *a, false)) {
+        const bool ok = a->RemoveHotFix(chosen, pool && static_cast<size_t>(r.value) >= privateCount, false);
+        const ctrlaccess::ResultCode status = a->status;
+        LeaveArrayDriveMaintenance(c, *a, false);
+        if (!ok) ErrorBox(status);
+        if (!c.Rescan()) ErrorBox(c.status);
+        MarkChanged(c);
+    }
+    c.EndConfigChange();
+    return true;
+}
+
+bool ShowArrayInfo(model::CController& c, int arrayIndex) {
+    model::CArrayDrive* a = ArrayAt(c, arrayIndex);
+    if (!a) return true;
+    std::vector<int> rows(a->logicalIndices.begin(), a->logicalIndices.end());
+    const size_t components = rows.size();
+    if (a->poolAccess != 0)
+        for (size_t i = 0; i < c.logicalDrives.size(); ++i)
+            if (c.logicalDrives[i].IsPoolHotFix()) rows.push_back(static_cast<int>(i));
+    if (rows.empty()) return true;
+    static constexpr std::array<int, 3> kKeys = {twin::KEY_F2, twin::KEY_F4, twin::KEY_F5};
+    int row = 0;
+    for (;;) {
+        CConList list(kDriveListTemplate, static_cast<int>(rows.size()), false);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const model::CLogicalDrive* found = model::ChildAt(c.logicalDrives, rows[i]);
+            if (!found) continue;
+            const model::CLogicalDrive& ld = *found;
+            const std::string role = i < components ? Role(ld) : std::string(GetMessageText("M1027"));
+            const std::string state =
+                i < components ? ComponentState(c, *a, static_cast<int>(i), ld) : DriveState(c, ld);
+            list.SetLine(static_cast<int>(i), LogicalDriveRow(c, ld, ' ', state, ComponentType(c, ld), role));
+        }
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {GetMessageText("M1029"), GetMessageText("M1021")}, row, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
+        if (r.value < 0) return true;
+        row = r.value;
+        if (!r.ByKey()) continue;
+        const int index = rows[static_cast<size_t>(row)];
+        model::CLogicalDrive* found = model::ChildAt(c.logicalDrives, index);
+        if (!found) continue;
+        model::CLogicalDrive& ld = *found;
+        if (r.key == twin::KEY_F5) {
+            if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex)) m->Identify();
+            else if (ld.mirrorIndex < 0) ld.Identify();
+        } else if (ld.mirrorIndex >= 0) {
+            ShowMirrorInfo(c, ld.mirrorIndex);
+        } else if (!ld.IsMissing()) {
+            ShowLogicalDriveDisks(c, index);
+        }
+    }
+}
+
+}  // namespace textconsole::screens

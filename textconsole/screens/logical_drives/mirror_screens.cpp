@@ -1,0 +1,154 @@
+// RAID-1 components and pool hot fix drives of a logical drive, and the RAID-1 information
+// list.
+
+#include <array>
+
+#include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
+#include "platform/console/key_codes.h"
+#include "textconsole/con_list.h"
+#include "textconsole/dialog_run.h"
+#include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/hot_plug_screens.h"
+#include "textconsole/screens/common/drive_texts.h"
+#include "textconsole/screens/common/screen_support.h"
+#include "textconsole/screens/common/screens.h"
+
+namespace textconsole::screens {
+namespace {
+
+
+std::string FaultText(const model::CLogicalDrive& ld) {
+    if ((ld.record.driveState() & 0x01) != 0) return "fault";
+    if ((ld.record.driveState() & 0x02) != 0) return "invalid";
+    return "ok";
+}
+
+}  // namespace
+
+bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
+    const model::CLogicalDrive* mirrored = model::ChildAt(c.logicalDrives, logicalIndex);
+    if (!mirrored) return false;
+    const int number = mirrored->number;
+    const model::CMirrorDrive* own = model::ChildAt(c.mirrorDrives, mirrored->mirrorIndex);
+    const bool member = own != nullptr;
+    if (hotFix && member && FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && own->HasOldDiskFormat()) {
+        ShowMessage(Message("M4057", "RAID-1"));
+        return false;
+    }
+    const TargetRecord target{member ? TargetRecord::Kind::Mirror : TargetRecord::Kind::Logical, number};
+    const int added = ChooseComponentDrive(c, target, kOfferDisks | kOfferHotPlug, true);
+    if (added < 0) return false;
+    c.BeginConfigChange();
+    // The choice may have rebuilt the arrays: look the drive up again.
+    model::CLogicalDrive* again = model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(number)));
+    model::CMirrorDrive* mirror = again ? model::ChildAt(c.mirrorDrives, again->mirrorIndex) : nullptr;
+    if (!again || (again->mirrorIndex >= 0 && !mirror)) {
+        c.EndConfigChange();
+        return false;
+    }
+    model::CLogicalDrive& ld = *again;
+    bool ok = false;
+    ctrlaccess::ResultCode status = 0;
+    if (!mirror) {
+        ld.SelectDrive(added);
+        if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) {
+            c.EndConfigChange();
+            return false;
+        }
+        ok = Busy([&] { return ld.AddMirrorComponents(false); });
+        status = ld.status;
+    } else {
+        model::CMirrorDrive& m = *mirror;
+        m.SelectDrive(added);
+        if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) {
+            c.EndConfigChange();
+            return false;
+        }
+        ok = Busy([&] { return hotFix ? m.AddHotFix(false) : m.AddComponents(false); });
+        status = m.status;
+    }
+    LeaveLogicalDriveMaintenance(c, number, true);
+    if (ok) {
+        Busy([&] { return c.ScanConfiguration(); });
+        MarkChanged(c);
+    } else {
+        ErrorBox(status);
+    }
+    c.EndConfigChange();
+    return ok;
+}
+
+bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
+    if (!model::HoldsIndex(c.mirrorDrives, mirrorIndex)) return false;
+    std::vector<int> candidates;
+    for (size_t i = 0; i < c.logicalDrives.size(); ++i)
+        if (c.logicalDrives[i].IsPoolHotFix()) candidates.push_back(static_cast<int>(i));
+    if (candidates.empty()) {
+        ShowMessage(GetMessageText("M5007"));
+        return false;
+    }
+    CConList list(kDriveListTemplate, static_cast<int>(candidates.size()), false);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, candidates[i]))
+            list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', Text(ld->stateText), Text(ld->kindText),
+                                                              GetMessageText("M1027")));
+    }
+    const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1015")}, 0);
+    if (!opened) return true;
+    const DialogResult r = *opened;
+    if (r.value < 0 || !Ask("M3007")) return true;
+    const int chosen = candidates[static_cast<size_t>(r.value)];
+    model::CMirrorDrive* dropping = model::ChildAt(c.mirrorDrives, mirrorIndex);
+    if (!dropping) return true;
+    model::CMirrorDrive& m = *dropping;
+    Busy([&] { return c.BeginConfigChange(); });
+    if (EnterMirrorDriveMaintenance(c, m, true)) {
+        const bool ok = m.RemoveHotFix(chosen, pool, false);
+        const ctrlaccess::ResultCode status = m.status;
+        LeaveMirrorDriveMaintenance(c, m, true);
+        if (ok) {
+            if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
+            MarkChanged(c);
+        } else {
+            ErrorBox(status);
+        }
+    }
+    c.EndConfigChange();
+    return true;
+}
+
+bool ShowMirrorInfo(model::CController& c, int mirrorIndex) {
+    const model::CMirrorDrive* found = model::ChildAt(c.mirrorDrives, mirrorIndex);
+    if (!found) return true;
+    const model::CMirrorDrive& m = *found;
+    std::vector<int> rows = m.logicalIndices;
+    if (m.poolAccess != 0)
+        for (size_t i = 0; i < c.logicalDrives.size(); ++i)
+            if (c.logicalDrives[i].IsPoolHotFix()) rows.push_back(static_cast<int>(i));
+    if (rows.empty()) return true;
+    static constexpr std::array<int, 3> kKeys = {twin::KEY_F2, twin::KEY_F4, twin::KEY_F5};
+    int row = 0;
+    for (;;) {
+        CConList list(kDriveListTemplate, static_cast<int>(rows.size()), false);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, rows[i]))
+                list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', FaultText(*ld), Text(ld->kindText),
+                                                                  FormatDriveLabel(c, *ld)));
+        }
+        const std::optional<DialogResult> opened =
+            OpenAndRun(list, {GetMessageText("M1030"), GetMessageText("M1021")}, row, kKeys);
+        if (!opened) return true;
+        const DialogResult r = *opened;
+        if (r.value < 0) return true;
+        row = r.value;
+        if (!r.ByKey()) continue;
+        const int l = rows[static_cast<size_t>(row)];
+        model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l);
+        if (!ld) continue;
+        if (r.key == twin::KEY_F5) ld->Identify();
+        else if (!ld->IsMissing()) ShowLogicalDriveDisks(c, l);
+    }
+}
+
+}  // namespace textconsole::screens
