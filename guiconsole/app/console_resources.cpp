@@ -1,7 +1,7 @@
 #include "guiconsole/app/console_resources.h"
 
 #include "guiconsole/app/console_pictures.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/physical/phys_resources.h"
 #include "guiconsole/selection/selection_resources.h"

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/physical/enclosure_slot_dlgs.h"
 #include "guiconsole/shared/device_fields.h"
 #include "model/controller/config_change.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/log_item.h"
 #include "guiconsole/logical/log_nodes.h"
 #include "guiconsole/shared/device_fields.h"

@@ -1,7 +1,7 @@
 #include "guiconsole/selection/selection_resources.h"
 
 #include "guiconsole/events/event_ids.h"
-#include "guiconsole/selection/access_control_dlg.h"
+#include "guiconsole/shared/access_control_dlg.h"
 #include "guiconsole/selection/sockets_dlg.h"
 #include "platform/gui/resources.h"
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_app.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/selection/access_control_dlg.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/access_control_dlg.h"
 #include "guiconsole/selection/contr_doc.h"
 #include "model/access_lost.h"
 #include "platform/gui/doc_template.h"
