@@ -125,4 +125,14 @@ void CConsoleApp::OnAppAbout() {
     about.DoModal();
 }
 
+void CConsoleApp::RebuildSelectionWindows() {
+    if (!ContrTemplate) return;
+    for (CDocument* d : ContrTemplate->Documents()) {
+        if (auto* selection = dynamic_cast<CContrDoc*>(d)) {
+            selection->BuildMap();
+            selection->UpdateAllViews(nullptr);
+        }
+    }
+}
+
 }  // namespace guiconsole

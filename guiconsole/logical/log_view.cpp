@@ -7,7 +7,6 @@
 #include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/logical/log_info_dlgs.h"
 #include "guiconsole/logical/log_resources.h"
-#include "guiconsole/physical/phys_view.h"
 #include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/config_view_support.h"
 #include "platform/gui/frame_wnd.h"

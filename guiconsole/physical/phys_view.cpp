@@ -1,6 +1,5 @@
 #include "guiconsole/physical/phys_view.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -33,10 +32,6 @@ constexpr CSize kTextRoom{60, 40};
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
-
-UINT RefreshPeriodMs(int32_t refreshTime) {
-    return UINT(std::clamp<int32_t>(refreshTime, 5, 600)) * 1000u;
-}
 
 std::vector<uint8_t> DropDataBytes(const PhysItem& item) {
     return EncodeDropData({item.kind, uint32_t(item.index)});
