@@ -1,5 +1,5 @@
 // brimlet+: the graphical console.
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_app.h"
 #include "platform/machine/usage.h"
 #include "simulator/driver_backend.h"

@@ -1,6 +1,6 @@
 #include "guiconsole/app/about_dlg.h"
 
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/resource_ids.h"
 
 namespace guiconsole {
 

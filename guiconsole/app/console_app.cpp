@@ -1,19 +1,19 @@
 #include "guiconsole/app/console_app.h"
 
 #include "guiconsole/app/about_dlg.h"
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/child_frame.h"
 #include "guiconsole/app/console_command_line_info.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/main_frame.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/events/event_doc.h"
 #include "guiconsole/events/event_view.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_view.h"
 #include "guiconsole/physical/phys_doc.h"
 #include "guiconsole/physical/phys_view.h"
-#include "guiconsole/selection/access_control_dlg.h"
+#include "guiconsole/shared/access_control_dlg.h"
 #include "guiconsole/selection/contr_doc.h"
 #include "guiconsole/selection/contr_view.h"
 #include "guiconsole/statistics/stat_doc.h"
@@ -123,6 +123,16 @@ int CConsoleApp::ExitInstance() {
 void CConsoleApp::OnAppAbout() {
     CAboutDlg about;
     about.DoModal();
+}
+
+void CConsoleApp::RebuildSelectionWindows() {
+    if (!ContrTemplate) return;
+    for (CDocument* d : ContrTemplate->Documents()) {
+        if (auto* selection = dynamic_cast<CContrDoc*>(d)) {
+            selection->BuildMap();
+            selection->UpdateAllViews(nullptr);
+        }
+    }
 }
 
 }  // namespace guiconsole

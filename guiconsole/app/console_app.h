@@ -4,19 +4,21 @@
 // the connection back to the profile.
 
 #include "guiconsole/app/reconnect.h"
+#include "guiconsole/shared/console_windows.h"
 #include "platform/gui/win_app.h"
 
 class CDocTemplate;
 
 namespace guiconsole {
 
-class CConsoleApp : public CWinApp {
+class CConsoleApp : public CWinApp, public ConsoleWindows {
 public:
     CConsoleApp();
 
     BOOL InitInstance() override;
     int ExitInstance() override;
     void OnAppAbout();
+    void RebuildSelectionWindows() override;
 
     CDocTemplate* ContrTemplate = nullptr;
     CDocTemplate* PhysTemplate = nullptr;

@@ -1,7 +1,8 @@
 #include "guiconsole/app/console_resources.h"
 
 #include "guiconsole/app/console_pictures.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/resource_ids.h"
+#include "guiconsole/events/event_resources.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/physical/phys_resources.h"
 #include "guiconsole/selection/selection_resources.h"
@@ -109,6 +110,7 @@ void RegisterConsoleResources() {
     RegisterLogResources();
     RegisterStatResources();
     RegisterSelectionResources();
+    RegisterEventResources();
 }
 
 std::string ConsoleHelpText() {

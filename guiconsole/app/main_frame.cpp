@@ -1,12 +1,12 @@
 #include "guiconsole/app/main_frame.h"
 
-#include "guiconsole/events/event_file_window.h"
+#include "guiconsole/app/event_file_window.h"
 #include "platform/gui/file_drop.h"
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/app/console_resources.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/app/window_placement.h"
 #include "platform/gui/doc_template.h"
 

@@ -1,6 +1,6 @@
 #include "guiconsole/app/reconnect.h"
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_command_line_info.h"
 #include "model/controller/child_index.h"
 #include "model/fixed_text.h"

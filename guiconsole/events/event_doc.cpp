@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/events/event_ids.h"
 #include "guiconsole/shared/file_error.h"
 #include "platform/gui/doc_template.h"

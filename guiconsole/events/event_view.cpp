@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/events/event_doc.h"
 #include "guiconsole/events/event_ids.h"
 #include "platform/gui/ddx.h"

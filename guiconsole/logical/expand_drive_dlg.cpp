@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/logical/drive_by_number.h"
 #include "platform/gui/resources.h"
 

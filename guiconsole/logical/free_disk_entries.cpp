@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/logical/drive_by_number.h"
 #include "guiconsole/logical/log_drive_change.h"
 #include "guiconsole/logical/raid1_dialogs.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "guiconsole/app/library_error.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/logical/disk_initialisation.h"
 #include "guiconsole/logical/host_drive_dlgs.h"
 #include "model/abs_codes.h"

@@ -2,9 +2,10 @@
 
 #include <array>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/physical/enclosure_slot_dlgs.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
+#include "guiconsole/shared/dialog_controls.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "model/controller/config_change.h"
 #include "model/controller/controller_description.h"
 #include "platform/gui/ddx.h"
@@ -187,12 +188,6 @@ BOOL CDrivePropertiesDlg::OnInitDialog() {
 // ---- resources ----
 
 namespace {
-
-ControlResource Label(const char* text) { return {ControlKind::Label, 0, text}; }
-ControlResource Radio(UINT id, const char* text, bool first = false) { return {ControlKind::Radio, id, text, first}; }
-ControlResource Group(const char* text, bool beside = false) { return {ControlKind::Group, 0, text, beside}; }
-ControlResource Ok() { return {ControlKind::Button, IDOK, "OK"}; }
-ControlResource Cancel() { return {ControlKind::Button, IDCANCEL, "Cancel"}; }
 
 DialogResource NewHostDriveDialog() {
     ControlResource disks{ControlKind::ListIcon, IDC_NEW_HOST_DISKS};

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/message_table.h"
+#include "guiconsole/logical/free_disk_entries.h"
 #include "guiconsole/logical/log_item.h"
 #include "guiconsole/logical/log_nodes.h"
 #include "guiconsole/shared/device_fields.h"
@@ -46,14 +47,6 @@ void AddSpareItem(CListCtrl& list, const model::CController& c, int32_t logicalI
     const bool missing = l.IsMissing();
     const int item = list.InsertItem(list.GetItemCount(), text.c_str(), missing ? 1 : 0);
     list.SetItemData(item, uintptr_t(logicalIndex));
-}
-
-// The item data of the selected items, in list order.
-std::vector<int32_t> SelectedData(const CListCtrl& list) {
-    std::vector<int32_t> out;
-    for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED))
-        out.push_back(int32_t(list.GetItemData(i)));
-    return out;
 }
 
 }  // namespace
@@ -113,7 +106,10 @@ void CAddHotFixDlg::OnOK() {
         return;
     }
     CListCtrl list;
-    if (list.Attach(*this, IDC_ADD_HOT_FIX_LIST)) m_devices = SelectedData(list);
+    if (list.Attach(*this, IDC_ADD_HOT_FIX_LIST)) {
+        m_devices.clear();
+        for (const uintptr_t data : SelectedData(list)) m_devices.push_back(int32_t(data));
+    }
     EndDialog(IDOK);
 }
 

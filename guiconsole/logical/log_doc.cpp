@@ -1,6 +1,6 @@
 #include "guiconsole/logical/log_doc.h"
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/shared/refresh_settings_dlg.h"
 #include "platform/gui/doc_template.h"

@@ -1,7 +1,7 @@
 #include "guiconsole/logical/log_drive_change.h"
 
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/maintenance_refusal.h"
 #include "platform/gui/message_box.h"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/host_drive_create.h"
 #include "guiconsole/logical/host_drive_dlgs.h"
 #include "guiconsole/logical/host_drive_rules.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/disk_initialisation.h"
 #include "guiconsole/logical/hot_fix_dlgs.h"
 #include "guiconsole/logical/log_doc.h"

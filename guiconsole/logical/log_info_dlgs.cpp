@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "model/drives/partition_table.h"
 #include "platform/gui/time_text.h"
 

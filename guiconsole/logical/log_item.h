@@ -6,19 +6,16 @@
 #include <array>
 #include <cstdint>
 
-#include "guiconsole/physical/phys_item.h"
 #include "guiconsole/shared/drop_data.h"
 #include "guiconsole/shared/exact_array.h"
+#include "guiconsole/shared/line_segment.h"
 #include "platform/gui/gui_types.h"
 #include "platform/gui/time_text.h"
 
 namespace guiconsole {
 
-// Node kinds (ITEM_DEVICE, ITEM_LOGICAL_DRIVE and ITEM_HOST_DRIVE are in drop_data.h); the
-// numbers travel in DropData.
-inline constexpr uint32_t ITEM_RAID1_DRIVE = 6;
-inline constexpr uint32_t ITEM_ARRAY_DRIVE = 7;
-inline constexpr uint32_t ITEM_NEW_HOST_DRIVE = 9;
+// Node kinds: ITEM_DEVICE, ITEM_LOGICAL_DRIVE, ITEM_RAID1_DRIVE, ITEM_ARRAY_DRIVE, ITEM_HOST_DRIVE
+// and ITEM_NEW_HOST_DRIVE of drop_data.h.
 
 struct LogItem {
     uint32_t kind = 0;

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/drive_name_dlg.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_resources.h"

@@ -2,9 +2,9 @@
 // array or RAID-1 drive. The document stays busy while the progress dialog is open: a
 // refresh meanwhile would rescan and replace the drive objects under the command.
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/shared/busy_flag.h"

@@ -2,9 +2,9 @@
 // RAID-1 drive is mirrored onto new disks, or members are taken out of a RAID-1 drive. Every
 // step after a change looks its drives up again by number.
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/drive_by_number.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_drive_change.h"

@@ -3,6 +3,7 @@
 #include "guiconsole/logical/expand_drive_dlg.h"
 #include "guiconsole/logical/log_info_dlgs.h"
 #include "guiconsole/logical/raid1_dialogs.h"
+#include "guiconsole/shared/dialog_controls.h"
 
 namespace guiconsole {
 namespace {
@@ -28,11 +29,6 @@ const StringResource kStrings[] = {
     {ID_HOT_PLUG_REPLACE_DRIVE, "Hot Plug: Replace Drive\nHot Plug"},
     {ID_CONFIGURATION_LOG_REFRESH, "Refresh\nRefresh"},
 };
-
-ControlResource Label(const char* text) { return {ControlKind::Label, 0, text}; }
-ControlResource Field(UINT id) { return {ControlKind::ReadOnlyEdit, id}; }
-ControlResource Group(const char* text) { return {ControlKind::Group, 0, text}; }
-ControlResource Ok() { return {ControlKind::Button, IDOK, "OK"}; }
 
 DialogResource HostDriveInfo() {
     DialogResource d{IDD_HOST_DRIVE_INFO,

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_nodes.h"
 

@@ -3,11 +3,10 @@
 #include <array>
 #include <string_view>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/logical/log_info_dlgs.h"
 #include "guiconsole/logical/log_resources.h"
-#include "guiconsole/physical/phys_view.h"
 #include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/config_view_support.h"
 #include "platform/gui/frame_wnd.h"

@@ -1,6 +1,6 @@
 #include "guiconsole/logical/raid1_dialogs.h"
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/logical/free_disk_entries.h"
 #include "guiconsole/shared/device_fields.h"
 #include "platform/gui/resources.h"

@@ -3,8 +3,8 @@
 #include <bit>
 #include <string>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/win_app.h"
 

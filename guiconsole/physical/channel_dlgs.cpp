@@ -1,6 +1,6 @@
 #include "guiconsole/physical/channel_dlgs.h"
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
 #include "platform/gui/ddx.h"
 

@@ -3,25 +3,20 @@
 #include "guiconsole/physical/cache_settings_dlg.h"
 #include "guiconsole/physical/ctrl_info_dlg.h"
 #include "guiconsole/physical/ctrl_settings_dlg.h"
+#include "guiconsole/shared/dialog_controls.h"
 #include "platform/gui/resources.h"
 
 namespace guiconsole {
 namespace {
 
-ControlResource Label(const char* text) { return {ControlKind::Label, 0, text}; }
-ControlResource Group(const char* text) { return {ControlKind::Group, 0, text}; }
 // Wide enough for the longest text an information field takes (the feature list, the RAM line).
-ControlResource Field(UINT id) {
+ControlResource Value(UINT id) {
     ControlResource c{ControlKind::ReadOnlyEdit, id};
     c.columns = 48;
     return c;
 }
 ControlResource First(UINT id, const char* text) { return {ControlKind::Radio, id, text, true}; }
 ControlResource Next(UINT id, const char* text) { return {ControlKind::Radio, id, text}; }
-ControlResource Combo(UINT id) { return {ControlKind::Combo, id}; }
-ControlResource Edit(UINT id) { return {ControlKind::Edit, id}; }
-ControlResource Ok() { return {ControlKind::Button, IDOK, "OK"}; }
-ControlResource Cancel() { return {ControlKind::Button, IDCANCEL, "Cancel"}; }
 // A button of the bottom row, left of OK and Cancel.
 ControlResource RowButton(UINT id, const char* text) { return {ControlKind::Button, id, text, true}; }
 // A group box beside the one before it.
@@ -44,14 +39,14 @@ DialogResource CtrlSettings() {
 DialogResource CtrlInfo() {
     return {IDD_CTRL_INFO,
             "Controller Settings",
-            {Group("Controller"), Label("Type:"), Field(IDC_CTRL_TYPE), Label("Slot:"), Field(IDC_CTRL_SLOT),
-             Label("Features:"), Field(IDC_CTRL_FEATURES), Label("Processor:"), Field(IDC_CTRL_PROCESSOR),
-             Label("RAM:"), Field(IDC_CTRL_RAM), Label("Firmware:"), Field(IDC_CTRL_FIRMWARE), Label("Serial No.:"),
-             Field(IDC_CTRL_SERIAL), Label("Driver:"), Field(IDC_CTRL_DRIVER), Group("Settings"), Label("Cache:"),
-             Field(IDC_CTRL_CACHE), Label("Delayed Write:"), Field(IDC_CTRL_DELAYED), Label("BIOS:"),
-             Field(IDC_CTRL_BIOS), Label("BIOS Warning Level:"), Field(IDC_CTRL_WARNING),
-             Label("Supported BIOS Drives:"), Field(IDC_CTRL_BIOS_DRIVES), Label("Memory Test:"),
-             Field(IDC_CTRL_MEMTEST), Ok()}};
+            {Group("Controller"), Label("Type:"), Value(IDC_CTRL_TYPE), Label("Slot:"), Value(IDC_CTRL_SLOT),
+             Label("Features:"), Value(IDC_CTRL_FEATURES), Label("Processor:"), Value(IDC_CTRL_PROCESSOR),
+             Label("RAM:"), Value(IDC_CTRL_RAM), Label("Firmware:"), Value(IDC_CTRL_FIRMWARE), Label("Serial No.:"),
+             Value(IDC_CTRL_SERIAL), Label("Driver:"), Value(IDC_CTRL_DRIVER), Group("Settings"), Label("Cache:"),
+             Value(IDC_CTRL_CACHE), Label("Delayed Write:"), Value(IDC_CTRL_DELAYED), Label("BIOS:"),
+             Value(IDC_CTRL_BIOS), Label("BIOS Warning Level:"), Value(IDC_CTRL_WARNING),
+             Label("Supported BIOS Drives:"), Value(IDC_CTRL_BIOS_DRIVES), Label("Memory Test:"),
+             Value(IDC_CTRL_MEMTEST), Ok()}};
 }
 
 DialogResource CacheSettings() {

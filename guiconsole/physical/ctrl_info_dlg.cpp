@@ -1,6 +1,6 @@
 #include "guiconsole/physical/ctrl_info_dlg.h"
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/physical/ctrl_settings_dlg.h"
 #include "model/controller/controller_description.h"
 #include "model/controller/processor_type_table.h"

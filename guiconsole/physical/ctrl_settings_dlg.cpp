@@ -1,6 +1,6 @@
 #include "guiconsole/physical/ctrl_settings_dlg.h"
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/physical/cache_settings_dlg.h"
 #include "platform/gui/ddx.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "access/byte_order.h"
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/latin1_text.h"
 #include "model/abs_codes.h"
 #include "platform/gui/ddx.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/device_fields.h"
 #include "platform/gui/list_ctrl.h"
 #include "platform/gui/message_box.h"

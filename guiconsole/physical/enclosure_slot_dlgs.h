@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "guiconsole/shared/resource_ids.h"
 #include "model/controller/controller.h"
 #include "platform/gui/dialog.h"
 
@@ -20,8 +21,6 @@ inline constexpr UINT IDC_SEP_CONFIGURE = 1300;
 inline constexpr UINT IDC_SELECT_DISK_LIST = 1301;
 inline constexpr UINT IDC_ENCLOSURE_SLOT_LIST = 1305;
 inline constexpr UINT IDC_ENCLOSURE_SLOT_CONFIGURE = 1308;
-inline constexpr UINT IDB_SELECT_DISK = 114;
-inline constexpr UINT IDB_SELECT_REMOVABLE_DISK = 152;
 
 // One slot: assigned, the disk in it (-1 none) and the extra byte (the slot's target id of an
 // enclosure processor; the record entry of an enclosure without processor).

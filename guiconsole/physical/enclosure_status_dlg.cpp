@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/devices/enclosure_status.h"
 #include "platform/gui/time_text.h"
 

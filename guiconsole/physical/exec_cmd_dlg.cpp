@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "access/byte_order.h"
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/physical/hex_dump.h"
 #include "model/controller/controller_execute.h"
 #include "platform/gui/ddx.h"

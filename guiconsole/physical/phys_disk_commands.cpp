@@ -5,9 +5,9 @@
 
 #include <array>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/physical/phys_commands.h"
 #include "guiconsole/physical/phys_disk_rules.h"
 #include "guiconsole/physical/phys_doc.h"

@@ -1,6 +1,6 @@
 #include "guiconsole/physical/phys_disk_rules.h"
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
 
 namespace guiconsole {

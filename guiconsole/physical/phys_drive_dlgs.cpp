@@ -1,6 +1,6 @@
 #include "guiconsole/physical/phys_drive_dlgs.h"
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
 #include "model/controller/child_index.h"
 #include "platform/gui/ddx.h"

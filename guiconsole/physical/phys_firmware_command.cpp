@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/physical/phys_doc.h"
 #include "guiconsole/shared/file_error.h"
 #include "guiconsole/shared/maintenance_refusal.h"

@@ -9,23 +9,13 @@
 
 #include "guiconsole/shared/drop_data.h"
 #include "guiconsole/shared/exact_array.h"
+#include "guiconsole/shared/line_segment.h"
 #include "platform/gui/gui_types.h"
 
 namespace guiconsole {
 
-// Item kinds; the numbers are shared with the logical tree and the DropData drag format
-// (ITEM_DEVICE is there).
-inline constexpr uint32_t ITEM_CONTROLLER = 2;
-inline constexpr uint32_t ITEM_CHANNEL = 3;
-inline constexpr uint32_t ITEM_CLUSTER_TARGET = 10;
-inline constexpr uint32_t ITEM_ENCLOSURE = 11;
-
-struct LineSegment {
-    CPoint from;
-    CPoint to;
-    bool operator==(const LineSegment&) const = default;
-};
-
+// Item kinds: ITEM_CONTROLLER, ITEM_CHANNEL, ITEM_DEVICE, ITEM_CLUSTER_TARGET and ITEM_ENCLOSURE
+// of drop_data.h.
 struct PhysItem {
     uint32_t kind = 0;
     int32_t index = 0;  // -1 controller, channel number, or index into the controller's devices

@@ -1,7 +1,7 @@
 // The physical window's Low-Level IO command (the Execute Command dialog, only with the debug
 // switch /UloDebug) and its enclosure commands. None of them sets the busy flag: each only
 // runs a modal dialog.
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/physical/enclosure_list_dlgs.h"
 #include "guiconsole/physical/enclosure_slot_dlgs.h"
 #include "guiconsole/physical/enclosure_status_dlg.h"

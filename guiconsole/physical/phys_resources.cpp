@@ -5,6 +5,7 @@
 #include "guiconsole/physical/phys_doc.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
 #include "guiconsole/physical/raw_enclosure_resources.h"
+#include "guiconsole/shared/dialog_controls.h"
 #include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "guiconsole/shared/refresh_settings_dlg.h"
@@ -34,12 +35,6 @@ const StringResource kStrings[] = {
     {32815, "Hot Plug: Remove Disk\nHot Plug: Remove Disk"},
     {ID_CONFIGURATION_PHYS_REFRESH, "Refresh\nRefresh"},
 };
-
-ControlResource Label(const char* text) { return {ControlKind::Label, 0, text}; }
-ControlResource Field(UINT id) { return {ControlKind::ReadOnlyEdit, id}; }
-ControlResource Check(UINT id, const char* text) { return {ControlKind::Check, id, text}; }
-ControlResource Ok() { return {ControlKind::Button, IDOK, "OK"}; }
-ControlResource Cancel() { return {ControlKind::Button, IDCANCEL, "Cancel"}; }
 
 DialogResource DriveSettings() {
     return {IDD_PHYS_DRIVE_SETTINGS,

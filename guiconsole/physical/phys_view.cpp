@@ -1,12 +1,11 @@
 #include "guiconsole/physical/phys_view.h"
 
-#include <algorithm>
 #include <array>
 #include <string_view>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/ctrl_info_dlg.h"
 #include "guiconsole/physical/enclosure_status_dlg.h"
@@ -33,10 +32,6 @@ constexpr CSize kTextRoom{60, 40};
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
-
-UINT RefreshPeriodMs(int32_t refreshTime) {
-    return UINT(std::clamp<int32_t>(refreshTime, 5, 600)) * 1000u;
-}
 
 std::vector<uint8_t> DropDataBytes(const PhysItem& item) {
     return EncodeDropData({item.kind, uint32_t(item.index)});

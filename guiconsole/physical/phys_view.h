@@ -16,10 +16,6 @@ namespace guiconsole {
 
 inline constexpr UINT PHYS_REFRESH_TIMER_ID = 33003;
 
-// The timer period of a stored refresh time: clamped to the dialog's range, so that an
-// edited profile neither fires without pause nor overflows the milliseconds.
-UINT RefreshPeriodMs(int32_t refreshTime);
-
 // The 8 bytes of the drag format: u32 kind, u32 index, little-endian.
 std::vector<uint8_t> DropDataBytes(const PhysItem& item);
 

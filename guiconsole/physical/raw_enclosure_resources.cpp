@@ -4,16 +4,12 @@
 #include "guiconsole/physical/enclosure_slot_dlgs.h"
 #include "guiconsole/physical/enclosure_status_dlg.h"
 #include "guiconsole/physical/exec_cmd_dlg.h"
+#include "guiconsole/shared/dialog_controls.h"
 #include "platform/gui/resources.h"
 
 namespace guiconsole {
 namespace {
 
-ControlResource Label(const char* text) { return {ControlKind::Label, 0, text}; }
-ControlResource Edit(UINT id) { return {ControlKind::Edit, id}; }
-ControlResource Radio(UINT id, const char* text, bool first = false) { return {ControlKind::Radio, id, text, first}; }
-ControlResource Group(const char* text, bool beside = false) { return {ControlKind::Group, 0, text, beside}; }
-ControlResource Button(UINT id, const char* text) { return {ControlKind::Button, id, text}; }
 ControlResource List(UINT id, int columns, int lines) {
     ControlResource c{ControlKind::ListBox, id};
     c.columns = columns;
@@ -56,9 +52,6 @@ DialogResource ExecCmdDialog() {
     c.insert(c.end(), std::begin(tail), std::end(tail));
     return {IDD_EXEC_CMD, "Execute Command", c};
 }
-
-ControlResource Ok(const char* text = "OK") { return {ControlKind::Button, IDOK, text}; }
-ControlResource Cancel() { return {ControlKind::Button, IDCANCEL, "Cancel"}; }
 
 DialogResource EnclosureStatusDialog() {
     return {IDD_ENCLOSURE_STATUS,

@@ -1,6 +1,6 @@
 #include "guiconsole/selection/contr_doc.h"
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/selection/contr_map.h"
 #include "platform/gui/doc_template.h"
 

@@ -1,9 +1,9 @@
 #include "guiconsole/selection/contr_view.h"
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/resource_ids.h"
-#include "guiconsole/selection/access_control_dlg.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/resource_ids.h"
+#include "guiconsole/shared/access_control_dlg.h"
 #include "guiconsole/selection/contr_doc.h"
 #include "guiconsole/selection/sockets_dlg.h"
 #include "model/access_lost.h"

@@ -1,6 +1,6 @@
 #pragma once
-// The resources of the controller selection and events windows: their dialogs, the events
-// form and strings. Registered with the program's other resources.
+// The resources of the controller selection window: the Sockets and Access Control dialogs.
+// Registered with the program's other resources.
 
 namespace guiconsole {
 

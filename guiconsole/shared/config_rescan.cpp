@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/console_app.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/selection/access_control_dlg.h"
-#include "guiconsole/selection/contr_doc.h"
+#include "guiconsole/shared/access_control_dlg.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/console_windows.h"
+#include "guiconsole/shared/library_error.h"
 #include "model/access_lost.h"
-#include "platform/gui/doc_template.h"
 #include "platform/gui/win_app.h"
 
 namespace guiconsole {
@@ -38,14 +36,7 @@ ctrlaccess::ResultCode lostStatus = 0;
 
 // The selection window draws the controllers of the selected host: rebuilt after they were.
 void RebuildSelectionWindows() {
-    auto* app = dynamic_cast<CConsoleApp*>(AfxGetApp());
-    if (!app || !app->ContrTemplate) return;
-    for (CDocument* d : app->ContrTemplate->Documents()) {
-        if (auto* selection = dynamic_cast<CContrDoc*>(d)) {
-            selection->BuildMap();
-            selection->UpdateAllViews(nullptr);
-        }
-    }
+    if (ConsoleWindows* windows = RunningConsoleWindows()) windows->RebuildSelectionWindows();
 }
 
 // The controller left and came back, or the server stopped and runs again: its old handle or

@@ -1,8 +1,8 @@
 #include "guiconsole/shared/config_view_support.h"
 
+#include <algorithm>
 #include <string>
 
-#include "guiconsole/physical/phys_view.h"
 #include "guiconsole/shared/config_rescan.h"
 #include "platform/gui/rect_tracker.h"
 #include "platform/gui/resources.h"
@@ -52,6 +52,10 @@ void RefreshOnTimer(uint8_t busy) {
     if (busy) return;
     CWaitCursor wait;
     RescanSelectedController(true);
+}
+
+UINT RefreshPeriodMs(int32_t refreshTime) {
+    return UINT(std::clamp<int32_t>(refreshTime, 5, 600)) * 1000u;
 }
 
 void RefreshOnFocusGain(CWnd& view, UINT timerId, uint8_t busy, BOOL on, BOOL onFocus, int32_t time) {

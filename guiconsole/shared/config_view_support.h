@@ -8,8 +8,8 @@
 #include <span>
 #include <string_view>
 
-#include "guiconsole/physical/phys_item.h"
 #include "guiconsole/shared/drop_data.h"
+#include "guiconsole/shared/line_segment.h"
 #include "platform/gui/dc.h"
 #include "platform/gui/drag_drop.h"
 #include "platform/gui/view.h"
@@ -39,6 +39,9 @@ void ScrollNodeIntoView(CScrollView& view, const CRect& iconRect);
 // The timer's refresh: unless an action runs, the selected controller is rescanned (a failure
 // reported) and every configuration document rebuilt, under the wait cursor.
 void RefreshOnTimer(uint8_t busy);
+// The timer period of a stored refresh time: clamped to the dialog's range, so that an
+// edited profile neither fires without pause nor overflows the milliseconds.
+UINT RefreshPeriodMs(int32_t refreshTime);
 // On focus gain: unless an action runs, the same refresh without a report when `onFocus` is
 // set; then the view's timer restarts, when `on` is set, with the period held to the dialog's
 // range.

@@ -13,10 +13,18 @@ namespace guiconsole {
 
 inline constexpr char kDropDataFormat[] = "DropData";
 
-// The item kinds the statistics chart takes.
+// The item kinds of the physical and logical views, one numbering for both; the statistics
+// chart takes devices, logical drives and host drives.
+inline constexpr uint32_t ITEM_CONTROLLER = 2;
+inline constexpr uint32_t ITEM_CHANNEL = 3;
 inline constexpr uint32_t ITEM_DEVICE = 4;
 inline constexpr uint32_t ITEM_LOGICAL_DRIVE = 5;
+inline constexpr uint32_t ITEM_RAID1_DRIVE = 6;
+inline constexpr uint32_t ITEM_ARRAY_DRIVE = 7;
 inline constexpr uint32_t ITEM_HOST_DRIVE = 8;
+inline constexpr uint32_t ITEM_NEW_HOST_DRIVE = 9;
+inline constexpr uint32_t ITEM_CLUSTER_TARGET = 10;
+inline constexpr uint32_t ITEM_ENCLOSURE = 11;
 
 struct DropData {
     uint32_t kind = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/time_text.h"

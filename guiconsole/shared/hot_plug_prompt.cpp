@@ -1,6 +1,6 @@
 #include "guiconsole/shared/hot_plug_prompt.h"
 
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/device_fields.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/time_text.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "guiconsole/app/library_error.h"
+#include "guiconsole/shared/library_error.h"
 #include "model/controller/controller.h"
 #include "model/controller/maintenance_hold.h"
 #include "platform/gui/message_box.h"

@@ -1,7 +1,7 @@
 #include "guiconsole/shared/progress_dlg.h"
 
-#include "guiconsole/app/app_globals.h"
-#include "guiconsole/app/library_error.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/config_rescan.h"
 #include "model/abs_codes.h"
 #include "model/access_lost.h"

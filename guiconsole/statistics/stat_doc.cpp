@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/statistics/chart_dialogs.h"
 #include "guiconsole/statistics/stat_ids.h"
 #include "model/controller/child_index.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/statistics/stat_doc.h"
 #include "guiconsole/statistics/stat_ids.h"
 #include "model/controller/controller.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/app/main_frame.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/physical/phys_view.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/drag_drop.h"

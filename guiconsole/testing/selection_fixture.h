@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/app/main_frame.h"
 #include "guiconsole/testing/scripted_transport.h"

@@ -5,12 +5,12 @@
 #include <set>
 #include <sstream>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/child_frame.h"
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/app/main_frame.h"
 #include "guiconsole/app/reconnect.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/app/window_placement.h"
 #include "model/abs_codes.h"
 #include "platform/gui/dialog.h"

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "access/byte_order.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/events/event_doc.h"
 #include "guiconsole/events/event_file.h"
 #include "guiconsole/events/event_ids.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/expand_drive_dlg.h"
 #include "guiconsole/logical/expand_plan.h"
 #include "guiconsole/logical/raid1_dialogs.h"

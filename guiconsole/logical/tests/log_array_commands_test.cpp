@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/drive_name_dlg.h"
 #include "guiconsole/logical/tests/log_array_fixture.h"
 #include "guiconsole/shared/progress_dlg.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/reconnect.h"
 #include "guiconsole/logical/log_doc.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/app/library_error.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/logical/host_drive_dlgs.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/logical/log_view.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/tests/journal_requests.h"
 #include "guiconsole/logical/tests/log_host_commands_fixture.h"
 #include "model/abs_codes.h"

@@ -5,8 +5,8 @@
 
 #include "access/byte_order.h"
 #include "access/direct_requests.h"
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/tests/journal_requests.h"
 #include "guiconsole/logical/tests/log_host_commands_fixture.h"
 #include "guiconsole/shared/config_rescan.h"

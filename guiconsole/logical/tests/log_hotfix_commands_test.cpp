@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/hot_fix_dlgs.h"
 #include "guiconsole/logical/log_nodes.h"
 #include "guiconsole/logical/tests/log_array_fixture.h"

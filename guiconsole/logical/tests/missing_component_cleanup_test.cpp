@@ -1,8 +1,8 @@
 // The clean-up of a RAID-1 drive's missing members on the simulated machine: what is asked,
 // the requests sent, the failure reported at each step, and the rescan after it.
 
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/missing_component_cleanup.h"
 #include "guiconsole/logical/tests/log_fixture.h"
 #include "guiconsole/logical/tests/raid1_fixture.h"

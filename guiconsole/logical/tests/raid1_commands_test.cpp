@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/app/library_error.h"
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/logical/raid1_dialogs.h"
 #include "guiconsole/logical/tests/drive_on_disk.h"

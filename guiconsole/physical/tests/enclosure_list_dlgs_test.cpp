@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/physical/enclosure_list_dlgs.h"
 #include "guiconsole/physical/tests/phys_fixture.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/reconnect.h"
 #include "guiconsole/physical/exec_cmd_dlg.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/ctrl_info_dlg.h"
 #include "guiconsole/physical/ctrl_settings_dlg.h"

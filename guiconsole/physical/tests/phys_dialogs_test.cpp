@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"

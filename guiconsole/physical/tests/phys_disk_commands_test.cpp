@@ -3,7 +3,7 @@
 
 #include <cctype>
 
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/physical/phys_disk_rules.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
 #include "guiconsole/shared/progress_dlg.h"

@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
 #include "model/testing/firmware_image_builder.h"
 #include "platform/gui/file_dialog.h"

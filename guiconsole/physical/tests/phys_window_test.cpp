@@ -5,6 +5,7 @@
 
 #include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
+#include "guiconsole/shared/config_view_support.h"
 #include "guiconsole/shared/refresh_settings_dlg.h"
 #include "guiconsole/statistics/stat_doc.h"
 #include "guiconsole/statistics/stat_view.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "guiconsole/app/resource_ids.h"
-#include "guiconsole/selection/access_control_dlg.h"
+#include "guiconsole/shared/resource_ids.h"
+#include "guiconsole/shared/access_control_dlg.h"
 #include "guiconsole/selection/contr_doc.h"
 #include "guiconsole/selection/contr_view.h"
 #include "guiconsole/selection/sockets_dlg.h"

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <ostream>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/reconnect.h"
 #include "guiconsole/shared/config_rescan.h"

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/reconnect.h"
 #include "platform/gui/dialog.h"

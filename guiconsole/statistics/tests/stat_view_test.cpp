@@ -4,7 +4,7 @@
 
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/app/main_frame.h"
-#include "guiconsole/app/resource_ids.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/statistics/chart_sampling.h"
 #include "guiconsole/statistics/stat_doc.h"
 #include "guiconsole/statistics/stat_ids.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/reconnect.h"
 #include "guiconsole/shared/drop_data.h"
 #include "model/controller/controller.h"

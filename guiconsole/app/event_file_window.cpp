@@ -1,4 +1,4 @@
-#include "guiconsole/events/event_file_window.h"
+#include "guiconsole/app/event_file_window.h"
 
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/events/event_doc.h"

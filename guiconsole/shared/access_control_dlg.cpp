@@ -1,8 +1,8 @@
-#include "guiconsole/selection/access_control_dlg.h"
+#include "guiconsole/shared/access_control_dlg.h"
 
 #include <algorithm>
 
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/edit_control.h"
 

@@ -1,4 +1,4 @@
-#include "guiconsole/app/app_globals.h"
+#include "guiconsole/shared/app_globals.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/message_table.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "guiconsole/app/library_error.h"
+#include "guiconsole/shared/library_error.h"
 
 #include <array>
 
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
 #include "model/access_lost.h"
 #include "platform/gui/message_box.h"

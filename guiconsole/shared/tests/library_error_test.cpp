@@ -1,8 +1,8 @@
-#include "guiconsole/app/library_error.h"
+#include "guiconsole/shared/library_error.h"
 
 #include <gtest/gtest.h>
 
-#include "guiconsole/app/message_table.h"
+#include "guiconsole/shared/message_table.h"
 #include "platform/gui/gui_test_support.h"
 #include "platform/gui/message_box.h"
 
