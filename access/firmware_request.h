@@ -25,6 +25,19 @@ inline constexpr uint32_t ADDRESS_WHOLE_CHANNEL = 0xFFFF;    // low half: the ch
 
 class FirmwareRequest {
 public:
+    // Field offsets. Services 1 and 2 keep the host drive, first block and block count
+    // where service 5 keeps the data length, sub-opcode and address word.
+    static constexpr size_t kParameterAt = 0;
+    static constexpr size_t kServiceAt = 8;
+    static constexpr size_t kDataLengthAt = 10;
+    static constexpr size_t kSubOpcodeAt = 12;
+    static constexpr size_t kAddressAt = 16;
+    static constexpr size_t kDataPointerAt = 20;     // class 9
+    static constexpr size_t kBlock1PointerAt = 24;   // class 3
+    static constexpr size_t kBlock1LengthAt = 28;    // class 3
+    static constexpr size_t kBlock2LengthAt = 52;    // class 3
+    static constexpr size_t kBlock2PointerAt = 56;   // class 3
+
     std::array<uint8_t, FIRMWARE_REQUEST_SIZE> bytes{};
 
     // Class 9, service 5.

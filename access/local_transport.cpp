@@ -272,13 +272,13 @@ ResultCode RequestFirmware(const HandleSlot& slot, RequestRecord& record) {
             case SVC_READ_BLOCKS:
             case SVC_WRITE_BLOCKS: length1 = uint64_t{body.BlockCount()} * BLOCK_SIZE; break;
             case SVC_FIRMWARE_REQUEST: length1 = body.DataLength(); break;
-            case 4:
-            case 10:
-            case 11: break;
+            case SVC_LOCAL_ONLY_4:
+            case SVC_LOCAL_ONLY_10:
+            case SVC_LOCAL_ONLY_11: break;
             default: return RC_TRANSPORT_NOT_SUPPORTED;
         }
     } else if (record.requestClass == CLASS_RAW_COMMAND) {
-        if (body.Service() != 2) return RC_TRANSPORT_NOT_SUPPORTED;
+        if (body.Service() != SVC_RAW_COMMAND) return RC_TRANSPORT_NOT_SUPPORTED;
         length1 = body.Block1Length();
         length2 = body.Block2Length();
     } else {

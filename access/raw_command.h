@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "access/request_record.h"
 #include "access/result_code.h"
 
 namespace ctrlaccess {
@@ -20,7 +21,6 @@ inline constexpr size_t RAW_COMMAND_SENSE_AT = 28;
 inline constexpr size_t RAW_COMMAND_SENSE_SIZE = 18;
 inline constexpr size_t RAW_COMMAND_INFO_AT = 24;
 inline constexpr uint32_t RAW_COMMAND_MAX_DATA = 4096;
-inline constexpr uint16_t SVC_RAW_COMMAND = 2;
 inline constexpr uint32_t RAW_DIRECTION_IN_FLAG = 0x1000000;
 
 // Sends the command; the data and the sense bytes travel both ways. The request's parameter

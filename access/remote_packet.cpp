@@ -125,26 +125,26 @@ void FirmwareBlocks(uint8_t requestClass, const FirmwareRequest& body, RequestLa
             case SVC_READ_BLOCKS:
             case SVC_WRITE_BLOCKS:
                 layout.block1Length = uint64_t{body.BlockCount()} * BLOCK_SIZE;
-                layout.block1Field = bodyAt + 20;
+                layout.block1Field = bodyAt + FirmwareRequest::kDataPointerAt;
                 break;
             case SVC_FIRMWARE_REQUEST:
                 layout.block1Length = body.DataLength();
-                layout.block1Field = bodyAt + 20;
+                layout.block1Field = bodyAt + FirmwareRequest::kDataPointerAt;
                 break;
-            case 0:
-            case 3: break;
+            case SVC_REMOTE_ONLY_0:
+            case SVC_REMOTE_ONLY_3: break;
             default: layout.supported = false; break;
         }
     } else if (requestClass == CLASS_RAW_COMMAND) {
         switch (body.Service()) {
-            case 2:
+            case SVC_RAW_COMMAND:
                 layout.block1Length = body.Block1Length();
                 layout.block2Length = body.Block2Length();
-                layout.block1Field = bodyAt + 24;
-                layout.block2Field = bodyAt + 56;
+                layout.block1Field = bodyAt + FirmwareRequest::kBlock1PointerAt;
+                layout.block2Field = bodyAt + FirmwareRequest::kBlock2PointerAt;
                 break;
-            case 0:
-            case 3: break;
+            case SVC_REMOTE_ONLY_0:
+            case SVC_REMOTE_ONLY_3: break;
             default: layout.supported = false; break;
         }
     } else {

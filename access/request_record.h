@@ -37,6 +37,16 @@ inline constexpr uint8_t CLASS_FIRMWARE = 9;
 inline constexpr uint16_t SVC_READ_BLOCKS = 1;
 inline constexpr uint16_t SVC_WRITE_BLOCKS = 2;
 inline constexpr uint16_t SVC_FIRMWARE_REQUEST = 5;
+// Services without data that only one transport passes on: 4, 10 and 11 the local one,
+// 0 and 3 the sockets one (in class 3 as well).
+inline constexpr uint16_t SVC_LOCAL_ONLY_4 = 4;
+inline constexpr uint16_t SVC_LOCAL_ONLY_10 = 10;
+inline constexpr uint16_t SVC_LOCAL_ONLY_11 = 11;
+inline constexpr uint16_t SVC_REMOTE_ONLY_0 = 0;
+inline constexpr uint16_t SVC_REMOTE_ONLY_3 = 3;
+
+// The service of a class 3 firmware request.
+inline constexpr uint16_t SVC_RAW_COMMAND = 2;
 
 // The access byte: the highest session access level that may issue the request.
 inline constexpr uint8_t ACCESS_CHANGE = 0;

@@ -14,6 +14,8 @@
 #include <optional>
 #include <string>
 
+#include "access/remote_packet.h"
+
 namespace dolvane {
 
 inline constexpr const char* kNetworkSettingsFile = "network";
@@ -21,7 +23,7 @@ inline constexpr size_t kMaxNetworkSettingsBytes = 4096;
 
 struct NetworkSettings {
     std::optional<uint32_t> address;  // IPv4 in host order (a 127.x.y.z address); none: every address
-    uint16_t port = 11798;
+    uint16_t port = ctrlaccess::REMOTE_TCP_PORT;
 };
 
 // A missing file gives the defaults; a malformed one nullopt, with `error` saying where.

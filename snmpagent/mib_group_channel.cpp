@@ -27,15 +27,14 @@ void ReadChannelCell(uint32_t column, const MibCell& cell, CMibValue& out) {
     if (cell.row < 0 || static_cast<size_t>(cell.row) >= model::CONTROLLER_CHANNELS) return;
     const size_t h = static_cast<size_t>(cell.row);
     const model::ChannelRecord& ch = c.channels[h];
-    const uint8_t ownId = c.settings.channelOwnId(h);
     switch (column) {
         case 1: out = CMibValue(static_cast<int32_t>(h + 1)); break;
         case 2: out = CMibValue(static_cast<int32_t>(cell.controllerK)); break;
         case 3: out = CMibValue(MibName({MIB_GROUP_CONTROLLERS, 1, 1, cell.controllerK})); break;
         case 4: out = CMibValue(0); break;
         case 5: out = CMibValue(ChipValue(ch.chipCode())); break;
-        case 6: out = CMibValue(ownId & 127); break;
-        case 7: out = CMibValue(c.settings.channelTerminationValid(h) ? ((ownId & 0x80) ? 1 : 2) : 3); break;
+        case 6: out = CMibValue(int32_t{c.settings.ownId(h)}); break;
+        case 7: out = CMibValue(c.settings.channelTerminationValid(h) ? (c.settings.terminationOn(h) ? 1 : 2) : 3); break;
         case 8: out = CMibValue(KnownOrZero(ch.narrowTermination())); break;
         case 9: out = CMibValue(KnownOrZero(ch.wideTermination())); break;
         case 10: out = CMibValue(ch.connector(2) == 1 || ch.connector(3) == 1 ? 2 : 1); break;  // the external ones

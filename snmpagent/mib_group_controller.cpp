@@ -15,10 +15,7 @@ namespace {
 
 using model::StatisticsBlock;
 
-constexpr uint8_t kMemoryTypeAt = 24;  // board record
 constexpr uint8_t kMemoryTypes = 7;
-constexpr size_t kHardwareLevelValid = 81;  // information record
-constexpr size_t kHardwareLevel = 82;
 
 std::string RaidCapabilities(const model::CController& c) {
     std::string text;
@@ -99,7 +96,7 @@ void ReadControllerCell(uint32_t column, const MibCell& cell, CMibValue& out) {
         case 4: out = CMibValue(VersionText(c.driverVersion)); break;
         case 5: out = CMibValue(model::FixedTextView(c.firmwareText)); break;
         case 6: out = CMibValue(RaidCapabilities(c)); break;
-        case 7: out = CMibValue(c.info.U8(kHardwareLevelValid) ? int32_t{c.info.U8(kHardwareLevel)} : 0); break;
+        case 7: out = CMibValue(int32_t{c.info.hardwareLevel()}); break;
         case 8: out = CMibValue(SerialText(c.info.serialNumber())); break;
         case 9: out = CMibValue(model::ProcessorTypeName(c.info.processorCode())); break;
         case 10: out = CMibValue(c.channelCount); break;
@@ -107,7 +104,7 @@ void ReadControllerCell(uint32_t column, const MibCell& cell, CMibValue& out) {
         case 12: {
             int32_t type = 1;
             if (c.GetClass(model::CLASS_MODE_BUS) == model::CLASS_BUS_PCI) {
-                const uint8_t index = c.board.U8(kMemoryTypeAt);
+                const uint8_t index = c.board.memoryType();
                 type = index < kMemoryTypes ? index + 1 : 0;
             }
             out = CMibValue(type);

@@ -66,7 +66,7 @@ void ReadDeviceCell(uint32_t column, const MibCell& cell, CMibValue& out) {
     }
     auto device = d.ReadLock();
     const model::DeviceParameters& p = d.params;
-    const uint8_t level = p.U8(52);
+    const uint8_t level = p.scsiLevel();
     switch (column) {
         case 2: {
             std::string text(model::CSimpleString(p.vendor()).FixedWidth(8, true).View());
@@ -79,11 +79,11 @@ void ReadDeviceCell(uint32_t column, const MibCell& cell, CMibValue& out) {
         case 5: out = CMibValue(d.targetId); break;
         case 6: out = CMibValue(d.lun); break;
         case 16: out = CMibValue(static_cast<int32_t>(p.capacityBlocks() / 2048)); break;
-        case 18: out = CMibValue(int32_t{p.U8(54)}); break;
+        case 18: out = CMibValue(int32_t{p.disconnect()}); break;
         case 19: out = CMibValue(ScsiLevelValue(level)); break;
-        case 20: out = CMibValue(level != 0 ? (p.U8(56) != 0 ? 1 : 0) : 2); break;
-        case 21: out = CMibValue(level != 0 ? int32_t{p.U8(55)} : 2); break;
-        case 22: out = CMibValue(static_cast<int32_t>(p.U32(60))); break;
+        case 20: out = CMibValue(level != 0 ? (p.cacheFlags() != 0 ? 1 : 0) : 2); break;
+        case 21: out = CMibValue(level != 0 ? int32_t{p.taggedQueues()} : 2); break;
+        case 22: out = CMibValue(static_cast<int32_t>(p.lastStatus())); break;
         case 23: out = CMibValue(CMibValue::Counter32, d.stats[8]); break;
         case 24: out = CMibValue(CMibValue::Counter32, d.stats[9]); break;
         case 25:

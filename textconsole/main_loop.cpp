@@ -8,6 +8,7 @@
 
 #include "model/access_lost.h"
 #include "model/controller/controller_description.h"
+#include "model/controller/record_names.h"
 #include "textconsole/access_loss.h"
 #include "textconsole/build_progress.h"
 #include "textconsole/con_menu.h"
@@ -60,8 +61,6 @@ const DialogItem kExpressItems[] = {
 const MenuTemplate kAdvancedMenu{3, 5, 0, " Advanced Setup ", " F4: Express Setup ", kAdvancedItems};
 const MenuTemplate kExpressMenu{3, 5, 0, " Express Setup ", " F4: Advanced Setup ", kExpressItems};
 
-constexpr std::array<const char*, 6> kMemoryTypes = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
-
 // Firmware from x.30 on needs at least this build for this program.
 constexpr uint32_t kMinimumBuild = 0x210000;
 constexpr int kMinimumBuildFromMinor = 30;
@@ -97,12 +96,10 @@ void FillControllerList(CConList& list, ConsoleHost& host) {
 }
 
 std::string MemoryText(const ControllerFields& c) {
-    const char* type = c.memoryType >= 0 && c.memoryType < static_cast<int>(kMemoryTypes.size())
-                           ? kMemoryTypes[static_cast<size_t>(c.memoryType)]
-                           : "???";
-    std::string text = twin::FormatString("%d MB %s", c.memoryBytes >> 20, type);
-    if (c.memoryCheck == 1) text += "/P";
-    else if (c.memoryCheck == 2) text += "/ECC";
+    const std::string type(c.memoryType >= 0 ? model::MemoryTypeName(static_cast<uint32_t>(c.memoryType)) : "???");
+    std::string text = twin::FormatString("%d MB %s", c.memoryBytes >> 20, type.c_str());
+    if (c.memoryCheck == model::MEMORY_CHECK_PARITY) text += "/P";
+    else if (c.memoryCheck == model::MEMORY_CHECK_ECC) text += "/ECC";
     return text;
 }
 

@@ -38,9 +38,8 @@ ControllerFields ModelController::Fields() {
     f.firmwareVersion = c.firmwareVersion;
     f.firmwareBuild = c.info.firmwareBuild();
     f.memoryBytes = c.info.memoryBytes();
-    // Board bytes 24 and 25, as the configuration report reads them.
-    f.memoryType = c.board.U8(24);
-    f.memoryCheck = c.board.U8(25);
+    f.memoryType = c.board.memoryType();
+    f.memoryCheck = c.board.memoryCheck();
     return f;
 }
 

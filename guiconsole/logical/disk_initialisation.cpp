@@ -20,14 +20,14 @@ uint8_t FormatOf(const model::CDevice& disk) { return disk.params.oldDiskFormat(
 
 model::DeviceParameterInput DiskInitialisationRecord(const model::CController& controller, uint8_t format) {
     model::DeviceParameterInput record;
-    record.SetU8(0, kScsiLevel);
-    record.SetU8(1, 1);  // disconnect
-    record.SetU8(2, 1);  // synchronous transfer
-    record.SetU8(3, devfield::SplitCaches(controller) ? kCachesOnSplit : kCachesOnBeforeSplit);
-    record.SetU8(4, 1);  // tagged queues
-    record.SetU32(8, kSyncRate);
-    record.SetU32(12, 0);
-    record.SetU8(16, format);
+    record.SetU8(model::DeviceParameterInput::kScsiLevelAt, kScsiLevel);
+    record.SetU8(model::DeviceParameterInput::kDisconnectAt, 1);
+    record.SetU8(model::DeviceParameterInput::kSyncTransferAt, 1);
+    record.SetU8(model::DeviceParameterInput::kCachesAt, devfield::SplitCaches(controller) ? kCachesOnSplit : kCachesOnBeforeSplit);
+    record.SetU8(model::DeviceParameterInput::kTaggedQueuesAt, 1);
+    record.SetU32(model::DeviceParameterInput::kSyncRateAt, kSyncRate);
+    record.SetU32(model::DeviceParameterInput::kTransferFlagsAt, 0);
+    record.SetU8(model::DeviceParameterInput::kTransferModeAt, format);
     return record;
 }
 

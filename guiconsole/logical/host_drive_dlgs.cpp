@@ -43,7 +43,7 @@ const LevelRule kLevelRules[kLevelCount] = {
 
 // The Properties dialog offers cluster drives only where the controller can have them.
 bool CanClusterDrives(const model::CController& c) {
-    return (c.board.features() & 0x0D) == 0x0D && c.settings.settingsVersion() >= 0x60000;
+    return c.board.clusterFeatures() && c.settings.settingsVersion() >= 0x60000;
 }
 
 }  // namespace

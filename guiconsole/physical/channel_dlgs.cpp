@@ -2,6 +2,7 @@
 
 #include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
+#include "model/controller/record_names.h"
 #include "platform/gui/ddx.h"
 
 namespace guiconsole {
@@ -14,14 +15,7 @@ const char* Connector(uint8_t v) { return v == 0xFF ? "-" : v ? "1" : "0"; }
 
 }  // namespace
 
-std::string ChipName(uint8_t code) {
-    static const char* const kScsi[] = {"53C700", "53C700/66", "53C720",     "53C770",     "53C825", "53C860",
-                                        "53C875", "53C895",    "53C10x0-33", "53C10x0-66", "AIC7899"};
-    static const char* const kFc[] = {"HPFC5000", "HPFC5100B", "HPFC5200C"};
-    if (code <= 10) return kScsi[code];
-    if (code >= 32 && code <= 34) return kFc[code - 32];
-    return "???";
-}
+std::string ChipName(uint8_t code) { return std::string(model::IoChipName(code)); }
 
 // ---- Channel Settings ----
 
@@ -39,15 +33,15 @@ BOOL CChannelSettingsDlg::OnInitDialog() {
     const model::CController* c = SelectedController;
     if (!c || !ChannelOf(*c, m_channel)) return TRUE;
     const size_t ch = size_t(m_channel);
-    const uint8_t ownId = c->settings.channelOwnId(ch);
-    SetCurSel(IDC_CHANNEL_ID, (ownId & 0x7F) <= 7 ? ownId & 0x7F : -1);
+    const uint8_t ownId = c->settings.ownId(ch);
+    SetCurSel(IDC_CHANNEL_ID, ownId <= 7 ? ownId : -1);
     if (IsFibre(*c, m_channel) || c->typeCode == 253) {
         for (UINT id : {IDC_TERMINATION_OFF, IDC_TERMINATION_ON, IDC_TERMINATION_AUTO, IDC_CHANNEL_ID}) EnableDlgItem(id, false);
     } else {
         SetCheckedRadio(IDC_TERMINATION_OFF,
-                        c->settings.channelTerminationValid(ch) == 0 ? 2 : (ownId & 0x80) ? 1 : 0);
+                        c->settings.channelTerminationValid(ch) == 0 ? 2 : c->settings.terminationOn(ch) ? 1 : 0);
     }
-    const bool cluster = (c->board.features() & 0x0D) == 0x0D && c->settings.settingsVersion() >= 0x60000;
+    const bool cluster = c->board.clusterFeatures() && c->settings.settingsVersion() >= 0x60000;
     if (cluster) CheckDlgButton(IDC_CLUSTER_CHANNEL, (c->settings.clusterChannels() >> ch) & 1);
     else EnableDlgItem(IDC_CLUSTER_CHANNEL, false);
     return TRUE;
@@ -63,9 +57,8 @@ BOOL CChannelInfoDlg::OnInitDialog() {
     const model::ChannelRecord* r = c ? ChannelOf(*c, m_channel) : nullptr;
     if (!r) return TRUE;
     const size_t ch = size_t(m_channel);
-    const uint8_t ownId = c->settings.channelOwnId(ch);
     SetDlgItemText(IDC_CHANNEL_PROCESSOR, ChipName(r->chipCode()));
-    SetDlgItemText(IDC_CHANNEL_OWN_ID, std::to_string(ownId & 0x7F));
+    SetDlgItemText(IDC_CHANNEL_OWN_ID, std::to_string(c->settings.ownId(ch)));
     const bool fibre = r->kind == model::CHANNEL_KIND_FIBRE;
     SetDlgItemText(IDC_CHANNEL_TYPE, fibre ? "FC" : "SCSI");
     if (fibre) {
@@ -81,7 +74,7 @@ BOOL CChannelInfoDlg::OnInitDialog() {
         connectors += std::string(k ? "/" : "") + Connector(r->connector(k));
     SetDlgItemText(IDC_CHANNEL_CONNECTORS, connectors);
     SetDlgItemText(IDC_CHANNEL_TERMINATION,
-                   c->settings.channelTerminationValid(ch) == 0 ? "Auto" : (ownId & 0x80) ? "On" : "Off");
+                   c->settings.channelTerminationValid(ch) == 0 ? "Auto" : c->settings.terminationOn(ch) ? "On" : "Off");
     return TRUE;
 }
 

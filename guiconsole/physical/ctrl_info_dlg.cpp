@@ -4,6 +4,7 @@
 #include "guiconsole/physical/ctrl_settings_dlg.h"
 #include "model/controller/controller_description.h"
 #include "model/controller/processor_type_table.h"
+#include "model/controller/record_names.h"
 #include "platform/gui/time_text.h"
 
 namespace guiconsole {
@@ -33,20 +34,21 @@ std::string ControllerProcessorText(const model::CController& c) {
         part.Format(", %3lu MHz", static_cast<unsigned long>(c.board.clockRate()));
         text += part;
     }
-    part.Format(" (%08lX/%08lX)", static_cast<unsigned long>(c.board.U32(28)), static_cast<unsigned long>(c.board.U32(32)));
+    part.Format(" (%08lX/%08lX)", static_cast<unsigned long>(c.board.boardId1()), static_cast<unsigned long>(c.board.boardId2()));
     return text + part;
 }
 
 std::string ControllerRamText(const model::CController& c) {
-    static const char* const kMemoryTypes[] = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
+    const model::BoardRecord& board = c.board;
     CString text;
-    text.Format("%lu KB, %d bank(s)", static_cast<unsigned long>(c.info.memoryBytes() / 1024), c.info.U8(16));
+    text.Format("%lu KB, %d bank(s)", static_cast<unsigned long>(c.info.memoryBytes() / 1024), c.info.memoryBanks());
     std::string out = text;
-    if (c.board.U8(24) < 6) out += std::string(", ") + kMemoryTypes[c.board.U8(24)];
-    if (c.board.U8(25) != 0) out += ", Parity/ECC";
-    if (c.board.U8(26) != 0) {
-        if (c.board.U8(112) != 0) text.Format(", %d/%d ns", c.board.U8(26), c.board.U8(112));
-        else text.Format(", %d ns", c.board.U8(26));
+    if (board.memoryType() < model::MEMORY_TYPE_NAMES.size())
+        out += std::string(", ") + std::string(model::MEMORY_TYPE_NAMES[board.memoryType()]);
+    if (board.memoryCheck() != 0) out += ", Parity/ECC";
+    if (board.memorySpeed() != 0) {
+        if (board.memorySpeed2() != 0) text.Format(", %d/%d ns", board.memorySpeed(), board.memorySpeed2());
+        else text.Format(", %d ns", board.memorySpeed());
         out += text;
     }
     return out;

@@ -29,10 +29,9 @@ constexpr uint8_t kTerminationAuto = 2;
 
 // A channel's triple as the settings block holds it: own id, termination valid, termination.
 void PutCurrentTriple(const model::CController& c, size_t ch, model::SettingsRecord& record) {
-    const uint8_t own = c.settings.channelOwnId(ch);
-    record.setOwnId(ch, own & 0x7F);
+    record.setOwnId(ch, c.settings.ownId(ch));
     record.setTerminationValid(ch, c.settings.channelTerminationValid(ch));
-    record.setTermination(ch, (own & 0x80) ? 0x80 : 0);
+    record.setTermination(ch, c.settings.terminationOn(ch) ? model::SETTINGS_TERMINATION_BIT : 0);
 }
 
 // The options from the controller, every channel's triple as it stands.

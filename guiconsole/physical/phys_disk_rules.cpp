@@ -73,17 +73,17 @@ model::DeviceParameterInput ParameterInputOf(const model::CController& c, const 
                                              const DriveSettingsChoice& choice) {
     model::DeviceParameterInput in;
     const uint8_t chip = ChipCode(c, d.channel);
-    in.SetU8(0, chip == 8 || chip == 9 ? kKindUltra160 : kKindUltra);
-    in.SetU8(1, choice.disconnect ? 1 : 0);
-    in.SetU8(2, choice.syncTransfer ? 1 : 0);
+    in.SetU8(model::DeviceParameterInput::kScsiLevelAt, chip == 8 || chip == 9 ? kKindUltra160 : kKindUltra);
+    in.SetU8(model::DeviceParameterInput::kDisconnectAt, choice.disconnect ? 1 : 0);
+    in.SetU8(model::DeviceParameterInput::kSyncTransferAt, choice.syncTransfer ? 1 : 0);
     uint8_t caches = choice.readCache ? 1 : 0;
     if (SplitCaches(c)) caches = uint8_t((choice.readCache ? kReadCache : 0) | (choice.writeCache ? kWriteCache : 0));
-    in.SetU8(3, caches);
-    in.SetU8(4, choice.taggedQueues ? 1 : 0);
-    in.SetU32(8, SyncRateOf(chip, choice.rateIndex));
+    in.SetU8(model::DeviceParameterInput::kCachesAt, caches);
+    in.SetU8(model::DeviceParameterInput::kTaggedQueuesAt, choice.taggedQueues ? 1 : 0);
+    in.SetU32(model::DeviceParameterInput::kSyncRateAt, SyncRateOf(chip, choice.rateIndex));
     const uint32_t flags = Word(d, kTransferFlagsAt);
-    in.SetU32(12, choice.domainValidation ? flags | kDomainValidation : flags & ~kDomainValidation);
-    in.SetU8(16, kTransferMode);
+    in.SetU32(model::DeviceParameterInput::kTransferFlagsAt, choice.domainValidation ? flags | kDomainValidation : flags & ~kDomainValidation);
+    in.SetU8(model::DeviceParameterInput::kTransferModeAt, kTransferMode);
     return in;
 }
 

@@ -65,7 +65,7 @@ PhysItem ChannelItem(const model::CController& c, int ch) {
                   {95, y, 168, y + kRowHeight}, {}, {}};
     item.connector = {LineSegment{{95, y + 16}, {137, y + 16}}, LineSegment{}};
     CString id;
-    id.Format("%s ID: %d", devfield::ChannelLabel(c, ch).c_str(), c.settings.channelOwnId(size_t(ch)) & 0x7F);
+    id.Format("%s ID: %d", devfield::ChannelLabel(c, ch).c_str(), c.settings.ownId(size_t(ch)));
     item.lines[0] = id;
     item.lines[1] = std::string(devfield::IsFibre(c, ch) ? "FC" : "SCSI") + " I/O Processor";
     return item;

@@ -10,19 +10,20 @@
 
 namespace guiconsole::devfield {
 
-inline constexpr size_t kSyncRateAt = 28;  // u32, kB/s
-inline constexpr size_t kInitializedAt = 47;
-inline constexpr size_t kRemovableAt = 49;
-inline constexpr size_t kWriteProtectedAt = 50;
-inline constexpr size_t kTagCapableAt = 51;
-inline constexpr size_t kScsiLevelAt = 52;
-inline constexpr size_t kSyncTransferAt = 53;
-inline constexpr size_t kDisconnectAt = 54;
-inline constexpr size_t kTaggedQueuesAt = 55;
-inline constexpr size_t kCacheFlagsAt = 56;
-inline constexpr size_t kFragmentAt = 59;
-inline constexpr size_t kLastStatusAt = 60;    // u32
-inline constexpr size_t kTransferFlagsAt = 76; // u32: bits 2-3 domain validation, bit 1 write cache fixed
+using Params = model::DeviceParameters;
+inline constexpr size_t kSyncRateAt = Params::kSyncRateAt;
+inline constexpr size_t kInitializedAt = Params::kInitializedAt;
+inline constexpr size_t kRemovableAt = Params::kRemovableAt;
+inline constexpr size_t kWriteProtectedAt = Params::kWriteProtectedAt;
+inline constexpr size_t kTagCapableAt = Params::kTagCapableAt;
+inline constexpr size_t kScsiLevelAt = Params::kScsiLevelAt;
+inline constexpr size_t kSyncTransferAt = Params::kSyncTransferAt;
+inline constexpr size_t kDisconnectAt = Params::kDisconnectAt;
+inline constexpr size_t kTaggedQueuesAt = Params::kTaggedQueuesAt;
+inline constexpr size_t kCacheFlagsAt = Params::kCacheFlagsAt;
+inline constexpr size_t kFragmentAt = Params::kFragmentAt;
+inline constexpr size_t kLastStatusAt = Params::kLastStatusAt;
+inline constexpr size_t kTransferFlagsAt = Params::kTransferFlagsAt;
 inline constexpr uint16_t kNoLogicalDrive = 0xFFFF;
 
 inline uint8_t Byte(const model::CDevice& d, size_t at) { return d.params.U8(at); }

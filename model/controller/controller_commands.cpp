@@ -72,7 +72,7 @@ bool CController::RescanChannel(int32_t channel, bool rescan) {
         std::array<uint8_t, 4> record{static_cast<uint8_t>(channel), RESCAN_ALL_IDS, 0, 0};
         first = ctrlaccess::RescanChannelIds(static_cast<uint16_t>(number), ADDRESS_CONTROLLER, record);
     } else {
-        const int32_t ownId = settings.channelOwnId(static_cast<size_t>(channel)) & 0x7F;
+        const int32_t ownId = settings.ownId(static_cast<size_t>(channel));
         for (int32_t id = 0; id < RESCAN_IDS; ++id) {
             if (id == ownId) continue;
             if (!RescanId(channel, id, false) && first == RESULT_OK) first = status;

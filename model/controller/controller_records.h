@@ -1,7 +1,7 @@
 #pragma once
 // The controller records the description read keeps whole: the information record, the
 // board record, the cache settings, the two selector records and the hot plug work area.
-// Only the fields the library reads are named.
+// Every field a reader of the suite looks at is named here, and nowhere else.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,35 +13,133 @@ namespace model {
 
 // Controller information record (84 bytes).
 struct ControllerInfoRecord : ByteRecord<84> {
+    static constexpr size_t kSerialNumberAt = 0;
+    static constexpr size_t kProcessorCodeAt = 8;
+    static constexpr size_t kMemoryBytesAt = 12;
+    static constexpr size_t kMemoryBanksAt = 16;
+    static constexpr size_t kChannelCountAt = 18;
+    static constexpr size_t kInfoFlagAt = 19;
+    // Installed modules: bit 0 duplexing, 1 the third channel, 2 cache RAM expansion, 3 XOR
+    // engine, 4 ECC/parity.
+    static constexpr size_t kModulesAt = 20;
+    static constexpr size_t kFirmwareBuildAt = 24;
+    static constexpr size_t kFirmwareSuffixAt = 28;
     static constexpr size_t kNameAt = 32;
+    static constexpr size_t kFaultBusAt = 80;
+    static constexpr size_t kHardwareLevelValidAt = 81;  // set: the next byte holds the level
+    static constexpr size_t kHardwareLevelAt = 82;
 
-    uint32_t serialNumber() const { return U32(0); }
-    uint32_t processorCode() const { return U32(8); }
-    uint32_t memoryBytes() const { return U32(12); }
-    uint8_t channelCount() const { return U8(18); }
-    uint8_t infoFlag() const { return U8(19); }
+    uint32_t serialNumber() const { return U32(kSerialNumberAt); }
+    uint32_t processorCode() const { return U32(kProcessorCodeAt); }
+    uint32_t memoryBytes() const { return U32(kMemoryBytesAt); }
+    uint8_t memoryBanks() const { return U8(kMemoryBanksAt); }
+    uint8_t channelCount() const { return U8(kChannelCountAt); }
+    uint8_t infoFlag() const { return U8(kInfoFlagAt); }
+    uint8_t modules() const { return U8(kModulesAt); }
     // Compared by its low 24 bits with the build thresholds of the library.
-    uint32_t firmwareBuild() const { return U32(24); }
-    uint32_t firmwareSuffix() const { return U32(28); }
+    uint32_t firmwareBuild() const { return U32(kFirmwareBuildAt); }
+    uint32_t firmwareSuffix() const { return U32(kFirmwareSuffixAt); }
     std::string_view nameText() const { return Text(kNameAt, kSize - kNameAt); }
+    bool hasFaultBus() const { return U8(kFaultBusAt) != 0; }
+    // 0 when the controller does not report its level.
+    uint8_t hardwareLevel() const { return U8(kHardwareLevelValidAt) == 0 ? 0 : U8(kHardwareLevelAt); }
 };
+
+// Cache memory types (board record byte 24) and the memory check (byte 25).
+inline constexpr uint8_t MEMORY_TYPE_SDRAM = 5;
+inline constexpr uint8_t MEMORY_CHECK_PARITY = 1;
+inline constexpr uint8_t MEMORY_CHECK_ECC = 2;
 
 // Controller board record (237 bytes). Its last byte is preset to 255 before the read and
 // stays so when the controller does not fill it.
 struct BoardRecord : ByteRecord<237> {
+    static constexpr size_t kEnclosuresAt = 4;  // bit 0: the controller has enclosures
+    static constexpr uint8_t kEnclosuresBit = 0x01;
+    static constexpr size_t kFaultBusAt = 12;  // one byte a channel: the channel has a fault bus
+    static constexpr size_t kFeaturesAt = 20;
+    static constexpr uint32_t kClusterFeatures = 0x0D;
+    static constexpr size_t kMemoryTypeAt = 24;
+    static constexpr size_t kMemoryCheckAt = 25;  // 0 none, MEMORY_CHECK_PARITY or MEMORY_CHECK_ECC
+    static constexpr size_t kMemorySpeedAt = 26;  // ns, 0 unknown
+    static constexpr size_t kBoardId1At = 28;
+    static constexpr size_t kBoardId2At = 32;
+    static constexpr size_t kClockRateAt = 36;
     static constexpr size_t kTextAt = 40;
+    static constexpr size_t kBaseFlashKbAt = 104;
+    static constexpr size_t kExtensionFlashKbAt = 108;  // 0: no extension
+    static constexpr size_t kMemorySpeed2At = 112;      // ns, 0 when the memory has one speed
+    static constexpr size_t kSdramParametersAt = 116;
+    static constexpr size_t kSdramParameterCount = 64;
+    static constexpr size_t kBusWidthsAt = 180;  // memory bus, primary PCI, secondary PCI: nonzero 64 bit
+    static constexpr size_t kAcpiAt = 183;
+    static constexpr size_t kPciSpeedsAt = 188;  // primary, secondary: 0 33 MHz, 1 66 MHz
+    static constexpr size_t kBatteryPresentAt = 190;
+    static constexpr size_t kBatteryStateAt = 191;
+    static constexpr uint8_t kBatteryStateValid = 0x80;
+    static constexpr size_t kBatteryDimmAt = 192;
+    static constexpr size_t kBatteryDimmEnd = 216;
+    static constexpr size_t kHostDriveReserveAt = 212;  // bytes a host drive leaves at its start
     static constexpr size_t kStemAt = 220;
     static constexpr size_t kBoardByteAt = 236;
 
-    uint32_t features() const { return U32(20); }
-    uint32_t clockRate() const { return U32(36); }  // time base of the statistics
+    enum BusWidth : size_t { kMemoryBus = 0, kPrimaryPci = 1, kSecondaryPci = 2 };
+    enum PciBus : size_t { kPrimaryPciSpeed = 0, kSecondaryPciSpeed = 1 };
+
+    bool hasEnclosures() const { return (U8(kEnclosuresAt) & kEnclosuresBit) != 0; }
+    bool channelFaultBus(size_t channel) const { return U8(kFaultBusAt + channel) != 0; }
+    uint32_t features() const { return U32(kFeaturesAt); }
+    // Features bits 0, 2 and 3 together: the controller can serve a cluster.
+    bool clusterFeatures() const { return (features() & kClusterFeatures) == kClusterFeatures; }
+    uint8_t memoryType() const { return U8(kMemoryTypeAt); }
+    uint8_t memoryCheck() const { return U8(kMemoryCheckAt); }
+    uint8_t memorySpeed() const { return U8(kMemorySpeedAt); }
+    uint8_t memorySpeed2() const { return U8(kMemorySpeed2At); }
+    uint32_t boardId1() const { return U32(kBoardId1At); }
+    uint32_t boardId2() const { return U32(kBoardId2At); }
+    uint32_t clockRate() const { return U32(kClockRateAt); }  // time base of the statistics
+    uint32_t baseFlashKb() const { return U32(kBaseFlashKbAt); }
+    uint32_t extensionFlashKb() const { return U32(kExtensionFlashKbAt); }
+    uint8_t sdramParameter(size_t i) const { return i < kSdramParameterCount ? U8(kSdramParametersAt + i) : 0; }
+    uint8_t busWidth(BusWidth bus) const { return U8(kBusWidthsAt + bus); }
+    uint8_t acpi() const { return U8(kAcpiAt); }
+    uint8_t pciSpeed(PciBus bus) const { return U8(kPciSpeedsAt + bus); }
+    uint8_t batteryPresent() const { return U8(kBatteryPresentAt); }
+    uint8_t batteryState() const { return U8(kBatteryStateAt); }
+    uint32_t hostDriveReserve() const { return U32(kHostDriveReserveAt); }
     std::string_view firmwareStem() const { return Text(kStemAt, kBoardByteAt - kStemAt); }
     uint8_t boardByte() const { return U8(kBoardByteAt); }
 };
 
-// Cache settings record (72 bytes); byte 4 names the parameter set.
+// Cache parameter sets of RAID controllers are numbered from 50.
+inline constexpr uint8_t CACHE_SET_RAID_OFFSET = 50;
+
+// Cache settings record (72 bytes); byte 4 names the parameter set. Bytes 8 to 11 are
+// flags, the words from byte 12 the parameters of the set.
 struct CacheSettingsRecord : ByteRecord<72> {
+    static constexpr size_t kAppliedSetAt = 0;  // the set a write makes active
     static constexpr size_t kSetAt = 4;
+    static constexpr size_t kCacheOnAt = 6;
+    static constexpr size_t kDelayedWriteAt = 7;
+    static constexpr size_t kEventHitAt = 8;
+    static constexpr size_t kReadAheadAt = 9;
+    static constexpr size_t kAddFlushProcsAt = 10;
+    static constexpr size_t kUseXorEngineAt = 11;
+    static constexpr size_t kNumSetsAt = 12;
+    static constexpr size_t kBlockSizeAt = 16;
+    static constexpr size_t kParityFractionAt = 20;
+    static constexpr size_t kMaxReadAheadProcsAt = 24;
+    static constexpr size_t kMinReadAheadDepthAt = 28;
+    static constexpr size_t kMaxReadAheadDepthAt = 32;
+    static constexpr size_t kReadAheadFactorAt = 36;
+    static constexpr size_t kMaxNumBlocksAt = 40;  // the word the controller's limit bounds
+    static constexpr size_t kFlushStartRateAt = 44;
+    static constexpr size_t kMaxTimeFlushStoppedAt = 48;  // microseconds
+    static constexpr size_t kMaxAgeDirtyBufferAt = 52;    // microseconds
+    static constexpr size_t kFlushStrategy1ThresholdAt = 56;
+    static constexpr size_t kFlushStrategy2LengthAt = 60;
+    static constexpr size_t kFlushStrategy2CountAt = 64;
+    static constexpr size_t kMinPercentDirtyAt = 68;
+
     uint8_t parameterSet() const { return U8(kSetAt); }
 };
 

@@ -44,7 +44,6 @@ constexpr uint8_t kSecondOptionsWanted = 15;
 constexpr uint32_t kSelector1 = 1;
 constexpr uint32_t kSelector2 = 2;
 
-constexpr uint8_t kCacheSetRaid = 50;
 constexpr uint8_t kCacheSetPlain = 0;
 
 constexpr size_t kEnclosureRecordSize = 12;
@@ -276,7 +275,7 @@ ResultCode ReadControllerDescription(uint16_t controller, int32_t remote, Contro
     ExchangeDriverWord(controller, d);
     if ((rc = ReadChannels(controller, remote, d)) != RESULT_OK) return rc;
 
-    d.cacheSettings.SetU8(CacheSettingsRecord::kSetAt, d.raidFlags != 0 ? kCacheSetRaid : kCacheSetPlain);
+    d.cacheSettings.SetU8(CacheSettingsRecord::kSetAt, d.raidFlags != 0 ? CACHE_SET_RAID_OFFSET : kCacheSetPlain);
     if ((rc = ctrlaccess::ReadCacheSettings(controller, d.cacheSettings.Span())) != RESULT_OK) return rc;
 
     ReadEnclosures(controller, d);

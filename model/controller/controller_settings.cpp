@@ -149,7 +149,7 @@ bool CController::TestFaultBus(int32_t mode) {
     }
     if (mode != 0) {
         size_t ch = 0;
-        while (ch < CONTROLLER_CHANNELS && (board.U8(BOARD_FAULT_BUS_AT + ch) == 0 ||
+        while (ch < CONTROLLER_CHANNELS && (!board.channelFaultBus(ch) ||
                                             savedSettings.U8(SETTINGS_FAULT_BUS_CHANNEL_AT + ch) == 0))
             ++ch;
         if (ch == CONTROLLER_CHANNELS) {
@@ -193,9 +193,10 @@ bool CController::WriteCacheSettings(int32_t set, CacheSettingsRecord& record) {
     status = ctrlaccess::ReadCacheOp34(controller, limits);
     if (status != RESULT_OK) return false;
     const uint32_t limit = ctrlaccess::GetU32(limits, 0);
-    if (limit != 0 && record.U32(CACHE_MAX_BLOCKS_AT) > limit) record.SetU32(CACHE_MAX_BLOCKS_AT, limit);
-    record.SetU8(CACHE_ON_AT, cacheOn != 0 ? 1 : 0);
-    record.SetU8(CACHE_DELAYED_WRITE_AT, delayedWrite != 0 ? 1 : 0);
+    if (limit != 0 && record.U32(CacheSettingsRecord::kMaxNumBlocksAt) > limit)
+        record.SetU32(CacheSettingsRecord::kMaxNumBlocksAt, limit);
+    record.SetU8(CacheSettingsRecord::kCacheOnAt, cacheOn != 0 ? 1 : 0);
+    record.SetU8(CacheSettingsRecord::kDelayedWriteAt, delayedWrite != 0 ? 1 : 0);
     record.SetU8(CacheSettingsRecord::kSetAt, CacheSet(*this, set));
     status = ctrlaccess::WriteCacheSettings(controller, record.Span());
     return status == RESULT_OK;
@@ -205,7 +206,7 @@ bool CController::ApplyCacheSettings(int32_t set) {
     CacheSettingsRecord record;
     if (!ReadCacheSettings(set, record)) return false;
     record.SetU8(CacheSettingsRecord::kSetAt, CacheSet(*this, 0));
-    record.SetU8(0, CacheSet(*this, set));
+    record.SetU8(CacheSettingsRecord::kAppliedSetAt, CacheSet(*this, set));
     status = ctrlaccess::WriteCacheSettings(static_cast<uint16_t>(number), record.Span());
     if (status != RESULT_OK) return false;
     return Refresh();

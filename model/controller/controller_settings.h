@@ -19,16 +19,7 @@ namespace model {
 // The firmware status of a store that needs the flash area prepared first.
 inline constexpr uint16_t SETTINGS_STATUS_PREPARE_FLASH = 0xFFF4;
 
-// Settings block places beyond the ones SettingsBlock names.
-inline constexpr size_t SETTINGS_FAULT_BUS_CHANNEL_AT = 60;  // + channel
-inline constexpr size_t SETTINGS_FAULT_BUS_CLEAR_AT = 68;    // + channel
-inline constexpr size_t SETTINGS_FAULT_BUS_WRITTEN_AT = 81;
-inline constexpr size_t SETTINGS_FAULT_BUS_RATE_AT = 84;
-inline constexpr size_t SETTINGS_FAULT_BUS_PATTERNS_AT = 86;
 inline constexpr uint16_t FAULT_BUS_RATE = 250;
-inline constexpr size_t SETTINGS_CLUSTER_RECORD_AT = 120;  // + 28 x channel
-inline constexpr size_t SETTINGS_CLUSTER_RECORD_SIZE = 28;
-inline constexpr size_t SETTINGS_CLUSTER_MASK_AT = 344;
 
 // Fault bus state words and what they are called.
 inline constexpr uint16_t FAULT_BUS_PATTERN_ON = 0x0FFF;
@@ -37,15 +28,8 @@ inline constexpr uint16_t FAULT_BUS_PATTERN_FAST = 0x0555;
 inline constexpr uint16_t FAULT_BUS_PATTERN_TEST_SLOW = 0x0111;
 inline constexpr size_t FAULT_BUS_STATES_SIZE = 46;
 inline constexpr size_t FAULT_BUS_TEST_SIZE = 38;
-// Board record byte 12 + channel: the channel has a fault bus.
-inline constexpr size_t BOARD_FAULT_BUS_AT = 12;
 
-// Cache parameter sets of RAID controllers are numbered from 50.
-inline constexpr uint8_t CACHE_SET_RAID_OFFSET = 50;
 inline constexpr size_t CACHE_LIMITS_SIZE = 16;
-inline constexpr size_t CACHE_MAX_BLOCKS_AT = 40;  // the word the controller's limit bounds
-inline constexpr size_t CACHE_ON_AT = 6;
-inline constexpr size_t CACHE_DELAYED_WRITE_AT = 7;
 
 // The option record of the non-build mode.
 inline constexpr size_t OPTION_RECORD_SIZE = 10;

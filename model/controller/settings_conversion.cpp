@@ -9,8 +9,6 @@ namespace model {
 
 namespace {
 
-constexpr uint8_t kTerminationBit = 0x80;
-constexpr uint8_t kIdMask = 0x7F;
 constexpr uint8_t kMaxMemoryTest = 3;
 constexpr size_t kClearedFrom = 9;  // bytes 9 to 11 are cleared on every write
 constexpr size_t kClearedTo = 11;
@@ -26,12 +24,11 @@ uint8_t Count(uint8_t n) { return std::min<uint8_t>(n, SettingsRecord::kMaxOptio
 void SettingsToRecord(const SettingsBlock& block, int32_t channelCount, SettingsRecord& record) {
     record.Clear();
     for (size_t ch = 0; ch < Channels(channelCount); ++ch) {
-        const uint8_t own = block.channelOwnId(ch);
         const uint8_t valid = block.channelTerminationValid(ch);
-        record.setOwnId(ch, own & kIdMask);
+        record.setOwnId(ch, block.ownId(ch));
         record.setTerminationValid(ch, valid);
         record.setTermination(ch, valid == 0 ? TERMINATION_UNKNOWN
-                                             : ((own & kTerminationBit) != 0 ? TERMINATION_ON : TERMINATION_OFF));
+                                             : (block.terminationOn(ch) ? TERMINATION_ON : TERMINATION_OFF));
     }
     record.setBiosMode(block.biosMode());
     record.setBiosWarningLevel(block.biosWarningLevel());
@@ -44,8 +41,8 @@ void SettingsToRecord(const SettingsBlock& block, int32_t channelCount, Settings
 }
 
 void AdvancedRecordToSettings(const SettingsRecord& record, SettingsBlock& block) {
-    block.SetU8(101, Count(record.optionCount()));
-    for (size_t i = 0; i < SettingsRecord::kMaxOptions; ++i) block.SetU8(102 + i, record.options(i));
+    block.setOptionCount(Count(record.optionCount()));
+    for (size_t i = 0; i < SettingsRecord::kMaxOptions; ++i) block.setOption(i, record.options(i));
 }
 
 void RecordToSettings(const SettingsRecord& record, int32_t channelCount, uint32_t firmwareBuild,
@@ -53,24 +50,24 @@ void RecordToSettings(const SettingsRecord& record, int32_t channelCount, uint32
     block.setSettingsLength(SettingsBlock::kLength);
     for (size_t at = kClearedFrom; at <= kClearedTo; ++at) block.SetU8(at, 0);
     for (size_t ch = 0; ch < Channels(channelCount); ++ch) {
-        const uint8_t id = record.ownId(ch) & kIdMask;
+        const uint8_t id = record.ownId(ch) & SETTINGS_OWN_ID_MASK;
         const uint8_t old = block.channelOwnId(ch);
         if (record.termination(ch) == TERMINATION_UNKNOWN) {
             // Nothing known to write: the controller's termination stays as it is.
-            block.SetU8(16 + ch, static_cast<uint8_t>(id | (old & kTerminationBit)));
+            block.setChannelOwnId(ch, static_cast<uint8_t>(id | (old & SETTINGS_TERMINATION_BIT)));
             continue;
         }
-        block.SetU8(16 + ch, static_cast<uint8_t>(id | (record.termination(ch) != 0 ? kTerminationBit : 0)));
-        block.SetU8(36 + ch, record.terminationValid(ch));
+        block.setChannelOwnId(ch, static_cast<uint8_t>(id | (record.termination(ch) != 0 ? SETTINGS_TERMINATION_BIT : 0)));
+        block.setChannelTerminationValid(ch, record.terminationValid(ch));
     }
-    block.SetU8(12, record.biosMode());
-    block.SetU8(14, record.biosWarningLevel() != 0 ? 1 : 0);
-    block.SetU8(15, record.biosDrives());
-    block.SetU8(100, record.memoryTest() > kMaxMemoryTest ? 1 : record.memoryTest());
+    block.setBiosMode(record.biosMode());
+    block.setBiosWarningLevel(record.biosWarningLevel() != 0 ? 1 : 0);
+    block.setBiosDrives(record.biosDrives());
+    block.setMemoryTest(record.memoryTest() > kMaxMemoryTest ? 1 : record.memoryTest());
     AdvancedRecordToSettings(record, block);
     if ((firmwareBuild & 0xFFFFFF) >= FIRMWARE_BUILD_SECOND_OPTIONS) {
         block.setOption2Count(Count(record.option2Count()));
-        for (size_t i = 0; i < SettingsRecord::kMaxOptions; ++i) block.SetU8(365 + i, record.options2(i));
+        for (size_t i = 0; i < SettingsRecord::kMaxOptions; ++i) block.setOption2(i, record.options2(i));
     } else {
         block.setOption2Count(0);
     }
@@ -88,19 +85,19 @@ void ApplyClusterChannels(const std::array<bool, CONTROLLER_CHANNELS>& clustered
         for (size_t i = 0; i < kClusterRecord.size(); ++i) block.SetU8(at + i, kClusterRecord[i]);
     }
     block.SetU8(SETTINGS_CLUSTER_MASK_AT, mask);
-    block.SetU8(345, 10);
-    block.SetU8(346, 0);
-    block.SetU8(347, 0);
-    for (size_t at = 348; at <= 360; at += 4) block.SetU32(at, 0);
+    block.SetU8(SETTINGS_CLUSTER_TAIL_AT, 10);
+    block.SetU8(SETTINGS_CLUSTER_TAIL_AT + 1, 0);
+    block.SetU8(SETTINGS_CLUSTER_TAIL_AT + 2, 0);
+    for (size_t at = SETTINGS_CLUSTER_WORDS_AT; at <= SETTINGS_CLUSTER_WORDS_LAST; at += 4) block.SetU32(at, 0);
 }
 
 void ApplyFaultBusSettings(const FaultBusOptions& options, const std::array<uint16_t, 7>& patterns,
                            SettingsBlock& block) {
     block.setSettingsLength(SettingsBlock::kLength);
     block.SetU8(SETTINGS_FAULT_BUS_WRITTEN_AT, 1);
-    block.SetU8(78, options.options[0]);
-    block.SetU8(76, options.options[1]);
-    block.SetU8(77, options.options[2]);
+    block.SetU8(SETTINGS_AUTO_HOT_PLUG_AT, options.options[0]);
+    block.SetU8(SETTINGS_SHELF_MONITORING_AT, options.options[1]);
+    block.SetU8(SETTINGS_SHELF_ALARM_AT, options.options[2]);
     block.SetU16(SETTINGS_FAULT_BUS_RATE_AT, FAULT_BUS_RATE);
     for (size_t i = 0; i < patterns.size(); ++i) block.SetU16(SETTINGS_FAULT_BUS_PATTERNS_AT + 2 * i, patterns[i]);
     for (size_t ch = 0; ch < CONTROLLER_CHANNELS; ++ch) {

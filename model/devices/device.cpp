@@ -13,15 +13,13 @@ namespace {
 using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
 
-constexpr size_t kBoardFeaturesAt = 4;
-constexpr uint8_t kBoardEnclosures = 0x01;
 constexpr uint8_t kSurfacePercentDone = 100;
 
 // Under the controller's lock: its own monitor may be swapping its description in.
 bool EnclosuresSupported(const CController* c) {
     if (c == nullptr) return false;
     return DescriptionUnderLock(
-        *c, [](const ControllerDescription& d) { return (d.board.U8(kBoardFeaturesAt) & kBoardEnclosures) != 0; });
+        *c, [](const ControllerDescription& d) { return d.board.hasEnclosures(); });
 }
 
 void ReadEnclosure(uint16_t controllerNumber, int32_t channel, DeviceState& s) {

@@ -30,15 +30,43 @@ inline constexpr int32_t PROGRESS_STOPPED = -4;
 
 // The controller's 112-byte device record; bytes not named are written back unchanged.
 struct DeviceParameters : ByteRecord<112> {
+    static constexpr size_t kSyncRateAt = 28;             // u32, kB/s
+    static constexpr size_t kSyncRateWordAt = 32;         // u32 the current input carries on
+    static constexpr size_t kReadyAt = 46;
+    static constexpr size_t kInitializedAt = 47;
+    static constexpr size_t kDeviceTypeAt = 48;
+    static constexpr size_t kRemovableAt = 49;            // DEVICE_REMOVABLE_MEDIUM, DEVICE_MEDIUM_OPEN
+    static constexpr size_t kWriteProtectedAt = 50;
+    static constexpr size_t kTagCapableAt = 51;
+    static constexpr size_t kScsiLevelAt = 52;            // the first of the five bytes a write sets
+    static constexpr size_t kSyncTransferAt = 53;
+    static constexpr size_t kDisconnectAt = 54;
+    static constexpr size_t kTaggedQueuesAt = 55;
+    static constexpr size_t kCacheFlagsAt = 56;
+    static constexpr size_t kTargetIdAt = 57;
+    static constexpr size_t kFragmentAt = 59;
+    static constexpr size_t kLastStatusAt = 60;           // u32
+    static constexpr size_t kTransferFlagsAt = 76;        // u32: bits 2-3 domain validation, bit 1 write cache fixed
+    static constexpr size_t kTransferModeAt = 80;
+
     std::string_view vendor() const { return Text(0, 8); }
     std::string_view product() const { return Text(8, 16); }
     std::string_view revision() const { return Text(24, 4); }
     uint32_t logicalDrive() const { return U32(36); }
     uint32_t capacityBlocks() const { return U32(40); }
     uint16_t blockSize() const { return U16(44); }
-    uint8_t ready() const { return U8(46); }
-    uint8_t deviceType() const { return U8(48); }
-    uint8_t targetId() const { return U8(57); }
+    uint8_t ready() const { return U8(kReadyAt); }
+    uint8_t deviceType() const { return U8(kDeviceTypeAt); }
+    uint8_t removable() const { return U8(kRemovableAt); }
+    uint8_t scsiLevel() const { return U8(kScsiLevelAt); }
+    uint8_t syncTransfer() const { return U8(kSyncTransferAt); }
+    uint8_t disconnect() const { return U8(kDisconnectAt); }
+    uint8_t taggedQueues() const { return U8(kTaggedQueuesAt); }
+    uint8_t cacheFlags() const { return U8(kCacheFlagsAt); }
+    uint32_t syncRate() const { return U32(kSyncRateAt); }
+    uint32_t lastStatus() const { return U32(kLastStatusAt); }
+    uint32_t transferFlags() const { return U32(kTransferFlagsAt); }
+    uint8_t targetId() const { return U8(kTargetIdAt); }
     uint8_t lun() const { return U8(58); }
     uint8_t surfaceCompletion() const { return U8(64); }
     uint32_t surfaceWord() const { return U32(68); }
@@ -114,7 +142,17 @@ struct SurfaceCheckProgress {
 // CDevice::SetParameters: bytes 0 to 4 in the order the consoles enter them and the write
 // carries them: the SCSI level, disconnect, synchronous transfer, caches, tagged queues; u32
 // at 8 the synchronous rate; u32 at 12 the transfer flags; byte 16 the transfer mode (1 or 2).
-struct DeviceParameterInput : ByteRecord<17> {};
+struct DeviceParameterInput : ByteRecord<17> {
+    static constexpr size_t kScsiLevelAt = 0;
+    static constexpr size_t kDisconnectAt = 1;
+    static constexpr size_t kSyncTransferAt = 2;
+    static constexpr size_t kCachesAt = 3;
+    static constexpr size_t kTaggedQueuesAt = 4;
+    static constexpr size_t kByteCount = 5;  // bytes 0 to 4
+    static constexpr size_t kSyncRateAt = 8;
+    static constexpr size_t kTransferFlagsAt = 12;
+    static constexpr size_t kTransferModeAt = 16;
+};
 
 // One slot of an enclosure processor.
 struct SepSlot {

@@ -51,23 +51,25 @@ bool CDevice::SetParameters(const DeviceParameterInput& input) {
         status = AbsResult(ABS_NOT_SUPPORTED);
         return false;
     }
-    const uint8_t mode = input.U8(16) == 1 || input.U8(16) == 2 ? input.U8(16) : 2;
+    using In = DeviceParameterInput;
+    const uint8_t asked = input.U8(In::kTransferModeAt);
+    const uint8_t mode = asked == 1 || asked == 2 ? asked : 2;
     const auto location = LocationOf(*this);
     DeviceParameters record;
     if ((status = ctrlaccess::ReadDeviceParameters(location, record.Span())) != RESULT_OK) return false;
-    for (size_t i = 0; i < 5; ++i) record.SetU8(52 + i, input.U8(i));
-    record.SetU32(28, input.U32(8));
-    record.SetU32(76, input.U32(12));
-    record.SetU8(80, mode);
+    for (size_t i = 0; i < In::kByteCount; ++i) record.SetU8(DeviceParameters::kScsiLevelAt + i, input.U8(In::kScsiLevelAt + i));
+    record.SetU32(DeviceParameters::kSyncRateAt, input.U32(In::kSyncRateAt));
+    record.SetU32(DeviceParameters::kTransferFlagsAt, input.U32(In::kTransferFlagsAt));
+    record.SetU8(DeviceParameters::kTransferModeAt, mode);
     if ((status = ctrlaccess::WriteDeviceParameters(location, record.Span())) != RESULT_OK) return false;
 
-    if (input.U8(0) == kScsiLevel3) {
+    if (input.U8(In::kScsiLevelAt) == kScsiLevel3) {
         // Some disks take the SCSI-III level only on a second write.
         DeviceParameters back;
         if ((status = ctrlaccess::ReadDeviceParameters(location, back.Span())) != RESULT_OK) return false;
-        if (back.U8(52) != kScsiLevel3) {
-            back.SetU8(52, kScsiLevel3);
-            back.SetU8(53, input.U8(1));
+        if (back.scsiLevel() != kScsiLevel3) {
+            back.SetU8(DeviceParameters::kScsiLevelAt, kScsiLevel3);
+            back.SetU8(DeviceParameters::kSyncTransferAt, input.U8(In::kDisconnectAt));
             if ((status = ctrlaccess::WriteDeviceParameters(location, back.Span())) != RESULT_OK) return false;
         }
     }
@@ -166,7 +168,7 @@ bool CDevice::IsPresent(bool& present) {
 // Bit 2 of the removable byte says the medium is open: Lock needs it set, Unlock needs it
 // clear on a removable medium, so each is offered only in the state it changes.
 bool CDevice::Lock() {
-    if (IsIoProcessor() || (params.U8(49) & DEVICE_MEDIUM_OPEN) == 0) {
+    if (IsIoProcessor() || (params.removable() & DEVICE_MEDIUM_OPEN) == 0) {
         status = AbsResult(ABS_NOT_SUPPORTED);
         return false;
     }
@@ -175,7 +177,7 @@ bool CDevice::Lock() {
 }
 
 bool CDevice::Unlock() {
-    const uint8_t removable = params.U8(49);
+    const uint8_t removable = params.removable();
     if (IsIoProcessor() || (removable & DEVICE_REMOVABLE_MEDIUM) == 0 || (removable & DEVICE_MEDIUM_OPEN) != 0) {
         status = AbsResult(ABS_NOT_SUPPORTED);
         return false;

@@ -43,14 +43,15 @@ uint8_t CacheFlagsToInput(uint8_t cacheFlags, uint8_t firmwareMinor) {
 
 DeviceParameterInput CurrentParameterInput(const DeviceParameters& params, uint8_t firmwareMinor) {
     DeviceParameterInput input;
-    input.SetU8(0, params.U8(52));   // SCSI level
-    input.SetU8(1, params.U8(54));   // disconnect
-    input.SetU8(2, params.U8(53));   // synchronous transfer
-    input.SetU8(3, CacheFlagsToInput(params.U8(56), firmwareMinor));
-    input.SetU8(4, params.U8(55));   // tagged queues
-    input.SetU32(8, params.U32(32));
-    input.SetU32(12, params.U32(76));  // transfer flags
-    input.SetU8(16, params.oldDiskFormat());
+    using In = DeviceParameterInput;
+    input.SetU8(In::kScsiLevelAt, params.scsiLevel());
+    input.SetU8(In::kDisconnectAt, params.disconnect());
+    input.SetU8(In::kSyncTransferAt, params.syncTransfer());
+    input.SetU8(In::kCachesAt, CacheFlagsToInput(params.cacheFlags(), firmwareMinor));
+    input.SetU8(In::kTaggedQueuesAt, params.taggedQueues());
+    input.SetU32(In::kSyncRateAt, params.U32(DeviceParameters::kSyncRateWordAt));
+    input.SetU32(In::kTransferFlagsAt, params.transferFlags());
+    input.SetU8(In::kTransferModeAt, params.oldDiskFormat());
     return input;
 }
 
@@ -62,34 +63,34 @@ bool CDevice::SetSyncRateIndex(int32_t rateIndex) {
     }
     return SendChanged(*this, [&](DeviceParameterInput& in) {
         if (rateIndex == 0) {
-            in.SetU8(2, 0);
+            in.SetU8(DeviceParameterInput::kSyncTransferAt, 0);
         } else {
-            in.SetU8(2, 1);
-            in.SetU32(8, DEVICE_SYNC_RATES[static_cast<size_t>(rateIndex - 1)]);
+            in.SetU8(DeviceParameterInput::kSyncTransferAt, 1);
+            in.SetU32(DeviceParameterInput::kSyncRateAt, DEVICE_SYNC_RATES[static_cast<size_t>(rateIndex - 1)]);
         }
     });
 }
 
 int32_t CDevice::GetSyncRateIndex() const {
     auto lock = ReadLock();
-    if (params.U8(53) == 0) return 0;
-    return SyncRateIndexOf(params.U32(28));
+    if (params.syncTransfer() == 0) return 0;
+    return SyncRateIndexOf(params.syncRate());
 }
 
 bool CDevice::SetParameterByte0(uint8_t scsiLevel) {
-    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(0, scsiLevel); });
+    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(DeviceParameterInput::kScsiLevelAt, scsiLevel); });
 }
 
 bool CDevice::SetParameterByte1(bool disconnect) {
-    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(1, disconnect ? 1 : 0); });
+    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(DeviceParameterInput::kDisconnectAt, disconnect ? 1 : 0); });
 }
 
 bool CDevice::SetParameterByte3(bool caches) {
-    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(3, caches ? DEVICE_INPUT_CACHES_ON : 0); });
+    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(DeviceParameterInput::kCachesAt, caches ? DEVICE_INPUT_CACHES_ON : 0); });
 }
 
 bool CDevice::SetParameterByte4(bool taggedQueues) {
-    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(4, taggedQueues ? 1 : 0); });
+    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(DeviceParameterInput::kTaggedQueuesAt, taggedQueues ? 1 : 0); });
 }
 
 }  // namespace model

@@ -41,6 +41,11 @@ inline constexpr uint8_t ARRAY_FLAG_PARITY_ERROR = 0x08;
 inline constexpr uint8_t ARRAY_FLAG_EXPANDING = 0x10;
 inline constexpr uint8_t ARRAY_FLAG_PROGRESS_33 = 0x20;
 
+// The level a build is asked for (CLogicalDrive::BuildArray): the array level in bits 0-6;
+// bit 7 has the build report its progress through the second progress request.
+inline constexpr uint8_t ARRAY_BUILD_LEVEL_MASK = 0x7F;
+inline constexpr uint8_t ARRAY_BUILD_PROGRESS_33 = 0x80;
+
 struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
     static constexpr size_t kNameAt = 24;
     static constexpr size_t kNameSize = 8;

@@ -19,8 +19,6 @@ namespace {
 
 constexpr uint16_t kNoSuchDrive = 9;  // firmware status: the drive is not there
 
-constexpr size_t kReserveAt = 212;  // board record: bytes a host drive leaves at its start
-constexpr uint32_t kClusterFeatures = 0x0D;  // features bits 0, 2 and 3
 constexpr size_t kNewListSize = HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE;
 
 }  // namespace
@@ -87,12 +85,12 @@ uint32_t HostDriveReserve(const CController& c, bool oldDiskFormat) {
     const uint32_t build = FirmwareBuild(c);
     if (build < FIRMWARE_BUILD_HOST_RESERVE) return 0;
     if (build >= FIRMWARE_BUILD_DISK_FORMAT && oldDiskFormat) return 0;
-    return c.board.U32(kReserveAt) >> 9;
+    return c.board.hostDriveReserve() >> 9;
 }
 
 uint8_t NewHostDriveClusterByte(const CController& c) {
     if (!HasClusterData(FirmwareMinor(c))) return CLUSTER_NONE;
-    return (c.board.features() & kClusterFeatures) == kClusterFeatures ? CLUSTER_PRIVATE : CLUSTER_NONE;
+    return c.board.clusterFeatures() ? CLUSTER_PRIVATE : CLUSTER_NONE;
 }
 
 std::vector<uint8_t> HostDriveListOf(std::string_view name, uint32_t geometrySectors, uint32_t start, uint32_t size,

@@ -27,8 +27,6 @@ using ctrlaccess::ResultCode;
 
 namespace {
 
-constexpr uint8_t kLevelMask = 0x7F;
-constexpr uint8_t kLevelProgress33 = 0x80;
 constexpr uint8_t kLevelRaid4 = 4;
 constexpr uint8_t kLevelRaid10 = 10;
 
@@ -192,7 +190,7 @@ bool CLogicalDrive::BuildArray(uint8_t level, bool& channelRedundant, uint16_t& 
         return false;
     }
     CController& c = *controller;
-    const uint8_t code = level & kLevelMask;
+    const uint8_t code = level & ARRAY_BUILD_LEVEL_MASK;
     const uint32_t serial = c.info.serialNumber();
 
     std::vector<uint16_t> components;
@@ -235,7 +233,7 @@ bool CLogicalDrive::BuildArray(uint8_t level, bool& channelRedundant, uint16_t& 
         record.SetComponentWord(components.size(), 0);
     }
     record.setComponentCount(static_cast<uint16_t>(components.size()));
-    if ((level & kLevelProgress33) != 0) record.setArrayFlags(ARRAY_FLAG_PROGRESS_33);
+    if ((level & ARRAY_BUILD_PROGRESS_33) != 0) record.setArrayFlags(ARRAY_FLAG_PROGRESS_33);
 
     for (const uint16_t component : components) {
         status = RemoveHostDrivesOn(c, component);

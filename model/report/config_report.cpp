@@ -32,11 +32,6 @@ std::time_t ReportNow() {
     return g_clock ? g_clock() : std::time(nullptr);
 }
 
-std::string_view RamTypeText(uint8_t code) {
-    static constexpr std::string_view kTypes[] = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
-    return code < std::size(kTypes) ? kTypes[code] : "???";
-}
-
 std::string_view PciSpeedText(uint8_t b) { return b == 0 ? "33 MHz" : b == 1 ? "66 MHz" : "unknown"; }
 std::string_view WidthText(uint8_t b) { return b != 0 ? "64 Bit" : "32 Bit"; }
 
@@ -75,7 +70,6 @@ public:
 
 private:
     uint32_t Build() const { return c_.info.firmwareBuild() & 0xFFFFFF; }
-    uint8_t Board(size_t at) const { return c_.board.U8(at); }
 
     void HostPart() {
         w_.WriteLine("Date/Time:        " + ReportTimeText(ReportNow()));
@@ -113,42 +107,45 @@ private:
         if (c_.raidFlags & RAID_FLAG_RAID10) features += "10 ";
         w_.Columns("Features:", features, "Channel count:", Fmt("{}", c_.channelCount));
         w_.Columns("Cache:", OnOff(c_.cacheOn & 1), "Delayed Write:", OnOff(c_.delayedWrite & 1));
-        const int level = info.U8(81) == 0 ? 0 : info.U8(82);
+        const BoardRecord& board = c_.board;
+        const int level = info.hardwareLevel();
         w_.Columns("Hardware level:", Fmt("{}", level), "Cache RAM:",
-                   Fmt("{} MB, {} bank(s)", info.memoryBytes() >> 20, info.U8(16)));
-        std::string ram(RamTypeText(Board(24)));
-        if (Board(25) == 1) ram += ", Parity";
-        else if (Board(25) == 2) ram += ", ECC";
-        w_.Columns("RAM Type:", ram, "RAM Speed:", Board(26) == 0 ? std::string("unknown")
-                                                                  : Fmt("{} ns", Board(26)));
-        if (Board(24) == 5) {
+                   Fmt("{} MB, {} bank(s)", info.memoryBytes() >> 20, info.memoryBanks()));
+        std::string ram(MemoryTypeName(board.memoryType()));
+        if (board.memoryCheck() == MEMORY_CHECK_PARITY) ram += ", Parity";
+        else if (board.memoryCheck() == MEMORY_CHECK_ECC) ram += ", ECC";
+        w_.Columns("RAM Type:", ram, "RAM Speed:", board.memorySpeed() == 0 ? std::string("unknown")
+                                                                  : Fmt("{} ns", board.memorySpeed()));
+        if (board.memoryType() == MEMORY_TYPE_SDRAM) {
             w_.WriteLine("SDRAM Parameters (hex.):");
             w_.Indent();
             for (size_t row = 0; row < 4; ++row) {
                 std::string line = Fmt("{:02X}:", row * 16);
-                for (size_t i = 0; i < 16; ++i) line += Fmt(" {:02X}", Board(116 + row * 16 + i));
+                for (size_t i = 0; i < 16; ++i) line += Fmt(" {:02X}", board.sdramParameter(row * 16 + i));
                 w_.WriteLine(line);
             }
             w_.Unindent();
         }
-        const uint32_t ext = c_.board.U32(108);
-        w_.Columns("Base Flash Size:", Fmt("{} KB", c_.board.U32(104)), "Ext. Flash Size:",
+        const uint32_t ext = board.extensionFlashKb();
+        w_.Columns("Base Flash Size:", Fmt("{} KB", board.baseFlashKb()), "Ext. Flash Size:",
                    ext != 0 ? Fmt("{} KB", ext) : std::string("Not present"));
         w_.Columns("Processor:", ProcessorTypeName(info.processorCode()), "ID(hex):",
-                   Fmt("{:08x} {:08x}", c_.board.U32(28), c_.board.U32(32)));
+                   Fmt("{:08x} {:08x}", board.boardId1(), board.boardId2()));
         if ((c_.firmwareVersion & 0xFF) >= 25) {
-            w_.Columns("ACPI Interface:", Board(183) ? "Supported" : "Not supported", "Memory bus width:",
-                       WidthText(Board(180)));
-            w_.Columns("Prim. PCI width:", WidthText(Board(181)), "Sec. PCI width:", WidthText(Board(182)));
+            w_.Columns("ACPI Interface:", board.acpi() ? "Supported" : "Not supported", "Memory bus width:",
+                       WidthText(board.busWidth(BoardRecord::kMemoryBus)));
+            w_.Columns("Prim. PCI width:", WidthText(board.busWidth(BoardRecord::kPrimaryPci)), "Sec. PCI width:",
+                       WidthText(board.busWidth(BoardRecord::kSecondaryPci)));
         }
         if (Build() >= 0x1C0000)
-            w_.Columns("Prim. PCI speed:", PciSpeedText(Board(188)), "Sec. PCI speed:", PciSpeedText(Board(189)));
+            w_.Columns("Prim. PCI speed:", PciSpeedText(board.pciSpeed(BoardRecord::kPrimaryPciSpeed)),
+                       "Sec. PCI speed:", PciSpeedText(board.pciSpeed(BoardRecord::kSecondaryPciSpeed)));
         if (Build() >= 0x1F0000) {
-            const std::string_view dimm = BoundedText(c_.board.Span(), 192, 216);
+            const std::string_view dimm = BoundedText(board.Span(), BoardRecord::kBatteryDimmAt, BoardRecord::kBatteryDimmEnd);
             w_.Pair("Batt.Backup DIMM:", dimm.empty() ? std::string_view("Not present") : dimm);
-            if (Board(190) != 0 && (Board(191) & 0x80)) {
+            if (board.batteryPresent() != 0 && (board.batteryState() & BoardRecord::kBatteryStateValid)) {
                 for (const auto& row : kBatteryRows) {
-                    if ((Board(191) & row.mask) == row.value) {
+                    if ((board.batteryState() & row.mask) == row.value) {
                         w_.Pair("Batt.Back. State:", row.text);
                         break;
                     }
@@ -161,18 +158,24 @@ private:
 
     void CachePart() {
         const CacheSettingsRecord& k = c_.cacheSettings;
+        using R = CacheSettingsRecord;
         const auto value = [&](size_t at) { return Fmt("{}", k.U32(at)); };
         const auto seconds = [&](size_t at) { return Fmt("{}", k.U32(at) / 1000000); };
-        w_.Columns("DO_EVENT_HIT:", OnOff(k.U8(8)), "READ_AHEAD:", OnOff(k.U8(9)));
-        w_.Columns("ADD_FLUSH_PROCS:", OnOff(k.U8(10)), "USE_XOR_ENGINE:", OnOff(k.U8(11)));
-        w_.Columns("NUM_SETS:", value(12), "BLOCK_SIZE:", value(16));
-        w_.Columns("PARITY_FRACTION:", value(20), "MAX_RD_AHD_PROCS:", value(24));
-        w_.Columns("MIN_RD_AHD_DEPTH:", value(28), "MAX_RD_AHD_DEPTH:", value(32));
-        w_.Columns("RD_AHD_FTR:", value(36), "MAX_NUM_BLOCKS:", value(40));
-        w_.Columns("FLUSH_START_RATE:", value(44), "MAX_TIME_F_STOP:", seconds(48));
-        w_.Columns("MAX_AGE_DIRTY_BUF:", seconds(52), "FSTRAT1_THRESHOLD:", value(56));
-        w_.Columns("FSTRAT2_TX_LENGTH:", value(60), "FSTRAT2_DCNT:", value(64));
-        w_.Pair("MIN_PERCENT_DIRTY:", value(68));
+        w_.Columns("DO_EVENT_HIT:", OnOff(k.U8(R::kEventHitAt)), "READ_AHEAD:", OnOff(k.U8(R::kReadAheadAt)));
+        w_.Columns("ADD_FLUSH_PROCS:", OnOff(k.U8(R::kAddFlushProcsAt)), "USE_XOR_ENGINE:",
+                   OnOff(k.U8(R::kUseXorEngineAt)));
+        w_.Columns("NUM_SETS:", value(R::kNumSetsAt), "BLOCK_SIZE:", value(R::kBlockSizeAt));
+        w_.Columns("PARITY_FRACTION:", value(R::kParityFractionAt), "MAX_RD_AHD_PROCS:", value(R::kMaxReadAheadProcsAt));
+        w_.Columns("MIN_RD_AHD_DEPTH:", value(R::kMinReadAheadDepthAt), "MAX_RD_AHD_DEPTH:",
+                   value(R::kMaxReadAheadDepthAt));
+        w_.Columns("RD_AHD_FTR:", value(R::kReadAheadFactorAt), "MAX_NUM_BLOCKS:", value(R::kMaxNumBlocksAt));
+        w_.Columns("FLUSH_START_RATE:", value(R::kFlushStartRateAt), "MAX_TIME_F_STOP:",
+                   seconds(R::kMaxTimeFlushStoppedAt));
+        w_.Columns("MAX_AGE_DIRTY_BUF:", seconds(R::kMaxAgeDirtyBufferAt), "FSTRAT1_THRESHOLD:",
+                   value(R::kFlushStrategy1ThresholdAt));
+        w_.Columns("FSTRAT2_TX_LENGTH:", value(R::kFlushStrategy2LengthAt), "FSTRAT2_DCNT:",
+                   value(R::kFlushStrategy2CountAt));
+        w_.Pair("MIN_PERCENT_DIRTY:", value(R::kMinPercentDirtyAt));
     }
 
     // The information record's module byte: one bit a module.
@@ -180,7 +183,7 @@ private:
         static constexpr std::string_view kModules[] = {"Duplexing Module installed", "3-Channel-Module installed",
                                                         "Cache RAM Expansion installed", "XOR Engine installed",
                                                         "ECC/Parity support"};
-        const uint8_t modules = c_.info.U8(INFO_MODULES_AT);
+        const uint8_t modules = c_.info.modules();
         for (size_t bit = 0; bit < std::size(kModules); ++bit)
             if (modules & (1u << bit)) w_.WriteLine(kModules[bit]);
     }

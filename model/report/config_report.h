@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/controller/record_names.h"
+
 namespace model {
 
 // The clock the report's "Date/Time:" line reads; std::time when none is set.
@@ -28,12 +30,6 @@ inline constexpr size_t MESSAGE_LOG_MORE_AT = 19;
 // A log never takes more rounds than this.
 inline constexpr int MESSAGE_LOG_MAX_ROUNDS = 64;
 
-// The information record's byte of installed modules: bit 0 duplexing, 1 the third
-// channel, 2 cache RAM expansion, 3 XOR engine, 4 ECC/parity.
-inline constexpr size_t INFO_MODULES_AT = 20;
-
-// The name of an I/O chip code, "???" for an unknown one.
-std::string_view IoChipName(uint32_t code);
 // "World Wide Name:" value: both words with eight hex digits, "... (hex.)".
 std::string WorldWideNameText(uint32_t high, uint32_t low);
 

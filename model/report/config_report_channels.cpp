@@ -11,16 +11,6 @@
 
 namespace model {
 
-std::string_view IoChipName(uint32_t code) {
-    static constexpr std::array<std::string_view, 11> kScsi = {
-        "53C700", "53C700/66", "53C720", "53C770", "53C825", "53C860",
-        "53C875", "53C895", "53C10x0-33", "53C10x0-66", "AIC7899"};
-    static constexpr std::array<std::string_view, 3> kFibre = {"HPFC5000", "HPFC5100B", "HPFC5200C"};
-    if (code < kScsi.size()) return kScsi[code];
-    if (code >= 32 && code - 32 < kFibre.size()) return kFibre[code - 32];
-    return "???";
-}
-
 std::string WorldWideNameText(uint32_t high, uint32_t low) {
     return report::Fmt("{:08X}{:08X} (hex.)", high, low);
 }
@@ -36,7 +26,7 @@ std::string_view ActiveText(uint8_t b) { return b == kNotReported ? "NA" : b ? "
 void WriteScsiChannel(const CController& c, size_t i, CReportWriter& w) {
     const ChannelRecord& ch = c.channels[i];
     const uint8_t ownId = c.settings.channelOwnId(i);
-    std::string term(c.settings.channelTerminationValid(i) != 0 ? OnOff(ownId & 0x80) : "Auto");
+    std::string term(c.settings.channelTerminationValid(i) != 0 ? OnOff(ownId & SETTINGS_TERMINATION_BIT) : "Auto");
     if (ch.busType() != kNotReported) term += ch.busType() != 0 ? ", LVDS" : ", SE";
     std::string chip(IoChipName(ch.chipCode()));
     if ((c.info.firmwareBuild() & 0xFFFFFF) >= 0x1C0000) chip += Fmt(" Rev. {:02X}", ch.chipRevision());
@@ -131,7 +121,7 @@ void WriteFibreChannel(const ChannelRecord& ch, CReportWriter& w) {
 int32_t OwnId(const CController& c, size_t channel) {
     for (const CDevice& d : c.devices)
         if (d.IsIoProcessor() && d.channel == static_cast<int32_t>(channel)) return d.targetId;
-    return c.settings.channelOwnId(channel) & 0x7F;
+    return c.settings.ownId(channel);
 }
 
 }  // namespace
@@ -139,7 +129,7 @@ int32_t OwnId(const CController& c, size_t channel) {
 void WriteChannelSection(const CController& c, CReportWriter& w) {
     w.EmptyLines(1);
     w.Heading("IO Processor Information", 1, false);
-    const bool clustering = (c.board.features() & 0x0D) == 0x0D && c.settings.settingsVersion() > 0x5FFFF;
+    const bool clustering = c.board.clusterFeatures() && c.settings.settingsVersion() > 0x5FFFF;
     const size_t count = static_cast<size_t>(std::clamp<int32_t>(c.channelCount, 0, int32_t{CONTROLLER_CHANNELS}));
     for (size_t i = 0; i < count; ++i) {
         const ChannelRecord& ch = c.channels[i];

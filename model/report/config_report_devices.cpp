@@ -11,19 +11,19 @@ namespace model {
 namespace report {
 namespace {
 
-// Parameter record bytes the report reads beyond the named accessors.
-constexpr size_t kSyncRateAt = 28;
-constexpr size_t kInitializedAt = 47;
-constexpr size_t kRemovableAt = 49;
-constexpr size_t kWriteProtectedAt = 50;
-constexpr size_t kTagCapableAt = 51;
-constexpr size_t kModeAt = 52;  // the width byte: bit 4 the 16-bit data path, bit 5 double transition clocking
-constexpr size_t kSyncTransferAt = 53;
-constexpr size_t kDisconnectAt = 54;
-constexpr size_t kTaggedQueuesAt = 55;
-constexpr size_t kCacheFlagsAt = 56;
-constexpr size_t kLastStatusAt = 60;
-constexpr size_t kTransferFlagsAt = 76;
+// Parameter record bytes the report reads.
+constexpr size_t kSyncRateAt = DeviceParameters::kSyncRateAt;
+constexpr size_t kInitializedAt = DeviceParameters::kInitializedAt;
+constexpr size_t kRemovableAt = DeviceParameters::kRemovableAt;
+constexpr size_t kWriteProtectedAt = DeviceParameters::kWriteProtectedAt;
+constexpr size_t kTagCapableAt = DeviceParameters::kTagCapableAt;
+constexpr size_t kModeAt = DeviceParameters::kScsiLevelAt;  // the width byte: bit 4 the 16-bit data path, bit 5 double transition clocking
+constexpr size_t kSyncTransferAt = DeviceParameters::kSyncTransferAt;
+constexpr size_t kDisconnectAt = DeviceParameters::kDisconnectAt;
+constexpr size_t kTaggedQueuesAt = DeviceParameters::kTaggedQueuesAt;
+constexpr size_t kCacheFlagsAt = DeviceParameters::kCacheFlagsAt;
+constexpr size_t kLastStatusAt = DeviceParameters::kLastStatusAt;
+constexpr size_t kTransferFlagsAt = DeviceParameters::kTransferFlagsAt;
 
 constexpr uint16_t kDefectsGrown = 8;
 

@@ -32,7 +32,6 @@ using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
 
 constexpr size_t kChannelCountEntry = 4;  // u16 positions, u8 own id, u8 flag
-constexpr uint8_t kOwnIdMask = 0x7F;
 
 constexpr size_t kEnclosureLinkSize = 56;
 constexpr size_t kEnclosureHeadSize = 8;
@@ -148,7 +147,7 @@ void CController::PublishScan(CController& scratch, bool withDevices, bool withD
             // What the device scan learns about the channels.
             for (size_t ch = 0; ch < CONTROLLER_CHANNELS; ++ch) {
                 channels[ch].channelFlag = scratch.channels[ch].channelFlag;
-                settings.SetU8(16 + ch, scratch.settings.channelOwnId(ch));
+                settings.setChannelOwnId(ch, scratch.settings.channelOwnId(ch));
             }
         }
         if (withDrives) {
@@ -228,8 +227,8 @@ ResultCode ReadChannelDevices(CController& c, const std::deque<CDevice>& old) {
         c.channels[ch].channelFlag = flag == 0 ? 1 : 0;
         c.devices.emplace_back(c.number, static_cast<int32_t>(ch), ownId, true, &c, false);
         if (fibreFamily) {
-            const uint8_t keep = c.settings.channelOwnId(ch) & static_cast<uint8_t>(~kOwnIdMask);
-            c.settings.SetU8(16 + ch, static_cast<uint8_t>(keep | (ownId & kOwnIdMask)));
+            const uint8_t keep = c.settings.channelOwnId(ch) & static_cast<uint8_t>(~SETTINGS_OWN_ID_MASK);
+            c.settings.setChannelOwnId(ch, static_cast<uint8_t>(keep | (ownId & SETTINGS_OWN_ID_MASK)));
         }
     }
     return RESULT_OK;

@@ -5,6 +5,7 @@
 
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts.h"
 
 namespace sim {
 namespace {
@@ -50,22 +51,23 @@ void WriteParameterBlock(FirmwareCall& c) {
 void ReadInfo(FirmwareCall& c) {
     const Controller& k = c.controller;
     Zero(c.data);
-    Put32(c.data, 0, k.serialNumber);
-    Put32(c.data, 8, k.processorCode);
-    Put32(c.data, 12, k.memoryBytes);
-    Put8(c.data, 18, static_cast<uint8_t>(k.channels.size()));
-    Put8(c.data, 19, k.infoFlag);
-    Put32(c.data, 24, k.firmwareBuild);
-    Put32(c.data, 28, k.firmwareSuffix);
-    PutText(c.data, 32, 16, k.name);
-    Put8(c.data, 16, k.ramBanks);
-    Put8(c.data, 20, k.modules);
-    // Byte 80: the controller has a fault bus (on some channel).
+    namespace at = info_record;
+    Put32(c.data, at::SerialNumberAt, k.serialNumber);
+    Put32(c.data, at::ProcessorCodeAt, k.processorCode);
+    Put32(c.data, at::MemoryBytesAt, k.memoryBytes);
+    Put8(c.data, at::ChannelCountAt, static_cast<uint8_t>(k.channels.size()));
+    Put8(c.data, at::InfoFlagAt, k.infoFlag);
+    Put32(c.data, at::FirmwareBuildAt, k.firmwareBuild);
+    Put32(c.data, at::FirmwareSuffixAt, k.firmwareSuffix);
+    PutText(c.data, at::NameAt, at::NameBytes, k.name);
+    Put8(c.data, at::MemoryBanksAt, k.ramBanks);
+    Put8(c.data, at::ModulesAt, k.modules);
+    // The controller has a fault bus (on some channel).
     bool faultBus = false;
     for (const Channel& ch : k.channels) faultBus = faultBus || ch.faultBus;
-    Put8(c.data, 80, faultBus ? 1 : 0);
-    Put8(c.data, 81, k.hardwareLevel ? 1 : 0);  // byte 81 set: byte 82 holds the level
-    Put8(c.data, 82, k.hardwareLevel);
+    Put8(c.data, at::FaultBusAt, faultBus ? 1 : 0);
+    Put8(c.data, at::HardwareLevelValidAt, k.hardwareLevel ? 1 : 0);
+    Put8(c.data, at::HardwareLevelAt, k.hardwareLevel);
 }
 
 // The serial presence bytes of a 64 MB PC100 SDRAM module with ECC, as the board reports
@@ -75,19 +77,20 @@ constexpr uint8_t kSdramParameters[64] = {
     0x8F, 0x04, 0x06, 0x01, 0x01, 0x00, 0x0E, 0xA0, 0x60, 0x00, 0x00, 0x14, 0x0F, 0x14, 0x32, 0x10,
     0x20, 0x10, 0x20, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12, 0xB4};
-constexpr uint8_t kRamSdram = 5;
 
 // Board bytes 180-183: a set byte for the 64-bit memory bus, primary and secondary PCI
 // bus, and for ACPI; 188 and 189 the PCI speeds (0 33 MHz, 1 66 MHz, 2 unknown); 190 set
 // when 191 holds a battery state; from 192 the battery backed DIMM's text (up to the
 // firmware word at 216).
 void PutBoardBus(std::span<uint8_t> r, const Controller& k) {
-    for (size_t i = 0; i < k.busBits.size(); ++i) Put8(r, 180 + i, k.busBits[i] == 64 ? 1 : 0);
-    Put8(r, 183, k.acpi ? 1 : 0);
-    for (size_t i = 0; i < k.pciMhz.size(); ++i) Put8(r, 188 + i, k.pciMhz[i] == 33 ? 0 : k.pciMhz[i] == 66 ? 1 : 2);
-    Put8(r, 190, k.batteryState != 0 ? 1 : 0);
-    Put8(r, 191, k.batteryState);
-    PutText(r, 192, BatteryTextBytes, k.batteryDimm);
+    namespace at = board_record;
+    for (size_t i = 0; i < k.busBits.size(); ++i) Put8(r, at::BusWidthsAt + i, k.busBits[i] == 64 ? 1 : 0);
+    Put8(r, at::AcpiAt, k.acpi ? 1 : 0);
+    for (size_t i = 0; i < k.pciMhz.size(); ++i)
+        Put8(r, at::PciSpeedsAt + i, k.pciMhz[i] == 33 ? 0 : k.pciMhz[i] == 66 ? 1 : 2);
+    Put8(r, at::BatteryPresentAt, k.batteryState != 0 ? 1 : 0);
+    Put8(r, at::BatteryStateAt, k.batteryState);
+    PutText(r, at::BatteryDimmAt, BatteryTextBytes, k.batteryDimm);
 }
 
 // The 237-byte board record; the caller presets its last byte, which the firmware fills.
@@ -95,23 +98,25 @@ void PutBoardBus(std::span<uint8_t> r, const Controller& k) {
 void ReadBoard(FirmwareCall& c) {
     const Controller& k = c.controller;
     Zero(c.data);
-    Put8(c.data, 4, k.enclosures.empty() && k.plainEnclosures.empty() ? 0 : 1);
-    Put32(c.data, 20, k.features);
-    Put32(c.data, 36, k.clockRate);
-    Put8(c.data, 24, k.ramType);
-    Put8(c.data, 25, k.ramCheck);
-    Put8(c.data, 26, k.ramSpeed);
-    Put32(c.data, 28, k.boardId1);
-    Put32(c.data, 32, k.boardId2);
-    Put32(c.data, 104, k.baseFlashKb);
-    if (k.ramType == kRamSdram)
-        for (size_t i = 0; i < sizeof kSdramParameters; ++i) Put8(c.data, 116 + i, kSdramParameters[i]);
-    Put32(c.data, 108, k.flash.extensionKb);
-    PutText(c.data, 40, 32, k.boardText);
-    PutText(c.data, 220, 16, k.firmwareStem);
-    Put8(c.data, 236, k.flash.boardRow);  // filled (not the caller's 255): the flag table row
-    // Byte 12 + channel: the channel has a fault bus.
-    for (size_t ch = 0; ch < k.channels.size() && ch < 6; ++ch) Put8(c.data, 12 + ch, k.channels[ch].faultBus ? 1 : 0);
+    namespace at = board_record;
+    Put8(c.data, at::EnclosuresAt, k.enclosures.empty() && k.plainEnclosures.empty() ? 0 : 1);
+    Put32(c.data, at::FeaturesAt, k.features);
+    Put32(c.data, at::ClockRateAt, k.clockRate);
+    Put8(c.data, at::MemoryTypeAt, k.ramType);
+    Put8(c.data, at::MemoryCheckAt, k.ramCheck);
+    Put8(c.data, at::MemorySpeedAt, k.ramSpeed);
+    Put32(c.data, at::BoardId1At, k.boardId1);
+    Put32(c.data, at::BoardId2At, k.boardId2);
+    Put32(c.data, at::BaseFlashKbAt, k.baseFlashKb);
+    if (k.ramType == at::MemoryTypeSdram)
+        for (size_t i = 0; i < sizeof kSdramParameters; ++i) Put8(c.data, at::SdramParametersAt + i, kSdramParameters[i]);
+    Put32(c.data, at::ExtensionFlashKbAt, k.flash.extensionKb);
+    PutText(c.data, at::TextAt, at::TextBytes, k.boardText);
+    PutText(c.data, at::StemAt, at::StemBytes, k.firmwareStem);
+    Put8(c.data, at::BoardByteAt, k.flash.boardRow);  // filled (not the caller's 255): the flag table row
+    // One byte a channel: the channel has a fault bus.
+    for (size_t ch = 0; ch < k.channels.size() && ch < MaxChannels; ++ch)
+        Put8(c.data, at::FaultBusAt + ch, k.channels[ch].faultBus ? 1 : 0);
     PutBoardBus(c.data, k);
 }
 
@@ -123,8 +128,8 @@ void ReadBlob(FirmwareCall& c, const std::vector<uint8_t>& blob, uint32_t versio
         return;
     }
     Zero(c.data);
-    Put32(c.data, 0, static_cast<uint32_t>(c.data.size()));
-    Put32(c.data, 4, version);
+    Put32(c.data, settings_block::LengthAt, static_cast<uint32_t>(c.data.size()));
+    Put32(c.data, settings_block::VersionAt, version);
 }
 
 void WriteBlob(FirmwareCall& c, std::vector<uint8_t>& blob) {
@@ -132,23 +137,16 @@ void WriteBlob(FirmwareCall& c, std::vector<uint8_t>& blob) {
     c.changed = true;
 }
 
-// The settings block keeps the controller's own id on channel c at byte 16 + c (bits 0-6;
-// bit 7 termination on, meaningful when byte 36 + c is set).
-constexpr size_t kOwnIdAt = 16;
-
-// The settings block's BIOS mode (byte 12): 0 removed, 1 enabled, 2 disabled.
-constexpr size_t kBiosModeAt = 12;
-constexpr uint8_t kBiosEnabled = 1;
-
 // A block never written carries what a controller leaves its factory with: the BIOS enabled
 // and the ids the channels run with (termination automatic).
 void ReadSettingsBlock(FirmwareCall& c, const std::vector<uint8_t>& blob) {
     ReadBlob(c, blob, 0x50001);
     if (!blob.empty()) return;
-    Put8(c.data, kBiosModeAt, kBiosEnabled);
+    namespace at = settings_block;
+    Put8(c.data, at::BiosModeAt, at::BiosEnabled);
     const Controller& k = c.controller;
     for (size_t ch = 0; ch < k.channels.size() && ch < MaxChannels; ++ch)
-        Put8(c.data, kOwnIdAt + ch, static_cast<uint8_t>(k.channels[ch].ownId & 0x7F));
+        Put8(c.data, at::OwnIdAt + ch, static_cast<uint8_t>(k.channels[ch].ownId & at::OwnIdMask));
 }
 
 void ReadSettings(FirmwareCall& c) { ReadSettingsBlock(c, c.controller.settings); }

@@ -6,6 +6,7 @@
 
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts.h"
 
 namespace sim {
 namespace {
@@ -39,8 +40,8 @@ void PrepareStore(FirmwareCall& c) {
 // Byte 4 names the set: 0 to 15, or 50 to 65 on a controller with a RAID capability byte.
 // The first (0 or 50) is the active set.
 bool SetNumber(FirmwareCall& c, uint8_t& set, bool& active) {
-    set = Get8(c.data, 4);
-    uint8_t base = c.controller.raidFlags ? 50 : 0;
+    set = Get8(c.data, cache_record::SetAt);
+    uint8_t base = c.controller.raidFlags ? cache_record::RaidSetBase : 0;
     if (set < base || set > base + 15) {
         c.Fail(FW_COMMON_ERROR, set);
         return false;
@@ -54,12 +55,13 @@ bool SetNumber(FirmwareCall& c, uint8_t& set, bool& active) {
 // engine when the board has one), then the u32 tunables at 12 to 68 (times in microseconds),
 // each inside the range both consoles offer for it.
 std::vector<uint8_t> DefaultCacheSettings(const Controller& k) {
-    std::vector<uint8_t> r(72, 0);
-    Put32(r, 0, 72);
-    Put8(r, 8, 1);
-    Put8(r, 9, 1);
-    Put8(r, 10, 1);
-    Put8(r, 11, (k.modules & 0x08) ? 1 : 0);
+    namespace at = cache_record;
+    std::vector<uint8_t> r(at::Size, 0);
+    Put32(r, at::LengthAt, static_cast<uint32_t>(at::Size));
+    Put8(r, at::SwitchesAt, 1);
+    Put8(r, at::SwitchesAt + 1, 1);
+    Put8(r, at::SwitchesAt + 2, 1);
+    Put8(r, at::UseXorEngineAt, (k.modules & info_record::ModuleXorEngine) ? 1 : 0);
     constexpr uint32_t kTunables[] = {
         16,        // NUM_SETS
         16,        // BLOCK_SIZE (KB)
@@ -77,7 +79,7 @@ std::vector<uint8_t> DefaultCacheSettings(const Controller& k) {
         4,         // FSTRAT2_DCNT
         10,        // MIN_PERCENT_DIRTY
     };
-    for (size_t i = 0; i < std::size(kTunables); ++i) Put32(r, 12 + 4 * i, kTunables[i]);
+    for (size_t i = 0; i < std::size(kTunables); ++i) Put32(r, at::TunablesAt + 4 * i, kTunables[i]);
     return r;
 }
 
@@ -96,9 +98,9 @@ void ReadCacheSet(FirmwareCall& c) {
         std::copy(record.begin(), record.end(), c.data.begin());
     } else {
         Zero(c.data);
-        Put32(c.data, 0, static_cast<uint32_t>(c.data.size()));
+        Put32(c.data, cache_record::LengthAt, static_cast<uint32_t>(c.data.size()));
     }
-    Put8(c.data, 4, set);
+    Put8(c.data, cache_record::SetAt, set);
 }
 
 void WriteCacheSet(FirmwareCall& c) {

@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint32_t kFormatCheckBuild = 0x210000;
 constexpr uint32_t kDestructiveBuild = 0x180002;
-constexpr uint8_t kDestructiveBit = 0x80;
 constexpr long kLowestCapacityMB = 1;
 
 const DialogItem kLevelItems[] = {
@@ -280,7 +279,7 @@ bool CreateArrayDrive(model::CController& c, const std::vector<int>& drives, int
         int build = 0;
         RunSimpleMenu(kBuildMenu, build);
         if (build == 1) {
-            code |= kDestructiveBit;
+            code |= model::ARRAY_BUILD_PROGRESS_33;
             ShowMessage(GetMessageText("M5041"));
         }
     }

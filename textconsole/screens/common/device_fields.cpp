@@ -43,14 +43,14 @@ uint8_t ChannelBusType(const model::ChannelRecord& channel) { return channel.chi
 model::DeviceParameterInput EncodeSettings(const DeviceSettings& s) {
     model::DeviceParameterInput in;
     // In the order the settings are entered, as the controller takes a parameter write.
-    in.SetU8(0, s.mode);
-    in.SetU8(1, s.disconnect);
-    in.SetU8(2, s.syncTransfer);
-    in.SetU8(3, s.caches);
-    in.SetU8(4, s.taggedQueues);
-    in.SetU32(8, s.rate);
-    in.SetU32(12, s.flags);
-    in.SetU8(16, s.format == 1 ? 1 : 2);
+    in.SetU8(model::DeviceParameterInput::kScsiLevelAt, s.mode);
+    in.SetU8(model::DeviceParameterInput::kDisconnectAt, s.disconnect);
+    in.SetU8(model::DeviceParameterInput::kSyncTransferAt, s.syncTransfer);
+    in.SetU8(model::DeviceParameterInput::kCachesAt, s.caches);
+    in.SetU8(model::DeviceParameterInput::kTaggedQueuesAt, s.taggedQueues);
+    in.SetU32(model::DeviceParameterInput::kSyncRateAt, s.rate);
+    in.SetU32(model::DeviceParameterInput::kTransferFlagsAt, s.flags);
+    in.SetU8(model::DeviceParameterInput::kTransferModeAt, s.format == 1 ? 1 : 2);
     return in;
 }
 

@@ -11,20 +11,21 @@
 namespace textconsole::screens {
 
 // Bytes of the parameter record.
-inline constexpr size_t kRateAt = 28;          // u32, kB/s
-inline constexpr size_t kPresentAt = 46;
-inline constexpr size_t kInitialisedAt = 47;
-inline constexpr size_t kRemovableAt = 49;     // bit 0 removable, bit 2 medium locked
-inline constexpr size_t kWriteProtectedAt = 50;
-inline constexpr size_t kCacheAbleAt = 51;
-inline constexpr size_t kWidthAt = 52;         // the transfer mode the disk runs at
-inline constexpr size_t kSyncTransferAt = 53;
-inline constexpr size_t kDisconnectAt = 54;
-inline constexpr size_t kTaggedQueuesAt = 55;
-inline constexpr size_t kCacheAt = 56;
-inline constexpr size_t kFragmentAt = 59;
-inline constexpr size_t kLastStatusAt = 60;
-inline constexpr size_t kFlagsAt = 76;         // u32: bit 0 raw service, bit 1 write cache fixed, bits 2-3 DV
+using Params = model::DeviceParameters;
+inline constexpr size_t kRateAt = Params::kSyncRateAt;
+inline constexpr size_t kPresentAt = Params::kReadyAt;
+inline constexpr size_t kInitialisedAt = Params::kInitializedAt;
+inline constexpr size_t kRemovableAt = Params::kRemovableAt;
+inline constexpr size_t kWriteProtectedAt = Params::kWriteProtectedAt;
+inline constexpr size_t kCacheAbleAt = Params::kTagCapableAt;
+inline constexpr size_t kWidthAt = Params::kScsiLevelAt;  // the transfer mode the disk runs at
+inline constexpr size_t kSyncTransferAt = Params::kSyncTransferAt;
+inline constexpr size_t kDisconnectAt = Params::kDisconnectAt;
+inline constexpr size_t kTaggedQueuesAt = Params::kTaggedQueuesAt;
+inline constexpr size_t kCacheAt = Params::kCacheFlagsAt;
+inline constexpr size_t kFragmentAt = Params::kFragmentAt;
+inline constexpr size_t kLastStatusAt = Params::kLastStatusAt;
+inline constexpr size_t kFlagsAt = Params::kTransferFlagsAt;  // bit 0 raw service, bit 1 write cache fixed, bits 2-3 DV
 inline constexpr uint16_t kNoDrive = 0xFFFF;
 
 inline constexpr uint32_t kFlagRawService = 0x01;

@@ -11,8 +11,6 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kClusterFeatureBits = 0x0D;
-
 const char* const kDriveRow[] = {"%c %c%-3d %-8s %-14s%-9s%7ld MB  %-9s %s"};
 const char* const kDeviceRow[] = {"%c %s"};
 
@@ -45,7 +43,7 @@ int FirmwareMinor(const model::CController& c) { return c.firmwareVersion & 0xFF
 uint32_t FirmwareBuild(const model::CController& c) { return c.info.firmwareBuild() & 0xFFFFFF; }
 bool NonBuildMode(const model::CController& c) { return c.optionWord != 0 && (c.optionFlags & 1) != 0; }
 bool HasClusterFeatures(const model::CController& c) {
-    return (c.board.features() & kClusterFeatureBits) == kClusterFeatureBits;
+    return c.board.clusterFeatures();
 }
 
 bool Busy(const std::function<bool()>& call) {

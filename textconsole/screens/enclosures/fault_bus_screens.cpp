@@ -16,10 +16,6 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr size_t kInfoFaultBusAt = 80;
-constexpr size_t kShelfMonitoringAt = 76;
-constexpr size_t kShelfAlarmAt = 77;
-constexpr size_t kAutoHotPlugAt = 78;
 constexpr int kOptionCount = 3;
 constexpr int kFirstChannelItem = 10;
 constexpr uint32_t kSwapModulo = 100000;
@@ -40,7 +36,7 @@ bool ChannelOptionPending(const model::CController& c, int ch) {
 }
 
 bool HasChannelHardware(const model::CController& c, int ch) {
-    return c.board.U8(model::BOARD_FAULT_BUS_AT + static_cast<size_t>(ch)) != 0;
+    return c.board.channelFaultBus(static_cast<size_t>(ch));
 }
 
 int Channels(const model::CController& c) {
@@ -84,7 +80,7 @@ bool StateLine(model::CController& c, int ch, bool high, std::string& line) {
             for (int i = 0; i < kIdsShown; ++i) codes[static_cast<size_t>(i)] = static_cast<int16_t>(s.states[static_cast<size_t>(i + (high ? kIdsShown : 0))]);
         }
         state = ChannelOptionPending(c, ch) ? "Not available" : on ? "Enabled" : "Disabled";
-        if (c.savedSettings.U8(kShelfMonitoringAt) != 0) shelf = (s.words[0] >> 16 & 0xFF) != 0 ? "OK" : "Not OK";
+        if (c.savedSettings.U8(model::SETTINGS_SHELF_MONITORING_AT) != 0) shelf = (s.words[0] >> 16 & 0xFF) != 0 ? "OK" : "Not OK";
     }
     line = twin::FormatString("%-6s   %-13s %-5ld %-6s  %-2d   %-2d   %-2d   %-2d   %-2d   %-2d   %-2d   %-2d", label,
                               state, static_cast<long>(swaps), shelf, codes[0], codes[1], codes[2], codes[3], codes[4],
@@ -103,7 +99,7 @@ int ChooseValue(const MenuTemplate& tmpl, int current) {
 
 }  // namespace
 
-bool HasFaultBus(const model::CController& c) { return c.info.U8(kInfoFaultBusAt) != 0; }
+bool HasFaultBus(const model::CController& c) { return c.info.hasFaultBus(); }
 
 int FaultBusValue(const model::CController& c, int channel) {
     if (!HasChannelHardware(c, channel)) return 3;
@@ -133,8 +129,9 @@ bool ConfigureFaultBus(model::CController& c) {
 }
 
 bool FaultBusSettings(model::CController& c) {
-    std::array<int, kOptionCount> options = {c.settings.U8(kAutoHotPlugAt) != 0, c.settings.U8(kShelfMonitoringAt) != 0,
-                                             c.settings.U8(kShelfAlarmAt) != 0};
+    std::array<int, kOptionCount> options = {c.settings.U8(model::SETTINGS_AUTO_HOT_PLUG_AT) != 0,
+                                             c.settings.U8(model::SETTINGS_SHELF_MONITORING_AT) != 0,
+                                             c.settings.U8(model::SETTINGS_SHELF_ALARM_AT) != 0};
     const int channels = Channels(c);
     std::vector<int> values;
     for (int ch = 0; ch < channels; ++ch) values.push_back(FaultBusValue(c, ch));

@@ -33,7 +33,6 @@ constexpr uint32_t kNewFormatBuild = 0x210000;
 constexpr uint32_t kOldFormatQuestionBuild = 0x20FFFF;
 constexpr uint32_t kDestructiveBuild = 0x180002;
 constexpr uint32_t kClusterLevelBuild = 0x1F0000;
-constexpr uint8_t kDestructiveBit = 0x80;
 
 const DialogItem kTypeItems[] = {
     {"&Single Disk", 0}, {"&Chaining", 1},         {"RAID &0", 2},          {"RAID &1", 3},
@@ -238,7 +237,7 @@ uint8_t AskDestructiveBuild(const model::CController& c, HostDriveType type, uin
     RunSimpleMenu(kBuildMenu, build);
     if (build != 1) return level;
     ShowMessage(GetMessageText("M5041"));
-    return static_cast<uint8_t>(level | kDestructiveBit);
+    return static_cast<uint8_t>(level | model::ARRAY_BUILD_PROGRESS_33);
 }
 
 // Firmware from minor 19 on: the array is built, its used capacity per drive asked, then its
@@ -254,7 +253,7 @@ bool BuildArrayInSteps(model::CLogicalDrive& master, size_t diskCount, HostDrive
     uint32_t reachable = 0, current = 0;
     if (master.GetArrayCapacity(reachable, current)) {
         const uint32_t drives = static_cast<uint32_t>(diskCount - (IsHotFixType(type) ? 1 : 0));
-        const uint32_t data = DataDrives(level & 0x7F, drives);
+        const uint32_t data = DataDrives(level & model::ARRAY_BUILD_LEVEL_MASK, drives);
         const long fullMB = static_cast<long>(reachable / data / 2048);
         const long mb = AskCapacityPerDrive(fullMB);
         if (mb != fullMB && !master.SetArrayCapacity(static_cast<uint32_t>(mb) * 2048 * data)) {

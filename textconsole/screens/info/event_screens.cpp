@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "model/controller/record_names.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"
@@ -30,7 +31,6 @@ constexpr Column kColumns[kEventColumns] = {
 constexpr size_t kTextBuffer = 512;
 constexpr size_t kWrapWidth = 50;
 constexpr int kMinRows = 3;
-const char* const kMemoryTypes[] = {"30-pin", "FPM", "FPM i.", "EDO", "BEDO", "SDRAM"};
 
 std::string Cut(std::string text, size_t size) {
     if (text.size() > size) text.resize(size);
@@ -48,11 +48,10 @@ std::string TextOf(const model::CController& c, const ctrlaccess::EventRequest& 
 bool Shown(const EventTable& t, size_t column) { return column != kTimeColumn || t.showTime; }
 
 std::string MemoryText(const model::CController& c) {
-    const uint8_t type = c.board.U8(24);
     std::string text = twin::FormatString("%d MB %s", static_cast<int>(c.info.memoryBytes() >> 20),
-                                          type < std::size(kMemoryTypes) ? kMemoryTypes[type] : "???");
-    if (c.board.U8(25) == 1) text += "/P";
-    else if (c.board.U8(25) == 2) text += "/ECC";
+                                          std::string(model::MemoryTypeName(c.board.memoryType())).c_str());
+    if (c.board.memoryCheck() == model::MEMORY_CHECK_PARITY) text += "/P";
+    else if (c.board.memoryCheck() == model::MEMORY_CHECK_ECC) text += "/ECC";
     return text;
 }
 

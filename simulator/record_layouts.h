@@ -1,0 +1,81 @@
+#pragma once
+// Where the simulated firmware puts the fields of the controller records it answers with:
+// the information record, the board record, the settings block and the cache parameter set.
+// The simulator keeps its own copy of these layouts: it answers as the controller would,
+// whatever the suite under test reads.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace sim {
+
+// Controller information record (84 bytes).
+namespace info_record {
+inline constexpr size_t SerialNumberAt = 0;
+inline constexpr size_t ProcessorCodeAt = 8;
+inline constexpr size_t MemoryBytesAt = 12;
+inline constexpr size_t MemoryBanksAt = 16;
+inline constexpr size_t ChannelCountAt = 18;
+inline constexpr size_t InfoFlagAt = 19;
+inline constexpr size_t ModulesAt = 20;  // bit 3: XOR engine
+inline constexpr uint8_t ModuleXorEngine = 0x08;
+inline constexpr size_t FirmwareBuildAt = 24;
+inline constexpr size_t FirmwareSuffixAt = 28;
+inline constexpr size_t NameAt = 32;
+inline constexpr size_t NameBytes = 16;
+inline constexpr size_t FaultBusAt = 80;
+inline constexpr size_t HardwareLevelValidAt = 81;  // set: the next byte holds the level
+inline constexpr size_t HardwareLevelAt = 82;
+}  // namespace info_record
+
+// Controller board record (237 bytes).
+namespace board_record {
+inline constexpr size_t EnclosuresAt = 4;
+inline constexpr size_t FaultBusAt = 12;  // + channel
+inline constexpr size_t FeaturesAt = 20;
+inline constexpr size_t MemoryTypeAt = 24;
+inline constexpr size_t MemoryCheckAt = 25;
+inline constexpr size_t MemorySpeedAt = 26;
+inline constexpr size_t BoardId1At = 28;
+inline constexpr size_t BoardId2At = 32;
+inline constexpr size_t ClockRateAt = 36;
+inline constexpr size_t TextAt = 40;
+inline constexpr size_t TextBytes = 32;
+inline constexpr size_t BaseFlashKbAt = 104;
+inline constexpr size_t ExtensionFlashKbAt = 108;
+inline constexpr size_t SdramParametersAt = 116;
+inline constexpr size_t BusWidthsAt = 180;  // memory bus, primary PCI, secondary PCI: 1 for 64 bit
+inline constexpr size_t AcpiAt = 183;
+inline constexpr size_t PciSpeedsAt = 188;  // primary, secondary: 0 33 MHz, 1 66 MHz, 2 other
+inline constexpr size_t BatteryPresentAt = 190;
+inline constexpr size_t BatteryStateAt = 191;
+inline constexpr size_t BatteryDimmAt = 192;
+inline constexpr size_t StemAt = 220;
+inline constexpr size_t StemBytes = 16;
+inline constexpr size_t BoardByteAt = 236;
+inline constexpr uint8_t MemoryTypeSdram = 5;
+}  // namespace board_record
+
+// Controller settings block (380 bytes).
+namespace settings_block {
+inline constexpr size_t LengthAt = 0;
+inline constexpr size_t VersionAt = 4;
+inline constexpr size_t BiosModeAt = 12;  // 0 removed, 1 enabled, 2 disabled
+inline constexpr uint8_t BiosEnabled = 1;
+inline constexpr size_t OwnIdAt = 16;  // + channel: bits 0-6 the own id, bit 7 termination on
+inline constexpr uint8_t OwnIdMask = 0x7F;
+inline constexpr size_t TerminationValidAt = 36;  // + channel
+}  // namespace settings_block
+
+// Cache parameter set (72 bytes).
+namespace cache_record {
+inline constexpr size_t Size = 72;
+inline constexpr size_t LengthAt = 0;
+inline constexpr size_t SetAt = 4;
+inline constexpr size_t SwitchesAt = 8;  // event hits, read ahead, added flush processes, XOR engine
+inline constexpr size_t UseXorEngineAt = 11;
+inline constexpr size_t TunablesAt = 12;  // u32 each, to 68
+inline constexpr uint8_t RaidSetBase = 50;  // sets of a controller with a RAID capability byte
+}  // namespace cache_record
+
+}  // namespace sim
