@@ -73,11 +73,9 @@ void RegisterSocketTransport() { RegisterTransport(&SocketTransportEntry); }
 
 ResultCode UnloadSocketTransport() {
     TableState& s = State();
-    if (s.started[kLoadableEntry] && s.entryFunctions[kLoadableEntry] != nullptr) {
-        s.entryFunctions[kLoadableEntry](TRANSPORT_STOP, nullptr);
-        s.started[kLoadableEntry] = false;
-    }
-    return RESULT_OK;
+    if (!s.started[kLoadableEntry] || s.entryFunctions[kLoadableEntry] == nullptr) return RESULT_OK;
+    s.started[kLoadableEntry] = false;  // asked once: a refused stop is reported, not retried
+    return s.entryFunctions[kLoadableEntry](TRANSPORT_STOP, nullptr);
 }
 
 int AccessInit(int flag) {
