@@ -60,7 +60,8 @@ void CThreadPool::StartCopiedSlots() {
         }
         restartForCopy_[i] = false;
         CThreadSlot& slot = *slots_[i];
-        slot.Start(slot.Type(), slot.Number(), slot.Param1(), slot.Param2());
+        // A copy whose monitor thread cannot start is left without it; the copy itself is whole.
+        static_cast<void>(slot.Start(slot.Type(), slot.Number(), slot.Param1(), slot.Param2()));
     }
 }
 

@@ -34,7 +34,7 @@ public:
     // the thread cannot be created (the slot is then stopped and finished with number 0), and,
     // with nothing changed, when the slot has no owner, the type is out of range or a body
     // still runs in it.
-    bool Start(int32_t type, int32_t number, int32_t param1, int32_t param2);
+    [[nodiscard]] bool Start(int32_t type, int32_t number, int32_t param1, int32_t param2);
 
     // Asks the body to end and clears the number; the thread runs on until the body sees it.
     void RequestStop();
