@@ -100,10 +100,10 @@ ResultCode UnloadSocketTransport() {
         std::lock_guard lock(g_tableMutex);
         TableState& s = State();
         if (s.started[kLoadableEntry]) stop = s.entryFunctions[kLoadableEntry];
-        s.started[kLoadableEntry] = false;
+        s.started[kLoadableEntry] = false;  // asked once: a refused stop is reported, not retried
     }
-    if (stop != nullptr) stop(TRANSPORT_STOP, nullptr);
-    return RESULT_OK;
+    // The stop runs outside the lock, as every call into a transport does.
+    return stop == nullptr ? RESULT_OK : stop(TRANSPORT_STOP, nullptr);
 }
 
 int AccessInit(int flag) {

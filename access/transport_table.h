@@ -69,6 +69,7 @@ void RegisterSocketTransport();
 // Same for any loadable transport's entry function (the sockets transport's is the one
 // RegisterSocketTransport uses); entry 1 is the place of the loadable transport.
 void RegisterTransport(TransportEntryFunction entryFunction);
+// Stops the loadable transport when it was started: the stop's result, 0 when none was started.
 [[nodiscard]] ResultCode UnloadSocketTransport();
 
 // Display names in table order, up to `count` and the room in `names`; `count` becomes

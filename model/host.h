@@ -33,14 +33,14 @@ public:
     // at least one controller was built, or when the system has none; otherwise `status`
     // names the failure (the last controller's, when every controller failed). `reserved`
     // is passed through by the wrappers and not read.
-    bool Connect(int32_t transportIndex, std::string_view name, std::optional<std::string_view> userName,
-                 std::optional<std::string_view> password, int32_t reserved = 0);
+    [[nodiscard]] bool Connect(int32_t transportIndex, std::string_view name, std::optional<std::string_view> userName,
+                               std::optional<std::string_view> password, int32_t reserved = 0);
     // Connects without credentials; a remote system that needs a login gets
     // ABS_INVALID_PARAMETER and nothing is sent.
-    bool ConnectNoLogin(int32_t reserved = 0);
+    [[nodiscard]] bool ConnectNoLogin(int32_t reserved = 0);
     // Connects with credentials; they are kept (cut to 40 characters) only for a remote
     // transport, and a local one gets none.
-    bool Login(std::string_view userName, std::string_view password, int32_t reserved = 0);
+    [[nodiscard]] bool Login(std::string_view userName, std::string_view password, int32_t reserved = 0);
 
     bool NeedsLogin() const { return info.remoteTransport != 0 && info.loginRequired != 0; }
     std::string_view Name() const { return FixedTextView(name); }

@@ -18,7 +18,7 @@ struct PointerVector {
 // Inserts `value` at `position` (0 to the count). False, with nothing changed, for a position
 // outside that range or when memory runs out.
 template <class T>
-bool InsertPointer(PointerVector<T>& vector, T* value, int32_t position) {
+[[nodiscard]] bool InsertPointer(PointerVector<T>& vector, T* value, int32_t position) {
     auto& items = vector.items;
     if (position < 0 || static_cast<size_t>(position) > items.size()) return false;
     try {

@@ -25,9 +25,9 @@ public:
     // A nonzero mode also registers the sockets transport (when access starts here).
     // ABS_INIT_FAILED when access cannot start; the session then stays closed. Opening an
     // open session again changes nothing and succeeds.
-    bool Open(int32_t mode);
+    [[nodiscard]] bool Open(int32_t mode);
     // The transports in table order; ABS_NOT_SUPPORTED before a successful Open.
-    bool ListTransports();
+    [[nodiscard]] bool ListTransports();
 
     void ClearStatus() { status = 0; }
     void CopyStatus(ctrlaccess::ResultCode source) { status = source; }

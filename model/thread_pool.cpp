@@ -48,7 +48,8 @@ void CThreadPool::StartCopiedSlots() {
     for (size_t i = 0; i < restartForCopy_.size(); ++i) {
         const std::optional<CopiedRun> run = std::exchange(restartForCopy_[i], std::nullopt);
         if (run) {
-            Slot(static_cast<int32_t>(i)).Start(run->type, run->number, run->param1, run->param2);
+            // A copy whose monitor thread cannot start is left without it; the copy itself is whole.
+            static_cast<void>(Slot(static_cast<int32_t>(i)).Start(run->type, run->number, run->param1, run->param2));
         }
     }
 }

@@ -94,7 +94,7 @@ public:
 
     // The object's refresh, which the monitor body runs at every interval. Here: nothing to
     // read, success.
-    virtual bool Refresh();
+    [[nodiscard]] virtual bool Refresh();
 
     // Throw std::out_of_range for an index that names no slot.
     CThreadSlot& Slot(int32_t index);
@@ -103,12 +103,12 @@ public:
     // Starts body `type` in the first finished slot, numbered one above the highest number of
     // any slot. Returns the slot index, or -1 when no slot is free or the thread cannot be
     // created.
-    int32_t Start(int32_t type, int32_t param1, int32_t param2);
+    [[nodiscard]] int32_t Start(int32_t type, int32_t param1, int32_t param2);
 
     // Asks one slot (index) or every slot (-1, highest number first) to stop. With wait it
     // returns only when those slots have finished, slots asked earlier included. False for an
     // index that names no slot.
-    bool Stop(int32_t index, bool wait);
+    [[nodiscard]] bool Stop(int32_t index, bool wait);
 
     // The object's lock (see the rules above).
     [[nodiscard]] std::shared_lock<std::shared_mutex> ReadLock() const {
@@ -154,7 +154,7 @@ protected:
     }
 
     // Stops every slot and waits for all of them: the first step of a derived destructor.
-    void StopThreads() { Stop(-1, true); }
+    void StopThreads() { static_cast<void>(Stop(-1, true)); }  // refused only for an index that names no slot
 
     // The monitor body: until a stop is requested, pause `interval` seconds (read afresh at
     // every pause; 0 or less refreshes back to back), leaving the pause as soon as a stop is
@@ -173,7 +173,7 @@ protected:
     // direct read would, with the failure in the status), and the old values are freed after
     // the lock is let go. Readers see the old fields or the new ones, never a mix.
     template <class Fields, class Fill>
-    bool RefreshAndSwap(Fields& live, Fill&& fill);
+    [[nodiscard]] bool RefreshAndSwap(Fields& live, Fill&& fill);
 
 private:
     // What a copied slot runs again.
@@ -203,7 +203,7 @@ void CThreadPool::RunMonitor(CThreadSlot& slot, const std::atomic<int32_t>& inte
         if (seconds > 0) {
             slot.WaitForStop(std::chrono::seconds(seconds));
         }
-        (void)refresh();
+        static_cast<void>(refresh());  // a failed refresh stays in `status`; the monitor goes on
     }
 }
 

@@ -25,7 +25,7 @@ public:
 
     // Empties `hosts` and lists the systems of the transport: all of them, or only
     // `hostName` when given.
-    bool ListHosts(std::optional<std::string_view> hostName = std::nullopt);
+    [[nodiscard]] bool ListHosts(std::optional<std::string_view> hostName = std::nullopt);
 
     std::string_view Name() const { return FixedTextView(name); }
 

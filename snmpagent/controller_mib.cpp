@@ -46,7 +46,8 @@ CControllerMib::CControllerMib() : viewRoot(MibViewRoot()), objectBase(MibObject
     if (!transport.ListHosts() || transport.hosts.empty()) return;
     host = &transport.hosts.front();
     if (!host->ConnectNoLogin()) return;
-    for (model::CController& c : host->controllers) c.Rescan();
+    // A failed scan leaves empty tables, never half-read ones.
+    for (model::CController& c : host->controllers) static_cast<void>(c.Rescan());
     RememberSignatures();
 }
 

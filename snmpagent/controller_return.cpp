@@ -45,14 +45,14 @@ const model::CController* Former(const std::deque<model::CController>& departed,
 
 void StopMonitors(model::CController& c) {
     auto stopAll = [](auto& objects) {
-        for (auto& o : objects) o.Stop(-1, true);
+        for (auto& o : objects) static_cast<void>(o.Stop(-1, true));  // refused only for an index naming no slot
     };
     stopAll(c.devices);
     stopAll(c.hostDrives);
     stopAll(c.logicalDrives);
     stopAll(c.mirrorDrives);
     stopAll(c.arrayDrives);
-    c.Stop(-1, true);
+    static_cast<void>(c.Stop(-1, true));  // refused only for an index naming no slot
 }
 
 void CControllerMib::Say(const std::string& line) { std::cerr << line << std::endl; }
@@ -103,8 +103,9 @@ void CControllerMib::FindAgain() {
     for (model::CController& c : host->controllers) {
         const model::CController* former = Former(departed_, c);
         if (!former) continue;
-        (void)c.SetRefreshInterval1(former->refreshInterval.load());
-        (void)c.SetRefreshInterval2(former->statusInterval.load());
+        // The monitors it had, where they can start; one that cannot leaves the controller as it was.
+        static_cast<void>(c.SetRefreshInterval1(former->refreshInterval.load()));
+        static_cast<void>(c.SetRefreshInterval2(former->statusInterval.load()));
         model::CarryRefreshIntervals(c, *former, true);
     }
     departed_.clear();

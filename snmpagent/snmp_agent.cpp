@@ -133,9 +133,9 @@ void CSnmpAgent::Close() {
     std::lock_guard life(lifeMutex_);
     RunEntryHook("Close");
     if (!trapEvent_) return;
-    Stop(-1, false);
+    static_cast<void>(Stop(-1, false));  // refused only for an index naming no slot
     SnmpSetEvent(consumedEvent_);  // a poll thread waiting for its trap to be taken
-    Stop(-1, true);
+    static_cast<void>(Stop(-1, true));
     Slot(0).CloseHandle();
     std::lock_guard lock(trapMutex_);
     SnmpCloseEvent(consumedEvent_);

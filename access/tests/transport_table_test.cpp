@@ -30,11 +30,13 @@ protected:
 struct Loadable {
     static inline std::vector<uint32_t> codes;
     static inline bool startFails = false;
+    static inline bool stopFails = false;
     static inline uint16_t describeSize = TRANSPORT_DESCRIPTOR_SIZE;
 
     static ResultCode Entry(uint32_t code, void* argument) {
         codes.push_back(code);
         if (code == TRANSPORT_START) return startFails ? RC_TRANSPORT_NOT_SUPPORTED : RESULT_OK;
+        if (code == TRANSPORT_STOP) return stopFails ? RC_TRANSPORT_NO_RESOURCE : RESULT_OK;
         if (code != TRANSPORT_DESCRIBE) return RESULT_OK;
         auto* d = static_cast<TransportDescriptor*>(argument);
         if (d == nullptr || d->size != TRANSPORT_DESCRIPTOR_SIZE) return RC_TRANSPORT_BAD_HANDLE;
@@ -51,6 +53,7 @@ struct Loadable {
     static void Reset() {
         codes.clear();
         startFails = false;
+        stopFails = false;
         describeSize = TRANSPORT_DESCRIPTOR_SIZE;
     }
 };
@@ -133,16 +136,27 @@ TEST_F(TransportTableTest, SocketTransportIsListedSecondOnlyWithTheRemoteFlag) {
 }
 
 TEST_F(TransportTableTest, RegisteringALoadableTransport) {
-    struct Case { const char* what; bool startFails; uint16_t describeSize; bool listed; std::vector<uint32_t> codes; };
+    struct Case {
+        const char* what;
+        bool startFails;
+        bool stopFails;
+        uint16_t describeSize;
+        bool listed;
+        std::vector<uint32_t> codes;
+        ResultCode unloaded;
+    };
     const Case cases[] = {
-        {"registered", false, 30, true, {0, 256, 1}},
-        {"start fails", true, 30, false, {0}},
-        {"descriptor size changed", false, 28, false, {0, 256, 1}},
+        {"registered", false, false, 30, true, {0, 256, 1}, RESULT_OK},
+        {"start fails", true, false, 30, false, {0}, RESULT_OK},
+        {"descriptor size changed", false, false, 28, false, {0, 256, 1}, RESULT_OK},
+        {"stop refused", false, true, 30, true, {0, 256, 1}, RC_TRANSPORT_NO_RESOURCE},
+        {"never started, stop would be refused", true, true, 30, false, {0}, RESULT_OK},
     };
     for (const Case& c : cases) {
         ResetTransportTable();
         Loadable::Reset();
         Loadable::startFails = c.startFails;
+        Loadable::stopFails = c.stopFails;
         Loadable::describeSize = c.describeSize;
         RegisterTransport(&Loadable::Entry);
         const auto names = Names(4);
@@ -152,8 +166,8 @@ TEST_F(TransportTableTest, RegisteringALoadableTransport) {
             EXPECT_EQ(Names(1), (std::vector<std::string>{"(Win. 9x/NT/2k)"})) << "count 1 gives one name";
             EXPECT_EQ(Names(0).size(), 0u);
         }
-        (void)UnloadSocketTransport();
-        (void)UnloadSocketTransport();  // stops it once
+        EXPECT_EQ(UnloadSocketTransport(), c.unloaded) << c.what << ": the stop's answer";
+        EXPECT_EQ(UnloadSocketTransport(), RESULT_OK) << c.what << ": nothing left to stop";
         EXPECT_EQ(Loadable::codes, c.codes) << c.what;
     }
 }

@@ -32,8 +32,9 @@ void Reconnect(model::CSession& session, const ReconnectRequest& request, const 
     if (!transport) return;
     SelectedTransport = transport;
 
-    if (request.mnameFlag == 1) transport->ListHosts(request.address);
-    else transport->ListHosts();
+    // A failed list leaves no host, which ends the reconnect below.
+    if (request.mnameFlag == 1) static_cast<void>(transport->ListHosts(request.address));
+    else static_cast<void>(transport->ListHosts());  // a failed list leaves no host, which ends the reconnect below
     model::CHost* host = nullptr;
     for (auto& h : transport->hosts)
         if (h.Name() == request.address) {
@@ -45,9 +46,11 @@ void Reconnect(model::CSession& session, const ReconnectRequest& request, const 
 
     if (host->info.loginRequired) {
         std::optional<Credentials> login = prompt ? prompt(request.userName) : std::nullopt;
-        if (login) host->Login(login->userName, login->password);
+        // A failed login leaves no controller, which ends the reconnect below.
+        if (login) static_cast<void>(host->Login(login->userName, login->password));
     } else {
-        host->ConnectNoLogin();
+        // A failed connect leaves no controller, which ends the reconnect below.
+        static_cast<void>(host->ConnectNoLogin());
     }
 
     model::CController* chosen = model::ChildAt(host->controllers, request.ctrNo);

@@ -190,7 +190,8 @@ void CEventDoc::ClearLog() {
     Poll(true);
 }
 void CEventDoc::ClearEvents() {
-    if (SelectedController) SelectedController->ClearEvents();
+    // A refused clear leaves the events, which the poll below shows again.
+    if (SelectedController) static_cast<void>(SelectedController->ClearEvents());
     ShowController();
     PollEvents();
 }

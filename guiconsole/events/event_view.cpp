@@ -68,8 +68,10 @@ void CEventView::FillList() {
         list_.SetItemText(row, 2, EventTimeText(RecordTime(r)).c_str());
         const ctrlaccess::EventRequest request = FromFileRecord(r);
         // A file opened without a controller is translated all the same.
-        if (SelectedController) SelectedController->EventText(request, text);
-        else model::CController::TranslateEventText(request, text);
+        // False only for an event without text, which shows empty.
+        if (SelectedController) static_cast<void>(SelectedController->EventText(request, text));
+        // False only for an event without text, which shows empty.
+        else static_cast<void>(model::CController::TranslateEventText(request, text));
         list_.SetItemText(row, 3, text.data());
     }
 }

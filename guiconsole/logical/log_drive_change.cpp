@@ -25,17 +25,17 @@ MaintenanceRun RunInMaintenance(model::CController& c, int32_t drive, const std:
 }
 
 bool RunDriveChange(model::CController& c, DriveChangeOptions options, const std::function<bool()>& change) {
-    (void)c.BeginConfigChange();  // not every firmware takes the notice
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     CWaitCursor wait;
     const MaintenanceRun run = RunInMaintenance(c, options.maintenanceDrive, change);
     if (run == MaintenanceRun::NotEntered) {
-        (void)c.EndConfigChange();
+        static_cast<void>(c.EndConfigChange());
         return false;
     }
     const bool ok = run == MaintenanceRun::Done;
     const bool rescanned = c.Rescan();
     if (!rescanned && ok && options.reportRescan) ReportLibraryError(c.status);
-    (void)c.EndConfigChange();
+    static_cast<void>(c.EndConfigChange());
     RebuildConfigurationDocuments();
     return true;
 }

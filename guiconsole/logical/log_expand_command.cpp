@@ -38,7 +38,7 @@ Start StartExpansion(model::CController& c, uint16_t number, int32_t level, uint
     model::CArrayDrive* a = ArrayDriveNumbered(c, number);
     model::ProgressRecord start{model::PROGRESS_START, level, 0, int32_t(capacity)};
     const bool ok = a && a->Expand(start);
-    c.LeaveMaintenanceMode(number);
+    static_cast<void>(c.LeaveMaintenanceMode(number));  // the lock is released whatever the leave answers
     if (ok) return Start::Started;
     ReportLibraryError(a ? a->status : model::AbsResult(model::ABS_INVALID_PARAMETER));
     return Start::Failed;
@@ -52,7 +52,9 @@ void ConvertFreeSpace(model::CController& c, uint16_t number, int32_t level) {
     uint32_t reachable = 0, current = 0;
     if (!master || !master->GetArrayCapacity(reachable, current))
         return ReportLibraryError(master ? master->status : model::AbsResult(model::ABS_INVALID_PARAMETER));
-    if (StartExpansion(c, number, level, reachable) != Start::NotEntered) c.NotifyConfigChange(-1, false);
+    // The driver's notice: the change itself is made and shown.
+    if (StartExpansion(c, number, level, reachable) != Start::NotEntered)
+        static_cast<void>(c.NotifyConfigChange(-1, false));
 }
 
 // The new drives join the array's selection, found by number.
@@ -80,7 +82,7 @@ bool WatchPass(model::CController& c, uint16_t number, size_t pass, size_t passe
 // must know, as the level asked for was not reached.
 void SayWhereTheArrayStays(model::CController& c, uint16_t number, size_t pass, size_t passes) {
     model::CArrayDrive* a = ArrayDriveNumbered(c, number);
-    if (a) a->Refresh();
+    if (a) static_cast<void>(a->Refresh());  // the text below uses what the read left
     CString text;
     if (a)
         text.Format("Pass %d of %d of the level change did not start.\nArray Drive %d stays %s, as the first pass "
@@ -115,7 +117,7 @@ void RenameAfterLevel(model::CController& c, uint16_t number, int32_t level) {
     if (!a || a->record.name().substr(0, 4) != "RAID") return;
     CString name;
     name.Format("RAID%d", int(level));
-    a->SetName(std::string(name));
+    static_cast<void>(a->SetName(std::string(name)));  // the name is a courtesy: the level changed either way
 }
 
 }  // namespace
@@ -159,10 +161,11 @@ void CLogDoc::OnExpandArray() {
     CWaitCursor wait;
     if (!c->EnterMaintenanceMode(number)) return ReportMaintenanceRefusal(*c);
     const NewDiskPreparation prepared = PrepareNewDisks(*c, dialog.m_devices, format, true);
-    c->LeaveMaintenanceMode(number);
+    static_cast<void>(c->LeaveMaintenanceMode(number));  // the lock is released whatever the leave answers
     if (prepared.failure != NewDiskPreparation::Failure::None) {
         ReportLibraryError(prepared.status);
-        if (prepared.failure == NewDiskPreparation::Failure::Builder) c->Rescan();
+        // The preparation's failure is the one shown.
+        if (prepared.failure == NewDiskPreparation::Failure::Builder) static_cast<void>(c->Rescan());
         BuildTree();
         return;
     }

@@ -168,7 +168,7 @@ void MirrorOntoNewDrive(model::CController& c, uint16_t number, uint16_t added) 
 }
 
 void EndHotPlugChange(model::CController& c) {
-    c.EndConfigChange();
+    static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
     RescanSelectedController(false);
 }
 
@@ -208,7 +208,7 @@ void CLogDoc::OnHotPlugReplaceDrive() {
     const uint16_t arrayNumber = a->number;
     const int32_t logicalIndex = c.FindLogicalDrive(s.number);
     const uint32_t capacity = l->record.capacity();
-    c.BeginConfigChange();
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     if (PauseForPlug(c, coordinates.m_channel, coordinates.m_id, hotFix ? -1 : logicalIndex, failed >= 0)) {
         if (hotFix) ReplaceHotFix(c, arrayNumber, coordinates.m_channel, coordinates.m_id);
         else ReplaceComponent(c, coordinates.m_channel, coordinates.m_id, logicalIndex, capacity);
@@ -225,7 +225,7 @@ void CLogDoc::OnHotPlugAddRaid1Component() {
     if (!FindSubject(*this, *node, c, ClusterOf::Logical, s) || !ConfirmCluster(s.cluster)) return;
     CHotPlugCoordDlg coordinates(-1, 0, s.cluster);
     if (coordinates.DoModal() != IDOK) return;
-    c.BeginConfigChange();
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     if (PauseForPlug(c, coordinates.m_channel, coordinates.m_id, -1, false)) {
         const int32_t added = AddPluggedDisk(c, coordinates.m_channel, coordinates.m_id);
         if (added >= 0) MirrorOntoNewDrive(c, s.number, uint16_t(added));

@@ -69,20 +69,24 @@ model::CArrayDrive* ArrayNumbered(model::CController& c, uint16_t number) {
 // Takes the missing members out of the RAID-1 drive first; false when the command ends.
 bool RemoveMissingMembers(model::CController& c, uint16_t number) {
     if (!Ask("M3031")) return false;
-    c.BeginConfigChange();
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     if (!c.EnterMaintenanceMode(number)) {
         ReportMaintenanceRefusal(c);
-        c.EndConfigChange();
+        static_cast<void>(c.EndConfigChange());
         return false;
     }
     CWaitCursor wait;
     model::CMirrorDrive* m = MirrorNumbered(c, number);
     const bool removed = m && m->RemoveFailedComponents(false);
     const ctrlaccess::ResultCode status = m ? m->status : 0;
-    c.LeaveMaintenanceMode(number);
-    c.Rescan();
-    c.EndConfigChange();
+    const bool left = c.LeaveMaintenanceMode(number);
+    const ctrlaccess::ResultCode leaveStatus = c.status;
+    // A failed read leaves no RAID-1 drive, which ends the command below.
+    static_cast<void>(c.Rescan());
+    static_cast<void>(c.EndConfigChange());
+    // The first failure is the one shown.
     if (!removed) ReportLibraryError(status);
+    else if (!left) ReportLibraryError(leaveStatus);
     return MirrorNumbered(c, number) != nullptr;
 }
 
@@ -142,14 +146,16 @@ std::optional<std::vector<uint16_t>> MakeSpareDrives(model::CController& c, cons
     return numbers;
 }
 
+// False once the failure has been shown.
 template <class Drive>
-void AddSpares(model::CController& c, Drive& drive, const std::vector<uint16_t>& numbers, bool pool) {
+bool AddSpares(model::CController& c, Drive& drive, const std::vector<uint16_t>& numbers, bool pool) {
     for (uint16_t n : numbers)
         if (const int32_t l = c.FindLogicalDrive(n); l >= 0) drive.SelectDrive(l);
     bool ok = false;
     if constexpr (std::is_same_v<Drive, model::CArrayDrive>) ok = drive.AddHotFix(pool, false);
     else ok = drive.AddHotFix(false);
     if (!ok) ReportLibraryError(drive.status);
+    return ok;
 }
 
 bool DisksValid(const model::CController& c, const std::vector<int32_t>& disks) {
@@ -203,22 +209,23 @@ void CLogDoc::OnAddHotFix() {
         return;
     }
     if (!Ask("M3008")) return;
-    c.BeginConfigChange();
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     CWaitCursor wait;
     if (!c.EnterMaintenanceMode(target->number)) {
         ReportMaintenanceRefusal(c);
-        c.EndConfigChange();
+        static_cast<void>(c.EndConfigChange());
         return;
     }
+    bool ok = false;
     if (const auto numbers = MakeSpareDrives(c, dialog.m_devices, target->format)) {
         if (model::CArrayDrive* a = target->kind == ITEM_ARRAY_DRIVE ? ArrayNumbered(c, target->number) : nullptr)
-            AddSpares(c, *a, *numbers, dialog.m_hotFixType == kPoolHotFix);
-        else if (model::CMirrorDrive* m = MirrorNumbered(c, target->number))
-            AddSpares(c, *m, *numbers, true);
+            ok = AddSpares(c, *a, *numbers, dialog.m_hotFixType == kPoolHotFix);
+        else if (model::CMirrorDrive* m = MirrorNumbered(c, target->number)) ok = AddSpares(c, *m, *numbers, true);
     }
-    c.LeaveMaintenanceMode(target->number);
-    c.Rescan();
-    c.EndConfigChange();
+    // A failure to leave maintenance mode is news only after a success.
+    if (!c.LeaveMaintenanceMode(target->number) && ok) ReportLibraryError(c.status);
+    static_cast<void>(c.Rescan());  // a failed read leaves empty lists, which the tree rebuilt after shows
+    static_cast<void>(c.EndConfigChange());
     rescanned = true;
 }
 
@@ -235,25 +242,27 @@ void CLogDoc::OnRemoveHotFix() {
     dialog.m_kind = node->kind;
     dialog.m_array = a;
     if (dialog.DoModal() != IDOK || dialog.m_drives.empty() || !Ask("M3007")) return;
-    c.BeginConfigChange();
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     CWaitCursor wait;
     if (!c.EnterMaintenanceMode(number)) {
         ReportMaintenanceRefusal(c);
-        c.EndConfigChange();
+        static_cast<void>(c.EndConfigChange());
         return;
     }
+    bool removedAll = true;
     for (int32_t l : dialog.m_drives) {
         model::CArrayDrive* array = a ? ArrayNumbered(c, number) : nullptr;
         model::CMirrorDrive* mirror = a ? nullptr : MirrorNumbered(c, number);
         const bool ok = array ? array->RemoveHotFix(l, true, false) : mirror && mirror->RemoveHotFix(l, true, false);
         if (!ok) {
             ReportLibraryError(array ? array->status : mirror ? mirror->status : 0);
+            removedAll = false;
             break;
         }
     }
-    c.LeaveMaintenanceMode(number);
+    if (!c.LeaveMaintenanceMode(number) && removedAll) ReportLibraryError(c.status);
     if (!c.Rescan()) ReportLibraryError(c.status);
-    c.EndConfigChange();
+    static_cast<void>(c.EndConfigChange());
     BuildTree();
 }
 

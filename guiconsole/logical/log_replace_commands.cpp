@@ -120,7 +120,7 @@ void CLogDoc::OnPatchArrayState() {
         CWaitCursor wait;
         if (!c.EnterMaintenanceMode(a->number)) return ReportMaintenanceRefusal(c);
         patched = OfferStatePatch(*a);
-        (void)c.LeaveMaintenanceMode(a->number);
+        static_cast<void>(c.LeaveMaintenanceMode(a->number));  // the lock is released whatever the leave answers
     }
     if (patched) BuildTree();
 }
@@ -168,7 +168,7 @@ void CLogDoc::OnReplaceDrive() {
         }
         if (!c.EnterMaintenanceMode(arrayNumber)) return ReportMaintenanceRefusal(c);
         const bool patched = OfferStatePatch(*a);
-        (void)c.LeaveMaintenanceMode(arrayNumber);
+        static_cast<void>(c.LeaveMaintenanceMode(arrayNumber));  // the lock is released whatever the leave answers
         if (patched) {
             c.flags |= model::CONTROLLER_CONFIG_CHANGED;
             BuildTree();

@@ -29,10 +29,10 @@ private:
 CleanupResult RemoveMissingComponents(model::CController& c, model::CMirrorDrive& mirror, int32_t maintenanceDrive) {
     if (mirror.missingCount == 0) return CleanupResult::NothingMissing;
     if (AfxMessageBox(GetMessageText("M3031"), MB_YESNO | MB_ICONQUESTION) != IDYES) return CleanupResult::Declined;
-    (void)c.BeginConfigChange();  // not every firmware takes the notice
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     if (!c.EnterMaintenanceMode(maintenanceDrive)) {
         ReportMaintenanceRefusal(c);
-        (void)c.EndConfigChange();
+        static_cast<void>(c.EndConfigChange());
         return CleanupResult::Failed;
     }
     FirstFailure steps;
@@ -43,7 +43,7 @@ CleanupResult RemoveMissingComponents(model::CController& c, model::CMirrorDrive
         steps.Step(removed, mirror.status);
         const bool left = c.LeaveMaintenanceMode(maintenanceDrive);
         steps.Step(left, c.status);
-        (void)c.EndConfigChange();
+        static_cast<void>(c.EndConfigChange());
         // Members may be gone even when a step failed: the arrays are read again either way.
         const bool rescanned = c.Rescan();
         RebuildConfigurationDocuments();

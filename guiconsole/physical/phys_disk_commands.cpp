@@ -60,7 +60,7 @@ void CPhysDoc::OnFormatDisk() {
     AfxMessageBox(GetMessageText("M2003"), MB_OK | MB_ICONINFORMATION);
     CWaitCursor wait;
     if (!d->FormatDisk(deleteDefects)) return Report(*d);
-    d->Refresh();
+    static_cast<void>(d->Refresh());  // the view shows what the read left; a failure stays in `status`
 }
 
 void CPhysDoc::OnCheckSurface() {
@@ -107,7 +107,7 @@ void CPhysDoc::OnLockDisk() {
     BusyScope busy(*this);
     CWaitCursor wait;
     if (!d->Lock()) return Report(*d);
-    d->Refresh();
+    static_cast<void>(d->Refresh());  // the view shows what the read left; a failure stays in `status`
 }
 
 void CPhysDoc::OnUnlockDisk() {
@@ -116,7 +116,7 @@ void CPhysDoc::OnUnlockDisk() {
     BusyScope busy(*this);
     CWaitCursor wait;
     if (!d->Unlock()) return Report(*d);
-    d->Refresh();
+    static_cast<void>(d->Refresh());  // the view shows what the read left; a failure stays in `status`
 }
 
 void CPhysDoc::MapDiskCommands() {

@@ -161,7 +161,7 @@ BOOL CPhysDriveInfoDlg::OnInitDialog() {
     SetDlgItemText(IDC_INFO_TAGGED, OnOff(Byte(*d, kTagCapableAt) && Byte(*d, kTaggedQueuesAt)));
     SetDlgItemText(IDC_INFO_CACHE, CacheText(c, *d));
     SetDlgItemText(IDC_INFO_DISCONNECT, OnOff(Byte(*d, kDisconnectAt)));
-    c.RefreshStatus(false);
+    static_cast<void>(c.RefreshStatus(false));  // a failed read keeps the counts read before
     // The status read may not rebuild the arrays, but look the device up again all the same.
     if (model::CDevice* after = DeviceAt(m_device)) {
         // Counts: never shown negative.

@@ -68,7 +68,7 @@ void Program(model::CController& c, model::FirmwareFile& file) {
         ReportMaintenanceRefusal(c);
         return;
     }
-    c.PrepareDrivesForMaintenance();
+    static_cast<void>(c.PrepareDrivesForMaintenance());  // always true: a drive that refuses does not stop the others
     bool opened = false;
     {
         CWaitCursor wait;
@@ -76,8 +76,9 @@ void Program(model::CController& c, model::FirmwareFile& file) {
     }
     if (!opened) {
         const ctrlaccess::ResultCode failure = c.status;
-        c.CloseFirmwareFile(file);
-        c.LeaveMaintenanceMode(kWholeController);
+        static_cast<void>(c.CloseFirmwareFile(file));  // letting the file go: nothing is left to undo
+        // The open's failure is the one shown; the lock is released anyway.
+        static_cast<void>(c.LeaveMaintenanceMode(kWholeController));
         ReportLibraryError(failure);
         // A refused image says which file and why, beside the code's text.
         if (!file.refusal.empty()) AfxMessageBox(file.refusal, MB_OK | MB_ICONEXCLAMATION);
@@ -91,8 +92,8 @@ void Program(model::CController& c, model::FirmwareFile& file) {
     }
     const ctrlaccess::ResultCode result = c.status;
     c.flags |= model::CONTROLLER_RESTART_FOR_FIRMWARE;
-    c.CloseFirmwareFile(file);
-    c.LeaveMaintenanceMode(kWholeController);
+    static_cast<void>(c.CloseFirmwareFile(file));                 // letting the file go: nothing is left to undo
+    static_cast<void>(c.LeaveMaintenanceMode(kWholeController));  // the lock is released whatever the leave answers
     if (!downloaded) return ReportLibraryError(result);
     AfxMessageBox(GetMessageText("M5021"), MB_OK | MB_ICONINFORMATION);
 }

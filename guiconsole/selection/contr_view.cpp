@@ -183,8 +183,8 @@ void CContrView::ActOnTransport(size_t index) {
     SelectedTransport = &t;
     {
         CWaitCursor wait;
-        if (address) t.ListHosts(*address);
-        else t.ListHosts();
+        if (address) static_cast<void>(t.ListHosts(*address));  // a failed list leaves the map without hosts
+        else static_cast<void>(t.ListHosts());                  // a failed list leaves the map without hosts
     }
     GetDocument()->BuildMap();
     GetDocument()->UpdateAllViews(nullptr);
@@ -218,7 +218,7 @@ void CContrView::ActOnHost(size_t index) {
     } else {
         SelectedController = nullptr;
         CWaitCursor wait;
-        h.ConnectNoLogin();
+        static_cast<void>(h.ConnectNoLogin());  // a failed connect leaves no controller, which is said below
     }
     SelectedController = nullptr;
     GetDocument()->BuildMap();

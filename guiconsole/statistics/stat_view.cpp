@@ -69,7 +69,8 @@ CStatDoc* CStatView::GetDocument() const { return dynamic_cast<CStatDoc*>(CView:
 void CStatView::OnInitialUpdate() {
     CView::OnInitialUpdate();
     sweep_ = SweepState{kInitialSweepX, kInitialSweepX, 0};
-    if (SelectedController) SelectedController->RefreshStatus(true);
+    // A failed read keeps the figures shown.
+    if (SelectedController) static_cast<void>(SelectedController->RefreshStatus(true));
 }
 
 void CStatView::OnUpdate(CView* sender, intptr_t hint, void* hintObject) {

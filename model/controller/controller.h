@@ -78,14 +78,14 @@ public:
 
     // The description read: true when every essential request succeeded. On another thread
     // than a running monitor, hold no lock of the controller while calling it.
-    bool Refresh() override;
+    [[nodiscard]] bool Refresh() override;
 
     void ThreadBody1(CThreadSlot& slot) override { MonitorBody1(slot); }
     void MonitorBody1(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
     // Monitor intervals (refresh_intervals.cpp): 0 stops the monitor, a first nonzero value
     // starts it. False, the old interval kept, for a negative value or a monitor that cannot start.
-    bool SetRefreshInterval1(int32_t seconds);
-    bool SetRefreshInterval2(int32_t seconds);
+    [[nodiscard]] bool SetRefreshInterval1(int32_t seconds);
+    [[nodiscard]] bool SetRefreshInterval2(int32_t seconds);
 
     void ClearStatus() { status = 0; }
     void CopyStatus(ctrlaccess::ResultCode source) { status = source; }
@@ -98,11 +98,11 @@ public:
     // Rebuilds every child array but the index lists from the controller's answers, keeping
     // the statistics and progress of the objects that survive; on failure every one of those
     // arrays is empty and `status` holds the failure.
-    bool Rescan();
-    bool ScanDevices();
-    bool ScanConfiguration();
+    [[nodiscard]] bool Rescan();
+    [[nodiscard]] bool ScanDevices();
+    [[nodiscard]] bool ScanConfiguration();
     void SortHostDrives();
-    bool LinkLogicalDriveDevices(int32_t logicalIndex, int32_t controllerNumber, uint16_t driveNumber);
+    [[nodiscard]] bool LinkLogicalDriveDevices(int32_t logicalIndex, int32_t controllerNumber, uint16_t driveNumber);
     void LinkMirrorComponents(int32_t mirrorIndex, const std::vector<int32_t>& logicalIndices);
     void LinkArrayComponents(int32_t arrayIndex);
     void LinkHostDrive(int32_t hostDriveIndex);
@@ -125,17 +125,17 @@ public:
     // The controller's fields the firmware update reads.
     FirmwareTarget MakeFirmwareTarget() const;
     // Each sets `status` to the step's result and returns whether it was 0.
-    bool FindFirmwareFiles(std::string_view folder, std::string_view pattern, std::span<FirmwareFile> files,
-                           int32_t& count);
-    bool CheckFirmwareFile(FirmwareFile& file, uint32_t minimum, uint32_t maximum);
-    bool OpenFirmwareFile(FirmwareFile& file);
-    bool DownloadFirmware(FirmwareFile& file);
-    bool CloseFirmwareFile(FirmwareFile& file);
-    bool SendFirmwareBlock(FirmwareFile& file, BlockKind kind, uint32_t offset, std::span<uint8_t> data,
-                           uint32_t selector);
-    bool OpenFlashAccess(int32_t& handle);
-    bool CloseFlashAccess(int32_t handle);
-    bool ProgramFlash(int32_t handle, const FlashRecord* record);
+    [[nodiscard]] bool FindFirmwareFiles(std::string_view folder, std::string_view pattern,
+                                         std::span<FirmwareFile> files, int32_t& count);
+    [[nodiscard]] bool CheckFirmwareFile(FirmwareFile& file, uint32_t minimum, uint32_t maximum);
+    [[nodiscard]] bool OpenFirmwareFile(FirmwareFile& file);
+    [[nodiscard]] bool DownloadFirmware(FirmwareFile& file);
+    [[nodiscard]] bool CloseFirmwareFile(FirmwareFile& file);
+    [[nodiscard]] bool SendFirmwareBlock(FirmwareFile& file, BlockKind kind, uint32_t offset, std::span<uint8_t> data,
+                                         uint32_t selector);
+    [[nodiscard]] bool OpenFlashAccess(int32_t& handle);
+    [[nodiscard]] bool CloseFlashAccess(int32_t handle);
+    [[nodiscard]] bool ProgramFlash(int32_t handle, const FlashRecord* record);
     static uint32_t Checksum(std::span<const uint8_t> data, int kind);
     // ---- end of the firmware update ----
 
@@ -143,25 +143,25 @@ public:
     // Writes the configuration report to `path` (created, or replaced) or, when `lineFunction`
     // is given, line by line to it. False with `status` set when the file cannot be created or
     // closed.
-    bool WriteReport(const std::filesystem::path& path, std::string_view title,
-                     const std::function<void(std::string_view)>& lineFunction = {});
+    [[nodiscard]] bool WriteReport(const std::filesystem::path& path, std::string_view title,
+                                   const std::function<void(std::string_view)>& lineFunction = {});
     // ---- end of the configuration report ----
 
     // ---- Events and statistics (controller_events.cpp, controller_statistics.cpp) ----
     // Reads the next event with `readMode` into `request`; its read mode word then holds the
     // event's class (EVENT_CLASS_*). False with status 0 when the buffer holds no event.
-    bool ReadEvent(uint32_t readMode, ctrlaccess::EventRequest& request);
+    [[nodiscard]] bool ReadEvent(uint32_t readMode, ctrlaccess::EventRequest& request);
     // The event's text into `text` (cut to fit, always terminated); false, with an empty
     // text, when the event has no text.
-    bool EventText(const ctrlaccess::EventRequest& request, std::span<char> text) const;
+    [[nodiscard]] bool EventText(const ctrlaccess::EventRequest& request, std::span<char> text) const;
     // The same translation where no controller is at hand (an event file opened alone).
-    static bool TranslateEventText(const ctrlaccess::EventRequest& request, std::span<char> text);
-    bool ClearEvents();
-    bool ClearLogBuffer();
+    [[nodiscard]] static bool TranslateEventText(const ctrlaccess::EventRequest& request, std::span<char> text);
+    [[nodiscard]] bool ClearEvents();
+    [[nodiscard]] bool ClearLogBuffer();
     // Reads every statistics request and takes the readings into the statistics of the
     // controller, its devices, logical and host drives; with `reset` each reading becomes
     // current, previous and baseline. On failure nothing changes.
-    bool RefreshStatus(bool reset);
+    [[nodiscard]] bool RefreshStatus(bool reset);
     // Takes `block` into the controller's statistics by the update rule.
     void SetStatistics(const StatisticsBlock& block, bool reset);
     // The clock the controller's time stamps count.
@@ -175,91 +175,92 @@ public:
     // ---- Configuration changes (maintenance_mode.cpp, config_change.cpp) ----
     // Maintenance mode for `drive` (the whole controller below firmware x.23, where the
     // drive number is not used, or -1 for the whole controller from x.23 on).
-    bool EnterMaintenanceMode(int32_t drive);
+    [[nodiscard]] bool EnterMaintenanceMode(int32_t drive);
     // Leaves it; the state is cleared whatever the controller answers, the result is its answer.
-    bool LeaveMaintenanceMode(int32_t drive);
-    bool EnterMaintenanceModeOld();
-    bool LeaveMaintenanceModeOld();
-    bool EnterMaintenanceModeNew(int32_t drive);
-    bool LeaveMaintenanceModeNew(int32_t drive);
-    bool PrepareDrivesForMaintenance();
+    [[nodiscard]] bool LeaveMaintenanceMode(int32_t drive);
+    [[nodiscard]] bool EnterMaintenanceModeOld();
+    [[nodiscard]] bool LeaveMaintenanceModeOld();
+    [[nodiscard]] bool EnterMaintenanceModeNew(int32_t drive);
+    [[nodiscard]] bool LeaveMaintenanceModeNew(int32_t drive);
+    [[nodiscard]] bool PrepareDrivesForMaintenance();
     // The logical drives at the bottom of a drive's tree, in tree order, each get the drive
     // command that readies it for the older maintenance mode. The walk goes on past a
     // failure; false then, `status` the first failure.
-    bool PrepareHostDriveForMaintenance(const CHostDrive& hostDrive);
-    bool PrepareArrayDriveForMaintenance(const CArrayDrive& arrayDrive);
-    bool PrepareMirrorDriveForMaintenance(const CMirrorDrive& mirrorDrive);
-    bool PrepareLogicalDriveForMaintenance(const CLogicalDrive& logicalDrive);
+    [[nodiscard]] bool PrepareHostDriveForMaintenance(const CHostDrive& hostDrive);
+    [[nodiscard]] bool PrepareArrayDriveForMaintenance(const CArrayDrive& arrayDrive);
+    [[nodiscard]] bool PrepareMirrorDriveForMaintenance(const CMirrorDrive& mirrorDrive);
+    [[nodiscard]] bool PrepareLogicalDriveForMaintenance(const CLogicalDrive& logicalDrive);
     // Tells the driver that `drive` (-1: the whole configuration) changed; `flag` marks a
     // removal.
-    bool NotifyConfigChange(int32_t drive, bool flag);
-    bool BeginConfigChange();
-    bool EndConfigChange();
-    bool LoadAllDrives(bool rescan);
-    bool ReleasePoolHotFixDrives(bool remove);
+    [[nodiscard]] bool NotifyConfigChange(int32_t drive, bool flag);
+    [[nodiscard]] bool BeginConfigChange();
+    [[nodiscard]] bool EndConfigChange();
+    [[nodiscard]] bool LoadAllDrives(bool rescan);
+    [[nodiscard]] bool ReleasePoolHotFixDrives(bool remove);
     // ---- end of configuration changes ----
 
     // ---- Settings: the settings block, cluster channels, fault bus, cache parameter sets,
     // cache mode and non-build mode (controller_settings.cpp) ----
-    bool SetCacheMode(bool cacheOn, bool delayedWrite);
-    bool SetNonBuildMode(bool on);
-    bool GetSettings(SettingsRecord& record);
-    bool SetSettings(const SettingsRecord& record);
-    bool SetAdvancedSettings(const SettingsRecord& record);
-    bool StoreSettings();
-    bool CommitSettings();
-    bool SetClusterChannels(const std::array<bool, CONTROLLER_CHANNELS>& clustered);
-    bool SetFaultBusSettings(const FaultBusOptions& options);
-    bool ReadFaultBusStates(FaultBusStates& states);
-    bool TestFaultBus(int32_t mode);
-    bool ReadCacheSettings(int32_t set, CacheSettingsRecord& record);
-    bool WriteCacheSettings(int32_t set, CacheSettingsRecord& record);
-    bool ApplyCacheSettings(int32_t set);
-    bool ResetCacheSettings(int32_t set);
+    [[nodiscard]] bool SetCacheMode(bool cacheOn, bool delayedWrite);
+    [[nodiscard]] bool SetNonBuildMode(bool on);
+    [[nodiscard]] bool GetSettings(SettingsRecord& record);
+    [[nodiscard]] bool SetSettings(const SettingsRecord& record);
+    [[nodiscard]] bool SetAdvancedSettings(const SettingsRecord& record);
+    [[nodiscard]] bool StoreSettings();
+    [[nodiscard]] bool CommitSettings();
+    [[nodiscard]] bool SetClusterChannels(const std::array<bool, CONTROLLER_CHANNELS>& clustered);
+    [[nodiscard]] bool SetFaultBusSettings(const FaultBusOptions& options);
+    [[nodiscard]] bool ReadFaultBusStates(FaultBusStates& states);
+    [[nodiscard]] bool TestFaultBus(int32_t mode);
+    [[nodiscard]] bool ReadCacheSettings(int32_t set, CacheSettingsRecord& record);
+    [[nodiscard]] bool WriteCacheSettings(int32_t set, CacheSettingsRecord& record);
+    [[nodiscard]] bool ApplyCacheSettings(int32_t set);
+    [[nodiscard]] bool ResetCacheSettings(int32_t set);
     // ---- end of settings ----
 
     // ---- Commands that belong to no drive: alarm, channel and id rescans, free ids,
     // enclosure tables and the raw command (controller_commands.cpp) ----
-    bool SetAlarm(bool on);
-    bool GetAlarm(bool& on);
-    bool RescanChannel(int32_t channel, bool rescan);
-    bool RescanId(int32_t channel, int32_t id, bool rescan);
-    bool GetFreeIds(FreeIdRecord& record);
-    bool ReadEnclosure(std::span<uint8_t> head);  // 8 bytes
-    bool ReadEnclosureSlots(std::span<uint8_t> table);
-    bool WriteEnclosure(std::span<uint8_t> data);
-    bool WriteEnclosureSlots(std::span<uint8_t> data);
-    bool RemoveEnclosureConfig(uint8_t enclosure);
+    [[nodiscard]] bool SetAlarm(bool on);
+    [[nodiscard]] bool GetAlarm(bool& on);
+    [[nodiscard]] bool RescanChannel(int32_t channel, bool rescan);
+    [[nodiscard]] bool RescanId(int32_t channel, int32_t id, bool rescan);
+    [[nodiscard]] bool GetFreeIds(FreeIdRecord& record);
+    [[nodiscard]] bool ReadEnclosure(std::span<uint8_t> head);  // 8 bytes
+    [[nodiscard]] bool ReadEnclosureSlots(std::span<uint8_t> table);
+    [[nodiscard]] bool WriteEnclosure(std::span<uint8_t> data);
+    [[nodiscard]] bool WriteEnclosureSlots(std::span<uint8_t> data);
+    [[nodiscard]] bool RemoveEnclosureConfig(uint8_t enclosure);
     // A raw command record (controller_execute.h): type 9 reads or writes host drive blocks,
     // type 3 sends a SCSI command; any other type is not supported.
-    bool ExecuteCommand(std::span<uint8_t> record);
+    [[nodiscard]] bool ExecuteCommand(std::span<uint8_t> record);
     // ---- end of commands ----
 
     // ---- Hot plug (hot_plug.cpp) ----
     // Every path that began the pause ends it, and with the lock option resumes I/O and
     // releases the lock, also when it fails; `status` keeps the first failure.
-    bool HotPlugStart(int32_t channel, int32_t targetId, int32_t logicalIndex, bool noDrive, bool lockOption);
+    [[nodiscard]] bool HotPlugStart(int32_t channel, int32_t targetId, int32_t logicalIndex, bool noDrive,
+                                    bool lockOption);
     // After the plug: the new disk's id into `targetId` (Fibre Channel: from the port
     // bitmaps; -1 when more than one disk is new); `minimumSectors` 0 takes any size.
-    bool HotPlugDetectDisk(int32_t channel, int32_t& targetId, uint32_t minimumSectors, uint32_t value);
-    bool HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t logicalIndex, bool rescan);
-    bool HotPlugAddDisk(HotPlugAddRecord& record);
+    [[nodiscard]] bool HotPlugDetectDisk(int32_t channel, int32_t& targetId, uint32_t minimumSectors, uint32_t value);
+    [[nodiscard]] bool HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t logicalIndex, bool rescan);
+    [[nodiscard]] bool HotPlugAddDisk(HotPlugAddRecord& record);
     // Detects the disk plugged for logical drive `logicalIndex` and takes it into the drive;
     // the disk format follows the drive tree it joins.
-    bool HotPlugDetectAndReplace(int32_t channel, int32_t& targetId, int32_t logicalIndex, uint32_t minimumSectors,
-                                 bool rescan);
+    [[nodiscard]] bool HotPlugDetectAndReplace(int32_t channel, int32_t& targetId, int32_t logicalIndex,
+                                               uint32_t minimumSectors, bool rescan);
     // 1 (old) or 2 (new): the format value HotPlugDetectAndReplace detects with.
     uint32_t HotPlugDiskFormat(int32_t logicalIndex) const;
-    bool HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t& driveNumber, bool maintenance, bool rescan,
-                            uint32_t value);
-    bool HotPlugPause(int32_t channel, int32_t logicalIndex, bool noDrive, bool lockOption);
+    [[nodiscard]] bool HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t& driveNumber, bool maintenance,
+                                          bool rescan, uint32_t value);
+    [[nodiscard]] bool HotPlugPause(int32_t channel, int32_t logicalIndex, bool noDrive, bool lockOption);
     // Ends the pause and, after the lock option, resumes I/O and releases the lock. Always
     // true; `status` is left as it was.
     bool HotPlugResume();
-    bool CollectHotPlugTargets(int32_t channel, int32_t logicalIndex, bool noDrive);
-    bool SuspendHotPlugIo(bool on);
+    [[nodiscard]] bool CollectHotPlugTargets(int32_t channel, int32_t logicalIndex, bool noDrive);
+    [[nodiscard]] bool SuspendHotPlugIo(bool on);
     // One Fibre Channel port request on `channel`; `bitmap` is sent and gets the answer's.
-    ctrlaccess::ResultCode SendFcPortRequest(int32_t channel, uint8_t mode, PortBitmap& bitmap);
+    [[nodiscard]] ctrlaccess::ResultCode SendFcPortRequest(int32_t channel, uint8_t mode, PortBitmap& bitmap);
     // ---- end of hot plug ----
 
     int32_t number = -1;  // controller number on its host; -1 after a failed description read
@@ -294,13 +295,13 @@ private:
     // The scan's work on this object's own arrays. Only a scratch copy of the controller
     // (ScanScratch) runs them; the public scans publish the scratch's arrays under the
     // write lock, so readers see the old arrays or the new ones, never a half-built one.
-    bool RescanInPlace();
-    bool ScanDevicesInPlace();
-    bool ScanConfigurationInPlace();
+    [[nodiscard]] bool RescanInPlace();
+    [[nodiscard]] bool ScanDevicesInPlace();
+    [[nodiscard]] bool ScanConfigurationInPlace();
     std::unique_ptr<CController> ScanScratch() const;
     void PublishScan(CController& scratch, bool withDevices, bool withDrives);
     // Runs `scan` on a scratch copy and publishes it (its drives too with `withDrives`).
-    bool ScanThroughScratch(bool (CController::*scan)(), bool withDrives);
+    [[nodiscard]] bool ScanThroughScratch(bool (CController::*scan)(), bool withDrives);
 
     void AssignChildren(const CController& source);
     void PointChildrenHere();

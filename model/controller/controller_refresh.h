@@ -16,7 +16,7 @@ bool FirmwareVersionSupported(uint32_t versionWord);
 // controller's remote flag (the classification depends on it). `driverFlag` becomes true
 // when the driver reports its flag. The result is the first essential failure, or 0; the
 // fields read before a failure stay filled and the rest stay cleared.
-ctrlaccess::ResultCode ReadControllerDescription(uint16_t controller, int32_t remote, ControllerDescription& d,
-                                                 bool& driverFlag);
+[[nodiscard]] ctrlaccess::ResultCode ReadControllerDescription(uint16_t controller, int32_t remote,
+                                                               ControllerDescription& d, bool& driverFlag);
 
 }  // namespace model

@@ -94,7 +94,7 @@ bool CController::StoreSettings() {
         const ResultCode prepared = ctrlaccess::WriteControllerOp2E(controller, 0, prepare);
         const bool programmed = prepared == RESULT_OK && ProgramFlash(handle, nullptr);
         const ResultCode programResult = status;
-        CloseFlashAccess(handle);
+        static_cast<void>(CloseFlashAccess(handle));  // the store tried again below is the answer
         if (prepared != RESULT_OK) {
             status = prepared;
             return false;

@@ -81,7 +81,7 @@ CDevice::CDevice(int32_t controllerNumber, int32_t channel, int32_t position, bo
         params.SetU8(57, static_cast<uint8_t>(position));
         return;
     }
-    if (refresh) Refresh();
+    if (refresh) static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`
 }
 
 CDevice::CDevice(const CDevice& source) : CThreadPool(source) {

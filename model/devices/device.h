@@ -183,44 +183,44 @@ public:
     CDevice& operator=(const CDevice& source);
     ~CDevice() override { StopThreads(); }
 
-    bool Refresh() override;
+    [[nodiscard]] bool Refresh() override;
     void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
     void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
-    bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
+    [[nodiscard]] bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
     // Transfer settings (device_sync_rate.cpp). The synchronous rate index: 0 off, 1 to 14 the
     // rates of DEVICE_SYNC_RATES; any other index sends nothing and fails.
-    bool SetSyncRateIndex(int32_t rateIndex);
+    [[nodiscard]] bool SetSyncRateIndex(int32_t rateIndex);
     // 0 without synchronous transfer, else the index of the current rate rounded to 100 kB/s,
     // 255 when it is not listed.
     int32_t GetSyncRateIndex() const;
-    bool SetParameterByte0(uint8_t scsiLevel);
-    bool SetParameterByte1(bool disconnect);
-    bool SetParameterByte3(bool caches);
-    bool SetParameterByte4(bool taggedQueues);
+    [[nodiscard]] bool SetParameterByte0(uint8_t scsiLevel);
+    [[nodiscard]] bool SetParameterByte1(bool disconnect);
+    [[nodiscard]] bool SetParameterByte3(bool caches);
+    [[nodiscard]] bool SetParameterByte4(bool taggedQueues);
 
     bool IsIoProcessor() const { return params.deviceType() == DEVICE_TYPE_IO_PROCESSOR; }
     bool IsDisk() const { return params.deviceType() == DEVICE_TYPE_DISK; }
 
     // ---- Device operations (device_ops.cpp): each sets `status` ----
-    bool SetParameters(const DeviceParameterInput& input);
-    bool CheckSurface(SurfaceCheckProgress& progress);
+    [[nodiscard]] bool SetParameters(const DeviceParameterInput& input);
+    [[nodiscard]] bool CheckSurface(SurfaceCheckProgress& progress);
     // Defect counts; 0 for anything but a ready disk, and on failure.
     int32_t GetGrownDefects();
     int32_t GetPrimaryDefects();
-    bool IsPresent(bool& present);
-    bool Lock();
-    bool Unlock();
-    bool Deinitialize();
+    [[nodiscard]] bool IsPresent(bool& present);
+    [[nodiscard]] bool Lock();
+    [[nodiscard]] bool Unlock();
+    [[nodiscard]] bool Deinitialize();
     // Low-level format (device_format.cpp); bit 0 of `flag` deletes the grown defect list.
-    bool FormatDisk(uint8_t flag);
-    bool Identify();
-    bool ReadUsage();
+    [[nodiscard]] bool FormatDisk(uint8_t flag);
+    [[nodiscard]] bool Identify();
+    [[nodiscard]] bool ReadUsage();
     // Enclosure processors only (ABS_NOT_SUPPORTED otherwise). Values and slots go into the
     // caller's array up to its size; `count` becomes the number written.
-    bool ReadEnclosureStatus(std::span<int32_t> out, size_t& count);
-    bool SetEnclosureControl(int32_t selector, uint8_t value);
-    bool ReadSepSlots(std::span<SepSlot> slots, size_t& count);
-    bool WriteSepSlots(std::span<const SepSlot> slots);
+    [[nodiscard]] bool ReadEnclosureStatus(std::span<int32_t> out, size_t& count);
+    [[nodiscard]] bool SetEnclosureControl(int32_t selector, uint8_t value);
+    [[nodiscard]] bool ReadSepSlots(std::span<SepSlot> slots, size_t& count);
+    [[nodiscard]] bool WriteSepSlots(std::span<const SepSlot> slots);
     // ---- end of device operations ----
 
     int32_t channel = 0;

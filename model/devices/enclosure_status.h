@@ -27,8 +27,8 @@ inline constexpr int32_t ENCLOSURE_FAN_MAX = 3;
 
 // Reads element page `page` of the enclosure processor at `address`: `length` answer bytes
 // after the request head, which `answer` gets.
-ctrlaccess::ResultCode ReadEnclosurePage(uint16_t controller, uint32_t address, uint8_t page, size_t length,
-                                         std::vector<uint8_t>& answer);
+[[nodiscard]] ctrlaccess::ResultCode ReadEnclosurePage(uint16_t controller, uint32_t address, uint8_t page,
+                                                       size_t length, std::vector<uint8_t>& answer);
 
 // Degrees Fahrenheit of `celsius`, rounded to the nearest degree (halves away from zero).
 int32_t CelsiusToFahrenheit(int32_t celsius);
@@ -40,8 +40,8 @@ size_t EnclosureStatusCount(const EnclosureConfig& config);
 
 // Reads the pages and writes the values into `out`, at most `out.size()` of them; `written`
 // becomes the number written. The first failing request ends it with its result.
-ctrlaccess::ResultCode ReadEnclosureStatusValues(uint16_t controller, uint32_t enclosureAddress,
-                                                 const EnclosureConfig& config, std::span<int32_t> out,
-                                                 size_t& written);
+[[nodiscard]] ctrlaccess::ResultCode ReadEnclosureStatusValues(uint16_t controller, uint32_t enclosureAddress,
+                                                               const EnclosureConfig& config, std::span<int32_t> out,
+                                                               size_t& written);
 
 }  // namespace model

@@ -177,7 +177,7 @@ void ReleaseHotPlugLock(CController& c) {
 
 // Undoes the lock option's steps after a failure before the pause began.
 void UndoLockOption(CController& c, bool resumeIo) {
-    if (resumeIo) c.SuspendHotPlugIo(false);
+    if (resumeIo) static_cast<void>(c.SuspendHotPlugIo(false));  // the failure being undone is the answer
     ReleaseHotPlugLock(c);
     Editable(c.hotPlug).ioSuspended = 0;
 }
@@ -236,7 +236,7 @@ bool CController::HotPlugResume() {
     }
     if (hotPlug->ioSuspended != 0) {
         const ResultCode keep = status;
-        SuspendHotPlugIo(false);
+        static_cast<void>(SuspendHotPlugIo(false));  // the lock released next ends the suspension anyway
         ReleaseHotPlugLock(*this);
         Editable(hotPlug).ioSuspended = 0;
         status = keep;
@@ -374,7 +374,7 @@ bool CController::HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t
     rc = ctrlaccess::ReplaceHotPlugDisk(WireNumber(number), drive, ADDRESS_CONTROLLER, record);
     status = rc;
     HotPlugResume();
-    if (rescan) Rescan();
+    if (rescan) static_cast<void>(Rescan());  // the plug's answer is the result; the next rescan retries
     status = rc;
     return rc == RESULT_OK;
 }
@@ -421,7 +421,7 @@ bool CController::HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t&
     } else if (rc == RESULT_OK) {
         driveNumber = number;
     }
-    if (rescan) Rescan();
+    if (rescan) static_cast<void>(Rescan());  // the plug's answer is the result; the next rescan retries
     status = rc;
     return rc == RESULT_OK;
 }

@@ -95,7 +95,7 @@ void DecodeArrayTexts(ArrayDriveState& s, uint8_t minor) {
 
 CArrayDrive::CArrayDrive(int32_t controllerNumber, uint16_t number, CController* controller, bool refresh)
     : CThreadPool(kSlotCount), number(number), controller(controller), controllerNumber(controllerNumber) {
-    if (refresh) Refresh();
+    if (refresh) static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`
 }
 
 CArrayDrive::CArrayDrive(const CArrayDrive& source) : CThreadPool(source) {

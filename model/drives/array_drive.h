@@ -73,45 +73,45 @@ public:
     CArrayDrive& operator=(const CArrayDrive& source);
     ~CArrayDrive() override { StopThreads(); }
 
-    bool Refresh() override;
+    [[nodiscard]] bool Refresh() override;
     void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
     void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
-    bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
+    [[nodiscard]] bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
 
     int32_t SelectDrive(int32_t logicalIndex);
 
     // ---- Array operations (array_drive_ops.cpp, array_drive_changes.cpp) ----
     // Each sets `status` to the result of its last step and returns whether it succeeded.
-    bool SetName(std::string_view name);  // at most 8 characters
-    bool SetHotFixPoolAccess(bool on);
+    [[nodiscard]] bool SetName(std::string_view name);  // at most 8 characters
+    [[nodiscard]] bool SetHotFixPoolAccess(bool on);
     // Start (1), poll (2) or abort (3) a parity verify. Waits, bounded, for the firmware to
     // show the change; `ABS_ALREADY_ACTIVE` when the array is in the wrong state for it or
     // the change does not show in time.
-    bool ParityVerify(ProgressRecord& progressRecord);
-    bool RecalculateParity(ProgressRecord& progressRecord);  // mode 1
-    bool BuildProgress(ProgressRecord& progressRecord);      // mode 2
-    bool RebuildProgress(ProgressRecord& progressRecord);    // mode 2
+    [[nodiscard]] bool ParityVerify(ProgressRecord& progressRecord);
+    [[nodiscard]] bool RecalculateParity(ProgressRecord& progressRecord);  // mode 1
+    [[nodiscard]] bool BuildProgress(ProgressRecord& progressRecord);      // mode 2
+    [[nodiscard]] bool RebuildProgress(ProgressRecord& progressRecord);    // mode 2
     // Online capacity growth and level migration: mode 1 start, 2 poll, with
     // PROGRESS_CHECK_ONLY only whether a start would change anything.
-    bool Expand(ProgressRecord& progressRecord);
-    bool PatchState(const PatchRequest& request);
+    [[nodiscard]] bool Expand(ProgressRecord& progressRecord);
+    [[nodiscard]] bool PatchState(const PatchRequest& request);
     // Removes the selection entry at `position` and returns its logical index (-1 when none).
     int32_t UnselectDrive(int32_t position);
     // The selected drives become pool or private hot fix drives of the array.
-    bool AddHotFix(bool pool, bool rescan);
-    bool RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan);
+    [[nodiscard]] bool AddHotFix(bool pool, bool rescan);
+    [[nodiscard]] bool RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan);
     // The component at `position` of the record is replaced by logical drive `logicalIndex`.
-    bool ReplaceComponent(int32_t position, int32_t logicalIndex, bool rescan);
-    bool Remove(bool removeComponents, bool rescan);
-    bool CreateHostDrive(int32_t hostNumber);
+    [[nodiscard]] bool ReplaceComponent(int32_t position, int32_t logicalIndex, bool rescan);
+    [[nodiscard]] bool Remove(bool removeComponents, bool rescan);
+    [[nodiscard]] bool CreateHostDrive(int32_t hostNumber);
     // Frees the enclosure slots of the components' disks (RAID-1 components: of all their
     // members): first the enclosure processors' slots, then the controller's slot tables.
     // Stops at the first failing request (enclosure_slot_clearing.cpp).
-    bool ClearEnclosureSlots();
+    [[nodiscard]] bool ClearEnclosureSlots();
     // The error information record: a 24-byte head (entry count at byte 22), 12 bytes an
     // entry. The count is cut to the entries `record` holds.
-    bool ReadErrorInfo(std::span<uint8_t> record);
-    bool Identify();
+    [[nodiscard]] bool ReadErrorInfo(std::span<uint8_t> record);
+    [[nodiscard]] bool Identify();
 
     // The record's component entry for the component at `position` of `logicalIndices`, or -1.
     int32_t FindComponent(int32_t position) const;
@@ -144,15 +144,15 @@ private:
 
     // The steps of Expand: the progress poll, the check, and one helper per migration. Each
     // sets the status; the migrations leave the refresh to Expand.
-    bool PollExpansion(ProgressRecord& p);
-    bool CanExpand(int32_t target, ProgressRecord& p);
+    [[nodiscard]] bool PollExpansion(ProgressRecord& p);
+    [[nodiscard]] bool CanExpand(int32_t target, ProgressRecord& p);
     bool SelectedDrivesExist() const;
-    bool MigrateToRaid10(ProgressRecord& p);
-    bool MigrateOntoNewComponent(ProgressRecord& p, uint8_t target);
-    bool MigrateToRaid0(ProgressRecord& p);
-    bool MigrateLevel(ProgressRecord& p, uint8_t target);
-    bool GrowCapacity(ProgressRecord& p);
-    bool AddGrowthHostDrive(uint32_t capacity);
+    [[nodiscard]] bool MigrateToRaid10(ProgressRecord& p);
+    [[nodiscard]] bool MigrateOntoNewComponent(ProgressRecord& p, uint8_t target);
+    [[nodiscard]] bool MigrateToRaid0(ProgressRecord& p);
+    [[nodiscard]] bool MigrateLevel(ProgressRecord& p, uint8_t target);
+    [[nodiscard]] bool GrowCapacity(ProgressRecord& p);
+    [[nodiscard]] bool AddGrowthHostDrive(uint32_t capacity);
 };
 
 }  // namespace model

@@ -35,15 +35,15 @@ public:
 
     // Creates the logical drive of `kindWord` (0 disk, 16 stripe, 32 chain) under `number`
     // from `devices`; the firmware's answer is the status.
-    bool Create(uint16_t kindWord);
+    [[nodiscard]] bool Create(uint16_t kindWord);
     // The new drive's capacity in sectors (both outputs get it).
-    bool GetCapacity(uint32_t& sectors, uint32_t& copy);
-    bool SetCapacity(uint32_t sectors);
+    [[nodiscard]] bool GetCapacity(uint32_t& sectors, uint32_t& copy);
+    [[nodiscard]] bool SetCapacity(uint32_t sectors);
     // Names a new single-disk drive after its disk ("PD_B005": channel B, target id 5),
     // saves, and from x.19 gives it a host drive of its own number.
-    bool NameNewDisk(bool rescan);
+    [[nodiscard]] bool NameNewDisk(bool rescan);
     // Create, and only when that succeeded, NameNewDisk.
-    bool CreateAndName(uint16_t kindWord, bool rescan);
+    [[nodiscard]] bool CreateAndName(uint16_t kindWord, bool rescan);
 
     ctrlaccess::ResultCode status = 0;
     int32_t number = 0;           // the free drive number

@@ -35,7 +35,7 @@ std::array<uint8_t, 4> ValueBlock(uint32_t value);
 bool HasHostDriveLists(const CController& c);
 
 // `SaveConfiguration` for the controller.
-ctrlaccess::ResultCode SaveControllerConfiguration(const CController& c);
+[[nodiscard]] ctrlaccess::ResultCode SaveControllerConfiguration(const CController& c);
 
 // Takes off the host drives the scan found on logical drive `drive`, by their own numbers,
 // where the firmware has host drive lists. With none found and `unscanned` set, the host
@@ -43,13 +43,13 @@ ctrlaccess::ResultCode SaveControllerConfiguration(const CController& c);
 // at all: it is then one the firmware gave a drive built since the scan, never another
 // drive's host drive. A found host drive the firmware no longer has is no failure; any other
 // refusal is the result.
-ctrlaccess::ResultCode RemoveHostDrivesOn(const CController& c, uint16_t drive, bool unscanned = true);
+[[nodiscard]] ctrlaccess::ResultCode RemoveHostDrivesOn(const CController& c, uint16_t drive, bool unscanned = true);
 
 // The rescan that ends a change: the whole rescan, or only the configuration part. The
 // controller's failure when it fails, else 0. The rescan rebuilds the controller's child
 // arrays, the calling drive object among them: callers touch nothing of themselves after
 // it, and a failed rescan is found in the controller's status.
-ctrlaccess::ResultCode RescanAfterChange(CController& c, bool configurationOnly);
+[[nodiscard]] ctrlaccess::ResultCode RescanAfterChange(CController& c, bool configurationOnly);
 
 // Sectors a new host drive leaves before its start on its base drive.
 uint32_t HostDriveReserve(const CController& c, bool oldDiskFormat);
@@ -69,7 +69,7 @@ std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view nam
                                       uint32_t reserve, uint8_t hostNumber, uint8_t base);
 
 // Writes that list for `base`; the answer of the write.
-ctrlaccess::ResultCode WriteNewHostDrive(const CController& c, std::string_view name, uint32_t capacity,
-                                         uint32_t reserve, uint8_t hostNumber, uint16_t base);
+[[nodiscard]] ctrlaccess::ResultCode WriteNewHostDrive(const CController& c, std::string_view name, uint32_t capacity,
+                                                       uint32_t reserve, uint8_t hostNumber, uint16_t base);
 
 }  // namespace model

@@ -42,6 +42,6 @@ struct DriveTable : ByteRecord<DRIVE_TABLE_SIZE> {
 
 // Reads the table in the layout the firmware has: below x.25 one read of entries 0 to 34;
 // from x.25 two parts, entries 128 to 254 and then entries 0 to 127. Entry 255 stays zero.
-ctrlaccess::ResultCode ReadDriveTableOf(uint16_t controller, uint8_t firmwareMinor, DriveTable& table);
+[[nodiscard]] ctrlaccess::ResultCode ReadDriveTableOf(uint16_t controller, uint8_t firmwareMinor, DriveTable& table);
 
 }  // namespace model

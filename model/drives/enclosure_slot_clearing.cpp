@@ -106,7 +106,7 @@ ResultCode ClearTableSlots(CController& c, uint32_t n, const std::vector<int32_t
     PutU32(kept, kCountAt, static_cast<uint32_t>((kept.size() - kRecordHead) / kEntrySize));
     if (!c.WriteEnclosure(kept)) {
         const ResultCode refused = c.status;
-        c.WriteEnclosure(record);
+        static_cast<void>(c.WriteEnclosure(record));  // putting the old table back: the refusal is the answer
         c.status = refused;
         return refused;
     }

@@ -59,7 +59,7 @@ CHostDrive::CHostDrive(int32_t controllerNumber, const HostDriveSetup& setup, CC
       ownerWord(setup.ownerWord), mountedHere(setup.mountedHere), mountedByOwner(setup.mountedByOwner),
       clusterOwner(setup.clusterOwner), entryWord(setup.entryWord), controller(controller), controllerNumber(controllerNumber) {
     PlaceAmongNeighbours();
-    Refresh();
+    static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`
 }
 
 void CHostDrive::PlaceAmongNeighbours() {

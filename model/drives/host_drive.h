@@ -65,10 +65,10 @@ public:
     ~CHostDrive() override { StopThreads(); }
 
     // Reads the partition tables; a cluster drive owned by another node is not read.
-    bool Refresh() override;
+    [[nodiscard]] bool Refresh() override;
     void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
     void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
-    bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
+    [[nodiscard]] bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
 
     // The base logical drive carries more than one host drive.
     bool IsSplit() const;
@@ -76,29 +76,33 @@ public:
     // ---- Operations (host_drive_ops.cpp, host_drive_number.cpp, master_boot_code.cpp) ----
     // Edits of the base drive's host drive list. Below x.19 the firmware has no lists: the
     // name, cluster type and attributes then change nothing and succeed.
-    bool SetName(std::string_view name, bool rescan);
-    bool SetClusterType(uint8_t type, bool rescan);
-    bool SetAttribute(uint8_t mask, uint8_t value, bool rescan);
-    bool SetWriteProtected(bool on, bool rescan) { return SetAttribute(HOST_ATTR_WRITE_PROTECTED, on ? 2 : 0, rescan); }
-    bool SetWriteBack(bool on, bool rescan) { return SetAttribute(HOST_ATTR_WRITE_THROUGH, on ? 0 : 1, rescan); }
-    bool SetTransactionTracking(bool on, bool rescan) {
+    [[nodiscard]] bool SetName(std::string_view name, bool rescan);
+    [[nodiscard]] bool SetClusterType(uint8_t type, bool rescan);
+    [[nodiscard]] bool SetAttribute(uint8_t mask, uint8_t value, bool rescan);
+    [[nodiscard]] bool SetWriteProtected(bool on, bool rescan) {
+        return SetAttribute(HOST_ATTR_WRITE_PROTECTED, on ? 2 : 0, rescan);
+    }
+    [[nodiscard]] bool SetWriteBack(bool on, bool rescan) {
+        return SetAttribute(HOST_ATTR_WRITE_THROUGH, on ? 0 : 1, rescan);
+    }
+    [[nodiscard]] bool SetTransactionTracking(bool on, bool rescan) {
         return SetAttribute(HOST_ATTR_NO_TRANSACTION_TRACKING, on ? 0 : 4, rescan);
     }
-    bool SetSize(uint32_t sectors, bool rescan);
+    [[nodiscard]] bool SetSize(uint32_t sectors, bool rescan);
     // A new host drive after this one: without `keepSize` this drive shrinks to `amount`
     // and the new one takes the rest of the base drive; with it the new one is `amount`
     // long. `amount` is in MB unless `inSectors`.
-    bool Grow(uint32_t amount, bool rescan, bool inSectors, bool keepSize);
+    [[nodiscard]] bool Grow(uint32_t amount, bool rescan, bool inSectors, bool keepSize);
     // Merges this drive with the host drive next to it on the base drive.
-    bool SplitMerge(bool rescan);
+    [[nodiscard]] bool SplitMerge(bool rescan);
     // Exchanges the drive numbers of this drive's base drive and `newNumber`.
-    bool ChangeNumber(int32_t newNumber, bool rescan);
-    bool Remove(bool rescan, bool clearEnclosure);
-    bool Unload(bool rescan);
-    bool IsOnClusterChannel(uint8_t& onCluster);
-    bool Identify();
+    [[nodiscard]] bool ChangeNumber(int32_t newNumber, bool rescan);
+    [[nodiscard]] bool Remove(bool rescan, bool clearEnclosure);
+    [[nodiscard]] bool Unload(bool rescan);
+    [[nodiscard]] bool IsOnClusterChannel(uint8_t& onCluster);
+    [[nodiscard]] bool Identify();
     // Replaces the boot program of sector 0, keeping the partition table and signature.
-    bool WriteMasterBootCode();
+    [[nodiscard]] bool WriteMasterBootCode();
     // ---- end of operations ----
     uint8_t baseNumber() const { return entry.baseNumber(); }
     uint64_t TotalSectors() const { return uint64_t{heads} * sectors * cylinders; }
@@ -131,7 +135,7 @@ private:
     // Reads the base drive's list, lets `edit` change it (the index of this drive's entry
     // given), writes it back at the size it was read, and rescans on request.
     template <class Edit>
-    bool EditList(bool rescan, Edit edit);
+    [[nodiscard]] bool EditList(bool rescan, Edit edit);
     uint64_t BaseCapacity() const;
 };
 

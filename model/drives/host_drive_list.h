@@ -71,10 +71,11 @@ HostDriveList DecodeHostDriveList(std::span<const uint8_t> buffer);
 // Reads the list of the host drives on drive `drive` (`whole`: the list of every host drive
 // of the controller, for which `drive` is 0), the large size first and then the small one.
 // The result is the second failure when both sizes fail.
-ctrlaccess::ResultCode ReadHostDriveListOf(uint16_t controller, uint16_t drive, bool whole, HostDriveList& list);
+[[nodiscard]] ctrlaccess::ResultCode ReadHostDriveListOf(uint16_t controller, uint16_t drive, bool whole,
+                                                         HostDriveList& list);
 
 // Reads only in the small size (what a host drive reads to place itself among its
 // neighbours).
-ctrlaccess::ResultCode ReadSmallHostDriveList(uint16_t controller, uint16_t drive, HostDriveList& list);
+[[nodiscard]] ctrlaccess::ResultCode ReadSmallHostDriveList(uint16_t controller, uint16_t drive, HostDriveList& list);
 
 }  // namespace model

@@ -21,7 +21,7 @@ struct RawHostDriveList {
     HostDriveEntry Entry(size_t i) const;
     void SetEntry(size_t i, const HostDriveEntry& entry);
     // Inserts after position `i` (later entries move down); false when the list is full.
-    bool InsertAfter(size_t i, const HostDriveEntry& entry);
+    [[nodiscard]] bool InsertAfter(size_t i, const HostDriveEntry& entry);
     void Erase(size_t i);
     // The position of the entry of host drive `number`, or -1.
     int32_t Find(uint8_t number) const;
@@ -29,9 +29,9 @@ struct RawHostDriveList {
 
 // Reads the list of base drive `drive` at the large size, and at the small one when the
 // controller refuses that; the second failure is the result.
-ctrlaccess::ResultCode ReadRawHostDriveList(uint16_t controller, uint16_t drive, RawHostDriveList& list);
+[[nodiscard]] ctrlaccess::ResultCode ReadRawHostDriveList(uint16_t controller, uint16_t drive, RawHostDriveList& list);
 
 // Writes the list back for `drive` at its size, word 1 of the head set to 16.
-ctrlaccess::ResultCode WriteRawHostDriveList(uint16_t controller, uint16_t drive, RawHostDriveList& list);
+[[nodiscard]] ctrlaccess::ResultCode WriteRawHostDriveList(uint16_t controller, uint16_t drive, RawHostDriveList& list);
 
 }  // namespace model

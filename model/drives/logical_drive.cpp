@@ -53,7 +53,7 @@ CLogicalDrive::CLogicalDrive(int32_t controllerNumber, uint16_t number, const Dr
     : CThreadPool(kSlotCount), number(number), controller(controller), controllerNumber(controllerNumber) {
     tableFlags = {entry[DRIVE_ENTRY_MASTER], entry[DRIVE_ENTRY_PARITY], entry[DRIVE_ENTRY_PRIVATE_HOT_FIX]};
     SetPlaceholder(*this);
-    if (refresh) Refresh();
+    if (refresh) static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`
 }
 
 CLogicalDrive::CLogicalDrive(const CLogicalDrive& source) : CThreadPool(source) {

@@ -65,7 +65,7 @@ void DecodeLogicalDrive(LogicalDriveState& s);
 
 // What removing drive `drive`'s configuration sends, without the rescan: its host drives first
 // where the firmware has them, then the drive, then the save. The first refusal, else 0.
-ctrlaccess::ResultCode RemoveLogicalDriveConfiguration(const CController& c, uint16_t drive);
+[[nodiscard]] ctrlaccess::ResultCode RemoveLogicalDriveConfiguration(const CController& c, uint16_t drive);
 
 class CLogicalDrive : public CThreadPool, public LogicalDriveState {
 public:
@@ -79,41 +79,42 @@ public:
     CLogicalDrive& operator=(const CLogicalDrive& source);
     ~CLogicalDrive() override { StopThreads(); }
 
-    bool Refresh() override;
+    [[nodiscard]] bool Refresh() override;
     void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
     void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
-    bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
+    [[nodiscard]] bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
 
     // Appends to `selected`, returns the position.
     int32_t SelectDrive(int32_t logicalIndex);
 
     // ---- Operations (logical_drive_ops.cpp, logical_drive_raid.cpp) ----
-    bool SetName(std::string_view name);
+    [[nodiscard]] bool SetName(std::string_view name);
     // Removes the drive's configuration (its host drive first from x.19) and saves.
-    bool Remove(bool rescan);
+    [[nodiscard]] bool Remove(bool rescan);
     // Lets the member disks show where they are.
-    bool Identify();
+    [[nodiscard]] bool Identify();
     // Gives the drive one host drive over its whole capacity (less the reserve).
-    bool CreateHostDrive(uint16_t hostNumber);
+    [[nodiscard]] bool CreateHostDrive(uint16_t hostNumber);
     // Gives the drive one host drive over every sector, as a drive that leaves an array or
     // stops being a hot fix drive gets it back: no room left at its start, no cluster type.
-    bool CreateWholeHostDrive(uint16_t hostNumber);
+    [[nodiscard]] bool CreateWholeHostDrive(uint16_t hostNumber);
     // Makes the selected drives RAID-1 members of this one.
-    bool AddMirrorComponents(bool rescan);
+    [[nodiscard]] bool AddMirrorComponents(bool rescan);
     // Pairs this drive and the selected single drives into RAID-1 drives for a RAID-10
     // array; `channelRedundant` tells whether every pair spans two channels. Afterwards
     // `selected` holds the logical indices of the RAID-1 masters the array is to take.
-    bool Create(bool& channelRedundant);
+    [[nodiscard]] bool Create(bool& channelRedundant);
     // Builds an array drive of `level` (bit 7: progress through the second progress
     // request) from this drive and the selected ones, striped by `stripe` sectors;
     // `arrayNumber` gets its number.
-    bool BuildArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t stripe);
-    bool CreateArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t stripe, bool rescan);
-    bool CreateArrayHostDrive(bool rescan);
-    bool GetArrayCapacity(uint32_t& reachable, uint32_t& current);
-    bool SetArrayCapacity(uint32_t sectors);
+    [[nodiscard]] bool BuildArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t stripe);
+    [[nodiscard]] bool CreateArray(uint8_t level, bool& channelRedundant, uint16_t& arrayNumber, uint32_t stripe,
+                                   bool rescan);
+    [[nodiscard]] bool CreateArrayHostDrive(bool rescan);
+    [[nodiscard]] bool GetArrayCapacity(uint32_t& reachable, uint32_t& current);
+    [[nodiscard]] bool SetArrayCapacity(uint32_t sectors);
     // Restores the device records of the member disks after a forced array state.
-    bool PatchDevices();
+    [[nodiscard]] bool PatchDevices();
     bool HasOldDiskFormat() const;
     // ---- end of operations ----
 
@@ -142,7 +143,7 @@ private:
     void CopyFields(const CLogicalDrive& source);
     // The host drive of array drive `arrayNumber` (this drive's number, or the first RAID-1
     // master of a RAID-10 array built from it).
-    bool CreateArrayHostDriveFor(uint16_t arrayNumber, bool rescan);
+    [[nodiscard]] bool CreateArrayHostDriveFor(uint16_t arrayNumber, bool rescan);
     int32_t OwnIndex() const;
 };
 

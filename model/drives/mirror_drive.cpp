@@ -20,7 +20,7 @@ CMirrorDrive::CMirrorDrive(int32_t controllerNumber, uint16_t masterNumber, int3
                            int32_t missing, CController* controller)
     : CThreadPool(kSlotCount), number(masterNumber), readyCount(ready), buildingCount(building),
       missingCount(missing), controller(controller), controllerNumber(controllerNumber) {
-    Refresh();
+    static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`
 }
 
 CMirrorDrive::CMirrorDrive(const CMirrorDrive& source) : CThreadPool(source) {

@@ -36,37 +36,37 @@ public:
     CMirrorDrive& operator=(const CMirrorDrive& source);
     ~CMirrorDrive() override { StopThreads(); }
 
-    bool Refresh() override;
+    [[nodiscard]] bool Refresh() override;
     void ThreadBody1(CThreadSlot& slot) override { MonitorBody(slot); }
     void MonitorBody(CThreadSlot& slot) { RunMonitor(slot, refreshInterval); }
-    bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
+    [[nodiscard]] bool SetRefreshInterval(int32_t seconds);  // as CController::SetRefreshInterval1
 
     int32_t SelectDrive(int32_t logicalIndex);
 
     // ---- Operations (mirror_drive_ops.cpp) ----
     // The master logical drive's name (empty when it is not in the controller's array).
     std::string_view GetName() const;
-    bool SetName(std::string_view name);
-    bool SetHotFixPoolAccess(bool on);
+    [[nodiscard]] bool SetName(std::string_view name);
+    [[nodiscard]] bool SetHotFixPoolAccess(bool on);
     // Makes the selected logical drives members (they are built over time).
-    bool AddComponents(bool rescan);
+    [[nodiscard]] bool AddComponents(bool rescan);
     // Takes member `position` of `logicalIndices` (-1: every member after the master) out of
     // the drive. Each freed member gets a free drive number of its own; with `remove` it is
     // deleted (and, for all members, the master too), else it becomes a single drive with its
     // own host drive.
-    bool RemoveComponent(bool remove, bool rescan, int32_t position);
-    bool RemoveFailedComponents(bool rescan);
+    [[nodiscard]] bool RemoveComponent(bool remove, bool rescan, int32_t position);
+    [[nodiscard]] bool RemoveFailedComponents(bool rescan);
     // Makes the selected logical drives pool hot fix drives and opens the pool to this drive.
-    bool AddHotFix(bool rescan);
-    bool RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan);
+    [[nodiscard]] bool AddHotFix(bool rescan);
+    [[nodiscard]] bool RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan);
     // Mode 2 only: the build's percent; true while below 100.
-    bool BuildProgress(int32_t mode, int32_t& percent, int32_t& state, int32_t& reserved);
-    bool Identify();
+    [[nodiscard]] bool BuildProgress(int32_t mode, int32_t& percent, int32_t& state, int32_t& reserved);
+    [[nodiscard]] bool Identify();
     // The error record: a 24-byte head with the entry count at byte 22, 12 bytes an entry.
-    bool ReadErrorInfo(std::span<uint8_t> record);
+    [[nodiscard]] bool ReadErrorInfo(std::span<uint8_t> record);
     // Frees the enclosure slots of the members' disks, as the array drive does
     // (enclosure_slot_clearing.cpp).
-    bool ClearEnclosureSlots();
+    [[nodiscard]] bool ClearEnclosureSlots();
     // The array drive's cluster and disk format queries, on this drive's first host drive
     // and its members.
     bool IsConfigAllowed() const;

@@ -156,7 +156,7 @@ ResultCode ReadPartitionChain(const SectorReader& read, const PartitionGeometry&
         if (rc != RESULT_OK) return rc;
         PartitionTable t = DecodePartitionTable(sector, next, extendedBase, g);
         if (t.signature != PARTITION_SIGNATURE) break;
-        ValidatePartitions(t, g.cylinders);
+        static_cast<void>(ValidatePartitions(t, g.cylinders));  // ordered for the count; an overlap ends nothing
         for (const PartitionInfo& p : t.entries)
             if (!p.empty && p.type != PARTITION_TYPE_EXTENDED) ++chain.logicalCount;
         const PartitionInfo* link = FirstExtended(t);

@@ -86,7 +86,7 @@ PartitionTable DecodePartitionTable(std::span<const uint8_t> sector, uint32_t ta
 
 // Orders the used entries by start cylinder (`order`) and checks that none overlaps the one
 // before it and all end inside the drive.
-bool ValidatePartitions(PartitionTable& table, uint32_t cylinders);
+[[nodiscard]] bool ValidatePartitions(PartitionTable& table, uint32_t cylinders);
 
 using SectorReader = std::function<ctrlaccess::ResultCode(uint32_t sector, std::span<uint8_t> out)>;
 
@@ -98,8 +98,8 @@ struct PartitionChain {
 
 // Sector 0 and the chain of its first extended partition. Fails with the reader's result,
 // or with ABS_INVALID_PARAMETER when sector 0's table does not validate.
-ctrlaccess::ResultCode ReadPartitionChain(const SectorReader& read, const PartitionGeometry& geometry,
-                                          PartitionChain& chain);
+[[nodiscard]] ctrlaccess::ResultCode ReadPartitionChain(const SectorReader& read, const PartitionGeometry& geometry,
+                                                        PartitionChain& chain);
 
 // The space a new partition could take (only for an "MS-DOS" host).
 struct HostOsVersion {

@@ -240,7 +240,9 @@ ResultCode ReadAll(const Inputs& in, Readings& out) {
 template <class Child, class Block>
 void ApplyToChild(Child& child, const Block& block, uint32_t& carry, bool reset, const StatisticsClock& clock) {
     auto lock = child.WriteLock();
-    ApplyStatisticsReading(child.stats, child.prevStats, child.baseStats, carry, block, reset, clock);
+    // Fixed blocks of one size: the reading cannot be refused.
+    static_cast<void>(
+        ApplyStatisticsReading(child.stats, child.prevStats, child.baseStats, carry, block, reset, clock));
 }
 
 }  // namespace
@@ -259,8 +261,9 @@ void CController::SetStatistics(const StatisticsBlock& block, bool reset) {
         return GetStatisticsClock();
     }();
     auto lock = WriteLock();
-    ApplyStatisticsReading(stats.words, prevStats.words, baseStats.words, statisticsCarry.controller, block.words,
-                           reset, clock);
+    // Fixed blocks of one size: the reading cannot be refused.
+    static_cast<void>(ApplyStatisticsReading(stats.words, prevStats.words, baseStats.words, statisticsCarry.controller,
+                                             block.words, reset, clock));
 }
 
 bool CController::RefreshStatus(bool reset) {
@@ -309,8 +312,9 @@ bool CController::RefreshStatus(bool reset) {
                      statisticsCarry.Of(StatisticsCarry::DriveKey(StatisticsSource::HostDrive, r.number)), reset,
                      in.clock);
     }
-    ApplyStatisticsReading(stats.words, prevStats.words, baseStats.words, statisticsCarry.controller,
-                           readings.controller.words, reset, in.clock);
+    // Fixed blocks of one size: the reading cannot be refused.
+    static_cast<void>(ApplyStatisticsReading(stats.words, prevStats.words, baseStats.words, statisticsCarry.controller,
+                                             readings.controller.words, reset, in.clock));
     return true;
 }
 

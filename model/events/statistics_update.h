@@ -35,14 +35,15 @@ uint64_t StampDelta(uint32_t oldStamp, uint32_t newStamp, const StatisticsClock&
 // ticks since current (plus the carry) / 1000, the carry keeps the rest, previous = current,
 // current = the reading. The spans must have one size of at least two words; false (nothing
 // changed) otherwise.
-bool ApplyStatisticsReading(std::span<uint32_t> current, std::span<uint32_t> previous, std::span<uint32_t> baseline,
-                            uint32_t& carry, std::span<const uint32_t> reading, bool reset,
-                            const StatisticsClock& clock);
+[[nodiscard]] bool ApplyStatisticsReading(std::span<uint32_t> current, std::span<uint32_t> previous,
+                                          std::span<uint32_t> baseline, uint32_t& carry,
+                                          std::span<const uint32_t> reading, bool reset, const StatisticsClock& clock);
 
 template <size_t N>
-bool ApplyStatisticsReading(std::array<uint32_t, N>& current, std::array<uint32_t, N>& previous,
-                            std::array<uint32_t, N>& baseline, uint32_t& carry, const std::array<uint32_t, N>& reading,
-                            bool reset, const StatisticsClock& clock) {
+[[nodiscard]] bool ApplyStatisticsReading(std::array<uint32_t, N>& current, std::array<uint32_t, N>& previous,
+                                          std::array<uint32_t, N>& baseline, uint32_t& carry,
+                                          const std::array<uint32_t, N>& reading, bool reset,
+                                          const StatisticsClock& clock) {
     return ApplyStatisticsReading(std::span<uint32_t>(current), std::span<uint32_t>(previous),
                                   std::span<uint32_t>(baseline), carry, std::span<const uint32_t>(reading), reset,
                                   clock);

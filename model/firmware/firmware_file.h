@@ -45,7 +45,7 @@ struct PlannedSection {
 struct FirmwareFile {
     // Sets the path and the bare file name; false (nothing changed) for an empty path or one
     // longer than the record holds.
-    bool SetPath(std::string_view path);
+    [[nodiscard]] bool SetPath(std::string_view path);
     const std::string& Path() const { return path; }
     const std::string& Name() const { return name; }
 
@@ -86,8 +86,8 @@ bool FirmwareVersionAccepted(const FirmwareTarget& target, uint32_t version, uin
 // Reads the file's 52-byte header (ABS_FILE_OPEN when the file cannot be opened or is
 // shorter) and applies the version rules (ABS_BAD_FIRMWARE_VERSION); on acceptance the header
 // is kept in the record.
-ctrlaccess::ResultCode CheckFirmwareFile(const FirmwareTarget& target, FirmwareFile& file, uint32_t minimum,
-                                         uint32_t maximum);
+[[nodiscard]] ctrlaccess::ResultCode CheckFirmwareFile(const FirmwareTarget& target, FirmwareFile& file,
+                                                       uint32_t minimum, uint32_t maximum);
 
 // The search pattern the controller's files carry: by family or type when the board does
 // not say, else the board's file stem, with ".*".
@@ -100,14 +100,15 @@ std::string DefaultFirmwarePattern(const FirmwareTarget& target);
 // 0 nothing is written. ABS_INVALID_PARAMETER when the search path does not fit the path
 // field; matching files whose path would not fit are passed over. A folder that cannot be
 // read holds no files.
-ctrlaccess::ResultCode FindFirmwareFiles(const FirmwareTarget& target, std::string_view folder,
-                                         std::string_view pattern, std::span<FirmwareFile> files, int32_t& count);
+[[nodiscard]] ctrlaccess::ResultCode FindFirmwareFiles(const FirmwareTarget& target, std::string_view folder,
+                                                       std::string_view pattern, std::span<FirmwareFile> files,
+                                                       int32_t& count);
 
 // True when `name` matches the wildcard pattern.
 bool FirmwareNameMatches(std::string_view pattern, std::string_view name);
 
 // Reads a whole image file of at most FIRMWARE_IMAGE_LIMIT bytes: ABS_FILE_OPEN when it
 // cannot be opened, ABS_FILE_IO when it cannot be read or is larger.
-ctrlaccess::ResultCode ReadFirmwareImage(const std::string& path, std::vector<uint8_t>& image);
+[[nodiscard]] ctrlaccess::ResultCode ReadFirmwareImage(const std::string& path, std::vector<uint8_t>& image);
 
 }  // namespace model

@@ -72,7 +72,7 @@ struct FirmwareHeader {
     uint32_t Version24() const { return Version() & 0xFFFFFF; }
 
     // The first 52 bytes of an image; false when it is shorter.
-    bool Load(std::span<const uint8_t> image);
+    [[nodiscard]] bool Load(std::span<const uint8_t> image);
 };
 
 // One section of the chain, with every number already checked against the file.
@@ -97,9 +97,10 @@ struct FirmwareSection {
 // twice, or when the last section's length leaves data behind it (more than the padding to a
 // whole word); ABS_COMPONENT_MISSING for a section id above 30. `reason` says which, in
 // words a user can act on (empty on success).
-ctrlaccess::ResultCode ParseSectionChain(std::span<const uint8_t> image, std::vector<FirmwareSection>& sections,
-                                         std::string& reason);
-ctrlaccess::ResultCode ParseSectionChain(std::span<const uint8_t> image, std::vector<FirmwareSection>& sections);
+[[nodiscard]] ctrlaccess::ResultCode ParseSectionChain(std::span<const uint8_t> image,
+                                                       std::vector<FirmwareSection>& sections, std::string& reason);
+[[nodiscard]] ctrlaccess::ResultCode ParseSectionChain(std::span<const uint8_t> image,
+                                                       std::vector<FirmwareSection>& sections);
 
 // CController::Checksum's kinds.
 inline constexpr int CHECKSUM_BYTE_SUM = 1;
@@ -134,14 +135,14 @@ bool PartFits(uint32_t key, const PartIdentity& identity);
 
 // Reads the parts table of a section up to its end entry (key 0). The table must end inside
 // the section's data, and every part must lie inside the section's data; else ABS_FILE_IO.
-ctrlaccess::ResultCode ReadPartsTable(std::span<const uint8_t> image, const FirmwareSection& section,
-                                      std::vector<ControllerPart>& parts);
+[[nodiscard]] ctrlaccess::ResultCode ReadPartsTable(std::span<const uint8_t> image, const FirmwareSection& section,
+                                                    std::vector<ControllerPart>& parts);
 
 // The parts section as it goes to a controller: its head with flag bit 1 cleared and its
 // length words set to the new size, then a table of only the fitting parts (offsets from the
 // section start, an end entry last) and their data, each part padded to a multiple of 4.
 // ABS_COMPONENT_MISSING when no part fits; the table errors of ReadPartsTable.
-ctrlaccess::ResultCode CompactPartsSection(std::span<const uint8_t> image, const FirmwareSection& section,
-                                           const PartIdentity& identity, std::vector<uint8_t>& out);
+[[nodiscard]] ctrlaccess::ResultCode CompactPartsSection(std::span<const uint8_t> image, const FirmwareSection& section,
+                                                         const PartIdentity& identity, std::vector<uint8_t>& out);
 
 }  // namespace model

@@ -25,6 +25,6 @@ inline constexpr uint8_t BOARD_ROW_LAST = 12;
 // The flags for a controller: by family when the board byte is 255 (families 34 and 35 one
 // table, every other family the other, with the family 35 and 37 amendments), else the
 // board's row. False for a board byte above 12, which names no row.
-bool ChooseSectionFlags(uint8_t boardByte, int32_t family, SectionFlags& flags);
+[[nodiscard]] bool ChooseSectionFlags(uint8_t boardByte, int32_t family, SectionFlags& flags);
 
 }  // namespace model

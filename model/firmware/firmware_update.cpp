@@ -434,7 +434,7 @@ ResultCode RunDownload(const FirmwareTarget& target, FirmwareFile& file) {
     if (Failed(rc)) {
         // Put the old header back so the controller still starts its old firmware; the
         // first error is the one reported.
-        SendFirmwareBlock(target, file, BlockKind::Write, 0, current.bytes, kMainArea);
+        static_cast<void>(SendFirmwareBlock(target, file, BlockKind::Write, 0, current.bytes, kMainArea));
         return rc;
     }
     file.downloaded = true;
@@ -478,7 +478,7 @@ void ReleaseImage(FirmwareFile& file) {
 }  // namespace
 
 ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
-    CloseFirmwareFile(target, file);
+    static_cast<void>(CloseFirmwareFile(target, file));  // a fresh start: what an earlier file left is let go
     file.refusal.clear();
     if (!ChooseSectionFlags(target.BoardByte(), target.family, file.flags)) return AbsResult(ABS_NOT_SUPPORTED);
     try {
@@ -527,7 +527,8 @@ ResultCode DownloadFirmware(const FirmwareTarget& target, FirmwareFile& file) {
 
 ResultCode CloseFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
     if (file.flashHandle != NO_FLASH_HANDLE) {
-        CloseFlashAccess(target, file.flashHandle);
+        // The handle is let go either way; the program step already gave the download's answer.
+        static_cast<void>(CloseFlashAccess(target, file.flashHandle));
         file.flashHandle = NO_FLASH_HANDLE;
     }
     ReleaseImage(file);

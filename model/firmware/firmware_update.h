@@ -48,29 +48,30 @@ FlashRecord MakeFlashRecord(uint32_t driverWord, int32_t handle);
 // Write and OpenArea, the flash handle for WriteSecondStore; for Write on builds up to
 // 0x130000 the block carries the file's flash handle instead of the area. Reads fill `data`;
 // at most FIRMWARE_BLOCK_SIZE bytes a block.
-ctrlaccess::ResultCode SendFirmwareBlock(const FirmwareTarget& target, FirmwareFile& file, BlockKind kind,
-                                         uint32_t offset, std::span<uint8_t> data, uint32_t selector);
+[[nodiscard]] ctrlaccess::ResultCode SendFirmwareBlock(const FirmwareTarget& target, FirmwareFile& file, BlockKind kind,
+                                                       uint32_t offset, std::span<uint8_t> data, uint32_t selector);
 
-ctrlaccess::ResultCode OpenFlashAccess(const FirmwareTarget& target, int32_t& handle);
-ctrlaccess::ResultCode CloseFlashAccess(const FirmwareTarget& target, int32_t handle);
+[[nodiscard]] ctrlaccess::ResultCode OpenFlashAccess(const FirmwareTarget& target, int32_t& handle);
+[[nodiscard]] ctrlaccess::ResultCode CloseFlashAccess(const FirmwareTarget& target, int32_t handle);
 // Programs the flash from the image the controller holds; when that fails with a firmware
 // status and a record is given, the record is sent instead.
-ctrlaccess::ResultCode ProgramFlash(const FirmwareTarget& target, int32_t handle, const FlashRecord* record);
+[[nodiscard]] ctrlaccess::ResultCode ProgramFlash(const FirmwareTarget& target, int32_t handle,
+                                                  const FlashRecord* record);
 
 // Chooses the section flags, reads and checks the image, reads back the section the
 // controller keeps, lays the sections out in the flash areas and opens flash access (local
 // controllers); on builds up to 0x130000 the download runs here too. The file is read and
 // its checksum and section chain checked before any request is sent, and every layout check
 // (space, required sections, fitting parts) comes before anything is written to the flash.
-ctrlaccess::ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file);
+[[nodiscard]] ctrlaccess::ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file);
 
 // Writes the image laid out at open (or programs the flash from it on the older builds),
 // then the second store when the controller has one. A failed write puts the flash header
 // read at the start back and returns the first error.
-ctrlaccess::ResultCode DownloadFirmware(const FirmwareTarget& target, FirmwareFile& file);
+[[nodiscard]] ctrlaccess::ResultCode DownloadFirmware(const FirmwareTarget& target, FirmwareFile& file);
 
 // Releases flash access and the image; always succeeds.
-ctrlaccess::ResultCode CloseFirmwareFile(const FirmwareTarget& target, FirmwareFile& file);
+[[nodiscard]] ctrlaccess::ResultCode CloseFirmwareFile(const FirmwareTarget& target, FirmwareFile& file);
 
 // The flash header the download writes: the one read from the controller with the file's
 // fields put in.

@@ -20,13 +20,13 @@ CReportWriter::CReportWriter() = default;
 
 CReportWriter::CReportWriter(LineFunction lineFunction) : lineFunction_(std::move(lineFunction)) {}
 
-CReportWriter::~CReportWriter() { Close(); }
+CReportWriter::~CReportWriter() { static_cast<void>(Close()); }  // a destructor cannot answer; Close() can
 
 int32_t CReportWriter::Open(const std::filesystem::path& path, bool overwrite) {
     if (lineFunction_) {
         return 0;
     }
-    Close();
+    static_cast<void>(Close());  // the file an earlier Open left is let go: only the new one counts
     if (!overwrite && FileExists(path)) {
         return ABS_FILE_OPEN;
     }

@@ -40,11 +40,11 @@ public:
 
     // 0, or ABS_FILE_OPEN when the file cannot be created, or, without `overwrite`, exists
     // already. Always 0 with a line function.
-    int32_t Open(const std::filesystem::path& path, bool overwrite);
+    [[nodiscard]] int32_t Open(const std::filesystem::path& path, bool overwrite);
     // Whether the file can be opened for reading; false with a line function.
     bool FileExists(const std::filesystem::path& path) const;
     // Closes the file: 0, or ABS_FILE_IO when a line could not be written or the close failed.
-    int32_t Close();
+    [[nodiscard]] int32_t Close();
 
     // One level more (refused at 3) or less (refused at 0).
     bool Indent();

@@ -447,7 +447,7 @@ bool ConfigurationScan::AddMember(ChainWalk& walk, uint16_t drive, uint32_t& nex
 void ConfigurationScan::AddArray(uint16_t drive) {
     CArrayDrive& a = Editable(c_.arrayDrives).emplace_back(c_.number, drive, &c_, false);
     if (const CArrayDrive* o = OldWithNumber(oldArrays_, drive)) a.progress = o->progress;
-    a.Refresh();
+    static_cast<void>(a.Refresh());  // as the other drives' reads: a failure stays in the drive's `status`
 }
 
 void ConfigurationScan::AddMirrorDrive(const ChainWalk& walk) {

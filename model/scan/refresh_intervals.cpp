@@ -28,11 +28,11 @@ bool ChangeInterval(Object& object, std::atomic<int32_t>& interval, int32_t seco
     const int32_t old = interval.exchange(seconds);
     if (old != 0 && seconds == 0) {
         if (!slot) {
-            object.Stop(-1, true);
+            static_cast<void>(object.Stop(-1, true));  // refused only for an index that names no slot
         } else if (*slot >= 0) {
             // No kept slot (-1) means no monitor of this kind runs: Stop(-1) would end the
             // other monitor as well.
-            object.Stop(*slot, true);
+            static_cast<void>(object.Stop(*slot, true));  // a kept slot index names a slot
             *slot = -1;
         }
     } else if (old == 0 && seconds != 0) {
@@ -84,7 +84,8 @@ void CarryIntervals(const CController& live, const Array& old, Array& now, Key k
         }();
         if (index < 0 || static_cast<size_t>(index) >= now.size()) continue;
         auto& object = now[static_cast<size_t>(index)];
-        if (object.refreshInterval.load() == 0) (void)object.SetRefreshInterval(seconds);
+        // Carried where the monitor can start; one that cannot leaves the object as it was.
+        if (object.refreshInterval.load() == 0) static_cast<void>(object.SetRefreshInterval(seconds));
     }
 }
 

@@ -108,7 +108,7 @@ TEST_F(HostTest, ControllersOfARemoteHostCarryTheRemoteFlag) {
         Install({System("alpha", {BuildController(fibre)}, c.local)}, c.transport);
         CHost host = ListedHost("alpha");
         EXPECT_EQ(host.info.remoteTransport, c.remote) << c.transport;
-        host.ConnectNoLogin();
+        static_cast<void>(host.ConnectNoLogin());  // the controllers it lists are what this case checks
         ASSERT_EQ(host.controllers.size(), c.controllers) << c.transport;
         for (const CController& ctl : host.controllers) EXPECT_EQ(ctl.remote, c.remote);
         if (c.controllers == 0) {

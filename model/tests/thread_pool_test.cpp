@@ -80,7 +80,7 @@ public:
         trace_->bodiesEnded++;
     }
     void ThreadBody3(CThreadSlot& slot) override {
-        Stop(slot.Param1(), true);
+        static_cast<void>(Stop(slot.Param1(), true));  // the case checks what the stop did to the slots
         trace_->bodiesEnded++;
     }
 
@@ -216,7 +216,7 @@ TEST_F(ThreadPoolTest, BodySeesItsParameters) {
     TestObject pool(1);
     ASSERT_EQ(pool.Start(2, 7, 9), 0);
     ASSERT_TRUE(WaitUntil([&] { return pool.trace().bodiesStarted.load() == 1; }));
-    pool.Stop(0, true);
+    EXPECT_TRUE(pool.Stop(0, true));
     EXPECT_EQ(pool.seenParam2.load(), 9);
     std::lock_guard<std::mutex> lock(pool.trace().mutex);
     EXPECT_EQ(pool.trace().endedTags, std::vector<int32_t>{7});
@@ -396,7 +396,7 @@ TEST_F(ThreadPoolTest, DestroyingWaitsForTheBody) {
         if (before == Before::RequestStop) {
             object->Slot(0).RequestStop();
         } else if (before == Before::StopWithoutWait) {
-            object->Stop(0, false);
+            EXPECT_TRUE(object->Stop(0, false));
         }
         object.reset();
         EXPECT_EQ(trace->bodiesEnded.load(), 1);
@@ -437,7 +437,7 @@ public:
 
     bool Refresh() override {
         refreshes++;
-        Stop(0, true);  // waits for nothing: this is the slot's own thread
+        static_cast<void>(Stop(0, true));  // waits for nothing: this is the slot's own thread
         Slot(0).CloseHandle();
         closedOwnThread.store(!Slot(0).HasThread());
         return true;

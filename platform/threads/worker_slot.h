@@ -36,7 +36,7 @@ public:
     // the thread cannot be created (the slot is then reset: free, stopped and finished, type and
     // number 0), and, with nothing changed, when the slot has no owner, the type is out of range
     // or a body still runs in it.
-    bool Start(int32_t type, int32_t number, int32_t param1, int32_t param2);
+    [[nodiscard]] bool Start(int32_t type, int32_t number, int32_t param1, int32_t param2);
 
     // Asks the body to end, clears the number and wakes the body (its wait, and its registered
     // wake-up); the thread runs on until the body returns.

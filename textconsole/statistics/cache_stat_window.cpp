@@ -48,7 +48,7 @@ void CCacheWindowBase::Draw() {
 
 void CCacheWindowBase::Run() {
     Start();
-    controller_->RefreshStatus(true);
+    static_cast<void>(controller_->RefreshStatus(true));  // a failed read keeps the figures shown
     controller_->SetStatistics(model::StatisticsBlock(controller_->stats), true);
     lastLoggedTime_ = rows_.empty() ? 0 : rows_[0]->TimeWord();
     for (;;) {
@@ -56,7 +56,7 @@ void CCacheWindowBase::Run() {
             Stop();
             return;
         }
-        controller_->RefreshStatus(false);
+        static_cast<void>(controller_->RefreshStatus(false));  // a failed read keeps the figures shown
         FlushBatch batch;
         for (auto& row : rows_) row->Sample();
         if (logging_) WriteLogLine();

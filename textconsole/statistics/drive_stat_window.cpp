@@ -30,7 +30,7 @@ bool CDriveStatWindow::Setup(model::CController& controller, int kind, int perio
     bottom_ = std::make_unique<CStatScale>(twin::CTextPoint(0, height - 5), width, style, this);
     first_ = 0;
     visible_ = std::max((height - 8) / kRowLines, 1);
-    controller.RefreshStatus(true);
+    static_cast<void>(controller.RefreshStatus(true));  // a failed read keeps the figures shown
     switch (kind) {
         case STAT_PHYSICAL:
             title_ = "Physical Drive Statistics";
@@ -167,7 +167,7 @@ void CDriveStatWindow::Run() {
             Stop();
             return;
         }
-        controller_->RefreshStatus(false);
+        static_cast<void>(controller_->RefreshStatus(false));  // a failed read keeps the figures shown
         FlushBatch batch;
         for (auto& row : rows_) row->Sample();
         total_->Sample();

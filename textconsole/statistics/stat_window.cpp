@@ -77,7 +77,8 @@ void CStatWindow::Start() {
         const std::optional<std::string> name = AskLogFileName(*this);
         if (name && log_.Open(*name)) {
             WriteLogHeader();
-            if (controller_) controller_->RefreshStatus(true);
+            // A failed read keeps the figures shown.
+            if (controller_) static_cast<void>(controller_->RefreshStatus(true));
         } else {
             logging_ = false;
         }

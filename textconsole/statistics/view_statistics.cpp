@@ -111,7 +111,7 @@ bool ViewStatistics(model::CController& controller) {
         last = r.value;
         if (last == ITEM_HOST || last == ITEM_LOGICAL) Busy(controller, &model::CController::ScanConfiguration);
         if (last == ITEM_PHYSICAL) Busy(controller, &model::CController::ScanDevices);
-        controller.RefreshStatus(true);
+        static_cast<void>(controller.RefreshStatus(true));  // a failed read keeps the figures shown
         if (last == ITEM_RATE) {
             AskSampleRate();
             continue;

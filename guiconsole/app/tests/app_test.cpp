@@ -273,7 +273,7 @@ TEST_F(AppTest, ExitWritesTheConnectionButNeverAPassword) {
     EXPECT_EQ(AdvancedSwitch, 0);
     EXPECT_EQ(DebugSwitch, 0);
     // Someone logged in (as the selection window will do): the password stays in memory only.
-    SelectedHost->Login("operator", "secret-word");
+    static_cast<void>(SelectedHost->Login("operator", "secret-word"));  // what is kept of it is checked below
     Exit();
     ProfileFile p = Profile();
     EXPECT_EQ(p.GetString("Controller", "Protocol"), kLocal);

@@ -226,7 +226,9 @@ void ExpandCommandTest::LoseADiskInTheFirstPass(int32_t level, bool inBuild, int
         bool lost = false;
         for (int tick = 0; tick < 2000 && d.IsOpen(); ++tick) {
             ASSERT_TRUE(sim::AdvanceClock(5));
-            if (!lost && (!inBuild || (C().Rescan(), ArrayOne().record.state() == model::ARRAY_STATE_BUILD))) {
+            // The state after a fresh read decides: a failed read leaves no build state.
+            if (!lost &&
+                (!inBuild || (static_cast<void>(C().Rescan()), ArrayOne().record.state() == model::ARRAY_STATE_BUILD))) {
                 lost = true;
                 ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 0).has_value());  // logical drive 1, a component
             }

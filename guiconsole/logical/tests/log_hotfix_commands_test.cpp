@@ -8,6 +8,7 @@
 #include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/hot_fix_dlgs.h"
 #include "guiconsole/logical/log_nodes.h"
+#include "guiconsole/logical/tests/journal_requests.h"
 #include "guiconsole/logical/tests/log_array_fixture.h"
 #include "model/abs_codes.h"
 #include "platform/gui/list_ctrl.h"
@@ -385,6 +386,44 @@ TEST_F(HotFixTest, RemoveTakesThePoolSpareAwayWithItsDrive) {
     EXPECT_EQ(NodeTitled("Log. Drive 8"), -1) << "the command redrew the tree";
     ASSERT_TRUE(C().Rescan());
     EXPECT_LT(C().FindLogicalDrive(8), 0) << "the spare is removed with its drive";
+}
+
+// Maintenance mode refused to end after the change was made: the refusal is shown as every
+// other failure is, after taking a spare away, after adding one, and after the RAID-1 clean-up.
+TEST_F(HotFixTest, ARefusedLeaveOfMaintenanceModeAfterTheChangeIsShown) {
+    const std::string refused = LibraryErrorText(ctrlaccess::ControllerResult(testing::kFailed)).value_or("");
+    ASSERT_FALSE(refused.empty());
+    OpenLog();
+    const uintptr_t pool = uintptr_t(C().FindLogicalDrive(8));
+    boxes_.Answer(IDYES);
+    dialogs_.Expect([&](CDialog& d) {
+        SelectData(d, IDC_REMOVE_HOT_FIX_LIST, pool);
+        ASSERT_TRUE(DialogDriver::PressOK(d));
+    });
+    Choose("Array Drive 1");
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(testing::kLeaveMaintenance, testing::kFailed, 0));
+    Send(ID_REMOVE_HOT_FIX);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3007"), refused})) << "taking a spare away";
+    ASSERT_TRUE(C().Rescan());
+    EXPECT_LT(C().FindLogicalDrive(8), 0) << "the spare went all the same";
+
+    boxes_.Clear();
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(testing::kLeaveMaintenance, testing::kFailed, 0));
+    AddFreeDisk("Array Drive 1", kPoolHotFix);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3008"), refused})) << "adding a spare";
+    EXPECT_NE(SpareOnFreeDisk(), nullptr) << "the spare was made all the same";
+
+    boxes_.Clear();
+    Reseed(Edited("default", {{"chain_count = 2", "chain_count = 3"}}));
+    Choose("RAID1 Drive 5");
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(testing::kLeaveMaintenance, testing::kFailed, 0));
+    boxes_.Answer(IDYES);
+    dialogs_.Expect([](CDialog& d) { DialogDriver::PressCancel(d); });
+    Send(ID_ADD_HOT_FIX);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3031"), refused})) << "the RAID-1 clean-up";
+    const int32_t m = C().FindMirrorDrive(5);
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(C().mirrorDrives[size_t(m)].missingCount, 0) << "the missing member went all the same";
 }
 
 TEST_F(HotFixTest, RemoveListsAnArraysPrivateSparesBeforeThePool) {

@@ -977,7 +977,7 @@ TEST_F(FirmwareDownloadSimTest, OpenRefusals) {
         EXPECT_TRUE(FlashRequests(0x44).empty()) << "flash access not opened";
         EXPECT_EQ(Store().bytes, before);
         EXPECT_FALSE(Store().handle.has_value());
-        CloseFirmwareFile(t, f);
+        EXPECT_EQ(CloseFirmwareFile(t, f), 0u);
     }
 
     FirmwareFile missing;
@@ -1028,7 +1028,7 @@ TEST_F(FirmwareDownloadSimTest, MutatedImagesDownloadInsideTheMainArea) {
             rc = DownloadFirmware(t, f);
             if (rc == 0) ++downloaded;
         }
-        CloseFirmwareFile(t, f);
+        EXPECT_EQ(CloseFirmwareFile(t, f), 0u);
         for (const uint16_t refused : {sim::FW_FLASH_BAD_ADDRESS, sim::FW_FLASH_BAD_BLOCK, sim::FW_FLASH_NOT_OPENED})
             ASSERT_NE(rc, ControllerResult(refused)) << std::hex << rc;
         for (const sim::JournalEntry& e : FlashRequests()) {

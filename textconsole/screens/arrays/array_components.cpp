@@ -160,14 +160,14 @@ bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
     }
     if (!Ask("M3007")) return false;
     if (chosen == members) {
-        c.BeginConfigChange();
+        static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
         bool ok = false;
         if (EnterMirrorDriveMaintenance(c, m, true)) {
             ok = Busy([&] { return m.RemoveFailedComponents(true); });
             if (!ok) ErrorBox(m.status);
             LeaveMirrorDriveMaintenance(c, m, true);
         }
-        c.EndConfigChange();
+        static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
         MarkChanged(c);
         return ok;
     }
@@ -179,7 +179,7 @@ bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
         ShowMessage(GetMessageText("M5023"));
         return false;
     }
-    c.BeginConfigChange();
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     bool ok = false;
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         ok = Busy([&] { return m.RemoveComponent(false, false, chosen); });
@@ -189,7 +189,7 @@ bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
         else if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
     }
     MarkChanged(c);
-    c.EndConfigChange();
+    static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
     return ok;
 }
 

@@ -77,7 +77,7 @@ bool RemoveComponentHostDrives(model::CController& c, const std::vector<int>& nu
         for (int h : hosts) {
             if (!c.EnterMaintenanceMode(h)) {
                 ShowMaintenanceRefusal(c);
-                c.ScanConfiguration();
+                static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
                 return false;
             }
         }
@@ -85,7 +85,7 @@ bool RemoveComponentHostDrives(model::CController& c, const std::vector<int>& nu
         bool left = true;
         for (int h : hosts) left = c.LeaveMaintenanceMode(h) && left;
         if (rc != 0 || !left) {
-            c.ScanConfiguration();
+            static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
             if (rc != 0) ErrorBox(rc);
             else ShowMaintenanceRefusal(c);
             return false;
@@ -120,7 +120,7 @@ bool MirrorArray(model::CController& c, int masterNumber, const std::vector<int>
     const bool ok = Busy([&] { return master->AddMirrorComponents(false); });
     const ctrlaccess::ResultCode status = master->status;
     LeaveLogicalDriveMaintenance(c, masterNumber, false);
-    if (ok) c.ScanConfiguration();
+    if (ok) static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
     else if (!SayDrivesTaken(c, numbers)) ErrorBox(status);
     return ok;
 }
@@ -169,7 +169,7 @@ bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int s
         ok = false;
     }
     LeaveLogicalDriveMaintenance(c, masterNumber, false);
-    c.ScanConfiguration();
+    static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
     return ok;
 }
 

@@ -144,7 +144,9 @@ bool RunExpansion(model::CController& c, int arrayIndex, int target) {
         if (count == 2 && i == 0 && from == 0 && !a->selected.empty()) a->UnselectDrive(0);
     }
     model::CArrayDrive* a = ArrayNumbered(c, number);
-    if (a && a->Refresh() && a->record.name().substr(0, 4) == "RAID") a->SetName(twin::FormatString("RAID%d", target));
+    // The name is a courtesy: the drive is made either way.
+    if (a && a->Refresh() && a->record.name().substr(0, 4) == "RAID")
+        static_cast<void>(a->SetName(twin::FormatString("RAID%d", target)));
     return true;
 }
 
@@ -165,8 +167,8 @@ bool ExpandFreeSpace(model::CController& c, int arrayIndex, const model::Progres
         return ok;
     });
     if (!ok && status != 0) ErrorBox(status);
-    c.Rescan();
-    c.NotifyConfigChange(-1, false);
+    static_cast<void>(c.Rescan());                       // a failed read leaves empty lists, not a half-made change
+    static_cast<void>(c.NotifyConfigChange(-1, false));  // the driver's notice: the change itself is made and shown
     return ok;
 }
 
@@ -181,7 +183,7 @@ bool RemoveNewLogicalDrive(model::CController& c, int logicalIndex) {
     const bool ok = ld->Remove(false);
     const ctrlaccess::ResultCode status = ld->status;
     LeaveLogicalDriveMaintenance(c, number, false);
-    c.ScanConfiguration();
+    static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
     if (!ok) ErrorBox(status);
     return ok;
 }
@@ -283,7 +285,7 @@ bool AddDisksToArray(model::CController& c, int arrayIndex) {
             made.push_back(driveNumber);
         }
         LeaveArrayDriveMaintenance(c, *a, true);
-        c.ScanConfiguration();
+        static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
         return all;
     });
     a = ArrayNumbered(c, number);

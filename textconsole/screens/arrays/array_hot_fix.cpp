@@ -69,12 +69,12 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
     model::CArrayDrive* a = ArrayAt(c, arrayIndex);
     if (!a) return false;
     const int number = a->number;
-    c.BeginConfigChange();
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     // The hot fix drive's host drive is taken off before it joins.
     const int added =
         RescanForChosenDrive(c, ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, true));
     if (added < 0) {
-        c.EndConfigChange();
+        static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
         return false;
     }
     // The drive was made of a free disk or a plugged one for this hot fix alone: a journey
@@ -82,7 +82,7 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
     const uint16_t addedNumber = c.logicalDrives[static_cast<size_t>(added)].number;
     auto leave = [&] {
         RemoveNewLogicalDrive(c, c.FindLogicalDrive(addedNumber));
-        c.EndConfigChange();
+        static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
         return false;
     };
     a = ArrayAt(c, c.FindArrayDrive(static_cast<uint16_t>(number)));
@@ -106,11 +106,11 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
         ok = a->AddHotFix(pool, false);
         const ctrlaccess::ResultCode status = a->status;
         LeaveArrayDriveMaintenance(c, *a, false);
-        if (ok) c.ScanConfiguration();
+        if (ok) static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
         else ErrorBox(status);
         MarkChanged(c);
     }
-    c.EndConfigChange();
+    static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
     return ok;
 }
 
@@ -152,7 +152,7 @@ bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
         if (!c.Rescan()) ErrorBox(c.status);
         MarkChanged(c);
     }
-    c.EndConfigChange();
+    static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
     return true;
 }
 
@@ -190,8 +190,10 @@ bool ShowArrayInfo(model::CController& c, int arrayIndex) {
         if (!found) continue;
         model::CLogicalDrive& ld = *found;
         if (r.key == twin::KEY_F5) {
-            if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex)) m->Identify();
-            else if (ld.mirrorIndex < 0) ld.Identify();
+            // Only the identify light: nothing to undo.
+            if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld.mirrorIndex))
+                static_cast<void>(m->Identify());
+            else if (ld.mirrorIndex < 0) static_cast<void>(ld.Identify());  // only the identify light: nothing to undo
         } else if (ld.mirrorIndex >= 0) {
             ShowMirrorInfo(c, ld.mirrorIndex);
         } else if (!ld.IsMissing()) {

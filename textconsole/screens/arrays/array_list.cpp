@@ -53,7 +53,8 @@ void OpenRow(model::CController& c, const ArrayRow& row) {
             int master = -1;
             if (!SelectDrives(c, 0, 0, chosen, master)) return;
             if (CreateArrayDrive(c, chosen, master)) {
-                c.NotifyConfigChange(-1, false);
+                // The driver's notice: the change itself is made and shown.
+                static_cast<void>(c.NotifyConfigChange(-1, false));
                 return;
             }
             again = SelectableDrives(c, 0) != offered;
@@ -82,8 +83,10 @@ void OnKey(model::CController& c, const ArrayRow& row, int key) {
             else if (row.mirror >= 0) ShowMirrorInfo(c, row.mirror);
             break;
         case twin::KEY_F5:
-            if (a) a->Identify();
-            else if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, row.mirror)) m->Identify();
+            if (a) static_cast<void>(a->Identify());  // only the identify light: nothing to undo
+            // Only the identify light: nothing to undo.
+            else if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, row.mirror))
+                static_cast<void>(m->Identify());
             break;
         case twin::KEY_F10: Busy([&] { return c.ScanConfiguration(); }); break;
         case twin::KEY_CTRL_F2:

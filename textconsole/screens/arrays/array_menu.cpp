@@ -65,12 +65,12 @@ bool ChangeName(model::CController& c, const MenuDrive& d) {
 bool AddMirror(model::CController& c, const MenuDrive& d) {
     if (model::CMirrorDrive* m = d.Mirror(c)) {
         const bool ok = MirrorLogicalDrive(c, MasterIndex(c, *m), false);
-        c.NotifyConfigChange(-1, false);
+        static_cast<void>(c.NotifyConfigChange(-1, false));  // the driver's notice: the change itself is made and shown
         return ok;
     }
     model::CArrayDrive* a = d.Array(c);
     if (!a || !AddArrayMirrorComponent(c, IndexIn(c.arrayDrives, a))) return false;
-    c.NotifyConfigChange(-1, false);
+    static_cast<void>(c.NotifyConfigChange(-1, false));  // the driver's notice: the change itself is made and shown
     a = d.Array(c);
     if (!a || !IsRaid10Convertible(c, *a) || !Ask("M3030")) return false;
     model::ProgressRecord p{model::PROGRESS_START, 10, 0, 0};
@@ -126,8 +126,8 @@ bool RemoveDrive(model::CController& c, const MenuDrive& d) {
         return ok;
     });
     if (ok) {
-        c.ScanConfiguration();
-        c.NotifyConfigChange(-1, false);
+        static_cast<void>(c.ScanConfiguration());            // a failed read leaves empty lists, not a half-made change
+        static_cast<void>(c.NotifyConfigChange(-1, false));  // the driver's notice: the change itself is made and shown
     } else if (status != 0) {
         ErrorBox(status);
     }
@@ -159,7 +159,7 @@ bool Recalculate(model::CController& c, const MenuDrive& d) {
         ErrorBox(a->status);
         return false;
     }
-    a->Refresh();
+    static_cast<void>(a->Refresh());  // the view shows what the read left; a failure stays in `status`
     int kind = -1;
     ShowBuildProgress(c, IndexIn(c.arrayDrives, a), kind);
     return true;
@@ -168,7 +168,7 @@ bool Recalculate(model::CController& c, const MenuDrive& d) {
 bool Progress(model::CController& c, const MenuDrive& d) {
     int kind = -1;
     if (model::CArrayDrive* a = d.Array(c)) {
-        a->Refresh();
+        static_cast<void>(a->Refresh());  // the view shows what the read left; a failure stays in `status`
         ShowBuildProgress(c, IndexIn(c.arrayDrives, a), kind);
     } else if (model::CMirrorDrive* m = d.Mirror(c)) {
         ShowMirrorBuildProgress(c, IndexIn(c.mirrorDrives, m), kind);
@@ -197,7 +197,8 @@ bool RunChoice(model::CController& c, const MenuDrive& d, int id) {
         case 2: return AddMirror(c, d);
         case 3:
             if (a && ReplaceArrayMember(c, ai)) {
-                c.NotifyConfigChange(-1, false);
+                // The driver's notice: the change itself is made and shown.
+                static_cast<void>(c.NotifyConfigChange(-1, false));
                 return true;
             }
             return false;

@@ -151,7 +151,7 @@ bool ShowMirrorBuildProgress(model::CController& c, int mirrorIndex, int& kind) 
         kind = -1;
         if (SayLossOf(m.status)) return true;
     }
-    c.ScanConfiguration();
+    static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
     return true;
 }
 
@@ -165,7 +165,7 @@ enum class PassEnd { Done, ParityError, Aborted, Closed, Failed };
 // `started` tells a verify that ran and stopped from one that never began.
 PassEnd RunVerifyPass(model::CArrayDrive& a, ProgressWatch& watch, bool& started) {
     started = false;
-    a.Refresh();
+    static_cast<void>(a.Refresh());  // the view shows what the read left; a failure stays in `status`
     if (!VerifyRuns(a)) {
         model::ProgressRecord start{model::PROGRESS_START, 0, 0, 0};
         if (!a.ParityVerify(start)) return PassEnd::Failed;
@@ -178,7 +178,7 @@ PassEnd RunVerifyPass(model::CArrayDrive& a, ProgressWatch& watch, bool& started
         if (key == twin::KEY_ESC) return PassEnd::Closed;
         if (key == 'A' || key == 'a') {
             model::ProgressRecord abort{model::PROGRESS_ABORT, 0, 0, 0};
-            a.ParityVerify(abort);
+            static_cast<void>(a.ParityVerify(abort));  // asked to stop: the pass ends either way
             return PassEnd::Aborted;
         }
         model::ProgressRecord p = Poll();
@@ -200,7 +200,7 @@ bool ParityVerifyWindow(model::CController& c, int arrayIndex) {
     model::CArrayDrive* found = model::ChildAt(c.arrayDrives, arrayIndex);
     if (!found) return true;
     model::CArrayDrive& a = *found;
-    a.Refresh();
+    static_cast<void>(a.Refresh());  // the view shows what the read left; a failure stays in `status`
     if (VerifyRuns(a)) ShowMessage(GetMessageText("M5048"));
     else if (FirmwareBuild(c) >= kRepairQuestionBuild && RepairsParity(c) && !Ask("M3108")) return true;
     int pass = 1;

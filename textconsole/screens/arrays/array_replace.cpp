@@ -91,7 +91,7 @@ bool AddPrivateHotFix(model::CController& c, int arrayNumber, int channel, int i
     const bool ok = Busy([&] { return a->AddHotFix(false, false); });
     const ctrlaccess::ResultCode status = a->status;
     LeaveArrayDriveMaintenance(c, *a, false);
-    c.ScanConfiguration();
+    static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
     if (!ok) ErrorBox(status);
     return ok;
 }
@@ -108,7 +108,7 @@ bool ReplaceWithDetectedDisk(model::CController& c, int logicalIndex, int channe
         ResumeAndRescan(c);
         return false;
     }
-    c.ScanDevices();
+    static_cast<void>(c.ScanDevices());  // a failed read leaves empty lists, not a half-made change
     const std::string label = ChannelLabel(c, channel);
     if (failedExists) {
         const std::string text = found == id ? Message("M2025", InquiryAt(c, channel, found), found, label)
@@ -139,7 +139,8 @@ bool ReplaceWithDetectedDisk(model::CController& c, int logicalIndex, int channe
         const int at = c.FindDevice(channel, found, 0);
         for (model::CLogicalDrive& ld : c.logicalDrives)
             if (at >= 0 && !ld.members.empty() && ld.members.front() == at)
-                ld.SetName(twin::FormatString("PD_%c%03d", static_cast<char>('A' + channel), found));
+                // The name is a courtesy: the drive is made either way.
+                static_cast<void>(ld.SetName(twin::FormatString("PD_%c%03d", static_cast<char>('A' + channel), found)));
     }
     return true;
 }
@@ -219,7 +220,7 @@ bool HotPlugIntoMirror(model::CController& c, int mirrorNumber, int channel, int
         return ok;
     });
     LeaveLogicalDriveMaintenance(c, mirrorNumber, true);
-    c.ScanConfiguration();
+    static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
     if (!ok) ErrorBox(status);
     return ok;
 }
@@ -236,7 +237,7 @@ bool ChooseReplacement(model::CController& c, int arrayIndex, int position) {
     const int number = a->number;
     const int old = *component;
     const bool rebuilding = state == model::ARRAY_STATE_REBUILD || state == model::ARRAY_STATE_REBUILD_2;
-    c.BeginConfigChange();
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     int added = ChooseComponentDrive(c, {TargetRecord::Kind::Array, number},
                                      rebuilding ? kOfferDisks : kOfferDisks | kOfferHotPlug, true, old);
     bool ok = added == kReplacedByHotPlug;
@@ -254,9 +255,9 @@ bool ChooseReplacement(model::CController& c, int arrayIndex, int position) {
         }
         MarkChanged(c);
     }
-    c.EndConfigChange();
+    static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
     bool alarm = false;
-    if (ok && c.GetAlarm(alarm) && alarm) c.SetAlarm(false);
+    if (ok && c.GetAlarm(alarm) && alarm) static_cast<void>(c.SetAlarm(false));  // silencing the alarm is a courtesy
     return ok;
 }
 

@@ -125,7 +125,7 @@ bool HotPlugNewDisk(model::CController& c, bool nameIt, int& driveNumber, int ch
         ErrorBox(c.status);
         return false;
     }
-    c.ScanDevices();
+    static_cast<void>(c.ScanDevices());  // a failed read leaves empty lists, not a half-made change
     const model::CDevice* at = model::ChildAt(c.devices, c.FindDevice(channel, found, 0));
     const std::string inquiry = at ? FormatInquiryName(*at) + " " : std::string();
     if (!AskYesNo(Message("M2026", inquiry, found, label))) {
@@ -142,10 +142,11 @@ bool HotPlugNewDisk(model::CController& c, bool nameIt, int& driveNumber, int ch
         return false;
     }
     if (nameIt) {
-        c.ScanConfiguration();
+        static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
         if (model::CLogicalDrive* ld =
                 model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(number))))
-            ld->SetName(twin::FormatString("PD_%c%03d", static_cast<char>('A' + channel), found));
+            // The name is a courtesy: the drive is made either way.
+            static_cast<void>(ld->SetName(twin::FormatString("PD_%c%03d", static_cast<char>('A' + channel), found)));
     }
     driveNumber = number;
     return true;
@@ -289,8 +290,9 @@ bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, boo
     if (!disk || !b) return false;
     model::CDevice& d = *disk;
     if (FirmwareBuild(c) >= kFormatChangeBuild && IsInitialised(d) && (HasOldFormat(d) ? 1 : 2) != format) {
-        d.Deinitialize();
-        d.Refresh();
+        // Whether the disk lost its format is read back: the check after the read decides.
+        static_cast<void>(d.Deinitialize());
+        static_cast<void>(d.Refresh());
     }
     // A refusal of a disk that another program took since the list was read says so.
     if (!IsInitialised(d) &&

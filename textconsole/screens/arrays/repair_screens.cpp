@@ -90,7 +90,7 @@ std::optional<RepairEntry> RepairList::Select(model::CController& c, RepairLists
         const RepairEntry entry = rows[static_cast<size_t>(row_)];
         if (!r.ByKey()) return entry;
         if (r.key == twin::KEY_F4) {
-            if (alarmOn) c.SetAlarm(false);
+            if (alarmOn) static_cast<void>(c.SetAlarm(false));  // silencing the alarm is a courtesy
             continue;
         }
         // The hidden state patch, on the arrays of the fail and error groups.
@@ -216,7 +216,7 @@ bool RemoveFailedMirrorDisks(model::CController& c, model::CMirrorDrive& m) {
         LeaveMirrorDriveMaintenance(c, m, true);
         // The lists are classified again from the objects: they must show the drive
         // without its failed members, whether or not the new disk comes.
-        if (ok) c.ScanConfiguration();
+        if (ok) static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
         HideBusy();
         if (!ok) ErrorBox(status);
     } else {
@@ -270,7 +270,7 @@ bool RepairMissingHotFix(model::CController& c, const RepairEntry& e) {
         if (!EnterArrayDriveMaintenance(c, *a, false)) return false;
         ok = a->RemoveHotFix(old, true, false);
         LeaveArrayDriveMaintenance(c, *a, false);
-        c.ScanConfiguration();
+        static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
         return ok;
     });
     return true;
@@ -289,7 +289,7 @@ void ShowSummary(const RepairLists& l, size_t installed) {
 }
 
 void RepairOne(model::CController& c, const RepairEntry& e, const RepairLists& lists) {
-    c.BeginConfigChange();
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     switch (e.kind) {
         case RepairEntry::Kind::Array: RepairArray(c, e.number); break;
         case RepairEntry::Kind::Mirror: RepairMirror(c, e.number); break;
@@ -298,7 +298,7 @@ void RepairOne(model::CController& c, const RepairEntry& e, const RepairLists& l
             else ShowMessage(GetMessageText("M5061"), true);
             break;
     }
-    c.EndConfigChange();
+    static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
 }
 
 bool InErrorList(const RepairLists& l, const RepairEntry& e) {
@@ -343,7 +343,7 @@ bool RepairArrayDrives(model::CController& c) {
         ClassifyArrays(c, lists);
         if (lists.fail.empty() && lists.missingHotFix.empty()) {
             bool alarm = false;
-            if (c.GetAlarm(alarm) && alarm) c.SetAlarm(false);
+            if (c.GetAlarm(alarm) && alarm) static_cast<void>(c.SetAlarm(false));  // silencing the alarm is a courtesy
             break;
         }
     }

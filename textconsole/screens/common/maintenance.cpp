@@ -53,7 +53,7 @@ bool EnterArrayDriveMaintenance(model::CController& c, const model::CArrayDrive&
     // An array without host drives holds nothing the driver could be using.
     if (!whole && drive < 0) return true;
     if (c.EnterMaintenanceMode(drive)) return true;
-    c.LeaveMaintenanceMode(-1);
+    static_cast<void>(c.LeaveMaintenanceMode(-1));  // the lock is released whatever the leave answers
     if (c.EnterMaintenanceMode(drive)) return true;
     ShowMaintenanceRefusal(c);
     return false;

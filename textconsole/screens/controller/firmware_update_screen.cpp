@@ -111,8 +111,9 @@ bool EnterWholeController(model::CController& c) {
     return model::UsesDriveMaintenance(c) ? c.EnterMaintenanceModeNew(kWholeController) : c.EnterMaintenanceModeOld();
 }
 void LeaveWholeController(model::CController& c) {
-    if (model::UsesDriveMaintenance(c)) c.LeaveMaintenanceModeNew(kWholeController);
-    else c.LeaveMaintenanceModeOld();
+    // The lock is released whatever the leave answers.
+    if (model::UsesDriveMaintenance(c)) static_cast<void>(c.LeaveMaintenanceModeNew(kWholeController));
+    else static_cast<void>(c.LeaveMaintenanceModeOld());  // the lock is released whatever the leave answers
 }
 
 // Maintenance mode, the file opened, the question and the download; everything entered is
@@ -126,7 +127,8 @@ bool Program(model::CController& c, model::FirmwareFile& file) {
             if (!EnterWholeController(c)) return false;
             entered = true;
         }
-        c.PrepareDrivesForMaintenance();
+        // Always true: a drive that refuses does not stop the others.
+        static_cast<void>(c.PrepareDrivesForMaintenance());
         opened = c.OpenFirmwareFile(file);
         return opened;
     });
@@ -142,7 +144,8 @@ bool Program(model::CController& c, model::FirmwareFile& file) {
         c.flags |= model::CONTROLLER_RESTART_FOR_FIRMWARE;
         if (!downloaded) ErrorBox(c.status);
     }
-    if (opened || file.open) c.CloseFirmwareFile(file);
+    // Letting the file go: nothing is left to undo.
+    if (opened || file.open) static_cast<void>(c.CloseFirmwareFile(file));
     if (entered) Busy([&] {
         LeaveWholeController(c);
         return true;

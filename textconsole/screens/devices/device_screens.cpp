@@ -108,7 +108,8 @@ bool ConfigurePhysicalDevices(model::CController& c) {
         model::CDevice* device = DeviceAt(c, row);
         const bool onDevice = device != nullptr;
         if (r.ByKey()) {
-            if (r.key == twin::KEY_F5 && onDevice) device->Identify();
+            // Only the identify light: nothing to undo.
+            if (r.key == twin::KEY_F5 && onDevice) static_cast<void>(device->Identify());
             else if ((r.key == twin::KEY_F4 || r.key == twin::KEY_F2) && onDevice) ExtendedInformation(c, row);
             else if (r.key == twin::KEY_F8) RewriteDiskConfiguration(c);
             continue;
@@ -173,7 +174,8 @@ bool ConfigureDisk(model::CController& c, int deviceIndex) {
             break;
         case 7: ShowEnclosureStatus(c, deviceIndex); break;
         case 8:
-            if (ShowEnclosureSlots(c, deviceIndex)) c.ScanDevices();
+            // A failed read leaves empty lists, not a half-made change.
+            if (ShowEnclosureSlots(c, deviceIndex)) static_cast<void>(c.ScanDevices());
             break;
         default: break;
     }

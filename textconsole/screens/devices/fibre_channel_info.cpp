@@ -103,7 +103,7 @@ bool ShowFcDeviceInfo(model::CController& c, int deviceIndex) {
     model::CDevice* found = model::ChildAt(c.devices, deviceIndex);
     if (!found) return true;
     model::CDevice& d = *found;
-    d.Refresh();
+    static_cast<void>(d.Refresh());  // the view shows what the read left; a failure stays in `status`
     const model::DeviceParameters& p = d.params;
     std::string text;
     if (p.fcPortValid() != 0) {

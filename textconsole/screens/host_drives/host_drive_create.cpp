@@ -79,8 +79,9 @@ bool PrepareDisk(model::CController& c, int deviceIndex) {
     model::CDevice& d = *disk;
     if (IsInitialised(d) && (FirmwareBuild(c) < kNewFormatBuild || NonBuildMode(c))) return true;
     if (IsInitialised(d) && HasOldFormat(d)) {
-        d.Deinitialize();
-        d.Refresh();
+        // Whether the disk lost its format is read back: the check after the read decides.
+        static_cast<void>(d.Deinitialize());
+        static_cast<void>(d.Refresh());
         if (IsInitialised(d)) return true;
     }
     if (d.SetParameters(EncodeSettings(NewDriveDefaults(c, d)))) return true;
@@ -413,7 +414,7 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
     bool ok = false;
     bool entered = c.EnterMaintenanceMode(-1);
     if (!entered) {
-        c.LeaveMaintenanceMode(-1);
+        static_cast<void>(c.LeaveMaintenanceMode(-1));  // the lock is released whatever the leave answers
         entered = c.EnterMaintenanceMode(-1);
     }
     if (!entered) {
@@ -425,7 +426,8 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
             for (model::CHostDrive& h : c.hostDrives) {
                 if (hostsBefore.count(h.number)) continue;
                 uint8_t onCluster = 0;
-                if (h.IsOnClusterChannel(onCluster) && onCluster != 0) h.SetWriteBack(false, false);
+                // A default of the new drive, not part of making it.
+                if (h.IsOnClusterChannel(onCluster) && onCluster != 0) static_cast<void>(h.SetWriteBack(false, false));
             }
             if (type > HostDriveType::kRaid0) ConfigureAutoHotPlug(c, devices);
             int newHost = -1;
@@ -437,7 +439,8 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
         if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
     }
     Busy([&] { return c.LeaveMaintenanceMode(-1); });
-    c.NotifyConfigChange(newNumber, false);
+    // The driver's notice: the change itself is made and shown.
+    static_cast<void>(c.NotifyConfigChange(newNumber, false));
     return ok;
 }
 

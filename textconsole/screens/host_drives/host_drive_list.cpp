@@ -48,7 +48,7 @@ bool ConfigureHostDrives(model::CController& c) {
             if ((r.key == twin::KEY_F4 || r.key == twin::KEY_F2) && onHost) {
                 ShowHostDriveInfo(c, row);
             } else if (r.key == twin::KEY_F5 && onHost) {
-                host->Identify();
+                static_cast<void>(host->Identify());  // only the identify light: nothing to undo
             } else if (r.key == twin::KEY_F10) {
                 Busy([&] { return c.ScanConfiguration(); });
             }
@@ -91,9 +91,9 @@ bool ShowHostDriveInfo(model::CController& c, int hostIndex) {
             return true;
         }
         if (r.key == twin::KEY_F5) {
-            if (a) a->Identify();
-            else if (m) m->Identify();
-            else ld->Identify();
+            if (a) static_cast<void>(a->Identify());       // only the identify light: nothing to undo
+            else if (m) static_cast<void>(m->Identify());  // only the identify light: nothing to undo
+            else static_cast<void>(ld->Identify());        // only the identify light: nothing to undo
         } else if (a) {
             ShowArrayInfo(c, base.index);
         } else if (m) {

@@ -82,7 +82,7 @@ void SwapHostDrives(model::CController& c, int hostIndex) {
     }
     if (!Busy([&] { return h->ChangeNumber(static_cast<int32_t>(*number), true); })) ErrorBox(h->status);
     MarkChanged(c);
-    c.LeaveMaintenanceMode(-1);
+    static_cast<void>(c.LeaveMaintenanceMode(-1));  // the lock is released whatever the leave answers
 }
 
 void RemoveHostDrive(model::CController& c, int hostIndex) {
@@ -144,8 +144,8 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
     const bool removed = Busy([&] { return h->Remove(false, false); });
     const ctrlaccess::ResultCode status = h->status;
     // Leave what was entered: the drive's own hold, or the whole controller's.
-    c.LeaveMaintenanceMode(maintenanceDrive);
-    c.NotifyConfigChange(number, true);
+    static_cast<void>(c.LeaveMaintenanceMode(maintenanceDrive));  // the lock is released whatever the leave answers
+    static_cast<void>(c.NotifyConfigChange(number, true));  // the driver's notice: the change itself is made and shown
     if (!removed) {
         ErrorBox(status);
         return;

@@ -39,7 +39,7 @@ std::string Cut(std::string text, size_t size) {
 
 std::string TextOf(const model::CController& c, const ctrlaccess::EventRequest& r) {
     std::array<char, kTextBuffer> buffer{};
-    c.EventText(r, buffer);
+    static_cast<void>(c.EventText(r, buffer));  // false only for an event without text, which shows empty
     std::string text(buffer.data());
     const size_t comma = text.find(", ");
     return comma == std::string::npos ? text : text.substr(comma + 2);

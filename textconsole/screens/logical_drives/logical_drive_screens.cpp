@@ -64,7 +64,8 @@ bool ConfirmRemoval(const model::CController& c, const model::CLogicalDrive& ld)
 }
 
 void RemoveDrive(model::CController& c, model::CLogicalDrive& ld) {
-    if (Busy([&] { return ld.Remove(true); })) c.NotifyConfigChange(-1, false);
+    // The driver's notice: the change itself is made and shown.
+    if (Busy([&] { return ld.Remove(true); })) static_cast<void>(c.NotifyConfigChange(-1, false));
     else ErrorBox(ld.status);
     MarkChanged(c);
 }
@@ -84,7 +85,8 @@ void UnloadDrive(model::CController& c, model::CLogicalDrive& ld) {
     }
     const bool rescanned = c.Rescan();
     HideBusy();
-    if (!failed) c.NotifyConfigChange(-1, false);
+    // The driver's notice: the change itself is made and shown.
+    if (!failed) static_cast<void>(c.NotifyConfigChange(-1, false));
     else ErrorBox(firstFailure);
     if (!rescanned) ErrorBox(c.status);
 }
@@ -122,13 +124,15 @@ bool ConfigureLogicalDrives(model::CController& c) {
         } else if ((r.key == twin::KEY_F4 || r.key == twin::KEY_F2) && usable) {
             ShowLogicalDriveDisks(c, row);
         } else if (r.key == twin::KEY_F5 && ld) {
-            ld->Identify();
+            static_cast<void>(ld->Identify());  // only the identify light: nothing to undo
         } else if (r.key == twin::KEY_F3) {
             ShowBusy(GetMessageText("M2000"));
             if (FirmwareBuild(c) < kLoadAllBuild)
                 for (const model::CArrayDrive& a : c.arrayDrives)
                     for (int32_t h : a.hostDrives)
-                        if (model::CHostDrive* host = model::ChildAt(c.hostDrives, h)) host->Unload(false);
+                        // The load of all drives below gives the answer.
+                        if (model::CHostDrive* host = model::ChildAt(c.hostDrives, h))
+                            static_cast<void>(host->Unload(false));
             const bool loaded = c.LoadAllDrives(true);
             HideBusy();
             if (!loaded) ErrorBox(c.status);
@@ -143,7 +147,7 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
     if (!ld) return true;
     bool building = false;
     if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, ld->mirrorIndex)) {
-        m->Refresh();
+        static_cast<void>(m->Refresh());  // the view shows what the read left; a failure stays in `status`
         building = m->buildingCount > 0;
     }
     const ItemStates states = LogicalDriveMenuStates(c, *ld, building, AdminMode);
@@ -170,7 +174,7 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
             }
             if (r.value == 1) RemoveDrive(c, *ld);
             else UnloadDrive(c, *ld);
-            c.LeaveMaintenanceMode(-1);
+            static_cast<void>(c.LeaveMaintenanceMode(-1));  // the lock is released whatever the leave answers
             break;
         case 3: MirrorLogicalDrive(c, logicalIndex, false); break;
         default: break;
@@ -240,14 +244,14 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
     }
     // A refusal of disks that another program took since the list was read says so.
     if (!ok && !SayDisksTaken(c, devices)) ErrorBox(status != 0 ? status : c.status);
-    c.LeaveMaintenanceMode(-1);
+    static_cast<void>(c.LeaveMaintenanceMode(-1));  // the lock is released whatever the leave answers
     return ok;
 }
 
 bool SelectLogicalDriveDisks(model::CController& c) {
     return SelectFreeDisks(c, {}, [&](const std::vector<int>& marked) {
         if (!CreateLogicalDrive(c, marked)) return false;
-        c.NotifyConfigChange(-1, false);
+        static_cast<void>(c.NotifyConfigChange(-1, false));  // the driver's notice: the change itself is made and shown
         return true;
     });
 }

@@ -39,12 +39,12 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
     const TargetRecord target{member ? TargetRecord::Kind::Mirror : TargetRecord::Kind::Logical, number};
     const int added = ChooseComponentDrive(c, target, kOfferDisks | kOfferHotPlug, true);
     if (added < 0) return false;
-    c.BeginConfigChange();
+    static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     // The choice may have rebuilt the arrays: look the drive up again.
     model::CLogicalDrive* again = model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(number)));
     model::CMirrorDrive* mirror = again ? model::ChildAt(c.mirrorDrives, again->mirrorIndex) : nullptr;
     if (!again || (again->mirrorIndex >= 0 && !mirror)) {
-        c.EndConfigChange();
+        static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
         return false;
     }
     model::CLogicalDrive& ld = *again;
@@ -53,7 +53,7 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
     if (!mirror) {
         ld.SelectDrive(added);
         if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) {
-            c.EndConfigChange();
+            static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
             return false;
         }
         ok = Busy([&] { return ld.AddMirrorComponents(false); });
@@ -62,7 +62,7 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
         model::CMirrorDrive& m = *mirror;
         m.SelectDrive(added);
         if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) {
-            c.EndConfigChange();
+            static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
             return false;
         }
         ok = Busy([&] { return hotFix ? m.AddHotFix(false) : m.AddComponents(false); });
@@ -75,7 +75,7 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
     } else {
         ErrorBox(status);
     }
-    c.EndConfigChange();
+    static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
     return ok;
 }
 
@@ -114,7 +114,7 @@ bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
             ErrorBox(status);
         }
     }
-    c.EndConfigChange();
+    static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
     return true;
 }
 
@@ -146,7 +146,7 @@ bool ShowMirrorInfo(model::CController& c, int mirrorIndex) {
         const int l = rows[static_cast<size_t>(row)];
         model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l);
         if (!ld) continue;
-        if (r.key == twin::KEY_F5) ld->Identify();
+        if (r.key == twin::KEY_F5) static_cast<void>(ld->Identify());  // only the identify light: nothing to undo
         else if (!ld->IsMissing()) ShowLogicalDriveDisks(c, l);
     }
 }

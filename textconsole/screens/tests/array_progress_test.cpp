@@ -143,7 +143,7 @@ TEST_F(ArrayProgressWindowTest, ExpansionIsFollowedToItsEnd) {
     ASSERT_GE(first, 0) << Screens();
     const Shown s = ProgressAt(static_cast<size_t>(first));
     EXPECT_GE(s.percent, 0);
-    controller->arrayDrives[0].Refresh();
+    ASSERT_TRUE(controller->arrayDrives[0].Refresh());
     EXPECT_EQ(controller->arrayDrives[0].record.arrayFlags() & model::ARRAY_FLAG_EXPANDING, 0) << "still expanding";
 }
 
@@ -264,7 +264,7 @@ TEST_F(ArrayProgressWindowTest, ParityVerifyAbortedWithA) {
     con.PushKey(Enter, At(6));
     EXPECT_TRUE(ParityVerifyWindow(*controller, 0));
     EXPECT_TRUE(rec.EverShown("Parity Verify aborted by user !"));
-    controller->arrayDrives[0].Refresh();
+    ASSERT_TRUE(controller->arrayDrives[0].Refresh());
     EXPECT_NE(controller->arrayDrives[0].record.verifyState(), 2) << "the verify still runs";
 }
 

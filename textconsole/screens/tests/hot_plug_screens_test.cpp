@@ -69,7 +69,7 @@ TEST_F(HotPlugScreensTest, NewDiskBecomesADrive) {
     EXPECT_TRUE(rec.EverShown("ID 4 at channel " + ChannelLabel(*controller, 1) + "."));
     EXPECT_TRUE(rec.EverShown("Do you want to use this disk? (Y/N)"));
     ASSERT_GE(number, 0);
-    controller->Rescan();
+    ASSERT_TRUE(controller->Rescan());
     const int ld = controller->FindLogicalDrive(static_cast<uint16_t>(number));
     ASSERT_GE(ld, 0);
     EXPECT_EQ(controller->logicalDrives.size(), before + 1);
@@ -86,7 +86,7 @@ TEST_F(HotPlugScreensTest, EscAtTheInstructionResumesWithoutADrive) {
     int number = -1;
     EXPECT_FALSE(HotPlugNewDisk(*controller, false, number, -1, 0));
     EXPECT_EQ(number, -1);
-    controller->Rescan();
+    ASSERT_TRUE(controller->Rescan());
     EXPECT_EQ(controller->logicalDrives.size(), before);
     EXPECT_EQ(controller->hotPlug->pausedChannel, -1) << "the pause was not ended";
 }
@@ -105,7 +105,7 @@ TEST_F(HotPlugScreensTest, DiskPluggedFromTheDeviceListGetsADriveName) {
     ConfigurePhysicalDevices(*controller);
     rec.beforeRead = nullptr;
     ASSERT_TRUE(plugged);
-    controller->Rescan();
+    ASSERT_TRUE(controller->Rescan());
     const int disk = Device(1, 4);
     ASSERT_GE(disk, 0);
     const int ld = controller->FindLogicalDrive(static_cast<uint16_t>(DriveOf(controller->devices[static_cast<size_t>(disk)])));
