@@ -13,8 +13,8 @@ std::optional<NetworkSettings> ParseNetworkSettings(std::string_view text, std::
         return std::nullopt;
     }
     NetworkSettings s;
-    const auto take = [&s](std::string_view key, std::string_view text, std::string& why) {
-        const std::string value(text);
+    const auto take = [&s](std::string_view key, std::string_view valueText, std::string& why) {
+        const std::string value(valueText);
         if (key == "address") {
             s.address = platform::machine::LoopbackAddress(value);
             if (!s.address) {

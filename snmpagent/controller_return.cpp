@@ -61,11 +61,11 @@ void CControllerMib::NoteIfLost(const model::CController& controller) {
     NoteIfLost(controller.number, StatusOf(controller));
 }
 
-void CControllerMib::NoteIfLost(int32_t number, ctrlaccess::ResultCode status) {
-    if (!model::AccessLost(status)) return;
+void CControllerMib::NoteIfLost(int32_t number, ctrlaccess::ResultCode lastStatus) {
+    if (!model::AccessLost(lastStatus)) return;
     if (std::find(lostNumbers_.begin(), lostNumbers_.end(), number) != lostNumbers_.end()) return;
     lostNumbers_.push_back(number);
-    Say("kestrin: controller " + std::to_string(number) + " does not answer (" + Hex(status) +
+    Say("kestrin: controller " + std::to_string(number) + " does not answer (" + Hex(lastStatus) +
         "); its rows are left out until it answers again");
     if (!lost_) {
         lost_ = true;

@@ -50,7 +50,7 @@ uint32_t CapacityOfFirstMember(const model::CController& c, const model::CMirror
 }
 
 // The drive the command mirrors: a logical drive (kind 5) or a RAID-1 drive (6), by number.
-struct MirrorTarget {
+struct DriveToMirror {
     uint32_t kind = 0;
     uint16_t number = 0;
     uint8_t format = 0;
@@ -69,7 +69,7 @@ bool JoinSelected(model::CController& c, Drive* drive, const std::vector<uint16_
 }
 
 // The new drives join the target found again by number.
-bool JoinNewDrives(model::CController& c, const MirrorTarget& t, const std::vector<uint16_t>& drives) {
+bool JoinNewDrives(model::CController& c, const DriveToMirror& t, const std::vector<uint16_t>& drives) {
     if (t.kind == ITEM_LOGICAL_DRIVE)
         return JoinSelected(c, LogicalDriveNumbered(c, t.number), drives, &model::CLogicalDrive::AddMirrorComponents);
     return JoinSelected(c, MirrorDriveNumbered(c, t.number), drives, &model::CMirrorDrive::AddComponents);
@@ -98,7 +98,7 @@ void CLogDoc::OnAddRaid1Component() {
     if (!node || !SelectedController || !CheckNode(*node)) return;
     BusyFlagScope busy(m_busy);
     model::CController& c = *SelectedController;
-    MirrorTarget t{node->kind};
+    DriveToMirror t{node->kind};
     if (model::CLogicalDrive* l = LogicalDriveOf(*node)) {
         t.number = l->number;
         t.format = WantedDiskFormat(c, l->HasOldDiskFormat());

@@ -46,8 +46,8 @@ void PointAt(Array& children, CController* owner) {
 
 CController::CController() : CThreadPool(0) {}
 
-CController::CController(int32_t number, int32_t remote, const HostInfoBlock& hostInfo)
-    : CThreadPool(kSlotCount), number(number), remote(remote), hostInfo(hostInfo) {
+CController::CController(int32_t numberOnHost, int32_t overNetwork, const HostInfoBlock& hostBlock)
+    : CThreadPool(kSlotCount), number(numberOnHost), remote(overNetwork), hostInfo(hostBlock) {
     if (!Refresh()) this->number = -1;
 }
 

@@ -65,16 +65,16 @@ int32_t SettleSurfaceProgress(int32_t progress, const DeviceParameters& p) {
     return p.surfaceCompletion() == 0 ? PROGRESS_FINISHED : PROGRESS_NOT_AVAILABLE;
 }
 
-CDevice::CDevice(int32_t controllerNumber, int32_t channel, int32_t position, bool ioProcessor,
-                 CController* controller, bool refresh)
-    : CThreadPool(kSlotCount), channel(channel), index(position), controller(controller),
-      controllerNumber(controllerNumber) {
+CDevice::CDevice(int32_t ownerNumber, int32_t channelNumber, int32_t position, bool ioProcessor,
+                 CController* owner, bool refresh)
+    : CThreadPool(kSlotCount), channel(channelNumber), index(position), controller(owner),
+      controllerNumber(ownerNumber) {
     if (ioProcessor) {
         lun = 0;
         targetId = position;
-        const bool fibre = controller != nullptr && channel >= 0 &&
-                           static_cast<size_t>(channel) < CONTROLLER_CHANNELS &&
-                           controller->channels[static_cast<size_t>(channel)].kind == CHANNEL_KIND_FIBRE;
+        const bool fibre = owner != nullptr && channelNumber >= 0 &&
+                           static_cast<size_t>(channelNumber) < CONTROLLER_CHANNELS &&
+                           owner->channels[static_cast<size_t>(channelNumber)].kind == CHANNEL_KIND_FIBRE;
         const std::string_view text = fibre ? "FC I/O Processor" : "SCSI I/O Processor";
         for (size_t i = 0; i < text.size(); ++i) params.SetU8(i, static_cast<uint8_t>(text[i]));
         params.SetU8(48, DEVICE_TYPE_IO_PROCESSOR);

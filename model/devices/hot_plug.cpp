@@ -393,11 +393,11 @@ bool CController::HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t&
     }
 
     const uint16_t controller = WireNumber(number);
-    const auto number = static_cast<uint16_t>(builders.front().number);
+    const auto newNumber = static_cast<uint16_t>(builders.front().number);
     // {1, 0, channel, target id, drive number, value}, one byte each; the request's length
     // follows from the word its bytes 4 and 5 make, as the firmware reads it.
     const std::array<uint8_t, 6> fields{1, 0, static_cast<uint8_t>(channel), static_cast<uint8_t>(targetId),
-                                        static_cast<uint8_t>(number), static_cast<uint8_t>(value)};
+                                        static_cast<uint8_t>(newNumber), static_cast<uint8_t>(value)};
     std::vector<uint8_t> record((size_t{ctrlaccess::GetU16(fields, 4)} + 3) * 4, 0);
     std::copy(fields.begin(), fields.end(), record.begin());
     rc = ctrlaccess::WriteHotPlugOp24(controller, 0, record);
@@ -407,19 +407,19 @@ bool CController::HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t&
     if (rc == RESULT_OK && maintenance) {
         // The disk was wanted as a plain disk: the drive the firmware made of it goes again.
         // A removal that fails is reported, since the drive is then still there.
-        if (!EnterMaintenanceMode(number)) {
+        if (!EnterMaintenanceMode(newNumber)) {
             rc = status;
         } else {
-            rc = ctrlaccess::RemoveLogicalDrive(controller, number, ADDRESS_CONTROLLER);
+            rc = ctrlaccess::RemoveLogicalDrive(controller, newNumber, ADDRESS_CONTROLLER);
             if (rc == RESULT_OK) rc = ctrlaccess::SaveConfiguration(controller, 0, ADDRESS_CONTROLLER);
-            const bool left = LeaveMaintenanceMode(number);
+            const bool left = LeaveMaintenanceMode(newNumber);
             // Once the drive is removed the controller no longer knows its number: that
             // answer to the leave is the removal's success, not a failure of the add.
             const bool gone = rc == RESULT_OK && status == ctrlaccess::MakeResult(ctrlaccess::LAYER_CONTROLLER, kNoSuchDrive);
             if (rc == RESULT_OK && !left && !gone) rc = status;
         }
     } else if (rc == RESULT_OK) {
-        driveNumber = number;
+        driveNumber = newNumber;
     }
     if (rescan) static_cast<void>(Rescan());  // the plug's answer is the result; the next rescan retries
     status = rc;

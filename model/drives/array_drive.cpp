@@ -93,8 +93,8 @@ void DecodeArrayTexts(ArrayDriveState& s, uint8_t minor) {
     SetFixedText(s.stateText, state);
 }
 
-CArrayDrive::CArrayDrive(int32_t controllerNumber, uint16_t number, CController* controller, bool refresh)
-    : CThreadPool(kSlotCount), number(number), controller(controller), controllerNumber(controllerNumber) {
+CArrayDrive::CArrayDrive(int32_t ownerNumber, uint16_t driveNumber, CController* owner, bool refresh)
+    : CThreadPool(kSlotCount), number(driveNumber), controller(owner), controllerNumber(ownerNumber) {
     if (refresh) static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`
 }
 

@@ -18,10 +18,10 @@ int32_t FindByNumber(const Array& children, uint16_t number) {
 
 }  // namespace
 
-int32_t CController::FindLogicalDrive(uint16_t number) const { return FindByNumber(logicalDrives, number); }
-int32_t CController::FindMirrorDrive(uint16_t number) const { return FindByNumber(mirrorDrives, number); }
-int32_t CController::FindArrayDrive(uint16_t number) const { return FindByNumber(arrayDrives, number); }
-int32_t CController::FindHostDrive(uint16_t number) const { return FindByNumber(hostDrives, number); }
+int32_t CController::FindLogicalDrive(uint16_t driveNumber) const { return FindByNumber(logicalDrives, driveNumber); }
+int32_t CController::FindMirrorDrive(uint16_t driveNumber) const { return FindByNumber(mirrorDrives, driveNumber); }
+int32_t CController::FindArrayDrive(uint16_t driveNumber) const { return FindByNumber(arrayDrives, driveNumber); }
+int32_t CController::FindHostDrive(uint16_t driveNumber) const { return FindByNumber(hostDrives, driveNumber); }
 
 int32_t CController::FindDevice(int32_t channel, int32_t targetId, int32_t lun) const {
     for (size_t i = 0; i < devices.size(); ++i) {

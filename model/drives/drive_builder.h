@@ -24,8 +24,8 @@ std::string NewDiskName(const CDevice& disk);
 class CDriveBuilder {
 public:
     CDriveBuilder() = default;
-    CDriveBuilder(int32_t controllerNumber, int32_t number, CController* controller)
-        : number(number), controller(controller), controllerNumber(controllerNumber) {}
+    CDriveBuilder(int32_t ownerNumber, int32_t driveNumber, CController* owner)
+        : number(driveNumber), controller(owner), controllerNumber(ownerNumber) {}
 
     // Appends a device index; returns its position in `devices`.
     int32_t AddDevice(int32_t deviceIndex) {

@@ -53,11 +53,11 @@ int32_t SplitPosition(const std::vector<HostDriveEntry>& entries, uint8_t hostNu
     return position;
 }
 
-CHostDrive::CHostDrive(int32_t controllerNumber, const HostDriveSetup& setup, CController* controller)
+CHostDrive::CHostDrive(int32_t ownerNumber, const HostDriveSetup& setup, CController* owner)
     : CThreadPool(kSlotCount), number(setup.entry.hostNumber()), baseKind(setup.baseKind), entry(setup.entry),
       cylinders(setup.cylinders), heads(setup.heads), sectors(setup.sectors), clusterType(setup.clusterType),
       ownerWord(setup.ownerWord), mountedHere(setup.mountedHere), mountedByOwner(setup.mountedByOwner),
-      clusterOwner(setup.clusterOwner), entryWord(setup.entryWord), controller(controller), controllerNumber(controllerNumber) {
+      clusterOwner(setup.clusterOwner), entryWord(setup.entryWord), controller(owner), controllerNumber(ownerNumber) {
     PlaceAmongNeighbours();
     static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`
 }

@@ -91,10 +91,10 @@ bool CHostDrive::SetAttribute(uint8_t mask, uint8_t value, bool rescan) {
     });
 }
 
-bool CHostDrive::SetSize(uint32_t sectors, bool rescan) {
+bool CHostDrive::SetSize(uint32_t sizeInSectors, bool rescan) {
     return EditList(rescan, [&](RawHostDriveList& list, size_t self) {
         HostDriveEntry e = list.Entry(self);
-        e.setSize(sectors);
+        e.setSize(sizeInSectors);
         list.SetEntry(self, e);
         return RESULT_OK;
     });

@@ -48,9 +48,9 @@ void DecodeLogicalDrive(LogicalDriveState& s) {
 
 CLogicalDrive::CLogicalDrive() : CThreadPool(kSlotCount) { SetPlaceholder(*this); }
 
-CLogicalDrive::CLogicalDrive(int32_t controllerNumber, uint16_t number, const DriveTableEntry& entry,
-                             CController* controller, bool refresh)
-    : CThreadPool(kSlotCount), number(number), controller(controller), controllerNumber(controllerNumber) {
+CLogicalDrive::CLogicalDrive(int32_t ownerNumber, uint16_t driveNumber, const DriveTableEntry& entry,
+                             CController* owner, bool refresh)
+    : CThreadPool(kSlotCount), number(driveNumber), controller(owner), controllerNumber(ownerNumber) {
     tableFlags = {entry[DRIVE_ENTRY_MASTER], entry[DRIVE_ENTRY_PARITY], entry[DRIVE_ENTRY_PRIVATE_HOT_FIX]};
     SetPlaceholder(*this);
     if (refresh) static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`
@@ -86,12 +86,12 @@ bool CLogicalDrive::Refresh() {
     const auto controllerNo = static_cast<uint16_t>(controllerNumber);
     const uint16_t drive = number;
     return RefreshAndSwap(static_cast<LogicalDriveState&>(*this), [&](LogicalDriveState& s) {
-        std::array<uint8_t, ctrlaccess::LOGICAL_DRIVE_RECORD_SIZE> record{};
-        s.status = ctrlaccess::ReadLogicalDriveRecord(controllerNo, drive, record);
+        std::array<uint8_t, ctrlaccess::LOGICAL_DRIVE_RECORD_SIZE> rawRecord{};
+        s.status = ctrlaccess::ReadLogicalDriveRecord(controllerNo, drive, rawRecord);
         if (s.status != RESULT_OK) return false;
-        std::copy_n(record.begin(), s.record.bytes.size(), s.record.bytes.begin());
-        s.recordWord = ctrlaccess::GetU16(record, kRecordWordAt);
-        s.driveFlags = record[kDriveFlagsAt];
+        std::copy_n(rawRecord.begin(), s.record.bytes.size(), s.record.bytes.begin());
+        s.recordWord = ctrlaccess::GetU16(rawRecord, kRecordWordAt);
+        s.driveFlags = rawRecord[kDriveFlagsAt];
         DecodeLogicalDrive(s);
         return true;
     });

@@ -214,32 +214,33 @@ bool CLogicalDrive::BuildArray(uint8_t level, bool& channelRedundant, uint16_t& 
         return false;
     }
 
-    ArrayRecord record;
+    ArrayRecord arrayRecord;
     const uint16_t master = components.front();
-    record.setLevel(code);
+    arrayRecord.setLevel(code);
     const size_t dataCount = code == kLevelRaid4 ? components.size() - 1 : components.size();
-    record.setDataCount(static_cast<uint8_t>(dataCount));
-    record.setMasterNumber(static_cast<uint8_t>(master));
-    record.setArrayWord(serial);
-    record.setStripe(stripe);
-    record.setNameField(NameField("RAID" + std::to_string(code)));
+    arrayRecord.setDataCount(static_cast<uint8_t>(dataCount));
+    arrayRecord.setMasterNumber(static_cast<uint8_t>(master));
+    arrayRecord.setArrayWord(serial);
+    arrayRecord.setStripe(stripe);
+    arrayRecord.setNameField(NameField("RAID" + std::to_string(code)));
     for (size_t i = 0; i < ARRAY_MAX_COMPONENTS; ++i) {
-        record.SetComponentNumber(i, static_cast<uint8_t>(number));
-        record.SetComponentWord(i, serial);
+        arrayRecord.SetComponentNumber(i, static_cast<uint8_t>(number));
+        arrayRecord.SetComponentWord(i, serial);
     }
-    for (size_t i = 0; i < components.size(); ++i) record.SetComponentNumber(i, static_cast<uint8_t>(components[i]));
+    for (size_t i = 0; i < components.size(); ++i)
+        arrayRecord.SetComponentNumber(i, static_cast<uint8_t>(components[i]));
     if (components.size() < ARRAY_MAX_COMPONENTS) {
-        record.SetEndEntry(components.size());
-        record.SetComponentWord(components.size(), 0);
+        arrayRecord.SetEndEntry(components.size());
+        arrayRecord.SetComponentWord(components.size(), 0);
     }
-    record.setComponentCount(static_cast<uint16_t>(components.size()));
-    if ((level & ARRAY_BUILD_PROGRESS_33) != 0) record.setArrayFlags(ARRAY_FLAG_PROGRESS_33);
+    arrayRecord.setComponentCount(static_cast<uint16_t>(components.size()));
+    if ((level & ARRAY_BUILD_PROGRESS_33) != 0) arrayRecord.setArrayFlags(ARRAY_FLAG_PROGRESS_33);
 
     for (const uint16_t component : components) {
         status = RemoveHostDrivesOn(c, component);
         if (status != RESULT_OK) return false;
     }
-    status = ctrlaccess::BuildArrayDrive(WireNumber(controllerNumber), master, record.Span());
+    status = ctrlaccess::BuildArrayDrive(WireNumber(controllerNumber), master, arrayRecord.Span());
     if (status != RESULT_OK) return false;
     arrayNumber = master;
     return true;

@@ -17,7 +17,7 @@ public:
     explicit CCmdUI(UINT id) : m_nID(id) {}
     void Enable(bool on = true) { enabled = on; }
     void SetCheck(int state = 1) { checked = state; }
-    void SetText(std::string text) { this->text = std::move(text); }
+    void SetText(std::string itemText) { text = std::move(itemText); }
 
     UINT m_nID;
     bool enabled = true;

@@ -51,7 +51,7 @@ public:
 class CPen : public CGdiObject {
 public:
     CPen() = default;
-    CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
+    CPen(int penStyle, int penWidth, COLORREF penColor) { CreatePen(penStyle, penWidth, penColor); }
     bool CreatePen(int style, int width, COLORREF color);
     int style = PS_SOLID;
     int width = 1;
@@ -62,7 +62,7 @@ public:
 class CBrush : public CGdiObject {
 public:
     CBrush() = default;
-    explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
+    explicit CBrush(COLORREF brushColor) { CreateSolidBrush(brushColor); }
     bool CreateSolidBrush(COLORREF color);
     COLORREF color = RGB(255, 255, 255);
     bool hollow = false;

@@ -20,8 +20,8 @@ std::optional<IpxSettings> ParseIpxSettings(std::string_view text, std::string& 
     IpxSettings s;
     s.segment = platform::machine::MachinePath("ipx-segment");
     bool nodeGiven = false;
-    const auto take = [&](std::string_view key, std::string_view text, std::string& why) {
-        const std::string value(text);
+    const auto take = [&](std::string_view key, std::string_view valueText, std::string& why) {
+        const std::string value(valueText);
         if (key == "network") {
             if (!ParseHex(value, s.network.data(), s.network.size())) why = "the network has 8 hex digits";
         } else if (key == "node") {

@@ -54,8 +54,8 @@ std::optional<AdapterSettings> ParseAdapterSettings(std::string_view text, std::
     AdapterSettings s;
     s.segment = platform::machine::MachinePath("netbios-segment");
     s.computer = HostComputerName();
-    const auto take = [&s](std::string_view key, std::string_view text, std::string& why) {
-        const std::string value(text);
+    const auto take = [&s](std::string_view key, std::string_view valueText, std::string& why) {
+        const std::string value(valueText);
         if (key == "segment") {
             if (value.empty() || value[0] != '/') why = "the segment must be an absolute directory";
             s.segment = value;

@@ -40,8 +40,8 @@ bool HiveKey::RemoveSubKey(std::string_view n) {
 }
 
 RegValue* HiveKey::FindValue(std::string_view n) {
-    for (auto& [name, value] : values)
-        if (NamesEqual(name, n)) return &value;
+    for (auto& [valueName, value] : values)
+        if (NamesEqual(valueName, n)) return &value;
     return nullptr;
 }
 

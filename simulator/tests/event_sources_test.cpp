@@ -131,9 +131,9 @@ TEST_F(DiskFailureTest, EachFailureRaisesWhatTheDrivesAboveItRaise) {
         ASSERT_TRUE(sim::SetVirtualClock(kNow));
         std::vector<uint32_t> handles;
         for (Disk d : c.disks) {
-            std::string error;
-            auto raised = sim::InjectDiskFailure(0, d.channel, d.position, &error);
-            ASSERT_TRUE(raised.has_value()) << error;
+            std::string injectError;
+            auto raised = sim::InjectDiskFailure(0, d.channel, d.position, &injectError);
+            ASSERT_TRUE(raised.has_value()) << injectError;
             handles.insert(handles.end(), raised->begin(), raised->end());
         }
         EXPECT_EQ(Events(), c.events);

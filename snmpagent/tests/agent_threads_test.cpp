@@ -46,8 +46,10 @@ INSTANTIATE_TEST_SUITE_P(
                                {"1.1.13.1", "1.1.14.1", "3.1.13.1.2", "4.1.13.1.2", "5.1.16.1.6", "6.1.16.1.3",
                                 "7.1.15.1.1.1.1", "7.1.15.1.2.1.1"},
                                6}),
-    [](const ::testing::TestParamInfo<Scenario>& info) {
-        return std::string(info.index == 0 ? "ControllerMonitors" : info.index == 1 ? "DriveMonitors" : "Everything");
+    [](const ::testing::TestParamInfo<Scenario>& paramInfo) {
+        return std::string(paramInfo.index == 0   ? "ControllerMonitors"
+                           : paramInfo.index == 1 ? "DriveMonitors"
+                                                  : "Everything");
     });
 
 TEST_P(AgentThreadsTest, WalksRenamesMonitorsAndThePollThreadRunTogether) {

@@ -70,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(Samples, MachineCopiesTest,
                                            CopyCase{"default", 2, true}, CopyCase{"default", 4, true},
                                            CopyCase{"scanfixture", 2, true}, CopyCase{"scanfixture", 3, false},
                                            CopyCase{"fc", 4, true}, CopyCase{"empty", 2, true}),
-                         [](const ::testing::TestParamInfo<CopyCase>& info) {
-                             return std::string(info.param.sample) + "_x" + std::to_string(info.param.count) +
-                                    (info.param.dumped ? "_dumped" : "_sample");
+                         [](const ::testing::TestParamInfo<CopyCase>& paramInfo) {
+                             return std::string(paramInfo.param.sample) + "_x" + std::to_string(paramInfo.param.count) +
+                                    (paramInfo.param.dumped ? "_dumped" : "_sample");
                          });
 
 }  // namespace

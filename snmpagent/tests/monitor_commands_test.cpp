@@ -84,7 +84,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, MonitorBesideCommandsTest, ::testing::ValuesIn(kMonitoredCommands),
-                         [](const ::testing::TestParamInfo<MonitoredCommand>& info) { return info.param.what; });
+                         [](const ::testing::TestParamInfo<MonitoredCommand>& paramInfo) {
+                             return paramInfo.param.what;
+                         });
 
 TEST_P(MonitorBesideCommandsTest, RunsWhileTheControllersMonitorRefreshesBackToBack) {
     const MonitoredCommand& command = GetParam();

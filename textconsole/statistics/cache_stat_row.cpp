@@ -29,32 +29,32 @@ constexpr uint64_t kBlockBytes = 512;
 
 }  // namespace
 
-CCacheStatRow::CCacheStatRow(const twin::CTextPoint& origin, int32_t width, int32_t lines,
-                             const twin::WindowStyle& style, twin::CTextWindow* parent, const RowColours& colours,
+CCacheStatRow::CCacheStatRow(const twin::CTextPoint& topLeft, int32_t columns, int32_t lines,
+                             const twin::WindowStyle& windowStyle, twin::CTextWindow* parent, const RowColours& colours,
                              std::string firstLabel, std::string secondLabel, bool parity)
-    : CStatRow(twin::CTextRect(origin, width, lines), style, parent, colours),
+    : CStatRow(twin::CTextRect(topLeft, columns, lines), windowStyle, parent, colours),
       parity_(parity),
       firstLabel_(std::move(firstLabel)),
       secondLabel_(std::move(secondLabel)) {
-    MakeBars(kBarColumn, width - kBarMargin, lines > 1);
+    MakeBars(kBarColumn, columns - kBarMargin, lines > 1);
     firstBar_->SetMaximum(kPercentMaximum);
     if (secondBar_) secondBar_->SetMaximum(kPercentMaximum);
 }
 
-CReadHitsRow::CReadHitsRow(const twin::CTextPoint& origin, int32_t width, int32_t lines, const twin::WindowStyle& style,
-                           twin::CTextWindow* parent, bool parity)
-    : CCacheStatRow(origin, width, lines, style, parent, twin::CacheRowColoursA.Current(), "Read  Hits: %9lu",
+CReadHitsRow::CReadHitsRow(const twin::CTextPoint& topLeft, int32_t columns, int32_t lines,
+                           const twin::WindowStyle& windowStyle, twin::CTextWindow* parent, bool parity)
+    : CCacheStatRow(topLeft, columns, lines, windowStyle, parent, twin::CacheRowColoursA.Current(), "Read  Hits: %9lu",
                     "Read  Hits: (average)", parity) {}
 
-CWriteHitsRow::CWriteHitsRow(const twin::CTextPoint& origin, int32_t width, int32_t lines,
-                             const twin::WindowStyle& style, twin::CTextWindow* parent, bool parity)
-    : CCacheStatRow(origin, width, lines, style, parent, twin::CacheRowColoursB.Current(), "Write Hits: %9lu",
+CWriteHitsRow::CWriteHitsRow(const twin::CTextPoint& topLeft, int32_t columns, int32_t lines,
+                             const twin::WindowStyle& windowStyle, twin::CTextWindow* parent, bool parity)
+    : CCacheStatRow(topLeft, columns, lines, windowStyle, parent, twin::CacheRowColoursB.Current(), "Write Hits: %9lu",
                     "Write Hits: (average)", parity) {}
 
-CDirtyBufRow::CDirtyBufRow(const twin::CTextPoint& origin, int32_t width, int32_t lines,
-                           const twin::WindowStyle& style, twin::CTextWindow* parent, bool parity)
-    : CCacheStatRow(origin, width, lines, style, parent, twin::CacheRowColoursC.Current(), "Dirty Buffers: %6lu",
-                    "Dirty Hits: (average)", parity) {}
+CDirtyBufRow::CDirtyBufRow(const twin::CTextPoint& topLeft, int32_t columns, int32_t lines,
+                           const twin::WindowStyle& windowStyle, twin::CTextWindow* parent, bool parity)
+    : CCacheStatRow(topLeft, columns, lines, windowStyle, parent, twin::CacheRowColoursC.Current(),
+                    "Dirty Buffers: %6lu", "Dirty Hits: (average)", parity) {}
 
 void CCacheStatRow::SetSource(const StatSource& source) {
     const model::CController* const* c = std::get_if<const model::CController*>(&source);

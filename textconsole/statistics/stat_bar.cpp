@@ -4,9 +4,9 @@
 
 namespace textconsole {
 
-CStatBar::CStatBar(const twin::CTextPoint& origin, int32_t width, uint8_t attr, const twin::WindowStyle& style,
+CStatBar::CStatBar(const twin::CTextPoint& topLeft, int32_t columns, uint8_t attr, const twin::WindowStyle& windowStyle,
                    twin::CTextWindow* parent)
-    : CTextWindow(twin::CTextRect(origin, width, 1), style, parent), attr_(attr) {}
+    : CTextWindow(twin::CTextRect(topLeft, columns, 1), windowStyle, parent), attr_(attr) {}
 
 void CStatBar::SetValue(uint32_t value) {
     value_ = value;

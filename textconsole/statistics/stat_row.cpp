@@ -36,12 +36,12 @@ uint32_t ShownLogicalNumber(uint16_t number) {
 
 // ---- CStatRow ----
 
-CStatRow::CStatRow(const twin::CTextRect& rect, const twin::WindowStyle& style, twin::CTextWindow* parent,
+CStatRow::CStatRow(const twin::CTextRect& rect, const twin::WindowStyle& windowStyle, twin::CTextWindow* parent,
                    const RowColours& colours)
-    : CTextWindow(rect, style, parent), colours_(colours) {}
+    : CTextWindow(rect, windowStyle, parent), colours_(colours) {}
 
-void CStatRow::MakeBars(int32_t column, int32_t width, bool second) {
-    const int32_t w = std::max(width, 0);
+void CStatRow::MakeBars(int32_t column, int32_t barWidth, bool second) {
+    const int32_t w = std::max(barWidth, 0);
     firstBar_ = std::make_unique<CStatBar>(twin::CTextPoint(column, 0), w, colours_[ROW_FIRST_BAR], style, this);
     if (second)
         secondBar_ = std::make_unique<CStatBar>(twin::CTextPoint(column, 1), w, colours_[ROW_SECOND_BAR], style, this);
@@ -61,11 +61,11 @@ void CStatRow::DrawBars() {
 
 // ---- CStatRwRow ----
 
-CStatRwRow::CStatRwRow(const twin::CTextPoint& origin, int32_t width, const twin::WindowStyle& style,
+CStatRwRow::CStatRwRow(const twin::CTextPoint& topLeft, int32_t columns, const twin::WindowStyle& windowStyle,
                        twin::CTextWindow* parent)
-    : CStatRow(twin::CTextRect(origin, width, kDriveRowHeight), style, parent, twin::StatRowColours.Current()),
+    : CStatRow(twin::CTextRect(topLeft, columns, kDriveRowHeight), windowStyle, parent, twin::StatRowColours.Current()),
       scaleIndex_(RateScaleIndex) {
-    MakeBars(kDriveBarColumn, width - kDriveBarMargin, true);
+    MakeBars(kDriveBarColumn, columns - kDriveBarMargin, true);
     SetScale(scaleIndex_);
 }
 
@@ -168,9 +168,9 @@ std::string CHostStatRow::SourceName() const { return drive_ ? std::string(drive
 
 // ---- TOTAL ----
 
-CTotalStatRow::CTotalStatRow(const twin::CTextPoint& origin, int32_t width, const twin::WindowStyle& style,
+CTotalStatRow::CTotalStatRow(const twin::CTextPoint& topLeft, int32_t columns, const twin::WindowStyle& windowStyle,
                              twin::CTextWindow* parent)
-    : CStatRwRow(origin, width, style, parent) {
+    : CStatRwRow(topLeft, columns, windowStyle, parent) {
     label_ = "TOTAL";
 }
 

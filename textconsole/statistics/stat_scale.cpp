@@ -15,9 +15,9 @@ constexpr uint8_t kFirstTick = 195, kMajorTick = 197, kMinorTick = 194, kRule = 
 
 }  // namespace
 
-CStatScale::CStatScale(const twin::CTextPoint& origin, int32_t width, const twin::WindowStyle& style,
+CStatScale::CStatScale(const twin::CTextPoint& topLeft, int32_t columns, const twin::WindowStyle& windowStyle,
                        twin::CTextWindow* parent)
-    : CTextWindow(twin::CTextRect(origin, width, 2), style, parent),
+    : CTextWindow(twin::CTextRect(topLeft, columns, 2), windowStyle, parent),
       index_(RateScaleIndex),
       attr_(twin::AlternateColours ? kAlternateAttr : kNormalAttr) {}
 

@@ -46,7 +46,8 @@ FlushBatch::~FlushBatch() {
     if (--g_batchDepth == 0 && BackgroundWindow) BackgroundWindow->SetAutoFlush(true);
 }
 
-CStatWindow::CStatWindow(const twin::WindowStyle& style) : CTextWindow(StatWindowRect(), style, BackgroundWindow) {}
+CStatWindow::CStatWindow(const twin::WindowStyle& windowStyle)
+    : CTextWindow(StatWindowRect(), windowStyle, BackgroundWindow) {}
 
 uint8_t CStatWindow::LabelAttr() { return DialogColours(0).text; }
 

@@ -9,7 +9,7 @@ namespace twin {
 class CTimeOfDay {
 public:
     CTimeOfDay() = default;
-    CTimeOfDay(int32_t hours, int32_t minutes, int32_t seconds) { Set(hours, minutes, seconds); }
+    CTimeOfDay(int32_t h, int32_t m, int32_t s) { Set(h, m, s); }
 
     void Set(int32_t hours, int32_t minutes, int32_t seconds);
     int64_t ToSeconds() const { return seconds + 60LL * minutes + 3600LL * hours; }
@@ -27,12 +27,12 @@ public:
 class CCalendarDate {
 public:
     CCalendarDate() = default;
-    CCalendarDate(int32_t year, int32_t month, int32_t day) { Set(year, month, day); }
+    CCalendarDate(int32_t y, int32_t m, int32_t d) { Set(y, m, d); }
 
-    void Set(int32_t year, int32_t month, int32_t day) {
-        this->year = year;
-        this->month = month;
-        this->day = day;
+    void Set(int32_t y, int32_t m, int32_t d) {
+        year = y;
+        month = m;
+        day = d;
     }
     static bool IsLeapYear(int32_t year);
     static bool IsValidDate(int32_t year, int32_t month, int32_t day);

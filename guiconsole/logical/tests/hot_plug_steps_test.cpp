@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Commands, HotPlugCancel,
                          ::testing::Values(CancelCase{"Replace", ID_HOT_PLUG_REPLACE_DRIVE, "Log. Drive 4", 1, 1},
                                            CancelCase{"AddRaid1Component", ID_HOT_PLUG_ADD_RAID1_COMPONENT,
                                                       "Log. Drive 7", 0, kPlugId}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.what); });
 
 enum class Path { ReplaceComponent, ReplaceHotFix, AddRaid1Component, AddRaid1OnFibre };
 
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StepFailure{"Raid1Detect", Path::AddRaid1Component, kDetect, 1, true},
                       StepFailure{"Raid1Create", Path::AddRaid1Component, kCreate, 1, true},
                       StepFailure{"FibreLoopRead", Path::AddRaid1OnFibre, kFibrePorts, 1, false}),
-    [](const auto& info) { return std::string(info.param.what); });
+    [](const auto& paramInfo) { return std::string(paramInfo.param.what); });
 
 }  // namespace
 }  // namespace guiconsole

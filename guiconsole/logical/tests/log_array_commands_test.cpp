@@ -127,9 +127,9 @@ TEST_P(DriveNames, CancelWritesNothingAndLeavesTheTree) {
     EXPECT_EQ(logDoc_->m_busy, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, DriveNames, ::testing::ValuesIn(kNameCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Kinds, DriveNames, ::testing::ValuesIn(kNameCases), [](const auto& paramInfo) {
     std::string name;
-    for (const char* p = info.param.node; *p; ++p)
+    for (const char* p = paramInfo.param.node; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
     return name;
 });

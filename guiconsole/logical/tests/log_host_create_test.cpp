@@ -329,7 +329,9 @@ INSTANTIATE_TEST_SUITE_P(Steps, CreateFailure,
                                            FailureCase{"capacity", kGetArrayCapacity, LEVEL_RAID5, 3, false, 3},
                                            FailureCase{"hostdrive", kWriteHostList, LEVEL_RAID5, 3, false, 3},
                                            FailureCase{"hotfix", kAddArrayHotFix, LEVEL_RAID5_HOT_FIX, 4, false, 4}),
-                         [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.step); });
+                         [](const ::testing::TestParamInfo<FailureCase>& paramInfo) {
+                             return std::string(paramInfo.param.step);
+                         });
 
 TEST_F(LogCommandsTest, AFailureEnteringMaintenanceChangesNothing) {
     OpenLog("empty");

@@ -88,10 +88,10 @@ TEST_F(LogInfoDialogTest, HostDriveWithoutAndWithAPartitionTable) {
     auto sector = std::span(record).subspan(ctrlaccess::BLOCK_RECORD_HEAD_SIZE);
     const std::array<std::tuple<uint8_t, uint32_t, uint32_t>, 2> parts{{{0x06, 63, 2'000'000}, {0x07, 2'000'063, 4'000'000}}};
     for (size_t i = 0; i < parts.size(); ++i) {
-        const size_t at = 446 + 16 * i;
-        sector[at + 4] = std::get<0>(parts[i]);
-        ctrlaccess::PutU32(sector, at + 8, std::get<1>(parts[i]));
-        ctrlaccess::PutU32(sector, at + 12, std::get<2>(parts[i]));
+        const size_t entry = 446 + 16 * i;
+        sector[entry + 4] = std::get<0>(parts[i]);
+        ctrlaccess::PutU32(sector, entry + 8, std::get<1>(parts[i]));
+        ctrlaccess::PutU32(sector, entry + 12, std::get<2>(parts[i]));
     }
     ctrlaccess::PutU16(sector, 510, 0xAA55);
     ASSERT_EQ(ctrlaccess::WriteHostDriveBlocks(record), 0u);

@@ -132,7 +132,7 @@ const FailureCase kFailures[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Steps, CleanupFailure, ::testing::ValuesIn(kFailures),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.what); });
 
 }  // namespace
 }  // namespace guiconsole

@@ -617,8 +617,9 @@ TEST_P(HotFixTakeOver, LeavesTheArrayAloneAndSaysSo) {
     EXPECT_EQ(logDoc_->m_busy, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(When, HotFixTakeOver, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "WhileTheDialogIsOpen" : "BeforeTheCommand"; });
+INSTANTIATE_TEST_SUITE_P(When, HotFixTakeOver, ::testing::Values(false, true), [](const auto& paramInfo) {
+    return paramInfo.param ? "WhileTheDialogIsOpen" : "BeforeTheCommand";
+});
 
 // Another program put drive 7 in the failed component's place while the dialog was open: the
 // words say that the array changed (no hot fix drive took the place), nothing is replaced.

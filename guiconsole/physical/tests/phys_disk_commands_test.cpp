@@ -73,9 +73,9 @@ TEST_P(DiskRules, CommandsFollowTheDiskState) {
     EXPECT_FALSE(Enabled(ID_PHYS_FORMAT_DISK)) << "Format needs the Admin flag";
 }
 
-INSTANTIATE_TEST_SUITE_P(States, DiskRules, ::testing::ValuesIn(kRuleCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(States, DiskRules, ::testing::ValuesIn(kRuleCases), [](const auto& paramInfo) {
     std::string name;
-    for (const char* p = info.param.what; *p; ++p)
+    for (const char* p = paramInfo.param.what; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
     return name;
 });
@@ -173,9 +173,9 @@ TEST_P(OneSetting, KeepsTheTransferRate) {
     EXPECT_EQ((d.params.U8(k.at) & k.mask) != 0, !was) << "the setting changed";
 }
 
-INSTANTIATE_TEST_SUITE_P(Setters, OneSetting, ::testing::ValuesIn(kOneSetting), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Setters, OneSetting, ::testing::ValuesIn(kOneSetting), [](const auto& paramInfo) {
     std::string name;
-    for (const char* c = info.param.what; *c; ++c)
+    for (const char* c = paramInfo.param.what; *c; ++c)
         if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
     return name;
 });
@@ -296,9 +296,9 @@ TEST_P(UnfinishedCheck, IsNeverReportedAsPassed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, UnfinishedCheck, ::testing::ValuesIn(kUnfinishedChecks), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Ends, UnfinishedCheck, ::testing::ValuesIn(kUnfinishedChecks), [](const auto& paramInfo) {
     std::string name;
-    for (const char* c = info.param.what; *c; ++c)
+    for (const char* c = paramInfo.param.what; *c; ++c)
         if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
     return name;
 });

@@ -108,9 +108,9 @@ TEST_P(FirmwareRules, StopBeforeTheControllerIsTouched) {
             << "touched the controller: " << std::hex << e.subOpcode;
 }
 
-INSTANTIATE_TEST_SUITE_P(Versions, FirmwareRules, ::testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Versions, FirmwareRules, ::testing::ValuesIn(kCases), [](const auto& paramInfo) {
     std::string name;
-    for (const char* p = info.param.what; *p; ++p)
+    for (const char* p = paramInfo.param.what; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
     return name;
 });

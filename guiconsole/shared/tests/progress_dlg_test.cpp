@@ -382,9 +382,9 @@ TEST_P(ControllerSilent, TheWindowClosesAndSaysSo) {
     ASSERT_TRUE(RescanSelectedController(false));
 }
 
-INSTANTIATE_TEST_SUITE_P(Work, ControllerSilent, ::testing::ValuesIn(kSilentCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Work, ControllerSilent, ::testing::ValuesIn(kSilentCases), [](const auto& paramInfo) {
     std::string name;
-    for (const char* p = info.param.what; *p; ++p)
+    for (const char* p = paramInfo.param.what; *p; ++p)
         if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
     return name;
 });

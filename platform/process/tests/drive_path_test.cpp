@@ -54,13 +54,14 @@ TEST(DrivePathTest, NamesMatchWithoutCaseAndOnlyAbsoluteDrivePathsAreFound) {
         {"C:\\.\\WINNT", ""},
         {"C:\\WINNT\\system32\\mfc42.dll\\more", ""},
     };
-    for (const auto& c : cases) {
-        auto found = platform::process::FindOnDrive(root.Path(), c.windowsPath);
-        if (c.found.empty()) {
-            EXPECT_FALSE(found) << c.windowsPath << " gave " << found->string();
+    for (const auto& testCase : cases) {
+        auto found = platform::process::FindOnDrive(root.Path(), testCase.windowsPath);
+        if (testCase.found.empty()) {
+            EXPECT_FALSE(found) << testCase.windowsPath << " gave " << found->string();
         } else {
-            ASSERT_TRUE(found) << c.windowsPath;
-            EXPECT_EQ(fs::path(*found).lexically_relative(root.Path()).generic_string(), c.found) << c.windowsPath;
+            ASSERT_TRUE(found) << testCase.windowsPath;
+            EXPECT_EQ(fs::path(*found).lexically_relative(root.Path()).generic_string(), testCase.found)
+                << testCase.windowsPath;
         }
     }
 }

@@ -20,8 +20,8 @@ constexpr uint32_t kReachable = 0x1000002C, kSetCapacity = 0x1000002D, kHostList
 // drive with member 2 and 4 (`members` false: 2 and 4 are free single drives instead).
 std::string Raid0Over(bool members, int state = 4, int level = 0, const std::string& more = "") {
     std::string t = *sim::SampleText("empty");
-    auto logical = [&](int n, const char* disk, const std::string& more) {
-        t += "\n[logical 0 " + std::to_string(n) + "]\nkind = disk\ndisks = " + disk + "\nname = \"LD\"\n" + more;
+    auto logical = [&](int n, const char* disk, const std::string& extra) {
+        t += "\n[logical 0 " + std::to_string(n) + "]\nkind = disk\ndisks = " + disk + "\nname = \"LD\"\n" + extra;
     };
     logical(1, "0:0", members ? "next = 2\nchain_count = 2\n" : "");
     logical(2, "1:0", "");

@@ -299,9 +299,9 @@ protected:
         EXPECT_TRUE(failed);
         EXPECT_FALSE(rec.EverShown("Error: Already/not active !")) << Screens();
         bool shown = false;
-        for (const auto& screen : rec.screens) {
+        for (const auto& recorded : rec.screens) {
             bool message = false, window = false;
-            for (const std::string& row : screen) {
+            for (const std::string& row : recorded) {
                 message = message || row.find(said) != std::string::npos;
                 window = window || row.find(" Progress Information") != std::string::npos;
             }

@@ -41,8 +41,8 @@ protected:
     // Reads whose screen showed `text`.
     size_t ReadsShowing(const std::string& text) const {
         size_t n = 0;
-        for (const auto& screen : rec.screens)
-            for (const auto& row : screen)
+        for (const auto& recorded : rec.screens)
+            for (const auto& row : recorded)
                 if (row.find(text) != std::string::npos) {
                     ++n;
                     break;

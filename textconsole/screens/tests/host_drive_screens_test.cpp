@@ -245,8 +245,8 @@ TEST_F(HostDriveScreensTest, SwapAsksAgainForANumberOutOfRange) {
     ConfigureHostDrives(*controller);
     EXPECT_TRUE(rec.EverShown("New Drive No. (0..34): "));
     int prompts = 0;
-    for (const auto& screen : rec.screens)
-        for (const std::string& row : screen)
+    for (const auto& recorded : rec.screens)
+        for (const std::string& row : recorded)
             if (row.find("New Drive No. (0..34): ") != std::string::npos) {
                 ++prompts;
                 break;

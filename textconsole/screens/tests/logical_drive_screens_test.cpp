@@ -61,8 +61,8 @@ TEST_F(LogicalDriveScreensTest, SizePromptAsksAgainForTextAndKeepsTheSizeOnEsc) 
     EXPECT_TRUE(rec.EverShown("Drive Size (1.."));
     // The prompt stood through every key of "abc", of "0" and the Esc: nine reads.
     int prompts = 0;
-    for (const auto& screen : rec.screens)
-        for (const std::string& row : screen)
+    for (const auto& recorded : rec.screens)
+        for (const std::string& row : recorded)
             if (row.find("Drive Size (1..") != std::string::npos) {
                 ++prompts;
                 break;

@@ -83,9 +83,9 @@ protected:
     // Every screen recorded at a key read, for a failure's message.
     std::string Screens() const {
         std::string out;
-        for (const auto& screen : rec.screens) {
+        for (const auto& recorded : rec.screens) {
             out += "----\n";
-            for (const std::string& row : screen) out += row + "\n";
+            for (const std::string& row : recorded) out += row + "\n";
         }
         return out;
     }

@@ -85,9 +85,9 @@ TEST_P(SurfaceCheckWindowTest, SaysFinishedOnlyForACheckThatEnded) {
     EXPECT_TRUE(rec.EverShown(text.substr(0, text.find('\n')))) << text << "\n" << Screens();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, SurfaceCheckWindowTest, ::testing::ValuesIn(kSurfaceChecks), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Ends, SurfaceCheckWindowTest, ::testing::ValuesIn(kSurfaceChecks), [](const auto& paramInfo) {
     std::string name;
-    for (const char* c = info.param.what; *c; ++c)
+    for (const char* c = paramInfo.param.what; *c; ++c)
         if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
     return name;
 });

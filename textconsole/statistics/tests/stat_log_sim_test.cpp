@@ -223,8 +223,8 @@ TEST_F(StatLogSimTest, CacheWindowFiguresThatCanBe) {
     ViewStatistics();
     const std::regex percent("([0-9]+)%"), buffers("Used: +([0-9]+) +Max: +([0-9]+) +Buffer Size: +([0-9]+) Bytes");
     int percents = 0, bufferLines = 0;
-    for (const auto& screen : rec.screens) {
-        for (const std::string& row : screen) {
+    for (const auto& recorded : rec.screens) {
+        for (const std::string& row : recorded) {
             for (auto m = std::sregex_iterator(row.begin(), row.end(), percent); m != std::sregex_iterator(); ++m) {
                 EXPECT_LE(std::stoul((*m)[1]), 100u) << row;
                 ++percents;

@@ -42,7 +42,9 @@ protected:
         for (int slot = 0; slot < 4; ++slot) out.push_back(rec.screens.at(i).at(static_cast<size_t>(LabelRow(slot))).substr(10));
         return out;
     }
-    char At(size_t screen, int row, int col) const { return rec.screens.at(screen).at(static_cast<size_t>(row)).at(static_cast<size_t>(col)); }
+    char At(size_t screenIndex, int row, int col) const {
+        return rec.screens.at(screenIndex).at(static_cast<size_t>(row)).at(static_cast<size_t>(col));
+    }
     int CountShowing(const std::string& text) const {
         int n = 0;
         for (const auto& s : rec.screens)
