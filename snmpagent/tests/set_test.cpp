@@ -337,12 +337,16 @@ TEST_F(SetTest, ARescanRunsNoMonitorOnTheCopiesOfTheOldDrives) {
     ASSERT_EQ(Set(Name("4.1.13.1.2"), CMibValue(3600)).status, SNMP_ERRORSTATUS_NOERROR);
     size_t reads = renameCountingArrayReads("SECOND");
     // The stopped monitor's last refresh runs on its own thread: it may come just after the
-    // SET's answer (a bounded wait).
+    // SET's answer (a bounded wait). On a loaded machine the monitor's thread may not have
+    // reached its pause when the rename stops it, and a monitor stopped before its pause ends
+    // without that refresh: the count is then the unmonitored one. A copy running a monitor of
+    // its own would add a refresh of its own when the scratch controller goes.
     for (int i = 0; i < 250 && reads < unmonitored + 1; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         reads = JournalCount(kReadArrayDriveInfo);
     }
-    EXPECT_EQ(reads, unmonitored + 1);
+    EXPECT_GE(reads, unmonitored);
+    EXPECT_LE(reads, unmonitored + 1);
     const int32_t array = c.FindArrayDrive(1);
     ASSERT_GE(array, 0);
     EXPECT_FALSE(c.arrayDrives[static_cast<size_t>(array)].Slot(0).Finished()) << "the new array's monitor runs";
