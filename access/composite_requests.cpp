@@ -18,8 +18,7 @@ constexpr size_t kMaxRequestData = UINT16_MAX;
 uint32_t WholeChannel(uint32_t channelAddress) { return channelAddress | ADDRESS_WHOLE_CHANNEL; }
 
 // Device positions of a channel, from its head.
-ResultCode ReadChannelHead(uint16_t controller, const ChannelEntry& entry, uint32_t& positions,
-                           uint16_t& further) {
+ResultCode ReadChannelHead(uint16_t controller, const ChannelEntry& entry, uint32_t& positions, uint16_t& further) {
     std::array<uint8_t, CHANNEL_HEAD_SIZE> head{};
     PutU32(head, 0, entry.firmwareChannel);
     const ResultCode rc = ReadDeviceOp05(controller, 0, WholeChannel(entry.address), head);
@@ -30,8 +29,8 @@ ResultCode ReadChannelHead(uint16_t controller, const ChannelEntry& entry, uint3
 }
 
 // The channel's device entries, read with the head the firmware generation expects.
-ResultCode ReadDeviceList(uint16_t controller, const ChannelEntry& entry, uint32_t positions,
-                          uint32_t version, std::vector<uint32_t>& devices) {
+ResultCode ReadDeviceList(uint16_t controller, const ChannelEntry& entry, uint32_t positions, uint32_t version,
+                          std::vector<uint32_t>& devices) {
     // The list must fit one request; a larger count is not a real channel.
     if (positions > (kMaxRequestData - 8) / 4) return RC_IOCTL_BAD_PARAMETER;
     std::vector<uint8_t> list;
@@ -277,8 +276,7 @@ ResultCode WriteDeviceParameters(const DeviceLocation& location, std::span<const
     return WriteDeviceParametersByAddress(location.controller, location.parameter, device.Address(), record);
 }
 
-ResultCode ReadMemberLocation(uint16_t controller, uint32_t memberAddress, uint16_t& channel,
-                              uint16_t& target) {
+ResultCode ReadMemberLocation(uint16_t controller, uint32_t memberAddress, uint16_t& channel, uint16_t& target) {
     uint16_t channels = 0;
     ResultCode rc = ReadChannelCount(controller, channels);
     if (rc != RESULT_OK) return rc;

@@ -41,9 +41,9 @@ inline constexpr uint32_t CHANNEL_FALLBACK_ADDRESS = 0x20000;
 
 // One channel's entry of the channel description.
 struct ChannelEntry {
-    uint32_t address = 0;          // low 16 bits 0
+    uint32_t address = 0;  // low 16 bits 0
     uint8_t byte4 = 0;
-    uint8_t firmwareChannel = 0;   // the firmware's own number of the channel
+    uint8_t firmwareChannel = 0;  // the firmware's own number of the channel
     uint16_t word6 = 0;
 
     bool operator==(const ChannelEntry&) const = default;
@@ -54,11 +54,11 @@ struct DeviceLocation {
     uint16_t controller = 0;
     uint16_t parameter = 0;  // passed on as the parameter word of the final request
     uint8_t channel = 0;
-    uint16_t target = 0;     // position in the channel's device list
+    uint16_t target = 0;  // position in the channel's device list
 };
 
 struct ResolvedDevice {
-    uint32_t deviceEntry = 0;     // the device's entry in the channel's device list
+    uint32_t deviceEntry = 0;  // the device's entry in the channel's device list
     uint32_t channelAddress = 0;
     uint32_t Address() const { return deviceEntry | channelAddress; }
 };
@@ -103,7 +103,7 @@ struct ResolvedDevice {
 
 // The channel and position of a member address; 0x0200FFFF when no channel has it.
 [[nodiscard]] ResultCode ReadMemberLocation(uint16_t controller, uint32_t memberAddress, uint16_t& channel,
-                              uint16_t& target);
+                                            uint16_t& target);
 
 // Per member 6 bytes: u16 0, u16 channel, u16 position.
 [[nodiscard]] ResultCode ReadLogicalDriveMemberLocations(uint16_t controller, uint16_t drive, std::span<uint8_t> out);
@@ -114,7 +114,7 @@ struct BuildDevice {
     uint16_t target = 0;
 };
 [[nodiscard]] ResultCode BuildLogicalDrive(uint16_t controller, uint16_t drive, uint16_t value,
-                             std::span<const BuildDevice> devices);
+                                           std::span<const BuildDevice> devices);
 
 // The 51-byte record in one layout, from the 57-byte firmware record.
 [[nodiscard]] ResultCode ReadLogicalDriveRecord(uint16_t controller, uint16_t drive, std::span<uint8_t> record);
@@ -122,8 +122,8 @@ struct BuildDevice {
 // The drive numbers; `count` becomes their number.
 [[nodiscard]] ResultCode ReadDriveNumbers(uint16_t controller, std::span<uint32_t> numbers, size_t& count);
 
-[[nodiscard]] ResultCode ReadControllerParameters(uint16_t controller, std::span<uint8_t> record);        // 36 bytes
-[[nodiscard]] ResultCode SetControllerParameters(uint16_t controller, std::span<const uint8_t> record);   // 12 bytes
+[[nodiscard]] ResultCode ReadControllerParameters(uint16_t controller, std::span<uint8_t> record);       // 36 bytes
+[[nodiscard]] ResultCode SetControllerParameters(uint16_t controller, std::span<const uint8_t> record);  // 12 bytes
 
 // The record conversions by firmware version (exposed for their tests).
 void UnpackLogicalDriveRecord(std::span<const uint8_t> source, uint32_t version, std::span<uint8_t> out);

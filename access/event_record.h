@@ -40,12 +40,12 @@ inline constexpr uint32_t EVENT_READ_CLEAR = 254;
 inline constexpr uint32_t EVENT_HANDLE_START = 0xFFFFFFFF;
 
 struct EventRecord {
-    uint32_t firstTime = 0;   // seconds since 1970 after a read, 0 for none
-    uint32_t eventTime = 0;   // the time the system shows and forwards
+    uint32_t firstTime = 0;  // seconds since 1970 after a read, 0 for none
+    uint32_t eventTime = 0;  // the time the system shows and forwards
     uint16_t count = 0;
     uint16_t type = EVENT_NONE;
-    uint16_t service = 0;     // or the event code of driver and test events
-    uint16_t reserved = 0;    // not interpreted
+    uint16_t service = 0;         // or the event code of driver and test events
+    uint16_t reserved = 0;        // not interpreted
     uint16_t descriptorFlag = 0;  // 0: the record carries its own text
     std::array<uint8_t, EVENT_DATA_BYTES> data{};
 
@@ -59,7 +59,7 @@ struct EventRecord {
 };
 
 void EncodeEventRecord(const EventRecord& record, std::span<uint8_t> out);  // 294 bytes
-EventRecord DecodeEventRecord(std::span<const uint8_t> in);                  // 294 bytes
+EventRecord DecodeEventRecord(std::span<const uint8_t> in);                 // 294 bytes
 
 struct EventRequest {
     uint32_t readMode = EVENT_READ_CONSOLE;
@@ -70,7 +70,7 @@ struct EventRequest {
 };
 
 void EncodeEventRequest(const EventRequest& request, std::span<uint8_t> out);  // 302 bytes
-EventRequest DecodeEventRequest(std::span<const uint8_t> in);                   // 302 bytes
+EventRequest DecodeEventRequest(std::span<const uint8_t> in);                  // 302 bytes
 
 // Reads one event: on success the record and the new handle are copied back into
 // `request`; on failure it stays as it was.

@@ -6,8 +6,8 @@
 
 namespace ctrlaccess {
 
-FirmwareRequest FirmwareRequest::ForFirmware(uint32_t parameter, uint16_t dataLength,
-                                             uint32_t subOpcode, uint32_t address) {
+FirmwareRequest FirmwareRequest::ForFirmware(uint32_t parameter, uint16_t dataLength, uint32_t subOpcode,
+                                             uint32_t address) {
     FirmwareRequest r;
     r.SetParameter(parameter);
     r.SetService(SVC_FIRMWARE_REQUEST);
@@ -17,8 +17,8 @@ FirmwareRequest FirmwareRequest::ForFirmware(uint32_t parameter, uint16_t dataLe
     return r;
 }
 
-FirmwareRequest FirmwareRequest::ForBlocks(uint16_t service, uint16_t hostDrive,
-                                           uint32_t firstBlock, uint32_t blockCount) {
+FirmwareRequest FirmwareRequest::ForBlocks(uint16_t service, uint16_t hostDrive, uint32_t firstBlock,
+                                           uint32_t blockCount) {
     FirmwareRequest r;
     r.SetService(service);
     PutU16(r.bytes, kDataLengthAt, hostDrive);

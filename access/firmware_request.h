@@ -19,9 +19,9 @@ namespace ctrlaccess {
 inline constexpr size_t FIRMWARE_REQUEST_SIZE = 64;
 
 // Address words of service 5.
-inline constexpr uint32_t ADDRESS_CONTROLLER = 0xFFFF;       // the controller itself
-inline constexpr uint32_t ADDRESS_CONTROLLER_WIDE = 0x2FFFF; // fixed target of log and flash requests
-inline constexpr uint32_t ADDRESS_WHOLE_CHANNEL = 0xFFFF;    // low half: the channel as a whole
+inline constexpr uint32_t ADDRESS_CONTROLLER = 0xFFFF;        // the controller itself
+inline constexpr uint32_t ADDRESS_CONTROLLER_WIDE = 0x2FFFF;  // fixed target of log and flash requests
+inline constexpr uint32_t ADDRESS_WHOLE_CHANNEL = 0xFFFF;     // low half: the channel as a whole
 
 class FirmwareRequest {
 public:
@@ -32,20 +32,18 @@ public:
     static constexpr size_t kDataLengthAt = 10;
     static constexpr size_t kSubOpcodeAt = 12;
     static constexpr size_t kAddressAt = 16;
-    static constexpr size_t kDataPointerAt = 20;     // class 9
-    static constexpr size_t kBlock1PointerAt = 24;   // class 3
-    static constexpr size_t kBlock1LengthAt = 28;    // class 3
-    static constexpr size_t kBlock2LengthAt = 52;    // class 3
-    static constexpr size_t kBlock2PointerAt = 56;   // class 3
+    static constexpr size_t kDataPointerAt = 20;    // class 9
+    static constexpr size_t kBlock1PointerAt = 24;  // class 3
+    static constexpr size_t kBlock1LengthAt = 28;   // class 3
+    static constexpr size_t kBlock2LengthAt = 52;   // class 3
+    static constexpr size_t kBlock2PointerAt = 56;  // class 3
 
     std::array<uint8_t, FIRMWARE_REQUEST_SIZE> bytes{};
 
     // Class 9, service 5.
-    static FirmwareRequest ForFirmware(uint32_t parameter, uint16_t dataLength, uint32_t subOpcode,
-                                       uint32_t address);
+    static FirmwareRequest ForFirmware(uint32_t parameter, uint16_t dataLength, uint32_t subOpcode, uint32_t address);
     // Class 9, services 1 and 2.
-    static FirmwareRequest ForBlocks(uint16_t service, uint16_t hostDrive, uint32_t firstBlock,
-                                     uint32_t blockCount);
+    static FirmwareRequest ForBlocks(uint16_t service, uint16_t hostDrive, uint32_t firstBlock, uint32_t blockCount);
     // A body from the first bytes of a buffer (at most 64; the rest stays zero).
     static FirmwareRequest FromBytes(std::span<const uint8_t> in);
 

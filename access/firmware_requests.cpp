@@ -15,20 +15,26 @@ constexpr FirmwareRequestSpec kFirmwareRequests[] = {
     {"ReadDriveTable", 0x1000000F, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Caller},
     {"ReadDriveTablePart", 0x10000034, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Caller},
     {"BuildArrayDrive", 0x10000010, DataSize::Fixed, 324, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Caller},
-    {"WriteArrayDriveInfo", 0x10000028, DataSize::Fixed, 324, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"WriteArrayDriveInfo", 0x10000028, DataSize::Fixed, 324, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"RemoveArrayDrive", 0x10000011, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadArrayDriveInfo", 0x10000012, DataSize::Fixed, 324, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"WriteArrayDriveName", 0x10000013, DataSize::Fixed, 8, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"ReadArrayDriveInfo", 0x10000012, DataSize::Fixed, 324, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"WriteArrayDriveName", 0x10000013, DataSize::Fixed, 8, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"AddArrayHotFix", 0x10000015, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Caller},
     {"RemoveArrayHotFix", 0x10000016, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Caller},
-    {"ReplaceArrayComponent", 0x10000018, DataSize::Fixed, 16, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"ReplaceArrayComponent", 0x10000018, DataSize::Fixed, 16, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"WriteArrayOp1C", 0x1000001C, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
     {"WriteArrayOp19", 0x10000019, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
     {"WriteArrayOp2A", 0x1000002A, DataSize::Fixed, 324, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
     {"ReadArrayOp2B", 0x1000002B, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
     {"ReadHostDriveList", 0x10010001, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadHostDriveListEx", 0x10010002, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"WriteHostDriveList", 0x10010003, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"ReadHostDriveListEx", 0x10010002, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"WriteHostDriveList", 0x10010003, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"RemoveHostDrive", 0x10010004, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
     {"ReadArrayOp2C", 0x1000002C, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
     {"WriteArrayOp2D", 0x1000002D, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
@@ -44,45 +50,68 @@ constexpr FirmwareRequestSpec kFirmwareRequests[] = {
     {"ReadHostDriveOp07", 0x10010007, DataSize::Fixed, 16, ACCESS_READ, ParameterSource::Zero, AddressSource::AllOnes},
     {"ReadAlarmState", 0x16, DataSize::Fixed, 1, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
     {"SetAlarmState", 0x17, DataSize::Fixed, 1, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Controller},
-    {"ReadEnclosureDeviceInfo", 0x20000, DataSize::Fixed, 51, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
+    {"ReadEnclosureDeviceInfo", 0x20000, DataSize::Fixed, 51, ACCESS_READ, ParameterSource::Zero,
+     AddressSource::Controller},
     {"ReadEnclosureOp01", 0x20001, DataSize::Fixed, 10, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
-    {"SendEnclosureCommand", 0x20002, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
-    {"WriteDeviceEnclosureLink", 0x20010, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
-    {"ClearDeviceEnclosureLink", 0x20012, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
-    {"ReadDeviceEnclosureLink", 0x20011, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
-    {"ReadEnclosureSlotTable", 0x20021, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
-    {"WriteEnclosureOp20", 0x20020, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
-    {"WriteEnclosureOp24", 0x20024, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
+    {"SendEnclosureCommand", 0x20002, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero,
+     AddressSource::Controller},
+    {"WriteDeviceEnclosureLink", 0x20010, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero,
+     AddressSource::Controller},
+    {"ClearDeviceEnclosureLink", 0x20012, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero,
+     AddressSource::Controller},
+    {"ReadDeviceEnclosureLink", 0x20011, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero,
+     AddressSource::Controller},
+    {"ReadEnclosureSlotTable", 0x20021, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero,
+     AddressSource::Controller},
+    {"WriteEnclosureOp20", 0x20020, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero,
+     AddressSource::Controller},
+    {"WriteEnclosureOp24", 0x20024, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero,
+     AddressSource::Controller},
     {"ReadEnclosureInfo", 0x20022, DataSize::Fixed, 8, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
     {"ReadEnclosureCount", 0x20023, DataSize::Fixed, 12, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
-    {"WriteEnclosureOp25", 0x20025, DataSize::Fixed, 1, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
-    {"WriteEnclosureOp26", 0x20026, DataSize::Fixed, 1, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
-    {"WriteEnclosureOp27", 0x20027, DataSize::Fixed, 1, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
+    {"WriteEnclosureOp25", 0x20025, DataSize::Fixed, 1, ACCESS_CHANGE, ParameterSource::Zero,
+     AddressSource::Controller},
+    {"WriteEnclosureOp26", 0x20026, DataSize::Fixed, 1, ACCESS_CHANGE, ParameterSource::Zero,
+     AddressSource::Controller},
+    {"WriteEnclosureOp27", 0x20027, DataSize::Fixed, 1, ACCESS_CHANGE, ParameterSource::Zero,
+     AddressSource::Controller},
     {"ReadCacheSettings", 0x31, DataSize::Fixed, 72, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
     {"WriteCacheSettings", 0x32, DataSize::Fixed, 72, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
     {"WriteCacheOp33", 0x33, DataSize::Fixed, 72, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
     {"ReadCacheOp34", 0x34, DataSize::Fixed, 16, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
-    {"ReadChannelInfoByAddress", 0x2000003E, DataSize::Fixed, 20, ACCESS_READ, ParameterSource::Zero, AddressSource::Caller},
+    {"ReadChannelInfoByAddress", 0x2000003E, DataSize::Fixed, 20, ACCESS_READ, ParameterSource::Zero,
+     AddressSource::Caller},
     {"ReadFcChannelInfo", 0x20000080, DataSize::Fixed, 138, ACCESS_READ, ParameterSource::Zero, AddressSource::Caller},
     {"ReadFcChannelOp81", 0x20000081, DataSize::Fixed, 40, ACCESS_READ, ParameterSource::Zero, AddressSource::Caller},
     {"SendFcPortRequest", 0x20000082, DataSize::Fixed, 32, ACCESS_READ, ParameterSource::Zero, AddressSource::Caller},
     {"ReadControllerOp15", 0x15, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"StopSurfaceCheckByAddress", 0x20000018, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadDeviceOp15ByAddress", 0x20000015, DataSize::Fixed, 8, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
+    {"StopSurfaceCheckByAddress", 0x20000018, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"ReadDeviceOp15ByAddress", 0x20000015, DataSize::Fixed, 8, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Caller},
     {"ReadDeviceOp05", 0x20000005, DataSize::Fixed, 10, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
     {"ReadDeviceOp06", 0x20000006, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadDeviceParametersByAddress", 0x20000000, DataSize::Fixed, 112, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"RunDeviceOp08ByAddress", 0x20000008, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"WriteDeviceParametersByAddress", 0x20000002, DataSize::Fixed, 112, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"UnlockDiskByAddress", 0x2000000D, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"ReadDeviceParametersByAddress", 0x20000000, DataSize::Fixed, 112, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"RunDeviceOp08ByAddress", 0x20000008, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"WriteDeviceParametersByAddress", 0x20000002, DataSize::Fixed, 112, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"UnlockDiskByAddress", 0x2000000D, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"LockDiskByAddress", 0x2000000E, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"RunDeviceOp2E", 0x2000002E, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::ControllerWide},
-    {"WriteDeviceOp2F", 0x2000002F, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::ControllerWide},
+    {"RunDeviceOp2E", 0x2000002E, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Zero,
+     AddressSource::ControllerWide},
+    {"WriteDeviceOp2F", 0x2000002F, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Zero,
+     AddressSource::ControllerWide},
     {"ReadControllerInfo", 0x28, DataSize::Fixed, 84, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
     {"ReadControllerOp5F", 0x5F, DataSize::Fixed, 237, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
-    {"ReadLogicalDriveMembers", 0x80000005, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"WriteLogicalDriveOp0F", 0x8000000F, DataSize::Fixed, 8, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"BuildLogicalDriveByAddress", 0xE, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"ReadLogicalDriveMembers", 0x80000005, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"WriteLogicalDriveOp0F", 0x8000000F, DataSize::Fixed, 8, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"BuildLogicalDriveByAddress", 0xE, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"RemoveLogicalDrive", 0xF, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
     {"AddMirrorComponent", 0x10, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
     {"RemoveMirrorComponent", 0x11, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
@@ -92,15 +121,21 @@ constexpr FirmwareRequestSpec kFirmwareRequests[] = {
     {"WriteLogicalDriveName", 0x8, DataSize::Fixed, 8, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
     {"ReadDriveOp1E", 0x1E, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
     {"WriteDriveOp1F", 0x1F, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadChannelDescription", 0x5D, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
+    {"ReadChannelDescription", 0x5D, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero,
+     AddressSource::Controller},
     {"ReadControllerOp7F", 0x7F, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
     {"WriteControllerOp7E", 0x7E, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
-    {"ReadControllerSettings", 0x29, DataSize::Fixed, 380, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
+    {"ReadControllerSettings", 0x29, DataSize::Fixed, 380, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Controller},
     {"ReadControllerOp2A", 0x2A, DataSize::Fixed, 380, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
-    {"WriteControllerSettings", 0x2B, DataSize::Fixed, 380, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Controller},
-    {"WriteControllerOp2C", 0x2C, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Controller},
-    {"WriteControllerOp2D", 0x2D, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Controller},
-    {"WriteControllerOp2E", 0x2E, DataSize::Fixed, 44, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Controller},
+    {"WriteControllerSettings", 0x2B, DataSize::Fixed, 380, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Controller},
+    {"WriteControllerOp2C", 0x2C, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Controller},
+    {"WriteControllerOp2D", 0x2D, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Controller},
+    {"WriteControllerOp2E", 0x2E, DataSize::Fixed, 44, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Controller},
     {"ReadControllerOp4E", 0x4E, DataSize::Fixed, 16, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
     {"ReadDriveCount", 0x1, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
     {"EnterMaintenanceOp0C", 0xC, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
@@ -110,26 +145,37 @@ constexpr FirmwareRequestSpec kFirmwareRequests[] = {
     {"BeginHotPlugPause", 0x20, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Controller},
     {"EndHotPlugPause", 0x21, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Controller},
     {"ReadHotPlugOp23", 0x23, DataSize::Fixed, 172, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
-    {"WriteHotPlugOp24", 0x24, DataSize::CountAt4, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Controller},
-    {"RescanDeviceIdByAddress", 0x20000014, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadDeviceOp25ByAddress", 0x20000025, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
+    {"WriteHotPlugOp24", 0x24, DataSize::CountAt4, 0, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Controller},
+    {"RescanDeviceIdByAddress", 0x20000014, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"ReadDeviceOp25ByAddress", 0x20000025, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Caller},
     {"RescanChannelIds", 0x74, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Zero, AddressSource::Caller},
     {"ReadChannelIdMap", 0x75, DataSize::Fixed, 20, ACCESS_READ, ParameterSource::Zero, AddressSource::Caller},
-    {"AddHotPlugDiskToDrive", 0x10000003, DataSize::CountAt3, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"AddHotPlugDisk", 0x10000002, DataSize::CountAt3, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"ReplaceHotPlugDisk", 0x10000004, DataSize::CountAt4, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"AddHotPlugDiskToDrive", 0x10000003, DataSize::CountAt3, 0, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"AddHotPlugDisk", 0x10000002, DataSize::CountAt3, 0, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"ReplaceHotPlugDisk", 0x10000004, DataSize::CountAt4, 0, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"RunDriveOp0A", 0xA, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
     {"ReadDriveOp0B", 0xB, DataSize::Fixed, 1, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"DownloadFirmwareOp40", 0x40, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
-    {"DownloadFirmwareOp41", 0x41, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
-    {"DownloadFirmwareOp42", 0x42, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
+    {"DownloadFirmwareOp40", 0x40, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Controller},
+    {"DownloadFirmwareOp41", 0x41, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Controller},
+    {"DownloadFirmwareOp42", 0x42, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Controller},
     {"ReadFlashStateOp44", 0x44, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
-    {"DownloadFirmwareOp46", 0x46, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
+    {"DownloadFirmwareOp46", 0x46, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Controller},
     {"FlashAccessOp47", 0x47, DataSize::Fixed, 44, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
     {"FlashAccessOp48", 0x48, DataSize::Fixed, 44, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
     {"FlashAccessOp4F", 0x4F, DataSize::Fixed, 44, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
     {"ReadFlashOp4D", 0x4D, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
-    {"DownloadFirmwareOp4C", 0x4C, DataSize::Fixed, 44, ACCESS_READ, ParameterSource::Caller, AddressSource::Controller},
+    {"DownloadFirmwareOp4C", 0x4C, DataSize::Fixed, 44, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Controller},
     {"ReadEnclosureOp50", 0x50, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
     {"WriteEnclosureOp51", 0x51, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
     {"AddPoolHotFix", 0x60, DataSize::Caller, 0, ACCESS_CHANGE, ParameterSource::Zero, AddressSource::Controller},
@@ -138,24 +184,38 @@ constexpr FirmwareRequestSpec kFirmwareRequests[] = {
     {"ReadStatisticsOp3E", 0x3E, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
     {"ReadStatisticsOp3F", 0x3F, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
     {"ReadStatisticsOp3D", 0x3D, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Controller},
-    {"ReadDeviceStatistics", 0x2000004B, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Caller},
-    {"EnableArrayHotFixAccess", 0x1000000A, DataSize::Value1, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"DisableArrayHotFixAccess", 0x1000000A, DataSize::Value0, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadArrayHotFixAccess", 0x1000000A, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"EnableMirrorHotFixAccess", 0x63, DataSize::Value1, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"DisableMirrorHotFixAccess", 0x63, DataSize::Value0, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"ReadDeviceStatistics", 0x2000004B, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero,
+     AddressSource::Caller},
+    {"EnableArrayHotFixAccess", 0x1000000A, DataSize::Value1, 4, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"DisableArrayHotFixAccess", 0x1000000A, DataSize::Value0, 4, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"ReadArrayHotFixAccess", 0x1000000A, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"EnableMirrorHotFixAccess", 0x63, DataSize::Value1, 4, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"DisableMirrorHotFixAccess", 0x63, DataSize::Value0, 4, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"ReadMirrorHotFixAccess", 0x63, DataSize::Fixed, 4, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadArrayProgressOp1A", 0x1000001A, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadArrayProgressOp33", 0x10000033, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadArrayProgressOp09", 0x10000009, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadArrayProgressOp1B", 0x1000001B, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"ReadArrayProgressOp1A", 0x1000001A, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"ReadArrayProgressOp33", 0x10000033, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"ReadArrayProgressOp09", 0x10000009, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"ReadArrayProgressOp1B", 0x1000001B, DataSize::Fixed, 4, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"RunDriveOp09", 0x9, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
-    {"ReadControllerParameterBlock", 0x4, DataSize::Fixed, 36, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"WriteControllerParameterBlock", 0x5, DataSize::Fixed, 12, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"ReadControllerParameterBlock", 0x4, DataSize::Fixed, 36, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"WriteControllerParameterBlock", 0x5, DataSize::Fixed, 12, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"ReadDriveNumberList", 0x2, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
     {"ReadLogicalDriveInfo", 0x7, DataSize::Fixed, 57, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"WriteDeviceOp27ByAddress", 0x20000027, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller, AddressSource::Caller},
-    {"StartSurfaceCheckByAddress", 0x20000013, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller, AddressSource::Caller},
+    {"WriteDeviceOp27ByAddress", 0x20000027, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Caller,
+     AddressSource::Caller},
+    {"StartSurfaceCheckByAddress", 0x20000013, DataSize::None, 0, ACCESS_CHANGE, ParameterSource::Caller,
+     AddressSource::Caller},
     {"ReadDeviceOp54", 0x20000054, DataSize::Caller, 0, ACCESS_READ, ParameterSource::Zero, AddressSource::Channel},
 };
 static_assert(std::size(kFirmwareRequests) == static_cast<size_t>(FirmwareRequestId::ReadDeviceOp54) + 1,
@@ -176,9 +236,7 @@ uint32_t AddressWord(const FirmwareRequestSpec& spec, uint32_t callerAddress) {
 
 std::span<const FirmwareRequestSpec> FirmwareRequestSpecs() { return kFirmwareRequests; }
 
-const FirmwareRequestSpec& SpecOf(FirmwareRequestId id) {
-    return kFirmwareRequests[static_cast<size_t>(id)];
-}
+const FirmwareRequestSpec& SpecOf(FirmwareRequestId id) { return kFirmwareRequests[static_cast<size_t>(id)]; }
 
 bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t> data, size_t& length) {
     switch (spec.size) {
@@ -199,8 +257,8 @@ bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t
     return length <= data.size() && length <= UINT16_MAX;
 }
 
-ResultCode RunFirmwareRequest(FirmwareRequestId id, uint16_t controller, uint32_t parameter,
-                              uint32_t address, std::span<uint8_t> data) {
+ResultCode RunFirmwareRequest(FirmwareRequestId id, uint16_t controller, uint32_t parameter, uint32_t address,
+                              std::span<uint8_t> data) {
     const FirmwareRequestSpec& spec = SpecOf(id);
     size_t length = 0;
     if (!FirmwareDataLength(spec, data, length)) return RC_IOCTL_BAD_PARAMETER;
@@ -212,9 +270,9 @@ ResultCode RunFirmwareRequest(FirmwareRequestId id, uint16_t controller, uint32_
     } else if (spec.size != DataSize::None) {
         block = data.first(length);
     }
-    FirmwareRequest body = FirmwareRequest::ForFirmware(
-        spec.parameter == ParameterSource::Caller ? parameter : 0, static_cast<uint16_t>(length),
-        spec.subOpcode, AddressWord(spec, address));
+    FirmwareRequest body =
+        FirmwareRequest::ForFirmware(spec.parameter == ParameterSource::Caller ? parameter : 0,
+                                     static_cast<uint16_t>(length), spec.subOpcode, AddressWord(spec, address));
     RequestRecord record;
     record.command = REQ_FIRMWARE;
     record.access = spec.access;
@@ -402,13 +460,15 @@ ResultCode ReadDeviceOp05(uint16_t controller, uint32_t parameter, uint32_t addr
 ResultCode ReadDeviceOp06(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data) {
     return RunFirmwareRequest(FirmwareRequestId::ReadDeviceOp06, controller, parameter, address, data);
 }
-ResultCode ReadDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data) {
+ResultCode ReadDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                         std::span<uint8_t> data) {
     return RunFirmwareRequest(FirmwareRequestId::ReadDeviceParametersByAddress, controller, parameter, address, data);
 }
 ResultCode RunDeviceOp08ByAddress(uint16_t controller, uint32_t parameter, uint32_t address) {
     return RunFirmwareRequest(FirmwareRequestId::RunDeviceOp08ByAddress, controller, parameter, address, {});
 }
-ResultCode WriteDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data) {
+ResultCode WriteDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                          std::span<uint8_t> data) {
     return RunFirmwareRequest(FirmwareRequestId::WriteDeviceParametersByAddress, controller, parameter, address, data);
 }
 ResultCode UnlockDiskByAddress(uint16_t controller, uint32_t parameter, uint32_t address) {
@@ -435,7 +495,8 @@ ResultCode ReadLogicalDriveMembers(uint16_t controller, uint32_t parameter, uint
 ResultCode WriteLogicalDriveOp0F(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data) {
     return RunFirmwareRequest(FirmwareRequestId::WriteLogicalDriveOp0F, controller, parameter, address, data);
 }
-ResultCode BuildLogicalDriveByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data) {
+ResultCode BuildLogicalDriveByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                      std::span<uint8_t> data) {
     return RunFirmwareRequest(FirmwareRequestId::BuildLogicalDriveByAddress, controller, parameter, address, data);
 }
 ResultCode RemoveLogicalDrive(uint16_t controller, uint32_t parameter, uint32_t address) {
@@ -639,10 +700,12 @@ ResultCode ReadArrayProgressOp1B(uint16_t controller, uint32_t parameter, uint32
 ResultCode RunDriveOp09(uint16_t controller, uint32_t parameter, uint32_t address) {
     return RunFirmwareRequest(FirmwareRequestId::RunDriveOp09, controller, parameter, address, {});
 }
-ResultCode ReadControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data) {
+ResultCode ReadControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data) {
     return RunFirmwareRequest(FirmwareRequestId::ReadControllerParameterBlock, controller, parameter, address, data);
 }
-ResultCode WriteControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data) {
+ResultCode WriteControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address,
+                                         std::span<uint8_t> data) {
     return RunFirmwareRequest(FirmwareRequestId::WriteControllerParameterBlock, controller, parameter, address, data);
 }
 ResultCode ReadDriveNumberList(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data) {
@@ -651,7 +714,8 @@ ResultCode ReadDriveNumberList(uint16_t controller, uint32_t parameter, uint32_t
 ResultCode ReadLogicalDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data) {
     return RunFirmwareRequest(FirmwareRequestId::ReadLogicalDriveInfo, controller, parameter, address, data);
 }
-ResultCode WriteDeviceOp27ByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data) {
+ResultCode WriteDeviceOp27ByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                    std::span<uint8_t> data) {
     return RunFirmwareRequest(FirmwareRequestId::WriteDeviceOp27ByAddress, controller, parameter, address, data);
 }
 ResultCode StartSurfaceCheckByAddress(uint16_t controller, uint32_t parameter, uint32_t address) {

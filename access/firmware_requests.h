@@ -202,7 +202,7 @@ const FirmwareRequestSpec& SpecOf(FirmwareRequestId id);
 // Sends the request of a row: `parameter` and `address` are used where the row takes them
 // from the caller (for AddressSource::Channel `address` is the resolved channel address).
 [[nodiscard]] ResultCode RunFirmwareRequest(FirmwareRequestId id, uint16_t controller, uint32_t parameter,
-                              uint32_t address, std::span<uint8_t> data);
+                                            uint32_t address, std::span<uint8_t> data);
 
 // The data length a row sends for a caller's block; false when the block is too small
 // for it or too large for the 16-bit length.
@@ -215,41 +215,55 @@ bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t
 // Create an array drive from logical drives.
 [[nodiscard]] ResultCode BuildArrayDrive(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Write back an array drive's record.
-[[nodiscard]] ResultCode WriteArrayDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address,
+                                             std::span<uint8_t> data);
 // Remove an array drive.
 [[nodiscard]] ResultCode RemoveArrayDrive(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read an array drive's record.
-[[nodiscard]] ResultCode ReadArrayDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address,
+                                            std::span<uint8_t> data);
 // Write an array drive's name field.
-[[nodiscard]] ResultCode WriteArrayDriveName(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayDriveName(uint16_t controller, uint32_t parameter, uint32_t address,
+                                             std::span<uint8_t> data);
 // Assign hot fix drives to an array drive.
 [[nodiscard]] ResultCode AddArrayHotFix(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Remove hot fix drives from an array drive.
 [[nodiscard]] ResultCode RemoveArrayHotFix(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Replace a component of an array drive.
-[[nodiscard]] ResultCode ReplaceArrayComponent(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReplaceArrayComponent(uint16_t controller, uint32_t parameter, uint32_t address,
+                                               std::span<uint8_t> data);
 // Array drive request with a 4-byte value (parity verify).
-[[nodiscard]] ResultCode WriteArrayOp1C(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayOp1C(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Array drive request with a 4-byte value.
-[[nodiscard]] ResultCode WriteArrayOp19(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayOp19(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Array drive migration with added drives.
-[[nodiscard]] ResultCode WriteArrayOp2A(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayOp2A(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Read the migration progress of an array drive.
-[[nodiscard]] ResultCode ReadArrayOp2B(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayOp2B(uint16_t controller, uint32_t parameter, uint32_t address,
+                                       std::span<uint8_t> data);
 // Read the host drive list.
-[[nodiscard]] ResultCode ReadHostDriveList(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadHostDriveList(uint16_t controller, uint32_t parameter, uint32_t address,
+                                           std::span<uint8_t> data);
 // Read the host drive list in its alternative format.
-[[nodiscard]] ResultCode ReadHostDriveListEx(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadHostDriveListEx(uint16_t controller, uint32_t parameter, uint32_t address,
+                                             std::span<uint8_t> data);
 // Write a changed host drive list.
-[[nodiscard]] ResultCode WriteHostDriveList(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteHostDriveList(uint16_t controller, uint32_t parameter, uint32_t address,
+                                            std::span<uint8_t> data);
 // Remove a host drive.
 [[nodiscard]] ResultCode RemoveHostDrive(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read the capacity an array drive can grow to.
-[[nodiscard]] ResultCode ReadArrayOp2C(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayOp2C(uint16_t controller, uint32_t parameter, uint32_t address,
+                                       std::span<uint8_t> data);
 // Set the new capacity of an array drive.
-[[nodiscard]] ResultCode WriteArrayOp2D(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayOp2D(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Array drive migration from level 0.
-[[nodiscard]] ResultCode WriteArrayOp2E(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteArrayOp2E(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Array drive migration to level 0.
 [[nodiscard]] ResultCode RunArrayOp2F(uint16_t controller, uint32_t parameter, uint32_t address);
 // Array drive migration from level 0 to level 10.
@@ -317,21 +331,27 @@ bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t
 // FC port request.
 [[nodiscard]] ResultCode SendFcPortRequest(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Read 4 bytes of controller data.
-[[nodiscard]] ResultCode ReadControllerOp15(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerOp15(uint16_t controller, uint32_t parameter, uint32_t address,
+                                            std::span<uint8_t> data);
 // Stop a disk's surface check.
 [[nodiscard]] ResultCode StopSurfaceCheckByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read 8 bytes at a device address.
-[[nodiscard]] ResultCode ReadDeviceOp15ByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceOp15ByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                 std::span<uint8_t> data);
 // Read a channel head.
-[[nodiscard]] ResultCode ReadDeviceOp05(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceOp05(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Read a channel's device list.
-[[nodiscard]] ResultCode ReadDeviceOp06(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceOp06(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Read a device's parameter record.
-[[nodiscard]] ResultCode ReadDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                       std::span<uint8_t> data);
 // Device command without data.
 [[nodiscard]] ResultCode RunDeviceOp08ByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
 // Write a device's parameter record.
-[[nodiscard]] ResultCode WriteDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteDeviceParametersByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                        std::span<uint8_t> data);
 // Unlock a disk.
 [[nodiscard]] ResultCode UnlockDiskByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
 // Lock a disk.
@@ -345,29 +365,38 @@ bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t
 // Read controller data.
 [[nodiscard]] ResultCode ReadControllerOp5F(uint16_t controller, std::span<uint8_t> data);
 // Read a logical drive's member list.
-[[nodiscard]] ResultCode ReadLogicalDriveMembers(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadLogicalDriveMembers(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                 std::span<uint8_t> data);
 // Write a logical drive record.
-[[nodiscard]] ResultCode WriteLogicalDriveOp0F(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteLogicalDriveOp0F(uint16_t controller, uint32_t parameter, uint32_t address,
+                                               std::span<uint8_t> data);
 // Create a logical drive from resolved device addresses.
-[[nodiscard]] ResultCode BuildLogicalDriveByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode BuildLogicalDriveByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                    std::span<uint8_t> data);
 // Remove a logical drive's configuration.
 [[nodiscard]] ResultCode RemoveLogicalDrive(uint16_t controller, uint32_t parameter, uint32_t address);
 // Add a component to a RAID-1 drive.
-[[nodiscard]] ResultCode AddMirrorComponent(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode AddMirrorComponent(uint16_t controller, uint32_t parameter, uint32_t address,
+                                            std::span<uint8_t> data);
 // Remove a component from a RAID-1 drive.
-[[nodiscard]] ResultCode RemoveMirrorComponent(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode RemoveMirrorComponent(uint16_t controller, uint32_t parameter, uint32_t address,
+                                               std::span<uint8_t> data);
 // Drive command sent before a firmware update.
 [[nodiscard]] ResultCode RunDriveOp12(uint16_t controller, uint32_t parameter, uint32_t address);
 // Drive request with a 4-byte value.
-[[nodiscard]] ResultCode WriteDriveOp06(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteDriveOp06(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Save the configuration after a change.
 [[nodiscard]] ResultCode SaveConfiguration(uint16_t controller, uint32_t parameter, uint32_t address);
 // Write a logical drive's name.
-[[nodiscard]] ResultCode WriteLogicalDriveName(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteLogicalDriveName(uint16_t controller, uint32_t parameter, uint32_t address,
+                                               std::span<uint8_t> data);
 // Read a 4-byte drive value.
-[[nodiscard]] ResultCode ReadDriveOp1E(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDriveOp1E(uint16_t controller, uint32_t parameter, uint32_t address,
+                                       std::span<uint8_t> data);
 // Write a 4-byte drive value.
-[[nodiscard]] ResultCode WriteDriveOp1F(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteDriveOp1F(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Read the channel description.
 [[nodiscard]] ResultCode ReadChannelDescription(uint16_t controller, std::span<uint8_t> data);
 // Read controller data for the configuration report.
@@ -389,7 +418,8 @@ bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t
 // Read controller data.
 [[nodiscard]] ResultCode ReadControllerOp4E(uint16_t controller, std::span<uint8_t> data);
 // Read the drive count.
-[[nodiscard]] ResultCode ReadDriveCount(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDriveCount(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Open the older maintenance mode.
 [[nodiscard]] ResultCode EnterMaintenanceOp0C(uint16_t controller, uint32_t parameter, uint32_t address);
 // Close the older maintenance mode.
@@ -407,23 +437,29 @@ bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t
 // Hot plug request of (n+3) x 4 bytes, n the u16 at data byte 4.
 [[nodiscard]] ResultCode WriteHotPlugOp24(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Probe a position for a new device.
-[[nodiscard]] ResultCode RescanDeviceIdByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode RescanDeviceIdByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                 std::span<uint8_t> data);
 // 4-byte request at a channel address.
-[[nodiscard]] ResultCode ReadDeviceOp25ByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDeviceOp25ByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                 std::span<uint8_t> data);
 // Probe positions for new devices (firmware 23 and later).
 [[nodiscard]] ResultCode RescanChannelIds(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Read a channel ID map (firmware 23 and later).
 [[nodiscard]] ResultCode ReadChannelIdMap(uint16_t controller, uint32_t address, std::span<uint8_t> data);
 // Hot plug: add the new disk to an array drive (n + 5 bytes, n data byte 3).
-[[nodiscard]] ResultCode AddHotPlugDiskToDrive(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode AddHotPlugDiskToDrive(uint16_t controller, uint32_t parameter, uint32_t address,
+                                               std::span<uint8_t> data);
 // Hot plug: add the new disk (n + 5 bytes, n data byte 3).
-[[nodiscard]] ResultCode AddHotPlugDisk(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode AddHotPlugDisk(uint16_t controller, uint32_t parameter, uint32_t address,
+                                        std::span<uint8_t> data);
 // Hot plug: replace a disk of an array drive ((n+3) x 4 bytes).
-[[nodiscard]] ResultCode ReplaceHotPlugDisk(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReplaceHotPlugDisk(uint16_t controller, uint32_t parameter, uint32_t address,
+                                            std::span<uint8_t> data);
 // Drive command without data.
 [[nodiscard]] ResultCode RunDriveOp0A(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read one byte of drive data.
-[[nodiscard]] ResultCode ReadDriveOp0B(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDriveOp0B(uint16_t controller, uint32_t parameter, uint32_t address,
+                                       std::span<uint8_t> data);
 // Firmware download block request.
 [[nodiscard]] ResultCode DownloadFirmwareOp40(uint16_t controller, uint32_t parameter, std::span<uint8_t> data);
 // Firmware download block request.
@@ -453,7 +489,8 @@ bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t
 // Remove drives from the pool hot fix list.
 [[nodiscard]] ResultCode RemovePoolHotFix(uint16_t controller, std::span<uint8_t> data);
 // Read statistics.
-[[nodiscard]] ResultCode ReadStatisticsOp30(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadStatisticsOp30(uint16_t controller, uint32_t parameter, uint32_t address,
+                                            std::span<uint8_t> data);
 // Read statistics.
 [[nodiscard]] ResultCode ReadStatisticsOp3E(uint16_t controller, std::span<uint8_t> data);
 // Read statistics.
@@ -467,33 +504,44 @@ bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t
 // Hot fix pool access of an array drive off.
 [[nodiscard]] ResultCode DisableArrayHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read the hot fix pool access of an array drive.
-[[nodiscard]] ResultCode ReadArrayHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address,
+                                               std::span<uint8_t> data);
 // Hot fix pool access of a RAID-1 drive on.
 [[nodiscard]] ResultCode EnableMirrorHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
 // Hot fix pool access of a RAID-1 drive off.
 [[nodiscard]] ResultCode DisableMirrorHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read the hot fix pool access of a RAID-1 drive.
-[[nodiscard]] ResultCode ReadMirrorHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadMirrorHotFixAccess(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                std::span<uint8_t> data);
 // Read an array drive progress value.
-[[nodiscard]] ResultCode ReadArrayProgressOp1A(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayProgressOp1A(uint16_t controller, uint32_t parameter, uint32_t address,
+                                               std::span<uint8_t> data);
 // Read an array drive progress value (flag 0x20).
-[[nodiscard]] ResultCode ReadArrayProgressOp33(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayProgressOp33(uint16_t controller, uint32_t parameter, uint32_t address,
+                                               std::span<uint8_t> data);
 // Read an array drive progress value (state 10).
-[[nodiscard]] ResultCode ReadArrayProgressOp09(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayProgressOp09(uint16_t controller, uint32_t parameter, uint32_t address,
+                                               std::span<uint8_t> data);
 // Read an array drive progress value.
-[[nodiscard]] ResultCode ReadArrayProgressOp1B(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadArrayProgressOp1B(uint16_t controller, uint32_t parameter, uint32_t address,
+                                               std::span<uint8_t> data);
 // RAID-1 drive command without data.
 [[nodiscard]] ResultCode RunDriveOp09(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read the controller parameter record (firmware version first).
-[[nodiscard]] ResultCode ReadControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                      std::span<uint8_t> data);
 // Write controller parameters.
-[[nodiscard]] ResultCode WriteControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteControllerParameterBlock(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                       std::span<uint8_t> data);
 // Read the list of drive numbers.
-[[nodiscard]] ResultCode ReadDriveNumberList(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadDriveNumberList(uint16_t controller, uint32_t parameter, uint32_t address,
+                                             std::span<uint8_t> data);
 // Read a logical drive's record.
-[[nodiscard]] ResultCode ReadLogicalDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode ReadLogicalDriveInfo(uint16_t controller, uint32_t parameter, uint32_t address,
+                                              std::span<uint8_t> data);
 // Request at a resolved device address (Replace Drive).
-[[nodiscard]] ResultCode WriteDeviceOp27ByAddress(uint16_t controller, uint32_t parameter, uint32_t address, std::span<uint8_t> data);
+[[nodiscard]] ResultCode WriteDeviceOp27ByAddress(uint16_t controller, uint32_t parameter, uint32_t address,
+                                                  std::span<uint8_t> data);
 // Start a disk's surface check.
 [[nodiscard]] ResultCode StartSurfaceCheckByAddress(uint16_t controller, uint32_t parameter, uint32_t address);
 // Read caller-sized data at the channel named by data byte 24.

@@ -55,7 +55,9 @@ Datagram ReceiveOnce(NetDatagram& socket) {
     return d;
 }
 
-bool NcpReply(const Datagram& d, size_t least) { return d.error == 0 && d.size >= least && Big16(d.View(), 0) == 0x3333; }
+bool NcpReply(const Datagram& d, size_t least) {
+    return d.error == 0 && d.size >= least && Big16(d.View(), 0) == 0x3333;
+}
 
 // The exchange of one NCP request: sent to the server, its reply within one wait.
 Datagram NcpExchange(NetDatagram& socket, const SocketAddress& server, const std::vector<uint8_t>& request) {
@@ -94,8 +96,7 @@ std::optional<SocketAddress> NearestServer(NetDatagram& socket) {
     std::copy_n(d.bytes.begin() + 52, 4, network.begin());
     std::copy_n(d.bytes.begin() + 56, 6, node.begin());
     // Further answers of other servers are read and dropped, boundedly.
-    for (int i = 0; i < BINDERY_SCAN_LIMIT && ReceiveOnce(socket).error == 0; ++i) {
-    }
+    for (int i = 0; i < BINDERY_SCAN_LIMIT && ReceiveOnce(socket).error == 0; ++i) {}
     return IpxSocketAddress(network, node, IPX_NCP_SOCKET);
 }
 

@@ -48,7 +48,8 @@ std::string_view BinderyNameText(const BinderyName& name);
 
 // Fills `entries` with the servers found (at most entries.size()), appending each to
 // `known`; `count` is the number filled. No file server: 0 systems, result 0.
-[[nodiscard]] ResultCode DiscoverIpxSystems(std::span<SystemEntry> entries, uint32_t& count, std::vector<KnownSystem>& known);
+[[nodiscard]] ResultCode DiscoverIpxSystems(std::span<SystemEntry> entries, uint32_t& count,
+                                            std::vector<KnownSystem>& known);
 
 // Pings the server at `address` before a connection; on success the address's socket
 // number is the one of the server's stream.

@@ -32,18 +32,15 @@ std::shared_mutex g_slotsLock;
 std::array<HandleSlot, HANDLE_SLOT_COUNT> g_slots;
 
 bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 bool CallDriver(drv::DeviceHandle device, DriverBuffer& buffer) {
     uint32_t returned = 0;
     const auto size = static_cast<uint32_t>(buffer.Size());
-    return drv::DeviceIoControl(device, drv::IOCTL_SCSI_MINIPORT, buffer.Bytes().data(), size, size,
-                                &returned);
+    return drv::DeviceIoControl(device, drv::IOCTL_SCSI_MINIPORT, buffer.Bytes().data(), size, size, &returned);
 }
 
 ResultCode CallResult(bool called, const DriverBuffer& buffer) {
@@ -96,8 +93,7 @@ drv::DeviceHandle OpenControllerDevice(uint16_t c, int& platform, int& position)
     if (device == drv::INVALID_DEVICE_HANDLE) return device;
     uint8_t answer = static_cast<uint8_t>(c);
     uint32_t returned = 0;
-    if (drv::DeviceIoControl(device, drv::IOCTL_PRESENCE_PROBE_9X, &answer, 1, 1, &returned) &&
-        answer == 0) {
+    if (drv::DeviceIoControl(device, drv::IOCTL_PRESENCE_PROBE_9X, &answer, 1, 1, &returned) && answer == 0) {
         position = slot;
         return device;
     }
@@ -149,15 +145,13 @@ ResultCode AnswerSystemInfo(RequestRecord& record) {
     if (!CallerBlock(record, SYSTEM_INFO_MIN_SIZE, out)) return RC_DRIVER_BUFFER_TOO_SMALL;
     platform::os::MemoryStatus memory;
     platform::os::ProcessorInfo cpu;
-    if (!platform::os::GetMemoryStatus(memory) || !platform::os::GetProcessorInfo(cpu))
-        return RC_DRIVER_CALL_FAILED;
+    if (!platform::os::GetMemoryStatus(memory) || !platform::os::GetProcessorInfo(cpu)) return RC_DRIVER_CALL_FAILED;
     SystemInfo info;
     info.memoryKb = static_cast<uint32_t>(std::min<uint64_t>(memory.totalPhysicalBytes / 1024, UINT32_MAX));
     info.processorCount = static_cast<uint16_t>(std::min<uint32_t>(cpu.processorCount, UINT16_MAX));
     const size_t room = (out.size() - SYSTEM_INFO_HEAD_SIZE) / SYSTEM_INFO_ENTRY_SIZE;
     const ProcessorEntry entry{SystemArchitecture(cpu.architecture), ProcessorModel(cpu), 0,
-                               static_cast<uint8_t>(cpu.revision >> 8),
-                               static_cast<uint8_t>(cpu.revision & 0xFF)};
+                               static_cast<uint8_t>(cpu.revision >> 8), static_cast<uint8_t>(cpu.revision & 0xFF)};
     info.processors.assign(std::min<size_t>(room, info.processorCount), entry);
     EncodeSystemInfo(info, out);
     return RESULT_OK;
@@ -180,8 +174,7 @@ ResultCode RequestIdentity(const HandleSlot& slot, RequestRecord& record) {
     PutU16(buffer.Data(), 0, slot.driverController);
     const ResultCode rc = CallResult(CallDriver(slot.handle, buffer), buffer);
     if (rc != RESULT_OK) return rc;
-    const ControllerIdentity id =
-        IdentityFromDriverRecord(buffer.Data().first<DRIVER_IDENTITY_SIZE>());
+    const ControllerIdentity id = IdentityFromDriverRecord(buffer.Data().first<DRIVER_IDENTITY_SIZE>());
     EncodeControllerIdentity(id, out.first<CONTROLLER_IDENTITY_SIZE>());
     return RESULT_OK;
 }
@@ -296,8 +289,7 @@ ResultCode RequestFirmware(const HandleSlot& slot, RequestRecord& record) {
     for (int attempt = 0; attempt < FIRMWARE_CALL_TRIES && !called; ++attempt) {
         // Each try sends the request as built, whatever a failed call left in the buffer.
         auto d = buffer.Data();
-        EncodeSrbHeader(SrbHeader{REQUEST_TIMEOUT_SECONDS, DRV_FIRMWARE_COMMAND, 0,
-                                  static_cast<uint32_t>(d.size())},
+        EncodeSrbHeader(SrbHeader{REQUEST_TIMEOUT_SECONDS, DRV_FIRMWARE_COMMAND, 0, static_cast<uint32_t>(d.size())},
                         buffer.Bytes());
         EncodeFirmwareCommandBlock(command, d);
         std::copy(block1.begin(), block1.end(), d.begin() + FIRMWARE_COMMAND_BLOCK_SIZE);
@@ -360,9 +352,7 @@ void EventAgesToTimes(std::span<uint8_t> record, uint32_t now) {
     }
 }
 
-std::string NtDeviceName(int port) {
-    return std::string(NT_DEVICE_PREFIX) + std::to_string(port) + ":";
-}
+std::string NtDeviceName(int port) { return std::string(NT_DEVICE_PREFIX) + std::to_string(port) + ":"; }
 
 ResultCode LocalEnumerateSystems(std::span<SystemEntry> entries, uint32_t& count) {
     if (count >= 1 && !entries.empty()) {
@@ -374,8 +364,8 @@ ResultCode LocalEnumerateSystems(std::span<SystemEntry> entries, uint32_t& count
     return RESULT_OK;
 }
 
-ResultCode LocalOpen(std::string_view systemName, uint8_t& access, SystemHandle& handle,
-                     std::string_view, std::string_view) {
+ResultCode LocalOpen(std::string_view systemName, uint8_t& access, SystemHandle& handle, std::string_view,
+                     std::string_view) {
     handle = NO_SYSTEM;
     if (!EqualsIgnoreCase(systemName, LOCAL_SYSTEM_NAME)) return RC_TRANSPORT_BAD_HANDLE;
     std::unique_lock lock(g_slotsLock);
@@ -412,9 +402,8 @@ ResultCode LocalClose(SystemHandle handle) {
 ResultCode LocalControllerCount(SystemHandle handle, uint32_t& count) {
     if (handle == NO_SYSTEM) return RC_TRANSPORT_BAD_HANDLE;
     std::shared_lock lock(g_slotsLock);
-    count = static_cast<uint32_t>(std::count_if(g_slots.begin(), g_slots.end(), [](const HandleSlot& s) {
-        return s.handle != drv::INVALID_DEVICE_HANDLE;
-    }));
+    count = static_cast<uint32_t>(std::count_if(
+        g_slots.begin(), g_slots.end(), [](const HandleSlot& s) { return s.handle != drv::INVALID_DEVICE_HANDLE; }));
     return RESULT_OK;
 }
 
@@ -431,8 +420,8 @@ ResultCode LocalRequest(SystemHandle handle, uint16_t controller, RequestRecord&
 }
 
 const TransportEntry& LocalTransportEntry() {
-    static const TransportEntry entry{LOCAL_TRANSPORT_NAME, &LocalEnumerateSystems, nullptr,
-                                      &LocalOpen, &LocalClose, &LocalControllerCount, &LocalRequest};
+    static const TransportEntry entry{LOCAL_TRANSPORT_NAME, &LocalEnumerateSystems, nullptr,      &LocalOpen,
+                                      &LocalClose,          &LocalControllerCount,  &LocalRequest};
     return entry;
 }
 

@@ -43,7 +43,7 @@ struct HandleSlot {
 
 [[nodiscard]] ResultCode LocalEnumerateSystems(std::span<SystemEntry> entries, uint32_t& count);
 [[nodiscard]] ResultCode LocalOpen(std::string_view systemName, uint8_t& access, SystemHandle& handle,
-                     std::string_view user, std::string_view password);
+                                   std::string_view user, std::string_view password);
 [[nodiscard]] ResultCode LocalClose(SystemHandle handle);
 [[nodiscard]] ResultCode LocalControllerCount(SystemHandle handle, uint32_t& count);
 [[nodiscard]] ResultCode LocalRequest(SystemHandle handle, uint16_t controller, RequestRecord& record);

@@ -3,13 +3,13 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 
+#include "platform/machine/ascii_case.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/settings_line.h"
-#include "platform/machine/ascii_case.h"
 
 namespace ctrlaccess {
 
@@ -32,10 +32,9 @@ std::optional<uint16_t> ParsePort(std::string_view text) {
 }
 
 bool ValidName(std::string_view name) {
-    return !name.empty() && name.size() <= MACHINE_HOST_NAME_MAX &&
-           std::all_of(name.begin(), name.end(), [](char c) {
-               return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
-           });
+    return !name.empty() && name.size() <= MACHINE_HOST_NAME_MAX && std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
+    });
 }
 
 // The file's text ("" when there is none); nullopt with the reason (the file on one line, why

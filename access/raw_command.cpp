@@ -38,9 +38,9 @@ ResultCode SendRawCommand(std::span<uint8_t> record) {
     const uint32_t length = GetU32(record, 4);
     if (length > RAW_COMMAND_MAX_DATA || record.size() - RAW_COMMAND_HEAD_SIZE < length) return RC_IOCTL_BAD_PARAMETER;
     FirmwareRequest body = RawBody(record);
-    RequestRecord r = FirmwareRecord(CLASS_RAW_COMMAND, ACCESS_CHANGE, body.Span(),
-                                     record.subspan(RAW_COMMAND_HEAD_SIZE, length),
-                                     record.subspan(RAW_COMMAND_SENSE_AT, RAW_COMMAND_SENSE_SIZE));
+    RequestRecord r =
+        FirmwareRecord(CLASS_RAW_COMMAND, ACCESS_CHANGE, body.Span(), record.subspan(RAW_COMMAND_HEAD_SIZE, length),
+                       record.subspan(RAW_COMMAND_SENSE_AT, RAW_COMMAND_SENSE_SIZE));
     const ResultCode rc = SendRequest(GetU16(record, 0), r);
     PutU32(record, RAW_COMMAND_INFO_AT, r.parameter);
     return rc;

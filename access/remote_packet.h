@@ -139,12 +139,12 @@ uint32_t LockParameter(const RemoteHeader& header);
 // firmware class and service and the lengths in the body; no offset the sender claims is
 // used. Lengths are 64-bit so that no claimed length can wrap.
 struct RequestLayout {
-    uint64_t dataLength = 0;    // the record's data block (the 64-byte body for REQ_FIRMWARE)
+    uint64_t dataLength = 0;  // the record's data block (the 64-byte body for REQ_FIRMWARE)
     uint64_t block1Length = 0;
     uint64_t block2Length = 0;
-    size_t block1Field = 0;     // packet offset of the body's block-1 pointer field, 0 none
+    size_t block1Field = 0;  // packet offset of the body's block-1 pointer field, 0 none
     size_t block2Field = 0;
-    bool supported = true;      // false: a firmware class or service the remote protocol lacks
+    bool supported = true;  // false: a firmware class or service the remote protocol lacks
 
     uint64_t End() const { return REMOTE_HEADER_SIZE + dataLength + block1Length + block2Length; }
 };
@@ -161,7 +161,7 @@ RequestLayout LayoutOfRecord(const RequestRecord& record);
 // command, class or service the remote protocol does not carry, or a packet beyond the
 // largest.
 [[nodiscard]] ResultCode BuildRequestPacket(uint16_t session, uint8_t controller, const RequestRecord& record,
-                              std::vector<uint8_t>& packet);
+                                            std::vector<uint8_t>& packet);
 
 // Client side of an RF_REQUEST reply: the record's parameter, its data block and the
 // firmware blocks come back into the caller's record and buffers; the body's pointer

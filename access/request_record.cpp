@@ -36,12 +36,12 @@ RequestRecordWire DecodeRequestRecord(std::span<const uint8_t, REQUEST_RECORD_SI
 }
 
 RequestRecordWire ToWire(const RequestRecord& record, uint32_t dataPointer) {
-    return RequestRecordWire{record.command, record.access, record.requestClass,
+    return RequestRecordWire{record.command,   record.access,     record.requestClass,
                              record.parameter, record.dataLength, dataPointer};
 }
 
-RequestRecord FirmwareRecord(uint8_t requestClass, uint8_t access, std::span<uint8_t> body,
-                             std::span<uint8_t> block1, std::span<uint8_t> block2) {
+RequestRecord FirmwareRecord(uint8_t requestClass, uint8_t access, std::span<uint8_t> body, std::span<uint8_t> block1,
+                             std::span<uint8_t> block2) {
     RequestRecord r;
     r.command = REQ_FIRMWARE;
     r.access = access;

@@ -86,8 +86,8 @@ std::array<uint8_t, REQUEST_RECORD_SIZE> EncodeRequestRecord(const RequestRecord
 
 // A REQ_FIRMWARE record: the 64-byte body as its data and the buffers the body's pointer
 // fields stand for.
-RequestRecord FirmwareRecord(uint8_t requestClass, uint8_t access, std::span<uint8_t> body,
-                             std::span<uint8_t> block1, std::span<uint8_t> block2 = {});
+RequestRecord FirmwareRecord(uint8_t requestClass, uint8_t access, std::span<uint8_t> body, std::span<uint8_t> block1,
+                             std::span<uint8_t> block2 = {});
 
 // The wire form of an in-memory record; the data pointer word is the caller's choice.
 RequestRecordWire ToWire(const RequestRecord& record, uint32_t dataPointer = 0);

@@ -153,7 +153,8 @@ ResultCode NetworkResult(int socketError) {
 
 ResultCode MapRemoteReply(uint16_t serverStatus, uint32_t commandResult) {
     if (serverStatus != RS_DONE) return MakeResult(LAYER_REMOTE_SERVER, serverStatus);
-    if (commandResult != RESULT_OK) return MakeResult(LAYER_DEVICE_DRIVER, static_cast<uint16_t>(commandResult & 0xFFFF));
+    if (commandResult != RESULT_OK)
+        return MakeResult(LAYER_DEVICE_DRIVER, static_cast<uint16_t>(commandResult & 0xFFFF));
     return RESULT_OK;
 }
 
@@ -239,10 +240,11 @@ ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle
     OpenRequest request;
     try {
         request.levelAsked = access == OPEN_ACCESS_ANY ? LEVEL_ANY : access;
-        request.user.assign(user.begin(), user.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(user.size(), 255)));
+        request.user.assign(user.begin(),
+                            user.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(user.size(), 255)));
         if (!password.empty()) {
-            request.password.assign(password.begin(),
-                                    password.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(password.size(), 255)));
+            request.password.assign(password.begin(), password.begin() + static_cast<std::ptrdiff_t>(
+                                                                             std::min<size_t>(password.size(), 255)));
             request.kind = SCRAMBLE_RANMAR;
             request.key = ScrambleKeyOfSeed(ScrambleSeedFromTime(static_cast<uint64_t>(std::time(nullptr))));
             ApplyScramble(request.kind, request.key, request.password);
@@ -288,8 +290,7 @@ ResultCode SocketClose(SystemHandle handle) {
         try {
             std::vector<uint8_t> packet = BuildSessionPacket(RF_CLOSE, c.session);
             Exchange(packet);
-        } catch (const std::bad_alloc&) {
-        }
+        } catch (const std::bad_alloc&) {}
     }
     Disconnect();
     return RESULT_OK;
@@ -323,7 +324,8 @@ ResultCode SocketRequest(SystemHandle handle, uint16_t controller, RequestRecord
         if (record.command == REQ_FIRMWARE &&
             (record.dataLength < FIRMWARE_REQUEST_SIZE || record.data.size() < FIRMWARE_REQUEST_SIZE))
             return RC_DRIVER_BUFFER_TOO_SMALL;
-        if (const ResultCode rc = BuildRequestPacket(session, controllerByte, record, packet); rc != RESULT_OK) return rc;
+        if (const ResultCode rc = BuildRequestPacket(session, controllerByte, record, packet); rc != RESULT_OK)
+            return rc;
     } catch (const std::bad_alloc&) {
         return RC_TRANSPORT_NO_RESOURCE;
     }

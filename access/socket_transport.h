@@ -40,8 +40,8 @@ struct KnownSystem {
 };
 
 [[nodiscard]] ResultCode SocketEnumerateSystems(std::span<SystemEntry> entries, uint32_t& count);
-[[nodiscard]] ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle& handle, std::string_view user,
-                      std::string_view password);
+[[nodiscard]] ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle& handle,
+                                    std::string_view user, std::string_view password);
 [[nodiscard]] ResultCode SocketClose(SystemHandle handle);
 [[nodiscard]] ResultCode SocketControllerCount(SystemHandle handle, uint32_t& count);
 [[nodiscard]] ResultCode SocketRequest(SystemHandle handle, uint16_t controller, RequestRecord& record);

@@ -57,8 +57,8 @@ SystemInfo DecodeSystemInfo(std::span<const uint8_t> in) {
     for (size_t i = 0; i < info.processorCount; ++i) {
         const size_t at = SYSTEM_INFO_HEAD_SIZE + SYSTEM_INFO_ENTRY_SIZE * i;
         if (at + SYSTEM_INFO_ENTRY_SIZE > in.size()) break;
-        info.processors.push_back(ProcessorEntry{GetU8(in, at), GetU8(in, at + 1), GetU8(in, at + 2),
-                                                 GetU8(in, at + 4), GetU8(in, at + 5)});
+        info.processors.push_back(
+            ProcessorEntry{GetU8(in, at), GetU8(in, at + 1), GetU8(in, at + 2), GetU8(in, at + 4), GetU8(in, at + 5)});
     }
     return info;
 }
@@ -76,8 +76,7 @@ void EncodeControllerIdentity(const ControllerIdentity& id, std::span<uint8_t, C
 
 ControllerIdentity DecodeControllerIdentity(std::span<const uint8_t, CONTROLLER_IDENTITY_SIZE> in) {
     std::span<const uint8_t> b(in);
-    return ControllerIdentity{GetU16(b, 0), GetU16(b, 2), GetU32(b, 4),
-                              GetU16(b, 10), GetU16(b, 12), GetU16(b, 14)};
+    return ControllerIdentity{GetU16(b, 0), GetU16(b, 2), GetU32(b, 4), GetU16(b, 10), GetU16(b, 12), GetU16(b, 14)};
 }
 
 ControllerIdentity IdentityFromDriverRecord(std::span<const uint8_t, DRIVER_IDENTITY_SIZE> record) {

@@ -22,8 +22,8 @@ inline constexpr char LOCAL_SYSTEM_NAME[] = "Local_Sys";
 inline constexpr size_t SYSTEM_ENTRY_NAME_SIZE = 80;
 
 struct SystemEntry {
-    uint8_t localFlag = 0;     // 1 for the local system
-    uint8_t answeredFlag = 0;  // 1 when the system answered discovery
+    uint8_t localFlag = 0;                            // 1 for the local system
+    uint8_t answeredFlag = 0;                         // 1 when the system answered discovery
     std::array<char, SYSTEM_ENTRY_NAME_SIZE> name{};  // always zero-terminated
 
     std::string_view Name() const;
@@ -35,8 +35,8 @@ struct TransportEntry {
     const char* displayName = nullptr;  // a null name ends the table
     ResultCode (*enumerate)(std::span<SystemEntry> entries, uint32_t& count) = nullptr;
     void* reserved = nullptr;
-    ResultCode (*open)(std::string_view systemName, uint8_t& access, SystemHandle& handle,
-                       std::string_view user, std::string_view password) = nullptr;
+    ResultCode (*open)(std::string_view systemName, uint8_t& access, SystemHandle& handle, std::string_view user,
+                       std::string_view password) = nullptr;
     ResultCode (*close)(SystemHandle handle) = nullptr;
     ResultCode (*controllerCount)(SystemHandle handle, uint32_t& count) = nullptr;
     ResultCode (*request)(SystemHandle handle, uint16_t controller, RequestRecord& record) = nullptr;

@@ -40,8 +40,8 @@ std::atomic<SystemHandle> g_currentHandle{NO_SYSTEM};
 constexpr size_t kLoadableEntry = 1;
 
 bool HasOperations(const TransportEntry& e) {
-    return e.displayName != nullptr && e.enumerate != nullptr && e.open != nullptr &&
-           e.close != nullptr && e.controllerCount != nullptr && e.request != nullptr;
+    return e.displayName != nullptr && e.enumerate != nullptr && e.open != nullptr && e.close != nullptr &&
+           e.controllerCount != nullptr && e.request != nullptr;
 }
 
 // A copy of the entry at `index` (an empty one beyond the table).

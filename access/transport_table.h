@@ -83,7 +83,7 @@ void RegisterTransport(TransportEntryFunction entryFunction);
 
 // Closes the open system and opens `name` through the transport at `transportIndex`.
 [[nodiscard]] ResultCode ConnectSystem(uint16_t transportIndex, std::string_view name, std::string_view user,
-                         std::string_view password);
+                                       std::string_view password);
 
 // Controllers of the open system; count 0 on failure.
 [[nodiscard]] ResultCode GetControllerCount(uint16_t& count);

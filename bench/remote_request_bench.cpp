@@ -55,7 +55,9 @@ int Connect(uint16_t port) {
 }
 
 // The controller information read as the request layer builds it.
-ca::FirmwareRequest InfoBody() { return ca::FirmwareRequest::ForFirmware(0, kInfoLength, 0x28, ca::ADDRESS_CONTROLLER); }
+ca::FirmwareRequest InfoBody() {
+    return ca::FirmwareRequest::ForFirmware(0, kInfoLength, 0x28, ca::ADDRESS_CONTROLLER);
+}
 
 ca::RequestRecord InfoRecord(ca::FirmwareRequest& body, std::vector<uint8_t>& block) {
     return ca::FirmwareRecord(ca::ACCESS_READ, body, block);

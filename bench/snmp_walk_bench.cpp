@@ -67,9 +67,8 @@ void BM_SnmpWalk(benchmark::State& state) {
         benchmark::DoNotOptimize(instances);
     }
     state.counters["instances"] = static_cast<double>(instances);
-    state.counters["per_instance"] = benchmark::Counter(static_cast<double>(instances),
-                                                        benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["per_instance"] = benchmark::Counter(
+        static_cast<double>(instances), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetItemsProcessed(state.iterations() * instances);
 }
 BENCHMARK(BM_SnmpWalk)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);

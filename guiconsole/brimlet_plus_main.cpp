@@ -1,6 +1,6 @@
 // brimlet+: the graphical console.
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_app.h"
+#include "guiconsole/shared/app_globals.h"
 #include "platform/machine/usage.h"
 #include "simulator/driver_backend.h"
 

@@ -9,7 +9,8 @@ namespace model {
 
 inline bool AccessLost(ctrlaccess::ResultCode status) {
     const uint16_t layer = ctrlaccess::ResultLayer(status);
-    if (layer == ctrlaccess::LAYER_DEVICE_DRIVER) return ctrlaccess::ResultValue(status) == ctrlaccess::DRIVER_CALL_FAILED;
+    if (layer == ctrlaccess::LAYER_DEVICE_DRIVER)
+        return ctrlaccess::ResultValue(status) == ctrlaccess::DRIVER_CALL_FAILED;
     return layer == ctrlaccess::LAYER_NETWORK;
 }
 

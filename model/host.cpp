@@ -36,8 +36,8 @@ bool CHost::Connect(int32_t transport, std::string_view systemName, std::optiona
                     std::optional<std::string_view> pass, int32_t) {
     controllers.clear();
 
-    status = ctrlaccess::ConnectSystem(static_cast<uint16_t>(transport), systemName, user.value_or(""),
-                                       pass.value_or(""));
+    status =
+        ctrlaccess::ConnectSystem(static_cast<uint16_t>(transport), systemName, user.value_or(""), pass.value_or(""));
     // The local transport stays current when its open fails: the steps below report.
     if (status != 0 && transport > 0) return false;
 

@@ -2,9 +2,7 @@
 
 namespace model {
 
-void CSimpleString::Fill(char c, int32_t count) {
-    text_.assign(count > 0 ? static_cast<size_t>(count) : 0, c);
-}
+void CSimpleString::Fill(char c, int32_t count) { text_.assign(count > 0 ? static_cast<size_t>(count) : 0, c); }
 
 CSimpleString CSimpleString::Centre(int32_t width) const {
     CSimpleString result(*this);

@@ -121,8 +121,8 @@ public:
 protected:
     // The source's read lock and this object's write lock, taken together without risk of a
     // deadlock against an assignment the other way round: for copying fields in assignments.
-    [[nodiscard]] std::pair<std::shared_lock<std::shared_mutex>, std::unique_lock<std::shared_mutex>>
-    LockForAssignment(const CThreadPool& source) const {
+    [[nodiscard]] std::pair<std::shared_lock<std::shared_mutex>, std::unique_lock<std::shared_mutex>> LockForAssignment(
+        const CThreadPool& source) const {
         std::shared_lock<std::shared_mutex> theirs(source.objectLock_, std::defer_lock);
         std::unique_lock<std::shared_mutex> mine(objectLock_, std::defer_lock);
         std::lock(theirs, mine);
@@ -196,8 +196,7 @@ private:
 void IdleHook();
 
 template <class RefreshFn>
-void CThreadPool::RunMonitor(CThreadSlot& slot, const std::atomic<int32_t>& interval,
-                             RefreshFn&& refresh) {
+void CThreadPool::RunMonitor(CThreadSlot& slot, const std::atomic<int32_t>& interval, RefreshFn&& refresh) {
     while (!slot.StopRequested()) {
         const int32_t seconds = interval.load(std::memory_order_relaxed);
         if (seconds > 0) {

@@ -6,7 +6,8 @@ namespace {
 
 std::string LeftOutLine(size_t count, size_t limit, std::string_view whereTheyAre) {
     return (count == 1 ? std::string("1 event is") : std::to_string(count) + " events are") +
-           " left out of this mail (it holds at most " + std::to_string(limit) + " bytes); " + std::string(whereTheyAre) + "\n";
+           " left out of this mail (it holds at most " + std::to_string(limit) + " bytes); " +
+           std::string(whereTheyAre) + "\n";
 }
 
 }  // namespace

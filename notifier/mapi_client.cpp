@@ -40,7 +40,8 @@ bool MapiClient::Load(CWnd* owner) {
         return false;
     }
     // A refused mail.conf (others may read it, or a wrong line) is said, not silently dropped.
-    if (const std::string why = mail::MailConfigError(); !why.empty()) ShowNotifierError(owner, MB_ICONEXCLAMATION, why);
+    if (const std::string why = mail::MailConfigError(); !why.empty())
+        ShowNotifierError(owner, MB_ICONEXCLAMATION, why);
     if (!Bind(library_, "MAPILogon", logon_, owner) || !Bind(library_, "MAPILogoff", logoff_, owner) ||
         !Bind(library_, "MAPISendMail", sendMail_, owner)) {
         Unload();

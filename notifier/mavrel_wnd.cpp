@@ -7,7 +7,6 @@
 #include "access/event_record.h"
 #include "access/event_text.h"
 #include "access/transport_table.h"
-#include "platform/os/ansi_code_page.h"
 #include "notifier/notifier_resources.h"
 #include "notifier/settings_dlg.h"
 #include "notifier/utf8_text.h"
@@ -20,6 +19,7 @@
 #include "platform/gui/win_app.h"
 #include "platform/mail/outbox.h"
 #include "platform/messenger/messenger_library.h"
+#include "platform/os/ansi_code_page.h"
 
 namespace notifier {
 
@@ -101,7 +101,8 @@ void CMavrelWnd::OnPaintClient(CDC* dc, const CRect& client) {
     CDC memory;
     memory.CreateCompatibleDC(dc);
     memory.SelectObject(&icon);
-    dc->BitBlt((client.Width() - size.cx) / 2, (client.Height() - size.cy) / 2, size.cx, size.cy, &memory, 0, 0, SRCCOPY);
+    dc->BitBlt((client.Width() - size.cx) / 2, (client.Height() - size.cy) / 2, size.cx, size.cy, &memory, 0, 0,
+               SRCCOPY);
 }
 
 void CMavrelWnd::RestartTimer() {
@@ -115,7 +116,8 @@ void CMavrelWnd::OpenLog() {
     if (log_.Open(settings_.logName, &error)) return;
     settings_.log = false;
     // A long name is cut, never the reason after it.
-    ShowNotifierError(this, MB_ICONSTOP, FitMiddle("Cannot open the log file ", settings_.logName, ": " + error, kMaxErrorChars));
+    ShowNotifierError(this, MB_ICONSTOP,
+                      FitMiddle("Cannot open the log file ", settings_.logName, ": " + error, kMaxErrorChars));
 }
 
 void CMavrelWnd::StartMail() {
@@ -136,7 +138,8 @@ void CMavrelWnd::StopMail() {
 void CMavrelWnd::SaveSettings() {
     std::string error;
     if (!WriteNotifierSettings(settings_, &error))
-        ShowNotifierError(this, MB_ICONSTOP, "Cannot write the settings file " + std::string(kSettingsFileName) + ": " + error);
+        ShowNotifierError(this, MB_ICONSTOP,
+                          "Cannot write the settings file " + std::string(kSettingsFileName) + ": " + error);
 }
 
 void CMavrelWnd::OnTimer(UINT id) {
@@ -218,14 +221,16 @@ std::string FailedBox(const std::string& recipient, const std::string& answer, c
 void CMavrelWnd::SendMail() {
     // Each mail goes to the outbox at once; the spooler takes the outbox to the server beside
     // the window, the oldest first.
-    const std::string body = mailBody_.Text(log_.IsOpen() ? "they are in the log file " + log_.Path() + "."
-                                                          : std::string("the log file output is off, so they are not kept."));
+    const std::string body =
+        mailBody_.Text(log_.IsOpen() ? "they are in the log file " + log_.Path() + "."
+                                     : std::string("the log file output is off, so they are not kept."));
     for (const std::string& recipient : settings_.recipients) {
         const platform::mail::ULONG rc = mapi_.SendEventMail(recipient, body);
         if (rc != platform::mail::SUCCESS_SUCCESS)
-            MailStateIs(recipient, MailState::NotKept, "MAPISendMail failed (" + std::to_string(rc) + ")",
-                        "the mail is not kept",
-                        RetryBox(recipient, "MAPISendMail failed (" + std::to_string(rc) + ")", "the mail is not kept"));
+            MailStateIs(
+                recipient, MailState::NotKept, "MAPISendMail failed (" + std::to_string(rc) + ")",
+                "the mail is not kept",
+                RetryBox(recipient, "MAPISendMail failed (" + std::to_string(rc) + ")", "the mail is not kept"));
     }
     spooler_.Kick();
     if (!HasTimer(kMailReportTimerId)) SetTimer(kMailReportTimerId, kMailReportIntervalMs);
@@ -233,7 +238,8 @@ void CMavrelWnd::SendMail() {
 
 void CMavrelWnd::LogMailLine(std::string_view recipient, std::string_view why) {
     if (log_.IsOpen())
-        log_.Write("Cannot send mail to " + std::string(recipient) + " at " + TimeText() + ": " + std::string(why) + "\n\n");
+        log_.Write("Cannot send mail to " + std::string(recipient) + " at " + TimeText() + ": " + std::string(why) +
+                   "\n\n");
 }
 
 void CMavrelWnd::MailStateIs(const std::string& recipient, MailState state, const std::string& answer,
@@ -262,7 +268,8 @@ void CMavrelWnd::TakeMailReports(bool showBox) {
             for (const std::string& address : r.to) MailGoes(address);
             continue;
         }
-        const std::string waiting = r.waiting == 1 ? "1 mail waits in the outbox" : std::to_string(r.waiting) + " mails wait in the outbox";
+        const std::string waiting =
+            r.waiting == 1 ? "1 mail waits in the outbox" : std::to_string(r.waiting) + " mails wait in the outbox";
         // A wait cut short by the exit or by mail switched off is said in the log alone.
         if (r.stopped) LogMailLine(to, "not sent before the mail output stopped; " + waiting);
         else if (r.failed) {

@@ -42,7 +42,8 @@ void PutNames(std::string& out, const std::vector<std::string>& names) {
 
 bool ReadNames(std::string_view bytes, size_t offset, size_t count, std::vector<std::string>& out) {
     if (offset > bytes.size() || (bytes.size() - offset) / kNameBytes < count) return false;
-    for (size_t i = 0; i < count; ++i) out.push_back(FieldText(bytes.substr(offset + i * kNameBytes, kNameBytes), kMaxNameChars));
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(FieldText(bytes.substr(offset + i * kNameBytes, kNameBytes), kMaxNameChars));
     return true;
 }
 

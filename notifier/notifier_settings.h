@@ -16,7 +16,7 @@ namespace notifier {
 
 inline constexpr uint32_t kSettingsMagic = 0xDEADBEEF;
 inline constexpr size_t kSettingsHeadBytes = 292;
-inline constexpr size_t kNameBytes = 200;        // a name and its terminating zero
+inline constexpr size_t kNameBytes = 200;  // a name and its terminating zero
 inline constexpr size_t kMaxNameChars = kNameBytes - 1;
 inline constexpr size_t kMaxNames = 32;
 inline constexpr size_t kLogNameBytes = 260;

@@ -11,7 +11,10 @@ bool Continuation(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
 // The length of the character at `at`: its lead byte and the continuation bytes it calls for.
 size_t CharLength(std::string_view text, size_t at) {
     const uint8_t lead = uint8_t(text[at]);
-    const size_t want = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 1;
+    const size_t want = lead >= 0xF0 && lead <= 0xF4   ? 4
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                       : 1;
     size_t n = 1;
     while (n < want && at + n < text.size() && Continuation(text[at + n])) ++n;
     return n;

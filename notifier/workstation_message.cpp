@@ -22,7 +22,8 @@ std::u16string Utf16Head(std::u16string text, size_t maxUnits) {
 MessageResult SendWorkstationMessage(std::string_view text, std::string_view name) {
     msg::MessengerLibrary* library = msg::LoadMessengerLibrary("NetApi32.Dll");
     if (!library) return MessageResult::MessengerMissing;
-    auto send = reinterpret_cast<msg::NetMessageBufferSendFn>(msg::GetMessengerProcAddress(library, "NetMessageBufferSend"));
+    auto send =
+        reinterpret_cast<msg::NetMessageBufferSendFn>(msg::GetMessengerProcAddress(library, "NetMessageBufferSend"));
     if (!send) {
         msg::FreeMessengerLibrary(library);
         return MessageResult::MessengerMissing;

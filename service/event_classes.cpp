@@ -19,11 +19,9 @@ constexpr uint16_t I = svc::EVENTLOG_INFORMATION_TYPE;
 constexpr std::array<uint16_t, 16> kDriverTypes = {E, E, E, E, E, W, W, E, E, E, W, E, E, I, I, I};
 
 constexpr std::array<uint16_t, 85> kAsyncTypes = {
-    W, E, E, E, E, E, E, E, W, E, W, E, E, E, W, E, I, E, E, W,
-    I, I, I, E, I, E, I, I, W, I, I, I, E, E, W, W, W, I, I, W,
-    W, I, I, E, I, I, W, I, W, I, E, I, I, E, E, I, I, I, W, W,
-    W, I, I, I, E, E, W, I, I, I, W, E, W, I, I, E, I, E, I, E,
-    I, E, I, E, I,
+    W, E, E, E, E, E, E, E, W, E, W, E, E, E, W, E, I, E, E, W, I, I, I, E, I, E, I, I, W,
+    I, I, I, E, E, W, W, W, I, I, W, W, I, I, E, I, I, W, I, W, I, E, I, I, E, E, I, I, I,
+    W, W, W, I, I, I, E, E, W, I, I, I, W, E, W, I, I, E, I, E, I, E, I, E, I, E, I,
 };
 
 constexpr uint32_t kDriverFirstId = 109;

@@ -9,7 +9,7 @@
 namespace dolvane {
 
 struct EventLogClass {
-    uint16_t type = 0;    // EVENTLOG_ERROR_TYPE, _WARNING_TYPE or _INFORMATION_TYPE
+    uint16_t type = 0;  // EVENTLOG_ERROR_TYPE, _WARNING_TYPE or _INFORMATION_TYPE
     uint32_t eventId = 0;
     bool withRecord = true;
     bool operator==(const EventLogClass&) const = default;

@@ -38,10 +38,8 @@ std::vector<LoginFailureLog::Summary> LoginFailureLog::Flush(Clock::time_point n
             out.push_back({it->first, p.pending});
             p.pending = 0;
         }
-        if (p.pending == 0 && (all || now - p.last >= interval_))
-            it = peers_.erase(it);
-        else
-            ++it;
+        if (p.pending == 0 && (all || now - p.last >= interval_)) it = peers_.erase(it);
+        else ++it;
     }
     return out;
 }

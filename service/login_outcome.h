@@ -9,9 +9,9 @@ namespace dolvane {
 
 enum class LoginOutcome : uint8_t {
     Accepted,
-    Malformed,      // the user name or password reaches beyond the packet
-    BadScramble,    // an unknown scramble kind, or a key outside the seeds
-    NoUserTable,    // the user table's key cannot be opened
+    Malformed,    // the user name or password reaches beyond the packet
+    BadScramble,  // an unknown scramble kind, or a key outside the seeds
+    NoUserTable,  // the user table's key cannot be opened
     UnknownUser,
     WrongPassword,
     UnusableEntry,  // the user's entry has an empty password or an access level above 1

@@ -43,7 +43,8 @@ int HandleNbOpen(std::span<uint8_t> packet, RemoteSession& session, IRemoteBacke
     std::copy_n(packet.begin() + nb_offset::DATA, user + password, ws.begin() + ca::REMOTE_HEADER_SIZE);
     const uint16_t key = ca::GetU16(packet, nb_offset::WORD12);
     if (packet[nb_offset::BYTE16] == ca::SCRAMBLE_LCG)
-        ca::PutU16(ws, ca::remote_offset::BYTE14, static_cast<uint16_t>(key ^ NB_KEY_CONSTANT ^ ca::SCRAMBLE_KEY_CONSTANT));
+        ca::PutU16(ws, ca::remote_offset::BYTE14,
+                   static_cast<uint16_t>(key ^ NB_KEY_CONSTANT ^ ca::SCRAMBLE_KEY_CONSTANT));
     const int result = HandleWSRequest(ws, session, backend);
     HeaderOut(ws, packet, NB_HEADER_SIZE);
     if (ca::GetU16(packet, nb_offset::STATUS) != ca::RS_DONE) ca::PutU16(packet, nb_offset::WORD12, key);

@@ -9,8 +9,8 @@
 #include "platform/netbios/netbios.h"
 #include "service/netbios_names.h"
 #include "service/netbios_request_handler.h"
-#include "service/ulo_service.h"
 #include "service/service_backend.h"
+#include "service/ulo_service.h"
 
 namespace dolvane {
 

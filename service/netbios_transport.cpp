@@ -303,7 +303,8 @@ ca::ResultCode NetBiosRequest(ca::SystemHandle handle, uint16_t controller, ca::
         (record.dataLength < ca::FIRMWARE_REQUEST_SIZE || record.data.size() < ca::FIRMWARE_REQUEST_SIZE))
         return ca::RC_DRIVER_BUFFER_TOO_SMALL;
     std::vector<uint8_t> packet;
-    if (const ca::ResultCode rc = ca::BuildRequestPacket(S().session, c, record, packet); rc != ca::RESULT_OK) return rc;
+    if (const ca::ResultCode rc = ca::BuildRequestPacket(S().session, c, record, packet); rc != ca::RESULT_OK)
+        return rc;
     SocketsToNetbios(packet);
     if (const ca::ResultCode rc = SendAndReceive(packet); rc != ca::RESULT_OK) return rc;
     const ca::ResultCode status = Status(packet);
@@ -320,29 +321,29 @@ ca::ResultCode NetBiosRequest(ca::SystemHandle handle, uint16_t controller, ca::
 
 ca::ResultCode NetBiosTransportEntry(uint32_t code, void* argument) {
     switch (code) {
-    case ca::TRANSPORT_START: return StartLanas();
-    case ca::TRANSPORT_STOP:
-        if (S().started) StopLanas();
-        return ca::RESULT_OK;
-    case ca::TRANSPORT_SESSION_NAME: {
-        auto* r = static_cast<ca::SessionNameRecord*>(argument);
-        if (r == nullptr) return ca::RC_TRANSPORT_BAD_HANDLE;
-        *r = ca::SessionNameRecord{8, 1, 0, NETBIOS_SESSION_NAME};
-        return ca::RESULT_OK;
-    }
-    case ca::TRANSPORT_DESCRIBE: {
-        auto* d = static_cast<ca::TransportDescriptor*>(argument);
-        if (d == nullptr || d->size != ca::TRANSPORT_DESCRIPTOR_SIZE) return ca::RC_TRANSPORT_BAD_HANDLE;
-        d->displayName = NETBIOS_TRANSPORT_NAME;
-        d->enumerate = &NetBiosEnumerateSystems;
-        d->open = &NetBiosOpen;
-        d->close = &NetBiosClose;
-        d->request = &NetBiosRequest;
-        d->controllerCount = &NetBiosControllerCount;
-        d->reserved = nullptr;
-        return ca::RESULT_OK;
-    }
-    default: return ca::RC_TRANSPORT_NOT_SUPPORTED;
+        case ca::TRANSPORT_START: return StartLanas();
+        case ca::TRANSPORT_STOP:
+            if (S().started) StopLanas();
+            return ca::RESULT_OK;
+        case ca::TRANSPORT_SESSION_NAME: {
+            auto* r = static_cast<ca::SessionNameRecord*>(argument);
+            if (r == nullptr) return ca::RC_TRANSPORT_BAD_HANDLE;
+            *r = ca::SessionNameRecord{8, 1, 0, NETBIOS_SESSION_NAME};
+            return ca::RESULT_OK;
+        }
+        case ca::TRANSPORT_DESCRIBE: {
+            auto* d = static_cast<ca::TransportDescriptor*>(argument);
+            if (d == nullptr || d->size != ca::TRANSPORT_DESCRIPTOR_SIZE) return ca::RC_TRANSPORT_BAD_HANDLE;
+            d->displayName = NETBIOS_TRANSPORT_NAME;
+            d->enumerate = &NetBiosEnumerateSystems;
+            d->open = &NetBiosOpen;
+            d->close = &NetBiosClose;
+            d->request = &NetBiosRequest;
+            d->controllerCount = &NetBiosControllerCount;
+            d->reserved = nullptr;
+            return ca::RESULT_OK;
+        }
+        default: return ca::RC_TRANSPORT_NOT_SUPPORTED;
     }
 }
 

@@ -164,7 +164,8 @@ bool CNTService::InstallService() {
     }
     // The event source: where the message texts of the events are found.
     reg::RegKey key;
-    reg::RegStatus s = reg::RegKey::Create(reg::RootKey::LocalMachine, EventSourceKey(serviceName_), reg::KEY_ALL_ACCESS, key);
+    reg::RegStatus s =
+        reg::RegKey::Create(reg::RootKey::LocalMachine, EventSourceKey(serviceName_), reg::KEY_ALL_ACCESS, key);
     if (s == reg::ERROR_SUCCESS) s = key.SetValue("EventMessageFile", reg::RegValue::ExpandSz(programPath_));
     if (s == reg::ERROR_SUCCESS) s = key.SetValue("TypesSupported", reg::RegValue::Dword(7));
     std::string error;
@@ -262,21 +263,23 @@ void CNTService::ServiceMain(const std::vector<std::string>&) {
         status_.currentState = svc::SERVICE_START_PENDING;
     }
     svc::ServiceError error = 0;
-    svc::StatusHandle handle =
-        hotPlugCapable_
-            ? svc::RegisterServiceCtrlHandlerEx(
-                  serviceName_,
-                  [this](uint32_t code, uint32_t type, const svc::DeviceEventData* data) { return HandlerEx(code, type, data); },
-                  &error)
-            : svc::RegisterServiceCtrlHandler(serviceName_, [this](uint32_t code) { Handler(code); }, &error);
+    svc::StatusHandle handle = hotPlugCapable_
+                                   ? svc::RegisterServiceCtrlHandlerEx(
+                                         serviceName_,
+                                         [this](uint32_t code, uint32_t type, const svc::DeviceEventData* data) {
+                                             return HandlerEx(code, type, data);
+                                         },
+                                         &error)
+                                   : svc::RegisterServiceCtrlHandler(
+                                         serviceName_, [this](uint32_t code) { Handler(code); }, &error);
     if (handle == 0) {
         WriteEventLog(svc::EVENTLOG_ERROR_TYPE, EVMSG_CTRLHANDLERNOTINSTALLED);
         return;
     }
     statusHandle_ = handle;
     if (hotPlugCapable_)
-        interfaceNotification_ = svc::RegisterDeviceNotification(handle, svc::DBT_DEVTYP_DEVICEINTERFACE, 0,
-                                                                 kStoragePortInterfaceClass);
+        interfaceNotification_ =
+            svc::RegisterDeviceNotification(handle, svc::DBT_DEVTYP_DEVICEINTERFACE, 0, kStoragePortInterfaceClass);
     bool started = Initialize();
     if (started) {
         {
@@ -342,22 +345,22 @@ bool CNTService::WaitWhileRunning(std::chrono::milliseconds timeout) {
 // (event 106 is written).
 bool CNTService::DispatchCommon(uint32_t code, bool) {
     switch (code) {
-    case svc::SERVICE_CONTROL_STOP:
-    case svc::SERVICE_CONTROL_SHUTDOWN:
-        // Shutdown ends the service as stop does.
-        SetStatus(svc::SERVICE_STOP_PENDING);
-        if (code == svc::SERVICE_CONTROL_STOP) OnStop();
-        else OnShutdown();
-        ClearRunning();
-        WriteEventLog(svc::EVENTLOG_INFORMATION_TYPE, EVMSG_STOPPED);
-        return true;
-    case svc::SERVICE_CONTROL_PAUSE: OnPause(); return true;
-    case svc::SERVICE_CONTROL_CONTINUE: OnContinue(); return true;
-    case svc::SERVICE_CONTROL_INTERROGATE: OnInterrogate(); return true;
-    default:
-        if (code >= svc::SERVICE_USER_CONTROL_FIRST && OnUserControl(code)) return true;
-        WriteEventLog(svc::EVENTLOG_ERROR_TYPE, EVMSG_BADREQUEST);
-        return false;
+        case svc::SERVICE_CONTROL_STOP:
+        case svc::SERVICE_CONTROL_SHUTDOWN:
+            // Shutdown ends the service as stop does.
+            SetStatus(svc::SERVICE_STOP_PENDING);
+            if (code == svc::SERVICE_CONTROL_STOP) OnStop();
+            else OnShutdown();
+            ClearRunning();
+            WriteEventLog(svc::EVENTLOG_INFORMATION_TYPE, EVMSG_STOPPED);
+            return true;
+        case svc::SERVICE_CONTROL_PAUSE: OnPause(); return true;
+        case svc::SERVICE_CONTROL_CONTINUE: OnContinue(); return true;
+        case svc::SERVICE_CONTROL_INTERROGATE: OnInterrogate(); return true;
+        default:
+            if (code >= svc::SERVICE_USER_CONTROL_FIRST && OnUserControl(code)) return true;
+            WriteEventLog(svc::EVENTLOG_ERROR_TYPE, EVMSG_BADREQUEST);
+            return false;
     }
 }
 
@@ -377,8 +380,7 @@ uint32_t CNTService::HandlerEx(uint32_t code, uint32_t eventType, const svc::Dev
 // ---- defaults -------------------------------------------------------------------------------------
 
 void CNTService::Run() {
-    while (WaitWhileRunning(std::chrono::seconds(5))) {
-    }
+    while (WaitWhileRunning(std::chrono::seconds(5))) {}
 }
 
 bool CNTService::OnInit() { return true; }

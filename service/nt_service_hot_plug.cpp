@@ -29,8 +29,8 @@ void CNTService::RegisterHotPlug() {
     for (int port = 0; port < kHotPlugPorts && next < hotPlug_.size(); ++port) {
         const drv::DeviceHandle device = OpenControllerPort(port);
         if (device == drv::INVALID_DEVICE_HANDLE) continue;
-        const svc::NotificationHandle n = svc::RegisterDeviceNotification(
-            statusHandle_.load(), svc::DBT_DEVTYP_HANDLE, static_cast<uint64_t>(device), {});
+        const svc::NotificationHandle n = svc::RegisterDeviceNotification(statusHandle_.load(), svc::DBT_DEVTYP_HANDLE,
+                                                                          static_cast<uint64_t>(device), {});
         // A handle nobody is told about would only keep the device from going.
         if (n == 0) {
             drv::CloseDevice(device);
@@ -76,23 +76,24 @@ std::array<HotPlugEntry, kHotPlugEntries> CNTService::HotPlugEntries() const {
 // the table's own entry, when there is one, changes; no other handle is closed.
 uint32_t CNTService::OnHandleEvent(uint32_t eventType, const svc::DeviceEventData& event) {
     switch (eventType) {
-    case svc::DBT_DEVICEQUERYREMOVE: {
-        // Only the service's own handle is closed, whatever handle the event names.
-        std::lock_guard lock(hotPlugMutex_);
-        if (HotPlugEntry* e = EntryOf(event); e && e->device != drv::INVALID_DEVICE_HANDLE) drv::CloseDevice(e->device);
-    }
-        RemoveHandle(event);
-        OnPause();
-        break;
-    case svc::DBT_DEVICEQUERYREMOVEFAILED:
-        ReregisterHotPlug(event);
-        OnContinue();
-        break;
-    case svc::DBT_DEVICEREMOVECOMPLETE:
-        UnregisterHotPlug(&event);
-        OnContinue();
-        break;
-    default: break;  // arrival and remove pending of a handle: nothing
+        case svc::DBT_DEVICEQUERYREMOVE: {
+            // Only the service's own handle is closed, whatever handle the event names.
+            std::lock_guard lock(hotPlugMutex_);
+            if (HotPlugEntry* e = EntryOf(event); e && e->device != drv::INVALID_DEVICE_HANDLE)
+                drv::CloseDevice(e->device);
+        }
+            RemoveHandle(event);
+            OnPause();
+            break;
+        case svc::DBT_DEVICEQUERYREMOVEFAILED:
+            ReregisterHotPlug(event);
+            OnContinue();
+            break;
+        case svc::DBT_DEVICEREMOVECOMPLETE:
+            UnregisterHotPlug(&event);
+            OnContinue();
+            break;
+        default: break;  // arrival and remove pending of a handle: nothing
     }
     return svc::ERROR_SUCCESS;
 }
@@ -113,12 +114,12 @@ uint32_t CNTService::OnInterfaceEvent(uint32_t eventType) {
 
 uint32_t CNTService::OnDeviceEvent(uint32_t eventType, const svc::DeviceEventData* data) {
     switch (eventType) {
-    case svc::DBT_DEVICEARRIVAL:
-    case svc::DBT_DEVICEQUERYREMOVE:
-    case svc::DBT_DEVICEQUERYREMOVEFAILED:
-    case svc::DBT_DEVICEREMOVEPENDING:
-    case svc::DBT_DEVICEREMOVECOMPLETE: break;
-    default: return svc::ERROR_CALL_NOT_IMPLEMENTED;
+        case svc::DBT_DEVICEARRIVAL:
+        case svc::DBT_DEVICEQUERYREMOVE:
+        case svc::DBT_DEVICEQUERYREMOVEFAILED:
+        case svc::DBT_DEVICEREMOVEPENDING:
+        case svc::DBT_DEVICEREMOVECOMPLETE: break;
+        default: return svc::ERROR_CALL_NOT_IMPLEMENTED;
     }
     const uint32_t type = data ? data->deviceType : 0;
     if (type == svc::DBT_DEVTYP_HANDLE) return OnHandleEvent(eventType, *data);

@@ -79,11 +79,14 @@ std::optional<std::string> Pbkdf2Sha256(std::string_view password, std::string_v
     return out;
 }
 
-bool IsPasswordHash(std::string_view stored) { return stored.substr(0, kPasswordHashPrefix.size()) == kPasswordHashPrefix; }
+bool IsPasswordHash(std::string_view stored) {
+    return stored.substr(0, kPasswordHashPrefix.size()) == kPasswordHashPrefix;
+}
 
 std::optional<std::string> HashPassword(std::string_view plain, uint32_t iterations) {
     std::string salt(kPasswordSaltBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1) return std::nullopt;
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1)
+        return std::nullopt;
     auto hash = Pbkdf2Sha256(FoldCase(plain), salt, iterations, kPasswordHashBytes);
     if (!hash) return std::nullopt;
     return std::string(kPasswordHashPrefix) + std::to_string(iterations) + "$" + Hex(salt) + "$" + Hex(*hash);

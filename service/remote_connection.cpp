@@ -29,7 +29,8 @@ bool WaitReady(int socket, short events, Clock::time_point deadline, const std::
         if (stopRequested()) return false;
         const auto now = Clock::now();
         if (now >= deadline) return false;
-        auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min<Clock::duration>(deadline - now, kWaitStep));
+        auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::min<Clock::duration>(deadline - now, kWaitStep));
         pollfd fd{socket, events, 0};
         const int ready = ::poll(&fd, 1, static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 1)));
         if (ready < 0 && errno != EINTR) return false;

@@ -149,7 +149,8 @@ int HandleWSRequest(std::span<uint8_t> packet, RemoteSession& session, IRemoteBa
             uint32_t count = 0;
             const ca::ResultCode rc = backend.ControllerCount(count);
             ca::PutU32(packet, off::RESULT, rc);
-            if (rc == ca::RESULT_OK) ca::PutU8(packet, off::BYTE14, static_cast<uint8_t>(std::min<uint32_t>(count, 255)));
+            if (rc == ca::RESULT_OK)
+                ca::PutU8(packet, off::BYTE14, static_cast<uint8_t>(std::min<uint32_t>(count, 255)));
             SetStatus(packet, ca::RS_DONE);
             return HANDLE_KEEP;
         }

@@ -35,9 +35,9 @@ struct RemoteSession {
     std::optional<uint16_t> level;  // granted by the last successful login
 };
 
-inline constexpr int HANDLE_KEEP = 0;      // reply, the connection stays
-inline constexpr int HANDLE_CLOSE = -1;    // reply, then end the connection
-inline constexpr int HANDLE_SILENT = -2;   // end the connection without a reply
+inline constexpr int HANDLE_KEEP = 0;     // reply, the connection stays
+inline constexpr int HANDLE_CLOSE = -1;   // reply, then end the connection
+inline constexpr int HANDLE_SILENT = -2;  // end the connection without a reply
 
 // `packet` is one whole packet (its length field equals its size, 57 to 0xFC00 bytes).
 int HandleWSRequest(std::span<uint8_t> packet, RemoteSession& session, IRemoteBackend& backend);

@@ -16,18 +16,17 @@ namespace {
 
 // Sub-opcodes of class 9, service 5 that only read.
 constexpr std::array<uint32_t, 57> kReadSubOpcodes = {
-    0x1, 0x2, 0x4, 0x7, 0xB, 0x15, 0x16, 0x1E, 0x23, 0x28, 0x29, 0x2A, 0x30, 0x31,
-    0x34, 0x3D, 0x3E, 0x3F, 0x44, 0x4E, 0x50, 0x5D, 0x5F, 0x6F, 0x75, 0x7F,
-    0x20000, 0x20001, 0x20011, 0x20021, 0x20022, 0x20023,
-    0x1000000F, 0x10000012, 0x1000002B, 0x1000002C, 0x10000032, 0x10000034,
-    0x10000009, 0x1000001A, 0x1000001B, 0x10000033,
-    0x10010001, 0x10010002, 0x10010006, 0x10010007,
-    0x20000000, 0x20000005, 0x20000006, 0x20000015, 0x20000025, 0x2000003E, 0x2000004B,
-    0x20000054, 0x20000080, 0x20000081, 0x80000005,
+    0x1,        0x2,        0x4,        0x7,        0xB,        0x15,       0x16,       0x1E,       0x23,
+    0x28,       0x29,       0x2A,       0x30,       0x31,       0x34,       0x3D,       0x3E,       0x3F,
+    0x44,       0x4E,       0x50,       0x5D,       0x5F,       0x6F,       0x75,       0x7F,       0x20000,
+    0x20001,    0x20011,    0x20021,    0x20022,    0x20023,    0x1000000F, 0x10000012, 0x1000002B, 0x1000002C,
+    0x10000032, 0x10000034, 0x10000009, 0x1000001A, 0x1000001B, 0x10000033, 0x10010001, 0x10010002, 0x10010006,
+    0x10010007, 0x20000000, 0x20000005, 0x20000006, 0x20000015, 0x20000025, 0x2000003E, 0x2000004B, 0x20000054,
+    0x20000080, 0x20000081, 0x80000005,
 };
 
 // Sub-opcodes that read or change by a value in their data block.
-constexpr uint32_t kControllerOption = 0x6E;       // byte 8: 0 reads, 1 sets
+constexpr uint32_t kControllerOption = 0x6E;         // byte 8: 0 reads, 1 sets
 constexpr uint32_t kArrayHotFixAccess = 0x1000000A;  // u32 0 or 1 sets, anything else reads
 constexpr uint32_t kMirrorHotFixAccess = 0x63;
 
@@ -43,8 +42,7 @@ uint16_t FirmwareLevel(const ca::RequestRecordWire& record, std::span<const uint
     const uint32_t op = body.SubOpcode();
     if (std::find(kReadSubOpcodes.begin(), kReadSubOpcodes.end(), op) != kReadSubOpcodes.end())
         return ca::LEVEL_READ_ONLY;
-    if (op == kControllerOption)
-        return block1.size() > 8 && block1[8] == 0 ? ca::LEVEL_READ_ONLY : ca::LEVEL_FULL;
+    if (op == kControllerOption) return block1.size() > 8 && block1[8] == 0 ? ca::LEVEL_READ_ONLY : ca::LEVEL_FULL;
     if (op == kArrayHotFixAccess || op == kMirrorHotFixAccess)
         return block1.size() >= 4 && ca::GetU32(block1, 0) > 1 ? ca::LEVEL_READ_ONLY : ca::LEVEL_FULL;
     return ca::LEVEL_FULL;

@@ -23,12 +23,12 @@ uint32_t ReadBounded(const reg::RegKey& key, std::string_view name, uint32_t low
 ServerLimits ReadServerLimits() {
     ServerLimits l;
     reg::RegKey key;
-    if (reg::RegKey::Open(reg::RootKey::LocalMachine, kParametersKey, reg::KEY_READ, key) != reg::ERROR_SUCCESS) return l;
+    if (reg::RegKey::Open(reg::RootKey::LocalMachine, kParametersKey, reg::KEY_READ, key) != reg::ERROR_SUCCESS)
+        return l;
     l.maxUnauthenticated = ReadBounded(key, "MaxUnauthenticated", 1, kMaxUnauthenticatedBound, l.maxUnauthenticated);
     // The defaults of the two below may exceed a small total: they shrink to it.
-    l.maxUnauthenticatedPerAddress =
-        ReadBounded(key, "MaxUnauthenticatedPerAddress", 1, l.maxUnauthenticated,
-                    std::min(l.maxUnauthenticatedPerAddress, l.maxUnauthenticated));
+    l.maxUnauthenticatedPerAddress = ReadBounded(key, "MaxUnauthenticatedPerAddress", 1, l.maxUnauthenticated,
+                                                 std::min(l.maxUnauthenticatedPerAddress, l.maxUnauthenticated));
     l.unauthenticatedDropStart = ReadBounded(key, "UnauthenticatedDropStart", 1, l.maxUnauthenticated,
                                              std::min(l.unauthenticatedDropStart, l.maxUnauthenticated));
     l.loginTimeout = std::chrono::seconds(ReadBounded(key, "LoginTimeout", 1, 600, uint32_t(l.loginTimeout.count())));
@@ -37,7 +37,8 @@ ServerLimits ReadServerLimits() {
     l.refusalsLoggedInFull = ReadBounded(key, "RefusalsLoggedInFull", 0, 100, l.refusalsLoggedInFull);
     l.refusalSummaryInterval = std::chrono::seconds(
         ReadBounded(key, "RefusalSummaryInterval", 1, 86400, uint32_t(l.refusalSummaryInterval.count())));
-    l.keepAliveTime = std::chrono::seconds(ReadBounded(key, "KeepAliveTime", 1, 7200, uint32_t(l.keepAliveTime.count())));
+    l.keepAliveTime =
+        std::chrono::seconds(ReadBounded(key, "KeepAliveTime", 1, 7200, uint32_t(l.keepAliveTime.count())));
     l.keepAliveInterval =
         std::chrono::seconds(ReadBounded(key, "KeepAliveInterval", 1, 600, uint32_t(l.keepAliveInterval.count())));
     l.keepAliveProbes = ReadBounded(key, "KeepAliveProbes", 1, 100, l.keepAliveProbes);

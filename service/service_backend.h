@@ -20,7 +20,11 @@ public:
     // none).
     ServiceBackend(CUloService& service, CServiceThreadSlot& slot, bool holdWhilePaused, std::string peer,
                    int socket = -1, int entry = -1)
-        : service_(service), slot_(slot), holdWhilePaused_(holdWhilePaused), peer_(std::move(peer)), socket_(socket),
+        : service_(service),
+          slot_(slot),
+          holdWhilePaused_(holdWhilePaused),
+          peer_(std::move(peer)),
+          socket_(socket),
           entry_(entry) {}
     bool WaitUntilServing() override;
     LoginOutcome ValidateUser(std::string_view user, std::string_view password, uint16_t& level) override;

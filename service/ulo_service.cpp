@@ -36,7 +36,8 @@ constexpr auto kSessionKillWait = std::chrono::seconds(2);
 constexpr uint32_t kSocketBits = 24;
 
 bool HoldingState(uint32_t state) {
-    return state == svc::SERVICE_PAUSE_PENDING || state == svc::SERVICE_PAUSED || state == svc::SERVICE_CONTINUE_PENDING;
+    return state == svc::SERVICE_PAUSE_PENDING || state == svc::SERVICE_PAUSED ||
+           state == svc::SERVICE_CONTINUE_PENDING;
 }
 
 // A session's socket: the session closes it, a stop request shuts it down to wake a
@@ -80,10 +81,12 @@ std::string PeerText(uint32_t address) {
 CUloService::CUloService() : CUloService(Options{}) {}
 
 CUloService::CUloService(Options options)
-    : CNTService(kServiceName, kProgramName, kServiceMajorVersion, kServiceMinorVersion), options_(std::move(options)),
+    : CNTService(kServiceName, kProgramName, kServiceMajorVersion, kServiceMinorVersion),
+      options_(std::move(options)),
       loginFailures_(std::make_unique<LoginFailureLog>(limits_.refusalsLoggedInFull, limits_.refusalSummaryInterval)),
       loginThrottle_(std::make_unique<LoginThrottle>(limits_.refusalsBeforeDelay, limits_.loginDelay)),
-      sessions_(kSessionEntries + limits_.maxUnauthenticated), earlyDrop_(std::random_device{}()) {
+      sessions_(kSessionEntries + limits_.maxUnauthenticated),
+      earlyDrop_(std::random_device{}()) {
     Resize(kWorkerSlots);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -242,8 +245,10 @@ bool CUloService::ReadEventSettings() {
     if (reg::RegKey::Open(reg::RootKey::LocalMachine, kEventSettingsKey, reg::KEY_READ, key) != reg::ERROR_SUCCESS)
         return false;
     reg::RegValue v;
-    if (key.QueryValue("PollInterval", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::Dword) pollInterval_ = v.dword;
-    if (key.QueryValue("LogEvents", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::Dword) logEvents_ = v.dword != 0;
+    if (key.QueryValue("PollInterval", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::Dword)
+        pollInterval_ = v.dword;
+    if (key.QueryValue("LogEvents", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::Dword)
+        logEvents_ = v.dword != 0;
     if (key.QueryValue("Workstations", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::MultiString) {
         std::vector<std::string> names;
         for (const auto& s : v.strings) {
@@ -267,7 +272,8 @@ bool CUloService::SendNetMessage(std::u16string_view text, std::u16string_view w
     // Loaded for each message and freed after it, as the messenger may come and go.
     msg::MessengerLibrary* library = msg::LoadMessengerLibrary("netapi32.dll");
     if (!library) return false;
-    auto send = reinterpret_cast<msg::NetMessageBufferSendFn>(msg::GetMessengerProcAddress(library, "NetMessageBufferSend"));
+    auto send =
+        reinterpret_cast<msg::NetMessageBufferSendFn>(msg::GetMessengerProcAddress(library, "NetMessageBufferSend"));
     if (!send) {
         msg::FreeMessengerLibrary(library);
         return false;
@@ -327,12 +333,14 @@ uint16_t CUloService::ListenPort() const {
 
 int CUloService::SessionsInUse() const {
     std::lock_guard lock(sessionsMutex_);
-    return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) { return e.slot != -1; }));
+    return static_cast<int>(
+        std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) { return e.slot != -1; }));
 }
 
 int CUloService::LoggedInSessions() const {
     std::lock_guard lock(sessionsMutex_);
-    return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) { return e.loggedIn; }));
+    return static_cast<int>(
+        std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) { return e.loggedIn; }));
 }
 
 bool CUloService::TakeSession(int entry) {
@@ -539,7 +547,8 @@ void CUloService::SocketsSessionServer(CServiceThreadSlot& slot) {
     ServiceBackend backend(*this, slot, true, PeerText(PeerOf(fd)), fd, entry);
     ConnectionDeadlines deadlines;
     deadlines.login = limits_.loginTimeout;
-    ServeConnection(fd, session, backend, [&slot] { return slot.StopRequested(); }, deadlines);
+    ServeConnection(
+        fd, session, backend, [&slot] { return slot.StopRequested(); }, deadlines);
     slot.SetWakeup({});
     socket->Close();
 }

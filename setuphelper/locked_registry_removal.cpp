@@ -15,7 +15,7 @@ namespace reg = platform::registry;
 namespace {
 
 constexpr std::array<std::string_view, 8> kLegacyKeys{
-    "LEGACY_I2O_OSM", "LEGACY_I2ODISK",  "LEGACY_I2OEXEC",      "LEGACY_IOPBUS",
+    "LEGACY_I2O_OSM", "LEGACY_I2ODISK", "LEGACY_I2OEXEC",      "LEGACY_IOPBUS",
     "LEGACY_I2OFILT", "LEGACY_I2OSCSI", "LEGACY_RAID MONITOR", "LEGACY_RAID CI",
 };
 constexpr std::string_view kEnumRoot = "SYSTEM\\CurrentControlSet\\Enum\\Root\\";
@@ -49,8 +49,8 @@ void ReportStep(reg::RegStatus s, std::string_view what, std::string_view key) {
 }
 
 int32_t RemoveLockedKeys() {
-    const reg::ExplicitAccess entry{kAllRights, reg::SET_ACCESS, reg::NO_INHERITANCE,
-                                    {reg::TrusteeKind::Administrators, 0}};
+    const reg::ExplicitAccess entry{
+        kAllRights, reg::SET_ACCESS, reg::NO_INHERITANCE, {reg::TrusteeKind::Administrators, 0}};
     reg::Acl openList;
     const reg::RegStatus built = reg::SetEntriesInAcl({&entry, 1}, nullptr, openList);
     const bool haveList = built == reg::ERROR_SUCCESS;
@@ -59,17 +59,19 @@ int32_t RemoveLockedKeys() {
     // Single steps do not decide the result: each one that fails is reported and the removal goes on.
     for (std::string_view name : kLegacyKeys) {
         const std::string key(name);
-        std::array<OpenedKey, 3> keys{{{key, {}, false}, {key + "\\0000", {}, false}, {key + "\\0000\\Control", {}, false}}};
+        std::array<OpenedKey, 3> keys{
+            {{key, {}, false}, {key + "\\0000", {}, false}, {key + "\\0000\\Control", {}, false}}};
         for (auto& k : keys) {
             reg::RegKey handle;
             reg::KeySecurity security;
-            if (reg::RegKey::Open(reg::RootKey::LocalMachine, std::string(kEnumRoot) + k.path, reg::READ_CONTROL, handle) ==
-                    reg::ERROR_SUCCESS &&
+            if (reg::RegKey::Open(reg::RootKey::LocalMachine, std::string(kEnumRoot) + k.path, reg::READ_CONTROL,
+                                  handle) == reg::ERROR_SUCCESS &&
                 handle.GetSecurity(security) == reg::ERROR_SUCCESS)
                 k.before = security;
             if (!haveList) continue;
             const std::string object = std::string(kEnumRootObject) + k.path;
-            reg::RegStatus s = reg::SetNamedSecurityInfo(object, reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &openList);
+            reg::RegStatus s =
+                reg::SetNamedSecurityInfo(object, reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &openList);
             k.opened = s == reg::ERROR_SUCCESS;
             ReportStep(s, "cannot set the access list of", object);
         }

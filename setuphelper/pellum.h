@@ -20,5 +20,4 @@ int32_t LockedRegistryRemoval(void);
 // Asks the user to confirm the removal of older software. "REM_I2O" or "REM_SYSMAN" (case
 // counts): 1 OK, 2 Cancel. Any other keyword, or none: 0 and no box.
 int Dialogs(const char* keyword, void* owner);
-
 }

@@ -12,9 +12,10 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: pellumcall UnRegMfc FOLDER\n"
-                               "       pellumcall LockedRegistryRemoval\n"
-                               "       pellumcall Dialogs KEYWORD\n";
+constexpr const char* kUsage =
+    "usage: pellumcall UnRegMfc FOLDER\n"
+    "       pellumcall LockedRegistryRemoval\n"
+    "       pellumcall Dialogs KEYWORD\n";
 
 // What the setup program reads in an export's result.
 std::string Meaning(const std::string& command, long long result) {

@@ -23,7 +23,8 @@ extern "C" __attribute__((visibility("default"))) int UnRegMfc(const char* folde
         std::string_view f(folder);
         if (f.find('"') != std::string_view::npos) return -1;
         if (kCommandBefore.size() + f.size() + kCommandAfter.size() >= kCommandBuffer) return -1;
-        return platform::process::RunWindowsProgram({"regsvr32.exe", "/u", "/s", std::string(f) + std::string(kLibrary)});
+        return platform::process::RunWindowsProgram(
+            {"regsvr32.exe", "/u", "/s", std::string(f) + std::string(kLibrary)});
     } catch (...) {
         return -1;
     }

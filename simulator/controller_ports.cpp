@@ -27,18 +27,21 @@ void Arrive(Machine& m, int port, int number) {
 // Checks that a controller may arrive at `port`; empty when it may.
 std::string ArrivalRefusal(const Machine& m, int port) {
     if (m.driver != DriverKind::NT) return "the Windows 9x driver has no SCSI ports";
-    if (m.ports.count(port)) return PortText(port) + " hosts controller " + std::to_string(m.ports.at(port)) + " already";
+    if (m.ports.count(port))
+        return PortText(port) + " hosts controller " + std::to_string(m.ports.at(port)) + " already";
     return {};
 }
 
 PortChange Arrival(int port, const std::function<std::string(Machine&)>& place, std::string* error) {
     if (!PortInRange(port)) return RefusePortChange(error, PortText(port) + " is outside 0 to 15");
     std::string why;
-    const bool ok = MachineStore::Instance().Update([&](Machine& m, Journal&) {
-        why = ArrivalRefusal(m, port);
-        if (why.empty()) why = place(m);
-        return why.empty();
-    }, error);
+    const bool ok = MachineStore::Instance().Update(
+        [&](Machine& m, Journal&) {
+            why = ArrivalRefusal(m, port);
+            if (why.empty()) why = place(m);
+            return why.empty();
+        },
+        error);
     if (!why.empty()) return RefusePortChange(error, why);
     return ok ? PortChange::Done : PortChange::Refused;
 }
@@ -49,17 +52,19 @@ PortChange RemoveControllerFromPort(int port, std::string* error) {
     if (!PortInRange(port)) return RefusePortChange(error, PortText(port) + " is outside 0 to 15");
     std::string why;
     bool busy = false;
-    const bool ok = MachineStore::Instance().UpdateUnlessBusy([&](Machine& m, Journal&) {
-        auto it = m.ports.find(port);
-        if (it == m.ports.end()) {
-            why = PortText(port) + " hosts no controller";
-            return false;
-        }
-        m.Find(it->second)->removed = true;
-        m.ports.erase(it);
-        m.portInstances.erase(port);
-        return true;
-    }, busy, error);
+    const bool ok = MachineStore::Instance().UpdateUnlessBusy(
+        [&](Machine& m, Journal&) {
+            auto it = m.ports.find(port);
+            if (it == m.ports.end()) {
+                why = PortText(port) + " hosts no controller";
+                return false;
+            }
+            m.Find(it->second)->removed = true;
+            m.ports.erase(it);
+            m.portInstances.erase(port);
+            return true;
+        },
+        busy, error);
     if (busy) {
         if (error) *error = PortText(port) + " is busy: a request is in flight; try again";
         return PortChange::Busy;
@@ -69,13 +74,16 @@ PortChange RemoveControllerFromPort(int port, std::string* error) {
 }
 
 PortChange PutControllerOnPort(int port, int number, std::string* error) {
-    return Arrival(port, [&](Machine& m) -> std::string {
-        const Controller* c = m.Find(number);
-        if (!c) return "no controller " + std::to_string(number);
-        if (!c->removed) return "controller " + std::to_string(number) + " is on " + PortText(m.PortOf(number));
-        Arrive(m, port, number);
-        return {};
-    }, error);
+    return Arrival(
+        port,
+        [&](Machine& m) -> std::string {
+            const Controller* c = m.Find(number);
+            if (!c) return "no controller " + std::to_string(number);
+            if (!c->removed) return "controller " + std::to_string(number) + " is on " + PortText(m.PortOf(number));
+            Arrive(m, port, number);
+            return {};
+        },
+        error);
 }
 
 PortChange PutSampleControllerOnPort(int port, std::string_view sample, int& number, std::string* error) {
@@ -88,17 +96,20 @@ PortChange PutSampleControllerOnPort(int port, std::string_view sample, int& num
     if (from.ports.empty())
         return RefusePortChange(error, "sample " + std::string(sample) + " has no controller on a port");
     Controller incoming = from.controllers.at(from.ports.begin()->second);
-    return Arrival(port, [&](Machine& m) -> std::string {
-        int free = 0;
-        while (free < MaxControllers && m.controllers.count(free)) ++free;
-        if (free == MaxControllers) return "the machine has 16 controllers already";
-        incoming.number = free;
-        incoming.events = EventRing{};
-        m.controllers[free] = std::move(incoming);
-        Arrive(m, port, free);
-        number = free;
-        return {};
-    }, error);
+    return Arrival(
+        port,
+        [&](Machine& m) -> std::string {
+            int free = 0;
+            while (free < MaxControllers && m.controllers.count(free)) ++free;
+            if (free == MaxControllers) return "the machine has 16 controllers already";
+            incoming.number = free;
+            incoming.events = EventRing{};
+            m.controllers[free] = std::move(incoming);
+            Arrive(m, port, free);
+            number = free;
+            return {};
+        },
+        error);
 }
 
 }  // namespace sim

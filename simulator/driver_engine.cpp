@@ -50,10 +50,8 @@ int NamedController(uint32_t controlCode, std::span<const uint8_t> data) {
         case DRV_CONTROLLER_INFO:
         case DRV_SUSPEND_DRIVES:
         case DRV_SUSPEND_CHANNEL:
-        case DRV_FIRMWARE_COMMAND:
-            return data.size() >= 2 ? Get16(data, 0) : -1;
-        default:
-            return -1;
+        case DRV_FIRMWARE_COMMAND: return data.size() >= 2 ? Get16(data, 0) : -1;
+        default: return -1;
     }
 }
 

@@ -15,7 +15,7 @@ namespace sim {
 
 struct Device {
     std::string name;
-    int port = -1;  // SCSI port; -1 for the shared Windows 9x device
+    int port = -1;          // SCSI port; -1 for the shared Windows 9x device
     uint32_t instance = 0;  // the port's instance when it was opened
 };
 

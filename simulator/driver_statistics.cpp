@@ -39,7 +39,6 @@ DriverCounters Read(Controller& c, bool& changed) {
     return {current, q.maxIo, queued, q.maxQueue, busy, q.maxBusy, sg, q.maxSg};
 }
 
-
 }  // namespace
 
 uint32_t AnswerDriverStatistics(Machine& m, int deviceController, std::span<uint8_t> data, bool& changed) {

@@ -15,11 +15,13 @@ std::string NoController(int controller) { return "no controller " + std::to_str
 // Runs `fn` on the controller under the machine's lock.
 bool OnController(int controller, std::string* error, const std::function<bool(Machine&, Controller&)>& fn) {
     bool found = false;
-    bool ok = MachineStore::Instance().Update([&](Machine& m, Journal&) {
-        Controller* c = m.Find(controller);
-        found = c != nullptr;
-        return c ? fn(m, *c) : false;
-    }, error);
+    bool ok = MachineStore::Instance().Update(
+        [&](Machine& m, Journal&) {
+            Controller* c = m.Find(controller);
+            found = c != nullptr;
+            return c ? fn(m, *c) : false;
+        },
+        error);
     if (ok && !found) {
         if (error) *error = NoController(controller);
         return false;
@@ -49,7 +51,9 @@ std::optional<uint32_t> InjectEventWithAges(int controller, const EventBytes& re
 
 std::optional<std::vector<uint32_t>> InjectDiskFailure(int controller, int channel, int position, std::string* error) {
     if (channel < 0 || channel >= MaxChannels || position < 0 || position >= MaxPositions) {
-        if (error) *error = "channel " + std::to_string(channel) + " position " + std::to_string(position) + " is out of range";
+        if (error)
+            *error =
+                "channel " + std::to_string(channel) + " position " + std::to_string(position) + " is out of range";
         return std::nullopt;
     }
     DiskFailure failure;
@@ -77,12 +81,15 @@ std::optional<std::vector<StoredEvent>> ListEvents(int controller, std::string* 
 }
 
 bool ClearEvents(int controller, std::string* error) {
-    if (controller >= 0) return OnController(controller, error, [](Machine&, Controller& c) { return ClearEventRing(c); });
-    return MachineStore::Instance().Update([](Machine& m, Journal&) {
-        bool any = false;
-        for (auto& [n, c] : m.controllers) any = ClearEventRing(c) || any;
-        return any;
-    }, error);
+    if (controller >= 0)
+        return OnController(controller, error, [](Machine&, Controller& c) { return ClearEventRing(c); });
+    return MachineStore::Instance().Update(
+        [](Machine& m, Journal&) {
+            bool any = false;
+            for (auto& [n, c] : m.controllers) any = ClearEventRing(c) || any;
+            return any;
+        },
+        error);
 }
 
 }  // namespace sim

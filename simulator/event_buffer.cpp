@@ -23,7 +23,8 @@ void Renumber(Machine& m) {
     std::vector<StoredEvent*> all;
     for (auto& [n, c] : m.controllers)
         for (StoredEvent& e : c.events.events) all.push_back(&e);
-    std::sort(all.begin(), all.end(), [](const StoredEvent* a, const StoredEvent* b) { return a->sequence < b->sequence; });
+    std::sort(all.begin(), all.end(),
+              [](const StoredEvent* a, const StoredEvent* b) { return a->sequence < b->sequence; });
     const uint32_t fresh = static_cast<uint32_t>(all.size());
     for (auto& [n, c] : m.controllers) {
         EventRing& ring = c.events;
@@ -157,7 +158,8 @@ uint32_t AnswerReadEvent(Machine& m, std::span<const int> controllers, std::span
 std::string CheckEvents(const Machine& m) {
     if (m.events.limit < 1 || m.events.limit > MaxEventLimit)
         return "the event ring limit is outside 1 to " + std::to_string(MaxEventLimit);
-    if (m.events.next > MaxEventSequence + 1) return "the next event handle is beyond " + std::to_string(MaxEventSequence);
+    if (m.events.next > MaxEventSequence + 1)
+        return "the next event handle is beyond " + std::to_string(MaxEventSequence);
     std::set<uint32_t> seen;
     for (const auto& [n, c] : m.controllers) {
         const std::string where = "controller " + std::to_string(n) + " events: ";
@@ -166,7 +168,8 @@ std::string CheckEvents(const Machine& m) {
             return where + "more than the limit of " + std::to_string(m.events.limit);
         for (size_t i = 0; i < ring.events.size(); ++i) {
             const uint32_t s = ring.events[i].sequence;
-            if (i > 0 && s <= ring.events[i - 1].sequence) return where + "handles must increase, " + std::to_string(s) + " does not";
+            if (i > 0 && s <= ring.events[i - 1].sequence)
+                return where + "handles must increase, " + std::to_string(s) + " does not";
             if (s >= m.events.next) return where + "handle " + std::to_string(s) + " is not below the next handle";
             if (!seen.insert(s).second) return where + "handle " + std::to_string(s) + " is used by another controller";
         }

@@ -15,9 +15,9 @@
 namespace sim {
 
 inline constexpr size_t EventRecordBytes = 294;
-inline constexpr size_t EventDataOffset = 18;   // event data within the record
-inline constexpr size_t EventTextOffset = 38;   // own text within the record
-inline constexpr size_t EventReadBytes = 302;   // DRV_READ_EVENT block: mode, handle, record
+inline constexpr size_t EventDataOffset = 18;  // event data within the record
+inline constexpr size_t EventTextOffset = 38;  // own text within the record
+inline constexpr size_t EventReadBytes = 302;  // DRV_READ_EVENT block: mode, handle, record
 
 // Event types of the record's type word.
 inline constexpr uint16_t EventNone = 0;
@@ -34,7 +34,7 @@ inline constexpr uint32_t ReadModeTrapPoll = 2;
 inline constexpr uint32_t ReadModeNotifier = 4;
 inline constexpr uint32_t ReadModeClear = 254;
 
-inline constexpr uint32_t EventHandleNone = 0xFFFFFFFF;  // -1: start of the walk; after a read, "that was the newest"
+inline constexpr uint32_t EventHandleNone = 0xFFFFFFFF;   // -1: start of the walk; after a read, "that was the newest"
 inline constexpr uint32_t MaxEventSequence = 0xFFFFFFFD;  // -1 and -2 are never an event's handle
 
 inline constexpr uint32_t DefaultEventLimit = 256;  // events a controller's ring holds
@@ -46,7 +46,7 @@ struct StoredEvent {
     uint32_t sequence = 0;
     std::optional<int64_t> firstTime;  // machine-clock times; none: the word reads 0
     std::optional<int64_t> eventTime;
-    EventBytes record{};               // time words (bytes 0-7) kept zero
+    EventBytes record{};  // time words (bytes 0-7) kept zero
 };
 
 // The cursors of the read modes that keep one: the sequence number of the next event the
@@ -64,7 +64,7 @@ struct EventRing {
 };
 
 struct EventSettings {
-    uint32_t next = 0;                  // sequence number of the next event raised
+    uint32_t next = 0;  // sequence number of the next event raised
     uint32_t limit = DefaultEventLimit;
 };
 

@@ -176,7 +176,8 @@ EventBytes DriveEvent(uint16_t adapter, uint16_t index, uint16_t first, uint16_t
 }
 
 bool PutEventValue(EventBytes& record, size_t dataOffset, uint32_t value, size_t size) {
-    if ((size != 1 && size != 2 && size != 4) || dataOffset > kDataBytes || kDataBytes - dataOffset < size) return false;
+    if ((size != 1 && size != 2 && size != 4) || dataOffset > kDataBytes || kDataBytes - dataOffset < size)
+        return false;
     auto d = Data(record);
     for (size_t i = 0; i < size; ++i) d[dataOffset + i] = static_cast<uint8_t>(value >> (8 * i));
     return true;
@@ -189,14 +190,14 @@ std::optional<uint32_t> RaiseDriveEvent(Machine& m, Controller& c, uint16_t inde
 DiskFailure FailDisk(Machine& m, Controller& c, DiskRef disk) {
     DiskFailure out;
     if (disk.channel >= c.channels.size() || disk.position >= c.channels[disk.channel].devices.size()) {
-        out.error = "controller " + std::to_string(c.number) + " has no device at channel " + std::to_string(disk.channel) +
-                    " position " + std::to_string(disk.position);
+        out.error = "controller " + std::to_string(c.number) + " has no device at channel " +
+                    std::to_string(disk.channel) + " position " + std::to_string(disk.position);
         return out;
     }
     PhysicalDevice& device = c.channels[disk.channel].devices[disk.position];
     if (device.type != DeviceType::Disk) {
-        out.error = "the device at channel " + std::to_string(disk.channel) + " position " + std::to_string(disk.position) +
-                    " is not a disk";
+        out.error = "the device at channel " + std::to_string(disk.channel) + " position " +
+                    std::to_string(disk.position) + " is not a disk";
         return out;
     }
     out.ok = true;
@@ -229,10 +230,8 @@ DiskFailure FailDisk(Machine& m, Controller& c, DiskRef disk) {
             return out;
         }
     }
-    if (mirrored)
-        react.MirrorMemberFailed(master, logical);
-    else
-        react.HostsOffline(logical);
+    if (mirrored) react.MirrorMemberFailed(master, logical);
+    else react.HostsOffline(logical);
     return out;
 }
 

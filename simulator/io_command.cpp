@@ -30,12 +30,14 @@ bool GenerateHostIo(int controller, int host, bool write, uint32_t blocks, uint3
         return false;
     }
     bool found = false, counted = false;
-    bool ok = MachineStore::Instance().Update([&](Machine& m, Journal&) {
-        Controller* c = m.Find(controller);
-        found = c != nullptr;
-        counted = c && CountHostIo(*c, host, write, blocks, requests);
-        return false;  // counts alone are kept in their side file (io_counts_file.h)
-    }, error);
+    bool ok = MachineStore::Instance().Update(
+        [&](Machine& m, Journal&) {
+            Controller* c = m.Find(controller);
+            found = c != nullptr;
+            counted = c && CountHostIo(*c, host, write, blocks, requests);
+            return false;  // counts alone are kept in their side file (io_counts_file.h)
+        },
+        error);
     if (ok && !counted) {
         if (error)
             *error = found ? "controller " + std::to_string(controller) + " has no host drive " + std::to_string(host)

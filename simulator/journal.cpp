@@ -1,13 +1,13 @@
 #include "simulator/journal.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/machine/machine_root.h"
 #include "simulator/text_fields.h"
@@ -55,7 +55,7 @@ uint64_t LastSequence(int fd, uint64_t size) {
 uint64_t LastSequenceOf(const std::filesystem::path& p) {
     int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return 0;
-    struct stat st{};
+    struct stat st {};
     uint64_t last = ::fstat(fd, &st) == 0 ? LastSequence(fd, static_cast<uint64_t>(st.st_size)) : 0;
     ::close(fd);
     return last;
@@ -117,7 +117,7 @@ void Journal::ReadEnds(uint64_t size) {
 
 bool Journal::OpenAtPath(uint64_t& size, std::string* error) {
     CloseCurrent();
-    struct stat st{};
+    struct stat st {};
     fd_ = OpenForAppend(path_);
     if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
         if (error) *error = Failure("cannot open", path_);
@@ -131,7 +131,7 @@ bool Journal::OpenAtPath(uint64_t& size, std::string* error) {
 }
 
 bool Journal::OpenCurrent(std::string* error) {
-    struct stat st{};
+    struct stat st {};
     const bool exists = ::stat(path_.c_str(), &st) == 0;
     if (fd_ >= 0 && exists && st.st_dev == known_.dev && st.st_ino == known_.ino) {
         // The same file; another process appended when its size moved.

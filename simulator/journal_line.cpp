@@ -11,7 +11,6 @@
 
 namespace sim {
 
-
 namespace {
 
 constexpr size_t kMaxLine = 2 * JournalInputLimit + 2048;

@@ -28,7 +28,7 @@ MachineStore& MachineStore::Instance() {
 }
 
 bool MachineStore::StatFile(const fs::path& p, FileKey& key) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(p.c_str(), &st) != 0) return false;
     key.dev = st.st_dev;
     key.ino = st.st_ino;
@@ -83,7 +83,8 @@ bool MachineStore::Load(const fs::path& root, std::string* error) {
 
 bool MachineStore::ReadIoHead(std::string& head, std::string* error) {
     head.assign(IoCountsHeadBytes, '\0');
-    auto n = ReadAt(root_ / IoCountsFileName, 0, std::span(reinterpret_cast<uint8_t*>(head.data()), head.size()), error);
+    auto n =
+        ReadAt(root_ / IoCountsFileName, 0, std::span(reinterpret_cast<uint8_t*>(head.data()), head.size()), error);
     if (!n) return false;
     head.resize(*n);
     return true;

@@ -74,7 +74,7 @@ inline constexpr size_t LengthAt = 0;
 inline constexpr size_t SetAt = 4;
 inline constexpr size_t SwitchesAt = 8;  // event hits, read ahead, added flush processes, XOR engine
 inline constexpr size_t UseXorEngineAt = 11;
-inline constexpr size_t TunablesAt = 12;  // u32 each, to 68
+inline constexpr size_t TunablesAt = 12;    // u32 each, to 68
 inline constexpr uint8_t RaidSetBase = 50;  // sets of a controller with a RAID capability byte
 }  // namespace cache_record
 

@@ -42,17 +42,17 @@ std::optional<std::string> DumpMachine(std::string* error = nullptr);
 enum class EntryKind : uint8_t { Open, Close, Control };
 
 struct JournalEntry {
-    uint64_t sequence = 0;     // increases by one per entry; restarts at 1 after a clear
-    int64_t time = 0;          // machine clock (seconds since 1970) when the call arrived
+    uint64_t sequence = 0;  // increases by one per entry; restarts at 1 after a clear
+    int64_t time = 0;       // machine clock (seconds since 1970) when the call arrived
     EntryKind kind = EntryKind::Control;
-    std::string device;        // the name as opened, e.g. "\\.\Scsi1:" or "\\.\riruvi"
-    int port = -1;             // SCSI port of the device, -1 for the shared Windows 9x device
-    int64_t handle = -1;       // the handle the call used (Open: the handle returned, -1 on failure)
-    bool ok = false;           // Open/Close succeeded, or DeviceIoControl returned true
+    std::string device;   // the name as opened, e.g. "\\.\Scsi1:" or "\\.\riruvi"
+    int port = -1;        // SCSI port of the device, -1 for the shared Windows 9x device
+    int64_t handle = -1;  // the handle the call used (Open: the handle returned, -1 on failure)
+    bool ok = false;      // Open/Close succeeded, or DeviceIoControl returned true
 
     // Control calls.
-    uint32_t ioctlCode = 0;    // IOCTL_MINIPORT or IOCTL_PROBE_9X
-    uint32_t inSize = 0;       // bytes the caller passed in and the room it gave for the answer
+    uint32_t ioctlCode = 0;  // IOCTL_MINIPORT or IOCTL_PROBE_9X
+    uint32_t inSize = 0;     // bytes the caller passed in and the room it gave for the answer
     uint32_t outSize = 0;
     uint32_t controlCode = 0;  // SRB ControlCode (DRV_*), 0 for the probe
     uint32_t srbLength = 0;    // SRB Length field
@@ -70,7 +70,7 @@ struct JournalEntry {
     uint16_t firmwareStatus = 0;
     uint32_t infoWord = 0;
 
-    std::string fault;         // name of the injected fault that acted on the call, empty when none
+    std::string fault;           // name of the injected fault that acted on the call, empty when none
     std::vector<uint8_t> input;  // the driver buffer as received (the first JournalInputLimit bytes)
     uint32_t inputSize = 0;      // its full size
 };
@@ -94,11 +94,11 @@ enum class DriverFaultKind : uint8_t {
 
 struct DriverFault {
     DriverFaultKind kind = DriverFaultKind::FailCall;
-    uint32_t count = 1;          // calls it acts on (ignored for Unresponsive)
-    uint32_t returnCode = 0;     // for ReturnCode
-    int controller = -1;         // only calls naming this driver controller number; -1 any
-                                 // (Unresponsive needs one)
-    uint32_t controlCode = 0;    // only calls with this SRB ControlCode; 0 any
+    uint32_t count = 1;        // calls it acts on (ignored for Unresponsive)
+    uint32_t returnCode = 0;   // for ReturnCode
+    int controller = -1;       // only calls naming this driver controller number; -1 any
+                               // (Unresponsive needs one)
+    uint32_t controlCode = 0;  // only calls with this SRB ControlCode; 0 any
 };
 
 // Faults queue up in the order they are added; the first one that matches a call acts on it.
@@ -106,8 +106,8 @@ bool InjectDriverFault(const DriverFault& fault, std::string* error = nullptr);
 
 // The next `count` firmware requests (class 9, service 5) with this sub-opcode on the
 // controller (-1 any) get `status` and `info` without being executed.
-bool SetNextFirmwareStatus(uint32_t subOpcode, uint16_t status, uint32_t info, uint32_t count = 1,
-                           int controller = -1, std::string* error = nullptr);
+bool SetNextFirmwareStatus(uint32_t subOpcode, uint16_t status, uint32_t info, uint32_t count = 1, int controller = -1,
+                           std::string* error = nullptr);
 // The same after the first `skip` matching requests have passed (executed as usual), so that
 // the second of two equal requests can fail.
 bool SetFirmwareStatusAfter(uint32_t skip, uint32_t subOpcode, uint16_t status, uint32_t info, uint32_t count = 1,

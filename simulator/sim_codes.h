@@ -37,20 +37,23 @@ inline constexpr uint32_t RC_NO_SUCH_CONTROLLER = 0xE5;    // the named controll
 inline constexpr uint32_t RC_BAD_COMMAND_BLOCK = 0xE6;     // firmware command framing: class, service, lengths
 inline constexpr uint32_t RC_BAD_READ_MODE = 0xE7;         // DRV_READ_EVENT with a read mode the driver does not know
 // 0xE8 and 0xE9 are the lock answers (firmware/config_holds.h).
-inline constexpr uint32_t RC_BAD_SUSPEND = 0xEA;           // suspend/resume naming a host drive or channel the controller lacks
+inline constexpr uint32_t RC_BAD_SUSPEND = 0xEA;  // suspend/resume naming a host drive or channel the controller lacks
 
 // Firmware status values (u16 view of the signed codes).
 inline constexpr uint16_t FW_SUCCESS = 1;
-inline constexpr uint16_t FW_UNKNOWN_OPERATION = 0xFFFD;   // -3: unknown class, service or sub-opcode; info = sub-opcode (or service)
-inline constexpr uint16_t FW_UNKNOWN_DEVICE = 0xFFFE;      // -2: bad address word; info = address word
-inline constexpr uint16_t FW_ILLEGAL_OPERATION = 0xFFFA;   // -6: wrong data length; info = data length
-inline constexpr uint16_t FW_NOT_INSTALLED = 0xFFFB;       // -5: this firmware version lacks the request; info = firmware version
-inline constexpr uint16_t FW_LOGICAL_FAILURE = 0xFFF9;     // -7: configuration change refused; info = sub-opcode
-inline constexpr uint16_t FW_DRIVE_NOT_EXIST = 9;          //  9: bad drive number; info = drive number
-inline constexpr uint16_t FW_COMMON_ERROR = 0xFFF1;        // -15: bad parameter value; info = the value
-inline constexpr uint16_t FW_BUSY = 0xFFF7;                // -9: already running (pause, surface check); info = what runs
-inline constexpr uint16_t FW_CHECK_CONDITION = 2;          //  2: a raw SCSI command ended in check condition; info = SCSI status 2, sense block filled
-inline constexpr uint16_t FW_NEEDS_PREPARATION = 0xFFF4;   // -12: the settings store needs the flash area prepared first
+inline constexpr uint16_t FW_UNKNOWN_OPERATION =
+    0xFFFD;  // -3: unknown class, service or sub-opcode; info = sub-opcode (or service)
+inline constexpr uint16_t FW_UNKNOWN_DEVICE = 0xFFFE;     // -2: bad address word; info = address word
+inline constexpr uint16_t FW_ILLEGAL_OPERATION = 0xFFFA;  // -6: wrong data length; info = data length
+inline constexpr uint16_t FW_NOT_INSTALLED =
+    0xFFFB;  // -5: this firmware version lacks the request; info = firmware version
+inline constexpr uint16_t FW_LOGICAL_FAILURE = 0xFFF9;  // -7: configuration change refused; info = sub-opcode
+inline constexpr uint16_t FW_DRIVE_NOT_EXIST = 9;       //  9: bad drive number; info = drive number
+inline constexpr uint16_t FW_COMMON_ERROR = 0xFFF1;     // -15: bad parameter value; info = the value
+inline constexpr uint16_t FW_BUSY = 0xFFF7;             // -9: already running (pause, surface check); info = what runs
+inline constexpr uint16_t FW_CHECK_CONDITION =
+    2;  //  2: a raw SCSI command ended in check condition; info = SCSI status 2, sense block filled
+inline constexpr uint16_t FW_NEEDS_PREPARATION = 0xFFF4;  // -12: the settings store needs the flash area prepared first
 
 // Firmware command classes and services.
 inline constexpr uint16_t CLASS_FIRMWARE = 9;

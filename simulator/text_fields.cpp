@@ -12,8 +12,8 @@ namespace {
 using platform::machine::Trim;
 
 bool IsWordChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.';
 }
 
 bool IsWord(std::string_view s) {
@@ -25,7 +25,9 @@ bool IsWord(std::string_view s) {
 
 }  // namespace
 
-std::string LineError(int line, std::string_view what) { return "line " + std::to_string(line) + ": " + std::string(what); }
+std::string LineError(int line, std::string_view what) {
+    return "line " + std::to_string(line) + ": " + std::string(what);
+}
 
 std::vector<std::string_view> Words(std::string_view text) { return platform::machine::SplitWords(text); }
 
@@ -102,7 +104,8 @@ bool ReadEntry(std::string_view line, int lineNo, std::vector<TextSection>& out,
     }
     for (const TextEntry& e : section.entries) {
         if (e.key == key) {
-            error = LineError(lineNo, "'" + std::string(key) + "' given twice (first on line " + std::to_string(e.line) + ")");
+            error = LineError(lineNo,
+                              "'" + std::string(key) + "' given twice (first on line " + std::to_string(e.line) + ")");
             return false;
         }
     }
@@ -152,9 +155,8 @@ std::optional<int64_t> ParseSigned(std::string_view text, int64_t min, int64_t m
     if (!mag) return std::nullopt;
     int64_t v;
     if (negative) {
-        v = *mag == static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1
-                ? std::numeric_limits<int64_t>::min()
-                : -static_cast<int64_t>(*mag);
+        v = *mag == static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) + 1 ? std::numeric_limits<int64_t>::min()
+                                                                                   : -static_cast<int64_t>(*mag);
     } else {
         if (*mag > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return std::nullopt;
         v = static_cast<int64_t>(*mag);

@@ -167,16 +167,15 @@ CControllerMib::Match CControllerMib::MatchCandidate(const Candidate& candidate,
         switch (kind) {
             case MIB_KIND_GET:
                 if (check) return {CheckAccess(value, candidate.group, candidate.column, kind), false};
-                return {ServeGroup(value, candidate.group, candidate.column, candidate.controller, candidate.row, false),
-                        false};
-            case MIB_KIND_GETNEXT:
-                return {MIB_NO_ERROR, true};
+                return {
+                    ServeGroup(value, candidate.group, candidate.column, candidate.controller, candidate.row, false),
+                    false};
+            case MIB_KIND_GETNEXT: return {MIB_NO_ERROR, true};
             case MIB_KIND_SET:
                 if (check) return {CheckAccess(value, candidate.group, candidate.column, kind), false};
                 return {ServeGroup(value, candidate.group, candidate.column, candidate.controller, candidate.row, true),
                         false};
-            default:
-                return {MIB_NO_SUCH_NAME, false};
+            default: return {MIB_NO_SUCH_NAME, false};
         }
     }
     if (kind != MIB_KIND_GETNEXT) return {MIB_NO_SUCH_NAME, false};
@@ -191,16 +190,14 @@ int32_t CControllerMib::CheckAccess(const CMibValue& value, uint32_t group, uint
     if (!entry) return MIB_NO_SUCH_NAME;
     switch (kind) {
         case MIB_KIND_GET:
-        case MIB_KIND_GETNEXT:
-            return (entry->access & MIB_READABLE) ? MIB_NO_ERROR : MIB_NO_SUCH_NAME;
+        case MIB_KIND_GETNEXT: return (entry->access & MIB_READABLE) ? MIB_NO_ERROR : MIB_NO_SUCH_NAME;
         case MIB_KIND_SET:
             if (!(entry->access & MIB_WRITABLE)) return MIB_READ_ONLY;
             if (value.type != entry->type) return MIB_WRONG_TYPE;
             if (const int32_t range = CheckRange(value, entry->minimum, entry->maximum); range != MIB_NO_ERROR)
                 return range;
             return MibValueWritable(group, column, value) ? MIB_NO_ERROR : MIB_BAD_VALUE;
-        default:
-            return MIB_NO_SUCH_NAME;
+        default: return MIB_NO_SUCH_NAME;
     }
 }
 
@@ -208,20 +205,18 @@ int32_t CControllerMib::CheckRange(const CMibValue& value, int32_t minimum, int3
     if (minimum == MIB_NO_RANGE) return MIB_NO_ERROR;
     auto within = [&](int64_t v) { return v >= minimum && v <= maximum; };
     switch (value.type) {
-        case CMibValue::Integer:
-            return within(value.intValue) ? MIB_NO_ERROR : MIB_BAD_VALUE;
+        case CMibValue::Integer: return within(value.intValue) ? MIB_NO_ERROR : MIB_BAD_VALUE;
         case CMibValue::Counter32:
         case CMibValue::Gauge32:
         case CMibValue::TimeTicks:
-            return value.uintValue >= static_cast<uint32_t>(minimum) && value.uintValue <= static_cast<uint32_t>(maximum)
+            return value.uintValue >= static_cast<uint32_t>(minimum) &&
+                           value.uintValue <= static_cast<uint32_t>(maximum)
                        ? MIB_NO_ERROR
                        : MIB_BAD_VALUE;
         case CMibValue::OctetString:
             return within(static_cast<int64_t>(value.string.size())) ? MIB_NO_ERROR : MIB_BAD_VALUE;
-        case CMibValue::ObjectIdentifier:
-            return within(value.oid.Length()) ? MIB_NO_ERROR : MIB_BAD_VALUE;
-        default:
-            return MIB_NO_ERROR;
+        case CMibValue::ObjectIdentifier: return within(value.oid.Length()) ? MIB_NO_ERROR : MIB_BAD_VALUE;
+        default: return MIB_NO_ERROR;
     }
 }
 
@@ -245,10 +240,11 @@ int32_t CControllerMib::ServeGroup(CMibValue& value, uint32_t group, uint32_t co
     const MibCell cell{*controller, static_cast<uint32_t>(controllerIndex + 1), row};
     using Reader = void (*)(uint32_t, const MibCell&, CMibValue&);
     using Writer = bool (*)(uint32_t, const MibCell&, const CMibValue&);
-    static constexpr Reader kReaders[] = {ReadControllerCell,   ReadChannelCell,      ReadHostDriveCell, ReadArrayDriveCell,
-                                          ReadMirrorDriveCell,  ReadLogicalDriveCell, ReadDeviceCell};
-    static constexpr Writer kWriters[] = {WriteControllerCell,  WriteChannelCell,      WriteHostDriveCell,
-                                          WriteArrayDriveCell,  WriteMirrorDriveCell,  WriteLogicalDriveCell,
+    static constexpr Reader kReaders[] = {ReadControllerCell, ReadChannelCell,     ReadHostDriveCell,
+                                          ReadArrayDriveCell, ReadMirrorDriveCell, ReadLogicalDriveCell,
+                                          ReadDeviceCell};
+    static constexpr Writer kWriters[] = {WriteControllerCell, WriteChannelCell,     WriteHostDriveCell,
+                                          WriteArrayDriveCell, WriteMirrorDriveCell, WriteLogicalDriveCell,
                                           WriteDeviceCell};
     if (group < MIB_GROUP_CONTROLLERS || group > MIB_GROUP_DEVICES) return MIB_NO_SUCH_NAME;
     const size_t g = group - MIB_GROUP_CONTROLLERS;

@@ -21,7 +21,7 @@
 namespace model {
 class CController;
 class CHost;
-}
+}  // namespace model
 
 namespace snmpagent {
 

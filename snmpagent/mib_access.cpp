@@ -30,41 +30,41 @@ constexpr MibAccessEntry Seconds() { return Int(RW, 0, SECONDS_MAX); }
 // controller positions 1 to 16, channels 1 to 6, logical drive rows 1 to 33023.
 
 constexpr std::array<MibAccessEntry, 23> kControllers = {
-    Int(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Int(R), Str(R, 8, 8),
-    Str(R, 1, 16), Int(R, 1, 6), Int(R), Int(R, 0, 6), Seconds(), Seconds(), Int(RW, 0, 2), Gauge(), Gauge(),
-    Gauge(), Gauge(RW), Gauge(RW), Counter(RW), Counter(RW), Counter(RW)};
+    Int(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16), Str(R, 1, 16),
+    Int(R),        Str(R, 8, 8),  Str(R, 1, 16), Int(R, 1, 6),  Int(R),        Int(R, 0, 6),
+    Seconds(),     Seconds(),     Int(RW, 0, 2), Gauge(),       Gauge(),       Gauge(),
+    Gauge(RW),     Gauge(RW),     Counter(RW),   Counter(RW),   Counter(RW)};
 
-constexpr std::array<MibAccessEntry, 10> kChannels = {
-    Int(R, 1, 6), Int(R, 1, 16), Link(), Int(RW), Int(R, 0, 10), Int(R, 0, 7), Int(R, 0, 3), Int(R, 0, 2), Int(R, 0, 3),
-    Int(R, 0, 2)};
+constexpr std::array<MibAccessEntry, 10> kChannels = {Int(R, 1, 6),  Int(R, 1, 16), Link(),       Int(RW),
+                                                      Int(R, 0, 10), Int(R, 0, 7),  Int(R, 0, 3), Int(R, 0, 2),
+                                                      Int(R, 0, 3),  Int(R, 0, 2)};
 
 constexpr std::array<MibAccessEntry, 19> kHostDrives = {
-    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 4), Int(R, 0, 254), Int(R, 1, 16), Link(),   Int(R, 0, 255),
-    Link(),         Int(R, 0, 3),   Int(R, 0, 255), Link(),       Int(R, 0, 1), Seconds(), Int(R),
-    Int(R, 0, 3),   Gauge(),        Gauge(),        Gauge(),      Gauge()};
+    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 4),   Int(R, 0, 254), Int(R, 1, 16), Link(),    Int(R, 0, 255),
+    Link(),         Int(R, 0, 3),   Int(R, 0, 255), Link(),         Int(R, 0, 1),  Seconds(), Int(R),
+    Int(R, 0, 3),   Gauge(),        Gauge(),        Gauge(),        Gauge()};
 
 constexpr std::array<MibAccessEntry, 24> kArrayDrives = {
-    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 5), Int(R, 0, 254), Int(R, 1, 16), Link(),        Int(R, 0, 255),
-    Link(),         Int(R, 0, 1),   Int(R, 0, 255), Link(),       Int(R, 0, 2),  Seconds(),     Int(R),
-    Int(R),         Int(R, 0, 11),  Int(R, 0, 5),   Int(R, 0, 100), Int(RW, 0, 3), Int(RW, 0, 1), Gauge(),
-    Gauge(),        Gauge(),        Gauge()};
+    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 5), Int(R, 0, 254), Int(R, 1, 16), Link(),
+    Int(R, 0, 255), Link(),         Int(R, 0, 1), Int(R, 0, 255), Link(),        Int(R, 0, 2),
+    Seconds(),      Int(R),         Int(R),       Int(R, 0, 11),  Int(R, 0, 5),  Int(R, 0, 100),
+    Int(RW, 0, 3),  Int(RW, 0, 1),  Gauge(),      Gauge(),        Gauge(),       Gauge()};
 
 constexpr std::array<MibAccessEntry, 23> kMirrorDrives = {
-    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 1), Int(R, 0, 254), Int(R, 1, 16), Link(),   Int(R, 0, 255),
-    Link(),         Int(R, 0, 3),   Int(R, 0, 255), Link(),       Int(R, 0, 1), Int(R, 0, 255), Link(),
-    Int(R, 0, 2),   Seconds(),      Int(R),         Int(R, 0, 3), Int(RW, 0, 1), Gauge(), Gauge(),
-    Gauge(),        Gauge()};
+    Int(R, 1, 255), Str(RW, 1, 16), Int(R, 0, 1),  Int(R, 0, 254), Int(R, 1, 16),  Link(),  Int(R, 0, 255), Link(),
+    Int(R, 0, 3),   Int(R, 0, 255), Link(),        Int(R, 0, 1),   Int(R, 0, 255), Link(),  Int(R, 0, 2),   Seconds(),
+    Int(R),         Int(R, 0, 3),   Int(RW, 0, 1), Gauge(),        Gauge(),        Gauge(), Gauge()};
 
 constexpr std::array<MibAccessEntry, 22> kLogicalDrives = {
-    Int(R, 1, 33023), Str(RW, 1, 16), Int(R, 0, 3), Int(R), Int(R, 1, 16), Link(),    Int(R, 0, 255), Link(),
-    Int(R, 0, 5), Str(R, 3, 3),   Link(),       Int(R, 0, 2), Int(R),      Link(),    Int(R, 0, 2),   Seconds(),
-    Int(R),       Int(R, 0, 1),   Gauge(),      Gauge(),      Gauge(),     Gauge()};
+    Int(R, 1, 33023), Str(RW, 1, 16), Int(R, 0, 3), Int(R),       Int(R, 1, 16), Link(), Int(R, 0, 255), Link(),
+    Int(R, 0, 5),     Str(R, 3, 3),   Link(),       Int(R, 0, 2), Int(R),        Link(), Int(R, 0, 2),   Seconds(),
+    Int(R),           Int(R, 0, 1),   Gauge(),      Gauge(),      Gauge(),       Gauge()};
 
 constexpr std::array<MibAccessEntry, 28> kDevices = {
-    Str(R, 3, 3),  Str(R, 1, 25),  Int(R, 0, 10), Int(R, 0, 5),  Int(R, 0, 126), Int(R, 0, 7),  Int(R, 1, 16),
-    Link(),        Int(R, 0, 255), Link(),        Int(R, 0, 1),  Str(R, 3, 3),   Link(),        Int(R, 0, 1),
-    Seconds(),     Int(R),         Int(RW, 0, 15), Int(RW, 0, 1), Int(RW, 0, 3), Int(RW, 0, 2), Int(RW, 0, 2),
-    Int(R),        Counter(),      Counter(),     Gauge(),       Gauge(),        Gauge(),       Gauge()};
+    Str(R, 3, 3), Str(R, 1, 25),  Int(R, 0, 10),  Int(R, 0, 5),  Int(R, 0, 126), Int(R, 0, 7),  Int(R, 1, 16),
+    Link(),       Int(R, 0, 255), Link(),         Int(R, 0, 1),  Str(R, 3, 3),   Link(),        Int(R, 0, 1),
+    Seconds(),    Int(R),         Int(RW, 0, 15), Int(RW, 0, 1), Int(RW, 0, 3),  Int(RW, 0, 2), Int(RW, 0, 2),
+    Int(R),       Counter(),      Counter(),      Gauge(),       Gauge(),        Gauge(),       Gauge()};
 
 constexpr uint32_t kDeviceSyncRateColumn = 17;
 constexpr int32_t kUnlistedSyncRate = 15;
@@ -72,8 +72,8 @@ constexpr uint32_t kDriveNameColumn = 2;  // host, array, RAID-1 and logical dri
 
 constexpr std::array<MibAccessEntry, 1> kPollInterval = {Seconds()};
 
-constexpr std::array<MibAccessEntry, 7> kHistory = {Int(R), Int(R), Int(R, 0, 100), Int(R, 0, 3), Int(R),
-                                                    Str(R, 0, 32), Str(R, 0, 255)};
+constexpr std::array<MibAccessEntry, 7> kHistory = {Int(R), Int(R),        Int(R, 0, 100), Int(R, 0, 3),
+                                                    Int(R), Str(R, 0, 32), Str(R, 0, 255)};
 
 std::span<const MibAccessEntry> GroupTable(uint32_t group) {
     switch (group) {

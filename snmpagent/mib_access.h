@@ -8,8 +8,8 @@ namespace snmpagent {
 
 // One column (12 bytes, as the tables are laid out).
 struct MibAccessEntry {
-    uint8_t type;     // CMibValue::Type of the column
-    uint8_t access;   // MIB_READABLE | MIB_WRITABLE
+    uint8_t type;    // CMibValue::Type of the column
+    uint8_t access;  // MIB_READABLE | MIB_WRITABLE
     uint8_t spare[2];
     int32_t minimum;  // MIB_NO_RANGE: any value
     int32_t maximum;

@@ -74,7 +74,8 @@ CMibValue DriveLinkValue(const DriveRef& ref, uint32_t controllerK) {
     return CMibValue(ref.group == 0 ? MibNoLink() : MibLink(ref.group, controllerK, ref.number + 1));
 }
 
-CMibValue DriveRateValue(const model::DriveStatistics& current, const model::DriveStatistics& previous, uint32_t column) {
+CMibValue DriveRateValue(const model::DriveStatistics& current, const model::DriveStatistics& previous,
+                         uint32_t column) {
     if (column >= MIB_RATE_COLUMN_KINDS.size()) return CMibValue();
     return CMibValue(CMibValue::Gauge32, DriveRate(current, previous, MIB_RATE_COLUMN_KINDS[column]));
 }

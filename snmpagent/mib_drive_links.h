@@ -40,6 +40,7 @@ CMibValue DriveNumberValue(const DriveRef& ref);
 // B.g.1.1.K.number+1, 0.0 for no drive.
 CMibValue DriveLinkValue(const DriveRef& ref, uint32_t controllerK);
 // The Gauge32 of rate column `column` (0 to 3 from the first rate column) of a drive block.
-CMibValue DriveRateValue(const model::DriveStatistics& current, const model::DriveStatistics& previous, uint32_t column);
+CMibValue DriveRateValue(const model::DriveStatistics& current, const model::DriveStatistics& previous,
+                         uint32_t column);
 
 }  // namespace snmpagent

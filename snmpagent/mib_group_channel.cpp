@@ -34,7 +34,9 @@ void ReadChannelCell(uint32_t column, const MibCell& cell, CMibValue& out) {
         case 4: out = CMibValue(0); break;
         case 5: out = CMibValue(ChipValue(ch.chipCode())); break;
         case 6: out = CMibValue(int32_t{c.settings.ownId(h)}); break;
-        case 7: out = CMibValue(c.settings.channelTerminationValid(h) ? (c.settings.terminationOn(h) ? 1 : 2) : 3); break;
+        case 7:
+            out = CMibValue(c.settings.channelTerminationValid(h) ? (c.settings.terminationOn(h) ? 1 : 2) : 3);
+            break;
         case 8: out = CMibValue(KnownOrZero(ch.narrowTermination())); break;
         case 9: out = CMibValue(KnownOrZero(ch.wideTermination())); break;
         case 10: out = CMibValue(ch.connector(2) == 1 || ch.connector(3) == 1 ? 2 : 1); break;  // the external ones

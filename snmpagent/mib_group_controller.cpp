@@ -67,19 +67,21 @@ void ReadStatisticsColumn(uint32_t column, const model::CController& c, CMibValu
             out = CMibValue(CMibValue::Gauge32,
                             cur.words[7] == 0 ? 0 : ClampGauge(uint64_t{cur.words[11]} * 100 / cur.words[7]));
             break;
-        case 17: out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.prevStats, w.hitNumerator, w.hitDenominator)); break;
+        case 17:
+            out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.prevStats, w.hitNumerator, w.hitDenominator));
+            break;
         case 18:
             out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.prevStats, w.secondNumerator, w.secondDenominator));
             break;
-        case 19: out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.baseStats, w.hitNumerator, w.hitDenominator)); break;
+        case 19:
+            out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.baseStats, w.hitNumerator, w.hitDenominator));
+            break;
         case 20:
             out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.baseStats, w.secondNumerator, w.secondDenominator));
             break;
         case 21:
         case 22:
-        case 23:
-            out = CMibValue(CMibValue::Counter32, Difference(cur, c.baseStats, w.counters[column - 21]));
-            break;
+        case 23: out = CMibValue(CMibValue::Counter32, Difference(cur, c.baseStats, w.counters[column - 21])); break;
         default: break;
     }
 }
@@ -123,7 +125,7 @@ bool WriteControllerCell(uint32_t column, const MibCell& cell, const CMibValue& 
         case 13: return c.SetRefreshInterval1(in.intValue);
         case 14: return c.SetRefreshInterval2(in.intValue);
         case 15:
-            return in.intValue == 2 ? c.SetCacheMode(true, true)
+            return in.intValue == 2   ? c.SetCacheMode(true, true)
                    : in.intValue == 1 ? c.SetCacheMode(true, false)
                                       : c.SetCacheMode(false, false);
         case 19:

@@ -84,7 +84,8 @@ void ReadMirrorDriveCell(uint32_t column, const MibCell& cell, CMibValue& out) {
         case 16: out = CMibValue(m.refreshInterval.load()); break;
         case 17:
             out = CMibValue(0);
-            withMaster([&](const model::CLogicalDrive& l) { out = CMibValue(static_cast<int32_t>(l.record.capacity() / 2)); });
+            withMaster(
+                [&](const model::CLogicalDrive& l) { out = CMibValue(static_cast<int32_t>(l.record.capacity() / 2)); });
             break;
         case 18: out = CMibValue(m.missingCount != 0 ? 1 : 0); break;
         case 19: {

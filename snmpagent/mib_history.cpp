@@ -61,7 +61,8 @@ int32_t CControllerMib::ServeHistory(CMibValue& value, uint32_t column, uint32_t
         case 6: value = CMibValue(CalendarText(r.eventTime)); break;
         case 7: {
             bool ok = false;
-            value = CMibValue(ControllerCount() > 0 ? EventText(host->controllers.front(), request, ok) : std::string());
+            value =
+                CMibValue(ControllerCount() > 0 ? EventText(host->controllers.front(), request, ok) : std::string());
             break;
         }
         default: return MIB_NO_SUCH_NAME;

@@ -104,10 +104,8 @@ std::vector<MibRow> ListMibRows(const model::CController& c, uint32_t group, int
             return DriveRows(c.mirrorDrives, false, [&](uint16_t n) { return c.FindMirrorDrive(n); });
         case MIB_GROUP_LOGICAL_DRIVES:
             return DriveRows(c.logicalDrives, true, [&](uint16_t n) { return c.FindLogicalDrive(n); });
-        case MIB_GROUP_DEVICES:
-            return DeviceRows(c);
-        default:
-            return {};
+        case MIB_GROUP_DEVICES: return DeviceRows(c);
+        default: return {};
     }
 }
 

@@ -53,8 +53,7 @@ bool CMibValue::ToAsnAny(AsnAny* out) const {
             fresh.asnType = ASN_OBJECTIDENTIFIER;
             if (!oid.ToAsnOid(&fresh.asnValue.object)) return false;
             break;
-        default:
-            return true;
+        default: return true;
     }
     SnmpUtilAsnAnyFree(out);
     *out = fresh;
@@ -83,15 +82,13 @@ void CMibValue::FromAsnAny(const AsnAny& in) {
         case ASN_OCTETSTRING:
             type = OctetString;
             if (in.asnValue.string.stream && in.asnValue.string.length > 0)
-                string.assign(reinterpret_cast<const char*>(in.asnValue.string.stream),
-                              in.asnValue.string.length);
+                string.assign(reinterpret_cast<const char*>(in.asnValue.string.stream), in.asnValue.string.length);
             break;
         case ASN_OBJECTIDENTIFIER:
             type = ObjectIdentifier;
             oid.FromAsnOid(in.asnValue.object);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 

@@ -134,7 +134,7 @@ void CSnmpAgent::Close() {
     RunEntryHook("Close");
     if (!trapEvent_) return;
     static_cast<void>(Stop(-1, false));  // refused only for an index naming no slot
-    SnmpSetEvent(consumedEvent_);  // a poll thread waiting for its trap to be taken
+    SnmpSetEvent(consumedEvent_);        // a poll thread waiting for its trap to be taken
     static_cast<void>(Stop(-1, true));
     Slot(0).CloseHandle();
     std::lock_guard lock(trapMutex_);

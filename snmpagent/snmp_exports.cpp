@@ -23,7 +23,7 @@ BOOL Refused() { return FALSE; }
 extern "C" {
 
 __attribute__((visibility("default"))) BOOL SnmpExtensionInit(DWORD timeZeroReference, HANDLE* trapEvent,
-                                                               AsnObjectIdentifier* supportedView) {
+                                                              AsnObjectIdentifier* supportedView) {
     return Fenced(
         "SnmpExtensionInit",
         [&] {
@@ -34,7 +34,7 @@ __attribute__((visibility("default"))) BOOL SnmpExtensionInit(DWORD timeZeroRefe
 }
 
 __attribute__((visibility("default"))) BOOL SnmpExtensionQuery(BYTE pduType, SnmpVarBindList* bindings,
-                                                                AsnInteger32* errorStatus, AsnInteger32* errorIndex) {
+                                                               AsnInteger32* errorStatus, AsnInteger32* errorIndex) {
     return Fenced(
         "SnmpExtensionQuery",
         [&] {
@@ -45,9 +45,9 @@ __attribute__((visibility("default"))) BOOL SnmpExtensionQuery(BYTE pduType, Snm
         [&] { return AnswerGenErr(errorStatus, errorIndex); });
 }
 
-__attribute__((visibility("default"))) BOOL SnmpExtensionTrap(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap,
-                                                               AsnInteger32* specificTrap, AsnTimeticks* timeStamp,
-                                                               SnmpVarBindList* bindings) {
+__attribute__((visibility("default"))) BOOL SnmpExtensionTrap(AsnObjectIdentifier* enterprise,
+                                                              AsnInteger32* genericTrap, AsnInteger32* specificTrap,
+                                                              AsnTimeticks* timeStamp, SnmpVarBindList* bindings) {
     return Fenced(
         "SnmpExtensionTrap",
         [&] {

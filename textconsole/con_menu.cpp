@@ -37,7 +37,8 @@ CConMenu::CConMenu(const MenuTemplate& tmpl, bool fixedPlacement, int count, boo
     if (depth_ == 0) return;
     const int d = depth_;
     const twin::CTextPoint wanted(DialogX[d - 1] + 3, DialogY[d - 1] + DialogSel[d - 1] + 1);
-    position_ = fixedPlacement ? twin::CTextPoint(tmpl.x, tmpl.y) : CascadedMenuPlace(wanted, items, ScreenWidth, ScreenHeight);
+    position_ =
+        fixedPlacement ? twin::CTextPoint(tmpl.x, tmpl.y) : CascadedMenuPlace(wanted, items, ScreenWidth, ScreenHeight);
     DialogX[d] = position_.x;
     DialogY[d] = position_.y;
 

@@ -33,8 +33,7 @@ int CConSettingsList::LineTemplateIndex(const SettingsListTemplate& tmpl, int li
     return fixed + ((line - count) % group) + count - group;
 }
 
-CConSettingsList::CConSettingsList(const SettingsListTemplate& tmpl, int lineCount, bool fixedPlacement)
-    : tmpl_(tmpl) {
+CConSettingsList::CConSettingsList(const SettingsListTemplate& tmpl, int lineCount, bool fixedPlacement) : tmpl_(tmpl) {
     fixedCount_ = std::clamp(tmpl.fixedCount, 0, static_cast<int>(tmpl.items.size()));
     const int groupLines = std::max(lineCount - fixedCount_, 0);
     if (static_cast<int>(g_settingsStack.size()) >= kMaxSettingsLists) {
@@ -145,12 +144,12 @@ bool CConSettingsList::Open(const char* title, const char* hint) {
     for (const auto& t : fixedTexts_) items.push_back(PadItem(t, tmpl_.lineWidth));
     const char* top = title ? title : tmpl_.title;
     const char* bottom = hint ? hint : tmpl_.hint;
-    opened_ = menu_->SetItems(items, ids_, top ? top : "", "") &&
-              list_->Create(GroupLineCount(),
-                            [this](int i) {
-                                return i >= 0 && i < GroupLineCount() ? lines_[static_cast<size_t>(i)] : std::string();
-                            },
-                            "", bottom ? bottom : "");
+    opened_ =
+        menu_->SetItems(items, ids_, top ? top : "", "") &&
+        list_->Create(
+            GroupLineCount(),
+            [this](int i) { return i >= 0 && i < GroupLineCount() ? lines_[static_cast<size_t>(i)] : std::string(); },
+            "", bottom ? bottom : "");
     return opened_;
 }
 
@@ -239,8 +238,8 @@ DialogResult CConSettingsList::Run(int preselectedIndex, std::span<const int> ex
         }
     }
     if (result.value >= 0) {
-        DialogSel[depth_] = inLines_ ? fixedCount_ + list_->GetSelection() - list_->GetTopLine() + 2
-                                     : menu_->GetSelection() + 1;
+        DialogSel[depth_] =
+            inLines_ ? fixedCount_ + list_->GetSelection() - list_->GetTopLine() + 2 : menu_->GetSelection() + 1;
     }
     SetBackgroundFlush(false);
     outer_->SetFrameAttr(c.inactiveFrame);

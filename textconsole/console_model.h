@@ -21,20 +21,20 @@ namespace textconsole {
 struct ControllerFields {
     int number = 0;
     std::string name;
-    std::string pciText;       // the Position column
+    std::string pciText;  // the Position column
     std::string firmwareText;
     std::string driverText;
     bool chaining = false;
     bool raid0 = false;
     bool raid1 = false;
-    uint8_t raidFlags = 0;     // model::RAID_FLAG_* bits
+    uint8_t raidFlags = 0;  // model::RAID_FLAG_* bits
     uint32_t serialNumber = 0;
-    uint8_t options = 0;       // first option byte of the settings block
+    uint8_t options = 0;           // first option byte of the settings block
     uint16_t firmwareVersion = 0;  // x.NN in the low byte
     uint32_t firmwareBuild = 0;    // compared by its low 24 bits
     uint32_t memoryBytes = 0;
-    int memoryType = 0;        // 0..5: 30-pin, FPM, FPM i., EDO, BEDO, SDRAM
-    int memoryCheck = 0;       // 1 parity, 2 ECC
+    int memoryType = 0;   // 0..5: 30-pin, FPM, FPM i., EDO, BEDO, SDRAM
+    int memoryCheck = 0;  // 1 parity, 2 ECC
 };
 
 // A drive the leaving checks wait for: an array drive or a RAID-1 drive whose configuration

@@ -45,9 +45,7 @@ void SetBackgroundFlush(bool on) {
     if (BackgroundWindow) BackgroundWindow->SetAutoFlush(on);
 }
 
-bool IsExtraKey(std::span<const int> keys, int key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
+bool IsExtraKey(std::span<const int> keys, int key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
 
 void ResetDialogState() {
     DialogDepth = 0;

@@ -11,13 +11,13 @@
 
 namespace textconsole {
 
-inline constexpr int kMaxDialogDepth = 9;   // dialog objects alive at once
+inline constexpr int kMaxDialogDepth = 9;  // dialog objects alive at once
 inline constexpr int kMaxColumnLists = 8;
 inline constexpr int kMaxSettingsLists = 8;
 
 // Results of a dialog run.
 inline constexpr int DIALOG_ESC = -1;
-inline constexpr int DIALOG_GO_ON = -2;      // also "no initial result" for Run
+inline constexpr int DIALOG_GO_ON = -2;  // also "no initial result" for Run
 inline constexpr int DIALOG_NOT_USABLE = -3;
 
 // What ended a run. `value` is the chosen id (menus, settings lists) or row (lists),

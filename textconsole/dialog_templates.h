@@ -70,7 +70,7 @@ struct PromptTemplate {
 };
 
 // The one progress template of the program.
-inline constexpr ProgressTemplate kProgressInformationTemplate{15, 8, 0, 50, " Progress Information ",
-                                                               " Press ESC to quit "};
+inline constexpr ProgressTemplate kProgressInformationTemplate{
+    15, 8, 0, 50, " Progress Information ", " Press ESC to quit "};
 
 }  // namespace textconsole

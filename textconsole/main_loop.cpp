@@ -28,13 +28,28 @@ namespace textconsole {
 namespace {
 
 const char* const kListRow[] = {"%2d   %-16s %-11s %-13s %s"};
-const ListTemplate kControllerList{3,  8, 0, 1, 63, -1, " Select Controller ", " F10: Toggle Colors ",
-                                   "No.  Name             Position    Features      Firmware", kListRow};
+const ListTemplate kControllerList{3,
+                                   8,
+                                   0,
+                                   1,
+                                   63,
+                                   -1,
+                                   " Select Controller ",
+                                   " F10: Toggle Colors ",
+                                   "No.  Name             Position    Features      Firmware",
+                                   kListRow};
 // Serial numbers are padded on the left, so 0x1234 shows as 00001234.
 const char* const kExpertRow[] = {"%2d  %-16s %-11s %-13s %-12s  %08lX  %s"};
-const ListTemplate kExpertControllerList{
-    1, 8, 0, 1, 75, -1, " Select Controller ", " F10: Toggle Colors, F4: Test Alarm ",
-    "No. Name             Position    Features      Firmware      Serial No DPM", kExpertRow};
+const ListTemplate kExpertControllerList{1,
+                                         8,
+                                         0,
+                                         1,
+                                         75,
+                                         -1,
+                                         " Select Controller ",
+                                         " F10: Toggle Colors, F4: Test Alarm ",
+                                         "No. Name             Position    Features      Firmware      Serial No DPM",
+                                         kExpertRow};
 
 const DialogItem kAdvancedItems[] = {
     {"Configure &Controller", MENU_CONFIGURE_CONTROLLER},
@@ -202,12 +217,12 @@ void RunLeavingChecks(ConsoleHost& host) {
         if (!scanned) continue;
         const ControllerFields c = controller->Fields();
         for (const DriveCheck& drive : controller->DriveChecks()) {
-            SetStatusLine(false, twin::FormatString(GetMessageText("M1002"), c.number, c.name, drive.number,
-                                                    drive.levelText));
+            SetStatusLine(false,
+                          twin::FormatString(GetMessageText("M1002"), c.number, c.name, drive.number, drive.levelText));
             int kind = -1;
             const bool array = drive.kind == DriveCheck::Kind::Array;
-            const bool over = array ? ShowBuildProgress(*controller, drive, kind)
-                                    : ShowMirrorBuildProgress(*controller, drive, kind);
+            const bool over =
+                array ? ShowBuildProgress(*controller, drive, kind) : ShowMirrorBuildProgress(*controller, drive, kind);
             if (!over) {
                 // An expansion leaves the array redundant; a build or rebuild does not yet.
                 if (!array || kind != 0) ShowMessage(GetMessageText("M5022"));

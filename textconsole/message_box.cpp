@@ -8,8 +8,8 @@
 #include "textconsole/message_table.h"
 #include "textconsole/message_wrap.h"
 #include "textconsole/twin/message_popup.h"
-#include "textconsole/twin/text_window.h"
 #include "textconsole/twin/screen.h"
+#include "textconsole/twin/text_window.h"
 
 namespace textconsole {
 namespace {

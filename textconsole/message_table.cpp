@@ -51,7 +51,11 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M1032,No hard disk installed in this slot",
     "M1033,Fan %2d status ................ (%s)",
     "M1034,Enclosure temperature ........ (%s)",
-    "M1035,Temperature sensor %2d ........ (%d " "\xF8" "C / %d " "\xF8" "F  %s)",
+    "M1035,Temperature sensor %2d ........ (%d "
+    "\xF8"
+    "C / %d "
+    "\xF8"
+    "F  %s)",
     "M1036,Off",
     "M1037,On",
     "M1039,Not controllable",
@@ -106,11 +110,14 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M2020,Searching for machine(s). Please wait...",
     "M2021,Removing failed drives.\nPlease wait...",
     "M2022,Replacing drive.\nPlease wait...",
-    "M2023,Remove the failed disk %sat channel %s, ID %d\nand plug in the new disk at the same position.\nPress any key when ready.",
+    "M2023,Remove the failed disk %sat channel %s, ID %d\nand plug in the new disk at the same position.\nPress any "
+    "key when ready.",
     "M2024,Remove the failed disk %sat channel %s, ID %d\nand plug in the new disk.\nPress any key when ready.",
-    "M2025,You plugged in the disk %s, ID %d at channel %s.\nDo you want to replace the failed drive with this disk? (Y/N)",
+    "M2025,You plugged in the disk %s, ID %d at channel %s.\nDo you want to replace the failed drive with this disk? "
+    "(Y/N)",
     "M2026,You plugged in the disk %s, ID %d at channel %s.\nDo you want to use this disk? (Y/N)",
-    "M2027,You plugged in the disk %s at another ID (%d) at channel %s.\nDo you want to use this disk as replacement? (Y/N)",
+    "M2027,You plugged in the disk %s at another ID (%d) at channel %s.\nDo you want to use this disk as replacement? "
+    "(Y/N)",
     "M3000,Do you really want to quit ? (Y/N)",
     "M3001,Do you want to save the changes ? (Y/N)",
     "M3002,Initialization of disk will destroy all data.\nContinue ? (Y/N)",
@@ -123,7 +130,8 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M3009,Parity Recalculate overwrites the parity information.\nContinue ? (Y/N)",
     "M3010,Do you want to save the information file ? (Y/N)",
     "M3011,All data of the selected drives will be destroyed !\nDo you want to create the Array Drive ? (Y/N)",
-    "M3012,All data of the selected drives except the master will be destroyed !\nDo you want to create the RAID 1 Array Drive ? (Y/N)",
+    "M3012,All data of the selected drives except the master will be destroyed !\nDo you want to create the RAID 1 "
+    "Array Drive ? (Y/N)",
     "M3013,Do you want to save the current configuration ? (Y/N)",
     "M3014,Do you want to change the status ? (Y/N)",
     "M3015,Do you want to set the state of the Array Drive to %s ? (Y/N)",
@@ -167,7 +175,8 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M3077,A Host Drive on this drive has partitions !\nDo you want to continue ? (Y/N)",
     "M3078,A Host Drive of the drive has partitions !\nDo you want to continue ? (Y/N)",
     "M3079,A removed BIOS can no more be loaded at boot time.\nDo you want to continue ? (Y/N)",
-    "M3080,WARNING: All Enclosure Configurations of the selected type on the controller\nwill be removed. Do you want to continue? (Y/N)",
+    "M3080,WARNING: All Enclosure Configurations of the selected type on the controller\nwill be removed. Do you want "
+    "to continue? (Y/N)",
     "M3100,No machines found!\nDo you want to try again? (Y/N)",
     "M3101,Login failed.\nDo you want to retry? (Y/N)",
     "M3102,Remote connection failed.\nDo you want to retry? (Y/N)",
@@ -178,7 +187,8 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M3107,The next Periodic Parity Verify starts in %d day(s).\nDo you want to start it now ? (Y/N)",
     "M3108,Parity errors will be repaired.\nDo you want to continue ? (Y/N)",
     "M3109,The old disk format will be replaced. All data will be lost !\nDo you want to select the disk ? (Y/N)",
-    "M3110,This setup utility cannot be used with this Firmware version.\nIt is strongly recommended to upgrade the Firmware\nat least to version x.33.00.\nDo you want to upgrade the Firmware now? (Y/N)",
+    "M3110,This setup utility cannot be used with this Firmware version.\nIt is strongly recommended to upgrade the "
+    "Firmware\nat least to version x.33.00.\nDo you want to upgrade the Firmware now? (Y/N)",
     "M4000,Error: Unable to create menu !",
     "M4001,Error: Unable to create window !",
     "M4002,Error: Unable to create list !",
@@ -209,7 +219,8 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M4027,Error: Protocol error detected !",
     "M4028,Error: Online Expansion aborted !",
     "M4030,Error: This firmware needs at least 8 MB of controller memory !",
-    "M4031,Disk not found !\nCheck Channel/ID of new disk and/or DO NOT\nplug in the disk BEFORE you are prompted.\nPress any key.",
+    "M4031,Disk not found !\nCheck Channel/ID of new disk and/or DO NOT\nplug in the disk BEFORE you are "
+    "prompted.\nPress any key.",
     "M4032,Disk is write protected !",
     "M4033,More than one disk has been detected!\nYou may plug in only one disk. Plug procedure aborted.",
     "M4034,Partition table is not empty.\nRemove Host Drive not possible.",
@@ -236,7 +247,8 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M4056,Error: Upgrade of this controller model beyond firmware x.31 not allowed !",
     "M4057,The %s Drive has the old disk format.\nHot Fix Pool Access not possible.",
     "M4058,All selected drives must have the same disk format !",
-    "M4059,Cluster firmware updates to versions above x.28 are not supported\nby this version of the utility.\nPlease look for an updated utility at http://support.example.com/\nPress any key.",
+    "M4059,Cluster firmware updates to versions above x.28 are not supported\nby this version of the utility.\nPlease "
+    "look for an updated utility at http://support.example.com/\nPress any key.",
     "M4060,Firmware update not possible with this firmware version !",
     "M5000,Grown   defects:   %4ld\nPrimary defects:   %4ld\nLast status: 0x%08lX",
     "M5001,This device cannot be configured.",
@@ -290,7 +302,8 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M5053,Missing Drive could not be identified.\nReplace Disk manually.\nPress any key.",
     "M5054,The event list has been saved.",
     "M5055,Could not open file.\nSaving aborted.",
-    "M5056,Drive in ERROR state cannot be repaired automatically!\nContact your SysAdmin or the customer support of\n%s.",
+    "M5056,Drive in ERROR state cannot be repaired automatically!\nContact your SysAdmin or the customer support "
+    "of\n%s.",
     "M5057,Sample rate must be between %d and %d !\nPress any key.",
     "M5058,Inconsistent Host Drive size detected.\nPress any key to continue.",
     "M5060,No more Host Drives can be created (maximum %d) !",
@@ -298,7 +311,8 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M5062,Please reboot the computer to activate the new firmware.",
     "M5063,The Host Drive has no Logical Drive !",
     "M5064,Please label the disks with their channel/ID.",
-    "M5065,WARNING: Without Transaction Tracking the redundancy\nof the drive is not guaranteed after a power failure !",
+    "M5065,WARNING: Without Transaction Tracking the redundancy\nof the drive is not guaranteed after a power failure "
+    "!",
     "M5066,Function not available for a shared Host Drive !",
     "M5067,The next Periodic Parity Verify starts in %d day(s).",
     "M5068,Periodic Parity Verify works on RAID 4 and RAID 5 Array Drives only.",

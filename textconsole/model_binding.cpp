@@ -76,15 +76,15 @@ std::vector<DriveCheck> ModelController::DriveChecks() {
     std::vector<DriveCheck> checks;
     for (size_t i = 0; i < controller_.arrayDrives.size(); ++i) {
         const model::CArrayDrive& a = controller_.arrayDrives[i];
-        checks.push_back({DriveCheck::Kind::Array, static_cast<int>(i), a.number,
-                          std::string(model::FixedTextView(a.levelText))});
+        checks.push_back(
+            {DriveCheck::Kind::Array, static_cast<int>(i), a.number, std::string(model::FixedTextView(a.levelText))});
     }
     // A RAID-1 drive inside an array is followed through its array.
     for (size_t i = 0; i < controller_.mirrorDrives.size(); ++i) {
         const model::CMirrorDrive& m = controller_.mirrorDrives[i];
         if (m.arrayIndex >= 0) continue;
-        checks.push_back({DriveCheck::Kind::Mirror, static_cast<int>(i), m.number,
-                          std::string(model::FixedTextView(m.levelText))});
+        checks.push_back(
+            {DriveCheck::Kind::Mirror, static_cast<int>(i), m.number, std::string(model::FixedTextView(m.levelText))});
     }
     return checks;
 }

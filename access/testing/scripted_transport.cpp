@@ -183,7 +183,9 @@ Route RouteOf(const ScriptedSystem& s, const ScriptedRequest& request, SystemHan
         return route;
     }
     if (const std::optional<uint16_t> local = LocalController(s, request.controller)) {
-        route.handler = [handle, to = *local](uint16_t, RequestRecord& record) { return LocalRequest(handle, to, record); };
+        route.handler = [handle, to = *local](uint16_t, RequestRecord& record) {
+            return LocalRequest(handle, to, record);
+        };
         return route;
     }
     const RequestKey key = KeyOf(request);
@@ -378,7 +380,8 @@ void ScriptedTransport::ClearLog() {
 std::vector<ScriptedRequest> RequestsWith(uint32_t subOpcode) {
     std::vector<ScriptedRequest> out;
     for (const ScriptedRequest& r : ScriptedTransport::Requests())
-        if (r.command == REQ_FIRMWARE && r.service == SVC_FIRMWARE_REQUEST && r.subOpcode == subOpcode) out.push_back(r);
+        if (r.command == REQ_FIRMWARE && r.service == SVC_FIRMWARE_REQUEST && r.subOpcode == subOpcode)
+            out.push_back(r);
     return out;
 }
 

@@ -25,20 +25,20 @@
 namespace ctrlaccess::testing {
 
 struct ScriptedRequest {
-    std::string system;       // the system open when it was sent
+    std::string system;  // the system open when it was sent
     uint16_t controller = 0;
     uint16_t command = 0;
     uint8_t requestClass = 0;
-    uint16_t service = 0;     // firmware requests only
-    uint32_t subOpcode = 0;   // service 5 only
-    uint32_t parameter = 0;   // the firmware body's parameter, else the record's
-    uint32_t address = 0;     // service 5 only
-    uint16_t hostDrive = 0;   // block services only
+    uint16_t service = 0;    // firmware requests only
+    uint32_t subOpcode = 0;  // service 5 only
+    uint32_t parameter = 0;  // the firmware body's parameter, else the record's
+    uint32_t address = 0;    // service 5 only
+    uint16_t hostDrive = 0;  // block services only
     uint32_t firstBlock = 0;
     uint32_t blockCount = 0;
-    std::vector<uint8_t> data;  // the data block as sent (block 1 of a firmware request)
-    RequestRecordWire record;   // the record as handed over
-    FirmwareRequest body;       // firmware requests only
+    std::vector<uint8_t> data;        // the data block as sent (block 1 of a firmware request)
+    RequestRecordWire record;         // the record as handed over
+    FirmwareRequest body;             // firmware requests only
     std::vector<uint8_t> recordData;  // the record's own data (the body of a firmware request)
 };
 

@@ -25,7 +25,10 @@ protected:
 TEST_F(CompositeSimTest, ResolvesDevicesOfEachGeneration) {
     // Channel 0 is the firmware's channel 1 at 0x00110000, channel 1 its channel 0 at
     // 0x00120000; position 4 of channel 0 holds entry 0x0150.
-    struct Case { const char* sample; uint32_t version; };
+    struct Case {
+        const char* sample;
+        uint32_t version;
+    };
     for (const Case c : {Case{"default", 0x0221}, Case{"oldfw", 0x0106}, Case{"midfw", 0x0107}}) {
         SCOPED_TRACE(c.sample);
         Open(c.sample);
@@ -36,7 +39,12 @@ TEST_F(CompositeSimTest, ResolvesDevicesOfEachGeneration) {
         ASSERT_EQ(ReadChannelCount(0, channels), RESULT_OK);
         EXPECT_EQ(channels, 2);
 
-        struct Where { uint8_t channel; uint16_t target; ResultCode rc; uint32_t address; };
+        struct Where {
+            uint8_t channel;
+            uint16_t target;
+            ResultCode rc;
+            uint32_t address;
+        };
         for (const Where w : {Where{0, 4, 0, 0x00110150}, Where{0, 0, 0, 0x00110100}, Where{1, 3, 0, 0x00120130},
                               Where{0, 6, 0x0200FFFF, 0}, Where{1, 4, 0x0200FFFF, 0}}) {
             ResolvedDevice device;

@@ -143,7 +143,10 @@ protected:
 };
 
 TEST_F(CompositeTest, ResolvesThroughTheChannelEntryAndDeviceList) {
-    struct Case { uint32_t version; uint32_t headWord2; };
+    struct Case {
+        uint32_t version;
+        uint32_t headWord2;
+    };
     for (const Case c : {Case{0x0221, 3}, Case{0x0107, 3}, Case{0x0106, 0}}) {
         SCOPED_TRACE(c.version);
         fw_.version = c.version;
@@ -175,7 +178,12 @@ TEST_F(CompositeTest, ResolvesThroughTheChannelEntryAndDeviceList) {
 }
 
 TEST_F(CompositeTest, DeviceRequestsGoToTheResolvedAddress) {
-    struct Case { const char* name; ResultCode (*call)(const DeviceLocation&); uint32_t subOpcode; uint32_t parameter; };
+    struct Case {
+        const char* name;
+        ResultCode (*call)(const DeviceLocation&);
+        uint32_t subOpcode;
+        uint32_t parameter;
+    };
     const Case cases[] = {
         {"StopSurfaceCheck", &StopSurfaceCheck, 0x20000018, 0x1234},
         {"StartSurfaceCheck", &StartSurfaceCheck, 0x20000013, 0x1234},
@@ -242,12 +250,20 @@ TEST_F(CompositeTest, ChannelWithoutDescriptionFallsBack) {
     fw_.description = true;
     EXPECT_EQ(ReadChannelAddress(0, 1), (ChannelEntry{0x00050000, 0x44, 7, 0x6666}));
     const auto sent = Sent(0x5D);
-    EXPECT_EQ(sent.back().block1, (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 1, 1, 1, 0, 12, 0, 0, 0,
-                                                        0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sent.back().block1,
+              (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 1, 1, 1, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(CompositeTest, ChannelCountFromTheHeadOrByCounting) {
-    struct Case { const char* what; bool description; uint8_t headCount; uint32_t answering; ResultCode rc; uint16_t count; size_t heads; };
+    struct Case {
+        const char* what;
+        bool description;
+        uint8_t headCount;
+        uint32_t answering;
+        ResultCode rc;
+        uint16_t count;
+        size_t heads;
+    };
     const Case cases[] = {
         {"head", true, 3, 0, 0, 3, 0},
         {"head with none", true, 0, 0, 0, 0, 0},
@@ -324,9 +340,16 @@ TEST_F(CompositeTest, AbsurdPositionCountsAreRefusedBeforeAnyList) {
 }
 
 TEST_F(CompositeTest, MemberLocations) {
-    struct Case { uint32_t member; ResultCode rc; uint16_t channel; uint16_t target; };
+    struct Case {
+        uint32_t member;
+        ResultCode rc;
+        uint16_t channel;
+        uint16_t target;
+    };
     const Case cases[] = {
-        {0x00050401, 0, 1, 1}, {0x00010010, 0, 0, 0}, {0x00050502, 0, 1, 2},
+        {0x00050401, 0, 1, 1},
+        {0x00010010, 0, 0, 0},
+        {0x00050502, 0, 1, 2},
         {0x00050999, 0x0200FFFF, 77, 88},  // right channel, no such device
         {0x00090401, 0x0200FFFF, 77, 88},  // a device entry of channel 1 on no channel's address
     };
@@ -340,7 +363,14 @@ TEST_F(CompositeTest, MemberLocations) {
 }
 
 TEST_F(CompositeTest, LogicalDriveMemberLocationsAreBoundedByTheCallersRoom) {
-    struct Case { uint32_t version; size_t countAt; uint32_t count; size_t room; ResultCode rc; bool listRead; };
+    struct Case {
+        uint32_t version;
+        size_t countAt;
+        uint32_t count;
+        size_t room;
+        ResultCode rc;
+        bool listRead;
+    };
     const Case cases[] = {
         {0x0221, 32, 2, 12, 0, true},
         {0x0106, 20, 2, 12, 0, true},
@@ -397,7 +427,11 @@ TEST_F(CompositeTest, BuildLogicalDriveResolvesEveryDevice) {
 }
 
 TEST_F(CompositeTest, DriveNumbersAreBoundedByTheCallersRoom) {
-    struct Case { uint32_t count; size_t room; ResultCode rc; };
+    struct Case {
+        uint32_t count;
+        size_t room;
+        ResultCode rc;
+    };
     for (const Case c : {Case{3, 3, 0}, Case{3, 8, 0}, Case{3, 2, 0x0200FFFF}, Case{0xFFFFFFFF, 64, 0x0200FFFF}}) {
         fw_.driveCount = c.count;
         Forget();
@@ -406,7 +440,8 @@ TEST_F(CompositeTest, DriveNumbersAreBoundedByTheCallersRoom) {
         EXPECT_EQ(ReadDriveNumbers(0, numbers, count), c.rc) << c.count << " in " << c.room;
         if (c.rc == RESULT_OK) {
             EXPECT_EQ(count, 3u);
-            EXPECT_EQ(std::vector<uint32_t>(numbers.begin(), numbers.begin() + 3), (std::vector<uint32_t>{100, 101, 102}));
+            EXPECT_EQ(std::vector<uint32_t>(numbers.begin(), numbers.begin() + 3),
+                      (std::vector<uint32_t>{100, 101, 102}));
             EXPECT_EQ(Sent(0x2)[0].block1.size(), 12u);
         } else {
             EXPECT_EQ(count, 99u);
@@ -445,21 +480,24 @@ TEST(RecordUnpackTest, LogicalDriveRecordOfEachGeneration) {
     std::array<uint8_t, 57> source;
     for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(0xB0 + i);  // every byte differs
     const std::vector<Field> newest = {
-        {0, 4, Field::Copy, 0},   {4, 4, Field::Copy, 4},     {8, 4, Field::Copy, 8},   {12, 4, Field::Copy, 12},
-        {16, 4, Field::Copy, 16}, {20, 1, Field::Copy, 20},   {21, 1, Field::Copy, 21}, {22, 1, Field::Copy, 22},
-        {23, 1, Field::Copy, 56}, {24, 4, Field::Copy, 24},   {28, 4, Field::Copy, 28}, {32, 2, Field::Shift12, 40},
-        {34, 2, Field::Copy, 36}, {36, 2, Field::Copy, 32},   {38, 4, Field::Copy, 48}, {42, 4, Field::Copy, 52},
+        {0, 4, Field::Copy, 0},   {4, 4, Field::Copy, 4},   {8, 4, Field::Copy, 8},   {12, 4, Field::Copy, 12},
+        {16, 4, Field::Copy, 16}, {20, 1, Field::Copy, 20}, {21, 1, Field::Copy, 21}, {22, 1, Field::Copy, 22},
+        {23, 1, Field::Copy, 56}, {24, 4, Field::Copy, 24}, {28, 4, Field::Copy, 28}, {32, 2, Field::Shift12, 40},
+        {34, 2, Field::Copy, 36}, {36, 2, Field::Copy, 32}, {38, 4, Field::Copy, 48}, {42, 4, Field::Copy, 52},
         {46, 4, Field::Copy, 44}, {50, 1, Field::Copy, 23},
     };
     const std::vector<Field> oldest = {
-        {0, 4, Field::Copy, 0},         {4, 4, Field::Copy, 4},         {8, 4, Field::Copy, 0},
-        {12, 4, Field::Copy, 8},        {16, 4, Field::NotWritten, 0},  {20, 1, Field::NotWritten, 0},
-        {21, 1, Field::Copy, 12},       {22, 1, Field::Copy, 13},       {23, 1, Field::Copy, 40},
-        {24, 4, Field::Copy, 16},       {28, 4, Field::Constant, 512},  {32, 2, Field::Shift12, 28},
-        {34, 2, Field::Copy, 24},       {36, 2, Field::Copy, 20},       {38, 4, Field::Copy, 32},
-        {42, 4, Field::Copy, 36},       {46, 4, Field::NotWritten, 0},  {50, 1, Field::NotWritten, 0},
+        {0, 4, Field::Copy, 0},   {4, 4, Field::Copy, 4},        {8, 4, Field::Copy, 0},
+        {12, 4, Field::Copy, 8},  {16, 4, Field::NotWritten, 0}, {20, 1, Field::NotWritten, 0},
+        {21, 1, Field::Copy, 12}, {22, 1, Field::Copy, 13},      {23, 1, Field::Copy, 40},
+        {24, 4, Field::Copy, 16}, {28, 4, Field::Constant, 512}, {32, 2, Field::Shift12, 28},
+        {34, 2, Field::Copy, 24}, {36, 2, Field::Copy, 20},      {38, 4, Field::Copy, 32},
+        {42, 4, Field::Copy, 36}, {46, 4, Field::NotWritten, 0}, {50, 1, Field::NotWritten, 0},
     };
-    struct Case { uint32_t version; const std::vector<Field>* fields; };
+    struct Case {
+        uint32_t version;
+        const std::vector<Field>* fields;
+    };
     for (const Case c : {Case{0x0221, &newest}, Case{0x0107, &newest}, Case{0x0200, &newest}, Case{0x0106, &oldest}}) {
         SCOPED_TRACE(c.version);
         std::array<uint8_t, 51> out;
@@ -477,8 +515,12 @@ TEST(RecordUnpackTest, DeviceParametersOfEachGeneration) {
     oldest.push_back({51, 61, Field::NotWritten, 0});
     std::vector<Field> middle;
     for (size_t i = 0; i < 52; ++i) middle.push_back({i, 1, Field::Copy, static_cast<uint32_t>(i)});
-    middle.insert(middle.end(), {{52, 8, Field::NotWritten, 0}, {60, 4, Field::Copy, 52}, {64, 4, Field::Copy, 56},
-                                 {68, 4, Field::NotWritten, 0}, {72, 1, Field::Copy, 60}, {73, 1, Field::Copy, 61},
+    middle.insert(middle.end(), {{52, 8, Field::NotWritten, 0},
+                                 {60, 4, Field::Copy, 52},
+                                 {64, 4, Field::Copy, 56},
+                                 {68, 4, Field::NotWritten, 0},
+                                 {72, 1, Field::Copy, 60},
+                                 {73, 1, Field::Copy, 61},
                                  {74, 38, Field::NotWritten, 0}});
     std::vector<Field> newest;
     for (size_t i = 0; i < 112; ++i) newest.push_back({i, 1, Field::Copy, static_cast<uint32_t>(i)});
@@ -487,8 +529,11 @@ TEST(RecordUnpackTest, DeviceParametersOfEachGeneration) {
         if ((i < 76 || i > 80)) newestOldMinor.push_back({i, 1, Field::Copy, static_cast<uint32_t>(i)});
     newestOldMinor.insert(newestOldMinor.end(), {{76, 4, Field::Constant, 0}, {80, 1, Field::Constant, 0}});
 
-    struct Case { uint32_t version; const std::vector<Field>* fields; };
-    const Case cases[] = {{0x0106, &oldest}, {0x0107, &middle}, {0x0200, &middle}, {0x0213, &newest},
+    struct Case {
+        uint32_t version;
+        const std::vector<Field>* fields;
+    };
+    const Case cases[] = {{0x0106, &oldest}, {0x0107, &middle},         {0x0200, &middle},        {0x0213, &newest},
                           {0x0221, &newest}, {0x0212, &newestOldMinor}, {0x0300, &newestOldMinor}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -502,7 +547,11 @@ TEST(RecordUnpackTest, DeviceParametersOfEachGeneration) {
 TEST(RecordUnpackTest, DeviceParametersPackedBackPerGeneration) {
     std::array<uint8_t, 112> params;
     for (size_t i = 0; i < params.size(); ++i) params[i] = static_cast<uint8_t>(0x80 + i);
-    struct Case { uint32_t version; std::vector<std::pair<size_t, size_t>> copies; size_t used; };  // (record, params)
+    struct Case {
+        uint32_t version;
+        std::vector<std::pair<size_t, size_t>> copies;
+        size_t used;
+    };  // (record, params)
     std::vector<std::pair<size_t, size_t>> first51, first52, all;
     for (size_t i = 0; i < 51; ++i) first51.push_back({i, i});
     for (size_t i = 0; i < 52; ++i) first52.push_back({i, i});

@@ -10,8 +10,8 @@
 #include <array>
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <ctime>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -102,7 +102,10 @@ TEST_F(EventReadSimTest, InjectedRecordComesBackByteForByteWithTimes) {
 }
 
 TEST_F(EventReadSimTest, InjectedEventsTranslateToTheirTexts) {
-    struct Case { std::vector<std::string> args; const char* text; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* text;
+    };
     const Case cases[] = {
         {{"async", "9", "20", "--word", "6=1"}, "Adapter 0, Array Drive 1: drive build finished successfully"},
         {{"async", "9", "34", "--byte", "10=2", "--byte", "11=5", "--dword", "6=4096"},
@@ -111,7 +114,8 @@ TEST_F(EventReadSimTest, InjectedEventsTranslateToTheirTexts) {
         {{"sync", "0", "0xFFFB"}, "Adapter 0 : Invalid command offset"},
         {{"sync", "3", "16", "--byte", "12=1", "--byte", "13=2", "--byte", "14=0"},
          "Adapter 0, SCSI channel 1, ID 2, LUN 0: Scatter/gather list inconsistent"},
-        {{"driver", "15", "--word", "2=1", "--dword", "4=3"}, "Reset Bus: Adapter 0, SCSI channel 1 (3 pending commands)"},
+        {{"driver", "15", "--word", "2=1", "--dword", "4=3"},
+         "Reset Bus: Adapter 0, SCSI channel 1 (3 pending commands)"},
         {{"driver", "16", "--word", "2=4", "--dword", "4=9"}, "Unknown error on adapter 0!\r\nService 4, Index 9"},
         {{"test", "0"}, "Test event 0"},
         {{"text", "1", "Fan 2 at 100% %s %u"}, "Adapter 0, Fan 2 at 100% %s %u"},

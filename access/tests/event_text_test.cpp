@@ -22,7 +22,7 @@ EventRecord Event(uint16_t type, uint16_t service, uint16_t index, uint16_t flag
     r.type = type;
     r.service = service;
     r.descriptorFlag = flag;
-    PutU16(r.data, 0, 1);    // adapter
+    PutU16(r.data, 0, 1);  // adapter
     PutU16(r.data, 2, service);
     PutU16(r.data, 4, index);
     PutU32(r.data, 6, 4096);
@@ -37,7 +37,11 @@ EventRecord Event(uint16_t type, uint16_t service, uint16_t index, uint16_t flag
 }
 
 TEST(EventTextTest, BoundariesOfTheTables) {
-    struct Case { const char* what; EventRecord record; const char* text; };
+    struct Case {
+        const char* what;
+        EventRecord record;
+        const char* text;
+    };
     // The fields overlap as the descriptors read them: d6 = 0x00051000, w6 = 0x1000, w8 = 5,
     // and a driver event's d4 is its index word with 0x1000 above it.
     const Case cases[] = {
@@ -137,15 +141,21 @@ TEST(EventTextTest, ValuesAreZeroExtendedAndOddSizesSkipped) {
     EXPECT_EQ(std::get<uint32_t>(values[2]), 0xA1B2C3D4u);
     EXPECT_EQ(std::get<uint32_t>(values[3]), GetU32(data, 250));
     // A value past the data it is given is not read.
-    EXPECT_EQ(CollectEventValues(Describe("x", {{8, 4}, {10, 1}}), std::span<const uint8_t>(data).first(11), values), 1u);
+    EXPECT_EQ(CollectEventValues(Describe("x", {{8, 4}, {10, 1}}), std::span<const uint8_t>(data).first(11), values),
+              1u);
     EXPECT_EQ(std::get<uint32_t>(values[0]), 0xF0u);
 
-    const EventDescriptor many = Describe("x", {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}});
+    const EventDescriptor many =
+        Describe("x", {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}, {10, 1}});
     EXPECT_EQ(many.argumentCount, MAX_EVENT_VALUES);
 }
 
 TEST(EventTextTest, FormattingIsTypeSafe) {
-    struct Case { const char* format; std::vector<EventValue> values; const char* text; };
+    struct Case {
+        const char* format;
+        std::vector<EventValue> values;
+        const char* text;
+    };
     const Case cases[] = {
         {"%u/%lu", {uint32_t{4}, uint32_t{4000000000u}}, "4/4000000000"},
         {"%u %u", {uint32_t{1}}, "1 %u"},

@@ -109,8 +109,8 @@ void FakeRemoteServer::ServeConnection(int fd) {
             requests_.push_back(packet);
             answer = handler_(packet);
         }
-        if (!answer.bytes.empty() &&
-            ::send(fd, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(answer.bytes.size()))
+        if (!answer.bytes.empty() && ::send(fd, answer.bytes.data(), answer.bytes.size(), MSG_NOSIGNAL) !=
+                                         static_cast<ssize_t>(answer.bytes.size()))
             break;
         if (answer.close) return;
     }

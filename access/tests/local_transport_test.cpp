@@ -63,7 +63,8 @@ struct FirmwareCall {
 
 // A class 9 service 5 request on the controller itself.
 void MakeFirmware(FirmwareCall& call, uint32_t subOpcode, std::span<uint8_t> data, uint32_t parameter = 0) {
-    call.body = FirmwareRequest::ForFirmware(parameter, static_cast<uint16_t>(data.size()), subOpcode, ADDRESS_CONTROLLER);
+    call.body =
+        FirmwareRequest::ForFirmware(parameter, static_cast<uint16_t>(data.size()), subOpcode, ADDRESS_CONTROLLER);
     call.record = RequestRecord{};
     call.record.command = REQ_FIRMWARE;
     call.record.requestClass = CLASS_FIRMWARE;
@@ -73,7 +74,11 @@ void MakeFirmware(FirmwareCall& call, uint32_t subOpcode, std::span<uint8_t> dat
 }
 
 TEST_F(LocalTransportTest, SystemNameIsComparedWithoutCase) {
-    struct Case { const char* name; ResultCode rc; SystemHandle handle; };
+    struct Case {
+        const char* name;
+        ResultCode rc;
+        SystemHandle handle;
+    };
     const Case cases[] = {
         {"Local_Sys", RESULT_OK, LOCAL_HANDLE_NT}, {"local_sys", RESULT_OK, LOCAL_HANDLE_NT},
         {"LOCAL_SYS", RESULT_OK, LOCAL_HANDLE_NT}, {"Local", 0x80000001, NO_SYSTEM},
@@ -141,7 +146,9 @@ TEST_F(LocalTransportTest, ControllersTakeSlotsInDriverOrder) {
 }
 
 TEST_F(LocalTransportTest, UnknownPlatformFailsTheOpen) {
-    struct Case { const char* os; };
+    struct Case {
+        const char* os;
+    };
     for (const Case c : {Case{"platform = win32s\n"}, Case{"platform = nt\nfail = version\n"}}) {
         Seed("default");
         WriteOsFile(c.os);
@@ -212,7 +219,10 @@ TEST_F(LocalTransportTest, LockMapsTheReturnCodeAndKindZeroSendsNothing) {
     EXPECT_TRUE(Controls().empty());
 
     // The address word travels as it is: seconds in its low half, the drive in its high half.
-    struct Case { uint8_t cls; std::array<uint8_t, 6> sent; };
+    struct Case {
+        uint8_t cls;
+        std::array<uint8_t, 6> sent;
+    };
     const Case cases[] = {
         {0x03, {0x03, 1, 0x78, 0x56, 0x05, 0x00}},
         {0x83, {0x03, 0, 0x78, 0x56, 0x05, 0x00}},
@@ -236,15 +246,20 @@ TEST_F(LocalTransportTest, LockMapsTheReturnCodeAndKindZeroSendsNothing) {
 }
 
 TEST_F(LocalTransportTest, FirmwareCallIsTriedFiveTimes) {
-    struct Case { uint32_t failures; ResultCode rc; size_t calls; };
-    const Case cases[] = {{0, RESULT_OK, 1}, {1, RESULT_OK, 2}, {4, RESULT_OK, 5},
-                          {5, 0x1000FFFF, 5}, {7, 0x1000FFFF, 5}};
+    struct Case {
+        uint32_t failures;
+        ResultCode rc;
+        size_t calls;
+    };
+    const Case cases[] = {
+        {0, RESULT_OK, 1}, {1, RESULT_OK, 2}, {4, RESULT_OK, 5}, {5, 0x1000FFFF, 5}, {7, 0x1000FFFF, 5}};
     const SystemHandle h = Open("default");
     for (const Case& c : cases) {
         ASSERT_TRUE(sim::ClearFaults());
         ClearJournal();
         if (c.failures > 0) {
-            ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::FailCall, c.failures, 0, -1, DRV_FIRMWARE_COMMAND}));
+            ASSERT_TRUE(
+                sim::InjectDriverFault({sim::DriverFaultKind::FailCall, c.failures, 0, -1, DRV_FIRMWARE_COMMAND}));
         }
         std::array<uint8_t, 4> caps{};
         FirmwareCall call;
@@ -268,9 +283,16 @@ TEST_F(LocalTransportTest, FirmwareCallIsTriedFiveTimes) {
 }
 
 TEST_F(LocalTransportTest, FirmwareStatusOtherThanOneIsAControllerError) {
-    struct Case { uint16_t status; uint32_t info; ResultCode rc; };
-    const Case cases[] = {{1, 0x55, RESULT_OK}, {0, 0xAABBCCDD, 0x01000000},
-                          {0xFFFD, 0x16, 0x0100FFFD}, {9, 7, 0x01000009}, {2, 0, 0x01000002}};
+    struct Case {
+        uint16_t status;
+        uint32_t info;
+        ResultCode rc;
+    };
+    const Case cases[] = {{1, 0x55, RESULT_OK},
+                          {0, 0xAABBCCDD, 0x01000000},
+                          {0xFFFD, 0x16, 0x0100FFFD},
+                          {9, 7, 0x01000009},
+                          {2, 0, 0x01000002}};
     const SystemHandle h = Open("default");
     for (const Case& c : cases) {
         ASSERT_TRUE(sim::SetNextFirmwareStatus(0x16, c.status, c.info));
@@ -294,7 +316,15 @@ TEST_F(LocalTransportTest, FirmwareBlockSizesAndTheBufferLimit) {
     std::vector<uint8_t> big(70000, 0);
     // length1: the data length (service 5), the block count (services 1 and 2) or the
     // first block's length (class 3).
-    struct Case { const char* what; uint8_t cls; uint16_t service; uint32_t length1; uint32_t length2; ResultCode rc; bool sent; };
+    struct Case {
+        const char* what;
+        uint8_t cls;
+        uint16_t service;
+        uint32_t length1;
+        uint32_t length2;
+        ResultCode rc;
+        bool sent;
+    };
     const Case cases[] = {
         // 28 + 76 + 65431 = 65535 bytes is the largest buffer.
         {"service 5 at the limit", 9, 5, 65431, 0, 0, true},
@@ -413,11 +443,11 @@ TEST_F(LocalTransportTest, GoldenFirmwareBuffer) {
     MakeFirmware(call, 0x16, alarm, 0x11223344);
     ASSERT_EQ(LocalRequest(h, 0, call.record), RESULT_OK);
     std::vector<uint8_t> golden = {
-        28, 0, 0, 0, 't', 'e', 'z', 'x', '0', '0', '0', 0,  // header length, signature
-        60, 0, 0, 0, 0x0E, 0x4C, 0, 0, 0, 0, 0, 0, 77, 0, 0, 0,  // timeout, code, return, length
-        0, 0, 9, 0, 1, 0, 0, 0, 0, 0, 0, 0,              // controller, class, 1, status, info
-        0x44, 0x33, 0x22, 0x11, 0, 0, 0, 0, 5, 0, 1, 0,  // parameter, reserved, service, length
-        0x16, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0};    // sub-opcode, address, data pointer
+        28,   0,    0,    0,    't',  'e',  'z', 'x', '0', '0', '0', 0,               // header length, signature
+        60,   0,    0,    0,    0x0E, 0x4C, 0,   0,   0,   0,   0,   0, 77, 0, 0, 0,  // timeout, code, return, length
+        0,    0,    9,    0,    1,    0,    0,   0,   0,   0,   0,   0,   // controller, class, 1, status, info
+        0x44, 0x33, 0x22, 0x11, 0,    0,    0,   0,   5,   0,   1,   0,   // parameter, reserved, service, length
+        0x16, 0,    0,    0,    0xFF, 0xFF, 0,   0,   0,   0,   0,   0};  // sub-opcode, address, data pointer
     golden.resize(28 + 76, 0);
     golden.push_back(0xA5);
     const auto calls = Controls(DRV_FIRMWARE_COMMAND);
@@ -430,8 +460,8 @@ TEST_F(LocalTransportTest, GoldenFirmwareBuffer) {
 }
 
 std::vector<uint8_t> IdentityGolden(uint16_t driverController) {
-    std::vector<uint8_t> g = {28, 0, 0, 0, 't', 'e', 'z', 'x', '0', '0', '0', 0,
-                              60, 0, 0, 0, 0x02, 0x4C, 0, 0, 0, 0, 0, 0, 17, 0, 0, 0};
+    std::vector<uint8_t> g = {28, 0, 0,    0,    't', 'e', 'z', 'x', '0', '0', '0', 0, 60, 0,
+                              0,  0, 0x02, 0x4C, 0,   0,   0,   0,   0,   0,   17,  0, 0,  0};
     g.push_back(static_cast<uint8_t>(driverController));
     g.push_back(static_cast<uint8_t>(driverController >> 8));
     g.resize(28 + 17, 0);
@@ -439,7 +469,10 @@ std::vector<uint8_t> IdentityGolden(uint16_t driverController) {
 }
 
 TEST_F(LocalTransportTest, GoldenIdentityBufferWithAndWithoutTheFixUp) {
-    struct Case { const char* word13; std::array<uint8_t, 16> identity; };
+    struct Case {
+        const char* word13;
+        std::array<uint8_t, 16> identity;
+    };
     const Case cases[] = {
         {"word13 = 0x0200", {0x20, 0x02, 0xFE, 0, 0x20, 0x61, 0, 0, 0, 0, 0x01, 0x00, 0x00, 0x02, 0x08, 0x00}},
         {"word13 = 0x0600", {0x20, 0x02, 0xFD, 0, 0x20, 0x61, 0, 0, 0, 0, 0x08, 0x60, 0x00, 0x06, 0x08, 0x00}},
@@ -464,7 +497,10 @@ TEST_F(LocalTransportTest, GoldenIdentityBufferWithAndWithoutTheFixUp) {
 
 TEST_F(LocalTransportTest, FixedAnswersNeedRoomAndWriteNothingWithout) {
     const SystemHandle h = Open("default");
-    struct Case { uint16_t command; size_t room; };
+    struct Case {
+        uint16_t command;
+        size_t room;
+    };
     const Case cases[] = {{REQ_CONTROLLER_IDENTITY, 15}, {REQ_DRIVER_STATISTICS, 15},
                           {REQ_READ_EVENT, 293},         {REQ_OS_INFO, 68},
                           {REQ_SYSTEM_INFO, 14},         {REQ_CONTROLLER_IDENTITY, 0}};
@@ -485,7 +521,13 @@ TEST_F(LocalTransportTest, FixedAnswersNeedRoomAndWriteNothingWithout) {
 }
 
 TEST_F(LocalTransportTest, OsInfoFromTheOperatingSystem) {
-    struct Case { const char* sample; uint8_t platform; uint8_t major; uint8_t minor; uint16_t build; };
+    struct Case {
+        const char* sample;
+        uint8_t platform;
+        uint8_t major;
+        uint8_t minor;
+        uint16_t build;
+    };
     for (const Case c : {Case{"default", 4, 5, 0, 2195}, Case{"win9x", 5, 4, 10, 2222}}) {
         const SystemHandle h = Open(c.sample);
         std::vector<uint8_t> data(69, 0xCC);
@@ -505,7 +547,13 @@ TEST_F(LocalTransportTest, OsInfoFromTheOperatingSystem) {
 }
 
 TEST_F(LocalTransportTest, SystemInfoDescribesAsManyProcessorsAsFit) {
-    struct Case { const char* os; size_t room; uint16_t count; size_t entries; ProcessorEntry entry; };
+    struct Case {
+        const char* os;
+        size_t room;
+        uint16_t count;
+        size_t entries;
+        ProcessorEntry entry;
+    };
     const char* base = "platform = nt\nmemory_kb = 524288\n";
     const Case cases[] = {
         {"processors = 2\narchitecture = 0\ntype = 586\nlevel = 6\nrevision = 0x0801\n", 15, 2, 1, {1, 6, 0, 8, 1}},
@@ -516,7 +564,11 @@ TEST_F(LocalTransportTest, SystemInfoDescribesAsManyProcessorsAsFit) {
         {"processors = 1\narchitecture = 0\ntype = 386\nlevel = 0\nrevision = 0\n", 15, 1, 1, {1, 3, 0, 0, 0}},
         {"processors = 1\narchitecture = 0\ntype = 586\nlevel = 15\nrevision = 0\n", 15, 1, 1, {1, 6, 0, 0, 0}},
         {"processors = 1\narchitecture = 0\ntype = 586\nlevel = 2\nrevision = 0\n", 15, 1, 1, {1, 6, 0, 0, 0}},
-        {"processors = 1\narchitecture = 2\ntype = 21064\nlevel = 0x1234\nrevision = 0xABCD\n", 15, 1, 1, {2, 0x34, 0, 0xAB, 0xCD}},
+        {"processors = 1\narchitecture = 2\ntype = 21064\nlevel = 0x1234\nrevision = 0xABCD\n",
+         15,
+         1,
+         1,
+         {2, 0x34, 0, 0xAB, 0xCD}},
         {"processors = 1\narchitecture = 1\nlevel = 4\nrevision = 0\n", 15, 1, 1, {4, 4, 0, 0, 0}},
         {"processors = 1\narchitecture = 3\nlevel = 7\nrevision = 0\n", 15, 1, 1, {3, 7, 0, 0, 0}},
         {"processors = 1\narchitecture = 9\nlevel = 7\nrevision = 0\n", 15, 1, 1, {0, 7, 0, 0, 0}},
@@ -562,7 +614,8 @@ TEST_F(LocalTransportTest, DriverBlocksOfTheDirectCommands) {
         std::vector<uint8_t> sent;  // the data after the header; empty: check only the length
         uint32_t length;
     };
-    std::vector<uint8_t> eventSent = {2, 0, 0, 0, 0x78, 0x56, 0x34, 0x12};  // read mode 2: the driver refuses modes it lacks
+    std::vector<uint8_t> eventSent = {2,    0,    0,    0,
+                                      0x78, 0x56, 0x34, 0x12};  // read mode 2: the driver refuses modes it lacks
     eventSent.resize(302, 0);
     std::vector<uint8_t> statsSent = {2, 0xAB, 0xCD, 0xEF, 0xEF, 0xCD};
     statsSent.resize(22, 0);
@@ -586,7 +639,10 @@ TEST_F(LocalTransportTest, DriverBlocksOfTheDirectCommands) {
 }
 
 TEST_F(LocalTransportTest, DriverVersionIsSignExtended) {
-    struct Case { const char* line; uint32_t parameter; };
+    struct Case {
+        const char* line;
+        uint32_t parameter;
+    };
     for (const Case c : {Case{"driver_version = 0x0203", 0x0203}, Case{"driver_version = 0x8001", 0xFFFF8001}}) {
         SeedEdited("default", "driver_version = 0x0203", c.line);
         uint8_t access = 0;
@@ -619,9 +675,18 @@ TEST_F(LocalTransportTest, EventRecordComesBackWithTimes) {
 }
 
 TEST(EventAgesTest, NonZeroAgesBecomeTimes) {
-    struct Case { uint32_t first; uint32_t second; uint32_t now; uint32_t timeFirst; uint32_t timeSecond; };
-    const Case cases[] = {{0, 0, 1000, 0, 0}, {10, 0, 1000, 990, 0}, {0, 25, 1000, 0, 975},
-                          {1, 2, 1000, 999, 998}, {1000, 0, 1000, 0, 0}};
+    struct Case {
+        uint32_t first;
+        uint32_t second;
+        uint32_t now;
+        uint32_t timeFirst;
+        uint32_t timeSecond;
+    };
+    const Case cases[] = {{0, 0, 1000, 0, 0},
+                          {10, 0, 1000, 990, 0},
+                          {0, 25, 1000, 0, 975},
+                          {1, 2, 1000, 999, 998},
+                          {1000, 0, 1000, 0, 0}};
     for (const Case& c : cases) {
         std::array<uint8_t, 294> record;
         record.fill(0x5C);

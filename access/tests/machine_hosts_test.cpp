@@ -14,13 +14,19 @@ namespace ctrlaccess {
 namespace {
 
 TEST(MachineHostsTest, ParsesLinesAndSkipsMalformedOnes) {
-    struct Case { const char* text; size_t hosts; uint32_t address; uint16_t port; std::vector<std::string> names; };
+    struct Case {
+        const char* text;
+        size_t hosts;
+        uint32_t address;
+        uint16_t port;
+        std::vector<std::string> names;
+    };
     const Case cases[] = {
         {"127.0.0.2 server1 server1.example\n", 1, 0x7F000002, 0, {"server1", "server1.example"}},
         {"  127.0.0.3:11800\tserver2   # its dolvane listens elsewhere\r\n", 1, 0x7F000003, 11800, {"server2"}},
         {"# only a comment\n\n   \n", 0, 0, 0, {}},
-        {"127.0.0.2\n", 0, 0, 0, {}},                         // no name
-        {"server1 127.0.0.2\n", 0, 0, 0, {}},                 // name first
+        {"127.0.0.2\n", 0, 0, 0, {}},          // no name
+        {"server1 127.0.0.2\n", 0, 0, 0, {}},  // name first
         {"127.0.0.256 big\n", 0, 0, 0, {}},
         {"127.0.0.2:0 zero\n", 0, 0, 0, {}},
         {"127.0.0.2:65536 high\n", 0, 0, 0, {}},
@@ -48,7 +54,9 @@ TEST(MachineHostsTest, BoundedAgainstHugeAndBinaryInput) {
     for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>(i * 37));
     EXPECT_NO_FATAL_FAILURE(ParseMachineHosts(binary));
     std::string many;
-    for (int i = 0; i < 2000; ++i) many += "127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + " h" + std::to_string(i) + "\n";
+    for (int i = 0; i < 2000; ++i)
+        many +=
+            "127.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1) + " h" + std::to_string(i) + "\n";
     EXPECT_EQ(ParseMachineHosts(many).size(), 2000u);
 }
 

@@ -43,7 +43,8 @@ TEST(RanmarDeathTest, OutOfRangeSeedsAndDrawingUnseededEndTheProcess) {
                 "The second seed must have a value between 0 and 30081.");
     EXPECT_EXIT(rmarin(s, 31329, 0), ::testing::ExitedWithCode(1), "between 0 and 31328");
     std::vector<double> out(1);
-    EXPECT_EXIT(ranmar(s, out), ::testing::ExitedWithCode(2), "Call the init routine rmarin\\(\\) before calling ranmar\\(\\).");
+    EXPECT_EXIT(ranmar(s, out), ::testing::ExitedWithCode(2),
+                "Call the init routine rmarin\\(\\) before calling ranmar\\(\\).");
 }
 
 TEST(LoginScramble, TheLinearGeneratorIsTheRunTimeLibrarysRand) {
@@ -79,7 +80,8 @@ TEST(LoginScramble, EachKindRoundTripsAndTheStreamsAreWhatTheGeneratorsGive) {
     for (const auto& c : cases) {
         std::vector<uint8_t> bytes = password;
         ASSERT_TRUE(ApplyScramble(c.kind, key, bytes)) << int(c.kind);
-        for (size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], password[i] ^ c.stream[i]) << int(c.kind) << " " << i;
+        for (size_t i = 0; i < bytes.size(); ++i)
+            EXPECT_EQ(bytes[i], password[i] ^ c.stream[i]) << int(c.kind) << " " << i;
         ASSERT_TRUE(ApplyScramble(c.kind, key, bytes));
         EXPECT_EQ(bytes, password) << int(c.kind);
     }
@@ -91,7 +93,8 @@ TEST(LoginScramble, RefusalsLeaveTheBytesAlone) {
     struct Case {
         uint8_t kind;
         uint16_t key;
-    } cases[] = {{3, 0}, {255, 0}, {SCRAMBLE_RANMAR, ScrambleKeyOfSeed(30082)}, {SCRAMBLE_RANMAR, ScrambleKeyOfSeed(0xFFFF)}};
+    } cases[] = {
+        {3, 0}, {255, 0}, {SCRAMBLE_RANMAR, ScrambleKeyOfSeed(30082)}, {SCRAMBLE_RANMAR, ScrambleKeyOfSeed(0xFFFF)}};
     for (const auto& c : cases) {
         EXPECT_FALSE(ApplyScramble(c.kind, c.key, bytes)) << int(c.kind) << " " << c.key;
         EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));

@@ -18,9 +18,9 @@ namespace ctrlaccess::testing {
 struct RecordedRequest {
     uint16_t controller = 0;
     RequestRecordWire record;
-    FirmwareRequest body;             // REQ_FIRMWARE only
-    std::vector<uint8_t> data;        // the data block as handed over
-    std::vector<uint8_t> block1;      // REQ_FIRMWARE: the data block (copy before the answer)
+    FirmwareRequest body;         // REQ_FIRMWARE only
+    std::vector<uint8_t> data;    // the data block as handed over
+    std::vector<uint8_t> block1;  // REQ_FIRMWARE: the data block (copy before the answer)
 };
 
 class RecordingTransport {

@@ -16,7 +16,11 @@ namespace ctrlaccess {
 namespace {
 
 TEST(ResultCodeTest, BuildsAndSplitsEveryLayer) {
-    struct Case { uint16_t layer; uint16_t code; ResultCode expected; };
+    struct Case {
+        uint16_t layer;
+        uint16_t code;
+        ResultCode expected;
+    };
     const Case cases[] = {
         {LAYER_CONTROLLER, 0x0000, 0x01000000}, {LAYER_IOCTL_LIBRARY, 0xFFFE, 0x0200FFFE},
         {LAYER_ABSTRACTION, 24, 0x04000018},    {LAYER_DEVICE_DRIVER, 0x0001, 0x10000001},
@@ -36,19 +40,19 @@ TEST(ResultCodeTest, DriverAndFirmwareStatusMapping) {
     EXPECT_EQ(DriverResult(1), RESULT_OK);
     EXPECT_EQ(DriverResult(2), 0x10000002u);
     EXPECT_EQ(DriverResult(0x12345678), 0x10005678u);  // only the low half survives
-    EXPECT_EQ(ControllerResult(0), 0x01000000u);        // status 0 is a failure too
+    EXPECT_EQ(ControllerResult(0), 0x01000000u);       // status 0 is a failure too
     EXPECT_EQ(ControllerResult(0xFFFD), 0x0100FFFDu);
 }
 
 TEST(RequestRecordTest, WireLayoutAndRoundTrip) {
     const RequestRecordWire r{0x1234, 0x56, 0x78, 0x9ABCDEF0, 0x1122, 0x33445566};
     const auto bytes = EncodeRequestRecord(r);
-    const std::array<uint8_t, 24> expected = {
-        0x34, 0x12, 0x56, 0x78, 0xF0, 0xDE, 0xBC, 0x9A,  // command, access, class, parameter
-        0, 0, 0, 0,                                      // reserved
-        0x22, 0x11, 0, 0,                                // data length, reserved
-        0x66, 0x55, 0x44, 0x33,                          // data pointer
-        0, 0, 0, 0};                                     // reserved
+    const std::array<uint8_t, 24> expected = {0x34, 0x12, 0x56, 0x78,
+                                              0xF0, 0xDE, 0xBC, 0x9A,  // command, access, class, parameter
+                                              0,    0,    0,    0,     // reserved
+                                              0x22, 0x11, 0,    0,     // data length, reserved
+                                              0x66, 0x55, 0x44, 0x33,  // data pointer
+                                              0,    0,    0,    0};    // reserved
     EXPECT_EQ(bytes, expected);
     EXPECT_EQ(DecodeRequestRecord(bytes), r);
 
@@ -61,8 +65,8 @@ TEST(RequestRecordTest, WireLayoutAndRoundTrip) {
 TEST(FirmwareRequestTest, ServiceFiveLayout) {
     const auto r = FirmwareRequest::ForFirmware(0x01020304, 0x0506, 0x10010001, 0x0007FFFF);
     std::array<uint8_t, 64> expected{};
-    const uint8_t head[] = {0x04, 0x03, 0x02, 0x01, 0, 0, 0, 0, 5, 0, 0x06, 0x05,
-                            0x01, 0x00, 0x01, 0x10, 0xFF, 0xFF, 0x07, 0x00};
+    const uint8_t head[] = {0x04, 0x03, 0x02, 0x01, 0,    0,    0,    0,    5,    0,
+                            0x06, 0x05, 0x01, 0x00, 0x01, 0x10, 0xFF, 0xFF, 0x07, 0x00};
     std::copy(std::begin(head), std::end(head), expected.begin());
     EXPECT_EQ(r.bytes, expected);
     EXPECT_EQ(r.Parameter(), 0x01020304u);
@@ -122,7 +126,10 @@ TEST(SystemInfoTest, EntriesOnlyAsFarAsTheBlockHasRoom) {
     SystemInfo info{0x00102030, 0, 3, {}};
     const ProcessorEntry p{SYS_ARCH_X86, 6, 0, 0x08, 0x03};
     info.processors.assign(3, p);
-    struct Case { size_t size; size_t entries; };
+    struct Case {
+        size_t size;
+        size_t entries;
+    };
     for (const Case c : {Case{15, 1}, Case{21, 1}, Case{22, 2}, Case{29, 3}, Case{60, 3}}) {
         std::vector<uint8_t> out(c.size, 0xCC);
         EncodeSystemInfo(info, out);
@@ -170,8 +177,8 @@ TEST(ControllerIdentityTest, FixUpForThe0600Marker) {
 TEST(DriverBufferTest, HeaderAndCommandBlockLayout) {
     DriverBuffer buffer(DRV_FIRMWARE_COMMAND, 76 + 8, REQUEST_TIMEOUT_SECONDS);
     const auto b = buffer.Bytes();
-    const std::array<uint8_t, 28> header = {28, 0, 0, 0, 't', 'e', 'z', 'x', '0', '0', '0', 0, 60, 0,
-                                            0,  0, 0x0E, 0x4C, 0, 0, 0, 0, 0, 0, 84, 0, 0, 0};
+    const std::array<uint8_t, 28> header = {28, 0, 0,    0,    't', 'e', 'z', 'x', '0', '0', '0', 0, 60, 0,
+                                            0,  0, 0x0E, 0x4C, 0,   0,   0,   0,   0,   0,   84,  0, 0,  0};
     EXPECT_TRUE(std::equal(header.begin(), header.end(), b.begin()));
 
     FirmwareCommandBlock block;

@@ -29,10 +29,10 @@ TEST(RemotePacket, HeaderFieldsLandAtTheirOffsets) {
     struct Field {
         size_t at, width;
         uint32_t value;
-    } fields[] = {{0, 2, 0x1234},  {2, 2, 0x564A},  {4, 2, 6},       {6, 2, 0x0506},  {8, 4, 0x0A0B0C0D},
-                  {12, 2, 0x1112}, {14, 1, 0x21},   {15, 1, 0x22},   {16, 1, 0x31},   {23, 1, 0x38},
-                  {24, 1, 0x20},   {25, 1, 0},      {26, 2, 0x4142}, {28, 2, 0x4344}, {30, 2, 0x4546},
-                  {32, 2, 0x20},   {34, 1, 1},      {35, 1, 9},      {36, 4, 0x51525354}, {44, 2, 64},
+    } fields[] = {{0, 2, 0x1234},     {2, 2, 0x564A}, {4, 2, 6},       {6, 2, 0x0506},      {8, 4, 0x0A0B0C0D},
+                  {12, 2, 0x1112},    {14, 1, 0x21},  {15, 1, 0x22},   {16, 1, 0x31},       {23, 1, 0x38},
+                  {24, 1, 0x20},      {25, 1, 0},     {26, 2, 0x4142}, {28, 2, 0x4344},     {30, 2, 0x4546},
+                  {32, 2, 0x20},      {34, 1, 1},     {35, 1, 9},      {36, 4, 0x51525354}, {44, 2, 64},
                   {48, 4, 0x61626364}};
     for (const auto& f : fields) {
         const uint32_t got = f.width == 1 ? b[f.at] : f.width == 2 ? GetU16(b, f.at) : GetU32(b, f.at);
@@ -72,14 +72,16 @@ TEST(RemotePacket, OpenFieldsBeyondThePacketAreRefused) {
         uint8_t userLength, passwordLength;
         uint16_t total;
         bool ok;
-    } cases[] = {{3, 2, 62, true}, {3, 2, 61, true}, {3, 3, 61, false}, {0, 0, 57, true}, {255, 255, 62, false}, {6, 0, 61, false}};
+    } cases[] = {{3, 2, 62, true}, {3, 2, 61, true},      {3, 3, 61, false},
+                 {0, 0, 57, true}, {255, 255, 62, false}, {6, 0, 61, false}};
     for (const auto& c : cases) {
         std::vector<uint8_t> p(62, 0);
         PutU16(p, 0, c.total);
         PutU16(p, 2, REMOTE_MAGIC);
         p[16] = c.userLength;
         p[17] = c.passwordLength;
-        EXPECT_EQ(DecodeOpenRequest(std::span<const uint8_t>(p).first(std::min<size_t>(p.size(), c.total))).has_value(), c.ok)
+        EXPECT_EQ(DecodeOpenRequest(std::span<const uint8_t>(p).first(std::min<size_t>(p.size(), c.total))).has_value(),
+                  c.ok)
             << int(c.userLength) << "+" << int(c.passwordLength) << " in " << c.total;
     }
 }
@@ -93,7 +95,8 @@ TEST(RemotePacket, LockAndSessionPackets) {
     EXPECT_EQ(lock[15], 0x81);
     EXPECT_EQ(GetU16(lock, 16), 0xCCDD);
     EXPECT_EQ(GetU16(lock, 18), 0xAABB);
-    EXPECT_EQ(LockParameter(DecodeRemoteHeader(std::span<const uint8_t>(lock).first<REMOTE_HEADER_SIZE>())), 0xAABBCCDDu);
+    EXPECT_EQ(LockParameter(DecodeRemoteHeader(std::span<const uint8_t>(lock).first<REMOTE_HEADER_SIZE>())),
+              0xAABBCCDDu);
     for (uint16_t type : {RF_CLOSE, RF_NODECNT, RF_SERVER}) {
         auto p = BuildSessionPacket(type, 7);
         EXPECT_EQ(p.size(), 57u);
@@ -125,7 +128,7 @@ TEST(RemotePacket, BlockPlacesFollowFromTheRequestNeverFromClaimedOffsets) {
     {
         auto p = FirmwarePacket(CLASS_FIRMWARE, SVC_FIRMWARE_REQUEST, 57 + 64 + 84);
         PutU16(p, 56 + 10, 84);
-        PutU16(p, 28, 3);   // claimed offsets are ignored
+        PutU16(p, 28, 3);  // claimed offsets are ignored
         PutU16(p, 30, 999);
         PutU16(p, 26, 1);
         cases.push_back({"service 5", p, RequestLayout{64, 84, 0, 76, 0, true}});

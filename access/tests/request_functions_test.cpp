@@ -23,8 +23,8 @@ namespace {
 
 using testing::RecordingTransport;
 
-constexpr uint32_t P = 0x0A0B0C0D;  // the caller's parameter word
-constexpr uint32_t A = 0x00030007;  // the caller's address word
+constexpr uint32_t P = 0x0A0B0C0D;        // the caller's parameter word
+constexpr uint32_t A = 0x00030007;        // the caller's address word
 constexpr uint32_t CHANNEL = 0x0002FFFF;  // a channel without description: fallback address
 
 class RequestFunctionsTest : public testing::SimFixture {
@@ -101,9 +101,12 @@ TEST_F(RequestFunctionsTest, EveryFirmwareRequestFunction) {
         {"ReadEnclosureDeviceInfo", [&] { return ReadEnclosureDeviceInfo(0, Data()); }, 0x20000, 51, 1, 0, 0xFFFF, -1},
         {"ReadEnclosureOp01", [&] { return ReadEnclosureOp01(0, Data()); }, 0x20001, 10, 1, 0, 0xFFFF, -1},
         {"SendEnclosureCommand", [&] { return SendEnclosureCommand(0, Caller()); }, 0x20002, 37, 0, 0, 0xFFFF, -1},
-        {"WriteDeviceEnclosureLink", [&] { return WriteDeviceEnclosureLink(0, Caller()); }, 0x20010, 37, 0, 0, 0xFFFF, -1},
-        {"ClearDeviceEnclosureLink", [&] { return ClearDeviceEnclosureLink(0, Caller()); }, 0x20012, 37, 0, 0, 0xFFFF, -1},
-        {"ReadDeviceEnclosureLink", [&] { return ReadDeviceEnclosureLink(0, Caller()); }, 0x20011, 37, 1, 0, 0xFFFF, -1},
+        {"WriteDeviceEnclosureLink", [&] { return WriteDeviceEnclosureLink(0, Caller()); }, 0x20010, 37, 0, 0, 0xFFFF,
+         -1},
+        {"ClearDeviceEnclosureLink", [&] { return ClearDeviceEnclosureLink(0, Caller()); }, 0x20012, 37, 0, 0, 0xFFFF,
+         -1},
+        {"ReadDeviceEnclosureLink", [&] { return ReadDeviceEnclosureLink(0, Caller()); }, 0x20011, 37, 1, 0, 0xFFFF,
+         -1},
         {"ReadEnclosureSlotTable", [&] { return ReadEnclosureSlotTable(0, Caller()); }, 0x20021, 37, 1, 0, 0xFFFF, -1},
         {"WriteEnclosureOp20", [&] { return WriteEnclosureOp20(0, Caller()); }, 0x20020, 37, 0, 0, 0xFFFF, -1},
         {"WriteEnclosureOp24", [&] { return WriteEnclosureOp24(0, Caller()); }, 0x20024, 37, 0, 0, 0xFFFF, -1},
@@ -115,27 +118,33 @@ TEST_F(RequestFunctionsTest, EveryFirmwareRequestFunction) {
         {"WriteCacheSettings", [&] { return WriteCacheSettings(0, Data()); }, 0x32, 72, 0, 0, 0xFFFF, -1},
         {"WriteCacheOp33", [&] { return WriteCacheOp33(0, Data()); }, 0x33, 72, 0, 0, 0xFFFF, -1},
         {"ReadCacheOp34", [&] { return ReadCacheOp34(0, Data()); }, 0x34, 16, 1, 0, 0xFFFF, -1},
-        {"ReadChannelInfoByAddress", [&] { return ReadChannelInfoByAddress(0, A, Data()); }, 0x2000003E, 20, 1, 0, A, -1},
+        {"ReadChannelInfoByAddress", [&] { return ReadChannelInfoByAddress(0, A, Data()); }, 0x2000003E, 20, 1, 0, A,
+         -1},
         {"ReadFcChannelInfo", [&] { return ReadFcChannelInfo(0, A, Data()); }, 0x20000080, 138, 1, 0, A, -1},
         {"ReadFcChannelOp81", [&] { return ReadFcChannelOp81(0, A, Data()); }, 0x20000081, 40, 1, 0, A, -1},
         {"SendFcPortRequest", [&] { return SendFcPortRequest(0, A, Data()); }, 0x20000082, 32, 1, 0, A, -1},
         {"ReadControllerOp15", [&] { return ReadControllerOp15(0, P, A, Data()); }, 0x15, 4, 1, P, A, -1},
         {"StopSurfaceCheckByAddress", [&] { return StopSurfaceCheckByAddress(0, P, A); }, 0x20000018, 0, 0, P, A, -1},
-        {"ReadDeviceOp15ByAddress", [&] { return ReadDeviceOp15ByAddress(0, P, A, Data()); }, 0x20000015, 8, 1, P, A, -1},
+        {"ReadDeviceOp15ByAddress", [&] { return ReadDeviceOp15ByAddress(0, P, A, Data()); }, 0x20000015, 8, 1, P, A,
+         -1},
         {"ReadDeviceOp05", [&] { return ReadDeviceOp05(0, P, A, Data()); }, 0x20000005, 10, 1, P, A, -1},
         {"ReadDeviceOp06", [&] { return ReadDeviceOp06(0, P, A, Caller()); }, 0x20000006, 37, 1, P, A, -1},
-        {"ReadDeviceParametersByAddress", [&] { return ReadDeviceParametersByAddress(0, P, A, Data()); }, 0x20000000, 112, 1, P, A, -1},
+        {"ReadDeviceParametersByAddress", [&] { return ReadDeviceParametersByAddress(0, P, A, Data()); }, 0x20000000,
+         112, 1, P, A, -1},
         {"RunDeviceOp08ByAddress", [&] { return RunDeviceOp08ByAddress(0, P, A); }, 0x20000008, 0, 0, P, A, -1},
-        {"WriteDeviceParametersByAddress", [&] { return WriteDeviceParametersByAddress(0, P, A, Data()); }, 0x20000002, 112, 0, P, A, -1},
+        {"WriteDeviceParametersByAddress", [&] { return WriteDeviceParametersByAddress(0, P, A, Data()); }, 0x20000002,
+         112, 0, P, A, -1},
         {"UnlockDiskByAddress", [&] { return UnlockDiskByAddress(0, P, A); }, 0x2000000D, 0, 0, P, A, -1},
         {"LockDiskByAddress", [&] { return LockDiskByAddress(0, P, A); }, 0x2000000E, 0, 0, P, A, -1},
         {"RunDeviceOp2E", [&] { return RunDeviceOp2E(0); }, 0x2000002E, 0, 0, 0, 0x2FFFF, -1},
         {"WriteDeviceOp2F", [&] { return WriteDeviceOp2F(0, Data()); }, 0x2000002F, 4, 0, 0, 0x2FFFF, -1},
         {"ReadControllerInfo", [&] { return ReadControllerInfo(0, Data()); }, 0x28, 84, 1, 0, 0xFFFF, -1},
         {"ReadControllerOp5F", [&] { return ReadControllerOp5F(0, Data()); }, 0x5F, 237, 1, 0, 0xFFFF, -1},
-        {"ReadLogicalDriveMembers", [&] { return ReadLogicalDriveMembers(0, P, A, Caller()); }, 0x80000005, 37, 1, P, A, -1},
+        {"ReadLogicalDriveMembers", [&] { return ReadLogicalDriveMembers(0, P, A, Caller()); }, 0x80000005, 37, 1, P, A,
+         -1},
         {"WriteLogicalDriveOp0F", [&] { return WriteLogicalDriveOp0F(0, P, A, Data()); }, 0x8000000F, 8, 0, P, A, -1},
-        {"BuildLogicalDriveByAddress", [&] { return BuildLogicalDriveByAddress(0, P, A, Caller()); }, 0xE, 37, 0, P, A, -1},
+        {"BuildLogicalDriveByAddress", [&] { return BuildLogicalDriveByAddress(0, P, A, Caller()); }, 0xE, 37, 0, P, A,
+         -1},
         {"RemoveLogicalDrive", [&] { return RemoveLogicalDrive(0, P, A); }, 0xF, 0, 0, P, A, -1},
         {"AddMirrorComponent", [&] { return AddMirrorComponent(0, P, A, Data()); }, 0x10, 4, 0, P, A, -1},
         {"RemoveMirrorComponent", [&] { return RemoveMirrorComponent(0, P, A, Data()); }, 0x11, 4, 0, P, A, -1},
@@ -165,8 +174,10 @@ TEST_F(RequestFunctionsTest, EveryFirmwareRequestFunction) {
         {"EndHotPlugPause", [&] { return EndHotPlugPause(0, P); }, 0x21, 0, 0, P, 0xFFFF, -1},
         {"ReadHotPlugOp23", [&] { return ReadHotPlugOp23(0, P, Data()); }, 0x23, 172, 1, P, 0xFFFF, -1},
         {"WriteHotPlugOp24", [&] { return WriteHotPlugOp24(0, P, Data()); }, 0x24, 24, 0, P, 0xFFFF, -1},
-        {"RescanDeviceIdByAddress", [&] { return RescanDeviceIdByAddress(0, P, A, Data()); }, 0x20000014, 4, 1, P, A, -1},
-        {"ReadDeviceOp25ByAddress", [&] { return ReadDeviceOp25ByAddress(0, P, A, Data()); }, 0x20000025, 4, 1, P, A, -1},
+        {"RescanDeviceIdByAddress", [&] { return RescanDeviceIdByAddress(0, P, A, Data()); }, 0x20000014, 4, 1, P, A,
+         -1},
+        {"ReadDeviceOp25ByAddress", [&] { return ReadDeviceOp25ByAddress(0, P, A, Data()); }, 0x20000025, 4, 1, P, A,
+         -1},
         {"RescanChannelIds", [&] { return RescanChannelIds(0, A, Data()); }, 0x74, 4, 1, 0, A, -1},
         {"ReadChannelIdMap", [&] { return ReadChannelIdMap(0, A, Data()); }, 0x75, 20, 1, 0, A, -1},
         {"AddHotPlugDiskToDrive", [&] { return AddHotPlugDiskToDrive(0, P, A, Data()); }, 0x10000003, 7, 0, P, A, -1},
@@ -204,11 +215,14 @@ TEST_F(RequestFunctionsTest, EveryFirmwareRequestFunction) {
         {"ReadArrayProgressOp09", [&] { return ReadArrayProgressOp09(0, P, A, Data()); }, 0x10000009, 4, 0, P, A, -1},
         {"ReadArrayProgressOp1B", [&] { return ReadArrayProgressOp1B(0, P, A, Data()); }, 0x1000001B, 4, 0, P, A, -1},
         {"RunDriveOp09", [&] { return RunDriveOp09(0, P, A); }, 0x9, 0, 0, P, A, -1},
-        {"ReadControllerParameterBlock", [&] { return ReadControllerParameterBlock(0, P, A, Data()); }, 0x4, 36, 1, P, A, -1},
-        {"WriteControllerParameterBlock", [&] { return WriteControllerParameterBlock(0, P, A, Data()); }, 0x5, 12, 0, P, A, -1},
+        {"ReadControllerParameterBlock", [&] { return ReadControllerParameterBlock(0, P, A, Data()); }, 0x4, 36, 1, P,
+         A, -1},
+        {"WriteControllerParameterBlock", [&] { return WriteControllerParameterBlock(0, P, A, Data()); }, 0x5, 12, 0, P,
+         A, -1},
         {"ReadDriveNumberList", [&] { return ReadDriveNumberList(0, P, A, Caller()); }, 0x2, 37, 1, P, A, -1},
         {"ReadLogicalDriveInfo", [&] { return ReadLogicalDriveInfo(0, P, A, Data()); }, 0x7, 57, 1, P, A, -1},
-        {"WriteDeviceOp27ByAddress", [&] { return WriteDeviceOp27ByAddress(0, P, A, Caller()); }, 0x20000027, 37, 1, P, A, -1},
+        {"WriteDeviceOp27ByAddress", [&] { return WriteDeviceOp27ByAddress(0, P, A, Caller()); }, 0x20000027, 37, 1, P,
+         A, -1},
         {"StartSurfaceCheckByAddress", [&] { return StartSurfaceCheckByAddress(0, P, A); }, 0x20000013, 0, 0, P, A, -1},
         {"ReadEnclosureInfo", [&] { return ReadEnclosureInfo(0, Data()); }, 0x20022, 8, 1, 0, 0xFFFF, -1},
     };
@@ -250,7 +264,8 @@ TEST_F(RequestFunctionsTest, EveryFirmwareRequestFunction) {
         EXPECT_EQ(e.addressWord, c.address);
         EXPECT_EQ(e.dataLength, c.length);
         ASSERT_EQ(e.input.size(), SRB_HEADER_SIZE + FIRMWARE_COMMAND_BLOCK_SIZE + c.length);
-        EXPECT_EQ(std::vector<uint8_t>(e.input.begin() + SRB_HEADER_SIZE + FIRMWARE_COMMAND_BLOCK_SIZE, e.input.end()), sent);
+        EXPECT_EQ(std::vector<uint8_t>(e.input.begin() + SRB_HEADER_SIZE + FIRMWARE_COMMAND_BLOCK_SIZE, e.input.end()),
+                  sent);
     }
 
     // Whatever the transport answers comes back unchanged.
@@ -264,7 +279,10 @@ TEST_F(RequestFunctionsTest, EveryFirmwareRequestFunction) {
 }
 
 TEST_F(RequestFunctionsTest, BlocksTooSmallForTheRequestAreRefused) {
-    struct Case { const char* name; std::function<ResultCode()> call; };
+    struct Case {
+        const char* name;
+        std::function<ResultCode()> call;
+    };
     std::vector<uint8_t> small(71);
     std::vector<uint8_t> count(6, 0);
     PutU16(count, 4, 1);  // asks for 16 bytes, has 6
@@ -274,7 +292,8 @@ TEST_F(RequestFunctionsTest, BlocksTooSmallForTheRequestAreRefused) {
         {"fixed 324 with 71", [&] { return BuildArrayDrive(0, A, small); }},
         {"counted at byte 4", [&] { return WriteHotPlugOp24(0, P, count); }},
         {"count byte missing", [&] { return AddHotPlugDisk(0, P, A, tiny); }},
-        {"caller block over 16 bits", [&] {
+        {"caller block over 16 bits",
+         [&] {
              std::vector<uint8_t> huge(70000);
              return ReadHostDriveList(0, P, A, huge);
          }},
@@ -332,15 +351,23 @@ TEST_F(RequestFunctionsTest, DirectRequestFunctions) {
         {"ReadSystemInfo 0", [&] { return ReadSystemInfo(sys0); }, REQ_SYSTEM_INFO, 0, 0, 15, 1, 0},
         {"ReadSystemInfo 2", [&] { return ReadSystemInfo(sys2); }, REQ_SYSTEM_INFO, 0, 0, 22, 1, 0},
         {"ReadDriverFlag", [&] { return ReadDriverFlag(flag); }, REQ_DRIVER_FLAG, 0, 0, 1, 1, 0x80000003},
-        {"ReadDriverVersionText", [&] { return ReadDriverVersionText(text); }, REQ_DRIVER_VERSION_TEXT, 0, 0, 24, 1, 0x80000003},
-        {"ReadControllerIdentity", [&] { return ReadControllerIdentity(identity); }, REQ_CONTROLLER_IDENTITY, 0, 0, 16, 1, 0},
+        {"ReadDriverVersionText", [&] { return ReadDriverVersionText(text); }, REQ_DRIVER_VERSION_TEXT, 0, 0, 24, 1,
+         0x80000003},
+        {"ReadControllerIdentity", [&] { return ReadControllerIdentity(identity); }, REQ_CONTROLLER_IDENTITY, 0, 0, 16,
+         1, 0},
         {"SuspendDriverDrives", [&] { return SuspendDriverDrives(0, 1, drives); }, REQ_SUSPEND_DRIVES, 1, 0, 4, 0, 0},
-        {"SuspendDriverChannel", [&] { return SuspendDriverChannel(0, 1, 0x0103); }, REQ_SUSPEND_CHANNEL, 1, 0x0103, 0, 0, 0},
-        {"ReadDriverStatistics 1", [&] { return ReadDriverStatistics(0, stats1); }, REQ_DRIVER_STATISTICS, 1, 0x1234, 16, 1, 0},
-        {"ReadDriverStatistics 2", [&] { return ReadDriverStatistics(0, stats2); }, REQ_DRIVER_STATISTICS, 2, 0xABCDEF, 16, 1, 0},
-        {"ReadDriverStatistics 3", [&] { return ReadDriverStatistics(0, stats3); }, REQ_DRIVER_STATISTICS, 3, 0, 16, 1, 0},
-        {"NotifyDriverConfigChange", [&] { return NotifyDriverConfigChange(0, 0x1234, 0x56); }, REQ_CONFIG_CHANGED, 9, 0x123456, 0, 1, 0},
-        {"SetControllerLock", [&] { return SetControllerLock(0, 0x83, 0x1111, 0x0004); }, REQ_LOCK, 0x83, 0x00041111, 0, 0, 0},
+        {"SuspendDriverChannel", [&] { return SuspendDriverChannel(0, 1, 0x0103); }, REQ_SUSPEND_CHANNEL, 1, 0x0103, 0,
+         0, 0},
+        {"ReadDriverStatistics 1", [&] { return ReadDriverStatistics(0, stats1); }, REQ_DRIVER_STATISTICS, 1, 0x1234,
+         16, 1, 0},
+        {"ReadDriverStatistics 2", [&] { return ReadDriverStatistics(0, stats2); }, REQ_DRIVER_STATISTICS, 2, 0xABCDEF,
+         16, 1, 0},
+        {"ReadDriverStatistics 3", [&] { return ReadDriverStatistics(0, stats3); }, REQ_DRIVER_STATISTICS, 3, 0, 16, 1,
+         0},
+        {"NotifyDriverConfigChange", [&] { return NotifyDriverConfigChange(0, 0x1234, 0x56); }, REQ_CONFIG_CHANGED, 9,
+         0x123456, 0, 1, 0},
+        {"SetControllerLock", [&] { return SetControllerLock(0, 0x83, 0x1111, 0x0004); }, REQ_LOCK, 0x83, 0x00041111, 0,
+         0, 0},
         {"ReadHostDriveBlocks", [&] { return ReadHostDriveBlocks(blocks); }, REQ_FIRMWARE, 9, 0, 64, 1, 0},
         {"WriteHostDriveBlocks", [&] { return WriteHostDriveBlocks(blocks); }, REQ_FIRMWARE, 9, 0, 64, 0, 0},
     };
@@ -367,7 +394,7 @@ TEST_F(RequestFunctionsTest, DirectRequestFunctions) {
     EXPECT_EQ(sys0.processorCount, 2);
     EXPECT_EQ(sys0.processors.size(), 1u);
     EXPECT_EQ(sys2.processors.size(), 2u);
-    const std::array<uint8_t, 17> laidBack = {0, 0, 0xFE, 0x20, 0x61, 0x20, 0x02, 0xEE, 0xEE,
+    const std::array<uint8_t, 17> laidBack = {0,    0,    0xFE, 0x20, 0x61, 0x20, 0x02, 0xEE, 0xEE,
                                               0xEE, 0xEE, 0x01, 0x00, 0x00, 0x02, 0x08, 0x00};
     EXPECT_EQ(identity, laidBack);
 

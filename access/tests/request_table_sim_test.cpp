@@ -39,8 +39,8 @@ TEST_F(RequestTableSimTest, EveryRowIsAnsweredByAFirmwareThatHasIt) {
         SCOPED_TRACE(spec.name);
         if (!seen.insert(spec.subOpcode).second) continue;  // several functions, one request
         if (noSample.count(spec.subOpcode)) continue;
-        const sim::FirmwareHandler* h = sim::FindFirmwareHandler(sim::CLASS_FIRMWARE, sim::SVC_FIRMWARE_REQUEST,
-                                                                 spec.subOpcode);
+        const sim::FirmwareHandler* h =
+            sim::FindFirmwareHandler(sim::CLASS_FIRMWARE, sim::SVC_FIRMWARE_REQUEST, spec.subOpcode);
         ASSERT_NE(h, nullptr) << "no handler for 0x" << std::hex << spec.subOpcode;
         EXPECT_NE(h->run, nullptr) << "not simulated: 0x" << std::hex << spec.subOpcode;
 
@@ -72,8 +72,8 @@ TEST_F(RequestTableSimTest, OlderFirmwareRefusesTheRequestsItLacks) {
         const char* sample;
         FirmwareRequestId id;
     } cases[] = {
-        {"scan_fw19", FirmwareRequestId::RescanChannelIds},     // from x.23
-        {"scan_fw19", FirmwareRequestId::ReadStatisticsOp3E},   // from x.25
+        {"scan_fw19", FirmwareRequestId::RescanChannelIds},       // from x.23
+        {"scan_fw19", FirmwareRequestId::ReadStatisticsOp3E},     // from x.25
         {"default", FirmwareRequestId::RescanDeviceIdByAddress},  // below x.23
     };
     for (const auto& c : cases) {

@@ -88,7 +88,7 @@ TEST_F(SocketTransportTest, HostLookup) {
     const Case cases[] = {
         {"fake", 1, 0x7F000001, server_.Port(), "fake"},
         {"FAKE.Example", 1, 0x7F000001, server_.Port(), "FAKE.Example"},
-        {"127.0.0.1", 1, 0x7F000001, server_.Port(), "127.0.0.1"},  // reverse: the machine's file
+        {"127.0.0.1", 1, 0x7F000001, server_.Port(), "127.0.0.1"},     // reverse: the machine's file
         {"127.93.4.5", 1, 0x7F5D0405, REMOTE_TCP_PORT, "127.93.4.5"},  // no reverse lookup: the address itself
         {"localhost", 1, 0x7F000001, REMOTE_TCP_PORT, "localhost"},    // the system's resolver
         {longest + "-tail-beyond-the-room", 1, 0x7F000007, 4000, longest},
@@ -219,7 +219,12 @@ TEST_F(SocketTransportTest, ControllerCountCloseAndHandles) {
 TEST_F(SocketTransportTest, RequestsTheProtocolDoesNotCarrySendNothing) {
     ASSERT_EQ(Login(), RESULT_OK);
     const size_t before = server_.RequestCount();
-    struct Case { const char* what; uint16_t command; uint8_t requestClass; uint16_t service; };
+    struct Case {
+        const char* what;
+        uint16_t command;
+        uint8_t requestClass;
+        uint16_t service;
+    };
     const Case cases[] = {
         {"driver flag", REQ_DRIVER_FLAG, 0, 0},
         {"driver version text", REQ_DRIVER_VERSION_TEXT, 0, 0},
@@ -342,24 +347,39 @@ TEST_F(SocketTransportTest, ResultMappingAndUntrustedReplies) {
         const char* what;
         std::function<void(std::vector<uint8_t>&, bool&)> alter;  // the reply, and whether to close after it
         ResultCode expected;
-        bool copied;     // the answer reached the caller's buffers
-        bool connected;  // the connection stays
+        bool copied;                  // the answer reached the caller's buffers
+        bool connected;               // the connection stays
         uint32_t parameter = 0x5555;  // the record's parameter afterwards
     };
     const Case cases[] = {
         {"done", [](auto&, bool&) {}, RESULT_OK, true, true},
         {"server status 5", [](auto& r, bool&) { PutU16(r, 6, 5); }, 0x20000005, true, true},
-        {"firmware status 7", [](auto& r, bool&) { PutU32(r, 8, 0x01000007); PutU32(r, 36, 0x12345678); }, 0x10000007, true, true,
-         0x12345678},
+        {"firmware status 7",
+         [](auto& r, bool&) {
+             PutU32(r, 8, 0x01000007);
+             PutU32(r, 36, 0x12345678);
+         },
+         0x10000007, true, true, 0x12345678},
         {"transport failure on the server", [](auto& r, bool&) { PutU32(r, 8, 0x80000003); }, 0x10000003, true, true},
-        {"length word shorter than the request", [](auto& r, bool&) { PutU16(r, 0, static_cast<uint16_t>(r.size() - 10)); },
-         NetworkResult(WSAECONNABORTED), false, false},
-        {"length word longer than the buffer", [](auto& r, bool&) { PutU16(r, 0, static_cast<uint16_t>(r.size() + 100)); },
-         NetworkResult(WSAECONNABORTED), false, false},
+        {"length word shorter than the request",
+         [](auto& r, bool&) { PutU16(r, 0, static_cast<uint16_t>(r.size() - 10)); }, NetworkResult(WSAECONNABORTED),
+         false, false},
+        {"length word longer than the buffer",
+         [](auto& r, bool&) { PutU16(r, 0, static_cast<uint16_t>(r.size() + 100)); }, NetworkResult(WSAECONNABORTED),
+         false, false},
         {"wrong magic", [](auto& r, bool&) { PutU16(r, 2, 0x4A56); }, NetworkResult(WSAECONNABORTED), false, false},
-        {"closed in the middle of the reply", [](auto& r, bool& close) { r.resize(r.size() / 2); close = true; },
+        {"closed in the middle of the reply",
+         [](auto& r, bool& close) {
+             r.resize(r.size() / 2);
+             close = true;
+         },
          0x40000000u + 10054, false, false},
-        {"closed without a reply", [](auto& r, bool& close) { r.clear(); close = true; }, 0x40000000u + 10054, false, false},
+        {"closed without a reply",
+         [](auto& r, bool& close) {
+             r.clear();
+             close = true;
+         },
+         0x40000000u + 10054, false, false},
     };
     for (const Case& c : cases) {
         server_.SetHandler(&FakeRemoteServer::Serve);
@@ -408,7 +428,8 @@ TEST_F(SocketTransportTest, CorruptedRepliesReachOnlyTheCallersBuffers) {
             EXPECT_EQ(read.record.parameter, 0x5555u) << round;
             EXPECT_FALSE(SocketConnected()) << round;
         } else {
-            EXPECT_TRUE(std::all_of(read.block.begin(), read.block.end(), [](uint8_t b) { return b == 0xA5; })) << round;
+            EXPECT_TRUE(std::all_of(read.block.begin(), read.block.end(), [](uint8_t b) { return b == 0xA5; }))
+                << round;
             EXPECT_EQ(GetU32(read.body.Span(), 20), 0xCAFEF00Du) << round;
         }
     }
@@ -442,13 +463,17 @@ private:
 };
 
 TEST_F(SocketTransportTest, ExchangesInChunksOfAtMost534Bytes) {
-    struct Case { size_t packet; size_t step; };
+    struct Case {
+        size_t packet;
+        size_t step;
+    };
     for (const Case c : {Case{2000, 100000}, Case{534, 100000}, Case{535, 100000}, Case{1500, 97}, Case{57, 1}}) {
         PieceStream stream(c.step);
         std::vector<uint8_t> packet(c.packet);
         for (size_t i = 0; i < packet.size(); ++i) packet[i] = static_cast<uint8_t>(i * 7);
         ASSERT_EQ(SendAndReceive(stream, packet), 0) << c.packet;
-        EXPECT_TRUE(std::all_of(stream.sends.begin(), stream.sends.end(), [](size_t n) { return n <= 534; })) << c.packet;
+        EXPECT_TRUE(std::all_of(stream.sends.begin(), stream.sends.end(), [](size_t n) { return n <= 534; }))
+            << c.packet;
         EXPECT_EQ(stream.wire.size(), c.packet) << "every byte went out once";
         EXPECT_EQ(GetU16(stream.wire, 0), c.packet);
         EXPECT_EQ(GetU16(stream.wire, 2), REMOTE_MAGIC);

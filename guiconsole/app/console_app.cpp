@@ -1,21 +1,21 @@
 #include "guiconsole/app/console_app.h"
 
 #include "guiconsole/app/about_dlg.h"
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/child_frame.h"
 #include "guiconsole/app/console_command_line_info.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/main_frame.h"
-#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/events/event_doc.h"
 #include "guiconsole/events/event_view.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_view.h"
 #include "guiconsole/physical/phys_doc.h"
 #include "guiconsole/physical/phys_view.h"
-#include "guiconsole/shared/access_control_dlg.h"
 #include "guiconsole/selection/contr_doc.h"
 #include "guiconsole/selection/contr_view.h"
+#include "guiconsole/shared/access_control_dlg.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/statistics/stat_doc.h"
 #include "guiconsole/statistics/stat_view.h"
 #include "platform/gui/doc_template.h"
@@ -97,7 +97,7 @@ BOOL CConsoleApp::InitInstance() {
     SelectedController = nullptr;
     SelectedHost = nullptr;
     SelectedTransport = nullptr;
-    if (!AppSession.Open(1)  /* with the sockets transport */) {
+    if (!AppSession.Open(1) /* with the sockets transport */) {
         AfxMessageBox(IDS_REQUIRES_WINDOWS);
         return FALSE;
     }

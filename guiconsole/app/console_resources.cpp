@@ -1,11 +1,11 @@
 #include "guiconsole/app/console_resources.h"
 
 #include "guiconsole/app/console_pictures.h"
-#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/events/event_resources.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/physical/phys_resources.h"
 #include "guiconsole/selection/selection_resources.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/statistics/stat_resources.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/resources.h"
@@ -75,11 +75,12 @@ MenuResource SharedMenu(UINT id, const char* extra = nullptr, std::vector<MenuIt
     return menu;
 }
 
-const ToolBarResource kToolBars[] = {{IDR_MAINFRAME,
-                                      16,
-                                      15,
-                                      {ID_VIEW_CONTROLLER, ID_VIEW_PHYSICAL, ID_VIEW_LOGICAL, ID_SEPARATOR,
-                                       ID_VIEW_STATISTICS, ID_VIEW_EVENTS, ID_SEPARATOR, ID_APP_ABOUT, ID_CONTEXT_HELP}}};
+const ToolBarResource kToolBars[] = {
+    {IDR_MAINFRAME,
+     16,
+     15,
+     {ID_VIEW_CONTROLLER, ID_VIEW_PHYSICAL, ID_VIEW_LOGICAL, ID_SEPARATOR, ID_VIEW_STATISTICS, ID_VIEW_EVENTS,
+      ID_SEPARATOR, ID_APP_ABOUT, ID_CONTEXT_HELP}}};
 
 const AcceleratorTable kAccelerators[] = {
     {IDR_MAINFRAME, {{VK_F1, false, false, ID_HELP}, {VK_F1, true, false, ID_CONTEXT_HELP}}}};
@@ -91,9 +92,12 @@ void RegisterConsoleResources() {
     if (done) return;
     done = true;
     static const MenuResource menus[] = {
-        SharedMenu(IDR_MAINFRAME),           SharedMenu(IDR_CONTRTYPE),
-        SharedMenu(IDR_PHYSTYPE, "&Configuration", PhysConfigurationPopup()), SharedMenu(IDR_LOGTYPE, "&Configuration", LogConfigurationPopup()),
-        SharedMenu(IDR_STATTYPE, "&Chart", ChartPopup()),  SharedMenu(IDR_EVENTTYPE),
+        SharedMenu(IDR_MAINFRAME),
+        SharedMenu(IDR_CONTRTYPE),
+        SharedMenu(IDR_PHYSTYPE, "&Configuration", PhysConfigurationPopup()),
+        SharedMenu(IDR_LOGTYPE, "&Configuration", LogConfigurationPopup()),
+        SharedMenu(IDR_STATTYPE, "&Chart", ChartPopup()),
+        SharedMenu(IDR_EVENTTYPE),
     };
     static const DialogResource dialogs[] = {{IDD_ABOUTBOX,
                                               "About Varno\u00AE Zarvex Plus",

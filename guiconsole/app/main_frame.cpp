@@ -3,11 +3,11 @@
 #include "guiconsole/app/event_file_window.h"
 #include "platform/gui/file_drop.h"
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/app/console_resources.h"
-#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/app/window_placement.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "platform/gui/doc_template.h"
 
 namespace guiconsole {

@@ -1,7 +1,7 @@
 #include "guiconsole/app/reconnect.h"
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_command_line_info.h"
+#include "guiconsole/shared/app_globals.h"
 #include "model/controller/child_index.h"
 #include "model/fixed_text.h"
 
@@ -13,7 +13,8 @@ constexpr char kControllerSection[] = "Controller";
 
 ReconnectRequest ReconnectRequestFrom(const CConsoleCommandLineInfo& commandLine, const ProfileFile& profile) {
     ReconnectRequest r;
-    r.protocol = !commandLine.protocol.empty() ? commandLine.protocol : profile.GetString(kControllerSection, "Protocol");
+    r.protocol =
+        !commandLine.protocol.empty() ? commandLine.protocol : profile.GetString(kControllerSection, "Protocol");
     r.address = !commandLine.machine.empty() ? commandLine.machine : profile.GetString(kControllerSection, "Address");
     r.userName = profile.GetString(kControllerSection, "UserName");
     if (commandLine.protocol == "Sockets") r.mnameFlag = commandLine.machine.find('.') != std::string::npos ? 1 : 0;
@@ -61,9 +62,13 @@ void Reconnect(model::CSession& session, const ReconnectRequest& request, const 
 
 bool WriteConnection(ProfileFile& profile) {
     bool ok = profile.Write(kControllerSection, "Protocol", SelectedTransport ? SelectedTransport->Name() : "");
-    ok = profile.WriteInt(kControllerSection, "MnameFlag", SelectedTransport ? int(SelectedTransport->flags & 1u) : 0) && ok;
+    ok =
+        profile.WriteInt(kControllerSection, "MnameFlag", SelectedTransport ? int(SelectedTransport->flags & 1u) : 0) &&
+        ok;
     ok = profile.Write(kControllerSection, "Address", SelectedHost ? SelectedHost->Name() : "") && ok;
-    ok = profile.Write(kControllerSection, "UserName", SelectedHost ? model::FixedTextView(SelectedHost->userName) : "") && ok;
+    ok = profile.Write(kControllerSection, "UserName",
+                       SelectedHost ? model::FixedTextView(SelectedHost->userName) : "") &&
+         ok;
     ok = profile.WriteInt(kControllerSection, "CtrNo", SelectedController ? SelectedController->number : -1) && ok;
     return ok;
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/events/event_ids.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/file_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/file.h"
 #include "platform/gui/file_dialog.h"

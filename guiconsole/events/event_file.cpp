@@ -32,7 +32,9 @@ EventFileRecord ToFileRecord(const ctrlaccess::EventRequest& request) {
     return r;
 }
 
-ctrlaccess::EventRequest FromFileRecord(const EventFileRecord& record) { return ctrlaccess::DecodeEventRequest(record); }
+ctrlaccess::EventRequest FromFileRecord(const EventFileRecord& record) {
+    return ctrlaccess::DecodeEventRequest(record);
+}
 
 uint32_t RecordSeverity(const EventFileRecord& r) { return ctrlaccess::GetU32(r, 0); }
 uint32_t RecordTag(const EventFileRecord& r) { return ctrlaccess::GetU32(r, 4); }

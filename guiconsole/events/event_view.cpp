@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/events/event_doc.h"
 #include "guiconsole/events/event_ids.h"
+#include "guiconsole/shared/app_globals.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/time_text.h"
 
@@ -40,7 +40,8 @@ void CEventView::OnInitialUpdate() {
     list_.InsertColumn(2, "Date/Time", 160);
     list_.InsertColumn(3, "Description", 380);
     icons_.Create(16, 16);
-    for (auto icon : {CImageList::SystemIcon::Error, CImageList::SystemIcon::Warning, CImageList::SystemIcon::Information})
+    for (auto icon :
+         {CImageList::SystemIcon::Error, CImageList::SystemIcon::Warning, CImageList::SystemIcon::Information})
         icons_.Add(icon);
     list_.SetImageList(&icons_);
     FillList();  // a file opened before the first poll shows at once

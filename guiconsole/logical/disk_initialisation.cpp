@@ -14,7 +14,9 @@ constexpr uint32_t kSyncRate = 80000;
 
 bool Initialised(const model::CDevice& disk) { return devfield::Byte(disk, devfield::kInitializedAt) != 0; }
 // The parameter record marks only the old format; any other value is the new one.
-uint8_t FormatOf(const model::CDevice& disk) { return disk.params.oldDiskFormat() == 1 ? kOldDiskFormat : kNewDiskFormat; }
+uint8_t FormatOf(const model::CDevice& disk) {
+    return disk.params.oldDiskFormat() == 1 ? kOldDiskFormat : kNewDiskFormat;
+}
 
 }  // namespace
 
@@ -23,7 +25,8 @@ model::DeviceParameterInput DiskInitialisationRecord(const model::CController& c
     record.SetU8(model::DeviceParameterInput::kScsiLevelAt, kScsiLevel);
     record.SetU8(model::DeviceParameterInput::kDisconnectAt, 1);
     record.SetU8(model::DeviceParameterInput::kSyncTransferAt, 1);
-    record.SetU8(model::DeviceParameterInput::kCachesAt, devfield::SplitCaches(controller) ? kCachesOnSplit : kCachesOnBeforeSplit);
+    record.SetU8(model::DeviceParameterInput::kCachesAt,
+                 devfield::SplitCaches(controller) ? kCachesOnSplit : kCachesOnBeforeSplit);
     record.SetU8(model::DeviceParameterInput::kTaggedQueuesAt, 1);
     record.SetU32(model::DeviceParameterInput::kSyncRateAt, kSyncRate);
     record.SetU32(model::DeviceParameterInput::kTransferFlagsAt, 0);

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/logical/drive_by_number.h"
+#include "guiconsole/shared/app_globals.h"
 #include "platform/gui/resources.h"
 
 namespace guiconsole {
@@ -24,18 +24,17 @@ void RegisterExpandDriveResources() {
     static bool done = false;
     if (done) return;
     done = true;
-    static const DialogResource dialogs[] = {
-        {IDD_EXPAND_DRIVE,
-         "Expand Drive",
-         {{ControlKind::ListIcon, IDC_EXPAND_LIST, "List1", false, 0, true, 60, 8},
-          {ControlKind::Radio, IDC_EXPAND_RAID0, "RAID&0", true},
-          {ControlKind::Radio, IDC_EXPAND_RAID4, "RAID&4"},
-          {ControlKind::Radio, IDC_EXPAND_RAID5, "RAID&5"},
-          {ControlKind::Radio, IDC_EXPAND_RAID10, "RAID&10"},
-          {ControlKind::Label, IDC_LEFT_OVER_TEXT, kLeftOverText},
-          {ControlKind::Button, IDC_REMOVE_LEFT_OVER, "&Remove Drive", true},
-          {ControlKind::Button, IDOK, "OK"},
-          {ControlKind::Button, IDCANCEL, "Cancel"}}}};
+    static const DialogResource dialogs[] = {{IDD_EXPAND_DRIVE,
+                                              "Expand Drive",
+                                              {{ControlKind::ListIcon, IDC_EXPAND_LIST, "List1", false, 0, true, 60, 8},
+                                               {ControlKind::Radio, IDC_EXPAND_RAID0, "RAID&0", true},
+                                               {ControlKind::Radio, IDC_EXPAND_RAID4, "RAID&4"},
+                                               {ControlKind::Radio, IDC_EXPAND_RAID5, "RAID&5"},
+                                               {ControlKind::Radio, IDC_EXPAND_RAID10, "RAID&10"},
+                                               {ControlKind::Label, IDC_LEFT_OVER_TEXT, kLeftOverText},
+                                               {ControlKind::Button, IDC_REMOVE_LEFT_OVER, "&Remove Drive", true},
+                                               {ControlKind::Button, IDOK, "OK"},
+                                               {ControlKind::Button, IDCANCEL, "Cancel"}}}};
     resources::RegisterDialogs(dialogs);
 }
 
@@ -43,7 +42,8 @@ bool ComponentsAreMirrored(const model::CArrayDrive& array) {
     const model::CController* c = array.controller;
     if (!c) return true;
     for (const int32_t i : array.logicalIndices)
-        if (i < 0 || size_t(i) >= c->logicalDrives.size() || c->logicalDrives[size_t(i)].mirrorIndex == -1) return false;
+        if (i < 0 || size_t(i) >= c->logicalDrives.size() || c->logicalDrives[size_t(i)].mirrorIndex == -1)
+            return false;
     return true;
 }
 
@@ -82,7 +82,8 @@ void CExpandDriveDlg::OfferLevels() {
 
 void CExpandDriveDlg::OnOK() {
     m_levelChoice = GetCheckedRadio(IDC_EXPAND_RAID0);
-    m_level = m_levelChoice >= 0 && size_t(m_levelChoice) < kRadioLevels.size() ? kRadioLevels[size_t(m_levelChoice)] : -1;
+    m_level =
+        m_levelChoice >= 0 && size_t(m_levelChoice) < kRadioLevels.size() ? kRadioLevels[size_t(m_levelChoice)] : -1;
     CFreeDiskDlg::OnOK();
 }
 

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
 #include "guiconsole/logical/drive_by_number.h"
 #include "guiconsole/logical/log_drive_change.h"
 #include "guiconsole/logical/raid1_dialogs.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
+#include "guiconsole/shared/library_error.h"
 #include "model/abs_codes.h"
 #include "model/controller/child_index.h"
 #include "model/drives/left_over_drive.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "guiconsole/shared/library_error.h"
 #include "guiconsole/logical/disk_initialisation.h"
 #include "guiconsole/logical/host_drive_dlgs.h"
+#include "guiconsole/shared/library_error.h"
 #include "model/abs_codes.h"
 #include "model/controller/config_change.h"
 #include "model/controller/controller_description.h"
@@ -177,7 +177,8 @@ bool HostDriveCreation::BuildArrayDrive() {
     uint16_t arrayNumber = master_;
     bool redundant = false;
     bool ok = false;
-    if (FirmwareMinor(c_) < kBuildArrayFrom || code == kCodeRaid10) ok = master->CreateArray(code, redundant, arrayNumber, stripe, false);
+    if (FirmwareMinor(c_) < kBuildArrayFrom || code == kCodeRaid10)
+        ok = master->CreateArray(code, redundant, arrayNumber, stripe, false);
     else ok = BuildThroughCapacity(*master, code, stripe, arrayNumber);
     if (!ok) {
         ReportLibraryError(master->status);

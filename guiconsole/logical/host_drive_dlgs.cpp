@@ -171,7 +171,8 @@ void CDrivePropertiesDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CDrivePropertiesDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    for (UINT id : {IDC_TYPE_CLUSTER, IDC_TYPE_PRIVATE, IDC_TYPE_PRIVATE_OTHER, IDC_TYPE_DEFAULT}) EnableDlgItem(id, false);
+    for (UINT id : {IDC_TYPE_CLUSTER, IDC_TYPE_PRIVATE, IDC_TYPE_PRIVATE_OTHER, IDC_TYPE_DEFAULT})
+        EnableDlgItem(id, false);
     const model::CController* c = SelectedController;
     if (c && CanClusterDrives(*c)) {
         EnableDlgItem(IDC_TYPE_PRIVATE, true);
@@ -194,9 +195,9 @@ DialogResource NewHostDriveDialog() {
     disks.multiple = true;
     disks.columns = 60;
     disks.lines = 8;
-    static const char* const kLabels[kLevelCount] = {
-        "&Single Disk", "&Chaining", "RAID&0", "RAID&1", "RAID1 + &Hot Fix", "RAID&4", "RAID4 + H&ot Fix",
-        "RAID&5", "RAID5 + Ho&t Fix", "RAI&D10", "RAID10 + Hot &Fix"};
+    static const char* const kLabels[kLevelCount] = {"&Single Disk",     "&Chaining", "RAID&0",           "RAID&1",
+                                                     "RAID1 + &Hot Fix", "RAID&4",    "RAID4 + H&ot Fix", "RAID&5",
+                                                     "RAID5 + Ho&t Fix", "RAI&D10",   "RAID10 + Hot &Fix"};
     std::vector<ControlResource> controls{Group("Disks"), disks, Group("RAID Level", true)};
     for (int i = 0; i < kLevelCount; ++i) controls.push_back(Radio(IDC_LEVEL_SINGLE + UINT(i), kLabels[i], i == 0));
     controls.push_back(Ok());
@@ -205,23 +206,33 @@ DialogResource NewHostDriveDialog() {
 }
 
 DialogResource StripeSizeDialog() {
-    return {IDD_STRIPE_SIZE, "Drive Settings", {Label("Striping Size [KB]:"), {ControlKind::Combo, IDC_STRIPE_SIZE}, Ok()}};
+    return {
+        IDD_STRIPE_SIZE, "Drive Settings", {Label("Striping Size [KB]:"), {ControlKind::Combo, IDC_STRIPE_SIZE}, Ok()}};
 }
 
 DialogResource CapacityDialog() {
     return {IDD_CAPACITY,
             "Drive Settings",
-            {Label("Capacity per Drive [MB]:"), {ControlKind::Edit, IDC_CAPACITY}, Label(""),
-             {ControlKind::ReadOnlyEdit, IDC_CAPACITY_RANGE}, Ok()}};
+            {Label("Capacity per Drive [MB]:"),
+             {ControlKind::Edit, IDC_CAPACITY},
+             Label(""),
+             {ControlKind::ReadOnlyEdit, IDC_CAPACITY_RANGE},
+             Ok()}};
 }
 
 DialogResource PropertiesDialog() {
     return {IDD_DRIVE_PROPERTIES,
             "Properties",
-            {Group("Drive Type"), Radio(IDC_TYPE_CLUSTER, "Cluster", true), Radio(IDC_TYPE_PRIVATE, "Private"),
-             Radio(IDC_TYPE_PRIVATE_OTHER, "Private (other Controller)"), Radio(IDC_TYPE_DEFAULT, "Default"),
-             Group(""), {ControlKind::Check, IDC_WRITE_BACK, "Write Back"},
-             {ControlKind::Check, IDC_TRANSACTION_TRACKING, "Transaction Tracking"}, Ok(), Cancel()}};
+            {Group("Drive Type"),
+             Radio(IDC_TYPE_CLUSTER, "Cluster", true),
+             Radio(IDC_TYPE_PRIVATE, "Private"),
+             Radio(IDC_TYPE_PRIVATE_OTHER, "Private (other Controller)"),
+             Radio(IDC_TYPE_DEFAULT, "Default"),
+             Group(""),
+             {ControlKind::Check, IDC_WRITE_BACK, "Write Back"},
+             {ControlKind::Check, IDC_TRANSACTION_TRACKING, "Transaction Tracking"},
+             Ok(),
+             Cancel()}};
 }
 
 }  // namespace

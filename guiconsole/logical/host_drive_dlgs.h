@@ -35,8 +35,17 @@ inline constexpr UINT IDC_TRANSACTION_TRACKING = 1309;
 
 // The positions of the level buttons (the dialog's m_level).
 enum HostDriveLevel : int {
-    LEVEL_SINGLE = 0, LEVEL_CHAINING, LEVEL_RAID0, LEVEL_RAID1, LEVEL_RAID1_HOT_FIX, LEVEL_RAID4,
-    LEVEL_RAID4_HOT_FIX, LEVEL_RAID5, LEVEL_RAID5_HOT_FIX, LEVEL_RAID10, LEVEL_RAID10_HOT_FIX,
+    LEVEL_SINGLE = 0,
+    LEVEL_CHAINING,
+    LEVEL_RAID0,
+    LEVEL_RAID1,
+    LEVEL_RAID1_HOT_FIX,
+    LEVEL_RAID4,
+    LEVEL_RAID4_HOT_FIX,
+    LEVEL_RAID5,
+    LEVEL_RAID5_HOT_FIX,
+    LEVEL_RAID10,
+    LEVEL_RAID10_HOT_FIX,
 };
 
 // Whether `level` may be built from `n` disks on the controller.

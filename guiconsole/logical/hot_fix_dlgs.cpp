@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/free_disk_entries.h"
 #include "guiconsole/logical/log_item.h"
 #include "guiconsole/logical/log_nodes.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
+#include "guiconsole/shared/message_table.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/list_ctrl.h"
 #include "platform/gui/message_box.h"
@@ -151,12 +151,15 @@ void RegisterHotFixDialogs() {
     static const DialogResource dialogs[] = {
         {IDD_HOT_FIX_POOL,
          "Hot Fix Pool Access",
-         {{ControlKind::Check, IDC_HOT_FIX_POOL_ENABLED, "Enabled"}, {ControlKind::Button, IDOK, "OK"},
+         {{ControlKind::Check, IDC_HOT_FIX_POOL_ENABLED, "Enabled"},
+          {ControlKind::Button, IDOK, "OK"},
           {ControlKind::Button, IDCANCEL, "Cancel"}}},
         {IDD_ADD_HOT_FIX,
          "Add Hot Fix Drive",
-         {addList, {ControlKind::Radio, IDC_HOT_FIX_POOL_TYPE, "&Pool Hot Fix", true},
-          {ControlKind::Radio, IDC_HOT_FIX_PRIVATE_TYPE, "P&rivate Hot Fix"}, {ControlKind::Button, IDOK, "OK"},
+         {addList,
+          {ControlKind::Radio, IDC_HOT_FIX_POOL_TYPE, "&Pool Hot Fix", true},
+          {ControlKind::Radio, IDC_HOT_FIX_PRIVATE_TYPE, "P&rivate Hot Fix"},
+          {ControlKind::Button, IDOK, "OK"},
           {ControlKind::Button, IDCANCEL, "Cancel"}}},
         {IDD_REMOVE_HOT_FIX,
          "Remove Hot Fix Drive",

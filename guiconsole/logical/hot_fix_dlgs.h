@@ -12,7 +12,7 @@ namespace model {
 class CArrayDrive;
 class CController;
 class CDevice;
-}
+}  // namespace model
 
 namespace guiconsole {
 

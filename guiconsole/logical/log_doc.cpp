@@ -1,7 +1,7 @@
 #include "guiconsole/logical/log_doc.h"
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/logical/log_resources.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/refresh_settings_dlg.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/win_app.h"
@@ -33,9 +33,7 @@ CLogDoc::CLogDoc() {
     MapHotPlugCommands();
 }
 
-CLogDoc::~CLogDoc() {
-    WriteRefreshSettings(kLogRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
-}
+CLogDoc::~CLogDoc() { WriteRefreshSettings(kLogRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime}); }
 
 BOOL CLogDoc::OnNewDocument() {
     if (!CDocument::OnNewDocument()) return FALSE;
@@ -44,9 +42,7 @@ BOOL CLogDoc::OnNewDocument() {
     return TRUE;
 }
 
-void CLogDoc::OnRefresh() {
-    EditRefreshSettings({m_refreshOn, m_refreshOnFocus, m_refreshTime});
-}
+void CLogDoc::OnRefresh() { EditRefreshSettings({m_refreshOn, m_refreshOnFocus, m_refreshTime}); }
 
 void CLogDoc::OnUpdateRefresh(CCmdUI* ui) { ui->Enable(true); }
 
@@ -55,22 +51,26 @@ const LogItem* CLogDoc::SelectedNode() const {
 }
 
 model::CLogicalDrive* CLogDoc::LogicalDriveOf(const LogItem& node) const {
-    auto* l = node.kind == ITEM_LOGICAL_DRIVE && SelectedController ? At(SelectedController->logicalDrives, node.index) : nullptr;
+    auto* l = node.kind == ITEM_LOGICAL_DRIVE && SelectedController ? At(SelectedController->logicalDrives, node.index)
+                                                                    : nullptr;
     return l && l->number == node.number ? l : nullptr;
 }
 
 model::CMirrorDrive* CLogDoc::MirrorDriveOf(const LogItem& node) const {
-    auto* m = node.kind == ITEM_RAID1_DRIVE && SelectedController ? At(SelectedController->mirrorDrives, node.index) : nullptr;
+    auto* m = node.kind == ITEM_RAID1_DRIVE && SelectedController ? At(SelectedController->mirrorDrives, node.index)
+                                                                  : nullptr;
     return m && m->number == node.number ? m : nullptr;
 }
 
 model::CArrayDrive* CLogDoc::ArrayDriveOf(const LogItem& node) const {
-    auto* a = node.kind == ITEM_ARRAY_DRIVE && SelectedController ? At(SelectedController->arrayDrives, node.index) : nullptr;
+    auto* a =
+        node.kind == ITEM_ARRAY_DRIVE && SelectedController ? At(SelectedController->arrayDrives, node.index) : nullptr;
     return a && a->number == node.number ? a : nullptr;
 }
 
 model::CHostDrive* CLogDoc::HostDriveOf(const LogItem& node) const {
-    auto* h = node.kind == ITEM_HOST_DRIVE && SelectedController ? At(SelectedController->hostDrives, node.index) : nullptr;
+    auto* h =
+        node.kind == ITEM_HOST_DRIVE && SelectedController ? At(SelectedController->hostDrives, node.index) : nullptr;
     return h && h->number == node.number ? h : nullptr;
 }
 

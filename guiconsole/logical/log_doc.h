@@ -16,7 +16,7 @@ class CController;
 class CHostDrive;
 class CLogicalDrive;
 class CMirrorDrive;
-}
+}  // namespace model
 
 namespace guiconsole {
 

@@ -1,9 +1,9 @@
 #include "guiconsole/logical/log_drive_change.h"
 
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/config_rescan.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/maintenance_refusal.h"
+#include "guiconsole/shared/message_table.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"
 

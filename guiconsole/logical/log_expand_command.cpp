@@ -4,9 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/drive_by_number.h"
 #include "guiconsole/logical/expand_drive_dlg.h"
 #include "guiconsole/logical/expand_plan.h"
@@ -14,9 +11,12 @@
 #include "guiconsole/logical/log_drive_change.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/logical/new_disk_preparation.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/config_rescan.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/maintenance_refusal.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "model/abs_codes.h"
 #include "platform/gui/message_box.h"
@@ -85,11 +85,11 @@ void SayWhereTheArrayStays(model::CController& c, uint16_t number, size_t pass, 
     if (a) static_cast<void>(a->Refresh());  // the text below uses what the read left
     CString text;
     if (a)
-        text.Format("Pass %d of %d of the level change did not start.\nArray Drive %d stays %s, as the first pass "
-                    "left it.",
-                    int(pass), int(passes), int(number), a->levelText.data());
-    else
-        text.Format("Pass %d of %d of the level change did not start.", int(pass), int(passes));
+        text.Format(
+            "Pass %d of %d of the level change did not start.\nArray Drive %d stays %s, as the first pass "
+            "left it.",
+            int(pass), int(passes), int(number), a->levelText.data());
+    else text.Format("Pass %d of %d of the level change did not start.", int(pass), int(passes));
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 

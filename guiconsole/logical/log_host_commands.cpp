@@ -4,17 +4,17 @@
 
 #include <algorithm>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/host_drive_create.h"
 #include "guiconsole/logical/host_drive_dlgs.h"
 #include "guiconsole/logical/host_drive_rules.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_resources.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/config_rescan.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/maintenance_refusal.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
 #include "model/controller/config_change.h"
 #include "platform/gui/message_box.h"
@@ -173,16 +173,16 @@ void CLogDoc::OnHostDriveProperties() {
     }
     const bool tracking = dialog.m_transactionTracking != initialTracking;
     const bool writeBack = dialog.m_writeBack != initialWriteBack;
-    if (h && (tracking || writeBack)) changed |= ChangeHostDriveAttributes(*c, *h, dialog.m_writeBack != 0,
-                                                                          dialog.m_transactionTracking != 0, writeBack,
-                                                                          tracking);
+    if (h && (tracking || writeBack))
+        changed |= ChangeHostDriveAttributes(*c, *h, dialog.m_writeBack != 0, dialog.m_transactionTracking != 0,
+                                             writeBack, tracking);
     else if (!h && (tracking || writeBack)) ReportLibraryError(model::AbsResult(model::ABS_COMPONENT_MISSING));
     if (changed) RebuildConfigurationDocuments();
 }
 
 // Steps of Properties for the cache attributes; true when anything was written.
 bool CLogDoc::ChangeHostDriveAttributes(model::CController& c, model::CHostDrive& h, bool writeBack, bool tracking,
-                                         bool writeBackChanged, bool trackingChanged) {
+                                        bool writeBackChanged, bool trackingChanged) {
     if (h.mountedByOwner) {
         AfxMessageBox(GetMessageText("M5066"), MB_OK | MB_ICONINFORMATION);
         return false;

@@ -3,18 +3,18 @@
 // or mirrors a drive (Hot Plug: Add RAID1 Component). Every failure is reported; nothing is
 // changed outside maintenance mode, which is always left again.
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/drive_by_number.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_drive_change.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/logical/missing_component_cleanup.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/shared/hot_plug_prompt.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
 #include "model/host.h"
 #include "platform/gui/message_box.h"
@@ -140,7 +140,8 @@ void ReplaceHotFix(model::CController& c, uint16_t arrayNumber, int32_t channel,
 }
 
 // The plugged disk takes the failed (or the chosen) component's place and the array rebuilds.
-void ReplaceComponent(model::CController& c, int32_t channel, int32_t targetId, int32_t logicalIndex, uint32_t capacity) {
+void ReplaceComponent(model::CController& c, int32_t channel, int32_t targetId, int32_t logicalIndex,
+                      uint32_t capacity) {
     CWaitCursor wait;
     int32_t id = targetId;
     if (!c.HotPlugDetectAndReplace(channel, id, logicalIndex, capacity, true)) ReportLibraryError(c.status);
@@ -199,7 +200,8 @@ void CLogDoc::OnHotPlugReplaceDrive() {
         return ShowExclamation("M5061");
     if (!ConfirmCluster(s.cluster)) return;
     int32_t channel = -1, targetId = 0;
-    if (const model::CDevice* first = l->IsMissing() || l->members.empty() ? nullptr : At(c.devices, l->members.front())) {
+    if (const model::CDevice* first =
+            l->IsMissing() || l->members.empty() ? nullptr : At(c.devices, l->members.front())) {
         channel = first->channel;
         targetId = first->targetId;
     }

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <optional>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/disk_initialisation.h"
 #include "guiconsole/logical/hot_fix_dlgs.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_resources.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/maintenance_refusal.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
 #include "model/controller/firmware_builds.h"
 #include "model/drives/drive_change_support.h"
@@ -30,7 +30,8 @@ bool DiskFormatBuild(const model::CController& c) {
 }
 
 const model::CHostDrive* FirstHostDrive(const model::CController& c, const std::vector<int32_t>& hostDrives) {
-    if (hostDrives.empty() || hostDrives.front() < 0 || size_t(hostDrives.front()) >= c.hostDrives.size()) return nullptr;
+    if (hostDrives.empty() || hostDrives.front() < 0 || size_t(hostDrives.front()) >= c.hostDrives.size())
+        return nullptr;
     return &c.hostDrives[size_t(hostDrives.front())];
 }
 

@@ -32,7 +32,8 @@ int ComponentStateOf(const model::CArrayDrive& a, int32_t li) {
 void FillPartitionRows(CDialog& d, const model::PartitionTable& table) {
     for (size_t i = 0; i < IDC_PARTITION_ROWS.size(); ++i) {
         const auto& ids = IDC_PARTITION_ROWS[i];
-        const bool used = table.signature == model::PARTITION_SIGNATURE && table.raw[i * model::PARTITION_ENTRY_SIZE + 4] != 0;
+        const bool used =
+            table.signature == model::PARTITION_SIGNATURE && table.raw[i * model::PARTITION_ENTRY_SIZE + 4] != 0;
         if (!used) {
             d.SetDlgItemText(ids[0], "-");
             continue;
@@ -52,7 +53,8 @@ void FillPartitionRows(CDialog& d, const model::PartitionTable& table) {
 }  // namespace
 
 std::string HostPropertiesText(uint8_t clusterType, int32_t ownerWord) {
-    if (clusterType == model::CLUSTER_SHARED) return ownerWord != 0 ? "Cluster, remote mounted" : "Cluster, local mounted";
+    if (clusterType == model::CLUSTER_SHARED)
+        return ownerWord != 0 ? "Cluster, remote mounted" : "Cluster, local mounted";
     if (clusterType == model::CLUSTER_PRIVATE) return ownerWord != 0 ? "Private, wrong controller" : "Private";
     return "Default";
 }
@@ -95,8 +97,8 @@ BOOL CLogDriveInfoDlg::OnInitDialog() {
     SetDlgItemText(IDC_LOG_CAPACITY, MegabytesText(l->record.capacity()));
     SetDlgItemText(IDC_LOG_ATTRIBUTES, Text(l->accessText));
     // A RAID-1 component shows its status as a component: the u32 at byte 46 of its record.
-    const uint32_t last = l->mirrorIndex >= 0 ? uint32_t(l->record.U16(46)) | (uint32_t(l->recordWord) << 16)
-                                              : l->record.U32(16);
+    const uint32_t last =
+        l->mirrorIndex >= 0 ? uint32_t(l->record.U16(46)) | (uint32_t(l->recordWord) << 16) : l->record.U32(16);
     CString s;
     s.Format("%#X", last);
     SetDlgItemText(IDC_LOG_LAST_STATUS, s);
@@ -114,11 +116,11 @@ void CLogDriveInfoDlg::FillComponentFields(const model::CController& c, const mo
     if (const model::CArrayDrive* a = At(c.arrayDrives, l.arrayIndex)) {
         arrayType = ComponentTypeText(l.tableFlags);
         const int state = ComponentStateOf(*a, m_index);
-        arrayStatus = state < 0                        ? "???"
-                      : (state & model::ARRAY_COMPONENT_MISSING)    ? "missing"
-                      : (state & model::ARRAY_COMPONENT_FAILED)     ? "fail"
-                      : (state & kComponentInvalid)    ? "invalid"
-                                                       : "ok";
+        arrayStatus = state < 0                                  ? "???"
+                      : (state & model::ARRAY_COMPONENT_MISSING) ? "missing"
+                      : (state & model::ARRAY_COMPONENT_FAILED)  ? "fail"
+                      : (state & kComponentInvalid)              ? "invalid"
+                                                                 : "ok";
     }
     if (l.IsPoolHotFix()) raid1Type = arrayType = "Pool Hot Fix";
     SetDlgItemText(IDC_LOG_RAID1_TYPE, raid1Type);

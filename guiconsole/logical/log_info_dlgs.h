@@ -13,7 +13,7 @@
 namespace model {
 class CController;
 class CLogicalDrive;
-}
+}  // namespace model
 
 namespace guiconsole {
 

@@ -5,14 +5,14 @@
 #include <optional>
 #include <string>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/drive_name_dlg.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_resources.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/latin1_text.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "platform/gui/message_box.h"
 
 namespace guiconsole {

@@ -31,7 +31,8 @@ std::string Percent(const char* what, int32_t percent) {
 UINT HostDriveBitmap(const model::CHostDrive& h) {
     if (h.logicalIndex < 0) return IDB_LOG_HOST_CLUSTER_REMOTE;
     if (h.clusterType == model::CLUSTER_PRIVATE && h.ownerWord != 0) return IDB_LOG_HOST_PRIVATE_FOREIGN;
-    if (h.clusterType == model::CLUSTER_SHARED) return h.ownerWord != 0 ? IDB_LOG_HOST_CLUSTER_REMOTE : IDB_LOG_HOST_CLUSTER;
+    if (h.clusterType == model::CLUSTER_SHARED)
+        return h.ownerWord != 0 ? IDB_LOG_HOST_CLUSTER_REMOTE : IDB_LOG_HOST_CLUSTER;
     return IDB_LOG_HOST_DRIVE;
 }
 
@@ -60,17 +61,15 @@ UINT LogicalDriveBitmap(const model::CController& c, int32_t own) {
     UINT bitmap = IDB_LOG_DISK;
     if (kind == model::LOGICAL_KIND_MISSING || (l.record.driveState() & model::LOGICAL_STATE_FAULT) != 0)
         bitmap = IDB_LOG_FAILED;
-    else if (l.IsPoolHotFix() || l.tableFlags[2] != 0)
-        bitmap = IDB_LOG_HOT_FIX;
-    else if (kind == model::LOGICAL_KIND_CHAIN)
-        bitmap = IDB_LOG_CHAIN;
-    else if (kind == model::LOGICAL_KIND_STRIPE)
-        bitmap = IDB_LOG_STRIPE;
+    else if (l.IsPoolHotFix() || l.tableFlags[2] != 0) bitmap = IDB_LOG_HOT_FIX;
+    else if (kind == model::LOGICAL_KIND_CHAIN) bitmap = IDB_LOG_CHAIN;
+    else if (kind == model::LOGICAL_KIND_STRIPE) bitmap = IDB_LOG_STRIPE;
     // The array knows best whether its component failed.
     if (bitmap != IDB_LOG_FAILED && bitmap != IDB_LOG_DISK) return bitmap;
     const std::optional<uint8_t> state = ComponentState(c, l, own);
     if (!state) return bitmap;
-    return (*state & (model::ARRAY_COMPONENT_FAILED | model::ARRAY_COMPONENT_MISSING)) != 0 ? IDB_LOG_FAILED : IDB_LOG_DISK;
+    return (*state & (model::ARRAY_COMPONENT_FAILED | model::ARRAY_COMPONENT_MISSING)) != 0 ? IDB_LOG_FAILED
+                                                                                            : IDB_LOG_DISK;
 }
 
 std::string ParityVerifyText(int32_t progress, bool parityError) {

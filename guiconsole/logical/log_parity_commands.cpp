@@ -2,12 +2,12 @@
 // array or RAID-1 drive. The document stays busy while the progress dialog is open: a
 // refresh meanwhile would rescan and replace the drive objects under the command.
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_resources.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "platform/gui/message_box.h"
 
@@ -129,7 +129,8 @@ void CLogDoc::OnUpdateArrayProgress(CCmdUI* ui) {
     const LogItem* node = SelectedNode();
     model::CArrayDrive* a = node ? ArrayDriveOf(*node) : nullptr;
     model::CMirrorDrive* m = node ? MirrorDriveOf(*node) : nullptr;
-    ui->Enable((a && a->IsConfigAllowed() && ArrayOperationRuns(*a)) || (m && m->IsConfigAllowed() && MirrorBuilds(*m)));
+    ui->Enable((a && a->IsConfigAllowed() && ArrayOperationRuns(*a)) ||
+               (m && m->IsConfigAllowed() && MirrorBuilds(*m)));
 }
 
 void CLogDoc::MapParityCommands() {

@@ -2,9 +2,6 @@
 // RAID-1 drive is mirrored onto new disks, or members are taken out of a RAID-1 drive. Every
 // step after a change looks its drives up again by number.
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/drive_by_number.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_drive_change.h"
@@ -12,7 +9,10 @@
 #include "guiconsole/logical/missing_component_cleanup.h"
 #include "guiconsole/logical/new_disk_preparation.h"
 #include "guiconsole/logical/raid1_dialogs.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/controller/config_change.h"
 #include "model/drives/host_drive.h"
 #include "platform/gui/message_box.h"
@@ -28,10 +28,10 @@ bool IsAnyHotFix(const model::CLogicalDrive& l) { return l.IsPoolHotFix() || l.t
 // The host drive that decides for a logical drive: its array's first, else its own first.
 const model::CHostDrive* DecidingHostDrive(const model::CController& c, const model::CLogicalDrive& l) {
     int32_t h = -1;
-    if (l.arrayIndex >= 0 && size_t(l.arrayIndex) < c.arrayDrives.size() && !c.arrayDrives[size_t(l.arrayIndex)].hostDrives.empty())
+    if (l.arrayIndex >= 0 && size_t(l.arrayIndex) < c.arrayDrives.size() &&
+        !c.arrayDrives[size_t(l.arrayIndex)].hostDrives.empty())
         h = c.arrayDrives[size_t(l.arrayIndex)].hostDrives.front();
-    else if (!l.hostDriveIndices.empty())
-        h = l.hostDriveIndices.front();
+    else if (!l.hostDriveIndices.empty()) h = l.hostDriveIndices.front();
     return h >= 0 && size_t(h) < c.hostDrives.size() ? &c.hostDrives[size_t(h)] : nullptr;
 }
 
@@ -81,8 +81,10 @@ void CLogDoc::OnUpdateAddRaid1Component(CCmdUI* ui) {
     const LogItem* node = SelectedNode();
     bool enable = false;
     if (node && SelectedController) {
-        if (const model::CLogicalDrive* l = LogicalDriveOf(*node)) enable = LogicalDriveMayMirror(*SelectedController, *l);
-        else if (const model::CMirrorDrive* m = MirrorDriveOf(*node)) enable = m->IsConfigAllowed() && m->buildingCount == 0;
+        if (const model::CLogicalDrive* l = LogicalDriveOf(*node))
+            enable = LogicalDriveMayMirror(*SelectedController, *l);
+        else if (const model::CMirrorDrive* m = MirrorDriveOf(*node))
+            enable = m->IsConfigAllowed() && m->buildingCount == 0;
     }
     ui->Enable(enable);
 }

@@ -4,9 +4,6 @@
 
 #include <array>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/drive_by_number.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_drive_change.h"
@@ -14,8 +11,11 @@
 #include "guiconsole/logical/missing_component_cleanup.h"
 #include "guiconsole/logical/new_disk_preparation.h"
 #include "guiconsole/logical/raid1_dialogs.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/maintenance_refusal.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
 #include "model/controller/child_index.h"
 #include "model/drives/failed_component.h"

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_nodes.h"
+#include "guiconsole/shared/app_globals.h"
 
 namespace guiconsole {
 namespace {
@@ -59,7 +59,8 @@ int32_t CLogDoc::AddArrayNode(int32_t arrayIndex, ProcessedMarks& processed, int
     int32_t lastRow = -1;
     const std::vector<int32_t> components = a.logicalIndices;
     for (int32_t li : components) {
-        if (!Holds(c.logicalDrives, li) || (c.logicalDrives[size_t(li)].number & model::LOGICAL_SLAVE_BIT) != 0) continue;
+        if (!Holds(c.logicalDrives, li) || (c.logicalDrives[size_t(li)].number & model::LOGICAL_SLAVE_BIT) != 0)
+            continue;
         lastRow = y + used;
         const int32_t mirror = c.logicalDrives[size_t(li)].mirrorIndex;
         used += Holds(c.mirrorDrives, mirror) ? AddRaid1Node(mirror, processed, x + kColumn, y + used)
@@ -102,8 +103,8 @@ int32_t CLogDoc::AddLogicalNode(int32_t logicalIndex, ProcessedMarks& processed,
     processed[size_t(logicalIndex)] = 1;
     const model::CLogicalDrive& l = c.logicalDrives[size_t(logicalIndex)];
     const bool firstColumn = x == kFirstX;
-    LogItem node = Node(ITEM_LOGICAL_DRIVE, logicalIndex, LogicalDriveBitmap(c, logicalIndex), x, y,
-                        firstColumn ? x : x - 43);
+    LogItem node =
+        Node(ITEM_LOGICAL_DRIVE, logicalIndex, LogicalDriveBitmap(c, logicalIndex), x, y, firstColumn ? x : x - 43);
     if (!firstColumn) node.connector[0] = LeftStub(x, y);
     node.title = Numbered("Log. Drive %d", l.number);
     node.name = std::string(l.record.name());
@@ -123,7 +124,8 @@ int32_t CLogDoc::AddLogicalNode(int32_t logicalIndex, ProcessedMarks& processed,
         m_buildHeight = std::max(m_buildHeight, y + kRow);
     }
     // Host drives of an array or RAID-1 drive are drawn once, by that drive's node.
-    if (l.arrayIndex < 0 && l.mirrorIndex < 0 && !l.hostDriveIndices.empty()) AddHostDriveNodes(logicalIndex, kFirstX, y);
+    if (l.arrayIndex < 0 && l.mirrorIndex < 0 && !l.hostDriveIndices.empty())
+        AddHostDriveNodes(logicalIndex, kFirstX, y);
     return used;
 }
 
@@ -220,7 +222,7 @@ void CLogDoc::BuildTree() {
         }
     }
     AddTailNodes(y);
-    if (BuildMatchesShown()) return;  // nothing redrawn, the selection stays
+    if (BuildMatchesShown()) return;                     // nothing redrawn, the selection stays
     if (!m_items.SetSize(m_buildItems.Count())) return;  // the shown tree stays
     m_selected = -1;
     m_treeWidth = m_buildWidth;

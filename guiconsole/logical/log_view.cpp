@@ -3,12 +3,12 @@
 #include <array>
 #include <string_view>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/logical/log_info_dlgs.h"
 #include "guiconsole/logical/log_resources.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/config_view_support.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/key_state.h"
 #include "platform/gui/popup_menu.h"

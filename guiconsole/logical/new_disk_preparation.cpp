@@ -14,7 +14,8 @@ constexpr uint16_t kSingleDiskKind = 0;
 }  // namespace
 
 uint8_t WantedDiskFormat(const model::CController& controller, bool driveHasOldFormat) {
-    return model::FirmwareBuild(controller) >= model::FIRMWARE_BUILD_DISK_FORMAT && !driveHasOldFormat ? kNewDiskFormat : kOldDiskFormat;
+    return model::FirmwareBuild(controller) >= model::FIRMWARE_BUILD_DISK_FORMAT && !driveHasOldFormat ? kNewDiskFormat
+                                                                                                       : kOldDiskFormat;
 }
 
 ctrlaccess::ResultCode CheckDriveBuilders(const model::CController& controller, size_t diskCount) {

@@ -1,7 +1,7 @@
 #include "guiconsole/logical/raid1_dialogs.h"
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/logical/free_disk_entries.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/time_text.h"
@@ -11,8 +11,6 @@ namespace {
 
 constexpr size_t kDriveOfDiskAt = 36;  // u32: the drive using the disk
 constexpr size_t kDefectListsAt = 46;
-
-
 
 // A 32 x 32 image list of two bitmaps, black their mask colour.
 class ImagePair {
@@ -88,8 +86,8 @@ void CFreeDiskDlg::ListFreeDisks() {
     for (size_t i = 0; i < c.devices.size(); ++i) {
         const model::CDevice& d = c.devices[i];
         if (!IsFreeDisk(d) || !OffersEnough(d)) continue;
-        const int item =
-            m_list.InsertItem(0, devfield::DiskEntryText(c, d).c_str(), devfield::Byte(d, devfield::kRemovableAt) ? 1 : 0);
+        const int item = m_list.InsertItem(0, devfield::DiskEntryText(c, d).c_str(),
+                                           devfield::Byte(d, devfield::kRemovableAt) ? 1 : 0);
         m_list.SetItemData(item, uintptr_t(i));
     }
 }
@@ -98,10 +96,8 @@ void CFreeDiskDlg::OnOK() {
     m_devices.clear();
     m_leftOver.clear();
     for (const uintptr_t data : SelectedData(m_list)) {
-        if (IsLeftOverEntry(data))
-            m_leftOver.push_back(uint16_t(data));
-        else
-            m_devices.push_back(int32_t(data));
+        if (IsLeftOverEntry(data)) m_leftOver.push_back(uint16_t(data));
+        else m_devices.push_back(int32_t(data));
     }
     EndDialog(IDOK);
 }

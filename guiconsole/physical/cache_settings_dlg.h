@@ -28,9 +28,9 @@ struct CacheField {
     UINT control;  // the first radio button of a flag
     CacheFieldKind kind;
     size_t at;
-    int shift;     // PowerOf2 only
-    int minimum;   // combos: 0; edits: the range
-    int maximum;   // combos: the last position
+    int shift;    // PowerOf2 only
+    int minimum;  // combos: 0; edits: the range
+    int maximum;  // combos: the last position
 };
 
 inline constexpr size_t kCacheFieldCount = 19;

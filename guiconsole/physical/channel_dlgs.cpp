@@ -36,10 +36,12 @@ BOOL CChannelSettingsDlg::OnInitDialog() {
     const uint8_t ownId = c->settings.ownId(ch);
     SetCurSel(IDC_CHANNEL_ID, ownId <= 7 ? ownId : -1);
     if (IsFibre(*c, m_channel) || c->typeCode == 253) {
-        for (UINT id : {IDC_TERMINATION_OFF, IDC_TERMINATION_ON, IDC_TERMINATION_AUTO, IDC_CHANNEL_ID}) EnableDlgItem(id, false);
+        for (UINT id : {IDC_TERMINATION_OFF, IDC_TERMINATION_ON, IDC_TERMINATION_AUTO, IDC_CHANNEL_ID})
+            EnableDlgItem(id, false);
     } else {
-        SetCheckedRadio(IDC_TERMINATION_OFF,
-                        c->settings.channelTerminationValid(ch) == 0 ? 2 : c->settings.terminationOn(ch) ? 1 : 0);
+        SetCheckedRadio(IDC_TERMINATION_OFF, c->settings.channelTerminationValid(ch) == 0 ? 2
+                                             : c->settings.terminationOn(ch)              ? 1
+                                                                                          : 0);
     }
     const bool cluster = c->board.clusterFeatures() && c->settings.settingsVersion() >= 0x60000;
     if (cluster) CheckDlgButton(IDC_CLUSTER_CHANNEL, (c->settings.clusterChannels() >> ch) & 1);
@@ -73,8 +75,9 @@ BOOL CChannelInfoDlg::OnInitDialog() {
     for (size_t k = 0; k < model::ChannelRecord::kConnectorCount; ++k)
         connectors += std::string(k ? "/" : "") + Connector(r->connector(k));
     SetDlgItemText(IDC_CHANNEL_CONNECTORS, connectors);
-    SetDlgItemText(IDC_CHANNEL_TERMINATION,
-                   c->settings.channelTerminationValid(ch) == 0 ? "Auto" : c->settings.terminationOn(ch) ? "On" : "Off");
+    SetDlgItemText(IDC_CHANNEL_TERMINATION, c->settings.channelTerminationValid(ch) == 0 ? "Auto"
+                                            : c->settings.terminationOn(ch)              ? "On"
+                                                                                         : "Off");
     return TRUE;
 }
 

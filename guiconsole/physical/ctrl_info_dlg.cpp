@@ -1,7 +1,7 @@
 #include "guiconsole/physical/ctrl_info_dlg.h"
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/physical/ctrl_settings_dlg.h"
+#include "guiconsole/shared/app_globals.h"
 #include "model/controller/controller_description.h"
 #include "model/controller/processor_type_table.h"
 #include "model/controller/record_names.h"
@@ -34,7 +34,8 @@ std::string ControllerProcessorText(const model::CController& c) {
         part.Format(", %3lu MHz", static_cast<unsigned long>(c.board.clockRate()));
         text += part;
     }
-    part.Format(" (%08lX/%08lX)", static_cast<unsigned long>(c.board.boardId1()), static_cast<unsigned long>(c.board.boardId2()));
+    part.Format(" (%08lX/%08lX)", static_cast<unsigned long>(c.board.boardId1()),
+                static_cast<unsigned long>(c.board.boardId2()));
     return text + part;
 }
 

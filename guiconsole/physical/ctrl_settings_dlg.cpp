@@ -1,7 +1,7 @@
 #include "guiconsole/physical/ctrl_settings_dlg.h"
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/physical/cache_settings_dlg.h"
+#include "guiconsole/shared/app_globals.h"
 #include "platform/gui/ddx.h"
 
 namespace guiconsole {

@@ -4,9 +4,9 @@
 
 #include "access/byte_order.h"
 #include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/latin1_text.h"
 #include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/message_table.h"
-#include "guiconsole/shared/latin1_text.h"
 #include "model/abs_codes.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/message_box.h"
@@ -244,8 +244,8 @@ bool CEnclosureSlotsDlg::WriteSlots() {
         const model::SepSlot& slot = m_slots[s];
         if (!slot.inUse || slot.deviceIndex < 0 || size_t(slot.deviceIndex) >= c.devices.size()) continue;
         const model::CDevice& d = c.devices[size_t(slot.deviceIndex)];
-        const uint8_t entry[ENCLOSURE_ENTRY_SIZE] = {0, 0, 0, 0, kEntryKind, uint8_t(d.channel), uint8_t(d.targetId),
-                                                     uint8_t(s)};
+        const uint8_t entry[ENCLOSURE_ENTRY_SIZE] = {
+            0, 0, 0, 0, kEntryKind, uint8_t(d.channel), uint8_t(d.targetId), uint8_t(s)};
         record.insert(record.end(), std::begin(entry), std::end(entry));
         ctrlaccess::PutU32(record, record.size() - ENCLOSURE_ENTRY_SIZE, uint32_t(m_enclosure));
         ++k;

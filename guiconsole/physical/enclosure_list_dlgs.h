@@ -64,7 +64,7 @@ public:
     CEnclosureNameDlg();
     void DoDataExchange(CDataExchange* dx) override;
 
-    std::string m_name;    // UTF-8 in the window
+    std::string m_name;  // UTF-8 in the window
     std::string m_vendor;
 };
 

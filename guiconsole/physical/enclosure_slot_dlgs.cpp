@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/device_fields.h"
 #include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/message_table.h"
-#include "guiconsole/shared/device_fields.h"
 #include "platform/gui/list_ctrl.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/time_text.h"
@@ -41,8 +41,7 @@ bool CSelectDiskDlg::IsCandidate(const model::CController& c, size_t i) const {
     const model::CDevice& d = c.devices[i];
     if (!d.IsDisk() || devfield::Byte(d, devfield::kInitializedAt) == 0 || d.enclosureIndex != -1 || d.slotWord != -1)
         return false;
-    if (m_mode == SelectDiskMode::Processor)
-        return m_slot < m_table.size() && d.targetId == m_table[m_slot].slotId;
+    if (m_mode == SelectDiskMode::Processor) return m_slot < m_table.size() && d.targetId == m_table[m_slot].slotId;
     const model::ChannelRecord* channel = devfield::ChannelOf(c, d.channel);
     if (!channel || channel->kind == model::CHANNEL_KIND_FIBRE) return false;
     for (size_t s = 0; s < m_table.size(); ++s)
@@ -111,7 +110,8 @@ BOOL CSepSlotsDlg::OnInitDialog() {
 void CSepSlotsDlg::FillList() {
     ResetItemContent(IDC_SEP_SLOT_LIST);
     if (!SelectedController) return;
-    for (size_t s = 0; s < m_slots.size(); ++s) AddItemString(IDC_SEP_SLOT_LIST, SlotLine(*SelectedController, m_slots, s));
+    for (size_t s = 0; s < m_slots.size(); ++s)
+        AddItemString(IDC_SEP_SLOT_LIST, SlotLine(*SelectedController, m_slots, s));
 }
 
 void CSepSlotsDlg::OnConfigure() {

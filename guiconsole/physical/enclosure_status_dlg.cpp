@@ -86,7 +86,8 @@ void CEnclosureStatusDlg::ShowStatus(std::span<const int32_t> values, size_t pow
     EnableDlgItem(IDC_ENCLOSURE_DOOR, m_doorIndex != kAddedEntry);
 
     size_t at = 2;
-    for (size_t p = 0; p < powerSupplies; ++p) AddItemString(IDC_ENCLOSURE_POWER, Numbered(p, PowerSupplyText(At(values, at++))));
+    for (size_t p = 0; p < powerSupplies; ++p)
+        AddItemString(IDC_ENCLOSURE_POWER, Numbered(p, PowerSupplyText(At(values, at++))));
     for (size_t f = 0; f < fans; ++f) AddItemString(IDC_ENCLOSURE_FANS, Numbered(f, FanText(At(values, at++))));
     SetDlgItemText(IDC_ENCLOSURE_TEMPERATURE, RangeText(At(values, at++)));
     for (size_t t = 0; t < sensors; ++t, at += 3) {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "access/byte_order.h"
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/physical/hex_dump.h"
+#include "guiconsole/shared/app_globals.h"
 #include "model/controller/controller_execute.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/file.h"
@@ -20,8 +20,8 @@ constexpr const char kDataFilter[] = "Data Files (*.dat)|*.dat||";
 constexpr size_t kSenseBytes = 18;
 constexpr UINT kHostDriveControls[] = {IDC_EXEC_DRIVE_NO, IDC_EXEC_BLOCK_NO, IDC_EXEC_BLOCK_COUNT, IDC_EXEC_READ,
                                        IDC_EXEC_WRITE};
-constexpr UINT kScsiControls[] = {IDC_EXEC_BUS,       IDC_EXEC_ID,        IDC_EXEC_LUN,        IDC_EXEC_LENGTH_6,
-                                  IDC_EXEC_LENGTH_10, IDC_EXEC_LENGTH_12, IDC_EXEC_IN,         IDC_EXEC_OUT,
+constexpr UINT kScsiControls[] = {IDC_EXEC_BUS,         IDC_EXEC_ID,        IDC_EXEC_LUN, IDC_EXEC_LENGTH_6,
+                                  IDC_EXEC_LENGTH_10,   IDC_EXEC_LENGTH_12, IDC_EXEC_IN,  IDC_EXEC_OUT,
                                   IDC_EXEC_DATA_LENGTH, IDC_EXEC_SENSE_LIST};
 
 size_t CommandBytes(int lengthIndex) { return lengthIndex == 2 ? 12 : lengthIndex == 1 ? 10 : 6; }

@@ -5,17 +5,17 @@
 #include <array>
 #include <string>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/ctrl_settings_dlg.h"
 #include "guiconsole/physical/phys_commands.h"
 #include "guiconsole/physical/phys_doc.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/device_fields.h"
 #include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/shared/hot_plug_prompt.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/time_text.h"

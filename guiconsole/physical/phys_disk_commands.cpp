@@ -5,14 +5,14 @@
 
 #include <array>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/physical/phys_commands.h"
 #include "guiconsole/physical/phys_disk_rules.h"
 #include "guiconsole/physical/phys_doc.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"

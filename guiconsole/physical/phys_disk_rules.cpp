@@ -82,7 +82,8 @@ model::DeviceParameterInput ParameterInputOf(const model::CController& c, const 
     in.SetU8(model::DeviceParameterInput::kTaggedQueuesAt, choice.taggedQueues ? 1 : 0);
     in.SetU32(model::DeviceParameterInput::kSyncRateAt, SyncRateOf(chip, choice.rateIndex));
     const uint32_t flags = Word(d, kTransferFlagsAt);
-    in.SetU32(model::DeviceParameterInput::kTransferFlagsAt, choice.domainValidation ? flags | kDomainValidation : flags & ~kDomainValidation);
+    in.SetU32(model::DeviceParameterInput::kTransferFlagsAt,
+              choice.domainValidation ? flags | kDomainValidation : flags & ~kDomainValidation);
     in.SetU8(model::DeviceParameterInput::kTransferModeAt, kTransferMode);
     return in;
 }

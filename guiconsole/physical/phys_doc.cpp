@@ -16,9 +16,7 @@ CPhysDoc::CPhysDoc() {
     MapRawCommands();
 }
 
-CPhysDoc::~CPhysDoc() {
-    WriteRefreshSettings(kPhysRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime});
-}
+CPhysDoc::~CPhysDoc() { WriteRefreshSettings(kPhysRefreshSection, {m_refreshOn, m_refreshOnFocus, m_refreshTime}); }
 
 BOOL CPhysDoc::OnNewDocument() {
     if (!CDocument::OnNewDocument()) return FALSE;
@@ -41,16 +39,17 @@ void CPhysDoc::BuildLayout() {
     UpdateAllViews(nullptr, 0, nullptr);
 }
 
-void CPhysDoc::OnRefresh() {
-    EditRefreshSettings({m_refreshOn, m_refreshOnFocus, m_refreshTime});
-}
+void CPhysDoc::OnRefresh() { EditRefreshSettings({m_refreshOn, m_refreshOnFocus, m_refreshTime}); }
 
 void CPhysDoc::OnUpdateRefresh(CCmdUI* ui) { ui->Enable(true); }
 
-const PhysItem* CPhysDoc::SelectedItem() const { return m_items.InRange(m_selected) ? &m_items[size_t(m_selected)] : nullptr; }
+const PhysItem* CPhysDoc::SelectedItem() const {
+    return m_items.InRange(m_selected) ? &m_items[size_t(m_selected)] : nullptr;
+}
 
 model::CDevice* CPhysDoc::DeviceOf(const PhysItem& item) const {
-    if (!SelectedController || item.index < 0 || size_t(item.index) >= SelectedController->devices.size()) return nullptr;
+    if (!SelectedController || item.index < 0 || size_t(item.index) >= SelectedController->devices.size())
+        return nullptr;
     model::CDevice& d = SelectedController->devices[size_t(item.index)];
     if (d.channel != item.channel || d.targetId != item.targetId || d.lun != item.lun) return nullptr;
     return &d;
@@ -58,10 +57,8 @@ model::CDevice* CPhysDoc::DeviceOf(const PhysItem& item) const {
 
 bool CPhysDoc::CheckItem(const PhysItem& item) {
     bool valid = SelectedController != nullptr;
-    if (valid && item.kind == ITEM_CHANNEL)
-        valid = item.index >= 0 && item.index < SelectedController->channelCount;
-    else if (valid && item.kind != ITEM_CONTROLLER)
-        valid = DeviceOf(item) != nullptr;
+    if (valid && item.kind == ITEM_CHANNEL) valid = item.index >= 0 && item.index < SelectedController->channelCount;
+    else if (valid && item.kind != ITEM_CONTROLLER) valid = DeviceOf(item) != nullptr;
     if (!valid) BuildLayout();
     return valid;
 }

@@ -33,8 +33,8 @@ std::vector<std::string> RateListOf(uint8_t chip) {
 }
 
 std::string DeviceTypeName(uint8_t type) {
-    static const char* const kNames[] = {"Disk", "Tape", "Printer", "Processor", "WOD",
-                                         "CD-ROM", "Scanner", "MOD", "Jukebox", "Comm."};
+    static const char* const kNames[] = {"Disk",   "Tape",    "Printer", "Processor", "WOD",
+                                         "CD-ROM", "Scanner", "MOD",     "Jukebox",   "Comm."};
     return type <= 9 ? kNames[type] : "Unknown";
 }
 
@@ -65,7 +65,8 @@ std::string CacheText(const model::CController& c, const model::CDevice& d) {
 
 // ---- settings ----
 
-CPhysDriveSettingsDlg::CPhysDriveSettingsDlg(int32_t deviceIndex) : CDialog(IDD_PHYS_DRIVE_SETTINGS), m_device(deviceIndex) {
+CPhysDriveSettingsDlg::CPhysDriveSettingsDlg(int32_t deviceIndex)
+    : CDialog(IDD_PHYS_DRIVE_SETTINGS), m_device(deviceIndex) {
     MapCommand(IDC_DRIVE_SYNC, [this] { OnSyncTransfer(); });
     MapCommand(IDC_DRIVE_READ_CACHE, [this] { OnReadCache(); });
     MapCommand(IDC_DRIVE_WRITE_CACHE, [this] { OnWriteCache(); });
@@ -108,7 +109,8 @@ BOOL CPhysDriveSettingsDlg::OnInitDialog() {
     SetCurSel(IDC_DRIVE_RATE, 0);
     if (Word(*d, kTransferFlagsAt) & 0x02) EnableDlgItem(IDC_DRIVE_WRITE_CACHE, false);
     if (IsFibre(c, d->channel) || chip == 10) {
-        for (UINT id : {IDC_DRIVE_SYNC, IDC_DRIVE_DOMAIN_VALIDATION, IDC_DRIVE_RATE, IDC_DRIVE_DISCONNECT, IDC_DRIVE_TAGGED})
+        for (UINT id :
+             {IDC_DRIVE_SYNC, IDC_DRIVE_DOMAIN_VALIDATION, IDC_DRIVE_RATE, IDC_DRIVE_DISCONNECT, IDC_DRIVE_TAGGED})
             EnableDlgItem(id, false);
     }
     return TRUE;

@@ -12,7 +12,7 @@
 namespace model {
 class CController;
 class CDevice;
-}
+}  // namespace model
 
 namespace guiconsole {
 

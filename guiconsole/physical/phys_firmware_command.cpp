@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/physical/phys_doc.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/file_error.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/maintenance_refusal.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/controller/controller_class.h"
 #include "model/fixed_text.h"
 #include "platform/gui/file_dialog.h"
@@ -113,7 +113,8 @@ void CPhysDoc::OnFlashFirmware() {
     model::FirmwareFile file;
     const std::string path = dialog.GetPathName();
     if (path.size() > model::FIRMWARE_PATH_MAX || !file.SetPath(path))
-        return ShowFileError(path, "the path is longer than " + std::to_string(model::FIRMWARE_PATH_MAX) + " characters");
+        return ShowFileError(path,
+                             "the path is longer than " + std::to_string(model::FIRMWARE_PATH_MAX) + " characters");
     if (!c->CheckFirmwareFile(file, 0, 0)) return Exclaim("M4017");
     if (const char* refusal = RefusalOf(*c, file.header.Version())) return Exclaim(refusal);
     if (!Confirm(*c, file.header)) return;

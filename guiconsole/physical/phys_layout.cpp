@@ -51,7 +51,8 @@ std::string AddressLine(const model::CController& c, const model::CDevice& d) {
 }
 
 PhysItem ControllerItem(const model::CController& c, int n) {
-    PhysItem item{ITEM_CONTROLLER, -1, IDB_PHYS_CONTROLLER, {20, 20, 52, 52}, {20, 20, 94, kRowHeight * n + 52}, {}, {}};
+    PhysItem item{
+        ITEM_CONTROLLER, -1, IDB_PHYS_CONTROLLER, {20, 20, 52, 52}, {20, 20, 94, kRowHeight * n + 52}, {}, {}};
     item.connector = {LineSegment{{52, 36}, {94, 36}}, LineSegment{{94, 36}, {94, kRowHeight * n - 56}}};
     CString name;
     name.Format("%s", std::string(model::FixedTextView(c.name)).c_str());
@@ -61,8 +62,9 @@ PhysItem ControllerItem(const model::CController& c, int n) {
 
 PhysItem ChannelItem(const model::CController& c, int ch) {
     const int y = RowTop(ch);
-    PhysItem item{ITEM_CHANNEL, ch, ChannelBitmap(devfield::ChipCode(c, ch)), {137, y, 168, y + 32},
-                  {95, y, 168, y + kRowHeight}, {}, {}};
+    PhysItem item{
+        ITEM_CHANNEL, ch, ChannelBitmap(devfield::ChipCode(c, ch)), {137, y, 168, y + 32}, {95, y, 168, y + kRowHeight},
+        {},           {}};
     item.connector = {LineSegment{{95, y + 16}, {137, y + 16}}, LineSegment{}};
     CString id;
     id.Format("%s ID: %d", devfield::ChannelLabel(c, ch).c_str(), c.settings.ownId(size_t(ch)));
@@ -75,8 +77,13 @@ PhysItem DeviceItem(model::CController& c, int32_t index, RowState& rows) {
     model::CDevice& d = c.devices[size_t(index)];
     const uint8_t type = d.params.deviceType();
     const bool enclosure = type == model::DEVICE_TYPE_PROCESSOR && d.isEnclosure == 1;
-    PhysItem item{enclosure ? ITEM_ENCLOSURE : ITEM_DEVICE, index,
-                  DeviceBitmap(type, devfield::Byte(d, devfield::kRemovableAt)), {}, {}, {}, {}};
+    PhysItem item{enclosure ? ITEM_ENCLOSURE : ITEM_DEVICE,
+                  index,
+                  DeviceBitmap(type, devfield::Byte(d, devfield::kRemovableAt)),
+                  {},
+                  {},
+                  {},
+                  {}};
     PlaceInRow(item, d.channel, rows);
     SetIdentity(item, d);
     item.lines = {AddressLine(c, d), devfield::TrimmedField(d.params.vendor()),

@@ -1,12 +1,12 @@
 // The physical window's Low-Level IO command (the Execute Command dialog, only with the debug
 // switch /UloDebug) and its enclosure commands. None of them sets the busy flag: each only
 // runs a modal dialog.
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/physical/enclosure_list_dlgs.h"
 #include "guiconsole/physical/enclosure_slot_dlgs.h"
 #include "guiconsole/physical/enclosure_status_dlg.h"
 #include "guiconsole/physical/exec_cmd_dlg.h"
 #include "guiconsole/physical/phys_doc.h"
+#include "guiconsole/shared/app_globals.h"
 
 namespace guiconsole {
 

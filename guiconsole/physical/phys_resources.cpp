@@ -39,36 +39,83 @@ const StringResource kStrings[] = {
 DialogResource DriveSettings() {
     return {IDD_PHYS_DRIVE_SETTINGS,
             "Physical Drive",
-            {Label("Sync. Rate (max.):"), {ControlKind::Combo, IDC_DRIVE_RATE}, Check(IDC_DRIVE_SYNC, "Sync. Transfer"),
-             Check(IDC_DRIVE_DISCONNECT, "Disconnect"), Check(IDC_DRIVE_TAGGED, "Tagged Queues"),
-             Check(IDC_DRIVE_READ_CACHE, "Read Cache"), Check(IDC_DRIVE_WRITE_CACHE, "Write Cache"),
-             Check(IDC_DRIVE_DOMAIN_VALIDATION, "Domain Validation"), Ok(), Cancel()}};
+            {Label("Sync. Rate (max.):"),
+             {ControlKind::Combo, IDC_DRIVE_RATE},
+             Check(IDC_DRIVE_SYNC, "Sync. Transfer"),
+             Check(IDC_DRIVE_DISCONNECT, "Disconnect"),
+             Check(IDC_DRIVE_TAGGED, "Tagged Queues"),
+             Check(IDC_DRIVE_READ_CACHE, "Read Cache"),
+             Check(IDC_DRIVE_WRITE_CACHE, "Write Cache"),
+             Check(IDC_DRIVE_DOMAIN_VALIDATION, "Domain Validation"),
+             Ok(),
+             Cancel()}};
 }
 
 DialogResource DriveInfo() {
     return {IDD_PHYS_DRIVE_INFO,
             "Physical Drive",
-            {{ControlKind::Group, 0, "Drive Information"}, Label("Vendor:"), Field(IDC_INFO_VENDOR),
-             Label("Product:"), Field(IDC_INFO_PRODUCT), Label("Revision:"), Field(IDC_INFO_REVISION),
-             Label("Type:"), Field(IDC_INFO_TYPE), Label("Chn./ID/LUN:"), Field(IDC_INFO_ADDRESS),
-             Label("Block Size:"), Field(IDC_INFO_BLOCK_SIZE), Label("Capacity[MB]:"), Field(IDC_INFO_CAPACITY_MB),
-             Label("Capacity[Blocks]:"), Field(IDC_INFO_CAPACITY_BLOCKS),
-             {ControlKind::Group, 0, "Drive Parameter"}, Label("Initialized:"), Field(IDC_INFO_INITIALIZED),
-             Label("Removable:"), Field(IDC_INFO_REMOVABLE), Label("Write Protected:"), Field(IDC_INFO_WRITE_PROTECTED),
-             Label("Sync. Transfer:"), Field(IDC_INFO_SYNC), Label("Sync. Rate:"), Field(IDC_INFO_SYNC_RATE),
-             Label("Disconnect:"), Field(IDC_INFO_DISCONNECT), Label("Protocol:"), Field(IDC_INFO_PROTOCOL),
-             Label("R/W Cache:"), Field(IDC_INFO_CACHE), Label("Tagged Queues:"), Field(IDC_INFO_TAGGED),
-             {ControlKind::Group, 0, "Drive Status"}, Label("Last Status:"), Field(IDC_INFO_LAST_STATUS),
-             Label("Grown Defects:"), Field(IDC_INFO_GROWN), Label("Primary Defects:"), Field(IDC_INFO_PRIMARY),
-             Label("Retries:"), Field(IDC_INFO_RETRIES), Label("Reassigns:"), Field(IDC_INFO_REASSIGNS), Ok()}};
+            {{ControlKind::Group, 0, "Drive Information"},
+             Label("Vendor:"),
+             Field(IDC_INFO_VENDOR),
+             Label("Product:"),
+             Field(IDC_INFO_PRODUCT),
+             Label("Revision:"),
+             Field(IDC_INFO_REVISION),
+             Label("Type:"),
+             Field(IDC_INFO_TYPE),
+             Label("Chn./ID/LUN:"),
+             Field(IDC_INFO_ADDRESS),
+             Label("Block Size:"),
+             Field(IDC_INFO_BLOCK_SIZE),
+             Label("Capacity[MB]:"),
+             Field(IDC_INFO_CAPACITY_MB),
+             Label("Capacity[Blocks]:"),
+             Field(IDC_INFO_CAPACITY_BLOCKS),
+             {ControlKind::Group, 0, "Drive Parameter"},
+             Label("Initialized:"),
+             Field(IDC_INFO_INITIALIZED),
+             Label("Removable:"),
+             Field(IDC_INFO_REMOVABLE),
+             Label("Write Protected:"),
+             Field(IDC_INFO_WRITE_PROTECTED),
+             Label("Sync. Transfer:"),
+             Field(IDC_INFO_SYNC),
+             Label("Sync. Rate:"),
+             Field(IDC_INFO_SYNC_RATE),
+             Label("Disconnect:"),
+             Field(IDC_INFO_DISCONNECT),
+             Label("Protocol:"),
+             Field(IDC_INFO_PROTOCOL),
+             Label("R/W Cache:"),
+             Field(IDC_INFO_CACHE),
+             Label("Tagged Queues:"),
+             Field(IDC_INFO_TAGGED),
+             {ControlKind::Group, 0, "Drive Status"},
+             Label("Last Status:"),
+             Field(IDC_INFO_LAST_STATUS),
+             Label("Grown Defects:"),
+             Field(IDC_INFO_GROWN),
+             Label("Primary Defects:"),
+             Field(IDC_INFO_PRIMARY),
+             Label("Retries:"),
+             Field(IDC_INFO_RETRIES),
+             Label("Reassigns:"),
+             Field(IDC_INFO_REASSIGNS),
+             Ok()}};
 }
 
 DialogResource ChannelSettings() {
     return {IDD_CHANNEL_SETTINGS,
             "Channel Settings",
-            {Label("Type:"), Label("ID:"), {ControlKind::Combo, IDC_CHANNEL_ID}, Label("Termination:"),
-             {ControlKind::Radio, IDC_TERMINATION_OFF, "Off", true}, {ControlKind::Radio, IDC_TERMINATION_ON, "On"},
-             {ControlKind::Radio, IDC_TERMINATION_AUTO, "Auto"}, Check(IDC_CLUSTER_CHANNEL, "Cluster Channel"), Ok(),
+            {Label("Type:"),
+             Label("ID:"),
+             {ControlKind::Combo, IDC_CHANNEL_ID},
+             Label("Termination:"),
+             {ControlKind::Radio, IDC_TERMINATION_OFF, "Off", true},
+             {ControlKind::Radio, IDC_TERMINATION_ON, "On"},
+             {ControlKind::Radio, IDC_TERMINATION_AUTO, "Auto"},
+             Check(IDC_CLUSTER_CHANNEL, "Cluster Channel"),
+             Ok(),
              Cancel()}};
 }
 
@@ -84,7 +131,10 @@ DialogResource ChannelInfo() {
 DialogResource RescanIds() {
     return {IDD_RESCAN_IDS,
             "Rescan ID(s)",
-            {Check(IDC_RESCAN_ALL, "Rescan all IDs"), Label("Choose ID:"), {ControlKind::Edit, IDC_RESCAN_ID}, Ok(),
+            {Check(IDC_RESCAN_ALL, "Rescan all IDs"),
+             Label("Choose ID:"),
+             {ControlKind::Edit, IDC_RESCAN_ID},
+             Ok(),
              Cancel()}};
 }
 
@@ -95,34 +145,44 @@ DialogResource HotPlug(UINT id, const char* caption, const char* label) {
 DialogResource Progress() {
     return {IDD_PROGRESS,
             "Progress Information",
-            {{ControlKind::Progress, IDC_PROGRESS_BAR}, Label("Elapsed Time:"), Field(IDC_PROGRESS_ELAPSED),
-             Label("Estimated Time:"), Field(IDC_PROGRESS_ESTIMATED), Field(IDC_PROGRESS_PERCENT),
-             {ControlKind::Button, IDC_PROGRESS_CLOSE, "Close"}, Cancel()}};
+            {{ControlKind::Progress, IDC_PROGRESS_BAR},
+             Label("Elapsed Time:"),
+             Field(IDC_PROGRESS_ELAPSED),
+             Label("Estimated Time:"),
+             Field(IDC_PROGRESS_ESTIMATED),
+             Field(IDC_PROGRESS_PERCENT),
+             {ControlKind::Button, IDC_PROGRESS_CLOSE, "Close"},
+             Cancel()}};
 }
 
 DialogResource RefreshSettings() {
     return {IDD_REFRESH_SETTINGS,
             "Refresh Settings",
-            {Check(IDC_REFRESH_ON, "Refresh on"), Check(IDC_REFRESH_ON_FOCUS, "Refresh if window becomes active"),
-             Label("Refresh Information every"), {ControlKind::Edit, IDC_REFRESH_TIME}, Label("seconds."), Ok(),
+            {Check(IDC_REFRESH_ON, "Refresh on"),
+             Check(IDC_REFRESH_ON_FOCUS, "Refresh if window becomes active"),
+             Label("Refresh Information every"),
+             {ControlKind::Edit, IDC_REFRESH_TIME},
+             Label("seconds."),
+             Ok(),
              Cancel()}};
 }
 
 }  // namespace
 
 std::vector<MenuItemResource> PhysConfigurationPopup() {
-    return {MenuPopup("&Controller", {MenuCommand(32785, "&Change Settings"), MenuCommand(32805, "Save &Information"),
-                                      MenuCommand(32811, "&Silence"), MenuCommand(32830, "&Non-Intelligent Enclosures")}),
-            MenuPopup("&Processor", {MenuCommand(32807, "&Change Settings"), MenuCommand(32808, "Re&scan ID(s)"),
-                                     MenuCommand(32813, "Hot Plug: &Add Disk"), MenuCommand(32826, "&SEP: Configure Slots")}),
-            MenuPopup("&Disk", {MenuCommand(32777, "SCSI &Parameter/Initialize"), MenuCommand(32778, "&Format Disk"),
-                                MenuCommand(32779, "Check &Surface"), MenuCommand(32780, "&Deinitialize Disk"),
-                                MenuCommand(32819, "&Progress Information"), MenuCommand(32781, "&Lock Disk"),
-                                MenuCommand(32783, "&Unlock Disk"), MenuCommand(32815, "Hot Plug: &Remove Disk"),
-                                MenuCommand(32827, "SES: Enclosure S&tatus"),
-                                MenuCommand(32828, "SES: Enclosure &Configuration")}),
-            MenuSeparator(),
-            MenuCommand(ID_CONFIGURATION_PHYS_REFRESH, "&Refresh")};
+    return {
+        MenuPopup("&Controller", {MenuCommand(32785, "&Change Settings"), MenuCommand(32805, "Save &Information"),
+                                  MenuCommand(32811, "&Silence"), MenuCommand(32830, "&Non-Intelligent Enclosures")}),
+        MenuPopup("&Processor",
+                  {MenuCommand(32807, "&Change Settings"), MenuCommand(32808, "Re&scan ID(s)"),
+                   MenuCommand(32813, "Hot Plug: &Add Disk"), MenuCommand(32826, "&SEP: Configure Slots")}),
+        MenuPopup("&Disk",
+                  {MenuCommand(32777, "SCSI &Parameter/Initialize"), MenuCommand(32778, "&Format Disk"),
+                   MenuCommand(32779, "Check &Surface"), MenuCommand(32780, "&Deinitialize Disk"),
+                   MenuCommand(32819, "&Progress Information"), MenuCommand(32781, "&Lock Disk"),
+                   MenuCommand(32783, "&Unlock Disk"), MenuCommand(32815, "Hot Plug: &Remove Disk"),
+                   MenuCommand(32827, "SES: Enclosure S&tatus"), MenuCommand(32828, "SES: Enclosure &Configuration")}),
+        MenuSeparator(), MenuCommand(ID_CONFIGURATION_PHYS_REFRESH, "&Refresh")};
 }
 
 void RegisterPhysResources() {
@@ -130,9 +190,15 @@ void RegisterPhysResources() {
     if (done) return;
     done = true;
     static const DialogResource dialogs[] = {
-        DriveSettings(), DriveInfo(), ChannelSettings(), ChannelInfo(), RescanIds(),
+        DriveSettings(),
+        DriveInfo(),
+        ChannelSettings(),
+        ChannelInfo(),
+        RescanIds(),
         HotPlug(IDD_HOT_PLUG_ID, "Hot Plug ID", "Choose ID:"),
-        HotPlug(IDD_HOT_PLUG_COORD, "Hot Plug Coordinates", "Choose Disk Coordinates:"), Progress(), RefreshSettings()};
+        HotPlug(IDD_HOT_PLUG_COORD, "Hot Plug Coordinates", "Choose Disk Coordinates:"),
+        Progress(),
+        RefreshSettings()};
     resources::RegisterStrings(kStrings);
     resources::RegisterDialogs(dialogs);
     RegisterCtrlDialogResources();

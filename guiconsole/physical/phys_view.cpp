@@ -3,14 +3,14 @@
 #include <array>
 #include <string_view>
 
-#include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/ctrl_info_dlg.h"
 #include "guiconsole/physical/enclosure_status_dlg.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/config_view_support.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "platform/gui/drag_drop.h"
 #include "platform/gui/frame_wnd.h"
 #include "platform/gui/key_state.h"
@@ -33,9 +33,7 @@ bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 }  // namespace
 
-std::vector<uint8_t> DropDataBytes(const PhysItem& item) {
-    return EncodeDropData({item.kind, uint32_t(item.index)});
-}
+std::vector<uint8_t> DropDataBytes(const PhysItem& item) { return EncodeDropData({item.kind, uint32_t(item.index)}); }
 
 CPhysView::CPhysView() {
     m_font.CreateFont(-9, 0, false, "Arial");

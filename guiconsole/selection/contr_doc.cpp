@@ -1,7 +1,7 @@
 #include "guiconsole/selection/contr_doc.h"
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/selection/contr_map.h"
+#include "guiconsole/shared/app_globals.h"
 #include "platform/gui/doc_template.h"
 
 namespace guiconsole {

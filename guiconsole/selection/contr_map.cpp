@@ -51,7 +51,8 @@ void AppendHosts(ContrMap& map, const model::CTransport& t, const ContrSelection
         if (!selected) continue;
         for (size_t k = 0; k < h.controllers.size(); ++k) {
             if (k > 0) y += kMapRow;
-            ContrItem c = MakeItem(CONTR_CONTROLLER, k, kControllerX, y, IDB_CONTROLLER, &h.controllers[k] == s.controller);
+            ContrItem c =
+                MakeItem(CONTR_CONTROLLER, k, kControllerX, y, IDB_CONTROLLER, &h.controllers[k] == s.controller);
             c.segments[0] = {kHostLine, y + kHalf, kControllerX, y + kHalf};
             map.items.push_back(c);
         }

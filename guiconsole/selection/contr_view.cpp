@@ -1,11 +1,11 @@
 #include "guiconsole/selection/contr_view.h"
 
+#include "guiconsole/selection/contr_doc.h"
+#include "guiconsole/selection/sockets_dlg.h"
+#include "guiconsole/shared/access_control_dlg.h"
 #include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/resource_ids.h"
-#include "guiconsole/shared/access_control_dlg.h"
-#include "guiconsole/selection/contr_doc.h"
-#include "guiconsole/selection/sockets_dlg.h"
 #include "model/access_lost.h"
 #include "platform/gui/cursor.h"
 #include "platform/gui/doc_template.h"
@@ -146,7 +146,8 @@ void CContrView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
 
 void CContrView::OnMouseMove(UINT flags, CPoint point) {
     const CPoint scroll = GetDeviceScrollPosition();
-    SetWindowCursor(*this, ItemAt({point.x + scroll.x, point.y + scroll.y}) >= 0 ? CursorShape::Cross : CursorShape::Arrow);
+    SetWindowCursor(*this,
+                    ItemAt({point.x + scroll.x, point.y + scroll.y}) >= 0 ? CursorShape::Cross : CursorShape::Arrow);
     CScrollView::OnMouseMove(flags, point);
 }
 

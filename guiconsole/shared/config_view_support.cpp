@@ -54,9 +54,7 @@ void RefreshOnTimer(uint8_t busy) {
     RescanSelectedController(true);
 }
 
-UINT RefreshPeriodMs(int32_t refreshTime) {
-    return UINT(std::clamp<int32_t>(refreshTime, 5, 600)) * 1000u;
-}
+UINT RefreshPeriodMs(int32_t refreshTime) { return UINT(std::clamp<int32_t>(refreshTime, 5, 600)) * 1000u; }
 
 void RefreshOnFocusGain(CWnd& view, UINT timerId, uint8_t busy, BOOL on, BOOL onFocus, int32_t time) {
     if (!busy && onFocus) {

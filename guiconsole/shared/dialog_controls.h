@@ -11,7 +11,9 @@ inline ControlResource Field(UINT id) { return {ControlKind::ReadOnlyEdit, id}; 
 inline ControlResource Edit(UINT id) { return {ControlKind::Edit, id}; }
 inline ControlResource Combo(UINT id) { return {ControlKind::Combo, id}; }
 inline ControlResource Check(UINT id, const char* text) { return {ControlKind::Check, id, text}; }
-inline ControlResource Radio(UINT id, const char* text, bool first = false) { return {ControlKind::Radio, id, text, first}; }
+inline ControlResource Radio(UINT id, const char* text, bool first = false) {
+    return {ControlKind::Radio, id, text, first};
+}
 inline ControlResource Group(const char* text, bool beside = false) { return {ControlKind::Group, 0, text, beside}; }
 inline ControlResource Button(UINT id, const char* text) { return {ControlKind::Button, id, text}; }
 inline ControlResource Ok(const char* text = "OK") { return {ControlKind::Button, IDOK, text}; }

@@ -22,7 +22,7 @@ public:
     void DoDataExchange(CDataExchange* dx) override;
 
     int32_t m_channel;
-    int m_listIndex = -1;  // the chosen ID after OK
+    int m_listIndex = -1;        // the chosen ID after OK
     std::vector<int> m_freeIds;  // ended by -1
 };
 

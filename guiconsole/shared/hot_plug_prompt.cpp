@@ -1,7 +1,7 @@
 #include "guiconsole/shared/hot_plug_prompt.h"
 
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/device_fields.h"
+#include "guiconsole/shared/message_table.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/time_text.h"
 

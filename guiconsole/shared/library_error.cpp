@@ -48,7 +48,8 @@ LayerText TextOfLayer(uint16_t layer, uint16_t code) {
             if (code == ctrlaccess::IOCTL_BAD_PARAMETER) return {"IOCTL Library Bad parameter"};
             return {"IOCTL Library " + codeText};
         case ctrlaccess::LAYER_ABSTRACTION:
-            if (code >= 1 && code <= kAbstractionKeys.size()) return {GetMessageText(kAbstractionKeys[code - 1u]), true};
+            if (code >= 1 && code <= kAbstractionKeys.size())
+                return {GetMessageText(kAbstractionKeys[code - 1u]), true};
             return {"Abstraction layer: " + codeText, true};
         case ctrlaccess::LAYER_REMOTE_SERVER: {
             const std::string prefix = "Remote IOCTL Server: ";

@@ -76,14 +76,21 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M2005,Searching for firmware files.\nPlease wait...",
     "M2006,Preparing controller for firmware update.\nPlease wait...",
     "M2007,Programming flash eproms.\nDO NOT INTERRUPT THIS PROCEDURE IN ANY WAY!",
-    "M2008,Disabling the Audible Alarm will turn off the alarm, but\nthe problem which caused it to come on will still exist !",
-    "M2009,All devices connected to channel(s) %s stopped until the Hot Plug is completed.\nThis affects Host Drive(s) %s",
-    "M2010,Plug in the new disk at channel %s, ID %d.\nYOU MUST NOT DO ANY UNPLUGGING OR PLUGGING ON OTHER CHANNELS\nDOING SO MIGHT CAUSE SERIOUS HARDWARE DAMAGE.",
-    "M2011,Plug in the new disk at channel %s.\nYOU MUST NOT DO ANY UNPLUGGING OR PLUGGING ON OTHER CHANNELS\nDOING SO MIGHT CAUSE SERIOUS HARDWARE DAMAGE.",
+    "M2008,Disabling the Audible Alarm will turn off the alarm, but\nthe problem which caused it to come on will still "
+    "exist !",
+    "M2009,All devices connected to channel(s) %s stopped until the Hot Plug is completed.\nThis affects Host Drive(s) "
+    "%s",
+    "M2010,Plug in the new disk at channel %s, ID %d.\nYOU MUST NOT DO ANY UNPLUGGING OR PLUGGING ON OTHER "
+    "CHANNELS\nDOING SO MIGHT CAUSE SERIOUS HARDWARE DAMAGE.",
+    "M2011,Plug in the new disk at channel %s.\nYOU MUST NOT DO ANY UNPLUGGING OR PLUGGING ON OTHER CHANNELS\nDOING SO "
+    "MIGHT CAUSE SERIOUS HARDWARE DAMAGE.",
     "M2012,Waiting for the new disk.\nPlease wait...",
-    "M2013,WARNING: It is not possible to quiet the shared bus of a Cluster.\nYou must have a reliable Hot Plug Disk \nIf not, press Cancel to abort!",
-    "M2015,Plug in the new disk at channel %s, ID %d.\nYOU MUST HAVE A HOT PLUGABLE SYSTEM to do the Hot Plug!\nIf not, press Cancel to abort!",
-    "M2016,Plug in the new disk at channel %s.\nYOU MUST HAVE A HOT PLUGABLE SYSTEM to do the Hot Plug!\nIf not, press Cancel to abort!",
+    "M2013,WARNING: It is not possible to quiet the shared bus of a Cluster.\nYou must have a reliable Hot Plug Disk "
+    "\nIf not, press Cancel to abort!",
+    "M2015,Plug in the new disk at channel %s, ID %d.\nYOU MUST HAVE A HOT PLUGABLE SYSTEM to do the Hot Plug!\nIf "
+    "not, press Cancel to abort!",
+    "M2016,Plug in the new disk at channel %s.\nYOU MUST HAVE A HOT PLUGABLE SYSTEM to do the Hot Plug!\nIf not, press "
+    "Cancel to abort!",
     "M2017,Please wait...",
     "M3000,Do you really want to quit ? (Y/N)",
     "M3001,Do you want to save the changes ? (Y/N)",
@@ -96,7 +103,8 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M3008,Do you want to add the drive to the array?",
     "M3009,Do you really want to\nrecalculate the parity?",
     "M3011,All data of the selected drives will be destroyed !\nDo you want to create the Array Drive ? (Y/N)",
-    "M3012,All data of the selected drives except the master will be destroyed !\nDo you want to create the RAID 1 Array Drive ? (Y/N)",
+    "M3012,All data of the selected drives except the master will be destroyed !\nDo you want to create the RAID 1 "
+    "Array Drive ? (Y/N)",
     "M3013,Do you want to save the current configuration?",
     "M3014,Do you want to change the status ? (Y/N)",
     "M3015,It's possible to patch the array state to %s!\nDo you want to do this?",
@@ -116,7 +124,8 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M3030,Do you want to change the Array Drive from RAID 0 to RAID 10 ? (Y/N)",
     "M3031,You must remove the missing drive(s) first!\nDo you want to do this?",
     "M3051,All host drives of the array drive will be removed!\nDo you want to remove the drives?",
-    "M3110,This setup utility cannot be used with this Firmware version.\nIt is strongly recommended to upgrade the Firmware\nat least to version x.33.00.\nDo you want to upgrade the Firmware now? (Y/N)",
+    "M3110,This setup utility cannot be used with this Firmware version.\nIt is strongly recommended to upgrade the "
+    "Firmware\nat least to version x.33.00.\nDo you want to upgrade the Firmware now? (Y/N)",
     "M4000,Error: Unable to create menu !",
     "M4001,Error: Drive is write protected!",
     "M4002,Error: Unable to create list !",
@@ -154,7 +163,8 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M4050,Error: ' ' is not a valid drive name!",
     "M4055,Firmware downgrade to Firmware version < x.31 not allowed.",
     "M4056,Firmware upgrade from TEZ6xxxRP/RD controllers\nto Firmware versions > x.31 not allowed.",
-    "M4057,This RAID-1 drive has members with old disk drive format.\nPool Hot Fix drives are not supported with\nold disk drive format.",
+    "M4057,This RAID-1 drive has members with old disk drive format.\nPool Hot Fix drives are not supported with\nold "
+    "disk drive format.",
     "M5000,Grown   defects:   %4ld\nPrimary defects:   %4ld\nLast status: 0x%08lX",
     "M5001,This device cannot be configured.",
     "M5002,This device is reserved for the raw service.",
@@ -180,14 +190,16 @@ const std::array<const char*, kMessageCount + 1> MessageTable = {{
     "M5024,No Host Drives found !",
     "M5025,Sorry: The capacity of the\nselected disk is too low!",
     "M5026,No RAID type is possible with the selected drives !",
-    "M5027,Until you change the BIOS state with this program,\nyou will not be able to start the ROM version of the setup program!",
+    "M5027,Until you change the BIOS state with this program,\nyou will not be able to start the ROM version of the "
+    "setup program!",
     "M5028,No extended information available",
     "M5029,You must remove the missing Drive(s) first !",
     "M5030,It's not possible to add a Pool Hot Fix Drive to a Cluster Drive!",
     "M5061,Before you can repair missing Hot Fix Drives\nyou must repair all Drives in FAIL/ERROR state!",
     "M5065,WARNING: Disabled Transaction Tracking may lead to data errors\nif an Array Component fails!",
     "M5066,More than one Controller is accessing the Drive,\nSetting cannot be changed.\nPress any key.",
-    "M5067,The Hot-Plug function is disabled for this array while it is in the Rebuild state.\nPress the OK button to cancel the hot-plug attempt and to continue the rebuild.",
+    "M5067,The Hot-Plug function is disabled for this array while it is in the Rebuild state.\nPress the OK button to "
+    "cancel the hot-plug attempt and to continue the rebuild.",
     "",
 }};
 

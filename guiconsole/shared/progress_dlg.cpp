@@ -1,8 +1,8 @@
 #include "guiconsole/shared/progress_dlg.h"
 
 #include "guiconsole/shared/app_globals.h"
-#include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/config_rescan.h"
+#include "guiconsole/shared/library_error.h"
 #include "model/abs_codes.h"
 #include "model/access_lost.h"
 #include "model/drives/array_record.h"
@@ -87,7 +87,8 @@ CProgressDlg::Poll CProgressDlg::QueryDevice(int32_t mode) {
 
 CProgressDlg::Poll CProgressDlg::QueryMirror() {
     Poll poll;
-    const int32_t i = SelectedController && driveNumber_ >= 0 ? SelectedController->FindMirrorDrive(uint16_t(driveNumber_)) : -1;
+    const int32_t i =
+        SelectedController && driveNumber_ >= 0 ? SelectedController->FindMirrorDrive(uint16_t(driveNumber_)) : -1;
     if (i < 0) return poll;
     int32_t reserved = 0;
     model::CMirrorDrive& m = SelectedController->mirrorDrives[size_t(i)];
@@ -205,7 +206,8 @@ void CProgressDlg::OnTimer(UINT) {
         EndWith(poll.result, 0);
     }
     ShowTexts(poll.percent);
-    if (ended && (m_mode == 2 || m_mode == 3)) ReportFailedState(driveNumber_, kArrayOperationNames[m_arrayOperation & 3]);
+    if (ended && (m_mode == 2 || m_mode == 3))
+        ReportFailedState(driveNumber_, kArrayOperationNames[m_arrayOperation & 3]);
 }
 
 // After an expansion that adds a parity drive the controller builds the parity at once and

@@ -26,8 +26,7 @@ void FillCombo(CDialog& dialog, UINT id, const char* const (&texts)[N]) {
 
 // ---- Add to Chart ----
 
-CAddChartDlg::CAddChartDlg(const model::CController* controller)
-    : CDialog(IDD_ADD_CHART), controller_(controller) {
+CAddChartDlg::CAddChartDlg(const model::CController* controller) : CDialog(IDD_ADD_CHART), controller_(controller) {
     MapNotify(IDC_CHART_DRIVE_TYPE, ControlNotify::SelChange, [this] { OnDriveTypeChanged(); });
     MapNotify(IDC_CHART_WIDTH, ControlNotify::SelChange, [this] { OnWidthChanged(); });
     MapNotify(IDC_CHART_STYLE, ControlNotify::SelChange, [this] { OnStyleChanged(); });

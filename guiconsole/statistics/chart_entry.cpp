@@ -87,8 +87,7 @@ std::optional<ChartEntry> ParseEntrySettings(std::string_view text) {
     e.colour = static_cast<COLORREF>(static_cast<uint32_t>(n[6]));
     e.measure = static_cast<int32_t>(n[7]);
     if (e.kind < CHART_KIND_DEVICE || e.kind > CHART_KIND_HOST) return std::nullopt;
-    if (e.penStyle < 0 || e.penStyle > kMaxPenStyle || e.penWidth < 1 || e.penWidth > kMaxPenWidth)
-        return std::nullopt;
+    if (e.penStyle < 0 || e.penStyle > kMaxPenStyle || e.penWidth < 1 || e.penWidth > kMaxPenWidth) return std::nullopt;
     if (e.measure < CHART_MEASURE_READ || e.measure > CHART_MEASURE_ALL) return std::nullopt;
     return e;
 }
@@ -125,10 +124,12 @@ std::string EntryChoiceText(const model::CController* controller, const ChartEnt
     const int32_t index = controller ? FindEntryObject(*controller, entry) : -1;
     if (entry.kind == CHART_KIND_DEVICE) {
         if (index >= 0) return DeviceChoiceText(*controller, index);
-        const std::string label = controller ? ChannelLabelOf(*controller, entry.channel) : std::to_string(entry.channel);
+        const std::string label =
+            controller ? ChannelLabelOf(*controller, entry.channel) : std::to_string(entry.channel);
         return Format("Chn: %s ID: %-3d LUN: %d  ", label.c_str(), entry.id, entry.number) + "(not present)";
     }
-    const std::string text = entry.kind == CHART_KIND_LOGICAL ? LogicalDriveText(entry.number) : HostDriveText(entry.number);
+    const std::string text =
+        entry.kind == CHART_KIND_LOGICAL ? LogicalDriveText(entry.number) : HostDriveText(entry.number);
     return index >= 0 ? text : text + " (not present)";
 }
 

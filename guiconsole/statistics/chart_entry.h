@@ -43,9 +43,8 @@ struct ChartEntry {
 };
 
 // The colours dropped drives get in turn, by entry count modulo 12.
-inline constexpr std::array<COLORREF, 12> ChartPalette = {0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF,
-                                                          0xFF00FF, 0x00FFFF, 0x800000, 0x008000,
-                                                          0x808000, 0x000080, 0x800080, 0x008080};
+inline constexpr std::array<COLORREF, 12> ChartPalette = {0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF,
+                                                          0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080};
 // The colours of the Add dialog's "Color:" list, by position.
 inline constexpr std::array<COLORREF, 8> kAddChartColours = {0x0000FF, 0x00FF00, 0xFF0000, 0x00FFFF,
                                                              0xFF00FF, 0xFFFF00, 0x004080, 0x000000};

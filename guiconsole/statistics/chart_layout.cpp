@@ -50,8 +50,12 @@ int SweepX(const ChartLayout& l, int slot) { return l.left + (l.width * slot) / 
 
 std::array<int, 6> LegendColumns(const ChartLayout& l) {
     const int w = l.legendWidth;
-    return {l.legendLeft, l.legendLeft + w / 10, l.legendLeft + w * 5 / 10,
-            l.legendLeft + w * 6 / 10, l.legendLeft + w * 7 / 10, l.legendLeft + w * 8 / 10};
+    return {l.legendLeft,
+            l.legendLeft + w / 10,
+            l.legendLeft + w * 5 / 10,
+            l.legendLeft + w * 6 / 10,
+            l.legendLeft + w * 7 / 10,
+            l.legendLeft + w * 8 / 10};
 }
 
 int LegendRowTop(const ChartLayout& l, int h, int row) { return l.legendTop + row * (h + 1); }

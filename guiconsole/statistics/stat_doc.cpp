@@ -36,8 +36,7 @@ bool ChartAcceptsDrop(const model::CController* controller, const DropData& reco
     if (!controller) return false;
     switch (record.kind) {
         case ITEM_DEVICE:
-            return IndexInside(record.index, controller->devices.size()) &&
-                   controller->devices[record.index].IsDisk();
+            return IndexInside(record.index, controller->devices.size()) && controller->devices[record.index].IsDisk();
         case ITEM_LOGICAL_DRIVE: return IndexInside(record.index, controller->logicalDrives.size());
         case ITEM_HOST_DRIVE: return IndexInside(record.index, controller->hostDrives.size());
         default: return false;
@@ -63,8 +62,8 @@ void CStatDoc::Load() {
     // Clamped into the Options dialog's ranges: a scale of 0 would divide by zero when drawing,
     // a negative interval would reach the timer.
     Scale = std::clamp(profile_.GetInt(kStatSection, "Scale", kDefaultScale), kMinScale, kMaxScale);
-    PollInterval =
-        std::clamp(profile_.GetInt(kStatSection, "PollInterval", kDefaultPollInterval), kMinPollInterval, kMaxPollInterval);
+    PollInterval = std::clamp(profile_.GetInt(kStatSection, "PollInterval", kDefaultPollInterval), kMinPollInterval,
+                              kMaxPollInterval);
     for (size_t n = 0;; ++n) {
         const std::string value = profile_.GetString(kStatSection, DeviceKey(n));
         if (value.empty()) break;

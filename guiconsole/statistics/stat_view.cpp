@@ -44,7 +44,9 @@ std::string DriveText(const model::CController& c, const ChartEntry& e, int32_t 
 }  // namespace
 
 CStatView::CStatView()
-    : greyPen_(PS_SOLID, 1, kGrey), whitePen_(PS_SOLID, 1, kWhite), redPen_(PS_SOLID, 1, kRed),
+    : greyPen_(PS_SOLID, 1, kGrey),
+      whitePen_(PS_SOLID, 1, kWhite),
+      redPen_(PS_SOLID, 1, kRed),
       dropFormat_(RegisterClipboardFormat(kDropDataFormat)) {
     labelFont_.CreateFont(-kLabelFontHeight, FW_NORMAL, false, kLabelFace);
 }
@@ -146,7 +148,8 @@ void CStatView::DrawLines(CDC* dc) {
         // 61 points: point 60 closes the sweep with slot 0's sample.
         std::array<CPoint, kChartSlots + 1> points;
         for (int j = 0; j <= kChartSlots; ++j)
-            points[static_cast<size_t>(j)] = {PointX(l, j), PointY(l, e.samples[static_cast<size_t>(j % kChartSlots)], doc->Scale)};
+            points[static_cast<size_t>(j)] = {PointX(l, j),
+                                              PointY(l, e.samples[static_cast<size_t>(j % kChartSlots)], doc->Scale)};
         dc->Polyline(points.data(), static_cast<int>(points.size()));
         if (l.HasLegend()) {
             const int y = LegendRowTop(l, charHeight_, static_cast<int>(i)) + (charHeight_ + 1) / 2;
@@ -198,8 +201,8 @@ void CStatView::OnTimer(UINT id) {
     model::CController* c = SelectedController;
     // A failed refresh may have moved some blocks and not others: no sample from it.
     if (!doc || !c || !c->RefreshStatus(false)) return;
-    const uint32_t elapsed = c->stats.words[model::StatisticsBlock::kElapsedWord] -
-                             c->prevStats.words[model::StatisticsBlock::kElapsedWord];
+    const uint32_t elapsed =
+        c->stats.words[model::StatisticsBlock::kElapsedWord] - c->prevStats.words[model::StatisticsBlock::kElapsedWord];
     if (elapsed < static_cast<uint32_t>(doc->PollInterval / 10)) return;
     UpdateLayout(nullptr);
     const bool wrapped = AdvanceSweep(sweep_, layout_.left, layout_.width);

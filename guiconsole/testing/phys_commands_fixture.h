@@ -13,7 +13,8 @@ namespace guiconsole::testing {
 
 class PhysCommandsTest : public PhysWindowTest {
 protected:
-    static std::string Edited(const std::string& sample, const std::vector<std::pair<std::string, std::string>>& edits) {
+    static std::string Edited(const std::string& sample,
+                              const std::vector<std::pair<std::string, std::string>>& edits) {
         return EditedSample(sample, edits);
     }
     void Select(uint32_t kind, int32_t channel = -1, int32_t id = -1) {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/app/main_frame.h"
-#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/physical/phys_view.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/drag_drop.h"
 #include "platform/gui/frame_wnd.h"

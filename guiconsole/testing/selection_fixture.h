@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/app/main_frame.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/testing/scripted_transport.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/frame_wnd.h"

@@ -39,11 +39,11 @@ struct ChannelRecord {
     std::array<uint8_t, kFcLinkSize> fcLink{};
 
     // Offsets within `channelInfo` (the record's byte offset less one).
-    static constexpr size_t kChipCodeAt = 1;       // I/O chip code; the bus type code of the disk screens
+    static constexpr size_t kChipCodeAt = 1;  // I/O chip code; the bus type code of the disk screens
     static constexpr size_t kChipRevisionAt = 2;
-    static constexpr size_t kBusTypeAt = 3;        // 0 single-ended, else LVDS
-    static constexpr size_t kConnectorsAt = 4;     // internal 68 pin, internal 50 pin, external 68 pin, external 50 pin
-    static constexpr size_t kTerminationAt = 12;   // narrow, wide
+    static constexpr size_t kBusTypeAt = 3;       // 0 single-ended, else LVDS
+    static constexpr size_t kConnectorsAt = 4;    // internal 68 pin, internal 50 pin, external 68 pin, external 50 pin
+    static constexpr size_t kTerminationAt = 12;  // narrow, wide
     static constexpr size_t kConnectorCount = 4;
 
     uint8_t chipCode() const { return channelInfo[kChipCodeAt]; }

@@ -21,7 +21,6 @@ using ctrlaccess::ResultCode;
 
 namespace {
 
-
 // What removing a logical drive's configuration sends, without the rescan: its host drive
 // first where the firmware has them (a drive without one is no failure), then the drive,
 // then the save.
@@ -45,9 +44,9 @@ std::vector<uint8_t> BuildPoolReleaseList(std::span<const uint16_t> drives) {
 }
 
 bool CController::NotifyConfigChange(int32_t drive, bool flag) {
-    const ResultCode rc = drive == -1 ? ctrlaccess::NotifyDriverConfigChange(WireNumber(number), 0, 0)
-                                      : ctrlaccess::NotifyDriverConfigChange(WireNumber(number), WireNumber(drive),
-                                                                             flag ? 2 : 1);
+    const ResultCode rc =
+        drive == -1 ? ctrlaccess::NotifyDriverConfigChange(WireNumber(number), 0, 0)
+                    : ctrlaccess::NotifyDriverConfigChange(WireNumber(number), WireNumber(drive), flag ? 2 : 1);
     status = rc;
     return rc == RESULT_OK;
 }

@@ -18,7 +18,7 @@ namespace model {
 
 // Lock classes of SetControllerLock; bit 7 releases the class. Locks expire in the
 // firmware after the timeout when no release comes.
-inline constexpr uint8_t LOCK_MAINTENANCE = 1;        // whole controller, old protocol
+inline constexpr uint8_t LOCK_MAINTENANCE = 1;  // whole controller, old protocol
 inline constexpr uint8_t LOCK_HOT_PLUG = 2;
 inline constexpr uint8_t LOCK_DRIVE_MAINTENANCE = 3;  // one drive, new protocol
 inline constexpr uint8_t LOCK_RELEASE = 0x80;

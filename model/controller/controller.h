@@ -263,8 +263,8 @@ public:
     [[nodiscard]] ctrlaccess::ResultCode SendFcPortRequest(int32_t channel, uint8_t mode, PortBitmap& bitmap);
     // ---- end of hot plug ----
 
-    int32_t number = -1;  // controller number on its host; -1 after a failed description read
-    int32_t remote = 0;   // reached over the network
+    int32_t number = -1;             // controller number on its host; -1 after a failed description read
+    int32_t remote = 0;              // reached over the network
     std::atomic<uint32_t> flags{0};  // CONTROLLER_* bits
     int32_t maintenanceBusy = 0;
     int32_t reservedWord = 0;

@@ -8,9 +8,9 @@
 
 namespace model {
 
-inline constexpr int32_t CLASS_MODE_BUS = 0;      // 32 a PCI controller
-inline constexpr int32_t CLASS_MODE_FAMILY = 1;   // 34 and 35 the older series, 36 and 37 the newer
-inline constexpr int32_t CLASS_MODE_FIRMWARE = 2; // firmware family index
+inline constexpr int32_t CLASS_MODE_BUS = 0;       // 32 a PCI controller
+inline constexpr int32_t CLASS_MODE_FAMILY = 1;    // 34 and 35 the older series, 36 and 37 the newer
+inline constexpr int32_t CLASS_MODE_FIRMWARE = 2;  // firmware family index
 
 inline constexpr int32_t CLASS_UNKNOWN = 255;
 inline constexpr int32_t CLASS_BUS_PCI = 32;

@@ -160,10 +160,8 @@ bool CController::ExecuteCommand(std::span<uint8_t> record) {
         status = ctrlaccess::ReadHostDriveBlocks(rest);
     else if (record[0] == RAW_TYPE_HOST_DRIVE && record[1] == RAW_HOST_DRIVE_WRITE)
         status = ctrlaccess::WriteHostDriveBlocks(rest);
-    else if (record[0] == RAW_TYPE_SCSI)
-        status = ctrlaccess::SendRawCommand(rest);
-    else
-        status = ABS_LAYER_BITS | ABS_NOT_SUPPORTED;
+    else if (record[0] == RAW_TYPE_SCSI) status = ctrlaccess::SendRawCommand(rest);
+    else status = ABS_LAYER_BITS | ABS_NOT_SUPPORTED;
     return status == ctrlaccess::RESULT_OK;
 }
 

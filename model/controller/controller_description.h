@@ -17,7 +17,7 @@ namespace model {
 
 // The bits of raidFlags (the fourth capability byte): the levels the firmware builds beyond
 // chaining, RAID-0 over disks and RAID-1.
-inline constexpr uint8_t RAID_FLAG_RAID0 = 0x01;   // RAID-0 over array drives (array stripes)
+inline constexpr uint8_t RAID_FLAG_RAID0 = 0x01;  // RAID-0 over array drives (array stripes)
 inline constexpr uint8_t RAID_FLAG_RAID10 = 0x02;
 inline constexpr uint8_t RAID_FLAG_RAID4 = 0x10;
 inline constexpr uint8_t RAID_FLAG_RAID5 = 0x20;
@@ -51,7 +51,7 @@ struct ControllerDescription {
     uint16_t identityWord3 = 0;
     uint16_t pciLocation = 0;  // bus in the high byte, device in bits 3-7 of the low byte
 
-    FixedText<16> pciText{};       // "[PCI bus/device]" for PCI controllers
+    FixedText<16> pciText{};  // "[PCI bus/device]" for PCI controllers
     FixedText<16> name{};
     FixedText<16> firmwareText{};  // "2.30.05-R01A"
     FixedText<18> driverText{};

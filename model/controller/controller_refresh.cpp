@@ -182,7 +182,8 @@ ResultCode ReadChannels(uint16_t controller, int32_t remote, ControllerDescripti
         PutU32(request, 8, static_cast<uint32_t>(kHead));
         if (ctrlaccess::ReadChannelDescription(controller, request) == RESULT_OK) {
             for (size_t i = 0; i < count; ++i) {
-                const std::span<const uint8_t> e = std::span<const uint8_t>(request).subspan(kHead + kEntry * i, kEntry);
+                const std::span<const uint8_t> e =
+                    std::span<const uint8_t>(request).subspan(kHead + kEntry * i, kEntry);
                 ChannelRecord& ch = d.channels[i];
                 ch.address = GetU32(e, 0);
                 ch.kind = e[4];

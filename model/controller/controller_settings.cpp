@@ -149,8 +149,8 @@ bool CController::TestFaultBus(int32_t mode) {
     }
     if (mode != 0) {
         size_t ch = 0;
-        while (ch < CONTROLLER_CHANNELS && (!board.channelFaultBus(ch) ||
-                                            savedSettings.U8(SETTINGS_FAULT_BUS_CHANNEL_AT + ch) == 0))
+        while (ch < CONTROLLER_CHANNELS &&
+               (!board.channelFaultBus(ch) || savedSettings.U8(SETTINGS_FAULT_BUS_CHANNEL_AT + ch) == 0))
             ++ch;
         if (ch == CONTROLLER_CHANNELS) {
             status = AbsResult(ABS_NOT_SUPPORTED);

@@ -34,7 +34,7 @@ inline constexpr size_t CACHE_LIMITS_SIZE = 16;
 // The option record of the non-build mode.
 inline constexpr size_t OPTION_RECORD_SIZE = 10;
 inline constexpr uint32_t OPTION_NON_BUILD_MODE = 1;  // the option word naming it
-inline constexpr size_t OPTION_MODE_AT = 8;  // 0 read, 1 set
+inline constexpr size_t OPTION_MODE_AT = 8;           // 0 read, 1 set
 inline constexpr size_t OPTION_VALUE_AT = 9;
 
 // The record the consoles see of `block`. A channel's termination reads as unknown when the
@@ -42,8 +42,7 @@ inline constexpr size_t OPTION_VALUE_AT = 9;
 void SettingsToRecord(const SettingsBlock& block, int32_t channelCount, SettingsRecord& record);
 // `record` written into `block` as SetSettings writes it. A channel whose termination
 // reads as unknown keeps the block's termination and valid byte.
-void RecordToSettings(const SettingsRecord& record, int32_t channelCount, uint32_t firmwareBuild,
-                      SettingsBlock& block);
+void RecordToSettings(const SettingsRecord& record, int32_t channelCount, uint32_t firmwareBuild, SettingsBlock& block);
 // Only the option count and option bytes.
 void AdvancedRecordToSettings(const SettingsRecord& record, SettingsBlock& block);
 void ApplyClusterChannels(const std::array<bool, CONTROLLER_CHANNELS>& clustered, SettingsBlock& block);

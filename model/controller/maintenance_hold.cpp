@@ -7,7 +7,9 @@
 
 namespace model {
 
-bool HeldByAnother(ctrlaccess::ResultCode status) { return status == ctrlaccess::ControllerResult(FW_MAINTENANCE_HELD); }
+bool HeldByAnother(ctrlaccess::ResultCode status) {
+    return status == ctrlaccess::ControllerResult(FW_MAINTENANCE_HELD);
+}
 
 std::string MaintenanceHoldNotice(const CController& c, std::time_t now) {
     if (!HeldByAnother(c.status)) return {};

@@ -110,7 +110,8 @@ bool CController::PrepareDrivesForMaintenance() {
 bool CController::PrepareHostDriveForMaintenance(const CHostDrive& hostDrive) {
     const CLogicalDrive* logical = ChildAt(logicalDrives, hostDrive.logicalIndex);
     if (!logical) return false;
-    if (const CArrayDrive* array = ChildAt(arrayDrives, logical->arrayIndex)) return PrepareArrayDriveForMaintenance(*array);
+    if (const CArrayDrive* array = ChildAt(arrayDrives, logical->arrayIndex))
+        return PrepareArrayDriveForMaintenance(*array);
     if (const CMirrorDrive* mirror = ChildAt(mirrorDrives, logical->mirrorIndex))
         return PrepareMirrorDriveForMaintenance(*mirror);
     return PrepareLogicalDriveForMaintenance(*logical);

@@ -9,8 +9,8 @@
 namespace model {
 
 // Board record memory types by code.
-inline constexpr std::array<std::string_view, 6> MEMORY_TYPE_NAMES = {"30-pin", "FPM", "FPM i.",
-                                                                       "EDO",    "BEDO", "SDRAM"};
+inline constexpr std::array<std::string_view, 6> MEMORY_TYPE_NAMES = {"30-pin", "FPM",  "FPM i.",
+                                                                      "EDO",    "BEDO", "SDRAM"};
 
 // The name of a memory type code, "???" for an unknown one. Inline: the console's core
 // reads it without the library.

@@ -55,7 +55,7 @@ struct SettingsBlock : ByteRecord<380> {
     uint32_t settingsVersion() const { return U32(kVersionAt); }
     void setSettingsVersion(uint32_t v) { SetU32(kVersionAt, v); }
 
-    uint8_t biosMode() const { return U8(kBiosModeAt); }                   // 0 removed, 1 enabled, else disabled
+    uint8_t biosMode() const { return U8(kBiosModeAt); }                  // 0 removed, 1 enabled, else disabled
     uint8_t biosWarningLevel() const { return U8(kBiosWarningLevelAt); }  // 0 all messages, 1 fatal errors only
     uint8_t biosDrives() const { return U8(kBiosDrivesAt); }
     void setBiosMode(uint8_t v) { SetU8(kBiosModeAt, v); }

@@ -27,8 +27,8 @@ void SettingsToRecord(const SettingsBlock& block, int32_t channelCount, Settings
         const uint8_t valid = block.channelTerminationValid(ch);
         record.setOwnId(ch, block.ownId(ch));
         record.setTerminationValid(ch, valid);
-        record.setTermination(ch, valid == 0 ? TERMINATION_UNKNOWN
-                                             : (block.terminationOn(ch) ? TERMINATION_ON : TERMINATION_OFF));
+        record.setTermination(
+            ch, valid == 0 ? TERMINATION_UNKNOWN : (block.terminationOn(ch) ? TERMINATION_ON : TERMINATION_OFF));
     }
     record.setBiosMode(block.biosMode());
     record.setBiosWarningLevel(block.biosWarningLevel());
@@ -57,7 +57,8 @@ void RecordToSettings(const SettingsRecord& record, int32_t channelCount, uint32
             block.setChannelOwnId(ch, static_cast<uint8_t>(id | (old & SETTINGS_TERMINATION_BIT)));
             continue;
         }
-        block.setChannelOwnId(ch, static_cast<uint8_t>(id | (record.termination(ch) != 0 ? SETTINGS_TERMINATION_BIT : 0)));
+        block.setChannelOwnId(ch,
+                              static_cast<uint8_t>(id | (record.termination(ch) != 0 ? SETTINGS_TERMINATION_BIT : 0)));
         block.setChannelTerminationValid(ch, record.terminationValid(ch));
     }
     block.setBiosMode(record.biosMode());

@@ -18,8 +18,7 @@ constexpr uint8_t kSurfacePercentDone = 100;
 // Under the controller's lock: its own monitor may be swapping its description in.
 bool EnclosuresSupported(const CController* c) {
     if (c == nullptr) return false;
-    return DescriptionUnderLock(
-        *c, [](const ControllerDescription& d) { return d.board.hasEnclosures(); });
+    return DescriptionUnderLock(*c, [](const ControllerDescription& d) { return d.board.hasEnclosures(); });
 }
 
 void ReadEnclosure(uint16_t controllerNumber, int32_t channel, DeviceState& s) {
@@ -65,9 +64,12 @@ int32_t SettleSurfaceProgress(int32_t progress, const DeviceParameters& p) {
     return p.surfaceCompletion() == 0 ? PROGRESS_FINISHED : PROGRESS_NOT_AVAILABLE;
 }
 
-CDevice::CDevice(int32_t ownerNumber, int32_t channelNumber, int32_t position, bool ioProcessor,
-                 CController* owner, bool refresh)
-    : CThreadPool(kSlotCount), channel(channelNumber), index(position), controller(owner),
+CDevice::CDevice(int32_t ownerNumber, int32_t channelNumber, int32_t position, bool ioProcessor, CController* owner,
+                 bool refresh)
+    : CThreadPool(kSlotCount),
+      channel(channelNumber),
+      index(position),
+      controller(owner),
       controllerNumber(ownerNumber) {
     if (ioProcessor) {
         lun = 0;

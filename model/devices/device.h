@@ -30,23 +30,23 @@ inline constexpr int32_t PROGRESS_STOPPED = -4;
 
 // The controller's 112-byte device record; bytes not named are written back unchanged.
 struct DeviceParameters : ByteRecord<112> {
-    static constexpr size_t kSyncRateAt = 28;             // u32, kB/s
-    static constexpr size_t kSyncRateWordAt = 32;         // u32 the current input carries on
+    static constexpr size_t kSyncRateAt = 28;      // u32, kB/s
+    static constexpr size_t kSyncRateWordAt = 32;  // u32 the current input carries on
     static constexpr size_t kReadyAt = 46;
     static constexpr size_t kInitializedAt = 47;
     static constexpr size_t kDeviceTypeAt = 48;
-    static constexpr size_t kRemovableAt = 49;            // DEVICE_REMOVABLE_MEDIUM, DEVICE_MEDIUM_OPEN
+    static constexpr size_t kRemovableAt = 49;  // DEVICE_REMOVABLE_MEDIUM, DEVICE_MEDIUM_OPEN
     static constexpr size_t kWriteProtectedAt = 50;
     static constexpr size_t kTagCapableAt = 51;
-    static constexpr size_t kScsiLevelAt = 52;            // the first of the five bytes a write sets
+    static constexpr size_t kScsiLevelAt = 52;  // the first of the five bytes a write sets
     static constexpr size_t kSyncTransferAt = 53;
     static constexpr size_t kDisconnectAt = 54;
     static constexpr size_t kTaggedQueuesAt = 55;
     static constexpr size_t kCacheFlagsAt = 56;
     static constexpr size_t kTargetIdAt = 57;
     static constexpr size_t kFragmentAt = 59;
-    static constexpr size_t kLastStatusAt = 60;           // u32
-    static constexpr size_t kTransferFlagsAt = 76;        // u32: bits 2-3 domain validation, bit 1 write cache fixed
+    static constexpr size_t kLastStatusAt = 60;     // u32
+    static constexpr size_t kTransferFlagsAt = 76;  // u32: bits 2-3 domain validation, bit 1 write cache fixed
     static constexpr size_t kTransferModeAt = 80;
 
     std::string_view vendor() const { return Text(0, 8); }

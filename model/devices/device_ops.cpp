@@ -57,7 +57,8 @@ bool CDevice::SetParameters(const DeviceParameterInput& input) {
     const auto location = LocationOf(*this);
     DeviceParameters record;
     if ((status = ctrlaccess::ReadDeviceParameters(location, record.Span())) != RESULT_OK) return false;
-    for (size_t i = 0; i < In::kByteCount; ++i) record.SetU8(DeviceParameters::kScsiLevelAt + i, input.U8(In::kScsiLevelAt + i));
+    for (size_t i = 0; i < In::kByteCount; ++i)
+        record.SetU8(DeviceParameters::kScsiLevelAt + i, input.U8(In::kScsiLevelAt + i));
     record.SetU32(DeviceParameters::kSyncRateAt, input.U32(In::kSyncRateAt));
     record.SetU32(DeviceParameters::kTransferFlagsAt, input.U32(In::kTransferFlagsAt));
     record.SetU8(DeviceParameters::kTransferModeAt, mode);
@@ -131,9 +132,7 @@ bool CDevice::CheckSurface(SurfaceCheckProgress& record) {
             finish(true);
             progress = PROGRESS_STOPPED;
             return true;
-        default:
-            status = AbsResult(ABS_INVALID_PARAMETER);
-            return false;
+        default: status = AbsResult(ABS_INVALID_PARAMETER); return false;
     }
 }
 

@@ -78,19 +78,25 @@ int32_t CDevice::GetSyncRateIndex() const {
 }
 
 bool CDevice::SetParameterByte0(uint8_t scsiLevel) {
-    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(DeviceParameterInput::kScsiLevelAt, scsiLevel); });
+    return SendChanged(*this,
+                       [&](DeviceParameterInput& in) { in.SetU8(DeviceParameterInput::kScsiLevelAt, scsiLevel); });
 }
 
 bool CDevice::SetParameterByte1(bool disconnect) {
-    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(DeviceParameterInput::kDisconnectAt, disconnect ? 1 : 0); });
+    return SendChanged(
+        *this, [&](DeviceParameterInput& in) { in.SetU8(DeviceParameterInput::kDisconnectAt, disconnect ? 1 : 0); });
 }
 
 bool CDevice::SetParameterByte3(bool caches) {
-    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(DeviceParameterInput::kCachesAt, caches ? DEVICE_INPUT_CACHES_ON : 0); });
+    return SendChanged(*this, [&](DeviceParameterInput& in) {
+        in.SetU8(DeviceParameterInput::kCachesAt, caches ? DEVICE_INPUT_CACHES_ON : 0);
+    });
 }
 
 bool CDevice::SetParameterByte4(bool taggedQueues) {
-    return SendChanged(*this, [&](DeviceParameterInput& in) { in.SetU8(DeviceParameterInput::kTaggedQueuesAt, taggedQueues ? 1 : 0); });
+    return SendChanged(*this, [&](DeviceParameterInput& in) {
+        in.SetU8(DeviceParameterInput::kTaggedQueuesAt, taggedQueues ? 1 : 0);
+    });
 }
 
 }  // namespace model

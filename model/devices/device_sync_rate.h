@@ -10,8 +10,8 @@
 namespace model {
 
 // kB/s of the rate indexes 1 to 14 (index 0: synchronous transfer off).
-inline constexpr std::array<uint32_t, 14> DEVICE_SYNC_RATES = {3600, 4000,  4400,  5000,  5700,  6700,  8000,
-                                                              10000, 11400, 13400, 16000, 20000, 40000, 80000};
+inline constexpr std::array<uint32_t, 14> DEVICE_SYNC_RATES = {3600,  4000,  4400,  5000,  5700,  6700,  8000,
+                                                               10000, 11400, 13400, 16000, 20000, 40000, 80000};
 inline constexpr int32_t DEVICE_SYNC_RATE_UNLISTED = 255;
 
 // Cache bits of the parameter input's byte 3.

@@ -29,7 +29,8 @@ private:
 
 }  // namespace
 
-ResultCode ReadEnclosurePage(uint16_t controller, uint32_t address, uint8_t page, size_t length, std::vector<uint8_t>& answer) {
+ResultCode ReadEnclosurePage(uint16_t controller, uint32_t address, uint8_t page, size_t length,
+                             std::vector<uint8_t>& answer) {
     std::vector<uint8_t> request(ENCLOSURE_REQUEST_HEAD + length, 0);
     ctrlaccess::PutU32(request, 0, address);
     request[8] = page;

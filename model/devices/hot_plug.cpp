@@ -73,8 +73,7 @@ ResultCode CController::SendFcPortRequest(int32_t channel, uint8_t mode, PortBit
     request[2] = ch.port;
     std::copy(bitmap.begin(), bitmap.end(), request.begin() + FC_PORT_BITMAP_AT);
     const ResultCode rc = ctrlaccess::SendFcPortRequest(WireNumber(number), ch.address | ADDRESS_CONTROLLER, request);
-    if (rc == RESULT_OK)
-        std::copy_n(request.begin() + FC_PORT_BITMAP_AT, FC_PORT_BITMAP_SIZE, bitmap.begin());
+    if (rc == RESULT_OK) std::copy_n(request.begin() + FC_PORT_BITMAP_AT, FC_PORT_BITMAP_SIZE, bitmap.begin());
     return rc;
 }
 
@@ -244,8 +243,7 @@ bool CController::HotPlugResume() {
     return true;
 }
 
-bool CController::HotPlugStart(int32_t channel, int32_t targetId, int32_t logicalIndex, bool noDrive,
-                               bool lockOption) {
+bool CController::HotPlugStart(int32_t channel, int32_t targetId, int32_t logicalIndex, bool noDrive, bool lockOption) {
     if (targetId < 0 || targetId > 127) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
@@ -333,8 +331,7 @@ bool CController::HotPlugDetectDisk(int32_t channel, int32_t& targetId, uint32_t
             const bool present = disk[4] != 0 && disk[5] != 0 && disk[6] != 0 && disk[7] != 0;
             const uint32_t sectors = ctrlaccess::GetU32(disk, 8);
             const uint16_t blockSize = ctrlaccess::GetU16(disk, 12);
-            if (!present)
-                rc = AbsResult(ABS_DISK_NOT_FOUND);
+            if (!present) rc = AbsResult(ABS_DISK_NOT_FOUND);
             else if (blockSize != HOT_PLUG_BLOCK_SIZE || (minimumSectors != 0 && sectors < minimumSectors))
                 rc = AbsResult(ABS_CAPACITY_TOO_LOW);
         }
@@ -353,8 +350,7 @@ bool CController::HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t
     ResultCode rc = RESULT_OK;
     if (!ValidLogical(*this, logicalIndex) || !ValidChannel(*this, channel) || targetId < 0 || targetId > 255)
         rc = AbsResult(ABS_INVALID_PARAMETER);
-    else if (builders.empty())
-        rc = AbsResult(ABS_NO_FREE_SPACE);
+    else if (builders.empty()) rc = AbsResult(ABS_NO_FREE_SPACE);
     if (rc != RESULT_OK) {
         status = rc;
         HotPlugResume();
@@ -382,10 +378,8 @@ bool CController::HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t
 bool CController::HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t& driveNumber, bool maintenance,
                                      bool rescan, uint32_t value) {
     ResultCode rc = RESULT_OK;
-    if (!ValidChannel(*this, channel) || targetId < 0 || targetId > 255)
-        rc = AbsResult(ABS_INVALID_PARAMETER);
-    else if (builders.empty())
-        rc = AbsResult(ABS_NO_FREE_SPACE);
+    if (!ValidChannel(*this, channel) || targetId < 0 || targetId > 255) rc = AbsResult(ABS_INVALID_PARAMETER);
+    else if (builders.empty()) rc = AbsResult(ABS_NO_FREE_SPACE);
     if (rc != RESULT_OK) {
         status = rc;
         HotPlugResume();
@@ -396,8 +390,12 @@ bool CController::HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t&
     const auto newNumber = static_cast<uint16_t>(builders.front().number);
     // {1, 0, channel, target id, drive number, value}, one byte each; the request's length
     // follows from the word its bytes 4 and 5 make, as the firmware reads it.
-    const std::array<uint8_t, 6> fields{1, 0, static_cast<uint8_t>(channel), static_cast<uint8_t>(targetId),
-                                        static_cast<uint8_t>(newNumber), static_cast<uint8_t>(value)};
+    const std::array<uint8_t, 6> fields{1,
+                                        0,
+                                        static_cast<uint8_t>(channel),
+                                        static_cast<uint8_t>(targetId),
+                                        static_cast<uint8_t>(newNumber),
+                                        static_cast<uint8_t>(value)};
     std::vector<uint8_t> record((size_t{ctrlaccess::GetU16(fields, 4)} + 3) * 4, 0);
     std::copy(fields.begin(), fields.end(), record.begin());
     rc = ctrlaccess::WriteHotPlugOp24(controller, 0, record);
@@ -415,7 +413,8 @@ bool CController::HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t&
             const bool left = LeaveMaintenanceMode(newNumber);
             // Once the drive is removed the controller no longer knows its number: that
             // answer to the leave is the removal's success, not a failure of the add.
-            const bool gone = rc == RESULT_OK && status == ctrlaccess::MakeResult(ctrlaccess::LAYER_CONTROLLER, kNoSuchDrive);
+            const bool gone =
+                rc == RESULT_OK && status == ctrlaccess::MakeResult(ctrlaccess::LAYER_CONTROLLER, kNoSuchDrive);
             if (rc == RESULT_OK && !left && !gone) rc = status;
         }
     } else if (rc == RESULT_OK) {
@@ -438,12 +437,9 @@ uint32_t CController::HotPlugDiskFormat(int32_t logicalIndex) const {
     const CLogicalDrive& logical = logicalDrives[static_cast<size_t>(logicalIndex)];
     // The drive that owns the logical drive decides: its array drive, else its RAID-1 drive.
     bool old = false;
-    if (const CArrayDrive* array = ChildAt(arrayDrives, logical.arrayIndex))
-        old = array->HasOldDiskFormat();
-    else if (const CMirrorDrive* mirror = ChildAt(mirrorDrives, logical.mirrorIndex))
-        old = mirror->HasOldDiskFormat();
-    else
-        old = logical.HasOldDiskFormat();
+    if (const CArrayDrive* array = ChildAt(arrayDrives, logical.arrayIndex)) old = array->HasOldDiskFormat();
+    else if (const CMirrorDrive* mirror = ChildAt(mirrorDrives, logical.mirrorIndex)) old = mirror->HasOldDiskFormat();
+    else old = logical.HasOldDiskFormat();
     return old ? DISK_FORMAT_OLD : DISK_FORMAT_NEW;
 }
 

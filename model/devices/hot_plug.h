@@ -58,9 +58,9 @@ struct HotPlugArea {
 // HotPlugAddDisk: detection, then a new drive of the disk.
 struct HotPlugAddRecord {
     int32_t channel = 0;
-    int32_t targetId = 0;     // in: the expected id; out: the id found
-    int32_t driveNumber = -1; // out: the new drive's number
-    bool maintenance = false; // take the new drive away again (the disk stays a plain disk)
+    int32_t targetId = 0;      // in: the expected id; out: the id found
+    int32_t driveNumber = -1;  // out: the new drive's number
+    bool maintenance = false;  // take the new drive away again (the disk stays a plain disk)
     bool rescan = false;
     uint32_t value = 0;
 };

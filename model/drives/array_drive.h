@@ -124,7 +124,7 @@ public:
     uint16_t number = 0;
     std::vector<int32_t> selected;
     std::atomic<int32_t> refreshInterval{0};
-    CController* controller = nullptr;  // set by the owning controller
+    CController* controller = nullptr;    // set by the owning controller
     std::vector<int32_t> logicalIndices;  // components, master first
     std::vector<int32_t> hostDrives;
     int32_t controllerNumber = 0;

@@ -172,7 +172,8 @@ bool CArrayDrive::MigrateToRaid0(ProgressRecord& p) {
     // afterwards; they are removed, as they held only parity or spare data.
     std::vector<uint8_t> before;
     for (size_t i = 0; i < record.Components(); ++i) before.push_back(record.ComponentNumber(i));
-    status = level == 10 ? ctrlaccess::RunArrayOp31(c, number) : ctrlaccess::RunArrayOp2F(c, number, ADDRESS_CONTROLLER);
+    status =
+        level == 10 ? ctrlaccess::RunArrayOp31(c, number) : ctrlaccess::RunArrayOp2F(c, number, ADDRESS_CONTROLLER);
     if (status != RESULT_OK) return false;
     if (level != 10) {
         if (!Refresh()) return false;
@@ -215,7 +216,8 @@ bool CArrayDrive::MigrateLevel(ProgressRecord& p, uint8_t target) {
         status = RemoveHostDrivesOn(ctl, d.number, false);
         if (status != RESULT_OK) return false;
         // The migration record lists its drives as list entries, not as components.
-        PutEntry(migration.Span().subspan(ARRAY_COMPONENTS_AT), i, record.arrayWord(), static_cast<uint8_t>(d.number), 0);
+        PutEntry(migration.Span().subspan(ARRAY_COMPONENTS_AT), i, record.arrayWord(), static_cast<uint8_t>(d.number),
+                 0);
     }
     migration.setMigrationHostNumber(hostNumber);
     migration.setComponentCount(static_cast<uint16_t>(selected.size()));
@@ -250,7 +252,8 @@ bool CArrayDrive::AddGrowthHostDrive(uint32_t capacity) {
     }
     std::vector<const CHostDrive*> on;
     for (const int32_t hi : hostDrives)
-        if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size()) on.push_back(&ctl.hostDrives[static_cast<size_t>(hi)]);
+        if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size())
+            on.push_back(&ctl.hostDrives[static_cast<size_t>(hi)]);
     std::vector<uint8_t> list(HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE * (on.size() + 1), 0);
     const DriveGeometry g = ComputeGeometry(capacity);
     ctrlaccess::PutU32(list, 0, static_cast<uint32_t>(on.size() + 1));
@@ -287,13 +290,15 @@ bool CArrayDrive::PatchState(const PatchRequest& request) {
     const bool checkOnly = (request.mode & PROGRESS_CHECK_ONLY) != 0;
     int32_t unpatched = 0;
     for (const int32_t li : logicalIndices) {
-        const bool exists = controller != nullptr && li >= 0 && static_cast<size_t>(li) < controller->logicalDrives.size();
+        const bool exists =
+            controller != nullptr && li >= 0 && static_cast<size_t>(li) < controller->logicalDrives.size();
         if (!exists || controller->logicalDrives[static_cast<size_t>(li)].IsMissing() ||
             !controller->logicalDrives[static_cast<size_t>(li)].PatchDevices())
             ++unpatched;
     }
     bool componentStateSet = false;
-    for (size_t i = 0; i < record.Components(); ++i) componentStateSet = componentStateSet || record.ComponentState(i) != 0;
+    for (size_t i = 0; i < record.Components(); ++i)
+        componentStateSet = componentStateSet || record.ComponentState(i) != 0;
 
     const uint8_t from = record.state();
     const auto to = static_cast<uint8_t>(request.newState);
@@ -386,7 +391,8 @@ bool CArrayDrive::AddHotFix(bool pool, bool rescan) {
 }
 
 bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
-    if (controller == nullptr || logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
+    if (controller == nullptr || logicalIndex < 0 ||
+        static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
@@ -409,9 +415,9 @@ bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
         status = RemoveLogicalDriveConfiguration(ctl, drive);
     } else if (HasHostDriveLists(minor) && !ctl.builders.empty()) {
         const uint16_t hostNumber = ctl.PickDriveGroup(drive);
-        status = hostNumber == NO_DRIVE_NUMBER         ? AbsResult(ABS_NO_FREE_SPACE)
+        status = hostNumber == NO_DRIVE_NUMBER        ? AbsResult(ABS_NO_FREE_SPACE)
                  : d.CreateWholeHostDrive(hostNumber) ? RESULT_OK
-                                                       : d.status;
+                                                      : d.status;
     }
     if (status != RESULT_OK) return false;
     // The rescan rebuilds the controller's arrays, this object among them: nothing of it is
@@ -432,7 +438,8 @@ bool CArrayDrive::ReplaceComponent(int32_t position, int32_t logicalIndex, bool 
     const auto c = WireNumber(controllerNumber);
     const CLogicalDrive& fresh = ctl.logicalDrives[static_cast<size_t>(logicalIndex)];
     // The new drive's own host drive goes before it joins the array, not after.
-    const bool isComponent = std::find(logicalIndices.begin(), logicalIndices.end(), logicalIndex) != logicalIndices.end();
+    const bool isComponent =
+        std::find(logicalIndices.begin(), logicalIndices.end(), logicalIndex) != logicalIndices.end();
     if (!fresh.IsPoolHotFix() && !isComponent) {
         status = RemoveHostDrivesOn(ctl, fresh.number, false);
         if (status != RESULT_OK) return false;
@@ -488,7 +495,8 @@ bool CArrayDrive::Remove(bool removeComponents, bool rescan) {
     // host drive has it; the array's own host drives are gone by now.
     std::vector<int32_t> freed;
     for (const int32_t hi : hostDrives)
-        if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size()) freed.push_back(ctl.hostDrives[static_cast<size_t>(hi)].number);
+        if (hi >= 0 && static_cast<size_t>(hi) < ctl.hostDrives.size())
+            freed.push_back(ctl.hostDrives[static_cast<size_t>(hi)].number);
     std::set<int32_t> given;
     for (CLogicalDrive* d : components) {
         if (removeComponents && d->mirrorIndex >= 0) {

@@ -26,7 +26,6 @@ constexpr size_t kErrorEntrySize = 12;
 constexpr size_t kErrorCountAt = 22;
 constexpr size_t kIdentifySize = 32;
 
-
 // The low byte of a 4-byte progress answer, or 100 when the read failed: a progress that
 // cannot be read is taken as done rather than as an error.
 int32_t PercentOrDone(ResultCode rc, std::span<const uint8_t> answer) {
@@ -47,8 +46,8 @@ bool CArrayDrive::SetName(std::string_view name) {
     }
     std::array<uint8_t, kNameLength> field{};
     for (size_t i = 0; i < name.size(); ++i) field[i] = static_cast<uint8_t>(name[i]);
-    status = ctrlaccess::WriteArrayDriveName(static_cast<uint16_t>(controllerNumber), number, ADDRESS_CONTROLLER,
-                                             field);
+    status =
+        ctrlaccess::WriteArrayDriveName(static_cast<uint16_t>(controllerNumber), number, ADDRESS_CONTROLLER, field);
     if (status != RESULT_OK) return false;
     return Refresh();
 }
@@ -100,7 +99,8 @@ bool CArrayDrive::ParityVerify(ProgressRecord& p) {
             status = SendVerifyCommand(c, number, parity_verify::kStart, percent);
             if (status != RESULT_OK) return false;
             percent = 0;
-            ok = waitFor([&] { return parity_verify::Runs(record.verifyState()) || percent >= parity_verify::kPercentDone; });
+            ok = waitFor(
+                [&] { return parity_verify::Runs(record.verifyState()) || percent >= parity_verify::kPercentDone; });
             if (ok) progress = 0;
             break;
         case PROGRESS_POLL: {
@@ -124,9 +124,7 @@ bool CArrayDrive::ParityVerify(ProgressRecord& p) {
             ok = waitFor([&] { return record.verifyState() != 2; });
             if (ok) progress = -4;
             break;
-        default:
-            status = AbsResult(ABS_INVALID_PARAMETER);
-            return false;
+        default: status = AbsResult(ABS_INVALID_PARAMETER); return false;
     }
     p.percent = percent;
     p.state = record.verifyState();
@@ -215,7 +213,8 @@ bool CArrayDrive::ReadErrorInfo(std::span<uint8_t> out) {
     status = ctrlaccess::ReadArrayOp32(static_cast<uint16_t>(controllerNumber), number, out);
     if (status != RESULT_OK) return false;
     const size_t room = (out.size() - kErrorHeadSize) / kErrorEntrySize;
-    if (ctrlaccess::GetU16(out, kErrorCountAt) > room) ctrlaccess::PutU16(out, kErrorCountAt, static_cast<uint16_t>(room));
+    if (ctrlaccess::GetU16(out, kErrorCountAt) > room)
+        ctrlaccess::PutU16(out, kErrorCountAt, static_cast<uint16_t>(room));
     return true;
 }
 
@@ -231,7 +230,8 @@ static std::vector<int32_t> ComponentDisks(const CArrayDrive& a) {
         if (d.mirrorIndex >= 0 && static_cast<size_t>(d.mirrorIndex) < c.mirrorDrives.size()) {
             for (const int32_t member : c.mirrorDrives[static_cast<size_t>(d.mirrorIndex)].logicalIndices)
                 if (member >= 0 && static_cast<size_t>(member) < c.logicalDrives.size())
-                    for (const int32_t disk : c.logicalDrives[static_cast<size_t>(member)].members) disks.push_back(disk);
+                    for (const int32_t disk : c.logicalDrives[static_cast<size_t>(member)].members)
+                        disks.push_back(disk);
         } else {
             for (const int32_t disk : d.members) disks.push_back(disk);
         }

@@ -60,7 +60,8 @@ struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
     // lost and the array no longer keeps its data safe.
     bool InAFailedState() const {
         const uint8_t s = static_cast<uint8_t>(state() & ~ARRAY_STATE_PATCH);
-        return s != ARRAY_STATE_READY && s != ARRAY_STATE_BUILD && s != ARRAY_STATE_REBUILD && s != ARRAY_STATE_REBUILD_2;
+        return s != ARRAY_STATE_READY && s != ARRAY_STATE_BUILD && s != ARRAY_STATE_REBUILD &&
+               s != ARRAY_STATE_REBUILD_2;
     }
     uint8_t masterNumber() const { return U8(3); }
     void setMasterNumber(uint8_t v) { SetU8(3, v); }

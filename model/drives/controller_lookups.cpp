@@ -39,6 +39,8 @@ uint16_t CController::PickDriveGroup(uint16_t start) const {
     return PickFreeNumber(free, start);
 }
 
-void CController::ComputeGeometry(uint32_t sectors, DriveGeometry& geometry) { geometry = model::ComputeGeometry(sectors); }
+void CController::ComputeGeometry(uint32_t sectors, DriveGeometry& geometry) {
+    geometry = model::ComputeGeometry(sectors);
+}
 
 }  // namespace model

@@ -46,7 +46,7 @@ public:
     [[nodiscard]] bool CreateAndName(uint16_t kindWord, bool rescan);
 
     ctrlaccess::ResultCode status = 0;
-    int32_t number = 0;           // the free drive number
+    int32_t number = 0;            // the free drive number
     std::vector<int32_t> devices;  // device indices, in the order added
     CController* controller = nullptr;
     int32_t controllerNumber = 0;

@@ -63,7 +63,8 @@ ResultCode RemoveHostDrivesOn(const CController& c, uint16_t drive, bool unscann
         }
     if (found.empty()) {
         // Nothing to guess from when the number is a host drive the scan saw elsewhere.
-        if (unscanned && c.FindHostDrive(drive) < 0) (void)ctrlaccess::RemoveHostDrive(controllerNo, drive, ADDRESS_CONTROLLER);
+        if (unscanned && c.FindHostDrive(drive) < 0)
+            (void)ctrlaccess::RemoveHostDrive(controllerNo, drive, ADDRESS_CONTROLLER);
         return RESULT_OK;
     }
     for (const int32_t n : found) {
@@ -112,8 +113,8 @@ std::vector<uint8_t> HostDriveListOf(std::string_view name, uint32_t geometrySec
     return list;
 }
 
-std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view name, uint32_t capacity,
-                                      uint32_t reserve, uint8_t hostNumber, uint8_t base) {
+std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view name, uint32_t capacity, uint32_t reserve,
+                                      uint8_t hostNumber, uint8_t base) {
     return HostDriveListOf(name, capacity, reserve, capacity - reserve, hostNumber, base, NewHostDriveClusterByte(c));
 }
 

@@ -20,7 +20,6 @@ class CController;
 
 inline constexpr size_t DRIVE_NAME_SIZE = 8;
 
-
 // A name as the firmware's 8-byte name field: cut at 8, zero-padded.
 std::array<uint8_t, DRIVE_NAME_SIZE> NameField(std::string_view name);
 
@@ -65,8 +64,8 @@ std::vector<uint8_t> HostDriveListOf(std::string_view name, uint32_t geometrySec
                                      uint8_t hostNumber, uint8_t base, uint8_t cluster);
 
 // The 36-byte list of one new host drive on base drive `base` of `capacity` sectors.
-std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view name, uint32_t capacity,
-                                      uint32_t reserve, uint8_t hostNumber, uint8_t base);
+std::vector<uint8_t> NewHostDriveList(const CController& c, std::string_view name, uint32_t capacity, uint32_t reserve,
+                                      uint8_t hostNumber, uint8_t base);
 
 // Writes that list for `base`; the answer of the write.
 [[nodiscard]] ctrlaccess::ResultCode WriteNewHostDrive(const CController& c, std::string_view name, uint32_t capacity,

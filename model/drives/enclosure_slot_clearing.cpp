@@ -164,17 +164,15 @@ bool CArrayDrive::ClearEnclosureSlots() {
             const int32_t mirror = c.logicalDrives[static_cast<size_t>(li)].mirrorIndex;
             if (mirror >= 0 && static_cast<size_t>(mirror) < c.mirrorDrives.size())
                 AddMirrorDisks(c, c.mirrorDrives[static_cast<size_t>(mirror)], disks);
-            else
-                AddDisksOf(c, li, disks);
+            else AddDisksOf(c, li, disks);
         }
     });
     return status == RESULT_OK;
 }
 
 bool CMirrorDrive::ClearEnclosureSlots() {
-    status = ClearSlotsGuarded(controller, [this](const CController& c, std::vector<int32_t>& disks) {
-        AddMirrorDisks(c, *this, disks);
-    });
+    status = ClearSlotsGuarded(
+        controller, [this](const CController& c, std::vector<int32_t>& disks) { AddMirrorDisks(c, *this, disks); });
     return status == RESULT_OK;
 }
 

@@ -26,7 +26,8 @@ ResultCode ReadPartitionsInto(uint16_t controllerNo, uint8_t hostNumber, const P
         ctrlaccess::PutU32(record, 8, 1);
         const ResultCode rc = ctrlaccess::ReadHostDriveBlocks(record);
         if (rc != RESULT_OK) return rc;
-        std::copy_n(record.begin() + ctrlaccess::BLOCK_RECORD_HEAD_SIZE, std::min(out.size(), SECTOR_SIZE), out.begin());
+        std::copy_n(record.begin() + ctrlaccess::BLOCK_RECORD_HEAD_SIZE, std::min(out.size(), SECTOR_SIZE),
+                    out.begin());
         return RESULT_OK;
     };
     PartitionChain chain;
@@ -54,10 +55,21 @@ int32_t SplitPosition(const std::vector<HostDriveEntry>& entries, uint8_t hostNu
 }
 
 CHostDrive::CHostDrive(int32_t ownerNumber, const HostDriveSetup& setup, CController* owner)
-    : CThreadPool(kSlotCount), number(setup.entry.hostNumber()), baseKind(setup.baseKind), entry(setup.entry),
-      cylinders(setup.cylinders), heads(setup.heads), sectors(setup.sectors), clusterType(setup.clusterType),
-      ownerWord(setup.ownerWord), mountedHere(setup.mountedHere), mountedByOwner(setup.mountedByOwner),
-      clusterOwner(setup.clusterOwner), entryWord(setup.entryWord), controller(owner), controllerNumber(ownerNumber) {
+    : CThreadPool(kSlotCount),
+      number(setup.entry.hostNumber()),
+      baseKind(setup.baseKind),
+      entry(setup.entry),
+      cylinders(setup.cylinders),
+      heads(setup.heads),
+      sectors(setup.sectors),
+      clusterType(setup.clusterType),
+      ownerWord(setup.ownerWord),
+      mountedHere(setup.mountedHere),
+      mountedByOwner(setup.mountedByOwner),
+      clusterOwner(setup.clusterOwner),
+      entryWord(setup.entryWord),
+      controller(owner),
+      controllerNumber(ownerNumber) {
     PlaceAmongNeighbours();
     static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`
 }

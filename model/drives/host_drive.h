@@ -47,7 +47,7 @@ struct HostDriveSetup {
 // What one refresh reads.
 struct HostDriveState {
     ctrlaccess::ResultCode status = 0;
-    PartitionTable partitions;                 // sector 0
+    PartitionTable partitions;                   // sector 0
     std::vector<PartitionTable> extendedTables;  // the chain of its first extended partition
     int32_t logicalPartitions = 0;
     FreeSpace freeSpace;
@@ -123,8 +123,8 @@ public:
     DriveStatistics prevStats{};
     DriveStatistics baseStats{};
     std::atomic<int32_t> refreshInterval{0};
-    int32_t splitCount = 0;  // entries in the base drive's host drive list
-    int32_t splitIndex = 0;  // position among them by start sector
+    int32_t splitCount = 0;             // entries in the base drive's host drive list
+    int32_t splitIndex = 0;             // position among them by start sector
     CController* controller = nullptr;  // set by the owning controller
     int32_t logicalIndex = -1;
     int32_t controllerNumber = 0;

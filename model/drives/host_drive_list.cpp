@@ -26,8 +26,9 @@ ResultCode ReadAtSize(uint16_t controller, uint16_t drive, bool whole, uint32_t 
     }
     PutU32(buffer, 0, entries);
     PutU32(buffer, 4, HOST_LIST_ENTRY_WORD);
-    const ResultCode rc = whole ? ctrlaccess::ReadHostDriveListEx(controller, drive, ctrlaccess::ADDRESS_CONTROLLER, buffer)
-                                : ctrlaccess::ReadHostDriveList(controller, drive, ctrlaccess::ADDRESS_CONTROLLER, buffer);
+    const ResultCode rc =
+        whole ? ctrlaccess::ReadHostDriveListEx(controller, drive, ctrlaccess::ADDRESS_CONTROLLER, buffer)
+              : ctrlaccess::ReadHostDriveList(controller, drive, ctrlaccess::ADDRESS_CONTROLLER, buffer);
     if (rc != RESULT_OK) return rc;
     list = DecodeHostDriveList(buffer);
     return RESULT_OK;

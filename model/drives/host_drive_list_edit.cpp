@@ -39,17 +39,20 @@ size_t RawHostDriveList::Count() const {
 }
 
 void RawHostDriveList::SetCount(size_t count) {
-    if (buffer.size() >= HOST_LIST_HEAD_SIZE) ctrlaccess::PutU32(buffer, 0, static_cast<uint32_t>(std::min(count, Room())));
+    if (buffer.size() >= HOST_LIST_HEAD_SIZE)
+        ctrlaccess::PutU32(buffer, 0, static_cast<uint32_t>(std::min(count, Room())));
 }
 
 HostDriveEntry RawHostDriveList::Entry(size_t i) const {
     HostDriveEntry e;
-    if (i < Room()) std::copy_n(buffer.begin() + static_cast<ptrdiff_t>(EntryAt(i)), HOST_LIST_ENTRY_SIZE, e.bytes.begin());
+    if (i < Room())
+        std::copy_n(buffer.begin() + static_cast<ptrdiff_t>(EntryAt(i)), HOST_LIST_ENTRY_SIZE, e.bytes.begin());
     return e;
 }
 
 void RawHostDriveList::SetEntry(size_t i, const HostDriveEntry& entry) {
-    if (i < Room()) std::copy(entry.bytes.begin(), entry.bytes.end(), buffer.begin() + static_cast<ptrdiff_t>(EntryAt(i)));
+    if (i < Room())
+        std::copy(entry.bytes.begin(), entry.bytes.end(), buffer.begin() + static_cast<ptrdiff_t>(EntryAt(i)));
 }
 
 bool RawHostDriveList::InsertAfter(size_t i, const HostDriveEntry& entry) {

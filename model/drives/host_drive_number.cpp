@@ -43,8 +43,8 @@ uint8_t Exchanged(uint8_t value, uint8_t a, uint8_t b) { return value == a ? b :
 ResultCode WriteBack(uint16_t controller, std::vector<SavedList>& saved, bool exchanged, const NumberExchange& x) {
     ResultCode first = RESULT_OK;
     for (SavedList& s : saved) {
-        const uint8_t drive =
-            exchanged ? Exchanged(static_cast<uint8_t>(s.drive), x.oldDrive, x.newDrive) : static_cast<uint8_t>(s.drive);
+        const uint8_t drive = exchanged ? Exchanged(static_cast<uint8_t>(s.drive), x.oldDrive, x.newDrive)
+                                        : static_cast<uint8_t>(s.drive);
         RawHostDriveList list = s.list;
         if (exchanged) {
             for (size_t i = 0; i < list.Count(); ++i) {

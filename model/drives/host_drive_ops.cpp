@@ -181,7 +181,8 @@ static CArrayDrive* BaseArray(CController& c, const CHostDrive& h, const CLogica
 }
 
 bool CHostDrive::Remove(bool rescan, bool clearEnclosure) {
-    if (controller == nullptr || logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
+    if (controller == nullptr || logicalIndex < 0 ||
+        static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
@@ -256,7 +257,8 @@ bool CHostDrive::IsOnClusterChannel(uint8_t& onCluster) {
 }
 
 bool CHostDrive::Identify() {
-    if (controller == nullptr || logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
+    if (controller == nullptr || logicalIndex < 0 ||
+        static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size()) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }

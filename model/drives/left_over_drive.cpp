@@ -14,7 +14,8 @@ bool IsLeftOverDiskDrive(const CLogicalDrive& ld) {
     if (ld.arrayIndex >= 0 || ld.mirrorIndex >= 0 || !ld.hostDriveIndices.empty()) return false;
     // Named as the builder names a new disk, or not yet named: a drive of the configuration
     // that merely lost its host drive keeps its own name.
-    const CDevice* disk = ld.controller && ld.members.size() == 1 ? ChildAt(ld.controller->devices, ld.members.front()) : nullptr;
+    const CDevice* disk =
+        ld.controller && ld.members.size() == 1 ? ChildAt(ld.controller->devices, ld.members.front()) : nullptr;
     return disk && (ld.record.name().empty() || ld.record.name() == NewDiskName(*disk));
 }
 

@@ -121,9 +121,7 @@ public:
     bool IsMissing() const { return (kind & ~LOGICAL_KIND_POOL_HOT_FIX) == LOGICAL_KIND_MISSING; }
     bool IsPoolHotFix() const { return (kind & LOGICAL_KIND_POOL_HOT_FIX) != 0; }
     // The first member of a RAID-1 chain: it names a next member or counts more than one.
-    bool HeadsChain() const {
-        return record.nextMember() != LOGICAL_NO_NEXT_MEMBER || record.memberCount() > 1;
-    }
+    bool HeadsChain() const { return record.nextMember() != LOGICAL_NO_NEXT_MEMBER || record.memberCount() > 1; }
 
     uint16_t number = 0;
     std::array<uint8_t, 3> tableFlags{};  // drive table bytes 6, 7 and 8
@@ -133,7 +131,7 @@ public:
     DriveStatistics baseStats{};
     std::atomic<int32_t> refreshInterval{0};
     CController* controller = nullptr;  // set by the owning controller
-    std::vector<int32_t> members;        // device indices of its disks
+    std::vector<int32_t> members;       // device indices of its disks
     int32_t mirrorIndex = -1;
     int32_t arrayIndex = -1;
     std::vector<int32_t> hostDriveIndices;

@@ -217,8 +217,7 @@ bool CLogicalDrive::PatchDevices() {
         return false;
     }
     const uint16_t controllerNo = WireNumber(controllerNumber);
-    const uint8_t kindByte =
-        HasClusterData(FirmwareMinor(*controller)) ? kPatchKindNew : kPatchKindOld;
+    const uint8_t kindByte = HasClusterData(FirmwareMinor(*controller)) ? kPatchKindNew : kPatchKindOld;
     status = RESULT_OK;
     for (const int32_t index : members) {
         if (index < 0 || static_cast<size_t>(index) >= controller->devices.size()) {

@@ -94,7 +94,8 @@ bool CollectPairingInput(const CController& c, int32_t self, int32_t ownMirror, 
 bool MirrorsSpanChannels(const CController& c, std::vector<int32_t> mirrors, int32_t ownMirror) {
     if (ownMirror >= 0) mirrors.push_back(ownMirror);
     for (const int32_t m : mirrors)
-        if (const CMirrorDrive* mirror = ChildAt(c.mirrorDrives, m); mirror && !MirrorSpansChannels(c, *mirror)) return false;
+        if (const CMirrorDrive* mirror = ChildAt(c.mirrorDrives, m); mirror && !MirrorSpansChannels(c, *mirror))
+            return false;
     return true;
 }
 

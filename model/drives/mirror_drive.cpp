@@ -16,10 +16,15 @@ using ctrlaccess::ResultCode;
 
 }  // namespace
 
-CMirrorDrive::CMirrorDrive(int32_t ownerNumber, uint16_t masterNumber, int32_t ready, int32_t building,
-                           int32_t missing, CController* owner)
-    : CThreadPool(kSlotCount), number(masterNumber), readyCount(ready), buildingCount(building),
-      missingCount(missing), controller(owner), controllerNumber(ownerNumber) {
+CMirrorDrive::CMirrorDrive(int32_t ownerNumber, uint16_t masterNumber, int32_t ready, int32_t building, int32_t missing,
+                           CController* owner)
+    : CThreadPool(kSlotCount),
+      number(masterNumber),
+      readyCount(ready),
+      buildingCount(building),
+      missingCount(missing),
+      controller(owner),
+      controllerNumber(ownerNumber) {
     static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`
 }
 

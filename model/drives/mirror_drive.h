@@ -80,7 +80,7 @@ public:
     int32_t missingCount = 0;
     std::vector<int32_t> selected;
     std::atomic<int32_t> refreshInterval{0};
-    CController* controller = nullptr;  // set by the owning controller
+    CController* controller = nullptr;    // set by the owning controller
     std::vector<int32_t> logicalIndices;  // ready members first, then building ones
     int32_t arrayIndex = -1;
     std::vector<int32_t> hostDrives;

@@ -95,7 +95,8 @@ bool EndWholeMirror(CController& c, int32_t masterNumber, bool remove, bool last
 }  // namespace
 
 const CLogicalDrive* CMirrorDrive::Member(int32_t logicalIndex) const {
-    if (controller == nullptr || logicalIndex < 0 || static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size())
+    if (controller == nullptr || logicalIndex < 0 ||
+        static_cast<size_t>(logicalIndex) >= controller->logicalDrives.size())
         return nullptr;
     return &controller->logicalDrives[static_cast<size_t>(logicalIndex)];
 }
@@ -183,8 +184,9 @@ bool CMirrorDrive::RemoveComponent(bool remove, bool rescan, int32_t position) {
             if (drive != nullptr && drive->number != number) members.push_back(drive->number);
         }
     } else {
-        const CLogicalDrive* drive =
-            static_cast<size_t>(position) < logicalIndices.size() ? Member(logicalIndices[static_cast<size_t>(position)]) : nullptr;
+        const CLogicalDrive* drive = static_cast<size_t>(position) < logicalIndices.size()
+                                         ? Member(logicalIndices[static_cast<size_t>(position)])
+                                         : nullptr;
         if (drive == nullptr) {
             status = AbsResult(ABS_INVALID_PARAMETER);
             return false;

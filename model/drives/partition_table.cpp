@@ -42,8 +42,9 @@ std::vector<const PartitionInfo*> ByStart(const PartitionTable& t, bool withExte
     std::vector<const PartitionInfo*> used;
     for (const PartitionInfo& p : t.entries)
         if (!p.empty && (withExtended || p.type != PARTITION_TYPE_EXTENDED)) used.push_back(&p);
-    std::stable_sort(used.begin(), used.end(),
-                     [](const PartitionInfo* a, const PartitionInfo* b) { return a->startCylinder < b->startCylinder; });
+    std::stable_sort(used.begin(), used.end(), [](const PartitionInfo* a, const PartitionInfo* b) {
+        return a->startCylinder < b->startCylinder;
+    });
     return used;
 }
 
@@ -119,8 +120,9 @@ bool ValidatePartitions(PartitionTable& table, uint32_t cylinders) {
         p.order = -1;
         if (!p.empty) used.push_back(&p);
     }
-    std::stable_sort(used.begin(), used.end(),
-                     [](const PartitionInfo* a, const PartitionInfo* b) { return a->startCylinder < b->startCylinder; });
+    std::stable_sort(used.begin(), used.end(), [](const PartitionInfo* a, const PartitionInfo* b) {
+        return a->startCylinder < b->startCylinder;
+    });
     int32_t order = 0;
     bool ok = true;
     const PartitionInfo* previous = nullptr;

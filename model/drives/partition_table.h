@@ -33,13 +33,13 @@ inline constexpr size_t PARTITION_MAX_EXTENDED_TABLES = 64;
 struct PartitionInfo {
     uint8_t empty = 1;
     FixedText<32> typeName{};
-    uint8_t type = 0;            // the type byte without the hidden bit
+    uint8_t type = 0;  // the type byte without the hidden bit
     uint16_t startCylinder = 0;
     uint16_t endCylinder = 0;
     uint32_t sizeMB = 0;
-    uint16_t percent = 0;        // share of the drive
-    int32_t order = -1;          // position by start cylinder among the table's used entries
-    uint32_t firstSector = 0;    // absolute first sector on the drive
+    uint16_t percent = 0;      // share of the drive
+    int32_t order = -1;        // position by start cylinder among the table's used entries
+    uint32_t firstSector = 0;  // absolute first sector on the drive
     uint32_t sectorCount = 0;
 
     bool operator==(const PartitionInfo&) const = default;

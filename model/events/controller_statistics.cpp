@@ -42,7 +42,6 @@ int32_t ChannelOf(const CDevice& d) {
     return d.channel;
 }
 
-
 using ctrlaccess::GetU32;
 using ctrlaccess::PutU32;
 using ctrlaccess::RESULT_OK;
@@ -146,22 +145,22 @@ DriveStatistics DriveBlock(uint32_t stamp, uint32_t number, std::span<const uint
 // The older request, when the newer one is missing.
 ResultCode ReadOlder(const Inputs& in, Readings& out) {
     std::vector<uint8_t> record(kOldHeadBytes + kOldChannelBytes * in.channels, 0);
-    const ResultCode rc = ctrlaccess::ReadStatisticsOp30(in.controller, kOldParameter, ctrlaccess::ADDRESS_CONTROLLER,
-                                                         record);
+    const ResultCode rc =
+        ctrlaccess::ReadStatisticsOp30(in.controller, kOldParameter, ctrlaccess::ADDRESS_CONTROLLER, record);
     if (rc != RESULT_OK) return rc;
     const std::span<const uint8_t> r(record);
     const uint32_t stamp = GetU32(r, 0);
 
     for (size_t ch = 0; ch < in.channels; ++ch) {
         for (size_t id = 0; id < kOldIds; ++id) {
-            const auto entry = r.subspan(kOldHeadBytes + kOldChannelBytes * ch + kDeviceEntryBytes * id,
-                                         kDeviceEntryBytes);
+            const auto entry =
+                r.subspan(kOldHeadBytes + kOldChannelBytes * ch + kDeviceEntryBytes * id, kDeviceEntryBytes);
             if (entry[0] == 0) continue;
             DeviceReading d{static_cast<int32_t>(ch), static_cast<int32_t>(id), 0, DeviceBlock(stamp, entry)};
             // The entry's place names the device: its first word then reads as in the newer
             // entries (channel, id, lun), not as the present mark.
-            d.block[kHead] = (d.block[kHead] & 0xFF000000u) | (static_cast<uint32_t>(id) << 8) |
-                             static_cast<uint32_t>(ch);
+            d.block[kHead] =
+                (d.block[kHead] & 0xFF000000u) | (static_cast<uint32_t>(id) << 8) | static_cast<uint32_t>(ch);
             out.devices.push_back(d);
         }
     }
@@ -204,13 +203,15 @@ ResultCode ReadDrives(size_t capacity, uint32_t stamp, Request request, std::vec
 ResultCode ReadNewer(const Inputs& in, std::span<const uint8_t> record, Readings& out) {
     const uint32_t stamp = GetU32(record, 0);
     for (size_t ch = 0; ch < in.channels; ++ch) {
-        const ctrlaccess::ChannelEntry channel = ctrlaccess::ReadChannelAddress(in.controller, static_cast<uint8_t>(ch));
+        const ctrlaccess::ChannelEntry channel =
+            ctrlaccess::ReadChannelAddress(in.controller, static_cast<uint8_t>(ch));
         const size_t capacity = std::min(in.devicesOnChannel[ch], kMaxDevicesPerRequest);
         std::vector<uint8_t> data(kDeviceHeadBytes + kDeviceEntryBytes * capacity, 0);
         data[0] = static_cast<uint8_t>(ch);
         data[1] = 0;
         data[kDeviceCountAt] = static_cast<uint8_t>(capacity);
-        const ResultCode rc = ctrlaccess::ReadDeviceStatistics(in.controller, channel.address | ctrlaccess::ADDRESS_WHOLE_CHANNEL, data);
+        const ResultCode rc =
+            ctrlaccess::ReadDeviceStatistics(in.controller, channel.address | ctrlaccess::ADDRESS_WHOLE_CHANNEL, data);
         if (rc != RESULT_OK) return rc;
         const size_t count = std::min<size_t>(data[kDeviceCountAt], capacity);
         const std::span<const uint8_t> d(data);
@@ -219,13 +220,14 @@ ResultCode ReadNewer(const Inputs& in, std::span<const uint8_t> record, Readings
             out.devices.push_back({entry[0], entry[1], entry[2], DeviceBlock(stamp, entry)});
         }
     }
-    ResultCode rc = ReadDrives(in.logicalDrives, stamp, [&](std::span<uint8_t> data) {
-        return ctrlaccess::ReadStatisticsOp3D(in.controller, data);
-    }, out.logicalDrives);
+    ResultCode rc = ReadDrives(
+        in.logicalDrives, stamp,
+        [&](std::span<uint8_t> data) { return ctrlaccess::ReadStatisticsOp3D(in.controller, data); },
+        out.logicalDrives);
     if (rc != RESULT_OK) return rc;
-    rc = ReadDrives(in.hostDrives, stamp, [&](std::span<uint8_t> data) {
-        return ctrlaccess::ReadStatisticsOp3F(in.controller, data);
-    }, out.hostDrives);
+    rc = ReadDrives(
+        in.hostDrives, stamp,
+        [&](std::span<uint8_t> data) { return ctrlaccess::ReadStatisticsOp3F(in.controller, data); }, out.hostDrives);
     if (rc != RESULT_OK) return rc;
     FillControllerBlock(record, record.subspan(kSecondCountersAt), out.controller);
     return RESULT_OK;
@@ -274,7 +276,8 @@ bool CController::RefreshStatus(bool reset) {
         {
             auto lock = ReadLock();
             in.controller = static_cast<uint16_t>(number);
-            in.channels = static_cast<size_t>(std::clamp<int32_t>(channelCount, 0, static_cast<int32_t>(CONTROLLER_CHANNELS)));
+            in.channels =
+                static_cast<size_t>(std::clamp<int32_t>(channelCount, 0, static_cast<int32_t>(CONTROLLER_CHANNELS)));
             in.devicesOnChannel.assign(in.channels, 0);
             for (const CDevice& d : devices) {
                 const int32_t ch = ChannelOf(d);

@@ -27,8 +27,8 @@ FirmwareTarget CController::MakeFirmwareTarget() const {
     return t;
 }
 
-bool CController::FindFirmwareFiles(std::string_view folder, std::string_view pattern,
-                                    std::span<FirmwareFile> files, int32_t& count) {
+bool CController::FindFirmwareFiles(std::string_view folder, std::string_view pattern, std::span<FirmwareFile> files,
+                                    int32_t& count) {
     status = model::FindFirmwareFiles(MakeFirmwareTarget(), folder, pattern, files, count);
     return status == 0;
 }

@@ -12,8 +12,8 @@
 
 namespace model {
 
-using ctrlaccess::ResultCode;
 using ctrlaccess::RESULT_OK;
+using ctrlaccess::ResultCode;
 
 uint32_t FirmwareTarget::BoardU32(size_t at) const { return ctrlaccess::GetU32(board, at); }
 
@@ -75,8 +75,7 @@ bool FirmwareVersionAccepted(const FirmwareTarget& target, uint32_t version, uin
         case 6:
             if (l <= 0x16FFFF) return false;
             break;
-        default:
-            break;
+        default: break;
     }
     if (target.BoardModelWord() == 263 && l < 0x1B0000) return false;
     return true;

@@ -32,10 +32,10 @@ struct PlannedSection {
         AtMainEnd,    // moved to the end of the main area, written after the header
         SecondStore,  // written to the second store after the download
     };
-    size_t section = 0;    // index into FirmwareFile::sections
+    size_t section = 0;  // index into FirmwareFile::sections
     Role role = Role::Regular;
-    uint8_t area = 1;      // 1 main, 2 second
-    uint32_t offset = 0;   // in its area
+    uint8_t area = 1;     // 1 main, 2 second
+    uint32_t offset = 0;  // in its area
     // The bytes to write (head, then data from the header length on): the file's section,
     // or its compacted form for the parts section.
     std::vector<uint8_t> bytes;

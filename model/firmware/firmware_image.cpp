@@ -62,17 +62,19 @@ ResultCode ParseSectionChain(std::span<const uint8_t> image, std::vector<Firmwar
         // A second section of one id would go to the flash beside the first, or over it.
         if (seen.test(s.id)) return refuse(ABS_FILE_IO, id + " comes twice" + At(at));
         seen.set(s.id);
-        if (s.headerLength < SECTION_HEAD_SIZE) return refuse(ABS_FILE_IO, id + " has a header shorter than its head" + At(at));
+        if (s.headerLength < SECTION_HEAD_SIZE)
+            return refuse(ABS_FILE_IO, id + " has a header shorter than its head" + At(at));
         if (s.Last()) {
             s.dataLength = GetU32(head, section_head::kLength);
             const uint64_t dataAt = at + s.headerLength;
-            if (dataAt + s.dataLength > size) return refuse(ABS_FILE_IO, id + " runs past the end of the file" + At(at));
+            if (dataAt + s.dataLength > size)
+                return refuse(ABS_FILE_IO, id + " runs past the end of the file" + At(at));
             // The last section's data is the rest of the file, padded at most to a whole word:
             // bytes beyond its length would be summed and never downloaded.
             const uint64_t rest = size - dataAt;
             if (rest - s.dataLength >= 4)
-                return refuse(ABS_FILE_IO, id + " claims " + std::to_string(s.dataLength) + " bytes of data, the file holds " +
-                                               std::to_string(rest) + At(at));
+                return refuse(ABS_FILE_IO, id + " claims " + std::to_string(s.dataLength) +
+                                               " bytes of data, the file holds " + std::to_string(rest) + At(at));
             sections.push_back(s);
             return ctrlaccess::RESULT_OK;
         }
@@ -104,8 +106,7 @@ uint32_t Checksum(std::span<const uint8_t> data, int kind) {
         case CHECKSUM_BYTE_XOR:
             for (uint8_t b : data) value ^= b;
             break;
-        default:
-            break;
+        default: break;
     }
     return value;
 }
@@ -174,8 +175,7 @@ ResultCode CompactPartsSection(std::span<const uint8_t> image, const FirmwareSec
     std::copy_n(image.begin() + section.offset, section.headerLength, out.begin());
     out[section_head::kFlags] = static_cast<uint8_t>(section.flags & ~0x02);
     PutU32(out, section_head::kLength, static_cast<uint32_t>(dataLength));
-    if (!section.Last())
-        PutU32(out, section_head::kDistance, static_cast<uint32_t>(section.headerLength + dataLength));
+    if (!section.Last()) PutU32(out, section_head::kDistance, static_cast<uint32_t>(section.headerLength + dataLength));
 
     size_t entry = section.headerLength;
     size_t place = section.headerLength + tableSize;

@@ -33,23 +33,23 @@ inline constexpr uint32_t PARTS_LOAD_LAST = 0x2FFFFFF;
 // Offsets of the file header fields the library uses; every other byte is the firmware's
 // and passes unchanged wherever the header is copied.
 namespace image_header {
-inline constexpr size_t kFlashWord = 12;     // u16, bit 0 cleared when written to the flash
+inline constexpr size_t kFlashWord = 12;  // u16, bit 0 cleared when written to the flash
 inline constexpr size_t kFlashByte18 = 18;
-inline constexpr size_t kCorrectionA = 20;   // u32
+inline constexpr size_t kCorrectionA = 20;  // u32
 inline constexpr size_t kFlashByte22 = 22;
-inline constexpr size_t kChecksum = 24;      // u32
-inline constexpr size_t kVersion = 28;       // u32: byte 3 major, 2 minor, 1 sub-version, 0 build
-inline constexpr size_t kVariant = 40;       // u32: below 3 the corrected checksum is allowed
-inline constexpr size_t kCorrectionB = 48;   // u32
-inline constexpr size_t kSummedFrom = 28;    // header words 28 to 51 count in the checksum
+inline constexpr size_t kChecksum = 24;     // u32
+inline constexpr size_t kVersion = 28;      // u32: byte 3 major, 2 minor, 1 sub-version, 0 build
+inline constexpr size_t kVariant = 40;      // u32: below 3 the corrected checksum is allowed
+inline constexpr size_t kCorrectionB = 48;  // u32
+inline constexpr size_t kSummedFrom = 28;   // header words 28 to 51 count in the checksum
 }  // namespace image_header
 
 // Offsets in a section head.
 namespace section_head {
-inline constexpr size_t kDistance = 0;       // to the next head; LAST_SECTION_DISTANCE ends the chain
-inline constexpr size_t kLength = 24;        // data length of the last section
+inline constexpr size_t kDistance = 0;  // to the next head; LAST_SECTION_DISTANCE ends the chain
+inline constexpr size_t kLength = 24;   // data length of the last section
 inline constexpr size_t kLoadAddress = 28;
-inline constexpr size_t kFlags = 32;         // bit 1 cleared on the downloaded parts section
+inline constexpr size_t kFlags = 32;  // bit 1 cleared on the downloaded parts section
 inline constexpr size_t kId = 33;
 inline constexpr size_t kHeaderLength = 34;  // offset of the data from the section start
 }  // namespace section_head

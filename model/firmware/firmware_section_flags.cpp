@@ -8,7 +8,7 @@ namespace {
 constexpr SectionFlags kOlderSeries = {2, 1, 2, 2, 1, 2, 2, 2, 2, 1, 2, 2, 2, 0, 3, 1,
                                        2, 1, 2, 1, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2};
 // Every newer family.
-constexpr SectionFlags kNewerSeries = {2, 129, 2, 2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2,
+constexpr SectionFlags kNewerSeries = {2, 129, 2,   2, 1, 2, 2, 2, 2, 2, 2, 2, 2, 0, 3, 2,
                                        2, 2,   131, 2, 2, 2, 2, 1, 1, 3, 2, 2, 2, 2, 2};
 
 constexpr std::array<SectionFlags, BOARD_ROW_LAST + 1> kBoardRows = {{

@@ -13,15 +13,15 @@ inline constexpr size_t BOARD_RECORD_SIZE = 237;
 inline constexpr size_t SELECTOR_RECORD_SIZE = 16;
 
 struct FirmwareTarget {
-    uint16_t number = 0;          // controller number on its host
-    bool remote = false;          // reached over the network
+    uint16_t number = 0;  // controller number on its host
+    bool remote = false;  // reached over the network
     uint8_t typeCode = 0;
     uint16_t subtype = 0;
     uint16_t identityWord3 = 0;
-    int32_t family = 255;         // classification, mode 1
-    int32_t firmwareFamily = 255; // classification, mode 2 (firmware family index)
-    uint32_t firmwareBuild = 0;   // information record word at byte 24
-    uint8_t infoFlag = 0;         // information record byte 19
+    int32_t family = 255;          // classification, mode 1
+    int32_t firmwareFamily = 255;  // classification, mode 2 (firmware family index)
+    uint32_t firmwareBuild = 0;    // information record word at byte 24
+    uint8_t infoFlag = 0;          // information record byte 19
     uint32_t driverWord = 0;
     // Board record as read; its last byte is 255 when the controller did not fill it.
     std::array<uint8_t, BOARD_RECORD_SIZE> board = UnsetBoard();

@@ -13,8 +13,8 @@ using ctrlaccess::GetU16;
 using ctrlaccess::GetU32;
 using ctrlaccess::PutU16;
 using ctrlaccess::PutU32;
-using ctrlaccess::ResultCode;
 using ctrlaccess::RESULT_OK;
+using ctrlaccess::ResultCode;
 
 namespace {
 
@@ -35,8 +35,8 @@ constexpr uint8_t kMainArea = 1;
 constexpr uint8_t kSecondArea = 2;
 
 // Section ids with a place of their own.
-constexpr uint8_t kBootSectionId = 9;       // moved to the top of the main area, patched
-constexpr uint8_t kLateSectionA = 21;       // late section of firmware families 0 and 1
+constexpr uint8_t kBootSectionId = 9;  // moved to the top of the main area, patched
+constexpr uint8_t kLateSectionA = 21;  // late section of firmware families 0 and 1
 constexpr uint8_t kLateSectionB = 27;
 constexpr uint32_t kBootMinLength = 64;
 constexpr size_t kBootTrailer = 28;
@@ -44,8 +44,7 @@ constexpr size_t kBootTrailer = 28;
 bool Failed(ResultCode rc) { return rc != RESULT_OK; }
 
 bool IsLateSection(const FirmwareTarget& target, uint8_t id) {
-    return (id == kLateSectionA && (target.firmwareFamily == 0 || target.firmwareFamily == 1)) ||
-           id == kLateSectionB;
+    return (id == kLateSectionA && (target.firmwareFamily == 0 || target.firmwareFamily == 1)) || id == kLateSectionB;
 }
 
 std::array<uint8_t, 4> WordBytes(uint32_t v) {
@@ -178,8 +177,8 @@ ResultCode ReadKeptSection(const FirmwareTarget& target, FirmwareFile& file) {
         if ((file.flags[id] & ~SECTION_SECOND_AREA) != SECTION_KEEP) continue;
         if (file.hasKept) return AbsResult(ABS_NO_FREE_SPACE);
         std::array<uint8_t, SECTION_HEAD_SIZE> head{};
-        if (const ResultCode rc = SendFirmwareBlock(target, file, BlockKind::ReadSection, 0, head,
-                                                    static_cast<uint32_t>(id));
+        if (const ResultCode rc =
+                SendFirmwareBlock(target, file, BlockKind::ReadSection, 0, head, static_cast<uint32_t>(id));
             Failed(rc))
             return rc;
         // The controller's answer is checked like the file's heads.
@@ -231,7 +230,8 @@ void PlanAreaSizes(const FirmwareTarget& target, FirmwareFile& file, LayoutLists
 ResultCode SectionBytes(const FirmwareTarget& target, const FirmwareFile& file, const FirmwareSection& s,
                         std::vector<uint8_t>& bytes) {
     if (s.id == PARTS_SECTION_ID && !target.remote) {
-        if (s.loadAddress < PARTS_LOAD_FIRST || s.loadAddress > PARTS_LOAD_LAST) return AbsResult(ABS_COMPONENT_MISSING);
+        if (s.loadAddress < PARTS_LOAD_FIRST || s.loadAddress > PARTS_LOAD_LAST)
+            return AbsResult(ABS_COMPONENT_MISSING);
         const PartIdentity identity{target.typeCode, target.subtype, target.identityWord3};
         return CompactPartsSection(file.image, s, identity, bytes);
     }
@@ -324,16 +324,16 @@ ResultCode PlanLayout(const FirmwareTarget& target, FirmwareFile& file) {
 }
 
 // A section's head at `offset` of its area, then its data in blocks from the header length on.
-ResultCode WriteSectionBytes(const FirmwareTarget& target, FirmwareFile& file, BlockKind kind,
-                             std::span<uint8_t> bytes, uint32_t headerLength, uint32_t selector, uint32_t offset) {
+ResultCode WriteSectionBytes(const FirmwareTarget& target, FirmwareFile& file, BlockKind kind, std::span<uint8_t> bytes,
+                             uint32_t headerLength, uint32_t selector, uint32_t offset) {
     if (const ResultCode rc = SendFirmwareBlock(target, file, kind, offset, bytes.first(SECTION_HEAD_SIZE), selector);
         Failed(rc))
         return rc;
     const std::span<uint8_t> data = bytes.subspan(headerLength);
     for (size_t at = 0; at < data.size(); at += FIRMWARE_BLOCK_SIZE) {
         const size_t n = std::min(FIRMWARE_BLOCK_SIZE, data.size() - at);
-        if (const ResultCode rc = SendFirmwareBlock(target, file, kind, offset + headerLength + static_cast<uint32_t>(at),
-                                                    data.subspan(at, n), selector);
+        if (const ResultCode rc = SendFirmwareBlock(
+                target, file, kind, offset + headerLength + static_cast<uint32_t>(at), data.subspan(at, n), selector);
             Failed(rc))
             return rc;
     }
@@ -365,8 +365,8 @@ ResultCode WriteImage(const FirmwareTarget& target, FirmwareFile& file, const Fi
     }
     for (PlannedSection& p : file.plan) {
         if (p.role != PlannedSection::Role::Regular) continue;
-        if (const ResultCode rc = WriteSectionBytes(target, file, BlockKind::Write, p.bytes, p.headerLength, p.area,
-                                                    p.offset);
+        if (const ResultCode rc =
+                WriteSectionBytes(target, file, BlockKind::Write, p.bytes, p.headerLength, p.area, p.offset);
             Failed(rc))
             return rc;
     }
@@ -414,8 +414,8 @@ ResultCode WriteImage(const FirmwareTarget& target, FirmwareFile& file, const Fi
         PutU16(word, 0, static_cast<uint16_t>(header.FlashWord() & ~4u));
         for (uint8_t area : {kMainArea, kSecondArea}) {
             if (area == kSecondArea && file.secondAreaSize == 0) continue;
-            if (const ResultCode rc = SendFirmwareBlock(target, file, BlockKind::Write, image_header::kFlashWord,
-                                                        word, area);
+            if (const ResultCode rc =
+                    SendFirmwareBlock(target, file, BlockKind::Write, image_header::kFlashWord, word, area);
                 Failed(rc))
                 return rc;
         }
@@ -516,10 +516,8 @@ ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
 ResultCode DownloadFirmware(const FirmwareTarget& target, FirmwareFile& file) {
     if (!file.open) return AbsResult(ABS_INVALID_PARAMETER);
     ResultCode rc = RESULT_OK;
-    if (target.remote || target.Build() > FLASH_AREA_BUILD)
-        rc = RunDownload(target, file);
-    else
-        rc = ProgramFlash(target, file.flashHandle, nullptr);
+    if (target.remote || target.Build() > FLASH_AREA_BUILD) rc = RunDownload(target, file);
+    else rc = ProgramFlash(target, file.flashHandle, nullptr);
     if (Failed(rc)) return rc;
     if (target.SecondStoreWord() != 0) rc = WriteSecondStore(target, file);
     return rc;

@@ -41,12 +41,9 @@ struct BatteryRow {
     std::string_view text;
 };
 constexpr BatteryRow kBatteryRows[] = {
-    {0x0F, 6, "Battery Backup Enabled"},
-    {0x0B, 0, "Bad Battery/Charger or Battery recharging"},
-    {0x0B, 8, "SDRAM Data NOT Retained"},
-    {0x03, 1, "No Battery Installed"},
-    {0x03, 3, "No Battery Back-Up Circuit"},
-    {0x03, 2, "Battery Backup Available"},
+    {0x0F, 6, "Battery Backup Enabled"},     {0x0B, 0, "Bad Battery/Charger or Battery recharging"},
+    {0x0B, 8, "SDRAM Data NOT Retained"},    {0x03, 1, "No Battery Installed"},
+    {0x03, 3, "No Battery Back-Up Circuit"}, {0x03, 2, "Battery Backup Available"},
     {0x04, 0, "Battery Backup Disabled"},
 };
 
@@ -74,17 +71,16 @@ private:
     void HostPart() {
         w_.WriteLine("Date/Time:        " + ReportTimeText(ReportNow()));
         const auto& os = c_.hostInfo.os;
-        w_.WriteLine(Fmt("Operating system: {}, Version: {}.{:02}, Rev. {}", FixedTextView(os.osText),
-                                 os.osMajor, os.osMinor, os.osBuild));
+        w_.WriteLine(Fmt("Operating system: {}, Version: {}.{:02}, Rev. {}", FixedTextView(os.osText), os.osMajor,
+                         os.osMinor, os.osBuild));
         w_.WriteLine(Fmt("Driver version:   {}.{:02}", c_.driverVersion >> 8, c_.driverVersion & 0xFF));
         const auto& sys = c_.hostInfo.system;
         if (sys.processorCount > 0 && sys.processors[0].architecture == 1) {
             const auto& p = sys.processors[0];
-            if (p.model == 0 && p.stepping == 0)
-                w_.WriteLine(Fmt("Processor:        x86 Family {}", p.family));
+            if (p.model == 0 && p.stepping == 0) w_.WriteLine(Fmt("Processor:        x86 Family {}", p.family));
             else
-                w_.WriteLine(Fmt("Processor:        x86 Family {} Model {} Stepping {}", p.family, p.model,
-                                         p.stepping));
+                w_.WriteLine(
+                    Fmt("Processor:        x86 Family {} Model {} Stepping {}", p.family, p.model, p.stepping));
         }
         if (sys.memoryKB != 0) w_.WriteLine(Fmt("Physical memory:  {} KB", sys.memoryKB));
         w_.EmptyLines(2);
@@ -94,10 +90,10 @@ private:
         w_.Heading("Controller Information", 2, true);
         w_.EmptyLines(1);
         const auto& info = c_.info;
-        w_.Columns("Type:", FixedTextView(c_.name), "Slot/Address:",
-                   Fmt("{}/{}", c_.pciLocation >> 8, (c_.pciLocation & 0xFF) >> 3));
-        w_.Columns("Firmware version:", FixedTextView(c_.firmwareText), "Serial no.:",
-                   Fmt("{:08X}", info.serialNumber()));
+        w_.Columns("Type:", FixedTextView(c_.name),
+                   "Slot/Address:", Fmt("{}/{}", c_.pciLocation >> 8, (c_.pciLocation & 0xFF) >> 3));
+        w_.Columns("Firmware version:", FixedTextView(c_.firmwareText),
+                   "Serial no.:", Fmt("{:08X}", info.serialNumber()));
         std::string features;
         if (c_.chaining) features += "C ";
         if (c_.raid0 || (c_.raidFlags & RAID_FLAG_RAID0)) features += "0 ";
@@ -109,13 +105,13 @@ private:
         w_.Columns("Cache:", OnOff(c_.cacheOn & 1), "Delayed Write:", OnOff(c_.delayedWrite & 1));
         const BoardRecord& board = c_.board;
         const int level = info.hardwareLevel();
-        w_.Columns("Hardware level:", Fmt("{}", level), "Cache RAM:",
-                   Fmt("{} MB, {} bank(s)", info.memoryBytes() >> 20, info.memoryBanks()));
+        w_.Columns("Hardware level:", Fmt("{}", level),
+                   "Cache RAM:", Fmt("{} MB, {} bank(s)", info.memoryBytes() >> 20, info.memoryBanks()));
         std::string ram(MemoryTypeName(board.memoryType()));
         if (board.memoryCheck() == MEMORY_CHECK_PARITY) ram += ", Parity";
         else if (board.memoryCheck() == MEMORY_CHECK_ECC) ram += ", ECC";
-        w_.Columns("RAM Type:", ram, "RAM Speed:", board.memorySpeed() == 0 ? std::string("unknown")
-                                                                  : Fmt("{} ns", board.memorySpeed()));
+        w_.Columns("RAM Type:", ram,
+                   "RAM Speed:", board.memorySpeed() == 0 ? std::string("unknown") : Fmt("{} ns", board.memorySpeed()));
         if (board.memoryType() == MEMORY_TYPE_SDRAM) {
             w_.WriteLine("SDRAM Parameters (hex.):");
             w_.Indent();
@@ -127,21 +123,22 @@ private:
             w_.Unindent();
         }
         const uint32_t ext = board.extensionFlashKb();
-        w_.Columns("Base Flash Size:", Fmt("{} KB", board.baseFlashKb()), "Ext. Flash Size:",
-                   ext != 0 ? Fmt("{} KB", ext) : std::string("Not present"));
-        w_.Columns("Processor:", ProcessorTypeName(info.processorCode()), "ID(hex):",
-                   Fmt("{:08x} {:08x}", board.boardId1(), board.boardId2()));
+        w_.Columns("Base Flash Size:", Fmt("{} KB", board.baseFlashKb()),
+                   "Ext. Flash Size:", ext != 0 ? Fmt("{} KB", ext) : std::string("Not present"));
+        w_.Columns("Processor:", ProcessorTypeName(info.processorCode()),
+                   "ID(hex):", Fmt("{:08x} {:08x}", board.boardId1(), board.boardId2()));
         if ((c_.firmwareVersion & 0xFF) >= 25) {
-            w_.Columns("ACPI Interface:", board.acpi() ? "Supported" : "Not supported", "Memory bus width:",
-                       WidthText(board.busWidth(BoardRecord::kMemoryBus)));
-            w_.Columns("Prim. PCI width:", WidthText(board.busWidth(BoardRecord::kPrimaryPci)), "Sec. PCI width:",
-                       WidthText(board.busWidth(BoardRecord::kSecondaryPci)));
+            w_.Columns("ACPI Interface:", board.acpi() ? "Supported" : "Not supported",
+                       "Memory bus width:", WidthText(board.busWidth(BoardRecord::kMemoryBus)));
+            w_.Columns("Prim. PCI width:", WidthText(board.busWidth(BoardRecord::kPrimaryPci)),
+                       "Sec. PCI width:", WidthText(board.busWidth(BoardRecord::kSecondaryPci)));
         }
         if (Build() >= 0x1C0000)
             w_.Columns("Prim. PCI speed:", PciSpeedText(board.pciSpeed(BoardRecord::kPrimaryPciSpeed)),
                        "Sec. PCI speed:", PciSpeedText(board.pciSpeed(BoardRecord::kSecondaryPciSpeed)));
         if (Build() >= 0x1F0000) {
-            const std::string_view dimm = BoundedText(board.Span(), BoardRecord::kBatteryDimmAt, BoardRecord::kBatteryDimmEnd);
+            const std::string_view dimm =
+                BoundedText(board.Span(), BoardRecord::kBatteryDimmAt, BoardRecord::kBatteryDimmEnd);
             w_.Pair("Batt.Backup DIMM:", dimm.empty() ? std::string_view("Not present") : dimm);
             if (board.batteryPresent() != 0 && (board.batteryState() & BoardRecord::kBatteryStateValid)) {
                 for (const auto& row : kBatteryRows) {
@@ -162,19 +159,20 @@ private:
         const auto value = [&](size_t at) { return Fmt("{}", k.U32(at)); };
         const auto seconds = [&](size_t at) { return Fmt("{}", k.U32(at) / 1000000); };
         w_.Columns("DO_EVENT_HIT:", OnOff(k.U8(R::kEventHitAt)), "READ_AHEAD:", OnOff(k.U8(R::kReadAheadAt)));
-        w_.Columns("ADD_FLUSH_PROCS:", OnOff(k.U8(R::kAddFlushProcsAt)), "USE_XOR_ENGINE:",
-                   OnOff(k.U8(R::kUseXorEngineAt)));
+        w_.Columns("ADD_FLUSH_PROCS:", OnOff(k.U8(R::kAddFlushProcsAt)),
+                   "USE_XOR_ENGINE:", OnOff(k.U8(R::kUseXorEngineAt)));
         w_.Columns("NUM_SETS:", value(R::kNumSetsAt), "BLOCK_SIZE:", value(R::kBlockSizeAt));
-        w_.Columns("PARITY_FRACTION:", value(R::kParityFractionAt), "MAX_RD_AHD_PROCS:", value(R::kMaxReadAheadProcsAt));
-        w_.Columns("MIN_RD_AHD_DEPTH:", value(R::kMinReadAheadDepthAt), "MAX_RD_AHD_DEPTH:",
-                   value(R::kMaxReadAheadDepthAt));
+        w_.Columns("PARITY_FRACTION:", value(R::kParityFractionAt),
+                   "MAX_RD_AHD_PROCS:", value(R::kMaxReadAheadProcsAt));
+        w_.Columns("MIN_RD_AHD_DEPTH:", value(R::kMinReadAheadDepthAt),
+                   "MAX_RD_AHD_DEPTH:", value(R::kMaxReadAheadDepthAt));
         w_.Columns("RD_AHD_FTR:", value(R::kReadAheadFactorAt), "MAX_NUM_BLOCKS:", value(R::kMaxNumBlocksAt));
-        w_.Columns("FLUSH_START_RATE:", value(R::kFlushStartRateAt), "MAX_TIME_F_STOP:",
-                   seconds(R::kMaxTimeFlushStoppedAt));
-        w_.Columns("MAX_AGE_DIRTY_BUF:", seconds(R::kMaxAgeDirtyBufferAt), "FSTRAT1_THRESHOLD:",
-                   value(R::kFlushStrategy1ThresholdAt));
-        w_.Columns("FSTRAT2_TX_LENGTH:", value(R::kFlushStrategy2LengthAt), "FSTRAT2_DCNT:",
-                   value(R::kFlushStrategy2CountAt));
+        w_.Columns("FLUSH_START_RATE:", value(R::kFlushStartRateAt),
+                   "MAX_TIME_F_STOP:", seconds(R::kMaxTimeFlushStoppedAt));
+        w_.Columns("MAX_AGE_DIRTY_BUF:", seconds(R::kMaxAgeDirtyBufferAt),
+                   "FSTRAT1_THRESHOLD:", value(R::kFlushStrategy1ThresholdAt));
+        w_.Columns("FSTRAT2_TX_LENGTH:", value(R::kFlushStrategy2LengthAt),
+                   "FSTRAT2_DCNT:", value(R::kFlushStrategy2CountAt));
         w_.Pair("MIN_PERCENT_DIRTY:", value(R::kMinPercentDirtyAt));
     }
 

@@ -11,9 +11,7 @@
 
 namespace model {
 
-std::string WorldWideNameText(uint32_t high, uint32_t low) {
-    return report::Fmt("{:08X}{:08X} (hex.)", high, low);
-}
+std::string WorldWideNameText(uint32_t high, uint32_t low) { return report::Fmt("{:08X}{:08X} (hex.)", high, low); }
 
 namespace report {
 namespace {
@@ -84,8 +82,7 @@ void WriteFibreChannelInfo(std::span<const uint8_t> info, CReportWriter& w) {
     for (size_t k = 0; k < 8 && info[130 + k] != 0; ++k) Join(classes, Fmt("{}", info[130 + k]));
     w.Pair("Service Classes:", classes);
     w.Columns("ANSI Version:", Fmt("{}.{} ... {}.{}", info[113] / 10, info[113] % 10, info[112] / 10, info[112] % 10),
-              "Frame size[Byte]:",
-              Fmt("{} ... {}", ctrlaccess::GetU16(info, 126), ctrlaccess::GetU16(info, 128)));
+              "Frame size[Byte]:", Fmt("{} ... {}", ctrlaccess::GetU16(info, 126), ctrlaccess::GetU16(info, 128)));
 }
 
 void WriteFibreChannel(const ChannelRecord& ch, CReportWriter& w) {
@@ -104,16 +101,16 @@ void WriteFibreChannel(const ChannelRecord& ch, CReportWriter& w) {
         w.Columns("Curr. Link Speed:", "NA", "Channel Status:", "NA");
         return;
     }
-    w.Columns("Current Topology:", TopologyText(ctrlaccess::GetU32(link, 4)), "FC-AL address:",
-              Fmt("{}", static_cast<int32_t>(ctrlaccess::GetU32(link, 8))));
+    w.Columns("Current Topology:", TopologyText(ctrlaccess::GetU32(link, 4)),
+              "FC-AL address:", Fmt("{}", static_cast<int32_t>(ctrlaccess::GetU32(link, 8))));
     const uint32_t state = ctrlaccess::GetU32(link, 16);
-    const std::string_view status = state == 0            ? "Ready"
+    const std::string_view status = state == 0             ? "Ready"
                                     : state == 16          ? "Initializing"
                                     : state == 17          ? "Down"
                                     : state == 0xFFF00000u ? "Failure"
                                                            : "???";
-    w.Columns("Curr. Link Speed:", Fmt("{}", static_cast<int32_t>(ctrlaccess::GetU32(link, 12))), "Channel Status:",
-              status);
+    w.Columns("Curr. Link Speed:", Fmt("{}", static_cast<int32_t>(ctrlaccess::GetU32(link, 12))),
+              "Channel Status:", status);
 }
 
 // The controller's own id on the channel: its I/O processor entry of the scan, else the

@@ -17,7 +17,8 @@ constexpr size_t kInitializedAt = DeviceParameters::kInitializedAt;
 constexpr size_t kRemovableAt = DeviceParameters::kRemovableAt;
 constexpr size_t kWriteProtectedAt = DeviceParameters::kWriteProtectedAt;
 constexpr size_t kTagCapableAt = DeviceParameters::kTagCapableAt;
-constexpr size_t kModeAt = DeviceParameters::kScsiLevelAt;  // the width byte: bit 4 the 16-bit data path, bit 5 double transition clocking
+constexpr size_t kModeAt =
+    DeviceParameters::kScsiLevelAt;  // the width byte: bit 4 the 16-bit data path, bit 5 double transition clocking
 constexpr size_t kSyncTransferAt = DeviceParameters::kSyncTransferAt;
 constexpr size_t kDisconnectAt = DeviceParameters::kDisconnectAt;
 constexpr size_t kTaggedQueuesAt = DeviceParameters::kTaggedQueuesAt;
@@ -31,15 +32,13 @@ constexpr uint16_t kDefectsGrown = 8;
 uint32_t GrownDefects(const CController& c, const CDevice& d) {
     if (!d.IsDisk() || d.params.ready() == 0) return 0;
     std::array<uint8_t, 8> answer{};
-    const ctrlaccess::DeviceLocation at{static_cast<uint16_t>(c.number), kDefectsGrown,
-                                        static_cast<uint8_t>(d.channel), static_cast<uint16_t>(d.index)};
+    const ctrlaccess::DeviceLocation at{static_cast<uint16_t>(c.number), kDefectsGrown, static_cast<uint8_t>(d.channel),
+                                        static_cast<uint16_t>(d.index)};
     if (ctrlaccess::ReadDeviceOp15(at, answer) != 0) return 0;
     return ctrlaccess::GetU32(answer, 0);
 }
 
-std::string CapacityMB(uint64_t blocks, uint32_t blockSize) {
-    return Fmt("{} MB", (blocks * blockSize) >> 20);
-}
+std::string CapacityMB(uint64_t blocks, uint32_t blockSize) { return Fmt("{} MB", (blocks * blockSize) >> 20); }
 
 bool OnFibreChannel(const CController& c, const CDevice& d) {
     return d.channel >= 0 && static_cast<size_t>(d.channel) < CONTROLLER_CHANNELS &&
@@ -61,17 +60,16 @@ void WriteDevice(const CController& c, const CDevice& d, CReportWriter& w) {
     std::string attributes(p.U8(kWriteProtectedAt) ? "RO" : "RW");
     if (p.U8(kRemovableAt) & 1) attributes += " RM";
     w.Columns("Rev.:", p.revision(), "Attributes:", attributes);
-    w.Columns("Capacity:", CapacityMB(p.capacityBlocks(), p.blockSize()), "Cap.(Blocks):",
-              Fmt("{}", p.capacityBlocks()));
+    w.Columns("Capacity:", CapacityMB(p.capacityBlocks(), p.blockSize()),
+              "Cap.(Blocks):", Fmt("{}", p.capacityBlocks()));
     // The record carries one capacity: the total is the same.
-    w.Columns("Total Capacity:", CapacityMB(p.capacityBlocks(), p.blockSize()), "Tot. Cap.(Blk.):",
-              Fmt("{}", p.capacityBlocks()));
+    w.Columns("Total Capacity:", CapacityMB(p.capacityBlocks(), p.blockSize()),
+              "Tot. Cap.(Blk.):", Fmt("{}", p.capacityBlocks()));
     w.Columns("Channel:", Fmt("{}", d.channel), "Target ID:", Fmt("{}", d.targetId));
     const uint8_t mode = p.U8(kModeAt);
     w.Columns("LUN:", Fmt("{}", d.lun), "Data Path Width:", (mode & 0x10) ? "16 Bit" : "8 Bit");
     const uint32_t flags = p.U32(kTransferFlagsAt);
-    w.Columns("Sync. Trans. Md.:", (mode & 0x20) ? "DT" : "ST", "Dom. Validation:",
-              OnOff((flags & 0x0C) == 0x0C));
+    w.Columns("Sync. Trans. Md.:", (mode & 0x20) ? "DT" : "ST", "Dom. Validation:", OnOff((flags & 0x0C) == 0x0C));
     const uint32_t rate = p.U32(kSyncRateAt);
     w.Columns("Synchr. Transfer:",
               p.U8(kSyncTransferAt) ? Fmt("Yes ({}.{} MB/s)", rate / 1000, (rate % 1000) / 100) : std::string("No"),

@@ -76,8 +76,8 @@ private:
         w_.Columns("Drive Number:", Fmt("{}", a.number), "Type:", FixedTextView(a.levelText));
         w_.Columns("Capacity:", SectorsMB(r.capacity()), "Status:", FixedTextView(a.stateText));
         w_.Columns("Name:", r.name(), "Attributes:", FixedTextView(a.accessText));
-        w_.Columns("HotFix Pool acc.:", EnabledText(a.poolAccess != 0), "Striping size:",
-                   Fmt("{} KB", r.U32(kArrayStripeAt) / 2));
+        w_.Columns("HotFix Pool acc.:", EnabledText(a.poolAccess != 0),
+                   "Striping size:", Fmt("{} KB", r.U32(kArrayStripeAt) / 2));
         w_.EndSection();
         w_.Indent();
         const size_t components = r.Components();
@@ -90,16 +90,15 @@ private:
                 if (r.ComponentNumber(k) == (l->number & 0xFF)) entry = k;
             const uint8_t state = entry < components ? r.ComponentState(entry) : 0;
             std::string status = l->IsMissing() || (state & kComponentMissing) ? "MISSING"
-                                 : (state & kComponentFailed)                   ? "FAIL"
-                                 : (state & kComponentInvalid)                  ? "INVALID"
-                                                                                : "OK";
+                                 : (state & kComponentFailed)                  ? "FAIL"
+                                 : (state & kComponentInvalid)                 ? "INVALID"
+                                                                               : "OK";
             if (status != "OK" && entry < components && r.U32(kArrayFirstFailedAt) == entry) status += "/FIRST";
             w_.Columns("Component Status:", status, "Property:", PropertyText(*l));
             w_.EndSection();
             if (const int32_t m = c_.FindMirrorDrive(l->number); m >= 0)
                 MirrorBlock(c_.mirrorDrives[static_cast<size_t>(m)]);
-            else
-                LogicalBlock(*l, true);
+            else LogicalBlock(*l, true);
             ErrorInfo(a, *l, static_cast<uint32_t>(pos));
         }
         w_.Unindent();
@@ -121,11 +120,11 @@ private:
         w_.Columns("Drive Number:", Fmt("{}", l.number), "Name:", l.record.name());
         const size_t count = std::min<size_t>(record[22], kErrorRoom);
         for (size_t k = 0; k < count; ++k) {
-            const std::span<const uint8_t> e = std::span<const uint8_t>(record).subspan(kErrorHead + kErrorEntry * k,
-                                                                                        kErrorEntry);
+            const std::span<const uint8_t> e =
+                std::span<const uint8_t>(record).subspan(kErrorHead + kErrorEntry * k, kErrorEntry);
             w_.Heading(Fmt("Logical Drive Component #{}", k), 0, false);
-            w_.Columns("Log. Drive:", Fmt("{}", ctrlaccess::GetU32(e, 0)), "R/W Error:",
-                       Fmt("{}", ctrlaccess::GetU32(e, 4)));
+            w_.Columns("Log. Drive:", Fmt("{}", ctrlaccess::GetU32(e, 0)),
+                       "R/W Error:", Fmt("{}", ctrlaccess::GetU32(e, 4)));
             w_.Columns("Channel:", Fmt("{}", e[8]), "ID/LUN:", Fmt("{}/{}", e[9], e[10]));
         }
     }
@@ -135,13 +134,14 @@ private:
         const CLogicalDrive* master = Logical(masterIndex);
         w_.Heading(Fmt("Logical Drive {} (Mirror Drive)", m.number), 1, false);
         w_.Columns("Drive Number:", Fmt("{}", m.number), "Type:", "Mirror");
-        w_.Columns("Capacity:", master ? SectorsMB(master->record.capacity()) : std::string("--"), "Status:",
-                   FixedTextView(m.stateText));
-        w_.Columns("Name:", master ? master->record.chainName() : std::string_view(), "Attributes:",
-                   master ? FixedTextView(master->accessText) : std::string_view());
+        w_.Columns("Capacity:", master ? SectorsMB(master->record.capacity()) : std::string("--"),
+                   "Status:", FixedTextView(m.stateText));
+        w_.Columns("Name:", master ? master->record.chainName() : std::string_view(),
+                   "Attributes:", master ? FixedTextView(master->accessText) : std::string_view());
         w_.Pair("HotFix Pool acc.:", EnabledText(m.poolAccess != 0));
         const int32_t invalid = static_cast<int32_t>(m.logicalIndices.size()) - m.readyCount;
-        w_.Columns("Missing drives:", Fmt("{}", m.missingCount), "Invalid drives:", Fmt("{}", invalid > 0 ? invalid : 0));
+        w_.Columns("Missing drives:", Fmt("{}", m.missingCount),
+                   "Invalid drives:", Fmt("{}", invalid > 0 ? invalid : 0));
         w_.EndSection();
         w_.Indent();
         for (size_t k = 0; k < m.logicalIndices.size(); ++k) {
@@ -169,7 +169,8 @@ private:
             w_.Indent();
             w_.Heading(Fmt("Logical Drive Component #{}", k), 0, false);
             const bool named = !d.params.vendor().empty() || !d.params.product().empty();
-            w_.Pair("SCSI Drive Name:", named ? Fmt("{} {}", d.params.vendor(), d.params.product()) : std::string("--"));
+            w_.Pair("SCSI Drive Name:",
+                    named ? Fmt("{} {}", d.params.vendor(), d.params.product()) : std::string("--"));
             w_.Columns("Channel:", Fmt("{}", d.channel), "ID/LUN:", Fmt("{}/{}", d.targetId, d.lun));
             w_.Unindent();
         }
@@ -226,8 +227,8 @@ void WriteHostDriveSection(const CController& c, CReportWriter& w) {
         w.Columns("Cap.(Blocks):", Fmt("{}", e.size()), "Start Sector:", Fmt("{}", e.start()));
         w.Columns("Heads:", Fmt("{}", h.heads), "Sectors:", Fmt("{}", h.sectors));
         w.Columns("Cluster Type:", ClusterText(h.clusterType), "Location: ", Fmt("0x{:X}", e.numberWord()));
-        w.Columns("Trans. Tracking", OnOff((e.attributes() & HOST_ATTR_NO_TRANSACTION_TRACKING) == 0),
-                  "Write Through", OnOff((e.attributes() & HOST_ATTR_WRITE_THROUGH) != 0));
+        w.Columns("Trans. Tracking", OnOff((e.attributes() & HOST_ATTR_NO_TRANSACTION_TRACKING) == 0), "Write Through",
+                  OnOff((e.attributes() & HOST_ATTR_WRITE_THROUGH) != 0));
         w.EndSection();
         w.EmptyLines(1);
         PartitionTableLines(h.partitions, w);

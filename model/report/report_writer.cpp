@@ -136,8 +136,8 @@ void CReportWriter::Pair(std::string_view label, std::string_view value) {
     WriteLayout(end);
 }
 
-void CReportWriter::Columns(std::string_view label1, std::string_view value1,
-                            std::string_view label2, std::string_view value2) {
+void CReportWriter::Columns(std::string_view label1, std::string_view value1, std::string_view label2,
+                            std::string_view value2) {
     const int32_t shift = indent_ * kIndentBlanks;
     const int32_t value1At = std::max(kValueColumn, Len(label1));
     const int32_t label2At = std::max(kLabel2Column, value1At + Len(value1));

@@ -70,8 +70,7 @@ public:
     void Pair(std::string_view label, std::string_view value);
     // Label 1 at 0, value 1 at 18, label 2 at 34, value 2 at 52; each pushed right by a
     // longer field before it.
-    void Columns(std::string_view label1, std::string_view value1, std::string_view label2,
-                 std::string_view value2);
+    void Columns(std::string_view label1, std::string_view value1, std::string_view label2, std::string_view value2);
 
 private:
     struct FileCloser {

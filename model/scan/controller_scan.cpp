@@ -452,8 +452,9 @@ void ConfigurationScan::AddArray(uint16_t drive) {
 
 void ConfigurationScan::AddMirrorDrive(const ChainWalk& walk) {
     const int64_t missing = walk.masterMembers != 0 ? int64_t{walk.masterMembers} - walk.ready - walk.building : 0;
-    Editable(c_.mirrorDrives).emplace_back(c_.number, walk.first, walk.ready, walk.building,
-                                           static_cast<int32_t>(std::max<int64_t>(missing, 0)), &c_);
+    Editable(c_.mirrorDrives)
+        .emplace_back(c_.number, walk.first, walk.ready, walk.building,
+                      static_cast<int32_t>(std::max<int64_t>(missing, 0)), &c_);
     std::vector<int32_t> members = walk.readyIndices;
     members.insert(members.end(), walk.buildingIndices.begin(), walk.buildingIndices.end());
     c_.LinkMirrorComponents(static_cast<int32_t>(c_.mirrorDrives.size()) - 1, members);

@@ -58,11 +58,21 @@ bool CController::SetRefreshInterval2(int32_t seconds) {
     return ChangeInterval(*this, statusInterval, seconds, 2, &statusSlot);
 }
 
-bool CHostDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
-bool CArrayDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
-bool CMirrorDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
-bool CLogicalDrive::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
-bool CDevice::SetRefreshInterval(int32_t seconds) { return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr); }
+bool CHostDrive::SetRefreshInterval(int32_t seconds) {
+    return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr);
+}
+bool CArrayDrive::SetRefreshInterval(int32_t seconds) {
+    return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr);
+}
+bool CMirrorDrive::SetRefreshInterval(int32_t seconds) {
+    return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr);
+}
+bool CLogicalDrive::SetRefreshInterval(int32_t seconds) {
+    return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr);
+}
+bool CDevice::SetRefreshInterval(int32_t seconds) {
+    return ChangeInterval(*this, refreshInterval, seconds, 1, nullptr);
+}
 
 namespace {
 
@@ -98,7 +108,9 @@ void CarryRefreshIntervals(CController& live, const CController& old, bool withD
     };
     CarryIntervals(
         live, old.devices, live.devices,
-        [](const CDevice& d) { return Place{d.IsIoProcessor(), d.channel, d.targetId, d.lun}; },
+        [](const CDevice& d) {
+            return Place{d.IsIoProcessor(), d.channel, d.targetId, d.lun};
+        },
         [&](const Place& p) { return p.ioProcessor ? -1 : live.FindDevice(p.channel, p.targetId, p.lun); });
     if (!withDrives) return;
     auto number = [](const auto& d) { return static_cast<uint16_t>(d.number); };

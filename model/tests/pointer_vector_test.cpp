@@ -13,10 +13,10 @@ TEST(PointerVectorTest, InsertsAnywhereFromTheStartToTheEndAndGrowsByItsStep) {
     v.growthStep = 3;
     EXPECT_TRUE(InsertPointer(v, &a, 0));
     EXPECT_EQ(v.items.capacity(), 3u);
-    EXPECT_TRUE(InsertPointer(v, &c, 1));   // at the end
-    EXPECT_TRUE(InsertPointer(v, &b, 1));   // in the middle
+    EXPECT_TRUE(InsertPointer(v, &c, 1));  // at the end
+    EXPECT_TRUE(InsertPointer(v, &b, 1));  // in the middle
     EXPECT_EQ(v.items.capacity(), 3u);
-    EXPECT_TRUE(InsertPointer(v, &d, 0));   // at the start of a full vector
+    EXPECT_TRUE(InsertPointer(v, &d, 0));  // at the start of a full vector
     EXPECT_EQ(v.items.capacity(), 6u);
     EXPECT_EQ(v.items, (std::vector<int*>{&d, &a, &b, &c}));
 }

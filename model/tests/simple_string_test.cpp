@@ -49,13 +49,8 @@ TEST_F(SimpleStringTest, FixedWidth) {
         std::string result;
     };
     const std::vector<Case> cases = {
-        {"abc", 8, false, "abc"},
-        {"abc", 8, true, "abc     "},
-        {"abc", 2, false, "ab"},
-        {"abc", 2, true, "ab"},
-        {"abc", 0, true, ""},
-        {"abc", -3, true, ""},
-        {"abc", 3, true, "abc"},
+        {"abc", 8, false, "abc"}, {"abc", 8, true, "abc     "}, {"abc", 2, false, "ab"}, {"abc", 2, true, "ab"},
+        {"abc", 0, true, ""},     {"abc", -3, true, ""},        {"abc", 3, true, "abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + "/" + std::to_string(c.count) + (c.pad ? "/pad" : ""));

@@ -70,8 +70,7 @@ public:
     }
     void ThreadBody2(CThreadSlot& slot) override {
         trace_->bodiesStarted++;
-        while (!slot.WaitForStop(1s)) {
-        }
+        while (!slot.WaitForStop(1s)) {}
         {
             std::lock_guard<std::mutex> lock(trace_->mutex);
             trace_->endedTags.push_back(slot.Param1());
@@ -419,8 +418,7 @@ class SelfEndingObject : public CThreadPool {
 public:
     enum class End { CloseOwnSlot, FreeObject };
 
-    SelfEndingObject(End end, std::unique_ptr<SelfEndingObject>* holder,
-                     std::shared_ptr<std::atomic<int>> ended)
+    SelfEndingObject(End end, std::unique_ptr<SelfEndingObject>* holder, std::shared_ptr<std::atomic<int>> ended)
         : CThreadPool(1), end_(end), holder_(holder), ended_(std::move(ended)) {}
     ~SelfEndingObject() override { StopThreads(); }
 

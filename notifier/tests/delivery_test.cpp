@@ -15,7 +15,7 @@ protected:
         s.popup = false;
         return s;
     }
-    size_t LoggedEvents() const { return Count(Read("mavrel.log"), "Event ") ; }
+    size_t LoggedEvents() const { return Count(Read("mavrel.log"), "Event "); }
 };
 
 TEST_F(DeliveryTest, AtMost100EventsATickTheRestInTheNext) {
@@ -155,7 +155,8 @@ TEST_F(DeliveryTest, EachRecipientGetsOneMailPerTickAndNoneWithoutEvents) {
     for (const std::string& m : mails) {
         EXPECT_NE(m.find("Subject: Mavrel from TESTHOST\r\n"), std::string::npos) << m;
         // The sender is the program: mavrel when it runs, the test program here.
-        EXPECT_NE(m.find("From: " + std::string(program_invocation_short_name) + "@TESTHOST\r\n"), std::string::npos) << m;
+        EXPECT_NE(m.find("From: " + std::string(program_invocation_short_name) + "@TESTHOST\r\n"), std::string::npos)
+            << m;
         EXPECT_NE(m.find("\r\nAdapter 0, Event one\r\n\r\n"), std::string::npos) << m;
         EXPECT_NE(m.find("\r\nAdapter 0, Event two\r\n\r\n"), std::string::npos) << m;
     }
@@ -201,12 +202,14 @@ TEST_F(DeliveryTest, AFullMailBodyEndsWithHowManyEventsWereLeftOutAndWhere) {
             EXPECT_EQ(body.find("left out"), std::string::npos);
         } else {
             const std::string line = std::to_string(c.events - inMail) +
-                                     " events are left out of this mail (it holds at most 20000 bytes); " + c.where + "\n";
+                                     " events are left out of this mail (it holds at most 20000 bytes); " + c.where +
+                                     "\n";
             ASSERT_GE(body.size(), line.size());
             EXPECT_EQ(body.substr(body.size() - line.size()), line);
             EXPECT_GT(inMail, 0u);
             EXPECT_LT(inMail, size_t(c.events));
-            EXPECT_NE(body.find("Adapter 0, Event " + std::to_string(inMail - 1) + " "), std::string::npos) << "the first ones, in order";
+            EXPECT_NE(body.find("Adapter 0, Event " + std::to_string(inMail - 1) + " "), std::string::npos)
+                << "the first ones, in order";
             EXPECT_GT(body.size(), 20000u - 300u) << "the mail is filled before anything is left out";
         }
         if (c.log) {
@@ -227,8 +230,12 @@ TEST_F(DeliveryTest, EachMapiFailureHasItsBoxAndTurnsMailOff) {
         {"[Mail]\nMAPI=0\n", "", {"MAPI not installed", "Cannot init MAPI !"}},
         {"[Mail]\nMAPI=1\n", "missing library\n", {"Cannot load MAPI32.DLL", "Cannot init MAPI !"}},
         {"[Mail]\nMAPI=1\n", "missing MAPILogon\n", {"Cannot load MAPILogon() from MAPI32.DLL", "Cannot init MAPI !"}},
-        {"[Mail]\nMAPI=1\n", "missing MAPILogoff\n", {"Cannot load MAPILogoff() from MAPI32.DLL", "Cannot init MAPI !"}},
-        {"[Mail]\nMAPI=1\n", "missing MAPISendMail\n", {"Cannot load MAPISendMail() from MAPI32.DLL", "Cannot init MAPI !"}},
+        {"[Mail]\nMAPI=1\n",
+         "missing MAPILogoff\n",
+         {"Cannot load MAPILogoff() from MAPI32.DLL", "Cannot init MAPI !"}},
+        {"[Mail]\nMAPI=1\n",
+         "missing MAPISendMail\n",
+         {"Cannot load MAPISendMail() from MAPI32.DLL", "Cannot init MAPI !"}},
         {"[Mail]\nMAPI=1\n", "logon fails\n", {"Cannot open MAPI session (3)!", "Cannot init MAPI !"}},
         {"[Mail]\nMAPI=1\n", "logon needs dialog\n", {}},
     };
@@ -260,8 +267,9 @@ TEST_F(DeliveryTest, AMailConfOthersMayReadIsRefusedWithABoxAndMailGoesOnWithout
     s.recipients = {"admin"};
     WriteSettings(s);
     ASSERT_TRUE(Start());
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{(root_ / "mail.conf").string() +
-                                                     ": mode 0644 lets others read it (it must be 0600); the file is ignored"}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{(root_ / "mail.conf").string() +
+                                        ": mode 0644 lets others read it (it must be 0600); the file is ignored"}));
     // Its "logon fails" was not taken: mail is on and delivers.
     EXPECT_TRUE(window_->MailReady());
     Inject("Fan 2 stopped");

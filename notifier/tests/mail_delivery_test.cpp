@@ -26,7 +26,9 @@ protected:
         NotifierTest::TearDown();
         server_.Stop();
     }
-    void Conf(int timeoutMs) { Write("mail.conf", "smtp 127.0.0.1:" + std::to_string(port_) + "\ntimeout " + std::to_string(timeoutMs) + "\n"); }
+    void Conf(int timeoutMs) {
+        Write("mail.conf", "smtp 127.0.0.1:" + std::to_string(port_) + "\ntimeout " + std::to_string(timeoutMs) + "\n");
+    }
     void StartWith(std::vector<std::string> recipients, bool popup = false) {
         NotifierSettings s;
         s.popup = popup;
@@ -43,7 +45,8 @@ protected:
     std::vector<std::string> ReceivedEvents() const {
         std::vector<std::string> out;
         for (const ReceivedMail& m : server_.Mails())
-            for (size_t at = m.data.find("Adapter 0, "); at != std::string::npos; at = m.data.find("Adapter 0, ", at + 1))
+            for (size_t at = m.data.find("Adapter 0, "); at != std::string::npos;
+                 at = m.data.find("Adapter 0, ", at + 1))
                 out.push_back(m.data.substr(at + 11, m.data.find("\r\n", at) - at - 11));
         return out;
     }
@@ -57,7 +60,8 @@ protected:
     std::vector<std::string> FailureLines() const {
         std::vector<std::string> lines;
         const std::string log = Read("mavrel.log");
-        for (size_t at = log.find("Cannot send mail to "); at != std::string::npos; at = log.find("Cannot send mail to ", at + 1))
+        for (size_t at = log.find("Cannot send mail to "); at != std::string::npos;
+             at = log.find("Cannot send mail to ", at + 1))
             lines.push_back(log.substr(at, log.find('\n', at) - at));
         return lines;
     }
@@ -85,8 +89,13 @@ TEST_F(MailDeliveryTest, TheOutboxIsTheQueueAcrossPolls) {
         {"still down: no line, no box", false, "two", {}, 2, "", 1},
         {"up: the earlier mails first", true, "three", {"one", "two", "three"}, 0, "", 1},
         {"each mail once", true, "four", {"one", "two", "three", "four"}, 0, "", 1},
-        {"down after a success: a box", false, "five", {"one", "two", "three", "four"}, 1,
-         refused + "; 1 mail waits in the outbox", 2},
+        {"down after a success: a box",
+         false,
+         "five",
+         {"one", "two", "three", "four"},
+         1,
+         refused + "; 1 mail waits in the outbox",
+         2},
         {"up again", true, "six", {"one", "two", "three", "four", "five", "six"}, 0, "", 2},
     };
     size_t lines = 0;
@@ -156,7 +165,8 @@ TEST_F(MailDeliveryTest, ASilentServerHoldsNeitherTheWindowNorItsExit) {
     EXPECT_EQ(Outbox().size(), 3u);
     const auto failures = FailureLines();
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_NE(failures[0].find(": not sent before the mail output stopped; 3 mails wait in the outbox"), std::string::npos)
+    EXPECT_NE(failures[0].find(": not sent before the mail output stopped; 3 mails wait in the outbox"),
+              std::string::npos)
         << failures[0];
     EXPECT_EQ(boxes_.Boxes().size(), 1u) << "no box for a wait the exit ended";
 }
@@ -180,7 +190,9 @@ TEST_F(MailDeliveryTest, ARecipientAndATextBeyondAsciiReachTheServerAsItTakesThe
         boxes_.Clear();
         Serve({"--offer", c.offer});
         StartWith({c.recipient});
-        Inject("L\xFC" "fter 2 steht");  // code page 1252
+        Inject(
+            "L\xFC"
+            "fter 2 steht");  // code page 1252
         Tick();
         WaitForMail();
         server_.Stop();
@@ -194,10 +206,14 @@ TEST_F(MailDeliveryTest, ARecipientAndATextBeyondAsciiReachTheServerAsItTakesThe
         } else {
             ASSERT_EQ(mails.size(), 1u);
             EXPECT_EQ(mails[0].options, c.options);
-            EXPECT_EQ(mails[0].to, c.recipient.find('@') == std::string::npos ? c.recipient + "@localhost" : c.recipient);
-            const std::string expect = c.quoted ? "Adapter 0, L=C3=BCfter 2 steht\r\n" : "Adapter 0, L\xC3\xBC" "fter 2 steht\r\n";
+            EXPECT_EQ(mails[0].to,
+                      c.recipient.find('@') == std::string::npos ? c.recipient + "@localhost" : c.recipient);
+            const std::string expect = c.quoted ? "Adapter 0, L=C3=BCfter 2 steht\r\n"
+                                                : "Adapter 0, L\xC3\xBC"
+                                                  "fter 2 steht\r\n";
             EXPECT_NE(mails[0].data.find("\r\n" + expect), std::string::npos) << mails[0].data;
-            EXPECT_TRUE(c.quoted == (mails[0].data.find("Content-Transfer-Encoding: quoted-printable\r\n") != std::string::npos));
+            EXPECT_TRUE(c.quoted ==
+                        (mails[0].data.find("Content-Transfer-Encoding: quoted-printable\r\n") != std::string::npos));
             EXPECT_EQ(Outbox().size(), 0u);
         }
         window_->DestroyWindow();
@@ -233,7 +249,8 @@ TEST_F(MailDeliveryTest, ARecipientRefusedForGoodIsSaidOnceAndHoldsNoOtherMail) 
     // The reply whole; a long folder name is cut in its middle.
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
     const std::string& box = boxes_.Boxes()[0].text;
-    const std::string head = "Cannot send mail to gone@example.org: " + reply + "\nThe mail is kept in " + folder.substr(0, 10);
+    const std::string head =
+        "Cannot send mail to gone@example.org: " + reply + "\nThe mail is kept in " + folder.substr(0, 10);
     EXPECT_EQ(box.substr(0, head.size()), head) << box;
     const std::string end = folder.substr(folder.size() - 10) + ".\nMavrel does not send it again.";
     ASSERT_GE(box.size(), end.size());

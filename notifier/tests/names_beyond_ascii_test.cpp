@@ -66,9 +66,13 @@ TEST_F(NamesBeyondAsciiTest, MessagesAndMailGoToTheNameAsTyped) {
     const std::string cnf = Read(kSettingsFileName);
     for (const std::string& n : names) EXPECT_EQ(Count(cnf, n + '\0'), 2u) << n;
 
-    Inject("L\xFC" "fter 2 steht \x80");  // code page 1252
+    Inject(
+        "L\xFC"
+        "fter 2 steht \x80");  // code page 1252
     Tick();
-    const std::string text = "Adapter 0, L\xC3\xBC" "fter 2 steht \xE2\x82\xAC";
+    const std::string text =
+        "Adapter 0, L\xC3\xBC"
+        "fter 2 steht \xE2\x82\xAC";
     for (const TypedName& n : kNames) {
         SCOPED_TRACE(n.what);
         const auto inbox = Inbox(n.name);
@@ -110,11 +114,12 @@ TEST_F(NamesBeyondAsciiTest, ACutNeverSplitsACharacter) {
     const auto inbox = Inbox(stored[0]);
     ASSERT_EQ(inbox.size(), 1u);
     EXPECT_EQ(inbox[0].bytes, 2u * 199u);
-    EXPECT_EQ(inbox[0].text, "Adapter 0, " + [] {
-        std::string e;
-        for (int i = 0; i < 188; ++i) e += "\xE2\x82\xAC";
-        return e;
-    }());
+    EXPECT_EQ(
+        inbox[0].text, "Adapter 0, " + [] {
+            std::string e;
+            for (int i = 0; i < 188; ++i) e += "\xE2\x82\xAC";
+            return e;
+        }());
     EXPECT_EQ(Inbox(std::string(126, 'a')).size(), 1u) << "the pair the cut would split is left out whole";
     // The popup keeps 199 characters of time stamp and text.
     Deliver();
@@ -127,16 +132,22 @@ TEST_F(NamesBeyondAsciiTest, ACutNeverSplitsACharacter) {
 // Delete ignores letter case for every letter, in both name dialogs: the first name that
 // begins with the text in any case goes, and only that one.
 TEST_F(NamesBeyondAsciiTest, DeleteIgnoresTheCaseOfEveryLetter) {
-    const std::vector<std::string> names = {"M\xC3\xBCller", "\xC3\x9C" "BER-1", "\xC3\x9C" "ber-2",
+    const std::vector<std::string> names = {"M\xC3\xBCller",
+                                            "\xC3\x9C"
+                                            "BER-1",
+                                            "\xC3\x9C"
+                                            "ber-2",
                                             "\xCF\x83\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", "other"};
     struct Case {
         const char* typed;
         std::vector<std::string> kept;
     } cases[] = {
-        {"\xC3\xBC" "ber", {names[0], names[2], names[3], names[4]}},             // über: ÜBER-1 goes
-        {"M\xC3\x9CL", {names[1], names[2], names[3], names[4]}},                 // MÜL: Müller goes
+        {"\xC3\xBC"
+         "ber",
+         {names[0], names[2], names[3], names[4]}},                              // über: ÜBER-1 goes
+        {"M\xC3\x9CL", {names[1], names[2], names[3], names[4]}},                // MÜL: Müller goes
         {"\xCE\xA3\xCE\x9F\xCE\xA6", {names[0], names[1], names[2], names[4]}},  // ΣΟΦ: σοφία goes
-        {"mul", names},                                                           // u is not ü
+        {"mul", names},                                                          // u is not ü
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -24,17 +24,18 @@ TEST_F(SettingsDialogTest, ShowsItsTextsAndCancelChangesNothing) {
     std::string title;
     Settings([&](CDialog& d) {
         title = d.GetWindowText();
-        for (UINT id : {IDC_EVERY_LABEL, IDC_MINUTES, IDC_MINUTES_LABEL, IDC_OUTPUT_GROUP, IDC_LOCAL_SYSTEM, IDC_LOG_FILE,
-                        IDC_REMOTE_SYSTEM, IDC_MAIL})
+        for (UINT id : {IDC_EVERY_LABEL, IDC_MINUTES, IDC_MINUTES_LABEL, IDC_OUTPUT_GROUP, IDC_LOCAL_SYSTEM,
+                        IDC_LOG_FILE, IDC_REMOTE_SYSTEM, IDC_MAIL})
             texts.push_back(d.GetDlgItemText(id));
-        texts.push_back(std::to_string(d.IsDlgButtonChecked(IDC_LOCAL_SYSTEM)) + std::to_string(d.IsDlgButtonChecked(IDC_LOG_FILE)));
+        texts.push_back(std::to_string(d.IsDlgButtonChecked(IDC_LOCAL_SYSTEM)) +
+                        std::to_string(d.IsDlgButtonChecked(IDC_LOG_FILE)));
         d.SetDlgItemText(IDC_MINUTES, "5");
         d.CheckDlgButton(IDC_REMOTE_SYSTEM, 1);
         DialogDriver::PressCancel(d);
     });
     EXPECT_EQ(title, "Mavrel");
-    EXPECT_EQ(texts, (std::vector<std::string>{"Look for events every", "1", "minutes.", "Event output to:", "&Local system", "Log &file",
-                                               "&Remote system", "&Mail", "10"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Look for events every", "1", "minutes.", "Event output to:",
+                                               "&Local system", "Log &file", "&Remote system", "&Mail", "10"}));
     EXPECT_EQ(Read(kSettingsFileName), before);
     EXPECT_EQ(window_->Settings().interval, 60000u);
     EXPECT_FALSE(window_->Settings().remote);
@@ -69,8 +70,8 @@ TEST_F(SettingsDialogTest, OkTakesTheMinutesAndWritesTheFile) {
     struct Case {
         const char* minutes;
         uint32_t interval;
-    } cases[] = {{"100000", 4233600000u}, {"0", 4233600000u}, {"2.5", 4233600000u}, {"abc", 4233600000u},
-                 {"3", 180000u}, {"99999999999999999999", 4233600000u}};
+    } cases[] = {{"100000", 4233600000u}, {"0", 4233600000u}, {"2.5", 4233600000u},
+                 {"abc", 4233600000u},    {"3", 180000u},     {"99999999999999999999", 4233600000u}};
     for (const Case& c : cases) {
         Settings([&](CDialog& d) {
             d.SetDlgItemText(IDC_MINUTES, c.minutes);

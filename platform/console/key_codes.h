@@ -40,7 +40,7 @@ inline constexpr int KEY_SHIFT_F1 = 256 + 84;  // ..Shift-F10 = 349
 inline constexpr int KEY_CTRL_F1 = 256 + 94;   // ..Ctrl-F10 = 359
 inline constexpr int KEY_CTRL_F2 = KEY_CTRL_F1 + 1;
 inline constexpr int KEY_CTRL_F4 = KEY_CTRL_F1 + 3;
-inline constexpr int KEY_ALT_F1 = 256 + 104;   // ..Alt-F10 = 369
+inline constexpr int KEY_ALT_F1 = 256 + 104;  // ..Alt-F10 = 369
 inline constexpr int KEY_CTRL_LEFT = 256 + 115;
 inline constexpr int KEY_CTRL_RIGHT = 256 + 116;
 inline constexpr int KEY_CTRL_END = 256 + 117;

@@ -45,7 +45,10 @@ std::optional<int> ExtendedCode(Named k, int mods) {
         }
         return std::nullopt;
     }
-    struct Row { Base base; int plain, withCtrl, withAlt; };
+    struct Row {
+        Base base;
+        int plain, withCtrl, withAlt;
+    };
     static constexpr std::array<Row, 10> kRows = {{
         {Base::Up, KEY_UP, KEY_CTRL_UP, KEY_ALT_UP},
         {Base::Down, KEY_DOWN, KEY_CTRL_DOWN, KEY_ALT_DOWN},
@@ -67,15 +70,26 @@ std::optional<int> ExtendedCode(Named k, int mods) {
 // Number of the "ESC [ n ~" form (vt220, xterm, tmux, Linux console, rxvt).
 Named TildeKey(int n) {
     switch (n) {
-        case 1: case 7: return {Base::Home};
+        case 1:
+        case 7: return {Base::Home};
         case 2: return {Base::Ins};
         case 3: return {Base::Del};
-        case 4: case 8: return {Base::End};
+        case 4:
+        case 8: return {Base::End};
         case 5: return {Base::PgUp};
         case 6: return {Base::PgDn};
-        case 11: case 12: case 13: case 14: case 15: return {Base::F, n - 10};
-        case 17: case 18: case 19: case 20: case 21: return {Base::F, n - 11};
-        case 23: case 24: return {Base::F, n - 12};
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return {Base::F, n - 10};
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return {Base::F, n - 11};
+        case 23:
+        case 24: return {Base::F, n - 12};
         default: return {};
     }
 }
@@ -140,9 +154,7 @@ void KeyDecoder::Expire() {
 
 void KeyDecoder::Byte(uint8_t b) {
     switch (state_) {
-        case State::Ground:
-            Ground(b);
-            return;
+        case State::Ground: Ground(b); return;
         case State::Escape:
             if (b == '[') {
                 state_ = State::Csi;

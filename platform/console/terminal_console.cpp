@@ -88,7 +88,7 @@ void OnSignal(int sig) {
 }
 
 void InstallHandler(int sig) {
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = OnSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
@@ -150,7 +150,9 @@ std::unique_ptr<TerminalConsole> TerminalConsole::Open(std::string* why) {
 }
 
 TerminalConsole::TerminalConsole(int inFd, int outFd)
-    : inFd_(inFd), outFd_(outFd), screen_([fd = outFd](std::string_view bytes) { WriteAll(fd, bytes.data(), bytes.size()); }) {}
+    : inFd_(inFd),
+      outFd_(outFd),
+      screen_([fd = outFd](std::string_view bytes) { WriteAll(fd, bytes.data(), bytes.size()); }) {}
 
 TerminalConsole::~TerminalConsole() {
     LeaveTerminal();
@@ -218,8 +220,7 @@ bool TerminalConsole::KeyWaiting() {
     CheckResumed();
     CheckSize();
     if (screen_.Composing()) screen_.Present();  // nothing held while the user is asked
-    while (!decoder_.HasKey() && ReadInput(0)) {
-    }
+    while (!decoder_.HasKey() && ReadInput(0)) {}
     if (!decoder_.HasKey() && decoder_.Pending() && !ReadInput(KeyDecoder::kEscapeWaitMs)) decoder_.Expire();
     return decoder_.HasKey();
 }

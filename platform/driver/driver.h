@@ -25,8 +25,8 @@ DeviceHandle OpenDevice(const std::string& name);
 // back in the same buffer (the caller passes one buffer for both, as the suite always does).
 // False when the call itself fails (the caller's "call failed"); true otherwise, whatever
 // the driver's ReturnCode inside the buffer says.
-bool DeviceIoControl(DeviceHandle handle, uint32_t controlCode, void* buffer, uint32_t inSize,
-                     uint32_t outSize, uint32_t* bytesReturned);
+bool DeviceIoControl(DeviceHandle handle, uint32_t controlCode, void* buffer, uint32_t inSize, uint32_t outSize,
+                     uint32_t* bytesReturned);
 
 // Whether the controllers of the machine directory can be reached: the directory and its
 // override file are usable and its machine file loads. When not, `error` names the file or

@@ -8,7 +8,9 @@ void CCmdTarget::MapCommandRange(UINT first, UINT last, std::function<void(UINT)
     commands_.push_back({first, last, std::move(handler)});
 }
 
-void CCmdTarget::MapUpdate(UINT id, std::function<void(CCmdUI*)> rule) { updates_.push_back({id, id, std::move(rule)}); }
+void CCmdTarget::MapUpdate(UINT id, std::function<void(CCmdUI*)> rule) {
+    updates_.push_back({id, id, std::move(rule)});
+}
 
 void CCmdTarget::MapUpdateRange(UINT first, UINT last, std::function<void(CCmdUI*)> rule) {
     updates_.push_back({first, last, std::move(rule)});

@@ -4,8 +4,8 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
-#include <QPolygon>
 #include <QPen>
+#include <QPolygon>
 
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/resources.h"
@@ -220,7 +220,8 @@ bool CDC::Rectangle(int left, int top, int right, int bottom) {
     // Interior with the brush, outline with the pen inside the rectangle.
     if (!brush_->hollow) painter_->fillRect(QRect(left, top, right - left, bottom - top), ToQColor(brush_->color));
     if (pen_->style != PS_NULL) {
-        const int w = pen_->style == PS_SOLID ? std::min({pen_->width, (right - left + 1) / 2, (bottom - top + 1) / 2}) : 1;
+        const int w =
+            pen_->style == PS_SOLID ? std::min({pen_->width, (right - left + 1) / 2, (bottom - top + 1) / 2}) : 1;
         if (w > 1 || pen_->style == PS_SOLID) {
             const QColor c = ToQColor(pen_->color);
             painter_->fillRect(QRect(left, top, right - left, w), c);
@@ -307,8 +308,7 @@ int CDC::DrawText(std::string_view text, const CRect& r, UINT format) {
     flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
     if (format & DT_SINGLELINE)
         flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
-    else
-        flags |= Qt::AlignTop | Qt::TextWordWrap;
+    else flags |= Qt::AlignTop | Qt::TextWordWrap;
     const QRect box(r.left, r.top, r.Width(), r.Height());
     const QString s = ToQString(text);
     QRect used = painter_->boundingRect(box, flags, s);

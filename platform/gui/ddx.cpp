@@ -153,13 +153,15 @@ void DDX_CBString(CDataExchange* dx, UINT id, std::string& value) {
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum) {
     if (!dx->Active() || !dx->m_bSaveAndValidate) return;
     if (value < minimum || value > maximum)
-        dx->Fail("Please enter an integer between " + std::to_string(minimum) + " and " + std::to_string(maximum) + ".");
+        dx->Fail("Please enter an integer between " + std::to_string(minimum) + " and " + std::to_string(maximum) +
+                 ".");
 }
 
 void DDV_MinMaxUInt(CDataExchange* dx, unsigned value, unsigned minimum, unsigned maximum) {
     if (!dx->Active() || !dx->m_bSaveAndValidate) return;
     if (value < minimum || value > maximum)
-        dx->Fail("Please enter an integer between " + std::to_string(minimum) + " and " + std::to_string(maximum) + ".");
+        dx->Fail("Please enter an integer between " + std::to_string(minimum) + " and " + std::to_string(maximum) +
+                 ".");
 }
 
 void DDV_MinMaxFloat(CDataExchange* dx, float value, float minimum, float maximum) {

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTreeWidget>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
@@ -21,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -370,7 +370,8 @@ void CDialog::ConnectNotifications(UINT id, QWidget* widget) {
         // The program's own changes block the list's signals (SetCurSel, AddItemString, ...).
         QObject::connect(list, &QListWidget::currentRowChanged, list, [notify] { notify(ControlNotify::SelChange); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, list, [notify] { notify(ControlNotify::DblClk); });
-        QObject::connect(list, &QListWidget::itemSelectionChanged, list, [notify] { notify(ControlNotify::ItemChanged); });
+        QObject::connect(list, &QListWidget::itemSelectionChanged, list,
+                         [notify] { notify(ControlNotify::ItemChanged); });
     }
 }
 
@@ -552,7 +553,8 @@ void CDialog::SetCurSel(UINT id, int index) {
 
 std::string CDialog::GetItemString(UINT id, int index) const {
     if (auto* combo = ControlAs<QComboBox>(parts_, id)) return FromQString(combo->itemText(index));
-    if (auto* list = ControlAs<QListWidget>(parts_, id); list && list->item(index)) return FromQString(list->item(index)->text());
+    if (auto* list = ControlAs<QListWidget>(parts_, id); list && list->item(index))
+        return FromQString(list->item(index)->text());
     return {};
 }
 

@@ -9,7 +9,10 @@
 #include "platform/gui/win_app.h"
 
 CDocTemplate::CDocTemplate(UINT resourceId, DocumentFactory document, FrameFactory frame, ViewFactory view)
-    : resourceId_(resourceId), makeDocument_(std::move(document)), makeFrame_(std::move(frame)), makeView_(std::move(view)) {}
+    : resourceId_(resourceId),
+      makeDocument_(std::move(document)),
+      makeFrame_(std::move(frame)),
+      makeView_(std::move(view)) {}
 
 CDocTemplate::~CDocTemplate() {
     // Documents still open when the application ends go without their windows.

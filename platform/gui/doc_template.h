@@ -15,7 +15,15 @@ class CView;
 
 class CDocTemplate : public CCmdTarget {
 public:
-    enum DocStringIndex { windowTitle = 0, docName, fileNewName, filterName, filterExt, regFileTypeId, regFileTypeName };
+    enum DocStringIndex {
+        windowTitle = 0,
+        docName,
+        fileNewName,
+        filterName,
+        filterExt,
+        regFileTypeId,
+        regFileTypeName
+    };
 
     using DocumentFactory = std::function<std::unique_ptr<CDocument>()>;
     using FrameFactory = std::function<std::unique_ptr<CMDIChildWnd>()>;

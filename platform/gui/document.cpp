@@ -26,7 +26,8 @@ void CDocument::OnCloseDocument() {
     closing_ = true;
     std::vector<CFrameWnd*> frames;
     for (CView* view : views_)
-        if (CFrameWnd* frame = view->GetParentFrame(); frame && std::find(frames.begin(), frames.end(), frame) == frames.end())
+        if (CFrameWnd* frame = view->GetParentFrame();
+            frame && std::find(frames.begin(), frames.end(), frame) == frames.end())
             frames.push_back(frame);
     for (CFrameWnd* frame : frames) frame->DestroyWindow();
     DeleteContents();

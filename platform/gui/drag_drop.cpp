@@ -29,7 +29,8 @@ QMimeData* ToMime(const DragData& data) {
     for (const auto& [format, bytes] : data) {
         const std::string type = MimeTypeOfFormat(format);
         if (!type.empty())
-            mime->setData(ToQString(type), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+            mime->setData(ToQString(type),
+                          QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
     }
     return mime;
 }
@@ -126,7 +127,8 @@ protected:
                 auto* e = static_cast<QDropEvent*>(event);
                 COleDataObject data(FromMime(e->mimeData()));
                 const QPoint p = e->position().toPoint();
-                if (view_->OnDrop(&data, FromAction(e->dropAction()), view_->ClientPoint(p.x(), p.y()))) e->acceptProposedAction();
+                if (view_->OnDrop(&data, FromAction(e->dropAction()), view_->ClientPoint(p.x(), p.y())))
+                    e->acceptProposedAction();
                 else e->ignore();
                 return true;
             }

@@ -20,7 +20,8 @@ QWidget* MakeFormList(const ControlResource& c, QWidget* parent) {
         report->setRootIsDecorated(false);
         report->setColumnCount(1);
         report->setHeaderLabels({QString()});
-        report->setSelectionMode(c.multiple ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+        report->setSelectionMode(c.multiple ? QAbstractItemView::ExtendedSelection
+                                            : QAbstractItemView::SingleSelection);
         return report;
     }
     auto* list = new QListWidget(parent);
@@ -62,7 +63,8 @@ bool CFormView::Create(CFrameWnd* frame) {
         if (c.kind == ControlKind::Button) {
             auto* button = new QPushButton(ToQString(c.text ? c.text : ""), widget);
             const UINT id = c.id;
-            QObject::connect(button, &QPushButton::clicked, widget, [this, id] { OnCmdMsg(id, CmdCode::Command, nullptr); });
+            QObject::connect(button, &QPushButton::clicked, widget,
+                             [this, id] { OnCmdMsg(id, CmdCode::Command, nullptr); });
             buttons->addWidget(button);
             control = button;
         } else if (IsList(c.kind)) {
@@ -110,7 +112,8 @@ bool CFormView::ClickButton(UINT id) {
 
 UINT CFormView::ButtonWithText(std::string_view text) const {
     for (const auto& [id, w] : controls_)
-        if (auto* button = qobject_cast<QPushButton*>(w); button && QString(button->text()).remove('&') == ToQString(text))
+        if (auto* button = qobject_cast<QPushButton*>(w);
+            button && QString(button->text()).remove('&') == ToQString(text))
             return id;
     return 0;
 }

@@ -281,7 +281,8 @@ bool CMDIFrameWnd::CreateToolBar(UINT resourceId) {
         const QImage picture =
             strip.Image()->copy(cell * resource->buttonWidth, 0, resource->buttonWidth, resource->buttonHeight);
         ++cell;
-        QAction* action = toolBar_->addAction(QIcon(QPixmap::fromImage(picture)), ToQString(resources::CommandTooltip(id)));
+        QAction* action =
+            toolBar_->addAction(QIcon(QPixmap::fromImage(picture)), ToQString(resources::CommandTooltip(id)));
         action->setProperty(kCommandProperty, id);
         action->setToolTip(ToQString(resources::CommandTooltip(id)));
         action->setStatusTip(ToQString(resources::CommandPrompt(id)));
@@ -333,8 +334,10 @@ bool CMDIFrameWnd::CreateStatusBar(const std::vector<UINT>& indicators) {
 
 void CMDIFrameWnd::UpdateIndicators() {
     for (const auto& [id, pane] : indicators_) {
-        const int key = id == ID_INDICATOR_CAPS ? int(VK_CAPITAL) : id == ID_INDICATOR_NUM ? int(VK_NUMLOCK)
-                      : id == ID_INDICATOR_SCRL ? int(VK_SCROLL) : 0;
+        const int key = id == ID_INDICATOR_CAPS   ? int(VK_CAPITAL)
+                        : id == ID_INDICATOR_NUM  ? int(VK_NUMLOCK)
+                        : id == ID_INDICATOR_SCRL ? int(VK_SCROLL)
+                                                  : 0;
         const bool on = key != 0 && (GetKeyState(key) & 1) != 0;
         pane->setText(on ? ToQString(LoadStringResource(id)) : QString());
     }
@@ -468,7 +471,8 @@ bool CMDIChildWnd::LoadFrame(UINT resourceId, CMDIFrameWnd* main, CDocTemplate* 
 
 void CMDIChildWnd::SetView(CView* view) {
     view_ = view;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget_); sub && view && view->Widget()) sub->setWidget(view->Widget());
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(widget_); sub && view && view->Widget())
+        sub->setWidget(view->Widget());
 }
 
 void CMDIChildWnd::MDIActivate() {

@@ -65,7 +65,10 @@ public:
     // From now on the client area (the space of the child windows) is painted by
     // OnPaintClient after its background, for frames that draw there themselves.
     void EnableClientPaint();
-    virtual void OnPaintClient(CDC* dc, const CRect& client) { (void)dc; (void)client; }
+    virtual void OnPaintClient(CDC* dc, const CRect& client) {
+        (void)dc;
+        (void)client;
+    }
     // The client area's size (origin 0,0); empty before the frame exists.
     CRect GetMDIClientRect() const;
 

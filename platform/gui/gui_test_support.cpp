@@ -2,26 +2,26 @@
 #include "platform/gui/system_library_leaks.h"
 
 #include <QAction>
-#include <QDragEnterEvent>
-#include <QDropEvent>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPushButton>
-#include <QLineEdit>
-#include <QTimer>
-#include <QMimeData>
-#include <QApplication>
-#include <QMouseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMainWindow>
-#include <QMessageBox>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMdiArea>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidget>
 
@@ -126,7 +126,8 @@ static Picture FromImage(const QImage& source) {
     p.height = image.height();
     p.pixels.resize(size_t(p.width) * size_t(p.height));
     for (int y = 0; y < p.height; ++y)
-        for (int x = 0; x < p.width; ++x) p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = FromQRgb(image.pixel(x, y));
+        for (int x = 0; x < p.width; ++x)
+            p.pixels[size_t(y) * size_t(p.width) + size_t(x)] = FromQRgb(image.pixel(x, y));
     return p;
 }
 
@@ -179,15 +180,16 @@ void DragMouse(CWnd& window, CPoint from, const std::vector<CPoint>& path, bool 
     const CPoint origin = window.ClientPoint(0, 0);
     const auto local = [&](CPoint p) { return QPointF(p.x - origin.x, p.y - origin.y); };
     for (const CPoint& p : path)
-        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseMove, local(p), w->mapToGlobal(local(p)), Qt::NoButton,
-                                                       Qt::LeftButton, Qt::NoModifier));
-    if (escapeBeforeRelease) QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseMove, local(p), w->mapToGlobal(local(p)),
+                                                       Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+    if (escapeBeforeRelease)
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     const QPointF end = local(path.back());
     QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, end, w->mapToGlobal(end), Qt::LeftButton,
                                                    Qt::NoButton, Qt::NoModifier));
     // Sent, not posted: the handler runs now and finds the rest waiting.
-    QMouseEvent press(QEvent::MouseButtonPress, local(from), w->mapToGlobal(local(from)), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, local(from), w->mapToGlobal(local(from)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     ProcessEvents();
 }
@@ -406,7 +408,7 @@ static void AnswerFileDialog(QFileDialog* dialog, const std::string& name, Shown
     // Enter in the name field does not reach the default button on every platform: click it.
     auto* box = dialog->findChild<QDialogButtonBox*>("buttonBox");
     QPushButton* accept = box ? box->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
-                                                                                         : QDialogButtonBox::Open)
+                                                                                            : QDialogButtonBox::Open)
                               : nullptr;
     if (dialog->isVisible() && accept) QTest::mouseClick(accept, Qt::LeftButton);
     // A dialog that refused the name is closed after a while, so that no test hangs.

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/gui_types.h"
@@ -33,7 +33,8 @@ struct Picture {
     int height = 0;
     std::vector<COLORREF> pixels;
     COLORREF At(int x, int y) const {
-        return x >= 0 && y >= 0 && x < width && y < height ? pixels[size_t(y) * size_t(width) + size_t(x)] : 0xFFFFFFFFu;
+        return x >= 0 && y >= 0 && x < width && y < height ? pixels[size_t(y) * size_t(width) + size_t(x)]
+                                                           : 0xFFFFFFFFu;
     }
     // Pixels of one colour inside a rectangle.
     int Count(COLORREF colour, CRect box) const;
@@ -96,7 +97,7 @@ struct ShownFileDialog {
     // The box the dialog showed over itself after the name was typed (whether to replace a
     // file, a file not found), empty when none; answered Yes when `replace`, else No or OK.
     std::string question;
-    bool replace = false;                  // set before
+    bool replace = false;  // set before
 };
 // The next real file dialog (CFileDialog without a FileDialogScript) that opens within a few
 // seconds is answered through its own widgets as a user would: `name` typed into its name

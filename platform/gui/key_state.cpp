@@ -82,7 +82,8 @@ protected:
                 }
             }
             // A modifier state that contradicts ours (a key released outside the program) wins.
-            if (!(key->modifiers() & Qt::ShiftModifier) && key->key() != Qt::Key_Shift) g_leftShift = g_rightShift = false;
+            if (!(key->modifiers() & Qt::ShiftModifier) && key->key() != Qt::Key_Shift)
+                g_leftShift = g_rightShift = false;
         }
         return QObject::eventFilter(watched, event);
     }

@@ -2,11 +2,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
-#include <QStyle>
 #include <QIcon>
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include "platform/gui/dc.h"
@@ -27,7 +27,8 @@ bool CImageList::Create(UINT bitmapId, int cx, int cy) {
     if (cx <= 0 || cy <= 0 || !bitmap.LoadBitmap(bitmapId)) return false;
     const QImage* strip = bitmap.Image();
     images_.clear();
-    for (int x = 0; x + cx <= strip->width(); x += cx) images_.push_back(std::make_unique<QImage>(strip->copy(x, 0, cx, cy)));
+    for (int x = 0; x + cx <= strip->width(); x += cx)
+        images_.push_back(std::make_unique<QImage>(strip->copy(x, 0, cx, cy)));
     size_ = {cx, cy};
     return !images_.empty();
 }

@@ -27,7 +27,8 @@ std::vector<PopupItemState> StatesOf(const MenuItemResource& popup, CMDIFrameWnd
         }
         if (item.isPopup || !item.text) continue;
         const CCmdUI ui = frame.QueryCommandState(item.id);
-        items.push_back({item.id, ui.text.value_or(WithoutMnemonic(item.text)), ui.enabled, ui.checked != 0, separator});
+        items.push_back(
+            {item.id, ui.text.value_or(WithoutMnemonic(item.text)), ui.enabled, ui.checked != 0, separator});
         separator = false;
     }
     return items;

@@ -166,8 +166,8 @@ bool ProfileFile::Write(std::string_view section, std::string_view key, std::opt
     };
     if (!FitsOnLine(section) || section.find(']') != std::string_view::npos || Trim(section).empty())
         return fail("bad section name");
-    if (!FitsOnLine(key) || key.find('=') != std::string_view::npos || Trim(key).empty() ||
-        Trim(key).front() == '[' || Trim(key).front() == ';')
+    if (!FitsOnLine(key) || key.find('=') != std::string_view::npos || Trim(key).empty() || Trim(key).front() == '[' ||
+        Trim(key).front() == ';')
         return fail("bad key name");
     if (value && !FitsOnLine(*value)) return fail("value holds a line break");
     pending_.push_back({std::string(section), std::string(key),

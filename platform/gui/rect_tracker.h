@@ -10,9 +10,26 @@ class CWnd;
 
 class CRectTracker {
 public:
-    enum StyleFlags { solidLine = 1, dottedLine = 2, hatchedBorder = 4, resizeInside = 8, resizeOutside = 16, hatchInside = 32 };
-    enum TrackerHit { hitNothing = -1, hitTopLeft = 0, hitTopRight, hitBottomRight, hitBottomLeft, hitTop, hitRight,
-                      hitBottom, hitLeft, hitMiddle };
+    enum StyleFlags {
+        solidLine = 1,
+        dottedLine = 2,
+        hatchedBorder = 4,
+        resizeInside = 8,
+        resizeOutside = 16,
+        hatchInside = 32
+    };
+    enum TrackerHit {
+        hitNothing = -1,
+        hitTopLeft = 0,
+        hitTopRight,
+        hitBottomRight,
+        hitBottomLeft,
+        hitTop,
+        hitRight,
+        hitBottom,
+        hitLeft,
+        hitMiddle
+    };
     static constexpr int kBorder = 4;
 
     CRectTracker() = default;

@@ -28,8 +28,8 @@ QPoint GlobalPoint(QObject* receiver, const QMouseEvent* mouse) {
 // Where the tracking ends: accepted by the button's release, or cancelled.
 class TrackLoop : public QObject {
 public:
-    TrackLoop(CWnd* window, std::function<void(CPoint)> follow) : window_(window), widget_(window->EventWidget()),
-                                                                  follow_(std::move(follow)) {}
+    TrackLoop(CWnd* window, std::function<void(CPoint)> follow)
+        : window_(window), widget_(window->EventWidget()), follow_(std::move(follow)) {}
 
     // True when the button was released; false when cancelled.
     bool Run() {

@@ -60,24 +60,24 @@ struct BitmapResource {
 };
 
 enum class ControlKind {
-    Label,        // static text; one before a field or a radio group stands left of it, the
-                  // radios of that group in one row; one right after such a field that begins
-                  // no row of its own stands right of the field, on its line
-    Edit,         // one-line edit box
-    ReadOnlyEdit, // edit box shown but not editable
-    Check,        // check box
-    Radio,        // radio button; a radio with groupStart begins a new group
-    Button,       // push button (IDOK and IDCANCEL go to the bottom row; one with groupStart
-                  // stands at the left end of that row)
-    Combo,        // drop-down list
+    Label,         // static text; one before a field or a radio group stands left of it, the
+                   // radios of that group in one row; one right after such a field that begins
+                   // no row of its own stands right of the field, on its line
+    Edit,          // one-line edit box
+    ReadOnlyEdit,  // edit box shown but not editable
+    Check,         // check box
+    Radio,         // radio button; a radio with groupStart begins a new group
+    Button,        // push button (IDOK and IDCANCEL go to the bottom row; one with groupStart
+                   // stands at the left end of that row)
+    Combo,         // drop-down list
     ListBox,
-    ListReport,   // list control in report view
-    ListIcon,     // list control in icon view
-    Group,        // group box: the controls up to the next group box sit inside it; with
-                  // groupStart it stands beside the group box before it
-    Picture,      // a bitmap resource (text is ignored; `bitmap` names it)
+    ListReport,  // list control in report view
+    ListIcon,    // list control in icon view
+    Group,       // group box: the controls up to the next group box sit inside it; with
+                 // groupStart it stands beside the group box before it
+    Picture,     // a bitmap resource (text is ignored; `bitmap` names it)
     Progress,
-    EditCombo,    // combo box with an edit field (the edit text is the control's text)
+    EditCombo,  // combo box with an edit field (the edit text is the control's text)
 };
 
 struct ControlResource {

@@ -32,12 +32,16 @@ public:
         return OnDragOver(data, keyState, point);
     }
     virtual unsigned OnDragOver(COleDataObject* data, unsigned keyState, CPoint point) {
-        (void)data; (void)keyState; (void)point;
+        (void)data;
+        (void)keyState;
+        (void)point;
         return 0;
     }
     virtual void OnDragLeave() {}
     virtual BOOL OnDrop(COleDataObject* data, unsigned effect, CPoint point) {
-        (void)data; (void)effect; (void)point;
+        (void)data;
+        (void)effect;
+        (void)point;
         return FALSE;
     }
 

@@ -38,8 +38,7 @@ void TraceWidgetTexts(QWidget* window) {
             out << title << "\tbutton\t" << OneLine(button->text()) << "\n";
         else if (auto* group = qobject_cast<QGroupBox*>(w))
             out << title << "\tgroup\t" << OneLine(group->title()) << "\n";
-        else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            out << title << "\tedit\t" << OneLine(edit->text()) << "\n";
+        else if (auto* edit = qobject_cast<QLineEdit*>(w)) out << title << "\tedit\t" << OneLine(edit->text()) << "\n";
     }
     out << title << "\tend\t\n";
 }

@@ -7,13 +7,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
-#include <QPixmap>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -83,8 +83,7 @@ bool WndEventBridge::eventFilter(QObject* watched, QEvent* event) {
                 owner->OnSize(0, resize->size().width(), resize->size().height());
             }
             return false;
-        case QEvent::WindowStateChange:
-            return false;
+        case QEvent::WindowStateChange: return false;
         default: break;
     }
     if (watched != owner->EventWidget()) return false;

@@ -91,15 +91,46 @@ public:
     virtual void OnClose() { DestroyWindow(); }
     virtual void OnPaint();
     virtual void OnDraw(CDC* dc) { (void)dc; }
-    virtual void OnSize(UINT type, int cx, int cy) { (void)type; (void)cx; (void)cy; }
-    virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) { (void)nChar; (void)nRepCnt; (void)nFlags; }
-    virtual void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) { (void)nChar; (void)nRepCnt; (void)nFlags; }
-    virtual void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) { (void)nChar; (void)nRepCnt; (void)nFlags; }
-    virtual void OnLButtonDown(UINT flags, CPoint point) { (void)flags; (void)point; }
-    virtual void OnLButtonUp(UINT flags, CPoint point) { (void)flags; (void)point; }
-    virtual void OnLButtonDblClk(UINT flags, CPoint point) { (void)flags; (void)point; }
-    virtual void OnRButtonDown(UINT flags, CPoint point) { (void)flags; (void)point; }
-    virtual void OnMouseMove(UINT flags, CPoint point) { (void)flags; (void)point; }
+    virtual void OnSize(UINT type, int cx, int cy) {
+        (void)type;
+        (void)cx;
+        (void)cy;
+    }
+    virtual void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+        (void)nChar;
+        (void)nRepCnt;
+        (void)nFlags;
+    }
+    virtual void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
+        (void)nChar;
+        (void)nRepCnt;
+        (void)nFlags;
+    }
+    virtual void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
+        (void)nChar;
+        (void)nRepCnt;
+        (void)nFlags;
+    }
+    virtual void OnLButtonDown(UINT flags, CPoint point) {
+        (void)flags;
+        (void)point;
+    }
+    virtual void OnLButtonUp(UINT flags, CPoint point) {
+        (void)flags;
+        (void)point;
+    }
+    virtual void OnLButtonDblClk(UINT flags, CPoint point) {
+        (void)flags;
+        (void)point;
+    }
+    virtual void OnRButtonDown(UINT flags, CPoint point) {
+        (void)flags;
+        (void)point;
+    }
+    virtual void OnMouseMove(UINT flags, CPoint point) {
+        (void)flags;
+        (void)point;
+    }
     virtual void OnSetFocus(CWnd* old) { (void)old; }
     virtual void OnKillFocus(CWnd* next) { (void)next; }
 

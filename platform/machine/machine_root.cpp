@@ -1,14 +1,14 @@
 #include "machine_root.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform::machine {
 
@@ -46,7 +46,8 @@ bool CheckMachineRoot(std::string& error) {
         return fail("cannot be created: " + (ec ? ec.message() : std::string("it does not exist")));
     }
     if (!fs::is_directory(st)) return fail("is not a directory");
-    if (::access(root.c_str(), R_OK | W_OK | X_OK) != 0) return fail("cannot be used: " + std::string(std::strerror(errno)));
+    if (::access(root.c_str(), R_OK | W_OK | X_OK) != 0)
+        return fail("cannot be used: " + std::string(std::strerror(errno)));
     return true;
 }
 

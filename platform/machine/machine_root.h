@@ -32,7 +32,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, size
 // contents, never a mix. Returns false (with `error`) and leaves the target untouched on failure.
 // A successful write also removes the temporary files of this target that killed writes left
 // (".NAME.XXXXXX" older than a minute).
-bool WriteFileAtomic(const std::filesystem::path& path, std::string_view contents,
-                     unsigned mode = 0600, std::string* error = nullptr);
+bool WriteFileAtomic(const std::filesystem::path& path, std::string_view contents, unsigned mode = 0600,
+                     std::string* error = nullptr);
 
 }  // namespace platform::machine

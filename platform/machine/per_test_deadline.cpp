@@ -34,7 +34,8 @@ public:
 
     void OnTestStart(const ::testing::TestInfo& info) override {
         const std::string text = "\n*** " + std::string(info.test_suite_name()) + "." + info.name() +
-                                 " did not end within " + std::to_string(seconds_) + " s (RAIDSUITE_TEST_CASE_TIMEOUT)\n";
+                                 " did not end within " + std::to_string(seconds_) +
+                                 " s (RAIDSUITE_TEST_CASE_TIMEOUT)\n";
         g_messageLength = std::min(text.size(), sizeof g_message);
         std::memcpy(g_message, text.data(), g_messageLength);
         ::alarm(seconds_);

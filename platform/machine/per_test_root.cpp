@@ -19,9 +19,9 @@ public:
         const char* base = std::getenv("RAIDSUITE_ROOT");
         hadPrevious_ = base != nullptr;
         previous_ = hadPrevious_ ? base : "";
-        const std::filesystem::path parent =
-            previous_.empty() ? std::filesystem::temp_directory_path() / ("raidsuite-tests-" + std::to_string(::getpid()))
-                              : std::filesystem::path(previous_);
+        const std::filesystem::path parent = previous_.empty() ? std::filesystem::temp_directory_path() /
+                                                                     ("raidsuite-tests-" + std::to_string(::getpid()))
+                                                               : std::filesystem::path(previous_);
         std::string name = std::string(info.test_suite_name()) + "." + info.name();
         for (char& c : name) {
             if (c == '/') c = '_';  // parameterised tests

@@ -31,8 +31,8 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
 
     int spawnError = 0;
     pid_t pid = argv.empty() ? -1
-                             : platform::process::StartProcess(argv[0], argv, {inPipe[0], outPipe[1], errPipe[1]},
-                                                               &env, &spawnError);
+                             : platform::process::StartProcess(argv[0], argv, {inPipe[0], outPipe[1], errPipe[1]}, &env,
+                                                               &spawnError);
     ::close(inPipe[0]);
     ::close(outPipe[1]);
     ::close(errPipe[1]);

@@ -18,10 +18,8 @@ ScopedMachineRoot::ScopedMachineRoot() {
 }
 
 ScopedMachineRoot::~ScopedMachineRoot() {
-    if (hadPrevious_)
-        ::setenv("RAIDSUITE_ROOT", previous_.c_str(), 1);
-    else
-        ::unsetenv("RAIDSUITE_ROOT");
+    if (hadPrevious_) ::setenv("RAIDSUITE_ROOT", previous_.c_str(), 1);
+    else ::unsetenv("RAIDSUITE_ROOT");
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
 }

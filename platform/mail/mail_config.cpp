@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/mail/mapi.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/settings_line.h"
+#include "platform/mail/mapi.h"
 
 namespace platform::mail {
 
@@ -90,7 +90,8 @@ bool ParseLine(std::string_view line, MailConfig& c, std::string& why) {
     }
     if (key == "missing") {
         if (value == "library") c.libraryMissing = true;
-        else if (value == "MAPILogon" || value == "MAPILogoff" || value == "MAPISendMail") c.missingFunctions.insert(std::string(value));
+        else if (value == "MAPILogon" || value == "MAPILogoff" || value == "MAPISendMail")
+            c.missingFunctions.insert(std::string(value));
         else {
             why = "missing takes library, MAPILogon, MAPILogoff or MAPISendMail";
             return false;
@@ -147,8 +148,8 @@ MailConfig LoadMailConfig() {
     std::string error;
     MailConfig c;
     if (std::filesystem::exists(path, ec)) {
-        auto text = OpenToOwnerOnly(path, error) ? platform::machine::ReadWholeFile(path, kMaxConfBytes, &error)
-                                                 : std::nullopt;
+        auto text =
+            OpenToOwnerOnly(path, error) ? platform::machine::ReadWholeFile(path, kMaxConfBytes, &error) : std::nullopt;
         if (text && ParseMailConfig(*text, c, error)) error.clear();
         else c = MailConfig{};
         if (!error.empty()) error = path.string() + ": " + error + "; the file is ignored";

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/mail/mail_transfer_form.h"
 #include "platform/machine/unicode_case.h"
+#include "platform/mail/mail_transfer_form.h"
 
 namespace platform::mail {
 
@@ -97,7 +97,8 @@ std::string MailHostName(std::string_view computerName) {
     std::string host;
     for (size_t start = 0;;) {
         const size_t dot = folded.find('.', start);
-        const std::string_view label = std::string_view(folded).substr(start, dot == std::string::npos ? dot : dot - start);
+        const std::string_view label =
+            std::string_view(folded).substr(start, dot == std::string::npos ? dot : dot - start);
         const std::string ascii = IsAscii(label) ? std::string(label) : "xn--" + Punycode(label);
         if (label.empty() || ascii.size() > kMaxLabel) return "localhost";
         host += (host.empty() ? "" : ".") + ascii;

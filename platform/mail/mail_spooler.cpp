@@ -8,10 +8,10 @@
 #include <memory>
 #include <set>
 
+#include "platform/machine/machine_root.h"
 #include "platform/mail/mail_config.h"
 #include "platform/mail/outbox.h"
 #include "platform/mail/smtp_client.h"
-#include "platform/machine/machine_root.h"
 
 namespace platform::mail {
 
@@ -217,7 +217,8 @@ void MailSpooler::Round(bool kicked) {
         for (const std::string& to : delivery.sent) recipientPauses_.erase(to);
         // The mail leaves the outbox once nobody waits for it.
         std::string moveError;
-        bool moved = failed.empty() || PutInFailed(mails[i], failed, !waiting.empty() || !delivery.sent.empty(), moveError);
+        bool moved =
+            failed.empty() || PutInFailed(mails[i], failed, !waiting.empty() || !delivery.sent.empty(), moveError);
         if (!moved) {
             for (DeliveryReport& r : reports)
                 if (r.failed) r.answer += "; it cannot be moved to " + FailedFolder().string() + ": " + moveError;
@@ -242,7 +243,8 @@ void MailSpooler::Round(bool kicked) {
     }
     if (session) session->Close();
     // Pauses of recipients that no mail waits for any more are forgotten.
-    if (i == mails.size() && !serverPaused) std::erase_if(recipientPauses_, [&](const auto& p) { return !seen.count(p.first); });
+    if (i == mails.size() && !serverPaused)
+        std::erase_if(recipientPauses_, [&](const auto& p) { return !seen.count(p.first); });
     std::lock_guard lock(mutex_);
     retryAt_ = NextRetry(serverPaused);
 }

@@ -30,10 +30,10 @@ struct DeliveryReport {
     std::string mail;             // the file's name in the outbox
     std::vector<std::string> to;  // empty when the mail could not be read
     bool sent = false;
-    bool failed = false;          // refused for good: the mail is in mail/failed/ for them
-    bool stopped = false;         // the attempt was cut short by Stop
-    std::string answer;           // the server's answer, or why there was none
-    size_t waiting = 0;           // mails left in the outbox after this attempt
+    bool failed = false;                      // refused for good: the mail is in mail/failed/ for them
+    bool stopped = false;                     // the attempt was cut short by Stop
+    std::string answer;                       // the server's answer, or why there was none
+    size_t waiting = 0;                       // mails left in the outbox after this attempt
     std::chrono::milliseconds retryAfter{0};  // the pause before the next try, when it waits
 };
 

@@ -186,7 +186,8 @@ TransferForm ChooseTransferForm(std::string_view mail, const std::vector<std::st
         if (StartsWithField(f, "Content-Type")) haveType = true;
         if (!form.smtpUtf8 && !IsAscii(f)) {
             if (!StartsWithField(f, "Subject")) {
-                form.refusal = "the header " + f.substr(0, f.find(':')) + " holds text outside ASCII and the server does "
+                form.refusal = "the header " + f.substr(0, f.find(':')) +
+                               " holds text outside ASCII and the server does "
                                "not offer SMTPUTF8";
                 return form;
             }

@@ -8,13 +8,13 @@
 #include <mutex>
 #include <set>
 
+#include "platform/machine/ascii_case.h"
+#include "platform/machine/machine_root.h"
 #include "platform/mail/mail_config.h"
 #include "platform/mail/mail_host_name.h"
 #include "platform/mail/mail_transfer_form.h"
 #include "platform/mail/outbox.h"
-#include "platform/machine/machine_root.h"
 #include "platform/os/os_info.h"
-#include "platform/machine/ascii_case.h"
 
 namespace platform::mail {
 
@@ -37,7 +37,8 @@ std::string ProgramName() {
     std::string name = program_invocation_short_name ? program_invocation_short_name : "";
     std::string clean;
     for (char c : name)
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') clean += c;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_')
+            clean += c;
     return clean.empty() ? "mapi" : clean;
 }
 
@@ -71,7 +72,11 @@ bool WriteOutbox(std::string_view mail, const std::string& id) {
 bool Utf8(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = uint8_t(s[i]);
-        size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+        size_t n = c < 0x80                   ? 1
+                   : (c >= 0xC2 && c <= 0xDF) ? 2
+                   : (c >= 0xE0 && c <= 0xEF) ? 3
+                   : (c >= 0xF0 && c <= 0xF4) ? 4
+                                              : 0;
         if (n == 0 || i + n > s.size()) return false;
         uint32_t cp = n == 1 ? c : c & (0x7F >> n);
         for (size_t k = 1; k < n; ++k) {

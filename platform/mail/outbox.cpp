@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/mail/mapi.h"
 #include "platform/machine/machine_root.h"
+#include "platform/mail/mapi.h"
 
 namespace platform::mail {
 

@@ -4,10 +4,10 @@
 // the mails were written. A mail no server will take for a recipient goes to mail/failed/ for
 // that recipient, and a mail some recipients already have waits only for the others.
 
+#include <sys/types.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "platform/mail/smtp_client.h"

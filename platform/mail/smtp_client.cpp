@@ -115,8 +115,8 @@ public:
         for (int count = 0; count < kMaxReplyLines; ++count) {
             std::string line;
             if (!ReadLine(line, error)) return -1;
-            if (line.size() < 3 || !isdigit(uint8_t(line[0])) || !isdigit(uint8_t(line[1])) || !isdigit(uint8_t(line[2])) ||
-                (line.size() > 3 && line[3] != ' ' && line[3] != '-')) {
+            if (line.size() < 3 || !isdigit(uint8_t(line[0])) || !isdigit(uint8_t(line[1])) ||
+                !isdigit(uint8_t(line[2])) || (line.size() > 3 && line[3] != ' ' && line[3] != '-')) {
                 Fail(error, "not an SMTP reply: " + Printable(line.substr(0, 80)));
                 return -1;
             }
@@ -248,7 +248,8 @@ Step Exchange(SmtpConnection& c, const std::string& command, int expect, std::st
     if (replyCode) *replyCode = code;
     if (code < 0) return Step::Lost;
     if (code / 100 == expect / 100) return Step::Done;
-    const std::string what = command.empty() ? std::string(expect == 220 ? "greeting" : "data") : command.substr(0, command.find(' '));
+    const std::string what =
+        command.empty() ? std::string(expect == 220 ? "greeting" : "data") : command.substr(0, command.find(' '));
     answer = what + " refused: " + Printable(lines.back());
     // 421: the server closes the connection.
     return code == 421 ? Step::Lost : Step::Refused;
@@ -264,7 +265,8 @@ SmtpSession::~SmtpSession() = default;
 bool SmtpSession::Open(std::string& error) {
     connection_ = std::make_unique<SmtpConnection>(server_.timeoutMs, stopFd_);
     extensions_.clear();
-    if (!connection_->Connect(server_.host, server_.port, error) || Exchange(*connection_, "", 220, error) != Step::Done)
+    if (!connection_->Connect(server_.host, server_.port, error) ||
+        Exchange(*connection_, "", 220, error) != Step::Done)
         return false;
     connection_->Arm();
     std::vector<std::string> lines;
@@ -317,7 +319,8 @@ SmtpOutcome SmtpSession::Send(const SmtpEnvelope& envelope, std::string_view mai
     if (form.eightBit) mailFrom += " BODY=8BITMIME";
     if (form.smtpUtf8) mailFrom += " SMTPUTF8";
     int code = 0;
-    if (Step s = Exchange(*connection_, mailFrom, 250, delivery.answer, -1, &code); s != Step::Done) return refused(s, code);
+    if (Step s = Exchange(*connection_, mailFrom, 250, delivery.answer, -1, &code); s != Step::Done)
+        return refused(s, code);
     std::vector<std::string> taken;
     for (const std::string& to : envelope.to) {
         std::string answer;
@@ -332,7 +335,8 @@ SmtpOutcome SmtpSession::Send(const SmtpEnvelope& envelope, std::string_view mai
     }
     open = taken;
     if (taken.empty()) return refused(Step::Refused, 500);  // each has its own reply already
-    if (Step s = Exchange(*connection_, "DATA", 354, delivery.answer, -1, &code); s != Step::Done) return refused(s, code);
+    if (Step s = Exchange(*connection_, "DATA", 354, delivery.answer, -1, &code); s != Step::Done)
+        return refused(s, code);
     connection_->Arm();
     if (!connection_->Send(DotStuff(form.data), delivery.answer)) return SmtpOutcome::Lost;
     std::vector<std::string> lines;

@@ -110,7 +110,8 @@ NetStatus AppendToInbox(std::string_view recipient, std::string_view from, std::
     platform::machine::FileLock lock(path, platform::machine::FileLock::Mode::Exclusive);
     if (!lock.Held()) return NERR_NetworkError;
     const std::string line =
-        FormatInboxLine({static_cast<uint64_t>(std::time(nullptr)), std::string(from), std::string(text), bytes}) + "\n";
+        FormatInboxLine({static_cast<uint64_t>(std::time(nullptr)), std::string(from), std::string(text), bytes}) +
+        "\n";
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return NERR_NetworkError;
     ssize_t n;
@@ -183,7 +184,8 @@ std::u16string ToUtf16(std::string_view s) {
             if ((d & 0xC0) != 0x80) valid = false;
             cp = (cp << 6) | (d & 0x3F);
         }
-        if (valid && n > 1 && ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+        if (valid && n > 1 &&
+            ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
             valid = false;
         if (!valid) {
             out += static_cast<char16_t>(c);  // Latin-1

@@ -25,8 +25,8 @@ inline constexpr size_t kMaxInboxBytes = 16u << 20;
 struct NetMessage {
     uint64_t time = 0;  // seconds since 1970, UTC
     std::string from;
-    std::string text;   // UTF-8
-    uint32_t bytes = 0; // the UTF-16 buffer's length as sent (twice its characters)
+    std::string text;    // UTF-8
+    uint32_t bytes = 0;  // the UTF-16 buffer's length as sent (twice its characters)
     bool operator==(const NetMessage&) const = default;
 };
 

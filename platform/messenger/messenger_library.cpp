@@ -5,11 +5,11 @@
 #include <set>
 #include <string>
 
+#include "platform/machine/ascii_case.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/settings_line.h"
-#include "platform/os/os_info.h"
-#include "platform/machine/ascii_case.h"
 #include "platform/machine/unicode_case.h"
+#include "platform/os/os_info.h"
 
 namespace platform::messenger {
 
@@ -108,7 +108,8 @@ void* GetMessengerProcAddress(MessengerLibrary* library, std::string_view functi
 
 NetStatus NetMessageBufferSendBuffer(const char16_t* servername, const char16_t* msgname, const char16_t* fromname,
                                      const uint8_t* buf, uint32_t buflen) {
-    if (!msgname || !buf || buflen == 0 || buflen % 2 != 0 || buflen > 2 * kMaxMessageBytes) return ERROR_INVALID_PARAMETER;
+    if (!msgname || !buf || buflen == 0 || buflen % 2 != 0 || buflen > 2 * kMaxMessageBytes)
+        return ERROR_INVALID_PARAMETER;
     const std::string computer = platform::os::GetComputerName();
     std::u16string server, recipient, from;
     if (servername && (!NameOf(servername, kMaxNameChars, server) ||

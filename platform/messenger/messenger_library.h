@@ -19,7 +19,7 @@ namespace platform::messenger {
 
 // servername null: this machine; fromname null: this computer's name; buflen in bytes (even).
 using NetMessageBufferSendFn = NetStatus (*)(const char16_t* servername, const char16_t* msgname,
-                                            const char16_t* fromname, const uint8_t* buf, uint32_t buflen);
+                                             const char16_t* fromname, const uint8_t* buf, uint32_t buflen);
 
 struct MessengerLibrary;
 

@@ -101,11 +101,11 @@ size_t TerminalWidth(int fd) {
 
 std::string_view IconName(uint32_t flags) {
     switch (flags & MB_ICONMASK) {
-    case MB_ICONSTOP: return "[Stop] ";
-    case MB_ICONQUESTION: return "[?] ";
-    case MB_ICONWARNING: return "[!] ";
-    case MB_ICONINFORMATION: return "[i] ";
-    default: return "";
+        case MB_ICONSTOP: return "[Stop] ";
+        case MB_ICONQUESTION: return "[?] ";
+        case MB_ICONWARNING: return "[!] ";
+        case MB_ICONINFORMATION: return "[i] ";
+        default: return "";
     }
 }
 
@@ -115,9 +115,9 @@ std::string Render(const Box& box, size_t width) {
                     Wrap(Printable(box.text), width) + "\n\n";
     const bool cancelDefault = box.DefaultButton() == IDCANCEL;
     s += cancelDefault ? "  [O]K   <[C]ancel>\n" : box.HasCancel() ? "  <[O]K>   [C]ancel\n" : "  <[O]K>\n";
-    s += Wrap(box.HasCancel() ? "O = OK, C = Cancel, Enter = " + std::string(cancelDefault ? "Cancel" : "OK") +
-                                    ", Esc = Cancel: "
-                              : std::string("O or Enter = OK: "),
+    s += Wrap(box.HasCancel()
+                  ? "O = OK, C = Cancel, Enter = " + std::string(cancelDefault ? "Cancel" : "OK") + ", Esc = Cancel: "
+                  : std::string("O or Enter = OK: "),
               width);
     return s;
 }
@@ -218,9 +218,9 @@ std::optional<int> TakeAnswer(const Box& box, std::string& line) {
 void Log(const Box& box, int answer, std::string_view how) {
     char flags[16];
     std::snprintf(flags, sizeof flags, "0x%08X", box.flags);
-    std::string line = "title=" + platform::machine::QuoteText(box.title) + " text=" +
-                       platform::machine::QuoteText(box.text) + " flags=" + flags + " answer=" + std::to_string(answer) +
-                       " from=" + std::string(how);
+    std::string line = "title=" + platform::machine::QuoteText(box.title) +
+                       " text=" + platform::machine::QuoteText(box.text) + " flags=" + flags +
+                       " answer=" + std::to_string(answer) + " from=" + std::string(how);
     platform::machine::AppendLogLine(platform::machine::MachinePath("msgbox.log"), line);
 }
 

@@ -31,7 +31,8 @@ bool ParseHex(std::string_view text, uint8_t* bytes, size_t size) {
 
 std::string FormatIpxAddress(const IpxAddress& a) {
     const uint8_t socket[2] = {static_cast<uint8_t>(a.socket >> 8), static_cast<uint8_t>(a.socket)};
-    return HexOf(a.network.data(), a.network.size()) + ":" + HexOf(a.node.data(), a.node.size()) + ":" + HexOf(socket, 2);
+    return HexOf(a.network.data(), a.network.size()) + ":" + HexOf(a.node.data(), a.node.size()) + ":" +
+           HexOf(socket, 2);
 }
 
 std::optional<IpxAddress> ParseIpxAddress(std::string_view text) {

@@ -96,7 +96,9 @@ int Segment::Claim(IpxKind kind, const IpxAddress& ipx, const Endpoint& endpoint
     FileLock lock(directory_ / "sockets", FileLock::Mode::Exclusive);
     if (!lock.Held()) return EACCES;
     if (!FindLocked(kind, ipx.network, ipx.node, ipx.socket).empty()) return EADDRINUSE;
-    return platform::machine::WriteFileAtomic(directory_ / EntryName(kind, ipx), FormatEndpoint(endpoint), 0600) ? 0 : EACCES;
+    return platform::machine::WriteFileAtomic(directory_ / EntryName(kind, ipx), FormatEndpoint(endpoint), 0600)
+               ? 0
+               : EACCES;
 }
 
 void Segment::Release(IpxKind kind, const IpxAddress& ipx) {

@@ -10,7 +10,11 @@ namespace {
 constexpr size_t kMaxSettingsBytes = 4096;
 
 IpxNode NodeOfAddress(uint32_t address) {
-    return {0, 0, static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16), static_cast<uint8_t>(address >> 8),
+    return {0,
+            0,
+            static_cast<uint8_t>(address >> 24),
+            static_cast<uint8_t>(address >> 16),
+            static_cast<uint8_t>(address >> 8),
             static_cast<uint8_t>(address)};
 }
 

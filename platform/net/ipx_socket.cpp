@@ -68,7 +68,8 @@ bool WaitReadable(int fd, std::chrono::milliseconds wait) {
         const int n = ::poll(&p, 1, left);
         if (n > 0) return true;
         if (n == 0 || errno != EINTR) return false;
-        left -= static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        left -= static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
         if (left <= 0) return false;
     }
 }
@@ -133,7 +134,8 @@ IpxReceived IpxDatagramSocket::ReceiveFrom(std::span<uint8_t> buffer, std::chron
     const auto deadline = std::chrono::steady_clock::now() + wait;
     std::vector<uint8_t> frame(IPX_FRAME_MAX + 1);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() < 0 || !WaitReadable(fd_, left)) {
             r.error = ETIMEDOUT;
             return r;
@@ -235,7 +237,8 @@ int SpxListener::Accept(std::chrono::milliseconds wait, IpxAddress& peer, int& e
 int ConnectSpx(const IpxSettings& self, const IpxAddress& to, int& error) {
     Segment segment(self.segment);
     const IpxNetwork network = to.network == IpxNetwork{} ? self.network : to.network;
-    const auto holders = to.node == IPX_BROADCAST_NODE ? std::vector<Holder>{} : segment.Find(IpxKind::Spx, network, to.node, to.socket);
+    const auto holders =
+        to.node == IPX_BROADCAST_NODE ? std::vector<Holder>{} : segment.Find(IpxKind::Spx, network, to.node, to.socket);
     if (holders.empty()) {
         error = ECONNREFUSED;
         return -1;

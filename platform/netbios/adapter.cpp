@@ -119,7 +119,8 @@ Adapter::~Adapter() {
     }
     Reset();
     const uint64_t one = 1;
-    if (wakeFd_ >= 0) [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    if (wakeFd_ >= 0) [[maybe_unused]]
+        ssize_t n = ::write(wakeFd_, &one, sizeof one);
     if (receiver_.joinable()) receiver_.join();
     JoinFinished(true);
     for (int fd : {datagramFd_, listenFd_, wakeFd_})
@@ -128,7 +129,11 @@ Adapter::~Adapter() {
 
 std::array<uint8_t, 6> Adapter::Address() const {
     const uint32_t a = settings_.address;
-    return {0x02, 0x00, static_cast<uint8_t>(a >> 24), static_cast<uint8_t>(a >> 16), static_cast<uint8_t>(a >> 8),
+    return {0x02,
+            0x00,
+            static_cast<uint8_t>(a >> 24),
+            static_cast<uint8_t>(a >> 16),
+            static_cast<uint8_t>(a >> 8),
             static_cast<uint8_t>(a)};
 }
 
@@ -190,8 +195,9 @@ uint8_t Adapter::Submit(NCB& ncb) {
 
 uint8_t Adapter::Execute(NCB& ncb, Operation& op) {
     const uint8_t command = ncb.command & ~ASYNCH;
-    static constexpr uint8_t kKnown[] = {NCBCALL,   NCBLISTEN,  NCBHANGUP,  NCBSEND,  NCBRECV,   NCBDGSEND,    NCBDGRECV,
-                                         NCBADDNAME, NCBDELNAME, NCBRESET, NCBASTAT, NCBCANCEL, NCBADDGRNAME, NCBENUM};
+    static constexpr uint8_t kKnown[] = {NCBCALL,   NCBLISTEN, NCBHANGUP,    NCBSEND,    NCBRECV,
+                                         NCBDGSEND, NCBDGRECV, NCBADDNAME,   NCBDELNAME, NCBRESET,
+                                         NCBASTAT,  NCBCANCEL, NCBADDGRNAME, NCBENUM};
     if (std::find(std::begin(kKnown), std::end(kKnown), command) == std::end(kKnown)) return NRC_ILLCMD;
     if (ncb.lana_num != 0) return NRC_BRIDGE;
     if (command == NCBRESET) return Reset();
@@ -202,18 +208,18 @@ uint8_t Adapter::Execute(NCB& ncb, Operation& op) {
         if (!reset_) return NRC_ENVNOTDEF;
     }
     switch (command) {
-    case NCBASTAT: return AdapterStatus(ncb);
-    case NCBADDNAME: return AddName(ncb, false);
-    case NCBADDGRNAME: return AddName(ncb, true);
-    case NCBDELNAME: return DeleteName(ncb);
-    case NCBCALL: return Call(ncb, op);
-    case NCBLISTEN: return Listen(ncb, op);
-    case NCBHANGUP: return HangUp(ncb);
-    case NCBSEND: return Send(ncb, op);
-    case NCBRECV: return Receive(ncb, op);
-    case NCBDGSEND: return SendDatagram(ncb);
-    case NCBDGRECV: return ReceiveDatagram(ncb, op);
-    default: return NRC_ILLCMD;
+        case NCBASTAT: return AdapterStatus(ncb);
+        case NCBADDNAME: return AddName(ncb, false);
+        case NCBADDGRNAME: return AddName(ncb, true);
+        case NCBDELNAME: return DeleteName(ncb);
+        case NCBCALL: return Call(ncb, op);
+        case NCBLISTEN: return Listen(ncb, op);
+        case NCBHANGUP: return HangUp(ncb);
+        case NCBSEND: return Send(ncb, op);
+        case NCBRECV: return Receive(ncb, op);
+        case NCBDGSEND: return SendDatagram(ncb);
+        case NCBDGRECV: return ReceiveDatagram(ncb, op);
+        default: return NRC_ILLCMD;
     }
 }
 
@@ -413,8 +419,9 @@ uint8_t Adapter::Call(NCB& ncb, Operation& op) {
         std::copy(ncb.callname.begin(), ncb.callname.end(), hello + 4);
         std::copy(ncb.name.begin(), ncb.name.end(), hello + 4 + NCBNAMSZ);
         uint8_t answer = NRC_NOCALL;
-        const bool spoke = r == 0 && WriteAll(fd, hello, sizeof hello, kConnectMs) &&
-                           ReadAll(fd, &answer, 1, op.cancelFd, Timeout(ncb.sto) < 0 ? kConnectMs * 4 : Timeout(ncb.sto));
+        const bool spoke =
+            r == 0 && WriteAll(fd, hello, sizeof hello, kConnectMs) &&
+            ReadAll(fd, &answer, 1, op.cancelFd, Timeout(ncb.sto) < 0 ? kConnectMs * 4 : Timeout(ncb.sto));
         if (op.cancelled) {
             ::close(fd);
             return NRC_CMDCAN;

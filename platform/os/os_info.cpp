@@ -1,5 +1,9 @@
 #include "platform/os/os_info.h"
 
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
+#include <unistd.h>
 #include <algorithm>
 #include <charconv>
 #include <ctime>
@@ -7,10 +11,6 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <sys/sysinfo.h>
-#include <sys/utsname.h>
-#include <unistd.h>
 
 #include "platform/machine/machine_root.h"
 #include "platform/machine/settings_line.h"
@@ -77,8 +77,7 @@ std::optional<Override> ParseOverride(std::string_view text, const std::string& 
         else if (key == "computer_name") {
             ok = !value.empty() && value.size() <= kMaxComputerNameChars;
             o.computerName = std::string(value);
-        }
-        else if (key == "fail") {
+        } else if (key == "fail") {
             ok = true;
             size_t p = 0;
             while (ok && p <= value.size()) {
@@ -144,13 +143,14 @@ Override ReadOverride(const std::filesystem::path& path, std::string& error) {
 
 Override LoadOverride() {
     auto path = platform::machine::MachinePath("os");
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         SetError({});
         return {};
     }
-    FileIdentity id{path.string(), st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), Nanoseconds(st.st_mtim),
-                    Nanoseconds(st.st_ctim)};
+    FileIdentity id{
+        path.string(),          st.st_dev, st.st_ino, static_cast<uint64_t>(st.st_size), Nanoseconds(st.st_mtim),
+        Nanoseconds(st.st_ctim)};
     OverrideCache& cache = Cache();
     {
         std::lock_guard<std::mutex> lock(cache.mutex);
@@ -159,7 +159,7 @@ Override LoadOverride() {
             return cache.value;
         }
     }
-    struct timespec now{};
+    struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::string error;
     Override o = ReadOverride(path, error);
@@ -174,7 +174,7 @@ Override LoadOverride() {
 
 // "6.1.0-13-amd64" -> 6, 1, 0
 void KernelVersion(OsVersion& v) {
-    struct utsname u{};
+    struct utsname u {};
     if (::uname(&u) != 0) return;
     std::string_view r(u.release);
     uint32_t parts[3] = {0, 0, 0};
@@ -273,7 +273,7 @@ bool GetMemoryStatus(MemoryStatus& out) {
     if (o.memoryKb) {
         m.totalPhysicalBytes = *o.memoryKb * 1024;
     } else {
-        struct sysinfo si{};
+        struct sysinfo si {};
         if (::sysinfo(&si) != 0) return false;
         m.totalPhysicalBytes = static_cast<uint64_t>(si.totalram) * si.mem_unit;
     }
@@ -285,7 +285,7 @@ bool GetProcessorInfo(ProcessorInfo& out) {
     Override o = LoadOverride();
     if (o.failProcessor) return false;
     ProcessorInfo p;
-    struct utsname u{};
+    struct utsname u {};
     std::string_view machine = ::uname(&u) == 0 ? std::string_view(u.machine) : std::string_view();
     bool x86 = machine == "x86_64" || (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86");
     if (x86) {

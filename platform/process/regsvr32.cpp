@@ -32,9 +32,10 @@ constexpr int kRegistryFailed = 5;
 constexpr size_t kMaxLibraryBytes = 64 * 1024;
 constexpr size_t kMaxLibraryKeys = 1024;
 
-constexpr const char* kUsage = "usage: regsvr32 [/u] [/s] LIBRARY\n"
-                               "  /u  unregister the library\n"
-                               "  /s  silent: print no message\n";
+constexpr const char* kUsage =
+    "usage: regsvr32 [/u] [/s] LIBRARY\n"
+    "  /u  unregister the library\n"
+    "  /s  silent: print no message\n";
 
 struct LibraryKey {
     reg::RootKey root;

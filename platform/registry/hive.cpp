@@ -19,16 +19,15 @@ HiveKey* HiveKey::FindSubKey(std::string_view n) {
     return nullptr;
 }
 
-const HiveKey* HiveKey::FindSubKey(std::string_view n) const {
-    return const_cast<HiveKey*>(this)->FindSubKey(n);
-}
+const HiveKey* HiveKey::FindSubKey(std::string_view n) const { return const_cast<HiveKey*>(this)->FindSubKey(n); }
 
 HiveKey& HiveKey::AddSubKey(std::string_view n, uint32_t owner) {
     auto key = std::make_unique<HiveKey>();
     key->name = std::string(n);
     key->security.owner = owner;
-    auto at = std::lower_bound(subkeys.begin(), subkeys.end(), n,
-                               [](const std::unique_ptr<HiveKey>& k, std::string_view v) { return NameLess(k->name, v); });
+    auto at =
+        std::lower_bound(subkeys.begin(), subkeys.end(), n,
+                         [](const std::unique_ptr<HiveKey>& k, std::string_view v) { return NameLess(k->name, v); });
     return **subkeys.insert(at, std::move(key));
 }
 
@@ -88,18 +87,18 @@ bool ValidValue(const RegValue& value) {
         return s.size() <= kMaxStringBytes && s.find('\0') == std::string::npos;
     };
     switch (value.type) {
-    case ValueType::String:
-    case ValueType::ExpandString: return okString(value.text);
-    case ValueType::MultiString: {
-        if (value.strings.size() > kMaxMultiStrings) return false;
-        size_t total = 0;
-        for (const auto& s : value.strings) {
-            if (s.empty() || !okString(s)) return false;
-            total += s.size() + 1;
+        case ValueType::String:
+        case ValueType::ExpandString: return okString(value.text);
+        case ValueType::MultiString: {
+            if (value.strings.size() > kMaxMultiStrings) return false;
+            size_t total = 0;
+            for (const auto& s : value.strings) {
+                if (s.empty() || !okString(s)) return false;
+                total += s.size() + 1;
+            }
+            return total <= kMaxStringBytes;
         }
-        return total <= kMaxStringBytes;
-    }
-    case ValueType::Dword: return true;
+        case ValueType::Dword: return true;
     }
     return false;
 }
@@ -110,7 +109,8 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& names) {
     size_t start = 0;
     while (true) {
         size_t end = path.find('\\', start);
-        std::string_view part = path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view part =
+            path.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!ValidKeyName(part) || names.size() >= kMaxKeyDepth) return false;
         names.emplace_back(part);
         if (end == std::string_view::npos) return true;
@@ -176,23 +176,23 @@ public:
             if (pos_ >= line_.size()) break;
             char e = line_[pos_++];
             switch (e) {
-            case '\\': out += '\\'; break;
-            case '"': out += '"'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'x': {
-                int hi = pos_ < line_.size() ? HexDigit(line_[pos_]) : -1;
-                int lo = pos_ + 1 < line_.size() ? HexDigit(line_[pos_ + 1]) : -1;
-                if (hi < 0 || lo < 0) {
-                    error = "a bad \\x escape";
-                    return false;
+                case '\\': out += '\\'; break;
+                case '"': out += '"'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                case 'x': {
+                    int hi = pos_ < line_.size() ? HexDigit(line_[pos_]) : -1;
+                    int lo = pos_ + 1 < line_.size() ? HexDigit(line_[pos_ + 1]) : -1;
+                    if (hi < 0 || lo < 0) {
+                        error = "a bad \\x escape";
+                        return false;
+                    }
+                    out += static_cast<char>(hi * 16 + lo);
+                    pos_ += 2;
+                    break;
                 }
-                out += static_cast<char>(hi * 16 + lo);
-                pos_ += 2;
-                break;
-            }
-            default: error = std::string("an unknown escape \\") + e; return false;
+                default: error = std::string("an unknown escape \\") + e; return false;
             }
         }
         error = "an unterminated string";
@@ -477,10 +477,10 @@ void FormatKey(std::string& out, RootKey root, std::vector<std::string>& path, c
         for (const auto& e : key.security.entries) {
             out += e.allow ? "@allow " : "@deny ";
             switch (e.kind) {
-            case TrusteeKind::Everyone: out += "everyone "; break;
-            case TrusteeKind::Administrators: out += "administrators "; break;
-            case TrusteeKind::User: out += "user " + std::to_string(e.id) + ' '; break;
-            case TrusteeKind::Group: out += "group " + std::to_string(e.id) + ' '; break;
+                case TrusteeKind::Everyone: out += "everyone "; break;
+                case TrusteeKind::Administrators: out += "administrators "; break;
+                case TrusteeKind::User: out += "user " + std::to_string(e.id) + ' '; break;
+                case TrusteeKind::Group: out += "group " + std::to_string(e.id) + ' '; break;
             }
             out += RightsText(e.rights);
             out += '\n';
@@ -489,22 +489,22 @@ void FormatKey(std::string& out, RootKey root, std::vector<std::string>& path, c
     for (const auto& [name, v] : key.values) {
         out += QuoteString(name);
         switch (v.type) {
-        case ValueType::String: out += " = sz " + QuoteString(v.text); break;
-        case ValueType::ExpandString: out += " = expand_sz " + QuoteString(v.text); break;
-        case ValueType::MultiString:
-            out += " = multi_sz";
-            for (const auto& s : v.strings) out += ' ' + QuoteString(s);
-            break;
-        case ValueType::Dword: {
-            char buf[16];
-            static constexpr char kHex[] = "0123456789abcdef";
-            buf[0] = '0';
-            buf[1] = 'x';
-            for (int i = 0; i < 8; ++i) buf[2 + i] = kHex[(v.dword >> (28 - 4 * i)) & 15];
-            out += " = dword ";
-            out.append(buf, 10);
-            break;
-        }
+            case ValueType::String: out += " = sz " + QuoteString(v.text); break;
+            case ValueType::ExpandString: out += " = expand_sz " + QuoteString(v.text); break;
+            case ValueType::MultiString:
+                out += " = multi_sz";
+                for (const auto& s : v.strings) out += ' ' + QuoteString(s);
+                break;
+            case ValueType::Dword: {
+                char buf[16];
+                static constexpr char kHex[] = "0123456789abcdef";
+                buf[0] = '0';
+                buf[1] = 'x';
+                for (int i = 0; i < 8; ++i) buf[2 + i] = kHex[(v.dword >> (28 - 4 * i)) & 15];
+                out += " = dword ";
+                out.append(buf, 10);
+                break;
+            }
         }
         out += '\n';
     }

@@ -99,8 +99,7 @@ bool BuildHive(RootKey root, const std::vector<ParsedKey>& keys, HiveKey& out, s
 // The text of a whole hive (with its header and end line), or of one key and everything
 // below it (with the header, an export: without the end line).
 std::string FormatHive(RootKey root, const HiveKey& rootKey);
-std::string FormatSubtree(RootKey root, const std::vector<std::string>& path, const HiveKey& key,
-                          bool withHeader);
+std::string FormatSubtree(RootKey root, const std::vector<std::string>& path, const HiveKey& key, bool withHeader);
 
 std::string QuoteString(std::string_view s);
 

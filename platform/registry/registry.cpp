@@ -132,8 +132,8 @@ std::vector<std::string> Join(const std::vector<std::string>& a, const std::vect
 const std::string& LastErrorDetail() { return g_lastError; }
 
 std::string ErrorDetail(RegStatus status) {
-    const bool detailed = status == ERROR_BADDB || status == ERROR_CANTREAD || status == ERROR_CANTWRITE ||
-                          status == ERROR_ACCESS_DENIED;
+    const bool detailed =
+        status == ERROR_BADDB || status == ERROR_CANTREAD || status == ERROR_CANTWRITE || status == ERROR_ACCESS_DENIED;
     return detailed ? g_lastError : std::string();
 }
 

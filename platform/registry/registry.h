@@ -25,8 +25,7 @@ public:
     // Opens an existing key below a root ("" for the root itself).
     static RegStatus Open(RootKey root, std::string_view path, uint32_t sam, RegKey& out);
     // Opens a key, creating it and any missing parents first. `created` tells which happened.
-    static RegStatus Create(RootKey root, std::string_view path, uint32_t sam, RegKey& out,
-                            bool* created = nullptr);
+    static RegStatus Create(RootKey root, std::string_view path, uint32_t sam, RegKey& out, bool* created = nullptr);
 
     RegStatus OpenSubKey(std::string_view path, uint32_t sam, RegKey& out) const;
     RegStatus CreateSubKey(std::string_view path, uint32_t sam, RegKey& out, bool* created = nullptr) const;

@@ -1,8 +1,8 @@
 #include "registry_types.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <array>
-#include <unistd.h>
 
 #include "accounts.h"
 #include "name_compare.h"
@@ -11,17 +11,18 @@ namespace platform::registry {
 
 std::string StatusText(RegStatus status) {
     switch (status) {
-    case ERROR_SUCCESS: return "The operation completed successfully.";
-    case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
-    case ERROR_ACCESS_DENIED: return "Access is denied.";
-    case ERROR_INVALID_HANDLE: return "The handle is invalid.";
-    case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
-    case ERROR_NO_MORE_ITEMS: return "No more data is available.";
-    case ERROR_BADDB: return "The configuration registry database is corrupt.";
-    case ERROR_CANTREAD: return "The configuration registry key could not be read.";
-    case ERROR_CANTWRITE: return "The configuration registry key could not be written.";
-    case ERROR_KEY_DELETED: return "Illegal operation attempted on a registry key that has been marked for deletion.";
-    default: return "Error " + std::to_string(status) + ".";
+        case ERROR_SUCCESS: return "The operation completed successfully.";
+        case ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
+        case ERROR_ACCESS_DENIED: return "Access is denied.";
+        case ERROR_INVALID_HANDLE: return "The handle is invalid.";
+        case ERROR_INVALID_PARAMETER: return "The parameter is incorrect.";
+        case ERROR_NO_MORE_ITEMS: return "No more data is available.";
+        case ERROR_BADDB: return "The configuration registry database is corrupt.";
+        case ERROR_CANTREAD: return "The configuration registry key could not be read.";
+        case ERROR_CANTWRITE: return "The configuration registry key could not be written.";
+        case ERROR_KEY_DELETED:
+            return "Illegal operation attempted on a registry key that has been marked for deletion.";
+        default: return "Error " + std::to_string(status) + ".";
     }
 }
 
@@ -78,10 +79,10 @@ std::optional<ValueType> ParseValueType(std::string_view name) {
 bool RegValue::operator==(const RegValue& other) const {
     if (type != other.type) return false;
     switch (type) {
-    case ValueType::String:
-    case ValueType::ExpandString: return text == other.text;
-    case ValueType::MultiString: return strings == other.strings;
-    case ValueType::Dword: return dword == other.dword;
+        case ValueType::String:
+        case ValueType::ExpandString: return text == other.text;
+        case ValueType::MultiString: return strings == other.strings;
+        case ValueType::Dword: return dword == other.dword;
     }
     return false;
 }
@@ -109,8 +110,7 @@ Identity Identity::Current() {
     return id;
 }
 
-bool AccessGranted(const std::vector<AccessEntry>& entries, uint32_t owner, const Identity& who,
-                   uint8_t wanted) {
+bool AccessGranted(const std::vector<AccessEntry>& entries, uint32_t owner, const Identity& who, uint8_t wanted) {
     uint8_t granted = 0;
     uint8_t decided = 0;
     if (who.uid == owner) {
@@ -120,12 +120,12 @@ bool AccessGranted(const std::vector<AccessEntry>& entries, uint32_t owner, cons
     for (const auto& e : entries) {
         bool names = false;
         switch (e.kind) {
-        case TrusteeKind::Everyone: names = true; break;
-        case TrusteeKind::User: names = e.id == who.uid; break;
-        case TrusteeKind::Group:
-            names = std::find(who.groups.begin(), who.groups.end(), e.id) != who.groups.end();
-            break;
-        case TrusteeKind::Administrators: names = who.administrator; break;
+            case TrusteeKind::Everyone: names = true; break;
+            case TrusteeKind::User: names = e.id == who.uid; break;
+            case TrusteeKind::Group:
+                names = std::find(who.groups.begin(), who.groups.end(), e.id) != who.groups.end();
+                break;
+            case TrusteeKind::Administrators: names = who.administrator; break;
         }
         if (!names) continue;
         uint8_t fresh = static_cast<uint8_t>(e.rights & ~decided);
@@ -138,9 +138,8 @@ bool AccessGranted(const std::vector<AccessEntry>& entries, uint32_t owner, cons
 
 std::string DenialDetail(const std::vector<AccessEntry>& entries, const Identity& who) {
     if (who.accountsRefused.empty()) return {};
-    const bool namesAdministrators = std::any_of(entries.begin(), entries.end(), [](const AccessEntry& e) {
-        return e.kind == TrusteeKind::Administrators;
-    });
+    const bool namesAdministrators = std::any_of(
+        entries.begin(), entries.end(), [](const AccessEntry& e) { return e.kind == TrusteeKind::Administrators; });
     return namesAdministrators ? who.accountsRefused + "; nobody is an administrator" : std::string();
 }
 
@@ -160,11 +159,11 @@ std::optional<uint8_t> ParseRights(std::string_view text) {
     uint8_t rights = 0;
     for (char c : text) {
         switch (c) {
-        case 'r': rights |= RIGHT_READ; break;
-        case 'w': rights |= RIGHT_WRITE; break;
-        case 'd': rights |= RIGHT_DELETE; break;
-        case 'c': rights |= RIGHT_CHANGE_ACL; break;
-        default: return std::nullopt;
+            case 'r': rights |= RIGHT_READ; break;
+            case 'w': rights |= RIGHT_WRITE; break;
+            case 'd': rights |= RIGHT_DELETE; break;
+            case 'c': rights |= RIGHT_CHANGE_ACL; break;
+            default: return std::nullopt;
         }
     }
     return rights;

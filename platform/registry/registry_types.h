@@ -18,7 +18,7 @@ inline constexpr RegStatus ERROR_ACCESS_DENIED = 5;
 inline constexpr RegStatus ERROR_INVALID_HANDLE = 6;
 inline constexpr RegStatus ERROR_INVALID_PARAMETER = 87;
 inline constexpr RegStatus ERROR_NO_MORE_ITEMS = 259;
-inline constexpr RegStatus ERROR_BADDB = 1009;        // a hive file is malformed
+inline constexpr RegStatus ERROR_BADDB = 1009;  // a hive file is malformed
 inline constexpr RegStatus ERROR_CANTREAD = 1012;
 inline constexpr RegStatus ERROR_CANTWRITE = 1013;
 inline constexpr RegStatus ERROR_KEY_DELETED = 1018;  // the open key was deleted meanwhile
@@ -103,15 +103,14 @@ struct KeySecurity {
 struct Identity {
     uint32_t uid = 0;
     std::vector<uint32_t> groups;
-    bool administrator = false;  // a member of the administrators trustee
+    bool administrator = false;   // a member of the administrators trustee
     std::string accountsRefused;  // why nobody is: the accounts file, its line and the reason
     static Identity Current();
 };
 
 // Decides, in list order, each requested right by the first entry that names the trustee
 // and covers it; undecided rights are denied. The owner may always change the list.
-bool AccessGranted(const std::vector<AccessEntry>& entries, uint32_t owner, const Identity& who,
-                   uint8_t wanted);
+bool AccessGranted(const std::vector<AccessEntry>& entries, uint32_t owner, const Identity& who, uint8_t wanted);
 
 // Why `who` was denied by `entries` when the list names the administrators and the accounts
 // file that says who they are was refused; empty otherwise.

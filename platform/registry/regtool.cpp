@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "hive.h"
-#include "registry.h"
 #include "platform/machine/machine_root.h"
+#include "registry.h"
 
 namespace reg = platform::registry;
 
@@ -26,7 +26,8 @@ constexpr const char* kUsage =
     "       regtool import FILE|-             merge keys and values from a file (or standard input)\n"
     "       regtool acl KEY                   show the key's owner and access list\n"
     "       regtool acl KEY inherit           drop the key's own list (its parent's applies)\n"
-    "       regtool acl KEY ENTRY...          set the list; ENTRY is allow|deny:user:UID|group:GID|everyone|administrators:RIGHTS\n"
+    "       regtool acl KEY ENTRY...          set the list; ENTRY is "
+    "allow|deny:user:UID|group:GID|everyone|administrators:RIGHTS\n"
     "KEY is ROOT\\path with ROOT one of HKLM, HKCU, HKCR, HKU (or their full names).\n"
     "RIGHTS are letters r (read), w (write), d (delete), c (change the access list), or full.\n";
 
@@ -63,15 +64,15 @@ bool ParseDword(const std::string& text, uint32_t& out) {
 
 std::string DataText(const reg::RegValue& v) {
     switch (v.type) {
-    case reg::ValueType::String:
-    case reg::ValueType::ExpandString: return v.text;
-    case reg::ValueType::Dword: return std::to_string(v.dword);
-    case reg::ValueType::MultiString: {
-        std::string s;
-        for (const auto& part : v.strings) s += part + "\n";
-        if (!s.empty()) s.pop_back();
-        return s;
-    }
+        case reg::ValueType::String:
+        case reg::ValueType::ExpandString: return v.text;
+        case reg::ValueType::Dword: return std::to_string(v.dword);
+        case reg::ValueType::MultiString: {
+            std::string s;
+            for (const auto& part : v.strings) s += part + "\n";
+            if (!s.empty()) s.pop_back();
+            return s;
+        }
     }
     return {};
 }

@@ -64,35 +64,35 @@ std::vector<uint8_t> EncodeMessage(const ChannelMessage& m) {
     Writer w;
     w.U32(static_cast<uint32_t>(m.kind));
     switch (m.kind) {
-    case MessageKind::Hello:
-    case MessageKind::Start:
-        w.U32(static_cast<uint32_t>(m.strings.size()));
-        for (const auto& s : m.strings) w.Str(s);
-        break;
-    case MessageKind::Handler: w.U32(m.a); break;
-    case MessageKind::Status: {
-        const ServiceStatus& s = m.status;
-        for (uint32_t v : {s.serviceType, s.currentState, s.controlsAccepted, s.win32ExitCode,
-                           s.serviceSpecificExitCode, s.checkPoint, s.waitHint})
-            w.U32(v);
-        break;
-    }
-    case MessageKind::Result:
-        w.U32(m.a);
-        w.U32(m.b);
-        break;
-    case MessageKind::Control:
-        w.U32(m.a);
-        w.U32(m.b);
-        w.U32(m.c);
-        w.U32(m.device.deviceType);
-        w.U64(m.device.deviceHandle);
-        w.U64(m.device.notification);
-        w.Str(m.device.name);
-        break;
-    case MessageKind::Query:
-    case MessageKind::WaitExit:
-    case MessageKind::Kill: break;
+        case MessageKind::Hello:
+        case MessageKind::Start:
+            w.U32(static_cast<uint32_t>(m.strings.size()));
+            for (const auto& s : m.strings) w.Str(s);
+            break;
+        case MessageKind::Handler: w.U32(m.a); break;
+        case MessageKind::Status: {
+            const ServiceStatus& s = m.status;
+            for (uint32_t v : {s.serviceType, s.currentState, s.controlsAccepted, s.win32ExitCode,
+                               s.serviceSpecificExitCode, s.checkPoint, s.waitHint})
+                w.U32(v);
+            break;
+        }
+        case MessageKind::Result:
+            w.U32(m.a);
+            w.U32(m.b);
+            break;
+        case MessageKind::Control:
+            w.U32(m.a);
+            w.U32(m.b);
+            w.U32(m.c);
+            w.U32(m.device.deviceType);
+            w.U64(m.device.deviceHandle);
+            w.U64(m.device.notification);
+            w.Str(m.device.name);
+            break;
+        case MessageKind::Query:
+        case MessageKind::WaitExit:
+        case MessageKind::Kill: break;
     }
     return std::move(w.out);
 }
@@ -105,39 +105,39 @@ bool DecodeMessage(const uint8_t* data, size_t size, ChannelMessage& m) {
     if (!r.U32(kind)) return false;
     m.kind = static_cast<MessageKind>(kind);
     switch (m.kind) {
-    case MessageKind::Hello:
-    case MessageKind::Start: {
-        uint32_t count = 0;
-        if (!r.U32(count) || count > kMaxStrings) return false;
-        for (uint32_t i = 0; i < count; ++i) {
-            std::string s;
-            if (!r.Str(s)) return false;
-            m.strings.push_back(std::move(s));
+        case MessageKind::Hello:
+        case MessageKind::Start: {
+            uint32_t count = 0;
+            if (!r.U32(count) || count > kMaxStrings) return false;
+            for (uint32_t i = 0; i < count; ++i) {
+                std::string s;
+                if (!r.Str(s)) return false;
+                m.strings.push_back(std::move(s));
+            }
+            break;
         }
-        break;
-    }
-    case MessageKind::Handler:
-        if (!r.U32(m.a)) return false;
-        break;
-    case MessageKind::Status: {
-        ServiceStatus& s = m.status;
-        for (uint32_t* v : {&s.serviceType, &s.currentState, &s.controlsAccepted, &s.win32ExitCode,
-                            &s.serviceSpecificExitCode, &s.checkPoint, &s.waitHint})
-            if (!r.U32(*v)) return false;
-        break;
-    }
-    case MessageKind::Result:
-        if (!r.U32(m.a) || !r.U32(m.b)) return false;
-        break;
-    case MessageKind::Control:
-        if (!r.U32(m.a) || !r.U32(m.b) || !r.U32(m.c) || !r.U32(m.device.deviceType) || !r.U64(m.device.deviceHandle) ||
-            !r.U64(m.device.notification) || !r.Str(m.device.name))
-            return false;
-        break;
-    case MessageKind::Query:
-    case MessageKind::WaitExit:
-    case MessageKind::Kill: break;
-    default: return false;
+        case MessageKind::Handler:
+            if (!r.U32(m.a)) return false;
+            break;
+        case MessageKind::Status: {
+            ServiceStatus& s = m.status;
+            for (uint32_t* v : {&s.serviceType, &s.currentState, &s.controlsAccepted, &s.win32ExitCode,
+                                &s.serviceSpecificExitCode, &s.checkPoint, &s.waitHint})
+                if (!r.U32(*v)) return false;
+            break;
+        }
+        case MessageKind::Result:
+            if (!r.U32(m.a) || !r.U32(m.b)) return false;
+            break;
+        case MessageKind::Control:
+            if (!r.U32(m.a) || !r.U32(m.b) || !r.U32(m.c) || !r.U32(m.device.deviceType) ||
+                !r.U64(m.device.deviceHandle) || !r.U64(m.device.notification) || !r.Str(m.device.name))
+                return false;
+            break;
+        case MessageKind::Query:
+        case MessageKind::WaitExit:
+        case MessageKind::Kill: break;
+        default: return false;
     }
     return r.Done();
 }

@@ -52,7 +52,7 @@ int TakeInheritedChannel() {
     const char* v = std::getenv(kServiceChannelVariable);
     if (!v || std::string_view(v) != std::to_string(kServiceChannelFd)) return -1;
     ::unsetenv(kServiceChannelVariable);
-    struct stat st{};
+    struct stat st {};
     if (::fstat(kServiceChannelFd, &st) != 0 || !S_ISSOCK(st.st_mode)) return -1;
     int type = 0;
     socklen_t len = sizeof type;

@@ -33,7 +33,8 @@ ServiceError StartServiceCtrlDispatcher(const std::vector<ServiceTableEntry>& ta
 
 // 0 with `error` set (ERROR_SERVICE_DOES_NOT_EXIST) when no dispatcher runs that service.
 StatusHandle RegisterServiceCtrlHandler(std::string_view name, HandlerFunction handler, ServiceError* error = nullptr);
-StatusHandle RegisterServiceCtrlHandlerEx(std::string_view name, HandlerExFunction handler, ServiceError* error = nullptr);
+StatusHandle RegisterServiceCtrlHandlerEx(std::string_view name, HandlerExFunction handler,
+                                          ServiceError* error = nullptr);
 
 ServiceError SetServiceStatus(StatusHandle handle, const ServiceStatus& status);
 

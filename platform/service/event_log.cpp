@@ -32,9 +32,7 @@ fs::path EventLogDir() {
     return dir;
 }
 
-fs::path MessageTablePath(std::string_view source) {
-    return EventLogDir() / (std::string(source) + ".messages");
-}
+fs::path MessageTablePath(std::string_view source) { return EventLogDir() / (std::string(source) + ".messages"); }
 
 constexpr char kHex[] = "0123456789abcdef";
 
@@ -69,19 +67,19 @@ bool Unescape(std::string_view s, std::string& out) {
         }
         if (++i >= s.size()) return false;
         switch (s[i]) {
-        case '\\': out += '\\'; break;
-        case 't': out += '\t'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 'x': {
-            if (i + 2 >= s.size()) return false;
-            int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
-            if (hi < 0 || lo < 0) return false;
-            out += static_cast<char>(hi * 16 + lo);
-            i += 2;
-            break;
-        }
-        default: return false;
+            case '\\': out += '\\'; break;
+            case 't': out += '\t'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 'x': {
+                if (i + 2 >= s.size()) return false;
+                int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+                if (hi < 0 || lo < 0) return false;
+                out += static_cast<char>(hi * 16 + lo);
+                i += 2;
+                break;
+            }
+            default: return false;
         }
     }
     return true;
@@ -119,13 +117,13 @@ bool CheckRecord(const EventLogRecord& r, std::string& error) {
 
 std::string_view EventTypeName(uint16_t type) {
     switch (type) {
-    case EVENTLOG_SUCCESS: return "Success";
-    case EVENTLOG_ERROR_TYPE: return "Error";
-    case EVENTLOG_WARNING_TYPE: return "Warning";
-    case EVENTLOG_INFORMATION_TYPE: return "Information";
-    case EVENTLOG_AUDIT_SUCCESS: return "Audit Success";
-    case EVENTLOG_AUDIT_FAILURE: return "Audit Failure";
-    default: return "Unknown";
+        case EVENTLOG_SUCCESS: return "Success";
+        case EVENTLOG_ERROR_TYPE: return "Error";
+        case EVENTLOG_WARNING_TYPE: return "Warning";
+        case EVENTLOG_INFORMATION_TYPE: return "Information";
+        case EVENTLOG_AUDIT_SUCCESS: return "Audit Success";
+        case EVENTLOG_AUDIT_FAILURE: return "Audit Failure";
+        default: return "Unknown";
     }
 }
 
@@ -143,8 +141,8 @@ fs::path EventLogPath() { return EventLogDir() / "Application.evt"; }
 std::string FormatEventLine(const EventLogRecord& r) {
     // version, time, type, category, id, source, string count, strings..., data (hex or "-")
     std::string line = "1\t" + std::to_string(r.time) + '\t' + std::to_string(r.type) + '\t' +
-                       std::to_string(r.category) + '\t' + std::to_string(r.eventId) + '\t' + Escape(r.source) +
-                       '\t' + std::to_string(r.strings.size());
+                       std::to_string(r.category) + '\t' + std::to_string(r.eventId) + '\t' + Escape(r.source) + '\t' +
+                       std::to_string(r.strings.size());
     for (const auto& s : r.strings) line += '\t' + Escape(s);
     line += '\t';
     if (r.data.empty()) line += '-';
@@ -192,7 +190,8 @@ bool AppendEvent(EventLogRecord record, std::string* error) {
     }
     if (record.time == 0)
         record.time = static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count());
     std::string line = FormatEventLine(record) + '\n';
     fs::path path = EventLogPath();
     platform::machine::FileLock lock(path, platform::machine::FileLock::Mode::Exclusive);
@@ -288,7 +287,8 @@ std::optional<MessageTable> ReadMessageTable(std::string_view source, std::strin
         std::string message;
         if (tab == std::string_view::npos || !ParseUnsigned(line.substr(0, tab), id) ||
             !Unescape(line.substr(tab + 1), message)) {
-            if (error) *error = "message table of " + std::string(source) + ", line " + std::to_string(lineNo) + ": malformed";
+            if (error)
+                *error = "message table of " + std::string(source) + ", line " + std::to_string(lineNo) + ": malformed";
             return std::nullopt;
         }
         table[id] = std::move(message);
@@ -316,7 +316,8 @@ std::string FormatMessageText(std::string_view text, const std::vector<std::stri
         }
         size_t j = i + 1;
         size_t n = 0;
-        while (j < text.size() && j < i + 3 && text[j] >= '0' && text[j] <= '9') n = n * 10 + static_cast<size_t>(text[j++] - '0');
+        while (j < text.size() && j < i + 3 && text[j] >= '0' && text[j] <= '9')
+            n = n * 10 + static_cast<size_t>(text[j++] - '0');
         if (j == i + 1 || n == 0 || n > strings.size()) {
             out += text[i];
             continue;

@@ -23,18 +23,21 @@ std::string TimeText(uint64_t t) {
     std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
     char buf[32];
-    if (!::gmtime_r(&tt, &tm) || std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm) == 0) return std::to_string(t);
+    if (!::gmtime_r(&tt, &tm) || std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm) == 0)
+        return std::to_string(t);
     return buf;
 }
 
 // The message table of a registered source; none for a source that is not registered or
 // registered no table.
-const svc::MessageTable* TableFor(const std::string& source, std::map<std::string, std::optional<svc::MessageTable>>& cache) {
+const svc::MessageTable* TableFor(const std::string& source,
+                                  std::map<std::string, std::optional<svc::MessageTable>>& cache) {
     auto it = cache.find(source);
     if (it == cache.end()) {
         std::optional<svc::MessageTable> table;
         reg::RegKey key;
-        if (reg::RegKey::Open(reg::RootKey::LocalMachine, kSourcesKey + source, reg::KEY_QUERY_VALUE, key) == reg::ERROR_SUCCESS)
+        if (reg::RegKey::Open(reg::RootKey::LocalMachine, kSourcesKey + source, reg::KEY_QUERY_VALUE, key) ==
+            reg::ERROR_SUCCESS)
             table = svc::ReadMessageTable(source);
         it = cache.emplace(source, std::move(table)).first;
     }
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     // A damaged line costs that record only: the others are printed, and the count said.
     for (const auto& p : log.problems) std::cerr << "evtdump: " << svc::EventLogPath().string() << " " << p << "\n";
     if (!log.problems.empty())
-        std::cerr << "evtdump: " << log.problems.size() << (log.problems.size() == 1 ? " damaged line" : " damaged lines")
-                  << " skipped\n";
+        std::cerr << "evtdump: " << log.problems.size()
+                  << (log.problems.size() == 1 ? " damaged line" : " damaged lines") << " skipped\n";
     return log.problems.empty() ? 0 : kExitDamagedLines;
 }

@@ -31,38 +31,38 @@ void ServiceController::ReadLoop() {
         }
         if (!m) continue;
         switch (m->kind) {
-        case MessageKind::Hello: {
-            ChannelMessage start;
-            start.kind = MessageKind::Start;
-            start.strings = startArgs_;
-            SendMessage(fd_, start);
-            std::lock_guard lock(mutex_);
-            hello_ = true;
-            changed_.notify_all();
-            break;
-        }
-        case MessageKind::Handler: {
-            std::lock_guard lock(mutex_);
-            handler_ = true;
-            changed_.notify_all();
-            break;
-        }
-        case MessageKind::Status: {
-            if (sink_) sink_(m->status);
-            std::lock_guard lock(mutex_);
-            status_ = m->status;
-            reported_ = true;
-            history_.push_back(m->status);
-            changed_.notify_all();
-            break;
-        }
-        case MessageKind::Result: {
-            std::lock_guard lock(mutex_);
-            results_[m->a] = m->b;
-            changed_.notify_all();
-            break;
-        }
-        default: break;  // nothing else is meant for this end
+            case MessageKind::Hello: {
+                ChannelMessage start;
+                start.kind = MessageKind::Start;
+                start.strings = startArgs_;
+                SendMessage(fd_, start);
+                std::lock_guard lock(mutex_);
+                hello_ = true;
+                changed_.notify_all();
+                break;
+            }
+            case MessageKind::Handler: {
+                std::lock_guard lock(mutex_);
+                handler_ = true;
+                changed_.notify_all();
+                break;
+            }
+            case MessageKind::Status: {
+                if (sink_) sink_(m->status);
+                std::lock_guard lock(mutex_);
+                status_ = m->status;
+                reported_ = true;
+                history_.push_back(m->status);
+                changed_.notify_all();
+                break;
+            }
+            case MessageKind::Result: {
+                std::lock_guard lock(mutex_);
+                results_[m->a] = m->b;
+                changed_.notify_all();
+                break;
+            }
+            default: break;  // nothing else is meant for this end
         }
     }
 }

@@ -29,8 +29,8 @@ fs::path ServiceLogPath(std::string_view name) { return ServicesDir() / (std::st
 
 std::string FormatHistoryStatus(const ServiceStatus& s) {
     std::string line = "status " + std::string(StateName(s.currentState));
-    for (uint32_t v : {s.currentState, s.controlsAccepted, s.win32ExitCode, s.serviceSpecificExitCode, s.checkPoint,
-                       s.waitHint})
+    for (uint32_t v :
+         {s.currentState, s.controlsAccepted, s.win32ExitCode, s.serviceSpecificExitCode, s.checkPoint, s.waitHint})
         line += ' ' + std::to_string(v);
     return line;
 }
@@ -69,7 +69,7 @@ ServiceHistory ParseHistory(std::string_view text) {
         if (words.size() != 8 || words[0] != "status") continue;
         ServiceStatus s;
         uint32_t* fields[] = {&s.currentState, &s.controlsAccepted, &s.win32ExitCode, &s.serviceSpecificExitCode,
-                              &s.checkPoint, &s.waitHint};
+                              &s.checkPoint,   &s.waitHint};
         bool ok = true;
         for (size_t i = 0; i < 6; ++i) ok = ok && Number(words[2 + i], *fields[i]);
         if (ok) h.statuses.push_back(s);

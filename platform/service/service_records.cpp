@@ -71,9 +71,11 @@ ServiceError QueryServiceRecord(std::string_view name, ServiceConfig& out) {
     out.serviceType = v.dword;
     out.name = key.FullName().substr(key.FullName().rfind('\\') + 1);
     if (key.QueryValue("Start", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::Dword) out.startType = v.dword;
-    if (key.QueryValue("ErrorControl", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::Dword) out.errorControl = v.dword;
+    if (key.QueryValue("ErrorControl", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::Dword)
+        out.errorControl = v.dword;
     if (key.QueryValue("ImagePath", v) == reg::ERROR_SUCCESS && v.type != reg::ValueType::Dword) out.imagePath = v.text;
-    if (key.QueryValue("DisplayName", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::String) out.displayName = v.text;
+    if (key.QueryValue("DisplayName", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::String)
+        out.displayName = v.text;
     if (key.QueryValue("ObjectName", v) == reg::ERROR_SUCCESS && v.type == reg::ValueType::String) out.account = v.text;
     return ERROR_SUCCESS;
 }

@@ -25,9 +25,9 @@ struct ServiceConfig {
 // Names are 1 to 256 characters without slash, backslash or control characters.
 bool ValidServiceName(std::string_view name);
 
-ServiceError CreateServiceRecord(const ServiceConfig& config);  // ERROR_SERVICE_EXISTS when present
+ServiceError CreateServiceRecord(const ServiceConfig& config);               // ERROR_SERVICE_EXISTS when present
 ServiceError QueryServiceRecord(std::string_view name, ServiceConfig& out);  // ERROR_SERVICE_DOES_NOT_EXIST
-ServiceError DeleteServiceRecord(std::string_view name);  // the key and everything below it
+ServiceError DeleteServiceRecord(std::string_view name);                     // the key and everything below it
 
 // A program path as an image path: always quoted, so a path with blanks names one program.
 std::string QuoteProgramPath(std::string_view path);

@@ -5,8 +5,8 @@
 namespace platform::service {
 
 namespace {
-constexpr std::array<std::string_view, 8> kStates = {
-    "UNKNOWN", "STOPPED", "START_PENDING", "STOP_PENDING", "RUNNING", "CONTINUE_PENDING", "PAUSE_PENDING", "PAUSED"};
+constexpr std::array<std::string_view, 8> kStates = {"UNKNOWN", "STOPPED",          "START_PENDING", "STOP_PENDING",
+                                                     "RUNNING", "CONTINUE_PENDING", "PAUSE_PENDING", "PAUSED"};
 }
 
 std::string_view StateName(uint32_t state) { return state < kStates.size() ? kStates[state] : kStates[0]; }

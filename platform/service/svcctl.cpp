@@ -60,16 +60,17 @@ bool ParseU64(const std::string& text, uint64_t& out) {
 
 std::string ErrorText(svc::ServiceError e) {
     switch (e) {
-    case svc::ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
-    case svc::ERROR_CALL_NOT_IMPLEMENTED: return "This function is not supported on this system.";
-    case svc::ERROR_INVALID_SERVICE_CONTROL: return "The requested control is not valid for this service.";
-    case svc::ERROR_SERVICE_REQUEST_TIMEOUT: return "The service did not respond to the start or control request in a timely fashion.";
-    case svc::ERROR_SERVICE_ALREADY_RUNNING: return "An instance of the service is already running.";
-    case svc::ERROR_SERVICE_DOES_NOT_EXIST: return "The specified service does not exist as an installed service.";
-    case svc::ERROR_SERVICE_CANNOT_ACCEPT_CTRL: return "The service cannot accept control messages at this time.";
-    case svc::ERROR_SERVICE_NOT_ACTIVE: return "The service has not been started.";
-    case svc::ERROR_PROCESS_ABORTED: return "The process terminated unexpectedly.";
-    default: return "Error " + std::to_string(e) + ".";
+        case svc::ERROR_FILE_NOT_FOUND: return "The system cannot find the file specified.";
+        case svc::ERROR_CALL_NOT_IMPLEMENTED: return "This function is not supported on this system.";
+        case svc::ERROR_INVALID_SERVICE_CONTROL: return "The requested control is not valid for this service.";
+        case svc::ERROR_SERVICE_REQUEST_TIMEOUT:
+            return "The service did not respond to the start or control request in a timely fashion.";
+        case svc::ERROR_SERVICE_ALREADY_RUNNING: return "An instance of the service is already running.";
+        case svc::ERROR_SERVICE_DOES_NOT_EXIST: return "The specified service does not exist as an installed service.";
+        case svc::ERROR_SERVICE_CANNOT_ACCEPT_CTRL: return "The service cannot accept control messages at this time.";
+        case svc::ERROR_SERVICE_NOT_ACTIVE: return "The service has not been started.";
+        case svc::ERROR_PROCESS_ABORTED: return "The process terminated unexpectedly.";
+        default: return "Error " + std::to_string(e) + ".";
     }
 }
 
@@ -261,8 +262,8 @@ int Config(const std::string& name) {
     svc::ServiceConfig c;
     if (auto e = svc::QueryServiceRecord(name, c)) return Fail(name, e);
     std::cout << "name " << c.name << "\ndisplay name " << c.displayName << "\ntype " << c.serviceType << "\nstart "
-              << c.startType << "\nerror control " << c.errorControl << "\nimage path " << c.imagePath
-              << "\naccount " << c.account << "\n";
+              << c.startType << "\nerror control " << c.errorControl << "\nimage path " << c.imagePath << "\naccount "
+              << c.account << "\n";
     return 0;
 }
 

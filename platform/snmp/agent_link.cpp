@@ -1,9 +1,9 @@
 #include "platform/snmp/agent_link.h"
 
+#include <dlfcn.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace platform::snmp {
 
@@ -31,17 +31,11 @@ bool ToAsnAny(const SnmpValue& value, AsnAny& out) {
     std::memset(&out, 0, sizeof out);
     out.asnType = value.tag;
     switch (value.tag) {
-        case tag::Integer:
-            out.asnValue.number = value.integer;
-            return true;
+        case tag::Integer: out.asnValue.number = value.integer; return true;
         case tag::Counter32:
         case tag::Gauge32:
-        case tag::TimeTicks:
-            out.asnValue.unsigned32 = static_cast<uint32_t>(value.number);
-            return true;
-        case tag::Counter64:
-            out.asnValue.counter64.QuadPart = value.number;
-            return true;
+        case tag::TimeTicks: out.asnValue.unsigned32 = static_cast<uint32_t>(value.number); return true;
+        case tag::Counter64: out.asnValue.counter64.QuadPart = value.number; return true;
         case tag::OctetString:
         case tag::IpAddress:
         case tag::Opaque: {
@@ -53,8 +47,7 @@ bool ToAsnAny(const SnmpValue& value, AsnAny& out) {
             out.asnValue.string.dynamic = TRUE;
             return true;
         }
-        case tag::ObjectId:
-            return ToAsnOid(value.oid, out.asnValue.object);
+        case tag::ObjectId: return ToAsnOid(value.oid, out.asnValue.object);
         default:
             // NULL, and the exceptions, which an agent never sees: NULL.
             out.asnType = ASN_NULL;
@@ -75,38 +68,23 @@ bool FromAsnAny(const AsnAny& in, SnmpValue& out) {
         return true;
     };
     switch (in.asnType) {
-        case ASN_INTEGER:
-            out = SnmpValue::Integer(in.asnValue.number);
-            return true;
+        case ASN_INTEGER: out = SnmpValue::Integer(in.asnValue.number); return true;
         case ASN_COUNTER32:
         case ASN_GAUGE32:
-        case ASN_TIMETICKS:
-            out = SnmpValue::Unsigned(in.asnType, in.asnValue.unsigned32);
-            return true;
+        case ASN_TIMETICKS: out = SnmpValue::Unsigned(in.asnType, in.asnValue.unsigned32); return true;
         case ASN_UNSIGNED32:  // the same syntax as Gauge32 on the wire
             out = SnmpValue::Unsigned(tag::Gauge32, in.asnValue.unsigned32);
             return true;
-        case ASN_COUNTER64:
-            out = SnmpValue::Unsigned(tag::Counter64, in.asnValue.counter64.QuadPart);
-            return true;
+        case ASN_COUNTER64: out = SnmpValue::Unsigned(tag::Counter64, in.asnValue.counter64.QuadPart); return true;
         case ASN_OCTETSTRING:
-        case ASN_BITS:
-            return octets(tag::OctetString);
-        case ASN_OPAQUE:
-            return octets(tag::Opaque);
-        case ASN_IPADDRESS:
-            return octets(tag::IpAddress) && out.octets.size() == 4;
-        case ASN_OBJECTIDENTIFIER:
-            out.tag = tag::ObjectId;
-            return FromAsnOid(in.asnValue.object, out.oid);
-        case ASN_NULL:
-            return true;
+        case ASN_BITS: return octets(tag::OctetString);
+        case ASN_OPAQUE: return octets(tag::Opaque);
+        case ASN_IPADDRESS: return octets(tag::IpAddress) && out.octets.size() == 4;
+        case ASN_OBJECTIDENTIFIER: out.tag = tag::ObjectId; return FromAsnOid(in.asnValue.object, out.oid);
+        case ASN_NULL: return true;
         case SNMP_EXCEPTION_NOSUCHOBJECT:
-        case SNMP_EXCEPTION_NOSUCHINSTANCE:
-            out = SnmpValue::Exception(in.asnType);
-            return true;
-        default:
-            return false;
+        case SNMP_EXCEPTION_NOSUCHINSTANCE: out = SnmpValue::Exception(in.asnType); return true;
+        default: return false;
     }
 }
 
@@ -123,8 +101,8 @@ public:
 
     bool Build(const std::vector<VarBind>& bindings, bool withValues) {
         if (bindings.empty()) return true;
-        list_.list = static_cast<SnmpVarBind*>(
-            SnmpUtilMemAlloc(static_cast<UINT>(bindings.size() * sizeof(SnmpVarBind))));
+        list_.list =
+            static_cast<SnmpVarBind*>(SnmpUtilMemAlloc(static_cast<UINT>(bindings.size() * sizeof(SnmpVarBind))));
         if (!list_.list) return false;
         list_.len = static_cast<UINT>(bindings.size());
         for (size_t i = 0; i < bindings.size(); ++i) {

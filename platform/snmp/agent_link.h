@@ -20,8 +20,7 @@ public:
     // One call of the agent's query entry point. Bindings go in and come back with the
     // agent's names and values. False when the agent failed the call, or handed back
     // something that is not a valid binding list.
-    virtual bool Query(uint8_t pduType, std::vector<VarBind>& bindings, int32_t& errorStatus,
-                       int32_t& errorIndex) = 0;
+    virtual bool Query(uint8_t pduType, std::vector<VarBind>& bindings, int32_t& errorStatus, int32_t& errorIndex) = 0;
 };
 
 struct AgentTrap {
@@ -53,8 +52,7 @@ public:
     void Close();
 
     const std::vector<Oid>& Views() const override { return views_; }
-    bool Query(uint8_t pduType, std::vector<VarBind>& bindings, int32_t& errorStatus,
-               int32_t& errorIndex) override;
+    bool Query(uint8_t pduType, std::vector<VarBind>& bindings, int32_t& errorStatus, int32_t& errorIndex) override;
 
 private:
     CExtensionAgent() = default;

@@ -143,15 +143,13 @@ extern "C" {
 // The entry points an extension agent exports.
 // SnmpExtensionInit: timeZeroReference is the service's start in SnmpGetTickCount units;
 // the agent hands out its trap event (or null) and the first region of the OID space it serves.
-typedef BOOL (*PFNSNMPEXTENSIONINIT)(DWORD timeZeroReference, HANDLE* trapEvent,
-                                     AsnObjectIdentifier* supportedView);
+typedef BOOL (*PFNSNMPEXTENSIONINIT)(DWORD timeZeroReference, HANDLE* trapEvent, AsnObjectIdentifier* supportedView);
 // Optional: further regions, asked for until it returns FALSE.
 typedef BOOL (*PFNSNMPEXTENSIONINITEX)(AsnObjectIdentifier* supportedView);
-typedef BOOL (*PFNSNMPEXTENSIONQUERY)(BYTE pduType, SnmpVarBindList* bindings,
-                                      AsnInteger32* errorStatus, AsnInteger32* errorIndex);
+typedef BOOL (*PFNSNMPEXTENSIONQUERY)(BYTE pduType, SnmpVarBindList* bindings, AsnInteger32* errorStatus,
+                                      AsnInteger32* errorIndex);
 typedef BOOL (*PFNSNMPEXTENSIONTRAP)(AsnObjectIdentifier* enterprise, AsnInteger32* genericTrap,
-                                     AsnInteger32* specificTrap, AsnTimeticks* timeStamp,
-                                     SnmpVarBindList* bindings);
+                                     AsnInteger32* specificTrap, AsnTimeticks* timeStamp, SnmpVarBindList* bindings);
 typedef void (*PFNSNMPEXTENSIONCLOSE)(void);
 
 // Memory. Alloc zero-fills and never returns null for a size of 0; null on exhaustion.

@@ -50,32 +50,24 @@ int32_t CSnmpEngine::ForVersion(int32_t status, uint8_t pduType, int32_t version
             case err::WrongEncoding:
             case err::WrongType:
             case err::WrongLength:
-            case err::InconsistentValue:
-                return err::BadValue;
+            case err::InconsistentValue: return err::BadValue;
             case err::NoAccess:
             case err::NotWritable:
             case err::NoCreation:
             case err::InconsistentName:
-            case err::AuthorizationError:
-                return err::NoSuchName;
-            default:
-                return err::GenErr;
+            case err::AuthorizationError: return err::NoSuchName;
+            default: return err::GenErr;
         }
     }
     if (version == SnmpVersion1) return status;
     switch (status) {
         case err::NoError:
         case err::TooBig:
-        case err::GenErr:
-            return status;
-        case err::NoSuchName:
-            return pduType == pdu::Set ? err::NoCreation : err::GenErr;
-        case err::BadValue:
-            return pduType == pdu::Set ? err::WrongValue : err::GenErr;
-        case err::ReadOnly:
-            return pduType == pdu::Set ? err::NotWritable : err::GenErr;
-        default:
-            return err::GenErr;
+        case err::GenErr: return status;
+        case err::NoSuchName: return pduType == pdu::Set ? err::NoCreation : err::GenErr;
+        case err::BadValue: return pduType == pdu::Set ? err::WrongValue : err::GenErr;
+        case err::ReadOnly: return pduType == pdu::Set ? err::NotWritable : err::GenErr;
+        default: return err::GenErr;
     }
 }
 
@@ -190,7 +182,8 @@ CSnmpEngine::Outcome CSnmpEngine::GetNext(const SnmpMessage& request) {
 
 CSnmpEngine::Outcome CSnmpEngine::GetBulk(const SnmpMessage& request, size_t budget) {
     const size_t n = request.bindings.size();
-    const size_t nonRepeaters = static_cast<size_t>(std::clamp<int64_t>(request.errorStatus, 0, static_cast<int64_t>(n)));
+    const size_t nonRepeaters =
+        static_cast<size_t>(std::clamp<int64_t>(request.errorStatus, 0, static_cast<int64_t>(n)));
     const size_t maxRepetitions = static_cast<size_t>(std::clamp<int64_t>(request.errorIndex, 0, MaxBulkBindings));
     Outcome out;
     size_t used = 0;
@@ -205,7 +198,8 @@ CSnmpEngine::Outcome CSnmpEngine::GetBulk(const SnmpMessage& request, size_t bud
         const Oid& name = request.bindings[i].name;
         NextResult next = NextOf(name, false);
         if (next.kind == NextKind::Error)
-            return Failure(request, ForVersion(next.status, pdu::GetBulk, request.version), static_cast<int32_t>(i + 1));
+            return Failure(request, ForVersion(next.status, pdu::GetBulk, request.version),
+                           static_cast<int32_t>(i + 1));
         VarBind binding = next.kind == NextKind::Found ? std::move(next.binding)
                                                        : VarBind{name, SnmpValue::Exception(tag::EndOfMibView)};
         if (!add(std::move(binding))) return out;
@@ -267,14 +261,9 @@ std::optional<Bytes> CSnmpEngine::HandleDatagram(ByteSpan datagram) {
     ++counters_.received;
     SnmpMessage request;
     switch (DecodeMessage(datagram, request)) {
-        case DecodeStatus::Ok:
-            break;
-        case DecodeStatus::Malformed:
-            ++counters_.malformed;
-            return std::nullopt;
-        case DecodeStatus::BadVersion:
-            ++counters_.badVersion;
-            return std::nullopt;
+        case DecodeStatus::Ok: break;
+        case DecodeStatus::Malformed: ++counters_.malformed; return std::nullopt;
+        case DecodeStatus::BadVersion: ++counters_.badVersion; return std::nullopt;
     }
     const CommunitySetting* community = settings_.FindCommunity(request.community);
     if (!community) {
@@ -296,15 +285,9 @@ std::optional<Bytes> CSnmpEngine::HandleDatagram(ByteSpan datagram) {
 
     Outcome outcome;
     switch (request.pduType) {
-        case pdu::Get:
-            outcome = Get(request);
-            break;
-        case pdu::GetNext:
-            outcome = GetNext(request);
-            break;
-        case pdu::Set:
-            outcome = Set(request, community->access == CommunityAccess::ReadWrite);
-            break;
+        case pdu::Get: outcome = Get(request); break;
+        case pdu::GetNext: outcome = GetNext(request); break;
+        case pdu::Set: outcome = Set(request, community->access == CommunityAccess::ReadWrite); break;
         case pdu::GetBulk:
             if (request.version == SnmpVersion1) {
                 ++counters_.unexpectedPdu;
@@ -312,9 +295,7 @@ std::optional<Bytes> CSnmpEngine::HandleDatagram(ByteSpan datagram) {
             }
             outcome = GetBulk(request, budget);
             break;
-        default:
-            ++counters_.unexpectedPdu;
-            return std::nullopt;
+        default: ++counters_.unexpectedPdu; return std::nullopt;
     }
 
     response.errorStatus = outcome.status;

@@ -3,13 +3,13 @@
 
 #include "platform/snmp/snmp_api.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <new>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -70,7 +70,9 @@ DWORD SnmpWaitForEvent(HANDLE h, DWORD timeoutMs) {
     if (!event || event->fd < 0) return WAIT_FAILED;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    struct pollfd p{event->fd, POLLIN, 0};
+    struct pollfd p {
+        event->fd, POLLIN, 0
+    };
     for (;;) {
         // INFINITE waits in slices, so a very long wait never overflows poll's int.
         long long left = 60000;

@@ -3,12 +3,12 @@
 #include "platform/snmp/snmp_trap.h"
 
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace platform::snmp {
 
@@ -28,8 +28,8 @@ sockaddr_in SocketAddress(const std::array<uint8_t, 4>& address, uint16_t port) 
 }
 
 std::string AddressText(const std::array<uint8_t, 4>& a, uint16_t port) {
-    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." +
-           std::to_string(a[3]) + ":" + std::to_string(port);
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]) +
+           ":" + std::to_string(port);
 }
 
 }  // namespace
@@ -103,8 +103,8 @@ void CSnmpHost::ServeRequests() {
         std::optional<Bytes> answer = engine_.HandleDatagram(ByteSpan(buffer, static_cast<size_t>(got)));
         if (engine_.Counters().badCommunity != refused && settings_.authenticationTraps) SendAuthenticationFailure();
         if (!answer) continue;
-        if (::sendto(socket_, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&peer),
-                     msg.msg_namelen) < 0) {
+        if (::sendto(socket_, answer->data(), answer->size(), 0, reinterpret_cast<sockaddr*>(&peer), msg.msg_namelen) <
+            0) {
             log_(std::string("cannot answer a request: ") + std::strerror(errno));
         }
     }

@@ -13,8 +13,8 @@
 namespace platform::snmp {
 
 struct HostCounters {
-    uint64_t oversized = 0;   // datagrams larger than any message we take: dropped
-    uint64_t trapsSent = 0;   // one per trap and sink
+    uint64_t oversized = 0;  // datagrams larger than any message we take: dropped
+    uint64_t trapsSent = 0;  // one per trap and sink
     uint64_t trapsDropped = 0;
 };
 

@@ -42,12 +42,9 @@ bool DecodeValue(uint8_t t, ByteSpan content, SnmpValue& out) {
     out = SnmpValue();
     out.tag = t;
     switch (t) {
-        case tag::Integer:
-            return DecodeInteger32(content, out.integer);
+        case tag::Integer: return DecodeInteger32(content, out.integer);
         case tag::OctetString:
-        case tag::Opaque:
-            out.octets.assign(content.begin(), content.end());
-            return true;
+        case tag::Opaque: out.octets.assign(content.begin(), content.end()); return true;
         case tag::IpAddress:
             if (content.size() != 4) return false;
             out.octets.assign(content.begin(), content.end());
@@ -55,30 +52,21 @@ bool DecodeValue(uint8_t t, ByteSpan content, SnmpValue& out) {
         case tag::Null:
         case tag::NoSuchObject:
         case tag::NoSuchInstance:
-        case tag::EndOfMibView:
-            return content.empty();
-        case tag::ObjectId:
-            return DecodeOid(content, out.oid);
+        case tag::EndOfMibView: return content.empty();
+        case tag::ObjectId: return DecodeOid(content, out.oid);
         case tag::Counter32:
         case tag::Gauge32:
-        case tag::TimeTicks:
-            return DecodeUnsigned(content, 32, out.number);
-        case tag::Counter64:
-            return DecodeUnsigned(content, 64, out.number);
-        default:
-            return false;
+        case tag::TimeTicks: return DecodeUnsigned(content, 32, out.number);
+        case tag::Counter64: return DecodeUnsigned(content, 64, out.number);
+        default: return false;
     }
 }
 
 bool EncodeValue(BerWriter& w, const SnmpValue& v) {
     switch (v.tag) {
-        case tag::Integer:
-            w.Integer(v.integer);
-            return true;
+        case tag::Integer: w.Integer(v.integer); return true;
         case tag::OctetString:
-        case tag::Opaque:
-            w.Octets(v.tag, ByteSpan(v.octets));
-            return true;
+        case tag::Opaque: w.Octets(v.tag, ByteSpan(v.octets)); return true;
         case tag::IpAddress:
             if (v.octets.size() != 4) return false;
             w.Octets(v.tag, ByteSpan(v.octets));
@@ -86,22 +74,16 @@ bool EncodeValue(BerWriter& w, const SnmpValue& v) {
         case tag::Null:
         case tag::NoSuchObject:
         case tag::NoSuchInstance:
-        case tag::EndOfMibView:
-            w.Null(v.tag);
-            return true;
-        case tag::ObjectId:
-            return w.ObjectId(v.oid);
+        case tag::EndOfMibView: w.Null(v.tag); return true;
+        case tag::ObjectId: return w.ObjectId(v.oid);
         case tag::Counter32:
         case tag::Gauge32:
         case tag::TimeTicks:
             if (v.number > 0xFFFFFFFFu) return false;
             w.Unsigned(v.tag, v.number);
             return true;
-        case tag::Counter64:
-            w.Unsigned(v.tag, v.number);
-            return true;
-        default:
-            return false;
+        case tag::Counter64: w.Unsigned(v.tag, v.number); return true;
+        default: return false;
     }
 }
 
@@ -128,8 +110,7 @@ DecodeStatus DecodeMessage(ByteSpan data, SnmpMessage& out) {
     BerReader message(messageBody);
     ByteSpan content;
     int32_t version = 0;
-    if (!message.Expect(tag::Integer, content) || !DecodeInteger32(content, version))
-        return DecodeStatus::Malformed;
+    if (!message.Expect(tag::Integer, content) || !DecodeInteger32(content, version)) return DecodeStatus::Malformed;
     ByteSpan community;
     if (!message.Expect(tag::OctetString, community)) return DecodeStatus::Malformed;
     uint8_t pduType = 0;
@@ -137,8 +118,7 @@ DecodeStatus DecodeMessage(ByteSpan data, SnmpMessage& out) {
     if (!message.Next(pduType, pduBody) || !message.AtEnd()) return DecodeStatus::Malformed;
     if (version != SnmpVersion1 && version != SnmpVersion2c) return DecodeStatus::BadVersion;
     if (community.size() > MaxCommunityLength) return DecodeStatus::Malformed;
-    if (pduType < pdu::Get || pduType > pdu::Report || pduType == pdu::TrapV1)
-        return DecodeStatus::Malformed;
+    if (pduType < pdu::Get || pduType > pdu::Report || pduType == pdu::TrapV1) return DecodeStatus::Malformed;
 
     out.version = version;
     out.community.assign(community.begin(), community.end());
@@ -147,8 +127,7 @@ DecodeStatus DecodeMessage(ByteSpan data, SnmpMessage& out) {
     BerReader body(pduBody);
     int32_t* fields[] = {&out.requestId, &out.errorStatus, &out.errorIndex};
     for (int32_t* field : fields) {
-        if (!body.Expect(tag::Integer, content) || !DecodeInteger32(content, *field))
-            return DecodeStatus::Malformed;
+        if (!body.Expect(tag::Integer, content) || !DecodeInteger32(content, *field)) return DecodeStatus::Malformed;
     }
     ByteSpan listBody;
     if (!body.Expect(tag::Sequence, listBody) || !body.AtEnd()) return DecodeStatus::Malformed;
@@ -161,8 +140,7 @@ DecodeStatus DecodeMessage(ByteSpan data, SnmpMessage& out) {
         VarBind vb;
         ByteSpan nameBody, valueBody;
         uint8_t valueTag = 0;
-        if (!binding.Expect(tag::ObjectId, nameBody) || !DecodeOid(nameBody, vb.name))
-            return DecodeStatus::Malformed;
+        if (!binding.Expect(tag::ObjectId, nameBody) || !DecodeOid(nameBody, vb.name)) return DecodeStatus::Malformed;
         if (!binding.Next(valueTag, valueBody) || !binding.AtEnd()) return DecodeStatus::Malformed;
         if (!DecodeValue(valueTag, valueBody, vb.value)) return DecodeStatus::Malformed;
         out.bindings.push_back(std::move(vb));

@@ -59,10 +59,10 @@ inline constexpr int32_t InconsistentName = 18;
 // A value as it travels: `tag` says which member holds it.
 struct SnmpValue {
     uint8_t tag = tag::Null;
-    int32_t integer = 0;   // INTEGER
-    uint64_t number = 0;   // Counter32, Gauge32, TimeTicks, Counter64
-    Bytes octets;          // OCTET STRING, IpAddress (4 bytes), Opaque
-    Oid oid;               // OBJECT IDENTIFIER
+    int32_t integer = 0;  // INTEGER
+    uint64_t number = 0;  // Counter32, Gauge32, TimeTicks, Counter64
+    Bytes octets;         // OCTET STRING, IpAddress (4 bytes), Opaque
+    Oid oid;              // OBJECT IDENTIFIER
 
     static SnmpValue Null() { return {}; }
     static SnmpValue Exception(uint8_t exceptionTag);
@@ -106,8 +106,8 @@ struct TrapV1Message {
 
 enum class DecodeStatus {
     Ok,
-    Malformed,       // not a well-formed SNMP message, or over our limits
-    BadVersion,      // well-formed, but neither v1 nor v2c
+    Malformed,   // not a well-formed SNMP message, or over our limits
+    BadVersion,  // well-formed, but neither v1 nor v2c
 };
 
 // Decodes one message of any PDU type (the caller decides what to serve). The trap PDU of

@@ -4,8 +4,8 @@
 #include "platform/machine/settings_line.h"
 
 #include <arpa/inet.h>
-#include <charconv>
 #include <sys/stat.h>
+#include <charconv>
 
 namespace platform::snmp {
 
@@ -123,11 +123,12 @@ bool ParseSettings(std::string_view text, SnmpHostSettings& out, std::string& er
 
 bool LoadSettings(SnmpHostSettings& out, std::string& error, std::string& warning) {
     auto path = platform::machine::MachinePath(SettingsFileName);
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         if (!platform::machine::WriteFileAtomic(path, DefaultSettingsText(), 0600, &error)) return false;
     } else if (st.st_mode & 077) {
-        warning = path.string() + " may be read or written by others (it holds the communities); "
+        warning = path.string() +
+                  " may be read or written by others (it holds the communities); "
                   "it should have mode 0600";
     }
     auto text = platform::machine::ReadWholeFile(path, MaxSettingsBytes, &error);

@@ -34,9 +34,7 @@ extern "C" {
 
 void* SnmpUtilMemAlloc(UINT size) { return std::calloc(size == 0 ? 1 : size, 1); }
 
-void* SnmpUtilMemReAlloc(void* block, UINT size) {
-    return std::realloc(block, size == 0 ? 1 : size);
-}
+void* SnmpUtilMemReAlloc(void* block, UINT size) { return std::realloc(block, size == 0 ? 1 : size); }
 
 void SnmpUtilMemFree(void* block) { std::free(block); }
 
@@ -123,18 +121,16 @@ void SnmpUtilOctetsFree(AsnOctetString* octets) {
 }
 
 static bool IsOctetType(BYTE type) {
-    return type == ASN_OCTETSTRING || type == ASN_BITS || type == ASN_IPADDRESS ||
-           type == ASN_OPAQUE || type == ASN_SEQUENCE;
+    return type == ASN_OCTETSTRING || type == ASN_BITS || type == ASN_IPADDRESS || type == ASN_OPAQUE ||
+           type == ASN_SEQUENCE;
 }
 
 int SnmpUtilAsnAnyCpy(AsnAny* dest, const AsnAny* src) {
     if (!dest || !src) return SNMPAPI_ERROR;
     std::memset(dest, 0, sizeof *dest);
     dest->asnType = src->asnType;
-    if (src->asnType == ASN_OBJECTIDENTIFIER)
-        return SnmpUtilOidCpy(&dest->asnValue.object, &src->asnValue.object);
-    if (IsOctetType(src->asnType))
-        return SnmpUtilOctetsCpy(&dest->asnValue.string, &src->asnValue.string);
+    if (src->asnType == ASN_OBJECTIDENTIFIER) return SnmpUtilOidCpy(&dest->asnValue.object, &src->asnValue.object);
+    if (IsOctetType(src->asnType)) return SnmpUtilOctetsCpy(&dest->asnValue.string, &src->asnValue.string);
     dest->asnValue = src->asnValue;
     return SNMPAPI_NOERROR;
 }
@@ -172,10 +168,8 @@ int SnmpUtilVarBindListCpy(SnmpVarBindList* dest, const SnmpVarBindList* src) {
     dest->list = nullptr;
     dest->len = 0;
     if (!src || src->len == 0) return SNMPAPI_NOERROR;
-    if (!src->list || src->len > std::numeric_limits<UINT>::max() / sizeof(SnmpVarBind))
-        return SNMPAPI_ERROR;
-    auto* list = static_cast<SnmpVarBind*>(
-        SnmpUtilMemAlloc(static_cast<UINT>(src->len * sizeof(SnmpVarBind))));
+    if (!src->list || src->len > std::numeric_limits<UINT>::max() / sizeof(SnmpVarBind)) return SNMPAPI_ERROR;
+    auto* list = static_cast<SnmpVarBind*>(SnmpUtilMemAlloc(static_cast<UINT>(src->len * sizeof(SnmpVarBind))));
     if (!list) return SNMPAPI_ERROR;
     for (UINT i = 0; i < src->len; ++i) {
         if (!SnmpUtilVarBindCpy(&list[i], &src->list[i])) {

@@ -5,22 +5,22 @@
 //
 // Settings come from snmphost.conf in the machine directory (written with defaults when
 // missing). Without --agent or an "agent" line it loads the kestrin agent of its own build
-// (../lib/libkestrin.so beside its bin/ folder). --port overrides the listening port (0: a free one); --ready-file gets the port
-// once requests are served. Logs go to standard error. SIGTERM or SIGINT stop it cleanly.
+// (../lib/libkestrin.so beside its bin/ folder). --port overrides the listening port (0: a free one); --ready-file gets
+// the port once requests are served. Logs go to standard error. SIGTERM or SIGINT stop it cleanly.
 
 #include "platform/machine/machine_root.h"
 #include "platform/snmp/agent_link.h"
 #include "platform/snmp/snmp_host.h"
 #include "platform/snmp/snmp_settings.h"
 
+#include <sys/signalfd.h>
+#include <unistd.h>
 #include <charconv>
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
-#include <sys/signalfd.h>
-#include <unistd.h>
 
 using namespace platform::snmp;
 
@@ -75,8 +75,7 @@ int main(int argc, char** argv) {
             readyFile = value;
         } else if (arg == "--port") {
             auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), port);
-            if (ec != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535)
-                return Usage();
+            if (ec != std::errc() || end != value.data() + value.size() || port < 0 || port > 65535) return Usage();
         } else {
             return Usage();
         }
@@ -142,12 +141,12 @@ int main(int argc, char** argv) {
         }
         const EngineCounters& e = host.Engine();
         const HostCounters& h = host.Counters();
-        Log("requests " + std::to_string(e.received) + ", answered " + std::to_string(e.answered) +
-            ", malformed " + std::to_string(e.malformed + h.oversized) + ", bad version " +
-            std::to_string(e.badVersion) + ", bad community " + std::to_string(e.badCommunity) +
-            ", refused writes " + std::to_string(e.badCommunityUse) + ", unexpected PDUs " +
-            std::to_string(e.unexpectedPdu) + ", too big " + std::to_string(e.tooBig) + ", traps sent " +
-            std::to_string(h.trapsSent) + ", traps dropped " + std::to_string(h.trapsDropped));
+        Log("requests " + std::to_string(e.received) + ", answered " + std::to_string(e.answered) + ", malformed " +
+            std::to_string(e.malformed + h.oversized) + ", bad version " + std::to_string(e.badVersion) +
+            ", bad community " + std::to_string(e.badCommunity) + ", refused writes " +
+            std::to_string(e.badCommunityUse) + ", unexpected PDUs " + std::to_string(e.unexpectedPdu) + ", too big " +
+            std::to_string(e.tooBig) + ", traps sent " + std::to_string(h.trapsSent) + ", traps dropped " +
+            std::to_string(h.trapsDropped));
         agent->Close();
     }
     ::close(stopFd);

@@ -137,7 +137,8 @@ TEST_F(ConnectionLimitsTest, SilentConnectionsOfOneAddressKeepNoLoginOfAnotherOu
         std::this_thread::sleep_for(milliseconds(250));
     }
     const double took = std::chrono::duration<double>(Clock::now() - began).count();
-    std::printf("%d of %d logins got in over %.1f s; the flood opened %d connections\n", in, logins, took, flood.Opened());
+    std::printf("%d of %d logins got in over %.1f s; the flood opened %d connections\n", in, logins, took,
+                flood.Opened());
     EXPECT_EQ(in, logins);
     EXPECT_GT(flood.Opened(), 25) << "the flood's connections were closed and reopened";
     EXPECT_LE(service_->SessionsInUse() - service_->LoggedInSessions(), 3) << "at most three of one address wait";
@@ -201,9 +202,10 @@ TEST_F(ConnectionLimitsTest, AGuesserOnTwentyConnectionsIsPacedAndKeepsTheAdmini
     // The guesses whose password was checked: every one of them left its trace.
     const Trace trace = TraceOf("127.0.9.3");
     const size_t checked = trace.entries + trace.summedUp;
-    std::printf("the guesser had %zu guesses checked in %.1f s (%.2f a second), %d answered within 0.2 s; "
-                "%d of %d logins got in\n",
-                checked, took, checked / took, answered.load(), in, logins);
+    std::printf(
+        "the guesser had %zu guesses checked in %.1f s (%.2f a second), %d answered within 0.2 s; "
+        "%d of %d logins got in\n",
+        checked, took, checked / took, answered.load(), in, logins);
     EXPECT_EQ(in, logins);
     // Five free refusals (and two more of the address's three connections checked at the
     // same time), then one per 2 s.
@@ -240,7 +242,8 @@ TEST_F(ConnectionLimitsTest, AVanishedPeersSessionIsFreedAndAnIdleOneStays) {
 TEST_F(ConnectionLimitsTest, AThousandRefusalsLeaveABoundedTraceThatAccountsForEach) {
     // A user whose hash costs one round, so that a thousand checks are quick.
     reg::RegKey key;
-    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key),
+              reg::ERROR_SUCCESS);
     auto cheap = HashPassword("Cheap", 1);
     ASSERT_TRUE(cheap);
     ASSERT_EQ(key.SetValue("user_2", reg::RegValue::Sz("cheap")), reg::ERROR_SUCCESS);

@@ -24,7 +24,8 @@ constexpr uint16_t E = svc::EVENTLOG_ERROR_TYPE;
 constexpr uint16_t W = svc::EVENTLOG_WARNING_TYPE;
 constexpr uint16_t I = svc::EVENTLOG_INFORMATION_TYPE;
 
-ca::EventRecord Event(uint16_t type, uint16_t service, uint16_t index, uint16_t descriptorFlag = 1, uint32_t severity = 0) {
+ca::EventRecord Event(uint16_t type, uint16_t service, uint16_t index, uint16_t descriptorFlag = 1,
+                      uint32_t severity = 0) {
     ca::EventRecord r;
     r.type = type;
     r.service = service;

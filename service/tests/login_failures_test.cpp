@@ -74,7 +74,8 @@ TEST(LoginFailureLog, TheAddressTableStaysBoundedAndLosesNoRefusal) {
     LoginFailureLog log(0, seconds(60));
     // Every address owes one summed-up refusal.
     for (size_t n = 0; n < kLoginFailurePeers; ++n)
-        log.Refused("10.1." + std::to_string(n / 256) + "." + std::to_string(n % 256), "u", W, kStart + milliseconds(n));
+        log.Refused("10.1." + std::to_string(n / 256) + "." + std::to_string(n % 256), "u", W,
+                    kStart + milliseconds(n));
     EXPECT_EQ(log.Peers(), kLoginFailurePeers);
     const auto w = log.Refused("10.2.0.0", "new", LoginOutcome::UnknownUser, kStart + seconds(1));
     EXPECT_EQ(log.Peers(), kLoginFailurePeers);

@@ -37,8 +37,7 @@ int main() {
     if (service.StartThread(dolvane::kNetBiosServerThread, 0) < 0) return std::cerr << "no NetBIOS server\n", 1;
     std::cout << "serving" << std::endl;
     char c;
-    while (::read(0, &c, 1) > 0) {
-    }
+    while (::read(0, &c, 1) > 0) {}
     service.Handler(platform::service::SERVICE_CONTROL_STOP);
     std::cout << "stopped" << std::endl;
     return 0;

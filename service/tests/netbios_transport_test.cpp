@@ -56,7 +56,8 @@ std::vector<uint8_t> Status(const std::vector<std::pair<std::string, uint8_t>>& 
     s[58] = static_cast<uint8_t>(listed == SIZE_MAX ? names.size() : listed);
     for (const auto& [name, flags] : names) {
         std::vector<uint8_t> e(nb::NAME_BUFFER_SIZE, ' ');
-        std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(name.size(), 16)), e.begin());
+        std::copy(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(name.size(), 16)),
+                  e.begin());
         e[16] = 1;
         e[17] = flags;
         s.insert(s.end(), e.begin(), e.end());
@@ -156,8 +157,8 @@ private:
 TEST(NetBiosEndToEnd, DiscoveryLoginRequestsAndStop) {
     platform::machine::ScopedMachineRoot client;
     const fs::path segment = client.Path() / "segment";
-    std::ofstream(client.Path() / "netbios") << "segment = " << segment.string()
-                                             << "\naddress = 127.23.1.9\ncomputer = CLIENT\n";
+    std::ofstream(client.Path() / "netbios")
+        << "segment = " << segment.string() << "\naddress = 127.23.1.9\ncomputer = CLIENT\n";
     ServerProcess one(client.Path() / "server1", segment, 1);
     ServerProcess two(client.Path() / "server2", segment, 2);
     ASSERT_EQ(one.Line(20s), "serving");

@@ -88,8 +88,11 @@ TEST(ServiceCommandLine, OptionsAndTheirOutput) {
         {{"dolvane", "-I"}, true, "Ombrix installed\n", "", 0},
         {{"dolvane", "-V"}, true, "Ombrix v2.03\nThe service is currently installed\n", "", 0},
         {{"dolvane", "-i"}, true, "", "Ombrix is already installed\n", 1},
-        {{"dolvane", "-U", "ignored"}, true,
-         "Ombrix removed. (You must delete the file (/opt/raid suite/bin/dolvane) yourself.)\n", "", 0},
+        {{"dolvane", "-U", "ignored"},
+         true,
+         "Ombrix removed. (You must delete the file (/opt/raid suite/bin/dolvane) yourself.)\n",
+         "",
+         0},
         {{"dolvane", "-v"}, true, "Ombrix v2.03\nThe service is not installed\n", "", 0},
         {{"dolvane", "-x"}, false, "", "", 0},
         {{"dolvane", "-hx"}, false, "", "", 0},
@@ -121,9 +124,10 @@ TEST(ServiceInstall, WritesQuotedRecordAndEventSourceAndLogs) {
     EXPECT_EQ(argv, std::vector<std::string>{kProgram});
 
     reg::RegKey source;
-    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine,
-                                "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Ombrix", reg::KEY_READ, source),
-              reg::ERROR_SUCCESS);
+    ASSERT_EQ(
+        reg::RegKey::Open(reg::RootKey::LocalMachine,
+                          "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Ombrix", reg::KEY_READ, source),
+        reg::ERROR_SUCCESS);
     reg::RegValue v;
     ASSERT_EQ(source.QueryValue("EventMessageFile", v), reg::ERROR_SUCCESS);
     EXPECT_EQ(v, reg::RegValue::ExpandSz(kProgram));
@@ -148,9 +152,10 @@ TEST(ServiceInstall, WritesQuotedRecordAndEventSourceAndLogs) {
     EXPECT_EQ(svc::CreateServiceRecord(c), svc::ERROR_SERVICE_EXISTS);
     ASSERT_TRUE(s.RemoveService());
     EXPECT_EQ(svc::QueryServiceRecord("Ombrix", c), svc::ERROR_SERVICE_DOES_NOT_EXIST);
-    EXPECT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine,
-                                "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Ombrix", reg::KEY_READ, source),
-              reg::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(
+        reg::RegKey::Open(reg::RootKey::LocalMachine,
+                          "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Ombrix", reg::KEY_READ, source),
+        reg::ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(svc::ReadMessageTable("Ombrix"));
     EXPECT_EQ(EventIds(), (std::vector<uint32_t>{dolvane::EVMSG_INSTALLED, dolvane::EVMSG_REMOVED}));
 
@@ -163,9 +168,12 @@ TEST(ServiceInstall, ARecordBlockedByTheRegistryIsAFailedInstallThatLeavesNothin
     platform::machine::ScopedMachineRoot root;
     // An event-log key nobody may write below.
     reg::RegKey logKey;
-    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application",
-                                  reg::KEY_ALL_ACCESS, logKey), reg::ERROR_SUCCESS);
-    ASSERT_EQ(logKey.SetSecurity({reg::Identity::Current().uid, true,
+    ASSERT_EQ(
+        reg::RegKey::Create(reg::RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application",
+                            reg::KEY_ALL_ACCESS, logKey),
+        reg::ERROR_SUCCESS);
+    ASSERT_EQ(logKey.SetSecurity({reg::Identity::Current().uid,
+                                  true,
                                   {{false, reg::TrusteeKind::Everyone, 0, reg::RIGHT_WRITE},
                                    {true, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}}}),
               reg::ERROR_SUCCESS);
@@ -189,7 +197,8 @@ TEST(ServiceInstall, ARemovalTheRegistryRefusesIsAFailure) {
                                 "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Ombrix",
                                 reg::KEY_ALL_ACCESS, sourceKey),
               reg::ERROR_SUCCESS);
-    ASSERT_EQ(sourceKey.SetSecurity({reg::Identity::Current().uid, true,
+    ASSERT_EQ(sourceKey.SetSecurity({reg::Identity::Current().uid,
+                                     true,
                                      {{false, reg::TrusteeKind::Everyone, 0, reg::RIGHT_DELETE},
                                       {true, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}}}),
               reg::ERROR_SUCCESS);

@@ -40,7 +40,8 @@ public:
         backend_.users["admin"] = {"pw", ca::LEVEL_FULL};
         session_.sessionWord = kWord;
         done_ = std::async(std::launch::async, [this, deadlines] {
-            ServeConnection(server_, session_, backend_, [this] { return stop_.load(); }, deadlines);
+            ServeConnection(
+                server_, session_, backend_, [this] { return stop_.load(); }, deadlines);
             ::shutdown(server_, SHUT_RDWR);
         });
     }

@@ -40,7 +40,8 @@ struct Form {
         ca::ApplyScramble(kind, key, pw);
         if (netbios) {
             // Kind 1 over NetBIOS keys with its own constant; kind 2 with the sockets one.
-            const uint16_t sent = kind == ca::SCRAMBLE_LCG ? static_cast<uint16_t>(kSeed ^ dolvane::NB_KEY_CONSTANT) : key;
+            const uint16_t sent =
+                kind == ca::SCRAMBLE_LCG ? static_cast<uint16_t>(kSeed ^ dolvane::NB_KEY_CONSTANT) : key;
             return dolvane::BuildNbOpenPacket(level, sent, kind, user, pw);
         }
         ca::OpenRequest open;
@@ -97,11 +98,13 @@ struct FirmwareCall {
 
 std::vector<Packet> Seeds(const Form& f, std::string_view name) {
     const Packet login = f.Open("admin", "pw", ca::SCRAMBLE_LCG);
-    if (name == "login-lcg-session") return {login, f.Session(ca::RF_NODECNT), f.Session(ca::RF_SERVER), f.Session(ca::RF_CLOSE)};
+    if (name == "login-lcg-session")
+        return {login, f.Session(ca::RF_NODECNT), f.Session(ca::RF_SERVER), f.Session(ca::RF_CLOSE)};
     if (name == "login-ranmar-lock")
         return {f.Open("admin", "pw", ca::SCRAMBLE_RANMAR, ca::LEVEL_FULL), f.Lock(0, 1, 0x00050003), f.Lock(1, 2, 0),
                 f.Session(ca::RF_CLOSE)};
-    if (name == "login-plain-viewer") return {f.Open("viewer", "pw", ca::SCRAMBLE_PLAIN, ca::LEVEL_READ_ONLY), f.Session(ca::RF_NODECNT)};
+    if (name == "login-plain-viewer")
+        return {f.Open("viewer", "pw", ca::SCRAMBLE_PLAIN, ca::LEVEL_READ_ONLY), f.Session(ca::RF_NODECNT)};
     if (name == "login-refused") return {f.Open("admin", "wrong", ca::SCRAMBLE_LCG)};
     if (name == "request-before-login") return {f.Session(ca::RF_NODECNT), login};
     if (name == "requests-plain") {
@@ -125,8 +128,10 @@ std::vector<Packet> Seeds(const Form& f, std::string_view name) {
     }
     if (name == "requests-firmware") {
         const FirmwareCall calls[] = {
-            {ca::CLASS_FIRMWARE, ca::ACCESS_READ, ca::FirmwareRequest::ForFirmware(0, 84, 0x28, ca::ADDRESS_CONTROLLER), 84},
-            {ca::CLASS_FIRMWARE, ca::ACCESS_CHANGE, ca::FirmwareRequest::ForFirmware(0, 0, 0x3, ca::ADDRESS_CONTROLLER), 0},
+            {ca::CLASS_FIRMWARE, ca::ACCESS_READ, ca::FirmwareRequest::ForFirmware(0, 84, 0x28, ca::ADDRESS_CONTROLLER),
+             84},
+            {ca::CLASS_FIRMWARE, ca::ACCESS_CHANGE, ca::FirmwareRequest::ForFirmware(0, 0, 0x3, ca::ADDRESS_CONTROLLER),
+             0},
             {ca::CLASS_FIRMWARE, ca::ACCESS_READ, ca::FirmwareRequest::ForBlocks(1, 0, 0, 1), 512},
             {ca::CLASS_FIRMWARE, ca::ACCESS_CHANGE, ca::FirmwareRequest::ForBlocks(2, 0, 8, 2), 1024},
         };
@@ -138,8 +143,9 @@ std::vector<Packet> Seeds(const Form& f, std::string_view name) {
     return {};
 }
 
-constexpr const char* kSeedNames[] = {"login-lcg-session", "login-ranmar-lock", "login-plain-viewer", "login-refused",
-                                      "request-before-login", "requests-plain", "requests-firmware"};
+constexpr const char* kSeedNames[] = {"login-lcg-session", "login-ranmar-lock",    "login-plain-viewer",
+                                      "login-refused",     "request-before-login", "requests-plain",
+                                      "requests-firmware"};
 
 }  // namespace
 

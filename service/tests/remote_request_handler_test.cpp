@@ -143,7 +143,8 @@ TEST_F(HandlerTest, StatusesOfMalformedAndUnauthorisedPackets) {
     PutU16(request, 12, kWord);
     PutU16(request, 32, ca::REQ_DRIVER_VERSION);
     std::vector<Case> cases = {
-        {"wrong magic", withMagic(ca::BuildSessionPacket(ca::RF_NODECNT, kWord), 0x1234), true, ca::RS_BAD_PACKET, HANDLE_KEEP},
+        {"wrong magic", withMagic(ca::BuildSessionPacket(ca::RF_NODECNT, kWord), 0x1234), true, ca::RS_BAD_PACKET,
+         HANDLE_KEEP},
         {"type 4", ofType(4), true, ca::RS_UNKNOWN_REQUEST, HANDLE_KEEP},
         {"type 5", ofType(5), true, ca::RS_UNKNOWN_REQUEST, HANDLE_KEEP},
         {"type 0xFFFF", ofType(0xFFFF), false, ca::RS_UNKNOWN_REQUEST, HANDLE_KEEP},
@@ -151,7 +152,8 @@ TEST_F(HandlerTest, StatusesOfMalformedAndUnauthorisedPackets) {
         {"count before login", ca::BuildSessionPacket(ca::RF_NODECNT, kWord), false, ca::RS_REFUSED, HANDLE_KEEP},
         {"server before login", ca::BuildSessionPacket(ca::RF_SERVER, kWord), false, ca::RS_REFUSED, HANDLE_KEEP},
         {"lock before login", ca::BuildLockPacket(kWord, 0, 1, 0), false, ca::RS_REFUSED, HANDLE_KEEP},
-        {"wrong session word", ca::BuildSessionPacket(ca::RF_NODECNT, kWord + 1), true, ca::RS_WRONG_SESSION, HANDLE_KEEP},
+        {"wrong session word", ca::BuildSessionPacket(ca::RF_NODECNT, kWord + 1), true, ca::RS_WRONG_SESSION,
+         HANDLE_KEEP},
         {"request, wrong word", withMagic(request, ca::REMOTE_MAGIC), true, ca::RS_DONE, HANDLE_KEEP},
         {"close, wrong word", ca::BuildSessionPacket(ca::RF_CLOSE, 1), true, ca::RS_WRONG_SESSION, HANDLE_CLOSE},
         {"close", ca::BuildSessionPacket(ca::RF_CLOSE, kWord), true, ca::RS_DONE, HANDLE_CLOSE},
@@ -173,9 +175,10 @@ TEST_F(HandlerTest, StatusesOfMalformedAndUnauthorisedPackets) {
 
 // An RF_REQUEST packet of a firmware request, service 5, with `block` as its data block.
 std::vector<uint8_t> FirmwarePacket(uint32_t subOpcode, std::vector<uint8_t> block, uint8_t accessByte,
-                                    uint16_t service = ca::SVC_FIRMWARE_REQUEST, uint8_t requestClass = ca::CLASS_FIRMWARE) {
-    ca::FirmwareRequest body = ca::FirmwareRequest::ForFirmware(0, static_cast<uint16_t>(block.size()), subOpcode,
-                                                                ca::ADDRESS_CONTROLLER);
+                                    uint16_t service = ca::SVC_FIRMWARE_REQUEST,
+                                    uint8_t requestClass = ca::CLASS_FIRMWARE) {
+    ca::FirmwareRequest body =
+        ca::FirmwareRequest::ForFirmware(0, static_cast<uint16_t>(block.size()), subOpcode, ca::ADDRESS_CONTROLLER);
     body.SetService(service);
     if (service != ca::SVC_FIRMWARE_REQUEST) {
         PutU32(body.Span(), 16, static_cast<uint32_t>(block.size() / 512));
@@ -343,11 +346,11 @@ TEST_F(HandlerTest, TheBlockWordsOfTheHeaderAreChecked) {
     session_.level = ca::LEVEL_FULL;
     struct Case {
         const char* what;
-        bool raw;             // the raw command, else the controller information read
-        size_t word;          // 26, 28 or 30
+        bool raw;     // the raw command, else the controller information read
+        size_t word;  // 26, 28 or 30
         uint16_t value;
         uint16_t status;
-        ptrdiff_t block2At;   // where the request's block 2 lies, -1 none
+        ptrdiff_t block2At;  // where the request's block 2 lies, -1 none
     };
     // The information read's body lies at 56 to 120; the raw command's packet is 145 bytes.
     const Case cases[] = {

@@ -116,7 +116,8 @@ TEST_F(RemoteServerTest, LengthsThatEndTheConnection) {
     struct Case {
         const char* what;
         uint16_t length;
-    } cases[] = {{"0xFC01 bytes", 0xFC01}, {"0xFFFF bytes", 0xFFFF}, {"length 10", 10}, {"length 0", 0}, {"length 56", 56}};
+    } cases[] = {
+        {"0xFC01 bytes", 0xFC01}, {"0xFFFF bytes", 0xFFFF}, {"length 10", 10}, {"length 0", 0}, {"length 56", 56}};
     for (const auto& k : cases) {
         TestClient c(Port(), std::chrono::seconds(10));
         ASSERT_TRUE(c.Login("admin", "Secret")) << k.what;
@@ -158,7 +159,8 @@ TEST_F(RemoteServerTest, TheTwentyFirstConnectionIsClosedAtOnce) {
 TEST_F(RemoteServerTest, TwentySessionsOfAThousandRequestsEach) {
     // All twenty log in at once from this one address.
     StopService();
-    WriteParameters({{"MaxUnauthenticated", 20}, {"MaxUnauthenticatedPerAddress", 20}, {"UnauthenticatedDropStart", 20}});
+    WriteParameters(
+        {{"MaxUnauthenticated", 20}, {"MaxUnauthenticatedPerAddress", 20}, {"UnauthenticatedDropStart", 20}});
     StartService();
     const std::vector<uint8_t> expected = LocalControllerInfo();
     std::atomic<int> wrong{0};
@@ -241,8 +243,8 @@ TEST_F(RemoteServerTest, StopEndsIdleSessionsAndTheListener) {
     StopService();
     const auto took = std::chrono::steady_clock::now() - started;
     for (auto& c : idle) EXPECT_TRUE(c->ClosedByServer());
-    std::cout << "stop with 5 idle clients took "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms\n";
+    std::cout << "stop with 5 idle clients took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+              << " ms\n";
 }
 
 }  // namespace

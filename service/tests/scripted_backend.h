@@ -37,7 +37,9 @@ public:
         level = it->second.second;
         return LoginOutcome::Accepted;
     }
-    void LoginRefused(std::string_view user, LoginOutcome why) override { refusals.push_back({std::string(user), why}); }
+    void LoginRefused(std::string_view user, LoginOutcome why) override {
+        refusals.push_back({std::string(user), why});
+    }
     ctrlaccess::ResultCode ControllerCount(uint32_t& n) override {
         n = count;
         return 0;

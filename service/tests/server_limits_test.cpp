@@ -40,14 +40,14 @@ TEST_F(ServerLimitsTest, NoKeyGivesTheDefaults) {
 }
 
 TEST_F(ServerLimitsTest, ValuesInRangeAreTakenOthersKeepTheDefault) {
-    Write("LoginTimeout", reg::RegValue::Dword(0));             // below its range
-    Write("LoginDelay", reg::RegValue::Dword(0));               // 0 is in range: no delay
-    Write("KeepAliveTime", reg::RegValue::Dword(7201));         // above its range
-    Write("KeepAliveInterval", reg::RegValue::Sz("5"));         // not a DWORD
+    Write("LoginTimeout", reg::RegValue::Dword(0));      // below its range
+    Write("LoginDelay", reg::RegValue::Dword(0));        // 0 is in range: no delay
+    Write("KeepAliveTime", reg::RegValue::Dword(7201));  // above its range
+    Write("KeepAliveInterval", reg::RegValue::Sz("5"));  // not a DWORD
     Write("KeepAliveProbes", reg::RegValue::Dword(2));
     Write("RefusalSummaryInterval", reg::RegValue::Dword(0xFFFFFFFF));
     Write("RefusalsLoggedInFull", reg::RegValue::Dword(0));
-    Write("MaxUnauthenticated", reg::RegValue::Dword(201));     // above its bound
+    Write("MaxUnauthenticated", reg::RegValue::Dword(201));  // above its bound
     const ServerLimits l = ReadServerLimits();
     EXPECT_EQ(l.loginTimeout, std::chrono::seconds(20));
     EXPECT_EQ(l.loginDelay, std::chrono::milliseconds(0));

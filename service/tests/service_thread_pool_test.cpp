@@ -35,8 +35,7 @@ public:
 
     void ThreadBody1(CServiceThreadSlot& slot) override {
         ++started;
-        while (!slot.WaitForStop(10s)) {
-        }
+        while (!slot.WaitForStop(10s)) {}
     }
     void ThreadBody2(CServiceThreadSlot&) override { ++started; }
     void ThreadBody3(CServiceThreadSlot& slot) override {

@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/run_program.h"
 #include "platform/machine/test_root.h"
 #include "platform/service/service_records.h"
-#include "platform/machine/run_program.h"
 
 namespace fs = std::filesystem;
 namespace svc = platform::service;
@@ -88,9 +88,15 @@ TEST_F(SvcctlTest, InstallRunPauseContinueStopAndTheRecordedSequence) {
         {{"continue", "TestSvc"}, 0, "TestSvc: RUNNING", ""},
         {{"interrogate", "TestSvc"}, 0, "TestSvc: RUNNING", ""},
         {{"control", "TestSvc", "128"}, 0, "TestSvc: RUNNING", ""},
-        {{"control", "TestSvc", "127"}, 1, "", "control 127: This function is not supported on this system. (error 120)"},
+        {{"control", "TestSvc", "127"},
+         1,
+         "",
+         "control 127: This function is not supported on this system. (error 120)"},
         {{"control", "TestSvc", "200"}, 1, "", "(error 120)"},
-        {{"device", "TestSvc", "0x8000", "5", "0", "0", "{2ACCFE60-C130-11D2-B082-00A0C91EFB8B}"}, 0, "TestSvc: RUNNING", ""},
+        {{"device", "TestSvc", "0x8000", "5", "0", "0", "{2ACCFE60-C130-11D2-B082-00A0C91EFB8B}"},
+         0,
+         "TestSvc: RUNNING",
+         ""},
         {{"device", "TestSvc", "0x7777", "6", "12"}, 1, "", "(error 120)"},
         {{"stop", "TestSvc"}, 0, "TestSvc: STOPPED (accepts 3, exit code 0, service-specific 0", ""},
         {{"stop", "TestSvc"}, 1, "", "(error 1062)"},
@@ -105,18 +111,19 @@ TEST_F(SvcctlTest, InstallRunPauseContinueStopAndTheRecordedSequence) {
 
     ProgramResult history;
     // The interface arrival closes and reopens controller access: a pause and a continue.
-    EXPECT_EQ(HistoryStates(&history),
-              (std::vector<std::string>{"START_PENDING", "RUNNING", "PAUSE_PENDING", "PAUSED", "CONTINUE_PENDING",
-                                        "RUNNING", "PAUSE_PENDING", "PAUSED", "CONTINUE_PENDING", "RUNNING",
-                                        "STOP_PENDING", "STOPPED"}))
+    EXPECT_EQ(
+        HistoryStates(&history),
+        (std::vector<std::string>{"START_PENDING", "RUNNING", "PAUSE_PENDING", "PAUSED", "CONTINUE_PENDING", "RUNNING",
+                                  "PAUSE_PENDING", "PAUSED", "CONTINUE_PENDING", "RUNNING", "STOP_PENDING", "STOPPED"}))
         << history.out;
     EXPECT_NE(history.out.find("process exit code 0\n"), std::string::npos) << history.out;
 
     ProgramResult dump = Run(EVTDUMP_PATH, {"--source", "TestSvc"});
     EXPECT_EQ(dump.exitCode, 0) << dump.err;
     size_t at = 0;
-    for (const char* text : {"The TestSvc service was installed.", "The service was started.", "Debug: user control 128",
-                             "The service received an unsupported request.", "The service was stopped."}) {
+    for (const char* text :
+         {"The TestSvc service was installed.", "The service was started.", "Debug: user control 128",
+          "The service received an unsupported request.", "The service was stopped."}) {
         size_t found = dump.out.find(text, at);
         EXPECT_NE(found, std::string::npos) << text << "\n" << dump.out;
         if (found != std::string::npos) at = found;
@@ -126,7 +133,8 @@ TEST_F(SvcctlTest, InstallRunPauseContinueStopAndTheRecordedSequence) {
     ProgramResult remove = Service({"-u"});
     EXPECT_EQ(remove.out, "TestSvc removed. (You must delete the file (" + program_ + ") yourself.)\n");
     EXPECT_EQ(Svcctl({"query", "TestSvc"}).exitCode, 1);
-    ProgramResult key = Run(REGTOOL_PATH, {"list", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\TestSvc"});
+    ProgramResult key =
+        Run(REGTOOL_PATH, {"list", "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\TestSvc"});
     EXPECT_NE(key.err.find("error 2"), std::string::npos) << key.err;
     dump = Run(EVTDUMP_PATH, {});
     EXPECT_NE(dump.out.find("TestSvc  101\n  (no message text for event 101 of source TestSvc)\n  String: TestSvc\n"),
@@ -152,7 +160,8 @@ TEST_F(SvcctlTest, AFailingStartLogsReportsStoppedAndANonZeroExitCode) {
     EXPECT_NE(history.out.find("process exit code " + std::to_string(1066 & 0xFF) + "\n"), std::string::npos)
         << history.out;
     ProgramResult dump = Run(EVTDUMP_PATH, {});
-    EXPECT_NE(dump.out.find("Error  TestSvc  104\n  The initialization process failed.\n"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("Error  TestSvc  104\n  The initialization process failed.\n"), std::string::npos)
+        << dump.out;
     EXPECT_EQ(dump.out.find("The service was started."), std::string::npos);
 }
 
@@ -199,8 +208,9 @@ TEST_F(SvcctlTest, OutsideTheControlManagerTheDispatcherFails) {
 }
 
 TEST_F(SvcctlTest, CommandLineOfTheProgram) {
-    const std::string help = "TestSvc v1.07\nUsage:\nsvctest -h,-?:\tThis help screen\nsvctest -v:\tVersion and "
-                             "Installation Information\nsvctest -i:\tInstall Service\nsvctest -u:\tRemove Service\n";
+    const std::string help =
+        "TestSvc v1.07\nUsage:\nsvctest -h,-?:\tThis help screen\nsvctest -v:\tVersion and "
+        "Installation Information\nsvctest -i:\tInstall Service\nsvctest -u:\tRemove Service\n";
     // An -i or -u that did nothing exits 1 with the reason on standard error.
     struct Case {
         std::vector<std::string> args;

@@ -29,12 +29,12 @@ public:
     }
     bool OnUserControl(uint32_t code) override {
         if (code != 128) return false;
-        WriteEventLog(platform::service::EVENTLOG_INFORMATION_TYPE, dolvane::EVMSG_DEBUG, nullptr, 0, "user control 128");
+        WriteEventLog(platform::service::EVENTLOG_INFORMATION_TYPE, dolvane::EVMSG_DEBUG, nullptr, 0,
+                      "user control 128");
         return true;
     }
     void ThreadBody1(dolvane::CServiceThreadSlot& slot) override {
-        while (!slot.WaitForStop(std::chrono::seconds(1))) {
-        }
+        while (!slot.WaitForStop(std::chrono::seconds(1))) {}
     }
 };
 

@@ -41,7 +41,8 @@ TestClient::TestClient(uint16_t port, std::chrono::milliseconds timeout, uint32_
     a.sin_port = htons(port);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) Close();
+        ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        Close();
 }
 
 TestClient::~TestClient() { Close(); }
@@ -129,7 +130,8 @@ void UloServiceFixture::StopService() {
 void UloServiceFixture::WriteUsers(const std::vector<TestUser>& users) {
     reg::DeleteKeyTree(reg::RootKey::LocalMachine, kUserTableKey);
     reg::RegKey key;
-    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key),
+              reg::ERROR_SUCCESS);
     for (size_t n = 0; n < users.size(); ++n) {
         const std::string i = std::to_string(n);
         ASSERT_EQ(key.SetValue("user_" + i, reg::RegValue::Sz(users[n].name)), reg::ERROR_SUCCESS);
@@ -140,9 +142,11 @@ void UloServiceFixture::WriteUsers(const std::vector<TestUser>& users) {
     }
 }
 
-void UloServiceFixture::WriteEventSettings(std::optional<uint32_t> logEvents, const std::vector<std::string>& workstations) {
+void UloServiceFixture::WriteEventSettings(std::optional<uint32_t> logEvents,
+                                           const std::vector<std::string>& workstations) {
     reg::RegKey key;
-    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, kEventSettingsKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, kEventSettingsKey, reg::KEY_ALL_ACCESS, key),
+              reg::ERROR_SUCCESS);
     if (logEvents) {
         ASSERT_EQ(key.SetValue("LogEvents", reg::RegValue::Dword(*logEvents)), reg::ERROR_SUCCESS);
     }
@@ -155,7 +159,8 @@ void UloServiceFixture::WriteEventSettings(std::optional<uint32_t> logEvents, co
 
 void UloServiceFixture::WriteParameters(const std::vector<std::pair<std::string, uint32_t>>& values) {
     reg::RegKey key;
-    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, kParametersKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, kParametersKey, reg::KEY_ALL_ACCESS, key),
+              reg::ERROR_SUCCESS);
     for (const auto& [name, value] : values) {
         ASSERT_EQ(key.SetValue(name, reg::RegValue::Dword(value)), reg::ERROR_SUCCESS);
     }
@@ -172,7 +177,8 @@ bool UloServiceFixture::WaitFor(const std::function<bool()>& predicate, std::chr
 
 std::vector<uint8_t> UloServiceFixture::FirmwareRead(uint16_t session, uint32_t subOpcode, size_t length,
                                                      uint32_t parameter, uint32_t address) {
-    ca::FirmwareRequest body = ca::FirmwareRequest::ForFirmware(parameter, static_cast<uint16_t>(length), subOpcode, address);
+    ca::FirmwareRequest body =
+        ca::FirmwareRequest::ForFirmware(parameter, static_cast<uint16_t>(length), subOpcode, address);
     std::vector<uint8_t> block(length);
     ca::RequestRecord r = ca::FirmwareRecord(ca::CLASS_FIRMWARE, ca::ACCESS_READ, body.Span(), block);
     std::vector<uint8_t> p;

@@ -64,7 +64,8 @@ protected:
     void WriteParameters(const std::vector<std::pair<std::string, uint32_t>>& values);
     uint16_t Port() const { return service_->ListenPort(); }
     // Waits (bounded) until `predicate` holds.
-    static bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    static bool WaitFor(const std::function<bool()>& predicate,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
     std::vector<uint8_t> FirmwareRead(uint16_t session, uint32_t subOpcode, size_t length, uint32_t parameter = 0,
                                       uint32_t address = 0xFFFF);
 

@@ -51,7 +51,7 @@ TEST_F(UserTableTest, TheHiveHoldsNoPlainPasswordAfterTheStart) {
     ASSERT_TRUE(hive);
     for (const char* secret : {"Open Sesame", "open sesame", "Look"})
         EXPECT_EQ(hive->find(secret), std::string::npos) << secret;
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(reg::HivePath(reg::RootKey::LocalMachine).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -63,9 +63,11 @@ TEST_F(UserTableTest, WhoMayLogIn) {
         bool ok;
         uint16_t level;
     } cases[] = {
-        {"admin", "Open Sesame", true, 0},  {"ADMIN", "oPEN sESAME", true, 0}, {"Viewer", "look", true, 1},
-        {"admin", "Open Sesame ", false, 0}, {"admin", "", false, 0},          {"noaccess", "pw", false, 0},
-        {"empty", "", false, 0},             {"level2", "pw", false, 0},       {"nobody", "pw", false, 0},
+        {"admin", "Open Sesame", true, 0}, {"ADMIN", "oPEN sESAME", true, 0},
+        {"Viewer", "look", true, 1},       {"admin", "Open Sesame ", false, 0},
+        {"admin", "", false, 0},           {"noaccess", "pw", false, 0},
+        {"empty", "", false, 0},           {"level2", "pw", false, 0},
+        {"nobody", "pw", false, 0},
     };
     for (const auto& c : cases) {
         uint16_t level = 9;
@@ -80,7 +82,8 @@ TEST_F(UserTableTest, WhoMayLogIn) {
     // A password written in the clear while the service runs still works, and its first
     // successful login hashes it (formerly it stayed in the clear until the next start).
     reg::RegKey key;
-    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key),
+              reg::ERROR_SUCCESS);
     ASSERT_EQ(key.SetValue("passwd_1", reg::RegValue::Sz("NewLook")), reg::ERROR_SUCCESS);
     EXPECT_FALSE(ValidateUser("viewer", "oldlook", level));
     EXPECT_EQ(Stored(1), "NewLook") << "a refused login leaves the entry as it is";
@@ -99,7 +102,8 @@ TEST_F(UserTableTest, WhyALoginIsRefused) {
                 {"late", "pw", 0}});
     StartService();
     reg::RegKey key;
-    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key),
+              reg::ERROR_SUCCESS);
     ASSERT_EQ(key.SetValue("passwd_0", reg::RegValue::Sz("Plain Again")), reg::ERROR_SUCCESS);
     struct Case {
         const char *user, *password;
@@ -129,7 +133,8 @@ TEST_F(UserTableTest, WhyALoginIsRefused) {
 TEST_F(UserTableTest, UserControl128HashesPasswordsWrittenInTheClear) {
     StartService();
     reg::RegKey key;
-    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key), reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, kUserTableKey, reg::KEY_ALL_ACCESS, key),
+              reg::ERROR_SUCCESS);
     ASSERT_EQ(key.SetValue("passwd_1", reg::RegValue::Sz("Changed Look")), reg::ERROR_SUCCESS);
     service_->Handler(platform::service::SERVICE_USER_CONTROL_FIRST);
     EXPECT_TRUE(IsPasswordHash(Stored(1))) << Stored(1);
@@ -151,7 +156,8 @@ TEST_F(UserTableTest, NoTextTheServiceWritesHoldsAPassword) {
     ASSERT_TRUE(platform::service::ReadEventLog(log));
     for (const auto& r : log.records)
         for (const auto& s : r.strings)
-            for (const char* secret : {"Sesame", "sesame", "wrong guess"}) EXPECT_EQ(s.find(secret), std::string::npos) << s;
+            for (const char* secret : {"Sesame", "sesame", "wrong guess"})
+                EXPECT_EQ(s.find(secret), std::string::npos) << s;
 }
 
 }  // namespace
@@ -187,12 +193,14 @@ TEST_F(ServiceStartTest, WithoutTheControllerSoftwareKeyTheServiceDoesNotStart) 
 }
 
 TEST_F(ServiceStartTest, AMalformedNetworkFileFailsTheStartAndSaysWhy) {
-    ASSERT_TRUE(platform::machine::WriteFileAtomic(platform::machine::MachinePath(kNetworkSettingsFile), "port = many\n"));
+    ASSERT_TRUE(
+        platform::machine::WriteFileAtomic(platform::machine::MachinePath(kNetworkSettingsFile), "port = many\n"));
     CUloService service;
     EXPECT_FALSE(service.Initialize());
     bool said = false;
     for (const auto& e : Events())
-        if (e.eventId == EVMSG_DEBUG && !e.strings.empty() && e.strings[0].find("line 1: the port") != std::string::npos)
+        if (e.eventId == EVMSG_DEBUG && !e.strings.empty() &&
+            e.strings[0].find("line 1: the port") != std::string::npos)
             said = true;
     EXPECT_TRUE(said);
 }

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::vector<std::string> kLegacy = {"LEGACY_I2O_OSM", "LEGACY_I2ODISK",  "LEGACY_I2OEXEC",      "LEGACY_IOPBUS",
+const std::vector<std::string> kLegacy = {"LEGACY_I2O_OSM", "LEGACY_I2ODISK", "LEGACY_I2OEXEC",      "LEGACY_IOPBUS",
                                           "LEGACY_I2OFILT", "LEGACY_I2OSCSI", "LEGACY_RAID MONITOR", "LEGACY_RAID CI"};
 const std::string kRoot = "SYSTEM\\CurrentControlSet\\Enum\\Root";
 const std::string kUninstall = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\UninstallOSM";
@@ -26,8 +26,8 @@ constexpr uint32_t kOtherOwner = 4242;
 
 // The security the old software left: another account owns the key, and administrators may
 // only read it and change its list.
-const reg::KeySecurity kLocked{kOtherOwner, true,
-                               {{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL}}};
+const reg::KeySecurity kLocked{
+    kOtherOwner, true, {{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL}}};
 
 class LockedRegistryRemovalTest : public ::testing::Test {
 protected:
@@ -46,10 +46,10 @@ protected:
             text += "[HKEY_LOCAL_MACHINE\\" + path + "]\n";
             text += locked ? "@owner 4242\n@acl\n@allow administrators rc\n" : "@owner 0\n";
         };
-        for (const char* p : {"SOFTWARE", "SOFTWARE\\Microsoft", "SOFTWARE\\Microsoft\\Windows",
-                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "SYSTEM",
-                              "SYSTEM\\CurrentControlSet", "SYSTEM\\CurrentControlSet\\Enum"})
+        for (const char* p :
+             {"SOFTWARE", "SOFTWARE\\Microsoft", "SOFTWARE\\Microsoft\\Windows",
+              "SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall",
+              "SYSTEM", "SYSTEM\\CurrentControlSet", "SYSTEM\\CurrentControlSet\\Enum"})
             key(p, false);
         key(kRoot, false);
         key(kRoot + "\\LEGACY_OTHER", true);
@@ -113,7 +113,8 @@ TEST_F(LockedRegistryRemovalTest, SomeKeysMissingIsNoFailure) {
     // A key with its 0000 but without Control, and a key alone.
     WriteHive({"LEGACY_IOPBUS"}, {"LEGACY_I2OSCSI", "LEGACY_RAID MONITOR", "LEGACY_RAID MONITOR\\0000"}, false);
     EXPECT_EQ(LockedRegistryRemoval(), static_cast<int32_t>(reg::ERROR_FILE_NOT_FOUND));
-    for (const char* name : {"LEGACY_IOPBUS", "LEGACY_I2OSCSI", "LEGACY_RAID MONITOR"}) EXPECT_FALSE(Exists(Legacy(name)));
+    for (const char* name : {"LEGACY_IOPBUS", "LEGACY_I2OSCSI", "LEGACY_RAID MONITOR"})
+        EXPECT_FALSE(Exists(Legacy(name)));
 }
 
 TEST_F(LockedRegistryRemovalTest, AKeyThatStaysGetsItsListBack) {
@@ -133,7 +134,8 @@ TEST_F(LockedRegistryRemovalTest, AKeyThatStaysGetsItsListBack) {
          {"LEGACY_I2OFILT\\0000\\Control"}},
         {"an extra subkey of Control keeps all three",
          {"LEGACY_RAID CI\\0000\\Control\\Extra"},
-         {"LEGACY_RAID CI", "LEGACY_RAID CI\\0000", "LEGACY_RAID CI\\0000\\Control", "LEGACY_RAID CI\\0000\\Control\\Extra"},
+         {"LEGACY_RAID CI", "LEGACY_RAID CI\\0000", "LEGACY_RAID CI\\0000\\Control",
+          "LEGACY_RAID CI\\0000\\Control\\Extra"},
          {}},
     };
     for (const auto& c : cases) {
@@ -142,10 +144,12 @@ TEST_F(LockedRegistryRemovalTest, AKeyThatStaysGetsItsListBack) {
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(LockedRegistryRemoval(), 0) << c.what;
         const std::string err = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find("pellum: LockedRegistryRemoval: cannot delete HKLM\\" + kRoot + "\\" + c.stay.front() + ": error 5\n"),
+        EXPECT_NE(err.find("pellum: LockedRegistryRemoval: cannot delete HKLM\\" + kRoot + "\\" + c.stay.front() +
+                           ": error 5\n"),
                   std::string::npos)
             << c.what << ": " << err;
-        for (const auto& path : c.gone) EXPECT_EQ(err.find("\\" + path + ":"), std::string::npos) << c.what << ": " << err;
+        for (const auto& path : c.gone)
+            EXPECT_EQ(err.find("\\" + path + ":"), std::string::npos) << c.what << ": " << err;
         for (const auto& path : c.stay) EXPECT_EQ(Security(kRoot + "\\" + path), kLocked) << c.what << ": " << path;
         for (const auto& path : c.gone) EXPECT_FALSE(Exists(kRoot + "\\" + path)) << c.what << ": " << path;
         std::string kept = c.stay.front();
@@ -168,8 +172,10 @@ TEST_F(LockedRegistryRemovalTest, AProcessOutsideTheAdministratorsChangesNoLocke
     for (const auto& name : kLegacy) {
         for (const char* sub : {"", "\\0000", "\\0000\\Control"}) {
             const std::string object = "MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\ROOT\\" + name + sub;
-            EXPECT_NE(err.find("cannot set the access list of " + object + ": error 5\n"), std::string::npos) << object << err;
-            EXPECT_NE(err.find("cannot delete HKLM\\" + Legacy(name) + sub + ": error 5\n"), std::string::npos) << name << sub;
+            EXPECT_NE(err.find("cannot set the access list of " + object + ": error 5\n"), std::string::npos)
+                << object << err;
+            EXPECT_NE(err.find("cannot delete HKLM\\" + Legacy(name) + sub + ": error 5\n"), std::string::npos)
+                << name << sub;
         }
     }
     size_t lines = 0;
@@ -194,7 +200,8 @@ TEST_F(LockedRegistryRemovalTest, ARefusedAccountsFileIsNamedInEveryStepItDenies
     for (const char* sub : {"", "\\0000", "\\0000\\Control"}) {
         const std::string object = "MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\ROOT\\LEGACY_IOPBUS" + std::string(sub);
         EXPECT_NE(err.find("cannot set the access list of " + object + ": error 5" + why), std::string::npos) << err;
-        EXPECT_NE(err.find("cannot delete HKLM\\" + Legacy("LEGACY_IOPBUS") + sub + ": error 5" + why), std::string::npos)
+        EXPECT_NE(err.find("cannot delete HKLM\\" + Legacy("LEGACY_IOPBUS") + sub + ": error 5" + why),
+                  std::string::npos)
             << err;
     }
     size_t lines = 0;

@@ -109,7 +109,7 @@ TEST_F(PellumcallTest, UnRegMfcStartsTheStandInWithTheFolderVerbatim) {
         {"", "3", true},
         {"C:\\WINNT\\sys\"tem32", "-1", false},
         {"\"", "-1", false},
-        {"C:\\" + std::string(220, 'a'), "3", true},   // 223 characters
+        {"C:\\" + std::string(220, 'a'), "3", true},    // 223 characters
         {"C:\\" + std::string(221, 'a'), "-1", false},  // 224
         {"C:\\" + std::string(1000, 'a'), "-1", false},
         {base + "$(touch " + witness.string() + ")", "3", true},
@@ -235,8 +235,9 @@ TEST_F(PellumcallTest, DialogsAskAndAnswer) {
     for (const auto& c : cases) {
         ProgramResult r = Call({"Dialogs", c.keyword});
         EXPECT_EQ(r.exitCode, 0) << c.keyword;
-        const std::string meaning =
-            c.result == "1" ? "OK" : c.result == "2" ? "Cancel" : "no box: not a keyword of Dialogs";
+        const std::string meaning = c.result == "1"   ? "OK"
+                                    : c.result == "2" ? "Cancel"
+                                                      : "no box: not a keyword of Dialogs";
         EXPECT_EQ(r.out, c.result + " (" + meaning + ")\n") << c.keyword;
         if (!c.logged.empty()) expect.push_back(c.logged);
         EXPECT_EQ(LogLines("msgbox.log"), expect) << c.keyword;
@@ -245,7 +246,8 @@ TEST_F(PellumcallTest, DialogsAskAndAnswer) {
 
 TEST_F(PellumcallTest, LockedRegistryRemovalThroughTheLibrary) {
     const std::string legacy = "HKLM\\SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_I2O_OSM";
-    std::string import = "[" + legacy + "]\n[" + legacy + "\\0000]\n[" + legacy + "\\0000\\Control]\n"
+    std::string import = "[" + legacy + "]\n[" + legacy + "\\0000]\n[" + legacy +
+                         "\\0000\\Control]\n"
                          "[HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\UninstallOSM]\n";
     std::string error;
     ASSERT_EQ(reg::ImportRegistryText(import, error), 0u) << error;
@@ -253,9 +255,13 @@ TEST_F(PellumcallTest, LockedRegistryRemovalThroughTheLibrary) {
     for (const char* sub : {"\\0000\\Control", "\\0000", ""}) {
         reg::RegKey k;
         ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, legacy.substr(5) + sub, reg::WRITE_DAC, k), 0u);
-        ASSERT_EQ(k.SetSecurity({4242, true, {{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL}}}), 0u);
+        ASSERT_EQ(
+            k.SetSecurity(
+                {4242, true, {{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL}}}),
+            0u);
     }
-    EXPECT_EQ(reg::DeleteKey(reg::RootKey::LocalMachine, legacy.substr(5) + "\\0000\\Control"), reg::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(reg::DeleteKey(reg::RootKey::LocalMachine, legacy.substr(5) + "\\0000\\Control"),
+              reg::ERROR_ACCESS_DENIED);
     ProgramResult r = Call({"LockedRegistryRemoval"});
     EXPECT_EQ(r.out, "0 (the uninstall entry was deleted)\n") << r.err;
     EXPECT_FALSE(KeyExists(legacy.substr(5)));
@@ -266,8 +272,11 @@ TEST_F(PellumcallTest, LockedRegistryRemovalThroughTheLibrary) {
 // said on standard error, with its key and code.
 TEST_F(PellumcallTest, AnUndeletableLegacyKeyIsReportedAndTheResultIsTheUninstallEntrys) {
     const std::string legacy = "SYSTEM\\CurrentControlSet\\Enum\\Root\\LEGACY_IOPBUS";
-    std::string import = "[HKLM\\" + legacy + "]\n[HKLM\\" + legacy + "\\0000]\n[HKLM\\" + legacy + "\\0000\\Control]\n"
-                         "[HKLM\\" + legacy + "\\0001]\n"
+    std::string import = "[HKLM\\" + legacy + "]\n[HKLM\\" + legacy + "\\0000]\n[HKLM\\" + legacy +
+                         "\\0000\\Control]\n"
+                         "[HKLM\\" +
+                         legacy +
+                         "\\0001]\n"
                          "[HKLM\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\UninstallOSM]\n";
     std::string error;
     ASSERT_EQ(reg::ImportRegistryText(import, error), 0u) << error;

@@ -84,7 +84,8 @@ int FollowMaster(Controller& c, int number) {
     for (auto& [h, host] : c.hostDrives)
         if (host.base == number && !host.foreign) host.base = static_cast<uint8_t>(master);
     for (BackgroundJob& j : c.jobs)
-        if (j.target == number && j.kind != JobKind::SurfaceCheck && j.kind != JobKind::MirrorBuild) j.target = U16(master);
+        if (j.target == number && j.kind != JobKind::SurfaceCheck && j.kind != JobKind::MirrorBuild)
+            j.target = U16(master);
     return master;
 }
 
@@ -132,7 +133,8 @@ uint32_t FullArrayCapacity(const Controller& c, const ArrayDrive& a) {
 }
 
 uint32_t ArrayPassSeconds(const Controller& c, const ArrayDrive& a) {
-    size_t data = a.components.size() > 1 && HasParity(a) ? a.components.size() - 1 : std::max<size_t>(a.components.size(), 1);
+    size_t data =
+        a.components.size() > 1 && HasParity(a) ? a.components.size() - 1 : std::max<size_t>(a.components.size(), 1);
     return std::max<uint32_t>(MinPassSeconds, static_cast<uint32_t>(FullArrayCapacity(c, a) / data / SectorsPerSecond));
 }
 
@@ -153,8 +155,11 @@ void StartArrayRebuild(Machine& m, Controller& c, int number, int64_t now) {
     ArrayDrive* a = ArrayOf(c, number);
     if (!a) return;
     a->state = ArrayRebuild;
-    StartJob(c, {.kind = JobKind::ArrayRebuild, .target = U16(number), .start = now,
-                 .seconds = ArrayPassSeconds(c, *a), .phase = RebuildRuns});
+    StartJob(c, {.kind = JobKind::ArrayRebuild,
+                 .target = U16(number),
+                 .start = now,
+                 .seconds = ArrayPassSeconds(c, *a),
+                 .phase = RebuildRuns});
     RaiseDriveEvent(m, c, async9::ARRAY_REBUILD_STARTED, U16(number));
 }
 
@@ -163,7 +168,8 @@ void StartParityVerify(Machine& m, Controller& c, int number, int64_t now) {
     if (!a) return;
     a->background.verifyState = VerifyRunning;
     a->background.parityErrors = 0;
-    StartJob(c, {.kind = JobKind::ParityVerify, .target = U16(number), .start = now, .seconds = ArrayPassSeconds(c, *a)});
+    StartJob(c,
+             {.kind = JobKind::ParityVerify, .target = U16(number), .start = now, .seconds = ArrayPassSeconds(c, *a)});
     RaiseDriveEvent(m, c, async9::PARITY_VERIFY_STARTED, U16(number));
 }
 
@@ -181,7 +187,11 @@ void StartArrayExpand(Machine& m, Controller& c, int number, uint32_t sizeLimit,
     if (!a) return;
     const uint32_t phase = std::max<uint32_t>(1, ArrayPassSeconds(c, *a) / ExpandPhases);
     a->background.flags &= static_cast<uint8_t>(~ArrayFlagExpanding);  // an earlier stopped one
-    StartJob(c, {.kind = JobKind::ArrayExpand, .target = U16(number), .start = now, .seconds = phase, .phase = 1,
+    StartJob(c, {.kind = JobKind::ArrayExpand,
+                 .target = U16(number),
+                 .start = now,
+                 .seconds = phase,
+                 .phase = 1,
                  .value = sizeLimit});
     RaiseDriveEvent(m, c, async9::ARRAY_EXPAND_STARTED, U16(number));
 }
@@ -190,7 +200,10 @@ void ScheduleHotFixTakeOvers(Controller& c, int64_t now) {
     for (const auto& [number, a] : c.arrayDrives) {
         if (a.state != ArrayFail || !HasParity(a) || FindJob(c, JobKind::ArrayRebuild, U16(number))) continue;
         if (FailedComponent(c, a) < 0 || StandIn(c, a, ComponentRoom(c, a)) < 0) continue;
-        StartJob(c, {.kind = JobKind::ArrayRebuild, .target = U16(number), .start = now, .seconds = HotFixDelaySeconds,
+        StartJob(c, {.kind = JobKind::ArrayRebuild,
+                     .target = U16(number),
+                     .start = now,
+                     .seconds = HotFixDelaySeconds,
                      .phase = RebuildWaitsForHotFix});
     }
 }

@@ -28,7 +28,9 @@ int MirrorMasterOf(const Controller& c, int drive) {
 void StartMirrorBuild(Machine& m, Controller& c, int master, int member, int64_t now) {
     LogicalDrive& d = c.logicalDrives.at(member);
     d.state = static_cast<uint8_t>(d.state | 2);
-    StartJob(c, {.kind = JobKind::MirrorBuild, .target = static_cast<uint16_t>(member), .start = now,
+    StartJob(c, {.kind = JobKind::MirrorBuild,
+                 .target = static_cast<uint16_t>(member),
+                 .start = now,
                  .seconds = MirrorBuildSeconds(LogicalCapacity(c, c.logicalDrives.at(master)))});
     RaiseDriveEvent(m, c, async9::RAID1_BUILD_STARTED, static_cast<uint16_t>(master));
 }

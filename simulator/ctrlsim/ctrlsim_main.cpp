@@ -17,8 +17,8 @@
 #include "simulator/machine/config_holds.h"
 #include "simulator/machine/flash_file.h"
 #include "simulator/machine/machine_file.h"
-#include "simulator/machine_store.h"
 #include "simulator/machine/samples.h"
+#include "simulator/machine_store.h"
 #include "simulator/sim_api.h"
 #include "simulator/text_fields.h"
 
@@ -126,10 +126,12 @@ std::string FaultText(const sim::FirmwareStatusFault& f) {
 // Runs `fn` on the machine; the machine is not written back.
 bool ReadMachine(const std::function<void(const sim::Machine&)>& fn) {
     std::string error;
-    if (!sim::MachineStore::Instance().Update([&](sim::Machine& m, sim::Journal&) {
-            fn(m);
-            return false;
-        }, &error)) {
+    if (!sim::MachineStore::Instance().Update(
+            [&](sim::Machine& m, sim::Journal&) {
+                fn(m);
+                return false;
+            },
+            &error)) {
         Fail(error);
         return false;
     }
@@ -146,8 +148,10 @@ void ShowChannels(const sim::Controller& c) {
             const sim::PhysicalDevice& d = ch.devices[p];
             char line[160];
             uint64_t mb = uint64_t{d.capacityBlocks} * d.blockSize / 1000000;
-            std::snprintf(line, sizeof line, "            position %-2zu entry 0x%04X  id %-3u lun %u  %-9s %-8s %-16s %-4s",
-                          p, d.entry, d.targetId, d.lun, d.type == sim::DeviceType::Disk                ? "disk"
+            std::snprintf(line, sizeof line,
+                          "            position %-2zu entry 0x%04X  id %-3u lun %u  %-9s %-8s %-16s %-4s", p, d.entry,
+                          d.targetId, d.lun,
+                          d.type == sim::DeviceType::Disk                ? "disk"
                           : d.type == sim::DeviceType::EnclosureServices ? "enclosure services"
                                                                          : "processor",
                           d.vendor.c_str(), d.product.c_str(), d.revision.c_str());
@@ -166,24 +170,28 @@ std::string DiskList(const std::vector<sim::DiskRef>& disks) {
 
 void ShowDrives(const sim::Controller& c) {
     for (const auto& [n, d] : c.logicalDrives) {
-        const char* kind = d.kind == sim::LogicalKind::Stripe ? "stripe" : d.kind == sim::LogicalKind::Chain ? "chain" : "disk";
+        const char* kind = d.kind == sim::LogicalKind::Stripe  ? "stripe"
+                           : d.kind == sim::LogicalKind::Chain ? "chain"
+                                                               : "disk";
         std::string state = (d.state & 1) ? "fault" : (d.state & 2) ? "building" : "ok";
         std::string role = d.poolHotFix ? "  pool hot fix" : "";
         if (sim::IsMirrorMaster(c, n)) role += "  RAID-1 master of " + std::to_string(d.chainCount);
         for (const auto& [m, e] : c.logicalDrives)
             if (e.next == n) role += "  RAID-1 member after " + std::to_string(m);
-        std::cout << "          logical " << n << "  " << kind << "  disks " << DiskList(d.disks) << "  \"" << d.name << "\"  "
-                  << sim::LogicalCapacity(c, d) << " sectors  " << state << role << "\n";
+        std::cout << "          logical " << n << "  " << kind << "  disks " << DiskList(d.disks) << "  \"" << d.name
+                  << "\"  " << sim::LogicalCapacity(c, d) << " sectors  " << state << role << "\n";
     }
     for (const auto& [n, a] : c.arrayDrives) {
-        static const char* states[] = {"idle", "?", "build", "?", "ready", "?", "fail", "?", "rebuild", "?", "rebuild", "?", "error"};
+        static const char* states[] = {"idle", "?",       "build", "?",       "ready", "?",    "fail",
+                                       "?",    "rebuild", "?",     "rebuild", "?",     "error"};
         std::string comps;
         for (uint8_t k : a.components) {
             bool lost = std::find(a.missing.begin(), a.missing.end(), k) != a.missing.end();
             comps += (comps.empty() ? "" : " ") + std::to_string(k) + (lost ? " (missing)" : "");
         }
-        std::cout << "          array " << n << "  RAID-" << int(a.level) << "  components " << comps << "  \"" << a.name
-                  << "\"  " << sim::ArrayCapacity(c, a) << " sectors  " << (a.state <= 12 ? states[a.state] : "?") << "\n";
+        std::cout << "          array " << n << "  RAID-" << int(a.level) << "  components " << comps << "  \""
+                  << a.name << "\"  " << sim::ArrayCapacity(c, a) << " sectors  "
+                  << (a.state <= 12 ? states[a.state] : "?") << "\n";
     }
     for (const auto& [n, h] : c.hostDrives) {
         uint32_t size = h.size ? h.size : sim::BaseCapacity(c, h.base) - h.start;
@@ -204,7 +212,8 @@ void ShowDrives(const sim::Controller& c) {
         const sim::PlainEnclosure& enc = c.plainEnclosures[e];
         std::string entries;
         for (const sim::PlainEnclosureEntry& k : enc.entries)
-            entries += " " + std::to_string(k.channel) + ":" + std::to_string(k.targetId) + ":" + std::to_string(k.slot);
+            entries +=
+                " " + std::to_string(k.channel) + ":" + std::to_string(k.targetId) + ":" + std::to_string(k.slot);
         std::cout << "          enclosure without processor " << e << "  " << enc.slots << " slots  \"" << enc.vendor
                   << "\" \"" << enc.name << "\"  " << (enc.entries.empty() ? "not configured" : "entries" + entries)
                   << "\n";
@@ -246,7 +255,8 @@ int Init(const Args& a) {
         return Fail("a machine exists in " + platform::machine::MachineRoot().string() + "; use --force to replace it");
     std::string error;
     if (!sim::SeedSample(sample, &error)) return Fail(error);
-    std::cout << "machine seeded from sample '" << sample << "' in " << platform::machine::MachineRoot().string() << "\n";
+    std::cout << "machine seeded from sample '" << sample << "' in " << platform::machine::MachineRoot().string()
+              << "\n";
     return 0;
 }
 
@@ -262,11 +272,14 @@ int Load(const Args& a) {
 int Show() {
     return ReadMachine([](const sim::Machine& m) {
         std::cout << "machine   " << platform::machine::MachineRoot().string() << "\n";
-        std::cout << "platform  " << (m.driver == sim::DriverKind::Win9x ? "9x (shared device \\\\.\\riruvi)" : "nt (one device a SCSI port)")
+        std::cout << "platform  "
+                  << (m.driver == sim::DriverKind::Win9x ? "9x (shared device \\\\.\\riruvi)"
+                                                         : "nt (one device a SCSI port)")
                   << "\n";
         std::cout << "driver    version " << sim::Hex(m.driverVersion, 4) << "\n";
         int64_t now = sim::MachineNow(m);
-        std::cout << "clock     " << (m.clock.isVirtual ? "virtual" : "real") << ", " << now << " (" << TimeText(now) << ")\n";
+        std::cout << "clock     " << (m.clock.isVirtual ? "virtual" : "real") << ", " << now << " (" << TimeText(now)
+                  << ")\n";
         if (m.driver == sim::DriverKind::NT) {
             for (const auto& [port, number] : m.ports) {
                 const sim::Controller* c = m.Find(number);
@@ -288,7 +301,9 @@ int Show() {
         if (m.controllers.empty()) std::cout << "no controllers\n";
         for (const auto& f : m.driverFaults) std::cout << "fault     " << FaultText(f) << "\n";
         for (const auto& f : m.firmwareFaults) std::cout << "fault     " << FaultText(f) << "\n";
-    }) ? 0 : 1;
+    })
+               ? 0
+               : 1;
 }
 
 int Dump() {
@@ -401,7 +416,9 @@ int Fault(const Args& a) {
             for (const auto& f : m.firmwareFaults) std::cout << FaultText(f) << "\n";
             for (const auto& [n, c] : m.controllers)
                 if (!c.responding) std::cout << "controller " << n << " not responding\n";
-        }) ? 0 : 1;
+        })
+                   ? 0
+                   : 1;
     }
     if (kind == "clear") return sim::ClearFaults(&error) ? 0 : Fail(error);
     if (kind == "disk") return sim::DiskFaultCommand(Args(a.begin() + 1, a.end()));
@@ -418,8 +435,8 @@ int Fault(const Args& a) {
         uint32_t count = 1, info = 0, skip = 0;
         int controller = -1;
         if (!Filters(a, 3, count, controller, nullptr, &info, &skip)) return Fail("fault firmware-status: bad options");
-        return sim::SetFirmwareStatusAfter(skip, static_cast<uint32_t>(sub), static_cast<uint16_t>(status), info,
-                                           count, controller, &error)
+        return sim::SetFirmwareStatusAfter(skip, static_cast<uint32_t>(sub), static_cast<uint16_t>(status), info, count,
+                                           controller, &error)
                    ? 0
                    : Fail(error);
     }
@@ -438,7 +455,8 @@ int Fault(const Args& a) {
     } else {
         return Fail("fault: unknown kind '" + kind + "' (ctrlsim fault --help)");
     }
-    if (!Filters(a, from, f.count, f.controller, &f.controlCode, nullptr)) return Fail("fault " + kind + ": bad options");
+    if (!Filters(a, from, f.count, f.controller, &f.controlCode, nullptr))
+        return Fail("fault " + kind + ": bad options");
     return sim::InjectDriverFault(f, &error) ? 0 : Fail(error);
 }
 
@@ -491,8 +509,8 @@ int main(int argc, char** argv) {
     }
     // init and load replace the machine and its override file: only the directory must be usable.
     const bool replaces = cmd == "init" || cmd == "load";
-    if (std::string error; replaces ? !platform::machine::CheckMachineRoot(error)
-                                    : !platform::os::CheckMachineDirectory(error))
+    if (std::string error;
+        replaces ? !platform::machine::CheckMachineRoot(error) : !platform::os::CheckMachineDirectory(error))
         return Fail(error);
     if (cmd == "init") return Init(a);
     if (cmd == "load") return Load(a);

@@ -53,8 +53,8 @@ void PrintEvent(const StoredEvent& e) {
     auto time = [](const std::optional<int64_t>& t) { return t ? std::to_string(*t) : std::string("-"); };
     std::span<const uint8_t> r(e.record);
     std::span<const uint8_t> d = r.subspan(EventDataOffset);
-    std::cout << "handle " << e.sequence << "  time " << time(e.eventTime) << "  first " << time(e.firstTime) << "  count "
-              << Get16(r, 8) << "  type " << Get16(r, 10) << "  service " << Get16(r, 12);
+    std::cout << "handle " << e.sequence << "  time " << time(e.eventTime) << "  first " << time(e.firstTime)
+              << "  count " << Get16(r, 8) << "  type " << Get16(r, 10) << "  service " << Get16(r, 12);
     if (Get16(r, 16) == 0) {
         std::string text;
         for (size_t i = EventTextOffset; i < r.size() && r[i] != 0; ++i) text += static_cast<char>(r[i]);
@@ -64,7 +64,8 @@ void PrintEvent(const StoredEvent& e) {
     }
     size_t end = r.size();
     while (end > 8 && r[end - 1] == 0) --end;
-    std::cout << "\n    " << HexBytes(std::vector<uint8_t>(r.begin() + 8, r.begin() + static_cast<std::ptrdiff_t>(end))) << "\n";
+    std::cout << "\n    " << HexBytes(std::vector<uint8_t>(r.begin() + 8, r.begin() + static_cast<std::ptrdiff_t>(end)))
+              << "\n";
 }
 
 // The options after an event's positional arguments.
@@ -102,7 +103,8 @@ bool ReadValueOption(const std::string& o, const std::string& v, EventOptions& o
         auto off = eq == std::string::npos ? std::nullopt : ParseUnsigned(v.substr(0, eq), 0xFFFF);
         auto val =
             eq == std::string::npos ? std::nullopt : ParseUnsigned(v.substr(eq + 1), (uint64_t{1} << (8 * size)) - 1);
-        if (!off || !val) return error = "event: " + o + " expects OFFSET=VALUE fitting " + std::to_string(size) + " bytes", false;
+        if (!off || !val)
+            return error = "event: " + o + " expects OFFSET=VALUE fitting " + std::to_string(size) + " bytes", false;
         out.values.push_back({static_cast<size_t>(*off), size, static_cast<uint32_t>(*val)});
     } else {
         return error = "event: unknown option '" + o + "'", false;
@@ -162,7 +164,8 @@ bool ApplyEventOptions(const std::string& kind, const EventOptions& o, EventByte
     if (kind != "text" && o.index) Put16(data, 4, *o.index);
     for (const EventOptions::Value& v : o.values)
         if (!PutEventValue(record, v.offset, v.value, v.size))
-            return error = "event: a value at data offset " + std::to_string(v.offset) + " does not fit the event data", false;
+            return error = "event: a value at data offset " + std::to_string(v.offset) + " does not fit the event data",
+                   false;
     if (o.count) Put16(record, 8, *o.count);
     if (o.noTime || o.age) {
         const uint32_t words = o.noTime ? 0 : std::max<uint32_t>(*o.age, 1);
@@ -219,7 +222,8 @@ int EventCommand(const std::vector<std::string>& a) {
     size_t positional = 0;
     if (kind == "async" || kind == "sync" || kind == "text") positional = 2;
     else if (kind == "driver" || kind == "test" || kind == "raw") positional = 1;
-    else if (kind != "list" && kind != "clear") return Fail("event: unknown kind '" + kind + "' (ctrlsim event --help)");
+    else if (kind != "list" && kind != "clear")
+        return Fail("event: unknown kind '" + kind + "' (ctrlsim event --help)");
     if (a.size() < 1 + positional) return Fail("event " + kind + ": missing arguments (ctrlsim event --help)");
 
     EventOptions options;

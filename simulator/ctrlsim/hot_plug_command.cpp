@@ -93,7 +93,8 @@ int Pull(const std::vector<std::string>& a) {
         lun = *n;
     }
     std::string error;
-    auto events = PullDisk(static_cast<int>(*c), static_cast<int>(*ch), static_cast<int>(*id), static_cast<int>(lun), &error);
+    auto events =
+        PullDisk(static_cast<int>(*c), static_cast<int>(*ch), static_cast<int>(*id), static_cast<int>(lun), &error);
     if (!events) return Fail(error);
     for (uint32_t h : *events) std::cout << h << "\n";
     return 0;
@@ -105,7 +106,8 @@ int State(const std::vector<std::string>& a) {
     std::string error;
     auto h = ReadHotPlugState(static_cast<int>(*c), &error);
     if (!h) return Fail(error);
-    std::cout << "paused channel: " << (h->pausedChannel < 0 ? std::string("-") : std::to_string(h->pausedChannel)) << "\n"
+    std::cout << "paused channel: " << (h->pausedChannel < 0 ? std::string("-") : std::to_string(h->pausedChannel))
+              << "\n"
               << "suspended host drives: " << List(h->suspendedDrives) << "\n"
               << "suspended channels: " << List(h->suspendedChannels) << "\n";
     for (const PluggedDisk& p : h->plugged)

@@ -13,7 +13,9 @@ namespace {
 
 constexpr uint8_t kControllerLock = 1, kHotPlugLock = 2, kDriveLock = 3;
 
-bool Covers(uint16_t held, uint16_t asked) { return held == WholeController || asked == WholeController || held == asked; }
+bool Covers(uint16_t held, uint16_t asked) {
+    return held == WholeController || asked == WholeController || held == asked;
+}
 
 // Maintenance locks (kinds 1 and 3) exclude each other; a hot plug lock only another one.
 bool Conflicts(const DriverLock& held, uint8_t kind, uint16_t drive) {
@@ -21,14 +23,12 @@ bool Conflicts(const DriverLock& held, uint8_t kind, uint16_t drive) {
     return Covers(held.drive, drive);
 }
 
-uint32_t LockOne(Controller& c, uint8_t kind, bool take, uint32_t seconds, uint16_t drive, int64_t now,
-                 bool& changed) {
+uint32_t LockOne(Controller& c, uint8_t kind, bool take, uint32_t seconds, uint16_t drive, int64_t now, bool& changed) {
     DropLapsedHolds(c, now);
     const int64_t me = CurrentHolder();
     auto& locks = c.locks;
-    auto mine = std::find_if(locks.begin(), locks.end(), [&](const DriverLock& l) {
-        return l.holder == me && l.kind == kind && l.drive == drive;
-    });
+    auto mine = std::find_if(locks.begin(), locks.end(),
+                             [&](const DriverLock& l) { return l.holder == me && l.kind == kind && l.drive == drive; });
     if (!take) {
         if (mine != locks.end()) {
             locks.erase(mine);
@@ -81,9 +81,8 @@ uint32_t AnswerDriverLock(Machine& m, int controller, std::span<const uint8_t> d
     for (auto& [n, c] : m.controllers) {
         DropLapsedHolds(c, now);
         if (take && HeldByAnother(c, WholeController, now) &&
-            std::any_of(c.locks.begin(), c.locks.end(), [&](const DriverLock& l) {
-                return l.holder != CurrentHolder() && Conflicts(l, kind, drive);
-            }))
+            std::any_of(c.locks.begin(), c.locks.end(),
+                        [&](const DriverLock& l) { return l.holder != CurrentHolder() && Conflicts(l, kind, drive); }))
             return RC_LOCKED;
     }
     uint32_t rc = RC_SUCCESS;

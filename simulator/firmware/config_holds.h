@@ -15,10 +15,10 @@ inline constexpr uint32_t RC_LOCKED = 0xE8;    // another process holds a lock t
 inline constexpr uint32_t RC_BAD_LOCK = 0xE9;  // lock kind not 1 to 3, or kind 3 on drive above 254
 
 // Firmware statuses of refused configuration changes (info word: the drive or the value).
-inline constexpr uint16_t FW_DRIVE_IN_USE = 2;          // "DRIVE NOT AVAILABLE": it carries or belongs to something
-inline constexpr uint16_t FW_HELD_BY_ANOTHER = 6;       // "DRIVE NOT READY": another process's lock or maintenance
-inline constexpr uint16_t FW_NOT_IN_MAINTENANCE = 7;    // "GENERAL ERROR": leave without an enter
-inline constexpr uint16_t FW_NO_ROOM = 0xFFFC;          // -4 "NO MORE HANDLES": a list or table is full
+inline constexpr uint16_t FW_DRIVE_IN_USE = 2;        // "DRIVE NOT AVAILABLE": it carries or belongs to something
+inline constexpr uint16_t FW_HELD_BY_ANOTHER = 6;     // "DRIVE NOT READY": another process's lock or maintenance
+inline constexpr uint16_t FW_NOT_IN_MAINTENANCE = 7;  // "GENERAL ERROR": leave without an enter
+inline constexpr uint16_t FW_NO_ROOM = 0xFFFC;        // -4 "NO MORE HANDLES": a list or table is full
 
 struct Machine;
 struct Controller;

@@ -64,7 +64,7 @@ struct FirmwareHandler {
     uint32_t minLength = 0;  // accepted data lengths, inclusive
     uint32_t maxLength = 0;
     AddressKind address = AddressKind::Controller;
-    uint8_t minFirmware = 0;    // firmware minor versions (low byte of the version word) that have it
+    uint8_t minFirmware = 0;  // firmware minor versions (low byte of the version word) that have it
     uint8_t maxFirmware = 0xFF;
     void (*run)(FirmwareCall&) = nullptr;  // null: a configuration change not simulated yet
 };

@@ -16,7 +16,7 @@ namespace {
 
 constexpr size_t kEntries = 40, kEntryBytes = 8, kCountAt = 316, kNameAt = 24, kHostAt = 36;
 constexpr uint8_t kLogicalFaulted = 0x01, kLogicalBuilding = 0x02;  // logical drive state bits
-constexpr uint8_t kRaidFlag10 = 0x02;                                 // the controller does RAID-10
+constexpr uint8_t kRaidFlag10 = 0x02;                               // the controller does RAID-10
 
 ArrayDrive* ArrayNamed(FirmwareCall& c, uint32_t number) {
     auto it = c.controller.arrayDrives.find(static_cast<int>(number));
@@ -41,7 +41,8 @@ std::string TextAt(std::span<const uint8_t> b, size_t at, size_t width) {
 bool InChain(const Controller& k, int n) {
     const LogicalDrive& d = k.logicalDrives.at(n);
     if (d.next != 0xFFFF) return true;
-    return std::any_of(k.logicalDrives.begin(), k.logicalDrives.end(), [&](const auto& kv) { return kv.second.next == n; });
+    return std::any_of(k.logicalDrives.begin(), k.logicalDrives.end(),
+                       [&](const auto& kv) { return kv.second.next == n; });
 }
 
 // A RAID-1 drive every member of which holds a full copy: none failed, none still building.
@@ -151,11 +152,10 @@ void WriteArrayRecord(FirmwareCall& c) {
     // The patched state holds, not an expansion stopped before it.
     a->background.flags &= static_cast<uint8_t>(~ArrayFlagExpanding);
     for (uint8_t n : a->components)
-        if (auto it = k.logicalDrives.find(n); it != k.logicalDrives.end()) it->second.state &= static_cast<uint8_t>(~1);
-    if (to == ArrayRebuild)
-        StartArrayRebuild(c.machine, k, number, c.now);
-    else
-        a->state = to;
+        if (auto it = k.logicalDrives.find(n); it != k.logicalDrives.end())
+            it->second.state &= static_cast<uint8_t>(~1);
+    if (to == ArrayRebuild) StartArrayRebuild(c.machine, k, number, c.now);
+    else a->state = to;
     c.changed = true;
 }
 
@@ -220,7 +220,8 @@ std::vector<uint32_t> PoolList(FirmwareCall& c) {
 void AddPoolHotFix(FirmwareCall& c) {
     std::vector<uint32_t> list = PoolList(c);
     for (uint32_t n : list)
-        if (!FreeDrive(c.controller, static_cast<int>(n)) || c.controller.logicalDrives.at(static_cast<int>(n)).poolHotFix)
+        if (!FreeDrive(c.controller, static_cast<int>(n)) ||
+            c.controller.logicalDrives.at(static_cast<int>(n)).poolHotFix)
             return c.Fail(FW_COMMON_ERROR, n);
     for (uint32_t n : list) c.controller.logicalDrives.at(static_cast<int>(n)).poolHotFix = true;
     ScheduleHotFixTakeOvers(c.controller, c.now);
@@ -265,8 +266,8 @@ void ReplaceComponent(FirmwareCall& c) {
 }
 
 // From x.19 an array's host drives are removed on their own (0x10010004) before the
-// array, so host drives still on it refuse the removal there; older firmware drops them with the array. Refused while the
-// array expands. Other work on it ends with it.
+// array, so host drives still on it refuse the removal there; older firmware drops them with the array. Refused while
+// the array expands. Other work on it ends with it.
 void RemoveArray(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
     if (!a) return;
@@ -298,7 +299,8 @@ void Grow(FirmwareCall& c) {
     const bool quiet = a->state == ArrayReady && !ArrayBusy(k, number);
     if (!building && !quiet) return (void)Refuse(c);
     const uint32_t want = Get32(c.data, 0), before = ArrayCapacity(k, *a), full = FullArrayCapacity(k, *a);
-    if (want == 0 || want > full || (CarriesHostDrive(k, number) && want <= before)) return c.Fail(FW_COMMON_ERROR, want);
+    if (want == 0 || want > full || (CarriesHostDrive(k, number) && want <= before))
+        return c.Fail(FW_COMMON_ERROR, want);
     a->background.sizeLimit = want == full ? 0 : want;
     if (quiet && want > before) StartArrayExpand(c.machine, k, number, a->background.sizeLimit, c.now);
     c.changed = true;
@@ -331,7 +333,8 @@ void MigrateWithDrives(FirmwareCall& c) {
     if (level == 0 && a->level != 0) return (void)Refuse(c);  // to level 0 through its own request
     if (added->empty() && level == a->level) return (void)Refuse(c);
     const uint16_t wanted = Get16(c.data, kHostAt);
-    if (wanted != 0xFFFF && (wanted > 254 || c.controller.hostDrives.count(wanted))) return c.Fail(FW_COMMON_ERROR, wanted);
+    if (wanted != 0xFFFF && (wanted > 254 || c.controller.hostDrives.count(wanted)))
+        return c.Fail(FW_COMMON_ERROR, wanted);
     const uint8_t host = wanted == 0xFFFF ? 0xFF : static_cast<uint8_t>(wanted);
     a->name = TextAt(c.data, kNameAt, 8).empty() ? a->name : TextAt(c.data, kNameAt, 8);
     Migrate(c, *a, level, *added, host);
@@ -412,34 +415,96 @@ void MigrateLevel0ToMirrors(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kArrayHandlers[] = {
-    {.subOpcode = 0x60, .name = "add pool hot fix drive", .minLength = 8, .maxLength = kAnyLength, .address = kAny,
+    {.subOpcode = 0x60,
+     .name = "add pool hot fix drive",
+     .minLength = 8,
+     .maxLength = kAnyLength,
+     .address = kAny,
      .run = AddPoolHotFix},
-    {.subOpcode = 0x61, .name = "remove pool hot fix drive", .minLength = 8, .maxLength = kAnyLength, .address = kAny,
+    {.subOpcode = 0x61,
+     .name = "remove pool hot fix drive",
+     .minLength = 8,
+     .maxLength = kAnyLength,
+     .address = kAny,
      .run = RemovePoolHotFix},
-    {.subOpcode = 0x10000011, .name = "remove array drive", .minLength = 0, .maxLength = 0, .address = kAny,
+    {.subOpcode = 0x10000011,
+     .name = "remove array drive",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
      .run = RemoveArray},
-    {.subOpcode = 0x10000013, .name = "write array drive name", .minLength = 8, .maxLength = 8, .address = kAny,
+    {.subOpcode = 0x10000013,
+     .name = "write array drive name",
+     .minLength = 8,
+     .maxLength = 8,
+     .address = kAny,
      .run = WriteName},
-    {.subOpcode = 0x10000015, .name = "add array hot fix drive", .minLength = 8, .maxLength = kAnyLength,
-     .address = kAny, .run = AddArrayHotFix},
-    {.subOpcode = 0x10000016, .name = "remove array hot fix drive", .minLength = 8, .maxLength = kAnyLength,
-     .address = kAny, .run = RemoveArrayHotFix},
-    {.subOpcode = 0x10000018, .name = "replace array component", .minLength = 16, .maxLength = 16, .address = kAny,
+    {.subOpcode = 0x10000015,
+     .name = "add array hot fix drive",
+     .minLength = 8,
+     .maxLength = kAnyLength,
+     .address = kAny,
+     .run = AddArrayHotFix},
+    {.subOpcode = 0x10000016,
+     .name = "remove array hot fix drive",
+     .minLength = 8,
+     .maxLength = kAnyLength,
+     .address = kAny,
+     .run = RemoveArrayHotFix},
+    {.subOpcode = 0x10000018,
+     .name = "replace array component",
+     .minLength = 16,
+     .maxLength = 16,
+     .address = kAny,
      .run = ReplaceComponent},
-    {.subOpcode = 0x10000028, .name = "write array drive record", .minLength = 324, .maxLength = 324,
-     .address = kAny, .run = WriteArrayRecord},
-    {.subOpcode = 0x1000002A, .name = "migrate array drive", .minLength = 324, .maxLength = 324, .address = kAny,
-     .minFirmware = 19, .run = MigrateWithDrives},
-    {.subOpcode = 0x1000002D, .name = "grow array drive", .minLength = 4, .maxLength = 4, .address = kAny,
-     .minFirmware = 19, .run = Grow},
-    {.subOpcode = 0x1000002E, .name = "migrate array drive from level 0", .minLength = 324, .maxLength = 324,
-     .address = kAny, .minFirmware = 19, .run = MigrateFromLevel0},
-    {.subOpcode = 0x1000002F, .name = "migrate array drive to level 0", .minLength = 0, .maxLength = 0,
-     .address = kAny, .minFirmware = 19, .run = MigrateToLevel0},
-    {.subOpcode = 0x10000031, .name = "migrate level 10 to level 0", .minLength = 0, .maxLength = 0,
-     .address = kAny, .minFirmware = 19, .run = MigrateMirrorsToLevel0},
-    {.subOpcode = 0x10000030, .name = "migrate level 0 to level 10", .minLength = 0, .maxLength = 0,
-     .address = kAny, .minFirmware = 19, .run = MigrateLevel0ToMirrors},
+    {.subOpcode = 0x10000028,
+     .name = "write array drive record",
+     .minLength = 324,
+     .maxLength = 324,
+     .address = kAny,
+     .run = WriteArrayRecord},
+    {.subOpcode = 0x1000002A,
+     .name = "migrate array drive",
+     .minLength = 324,
+     .maxLength = 324,
+     .address = kAny,
+     .minFirmware = 19,
+     .run = MigrateWithDrives},
+    {.subOpcode = 0x1000002D,
+     .name = "grow array drive",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kAny,
+     .minFirmware = 19,
+     .run = Grow},
+    {.subOpcode = 0x1000002E,
+     .name = "migrate array drive from level 0",
+     .minLength = 324,
+     .maxLength = 324,
+     .address = kAny,
+     .minFirmware = 19,
+     .run = MigrateFromLevel0},
+    {.subOpcode = 0x1000002F,
+     .name = "migrate array drive to level 0",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
+     .minFirmware = 19,
+     .run = MigrateToLevel0},
+    {.subOpcode = 0x10000031,
+     .name = "migrate level 10 to level 0",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
+     .minFirmware = 19,
+     .run = MigrateMirrorsToLevel0},
+    {.subOpcode = 0x10000030,
+     .name = "migrate level 0 to level 10",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
+     .minFirmware = 19,
+     .run = MigrateLevel0ToMirrors},
 };
 
 }  // namespace

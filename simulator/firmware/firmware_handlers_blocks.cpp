@@ -49,7 +49,9 @@ bool LocateExtent(FirmwareCall& c, Extent& out) {
 
 // Counted into the statistics (io_statistics.h). The store keeps the counts apart from the
 // machine file, so a block transfer leaves the machine unchanged.
-void CountBlocks(FirmwareCall& c, bool write) { CountHostIo(c.controller, Get16(c.request, 10), write, Get32(c.request, 16)); }
+void CountBlocks(FirmwareCall& c, bool write) {
+    CountHostIo(c.controller, Get16(c.request, 10), write, Get32(c.request, 16));
+}
 
 void ReadBlocks(FirmwareCall& c) {
     Extent e;
@@ -68,10 +70,18 @@ void WriteBlocks(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kBlockHandlers[] = {
-    {.service = SVC_READ_BLOCKS, .name = "read host drive blocks", .minLength = 0, .maxLength = 0xFFFFFFFF,
-     .address = AddressKind::Any, .run = ReadBlocks},
-    {.service = SVC_WRITE_BLOCKS, .name = "write host drive blocks", .minLength = 0, .maxLength = 0xFFFFFFFF,
-     .address = AddressKind::Any, .run = WriteBlocks},
+    {.service = SVC_READ_BLOCKS,
+     .name = "read host drive blocks",
+     .minLength = 0,
+     .maxLength = 0xFFFFFFFF,
+     .address = AddressKind::Any,
+     .run = ReadBlocks},
+    {.service = SVC_WRITE_BLOCKS,
+     .name = "write host drive blocks",
+     .minLength = 0,
+     .maxLength = 0xFFFFFFFF,
+     .address = AddressKind::Any,
+     .run = WriteBlocks},
 };
 
 }  // namespace

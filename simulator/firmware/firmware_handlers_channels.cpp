@@ -122,13 +122,13 @@ Channel* FibreChannelAt(FirmwareCall& c) {
 // file says of the channel (its firmware number, own id and the controller's serial) makes
 // the world wide name and the loop address; a 1 Gbit optical loop supplies the rest.
 namespace fc {
-constexpr size_t kSpeedsAt = 4;      // u16 MBaud each, up to 8, ended by 0
-constexpr size_t kMediaAt = 20;      // two u16 media codes
-constexpr size_t kGlmNameAt = 36;    // 32 characters
+constexpr size_t kSpeedsAt = 4;    // u16 MBaud each, up to 8, ended by 0
+constexpr size_t kMediaAt = 20;    // two u16 media codes
+constexpr size_t kGlmNameAt = 36;  // 32 characters
 constexpr size_t kGlmRevisionAt = 68;
-constexpr size_t kIopNameAt = 70;    // 32 characters
+constexpr size_t kIopNameAt = 70;  // 32 characters
 constexpr size_t kIopRevisionAt = 102;
-constexpr size_t kWwnAt = 104;       // two u32, high word first
+constexpr size_t kWwnAt = 104;  // two u32, high word first
 constexpr size_t kAnsiHighestAt = 112;
 constexpr size_t kAnsiLowestAt = 113;
 constexpr size_t kTopologiesAt = 114;  // up to 4 bytes
@@ -269,9 +269,7 @@ void PutParameterRecord(FirmwareCall& c, const Channel& ch, const PhysicalDevice
     Put8(r, 57, d.targetId);
     Put8(r, 58, d.lun);
     switch (GenerationOf(c.controller)) {
-        case Generation::Oldest:
-            Zero(r, 51);
-            break;
+        case Generation::Oldest: Zero(r, 51); break;
         case Generation::Middle:
             // 52 bytes as the newest, then the last status, the surface check words.
             Put8(r, 51, cacheAble);
@@ -299,7 +297,9 @@ void ReadDeviceParameters(FirmwareCall& c) {
 
 uint8_t CacheFlags(uint8_t old, uint8_t written, uint8_t minor) {
     using namespace params;
-    auto set = [](uint8_t flags, uint8_t bit, bool on) { return static_cast<uint8_t>(on ? flags | bit : flags & ~bit); };
+    auto set = [](uint8_t flags, uint8_t bit, bool on) {
+        return static_cast<uint8_t>(on ? flags | bit : flags & ~bit);
+    };
     if (minor < kSplitCachesFrom) return set(old, kReadBothCaches, written & kWriteBothCaches);
     return set(set(old, kReadReadCache, written & kWriteReadCache), kReadWriteCache, written & kWriteWriteCache);
 }
@@ -337,24 +337,60 @@ void ReadPresence(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kChannelHandlers[] = {
-    {.subOpcode = 0x5D, .name = "read channel description", .minLength = 12, .maxLength = 12 + 8 * 255,
-     .address = AddressKind::Controller, .run = ReadChannelDescription},
-    {.subOpcode = 0x20000005, .name = "read channel head", .minLength = 10, .maxLength = 10,
-     .address = AddressKind::Any, .run = ReadChannelHead},
-    {.subOpcode = 0x20000006, .name = "read device list", .minLength = 4, .maxLength = 0xFFFF,
-     .address = AddressKind::Any, .run = ReadDeviceList},
-    {.subOpcode = 0x2000003E, .name = "read channel information", .minLength = 20, .maxLength = 20,
-     .address = AddressKind::Any, .run = ReadChannelInfo},
-    {.subOpcode = 0x20000080, .name = "read FC channel record", .minLength = 138, .maxLength = 138,
-     .address = AddressKind::Channel, .run = ReadFcInfo},
-    {.subOpcode = 0x20000081, .name = "read FC link record", .minLength = 40, .maxLength = 40,
-     .address = AddressKind::Channel, .run = ReadFcLink},
-    {.subOpcode = 0x20000000, .name = "read device parameters", .minLength = 112, .maxLength = 112,
-     .address = AddressKind::Device, .run = ReadDeviceParameters},
-    {.subOpcode = 0x20000002, .name = "write device parameters", .minLength = 112, .maxLength = 112,
-     .address = AddressKind::Device, .run = WriteDeviceParameters},
-    {.subOpcode = 0x20000025, .name = "read device presence", .minLength = 4, .maxLength = 4,
-     .address = AddressKind::Channel, .run = ReadPresence},
+    {.subOpcode = 0x5D,
+     .name = "read channel description",
+     .minLength = 12,
+     .maxLength = 12 + 8 * 255,
+     .address = AddressKind::Controller,
+     .run = ReadChannelDescription},
+    {.subOpcode = 0x20000005,
+     .name = "read channel head",
+     .minLength = 10,
+     .maxLength = 10,
+     .address = AddressKind::Any,
+     .run = ReadChannelHead},
+    {.subOpcode = 0x20000006,
+     .name = "read device list",
+     .minLength = 4,
+     .maxLength = 0xFFFF,
+     .address = AddressKind::Any,
+     .run = ReadDeviceList},
+    {.subOpcode = 0x2000003E,
+     .name = "read channel information",
+     .minLength = 20,
+     .maxLength = 20,
+     .address = AddressKind::Any,
+     .run = ReadChannelInfo},
+    {.subOpcode = 0x20000080,
+     .name = "read FC channel record",
+     .minLength = 138,
+     .maxLength = 138,
+     .address = AddressKind::Channel,
+     .run = ReadFcInfo},
+    {.subOpcode = 0x20000081,
+     .name = "read FC link record",
+     .minLength = 40,
+     .maxLength = 40,
+     .address = AddressKind::Channel,
+     .run = ReadFcLink},
+    {.subOpcode = 0x20000000,
+     .name = "read device parameters",
+     .minLength = 112,
+     .maxLength = 112,
+     .address = AddressKind::Device,
+     .run = ReadDeviceParameters},
+    {.subOpcode = 0x20000002,
+     .name = "write device parameters",
+     .minLength = 112,
+     .maxLength = 112,
+     .address = AddressKind::Device,
+     .run = WriteDeviceParameters},
+    {.subOpcode = 0x20000025,
+     .name = "read device presence",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = AddressKind::Channel,
+     .run = ReadPresence},
 };
 
 }  // namespace

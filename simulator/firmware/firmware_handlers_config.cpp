@@ -9,11 +9,10 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
-#include <string>
-
 
 #include "simulator/background/array_background.h"
 #include "simulator/background/background.h"
@@ -43,7 +42,8 @@ void DropImplicitHostDrives(FirmwareCall& c, int drive) {
 
 // A drive number the new configuration may take: no logical drive and no host drive has it.
 bool NumberFree(const Controller& k, uint32_t number) {
-    return number <= 254 && !k.logicalDrives.count(static_cast<int>(number)) && !k.hostDrives.count(static_cast<int>(number));
+    return number <= 254 && !k.logicalDrives.count(static_cast<int>(number)) &&
+           !k.hostDrives.count(static_cast<int>(number));
 }
 
 // ---- maintenance mode --------------------------------------------------------------------
@@ -130,7 +130,8 @@ void BuildLogicalDrive(FirmwareCall& c) {
     Controller& k = c.controller;
     const uint32_t number = Get32(c.data, 0), count = Get32(c.data, 4), kindWord = Get32(c.data, 8) >> 12;
     if (count == 0 || count > MaxPositions * MaxChannels) return c.Fail(FW_COMMON_ERROR, count);
-    if (c.data.size() != 12 + 8 * size_t{count}) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (c.data.size() != 12 + 8 * size_t{count})
+        return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     if (number > 254) return c.Fail(FW_COMMON_ERROR, number);
     if (!NumberFree(k, number)) return c.Fail(FW_DRIVE_IN_USE, number);
     if (kindWord != 0 && kindWord != 16 && kindWord != 32) return c.Fail(FW_COMMON_ERROR, kindWord);
@@ -316,8 +317,8 @@ void WriteHostDriveList(FirmwareCall& c) {
         std::tie(h.mountedHere, h.mountedByOwner) = mountOf(number);
         if (number == 255 || ((word >> 8) & 0xFF) != static_cast<uint32_t>(base)) return c.Fail(FW_COMMON_ERROR, word);
         if (h.size == 0 || uint64_t{h.start} + h.size > room) return c.Fail(FW_COMMON_ERROR, h.size);
-        if (auto other = k.hostDrives.find(number); other != k.hostDrives.end() &&
-                                                      (other->second.foreign || other->second.base != base))
+        if (auto other = k.hostDrives.find(number);
+            other != k.hostDrives.end() && (other->second.foreign || other->second.base != base))
             return c.Fail(FW_DRIVE_IN_USE, static_cast<uint32_t>(number));
         if (!list.emplace(number, h).second) return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(number));
         spans.emplace_back(h.start, uint64_t{h.start} + h.size);
@@ -340,7 +341,8 @@ void WriteHostDriveList(FirmwareCall& c) {
 void RemoveHostDrive(FirmwareCall& c) {
     Controller& k = c.controller;
     auto it = k.hostDrives.find(static_cast<int>(c.parameter));
-    if (c.parameter > 254 || it == k.hostDrives.end() || it->second.foreign) return c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
+    if (c.parameter > 254 || it == k.hostDrives.end() || it->second.foreign)
+        return c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
     if (!MayChange(c, static_cast<uint16_t>(c.parameter)) || !MayChange(c, it->second.base)) return;
     k.hostDrives.erase(it);
     c.changed = true;
@@ -457,42 +459,121 @@ void HostDriveClusterChannel(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kConfigHandlers[] = {
-    {.subOpcode = 0x3, .name = "save configuration", .minLength = 0, .maxLength = 0, .address = kAny,
+    {.subOpcode = 0x3,
+     .name = "save configuration",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
      .run = SaveConfiguration},
-    {.subOpcode = 0x8, .name = "write logical drive name", .minLength = 8, .maxLength = 8, .address = kAny,
+    {.subOpcode = 0x8,
+     .name = "write logical drive name",
+     .minLength = 8,
+     .maxLength = 8,
+     .address = kAny,
      .run = NameLogicalDrive},
-    {.subOpcode = 0x8000000F, .name = "write logical drive record", .minLength = 8, .maxLength = 8, .address = kAny,
+    {.subOpcode = 0x8000000F,
+     .name = "write logical drive record",
+     .minLength = 8,
+     .maxLength = 8,
+     .address = kAny,
      .run = NameLogicalDrive},
-    {.subOpcode = 0x9, .name = "remove failed RAID-1 members", .minLength = 0, .maxLength = 0, .address = kAny,
+    {.subOpcode = 0x9,
+     .name = "remove failed RAID-1 members",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
      .run = RemoveFailedMirrorComponents},
-    {.subOpcode = 0xC, .name = "enter maintenance mode", .minLength = 0, .maxLength = 0, .address = kAny,
-     .maxFirmware = 22, .run = EnterMaintenanceOld},
-    {.subOpcode = 0xD, .name = "leave maintenance mode", .minLength = 0, .maxLength = 0, .address = kAny,
-     .maxFirmware = 22, .run = LeaveMaintenanceOld},
-    {.subOpcode = 0x72, .name = "enter drive maintenance mode", .minLength = 4, .maxLength = 4, .address = kAny,
-     .minFirmware = 23, .run = EnterMaintenanceNew},
-    {.subOpcode = 0x73, .name = "leave drive maintenance mode", .minLength = 4, .maxLength = 4, .address = kAny,
-     .minFirmware = 23, .run = LeaveMaintenanceNew},
-    {.subOpcode = 0x12, .name = "flush drive before update", .minLength = 0, .maxLength = 0, .address = kAny,
+    {.subOpcode = 0xC,
+     .name = "enter maintenance mode",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
+     .maxFirmware = 22,
+     .run = EnterMaintenanceOld},
+    {.subOpcode = 0xD,
+     .name = "leave maintenance mode",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
+     .maxFirmware = 22,
+     .run = LeaveMaintenanceOld},
+    {.subOpcode = 0x72,
+     .name = "enter drive maintenance mode",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kAny,
+     .minFirmware = 23,
+     .run = EnterMaintenanceNew},
+    {.subOpcode = 0x73,
+     .name = "leave drive maintenance mode",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kAny,
+     .minFirmware = 23,
+     .run = LeaveMaintenanceNew},
+    {.subOpcode = 0x12,
+     .name = "flush drive before update",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
      .run = FlushDrive},
-    {.subOpcode = 0xE, .name = "build logical drive", .minLength = 12, .maxLength = kAnyLength,
-     .address = AddressKind::Controller, .run = BuildLogicalDrive},
-    {.subOpcode = 0xF, .name = "remove logical drive", .minLength = 0, .maxLength = 0, .address = kAny,
+    {.subOpcode = 0xE,
+     .name = "build logical drive",
+     .minLength = 12,
+     .maxLength = kAnyLength,
+     .address = AddressKind::Controller,
+     .run = BuildLogicalDrive},
+    {.subOpcode = 0xF,
+     .name = "remove logical drive",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
      .run = RemoveLogicalDrive},
-    {.subOpcode = 0x10, .name = "add RAID-1 component", .minLength = 4, .maxLength = 4, .address = kAny,
+    {.subOpcode = 0x10,
+     .name = "add RAID-1 component",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kAny,
      .run = AddMirrorComponent},
-    {.subOpcode = 0x11, .name = "remove RAID-1 component", .minLength = 4, .maxLength = 4, .address = kAny,
+    {.subOpcode = 0x11,
+     .name = "remove RAID-1 component",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kAny,
      .run = RemoveMirrorComponent},
-    {.subOpcode = 0x6, .name = "swap drive numbers", .minLength = 4, .maxLength = 4, .address = kAny,
+    {.subOpcode = 0x6,
+     .name = "swap drive numbers",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kAny,
      .run = SwapDriveNumbers},
-    {.subOpcode = 0x10000010, .name = "build array drive", .minLength = 324, .maxLength = 324, .address = kAny,
+    {.subOpcode = 0x10000010,
+     .name = "build array drive",
+     .minLength = 324,
+     .maxLength = 324,
+     .address = kAny,
      .run = BuildArrayDrive},
-    {.subOpcode = 0x10010003, .name = "write host drive list", .minLength = 16, .maxLength = kAnyLength, .address = kAny,
-     .minFirmware = 19, .run = WriteHostDriveList},
-    {.subOpcode = 0x10010005, .name = "host drive on a cluster channel", .minLength = 1, .maxLength = 1,
-     .address = kAny, .minFirmware = 23, .run = HostDriveClusterChannel},
-    {.subOpcode = 0x10010004, .name = "remove host drive", .minLength = 0, .maxLength = 0, .address = kAny,
-     .minFirmware = 19, .run = RemoveHostDrive},
+    {.subOpcode = 0x10010003,
+     .name = "write host drive list",
+     .minLength = 16,
+     .maxLength = kAnyLength,
+     .address = kAny,
+     .minFirmware = 19,
+     .run = WriteHostDriveList},
+    {.subOpcode = 0x10010005,
+     .name = "host drive on a cluster channel",
+     .minLength = 1,
+     .maxLength = 1,
+     .address = kAny,
+     .minFirmware = 23,
+     .run = HostDriveClusterChannel},
+    {.subOpcode = 0x10010004,
+     .name = "remove host drive",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
+     .minFirmware = 19,
+     .run = RemoveHostDrive},
 };
 
 }  // namespace

@@ -46,7 +46,9 @@ void StartSurfaceCheck(FirmwareCall& c) {
     l.device->state.surfaceRan = true;
     l.device->state.surfaceCompletion = 0;
     l.device->state.surfaceWord = 0;
-    StartJob(c.controller, BackgroundJob{.kind = JobKind::SurfaceCheck, .target = JobTarget(l), .start = c.now,
+    StartJob(c.controller, BackgroundJob{.kind = JobKind::SurfaceCheck,
+                                         .target = JobTarget(l),
+                                         .start = c.now,
                                          .seconds = SurfaceCheckSeconds(*l.device)});
     c.changed = true;
 }
@@ -157,18 +159,43 @@ void ReadUsage(FirmwareCall& c) {
 constexpr AddressKind kDev = AddressKind::Device;
 
 constexpr FirmwareHandler kDeviceOperationHandlers[] = {
-    {.subOpcode = 0x20000013, .name = "start surface check", .minLength = 0, .maxLength = 0, .address = kDev,
+    {.subOpcode = 0x20000013,
+     .name = "start surface check",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kDev,
      .run = StartSurfaceCheck},
-    {.subOpcode = 0x20000018, .name = "stop surface check", .minLength = 0, .maxLength = 0, .address = kDev,
+    {.subOpcode = 0x20000018,
+     .name = "stop surface check",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kDev,
      .run = StopSurfaceCheck},
-    {.subOpcode = 0x2000000D, .name = "unlock disk", .minLength = 0, .maxLength = 0, .address = kDev, .run = UnlockDisk},
+    {.subOpcode = 0x2000000D,
+     .name = "unlock disk",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kDev,
+     .run = UnlockDisk},
     {.subOpcode = 0x2000000E, .name = "lock disk", .minLength = 0, .maxLength = 0, .address = kDev, .run = LockDisk},
-    {.subOpcode = 0x20000008, .name = "deinitialize disk", .minLength = 0, .maxLength = 0, .address = kDev,
+    {.subOpcode = 0x20000008,
+     .name = "deinitialize disk",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kDev,
      .run = Deinitialize},
-    {.subOpcode = 0x20000012, .name = "format disk", .minLength = 1, .maxLength = 1, .address = kDev,
+    {.subOpcode = 0x20000012,
+     .name = "format disk",
+     .minLength = 1,
+     .maxLength = 1,
+     .address = kDev,
      .run = FormatDisk},
-    {.subOpcode = 0x10010007, .name = "read disk usage", .minLength = 16, .maxLength = 16,
-     .address = AddressKind::Any, .run = ReadUsage},
+    {.subOpcode = 0x10010007,
+     .name = "read disk usage",
+     .minLength = 16,
+     .maxLength = 16,
+     .address = AddressKind::Any,
+     .run = ReadUsage},
 };
 
 }  // namespace
@@ -186,8 +213,9 @@ void PutSurfaceCheck(const Controller& c, int channel, int position, int64_t now
     const BackgroundJob* job = FindJob(c, JobKind::SurfaceCheck, static_cast<uint16_t>((channel << 8) | position));
     // Once a check has ended (finished or stopped) the percent reads 100; a disk never
     // checked reads 0 and not running.
-    uint8_t percent = job ? static_cast<uint8_t>(std::min<uint32_t>(99, JobProgress(*job, now, 100)))
-                          : d.state.surfaceRan ? 100 : 0;
+    uint8_t percent = job                  ? static_cast<uint8_t>(std::min<uint32_t>(99, JobProgress(*job, now, 100)))
+                      : d.state.surfaceRan ? 100
+                                           : 0;
     Put8(record, 49, RemovableByte(d.state));
     if (GenerationOf(c) == Generation::Oldest) return;
     if (GenerationOf(c) == Generation::Middle) {

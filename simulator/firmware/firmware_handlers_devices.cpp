@@ -70,7 +70,8 @@ void ReadDefects(FirmwareCall& c) {
 void Identify(FirmwareCall& c) {
     uint32_t count = Get32(c.data, 8);
     if (count == 0 || count > MaxPositions * MaxChannels) return c.Fail(FW_COMMON_ERROR, count);
-    if (c.data.size() < 24 + 8 * size_t{count}) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (c.data.size() < 24 + 8 * size_t{count})
+        return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     for (uint32_t i = 0; i < count; ++i) {
         size_t at = 24 + 8 * size_t{i};
         uint8_t channel = Get8(c.data, at), id = Get8(c.data, at + 1), lun = Get8(c.data, at + 2);
@@ -108,18 +109,45 @@ void ReadFaultBus(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kDeviceHandlers[] = {
-    {.subOpcode = 0x50, .name = "read fault bus states", .minLength = 46, .maxLength = 46,
-     .address = AddressKind::Controller, .run = ReadFaultBus},
-    {.subOpcode = 0x74, .name = "rescan channel ids", .minLength = 4, .maxLength = 4, .address = AddressKind::Any,
-     .minFirmware = 23, .run = RescanIds},
-    {.subOpcode = 0x75, .name = "read channel id map", .minLength = 20, .maxLength = 20, .address = AddressKind::Any,
-     .minFirmware = 23, .run = ReadIdMap},
-    {.subOpcode = 0x20000014, .name = "rescan one id", .minLength = 4, .maxLength = 4, .address = AddressKind::Channel,
-     .maxFirmware = 22, .run = RescanOneId},
-    {.subOpcode = 0x20000015, .name = "read defect count", .minLength = 8, .maxLength = 8, .address = AddressKind::Device,
+    {.subOpcode = 0x50,
+     .name = "read fault bus states",
+     .minLength = 46,
+     .maxLength = 46,
+     .address = AddressKind::Controller,
+     .run = ReadFaultBus},
+    {.subOpcode = 0x74,
+     .name = "rescan channel ids",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = AddressKind::Any,
+     .minFirmware = 23,
+     .run = RescanIds},
+    {.subOpcode = 0x75,
+     .name = "read channel id map",
+     .minLength = 20,
+     .maxLength = 20,
+     .address = AddressKind::Any,
+     .minFirmware = 23,
+     .run = ReadIdMap},
+    {.subOpcode = 0x20000014,
+     .name = "rescan one id",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = AddressKind::Channel,
+     .maxFirmware = 22,
+     .run = RescanOneId},
+    {.subOpcode = 0x20000015,
+     .name = "read defect count",
+     .minLength = 8,
+     .maxLength = 8,
+     .address = AddressKind::Device,
      .run = ReadDefects},
-    {.subOpcode = 0x20000054, .name = "identify devices", .minLength = 24, .maxLength = 0xFFFF,
-     .address = AddressKind::Channel, .run = Identify},
+    {.subOpcode = 0x20000054,
+     .name = "identify devices",
+     .minLength = 24,
+     .maxLength = 0xFFFF,
+     .address = AddressKind::Channel,
+     .run = Identify},
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 // leaves the machine unchanged.
 #include <algorithm>
 
-#include "simulator/background/mirror_build.h"
 #include "simulator/background/background.h"
+#include "simulator/background/mirror_build.h"
 #include "simulator/event_sources.h"
 #include "simulator/firmware/config_holds.h"
 #include "simulator/firmware/drive_admin.h"
@@ -82,7 +82,8 @@ void SwapArrayDriveNumbers(FirmwareCall& c) {
     for (int n : {a, b}) {
         const int master = MirrorMasterOf(k, n);
         // A missing component's number is taken; a RAID-1 member is named by its chain.
-        if (ArrayMissing(k, n) != nullptr || (master >= 0 && master != n)) return c.Fail(FW_DRIVE_IN_USE, static_cast<uint32_t>(n));
+        if (ArrayMissing(k, n) != nullptr || (master >= 0 && master != n))
+            return c.Fail(FW_DRIVE_IN_USE, static_cast<uint32_t>(n));
     }
     for (int array : arrays)
         if (array >= 0 && FindJob(k, JobKind::ArrayExpand, U16(array)))  // its layout is being rewritten
@@ -94,11 +95,23 @@ void SwapArrayDriveNumbers(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kDriveAdminHandlers[] = {
-    {.subOpcode = 0xA, .name = "unload host drive", .minLength = 0, .maxLength = 0, .address = kAny,
+    {.subOpcode = 0xA,
+     .name = "unload host drive",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kAny,
      .run = UnloadHostDrive},
-    {.subOpcode = 0x1F, .name = "set drive capacity", .minLength = 4, .maxLength = 4, .address = kAny,
+    {.subOpcode = 0x1F,
+     .name = "set drive capacity",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kAny,
      .run = SetDriveCapacity},
-    {.subOpcode = 0x10000019, .name = "swap array drive numbers", .minLength = 4, .maxLength = 4, .address = kAny,
+    {.subOpcode = 0x10000019,
+     .name = "swap array drive numbers",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kAny,
      .run = SwapArrayDriveNumbers},
 };
 

@@ -60,7 +60,8 @@ void ReadDriveTablePart(FirmwareCall& c) {
     uint32_t count = Get32(c.data, 0), first = Get32(c.data, 8);
     if (Get32(c.data, 12) != 16) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 12));
     if (first > 255 || count > 256 - first) return c.Fail(FW_COMMON_ERROR, first);
-    if (c.data.size() < 16 + 12 * size_t{count}) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (c.data.size() < 16 + 12 * size_t{count})
+        return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     for (uint32_t i = 0; i < count; ++i)
         PutTableEntry(c.controller, static_cast<int>(first + i), c.data.subspan(16 + 12 * size_t{i}, 12));
 }
@@ -193,7 +194,8 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
 void PutHostDriveList(FirmwareCall& c, int base) {
     uint32_t room = Get32(c.data, 0);
     if (Get32(c.data, 4) != 16) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 4));
-    if (c.data.size() < 16 + 20 * size_t{room}) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (c.data.size() < 16 + 20 * size_t{room})
+        return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     const Controller& k = c.controller;
     // The firmware lists host drives in disk order (base drive, then start), not by number.
     std::vector<std::pair<int, const HostDrive*>> list;
@@ -221,7 +223,8 @@ void PutHostDriveList(FirmwareCall& c, int base) {
         uint32_t size = h.size || h.foreign ? h.size : (under > h.start ? under - h.start : 0);
         PutText(c.data, at, 8, h.name);
         Put32(c.data, at + 8, size);
-        Put32(c.data, at + 12, static_cast<uint32_t>(list[i].first) | (uint32_t{h.base} << 8) | (uint32_t{h.attributes} << 24));
+        Put32(c.data, at + 12,
+              static_cast<uint32_t>(list[i].first) | (uint32_t{h.base} << 8) | (uint32_t{h.attributes} << 24));
         Put32(c.data, at + 16, h.start);
     }
 }
@@ -277,27 +280,81 @@ void MirrorHotFixAccess(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kDriveHandlers[] = {
-    {.subOpcode = 0x1, .name = "read drive count", .minLength = 4, .maxLength = 4, .address = kCtl, .run = ReadDriveCount},
-    {.subOpcode = 0x2, .name = "read drive numbers", .minLength = 4, .maxLength = 1020, .address = kCtl, .run = ReadDriveNumberList},
-    {.subOpcode = 0x7, .name = "read logical drive record", .minLength = 57, .maxLength = 57, .address = kAny,
+    {.subOpcode = 0x1,
+     .name = "read drive count",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kCtl,
+     .run = ReadDriveCount},
+    {.subOpcode = 0x2,
+     .name = "read drive numbers",
+     .minLength = 4,
+     .maxLength = 1020,
+     .address = kCtl,
+     .run = ReadDriveNumberList},
+    {.subOpcode = 0x7,
+     .name = "read logical drive record",
+     .minLength = 57,
+     .maxLength = 57,
+     .address = kAny,
      .run = ReadLogicalDriveInfo},
-    {.subOpcode = 0x63, .name = "RAID-1 hot fix pool access", .minLength = 4, .maxLength = 4, .address = kAny,
+    {.subOpcode = 0x63,
+     .name = "RAID-1 hot fix pool access",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kAny,
      .run = MirrorHotFixAccess},
-    {.subOpcode = 0x1000000A, .name = "array hot fix pool access", .minLength = 4, .maxLength = 4, .address = kAny,
+    {.subOpcode = 0x1000000A,
+     .name = "array hot fix pool access",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kAny,
      .run = ArrayHotFixAccess},
-    {.subOpcode = 0x1000000F, .name = "read drive table", .minLength = 12, .maxLength = 12 * 256, .address = kAny,
+    {.subOpcode = 0x1000000F,
+     .name = "read drive table",
+     .minLength = 12,
+     .maxLength = 12 * 256,
+     .address = kAny,
      .run = ReadDriveTable},
-    {.subOpcode = 0x10000012, .name = "read array drive record", .minLength = 324, .maxLength = 324, .address = kAny,
+    {.subOpcode = 0x10000012,
+     .name = "read array drive record",
+     .minLength = 324,
+     .maxLength = 324,
+     .address = kAny,
      .run = ReadArrayDriveInfo},
-    {.subOpcode = 0x10000034, .name = "read drive table part", .minLength = 16, .maxLength = 16 + 12 * 256, .address = kAny,
-     .minFirmware = 25, .run = ReadDriveTablePart},
-    {.subOpcode = 0x10010001, .name = "read host drive list", .minLength = 16, .maxLength = 0xFFFF, .address = kAny,
-     .minFirmware = 19, .run = ReadHostDriveList},
-    {.subOpcode = 0x10010002, .name = "read host drive list (all)", .minLength = 16, .maxLength = 0xFFFF, .address = kAny,
-     .minFirmware = 19, .run = ReadAllHostDrives},
-    {.subOpcode = 0x10010006, .name = "read host drive cluster data", .minLength = 8, .maxLength = 8, .address = kAny,
-     .minFirmware = 30, .run = ReadHostDriveCluster},
-    {.subOpcode = 0x80000005, .name = "read logical drive members", .minLength = 8, .maxLength = 0xFFFF, .address = kAny,
+    {.subOpcode = 0x10000034,
+     .name = "read drive table part",
+     .minLength = 16,
+     .maxLength = 16 + 12 * 256,
+     .address = kAny,
+     .minFirmware = 25,
+     .run = ReadDriveTablePart},
+    {.subOpcode = 0x10010001,
+     .name = "read host drive list",
+     .minLength = 16,
+     .maxLength = 0xFFFF,
+     .address = kAny,
+     .minFirmware = 19,
+     .run = ReadHostDriveList},
+    {.subOpcode = 0x10010002,
+     .name = "read host drive list (all)",
+     .minLength = 16,
+     .maxLength = 0xFFFF,
+     .address = kAny,
+     .minFirmware = 19,
+     .run = ReadAllHostDrives},
+    {.subOpcode = 0x10010006,
+     .name = "read host drive cluster data",
+     .minLength = 8,
+     .maxLength = 8,
+     .address = kAny,
+     .minFirmware = 30,
+     .run = ReadHostDriveCluster},
+    {.subOpcode = 0x80000005,
+     .name = "read logical drive members",
+     .minLength = 8,
+     .maxLength = 0xFFFF,
+     .address = kAny,
      .run = ReadLogicalDriveMembers},
 };
 

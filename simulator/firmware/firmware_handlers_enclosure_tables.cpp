@@ -170,14 +170,30 @@ void WriteEnclosureRecord(FirmwareCall& c) {
 constexpr uint32_t kRecordMax = kRecordHead + kEntry * MaxEnclosureSlots;
 
 constexpr FirmwareHandler kEnclosureTableHandlers[] = {
-    {.subOpcode = 0x20020, .name = "write enclosure record", .minLength = kRecordHead, .maxLength = kRecordMax,
-     .address = kCtl, .run = WriteEnclosureRecord},
-    {.subOpcode = 0x20021, .name = "read enclosure record", .minLength = kRecordHead, .maxLength = kRecordMax,
-     .address = kCtl, .run = ReadRecord},
-    {.subOpcode = 0x20022, .name = "read enclosure head", .minLength = 8, .maxLength = 8, .address = kCtl,
+    {.subOpcode = 0x20020,
+     .name = "write enclosure record",
+     .minLength = kRecordHead,
+     .maxLength = kRecordMax,
+     .address = kCtl,
+     .run = WriteEnclosureRecord},
+    {.subOpcode = 0x20021,
+     .name = "read enclosure record",
+     .minLength = kRecordHead,
+     .maxLength = kRecordMax,
+     .address = kCtl,
+     .run = ReadRecord},
+    {.subOpcode = 0x20022,
+     .name = "read enclosure head",
+     .minLength = 8,
+     .maxLength = 8,
+     .address = kCtl,
      .run = ReadHead},
-    {.subOpcode = 0x20024, .name = "write old enclosure record", .minLength = kRecordHead, .maxLength = kRecordMax,
-     .address = kCtl, .run = ReleaseRecord},
+    {.subOpcode = 0x20024,
+     .name = "write old enclosure record",
+     .minLength = kRecordHead,
+     .maxLength = kRecordMax,
+     .address = kCtl,
+     .run = ReleaseRecord},
 };
 
 }  // namespace

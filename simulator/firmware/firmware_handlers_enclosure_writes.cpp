@@ -103,10 +103,18 @@ void ClearLink(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kEnclosureWriteHandlers[] = {
-    {.subOpcode = 0x20010, .name = "write enclosure slot link", .minLength = kLinkSize, .maxLength = kLinkSize,
-     .address = kCtl, .run = WriteLink},
-    {.subOpcode = 0x20012, .name = "clear enclosure slot link", .minLength = kLinkSize, .maxLength = kLinkSize,
-     .address = kCtl, .run = ClearLink},
+    {.subOpcode = 0x20010,
+     .name = "write enclosure slot link",
+     .minLength = kLinkSize,
+     .maxLength = kLinkSize,
+     .address = kCtl,
+     .run = WriteLink},
+    {.subOpcode = 0x20012,
+     .name = "clear enclosure slot link",
+     .minLength = kLinkSize,
+     .maxLength = kLinkSize,
+     .address = kCtl,
+     .run = ClearLink},
 };
 
 }  // namespace

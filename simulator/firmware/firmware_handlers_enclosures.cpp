@@ -87,7 +87,10 @@ void EnclosureCommand(FirmwareCall& c) {
     const Controller& k = c.controller;
     size_t need = 0;
     switch (page) {
-        case 0: case 1: case 16: case 17: need = 1; break;
+        case 0:
+        case 1:
+        case 16:
+        case 17: need = 1; break;
         case 2: need = e->slots.size(); break;
         case 3: need = 4 * e->slots.size(); break;
         case 4: need = e->powerSupplies.size(); break;
@@ -174,17 +177,41 @@ void ReadEnclosureLink(FirmwareCall& c) {
 void AcceptRepairMarker(FirmwareCall&) {}
 
 constexpr FirmwareHandler kEnclosureHandlers[] = {
-    {.subOpcode = 0x20000, .name = "read enclosure device record", .minLength = 51, .maxLength = 51, .address = kCtl,
+    {.subOpcode = 0x20000,
+     .name = "read enclosure device record",
+     .minLength = 51,
+     .maxLength = 51,
+     .address = kCtl,
      .run = ReadDeviceInfo},
-    {.subOpcode = 0x20001, .name = "read enclosure configuration", .minLength = 10, .maxLength = 10, .address = kCtl,
+    {.subOpcode = 0x20001,
+     .name = "read enclosure configuration",
+     .minLength = 10,
+     .maxLength = 10,
+     .address = kCtl,
      .run = ReadConfiguration},
-    {.subOpcode = 0x20002, .name = "enclosure services page", .minLength = 12, .maxLength = 0xFFFF, .address = kCtl,
+    {.subOpcode = 0x20002,
+     .name = "enclosure services page",
+     .minLength = 12,
+     .maxLength = 0xFFFF,
+     .address = kCtl,
      .run = EnclosureCommand},
-    {.subOpcode = 0x20011, .name = "read device enclosure link", .minLength = 56, .maxLength = 56, .address = kCtl,
+    {.subOpcode = 0x20011,
+     .name = "read device enclosure link",
+     .minLength = 56,
+     .maxLength = 56,
+     .address = kCtl,
      .run = ReadEnclosureLink},
-    {.subOpcode = 0x20026, .name = "repair begins", .minLength = 1, .maxLength = 1, .address = kCtl,
+    {.subOpcode = 0x20026,
+     .name = "repair begins",
+     .minLength = 1,
+     .maxLength = 1,
+     .address = kCtl,
      .run = AcceptRepairMarker},
-    {.subOpcode = 0x20027, .name = "repair ends", .minLength = 1, .maxLength = 1, .address = kCtl,
+    {.subOpcode = 0x20027,
+     .name = "repair ends",
+     .minLength = 1,
+     .maxLength = 1,
+     .address = kCtl,
      .run = AcceptRepairMarker},
 };
 

@@ -143,7 +143,8 @@ void WriteBlock(FirmwareCall& c) {
     } else {
         if (!HandleMatches(c, selector)) return;
         if (LoadsThroughHandle(c.controller.firmwareBuild) && !f.accessProgrammed) return LoadImage(c, offset, in);
-        if (static_cast<uint64_t>(offset) + length > FlashStore::kSecondStoreLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
+        if (static_cast<uint64_t>(offset) + length > FlashStore::kSecondStoreLimit)
+            return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
         if (f.secondStore.size() < offset + length) f.secondStore.resize(offset + length, 0xFF);
         std::copy(in.begin(), in.end(), f.secondStore.begin() + offset);
     }
@@ -157,16 +158,66 @@ void EndSecondStore(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kFlashHandlers[] = {
-    {.subOpcode = 0x40, .name = "read flash", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = ReadBlock},
-    {.subOpcode = 0x41, .name = "write flash area", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = WriteBlock},
-    {.subOpcode = 0x42, .name = "read held section", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = ReadBlock},
-    {.subOpcode = 0x44, .name = "read flash state", .minLength = 4, .maxLength = 4, .address = kCtl, .run = ReadFlashState},
-    {.subOpcode = 0x46, .name = "write through flash handle", .minLength = kRecord, .maxLength = kRecord + kMaxData, .address = kCtl, .run = WriteBlock},
-    {.subOpcode = 0x47, .name = "program flash", .minLength = kRecord, .maxLength = kRecord, .address = kCtl, .run = Program},
-    {.subOpcode = 0x48, .name = "close flash access", .minLength = kRecord, .maxLength = kRecord, .address = kCtl, .run = CloseAccess},
-    {.subOpcode = 0x4C, .name = "open flash area", .minLength = kRecord, .maxLength = kRecord, .address = kCtl, .run = OpenArea},
-    {.subOpcode = 0x4D, .name = "end second store", .minLength = 4, .maxLength = 4, .address = kCtl, .run = EndSecondStore},
-    {.subOpcode = 0x4F, .name = "program flash from record", .minLength = kRecord, .maxLength = kRecord, .address = kCtl, .run = Program},
+    {.subOpcode = 0x40,
+     .name = "read flash",
+     .minLength = kRecord,
+     .maxLength = kRecord + kMaxData,
+     .address = kCtl,
+     .run = ReadBlock},
+    {.subOpcode = 0x41,
+     .name = "write flash area",
+     .minLength = kRecord,
+     .maxLength = kRecord + kMaxData,
+     .address = kCtl,
+     .run = WriteBlock},
+    {.subOpcode = 0x42,
+     .name = "read held section",
+     .minLength = kRecord,
+     .maxLength = kRecord + kMaxData,
+     .address = kCtl,
+     .run = ReadBlock},
+    {.subOpcode = 0x44,
+     .name = "read flash state",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kCtl,
+     .run = ReadFlashState},
+    {.subOpcode = 0x46,
+     .name = "write through flash handle",
+     .minLength = kRecord,
+     .maxLength = kRecord + kMaxData,
+     .address = kCtl,
+     .run = WriteBlock},
+    {.subOpcode = 0x47,
+     .name = "program flash",
+     .minLength = kRecord,
+     .maxLength = kRecord,
+     .address = kCtl,
+     .run = Program},
+    {.subOpcode = 0x48,
+     .name = "close flash access",
+     .minLength = kRecord,
+     .maxLength = kRecord,
+     .address = kCtl,
+     .run = CloseAccess},
+    {.subOpcode = 0x4C,
+     .name = "open flash area",
+     .minLength = kRecord,
+     .maxLength = kRecord,
+     .address = kCtl,
+     .run = OpenArea},
+    {.subOpcode = 0x4D,
+     .name = "end second store",
+     .minLength = 4,
+     .maxLength = 4,
+     .address = kCtl,
+     .run = EndSecondStore},
+    {.subOpcode = 0x4F,
+     .name = "program flash from record",
+     .minLength = kRecord,
+     .maxLength = kRecord,
+     .address = kCtl,
+     .run = Program},
 };
 
 }  // namespace

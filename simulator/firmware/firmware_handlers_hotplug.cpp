@@ -196,8 +196,10 @@ void StartRebuildOver(FirmwareCall& c, int logical) {
     for (const auto& [n, other] : k.logicalDrives) mirrored = mirrored || other.next == logical;
     if (mirrored) {
         ld.state = static_cast<uint8_t>((ld.state & ~1u) | 2u);
-        StartJob(k, BackgroundJob{.kind = JobKind::MirrorBuild, .target = static_cast<uint16_t>(logical),
-                                  .start = c.now, .seconds = 60});
+        StartJob(
+            k,
+            BackgroundJob{
+                .kind = JobKind::MirrorBuild, .target = static_cast<uint16_t>(logical), .start = c.now, .seconds = 60});
         RaiseDriveEvent(c.machine, k, async9::RAID1_BUILD_STARTED, static_cast<uint16_t>(logical));
     }
 }
@@ -256,7 +258,8 @@ void ReplaceDisk(FirmwareCall& c) {
     if (Get8(c.data, 3) != 1) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 3));
     if (format != 1 && format != 2) return c.Fail(FW_COMMON_ERROR, format);
     if (!ChannelIndexOk(c, channel) || !PausedOn(c, channel) || !FreeNumber(c, free)) return;
-    if (ArrayDrive* lost = ArrayMissing(k, static_cast<int>(c.parameter))) return ReplaceLostComponent(c, *lost, channel, id);
+    if (ArrayDrive* lost = ArrayMissing(k, static_cast<int>(c.parameter)))
+        return ReplaceLostComponent(c, *lost, channel, id);
     int logical = static_cast<int>(c.parameter);
     LogicalDrive& ld = k.logicalDrives[logical];
     if (ld.kind != LogicalKind::Disk || ld.disks.size() != 1) return c.Fail(FW_COMMON_ERROR, c.parameter);
@@ -329,20 +332,49 @@ void FcPortRequest(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kHotPlugHandlers[] = {
-    {.subOpcode = 0x20, .name = "begin hot plug pause", .minLength = 0, .maxLength = 0, .address = kCtl, .run = BeginPause},
+    {.subOpcode = 0x20,
+     .name = "begin hot plug pause",
+     .minLength = 0,
+     .maxLength = 0,
+     .address = kCtl,
+     .run = BeginPause},
     {.subOpcode = 0x21, .name = "end hot plug pause", .minLength = 0, .maxLength = 0, .address = kCtl, .run = EndPause},
-    {.subOpcode = 0x23, .name = "read hot plug disk", .minLength = 172, .maxLength = 172, .address = kCtl,
+    {.subOpcode = 0x23,
+     .name = "read hot plug disk",
+     .minLength = 172,
+     .maxLength = 172,
+     .address = kCtl,
      .run = ReadHotPlugDisk},
-    {.subOpcode = 0x24, .name = "hot plug: create drive", .minLength = 12, .maxLength = kAnyLength, .address = kCtl,
+    {.subOpcode = 0x24,
+     .name = "hot plug: create drive",
+     .minLength = 12,
+     .maxLength = kAnyLength,
+     .address = kCtl,
      .run = CreateDrive},
-    {.subOpcode = 0x10000002, .name = "hot plug: add disk", .minLength = 5, .maxLength = kAnyLength,
-     .address = AddressKind::Any, .run = AddDisk},
-    {.subOpcode = 0x10000003, .name = "hot plug: add disk to a drive", .minLength = 5, .maxLength = kAnyLength,
-     .address = AddressKind::Any, .run = AddDiskToDrive},
-    {.subOpcode = 0x10000004, .name = "hot plug: replace disk", .minLength = 12, .maxLength = kAnyLength,
-     .address = AddressKind::Any, .run = ReplaceDisk},
-    {.subOpcode = 0x20000082, .name = "Fibre Channel port request", .minLength = 32, .maxLength = 32,
-     .address = AddressKind::Channel, .run = FcPortRequest},
+    {.subOpcode = 0x10000002,
+     .name = "hot plug: add disk",
+     .minLength = 5,
+     .maxLength = kAnyLength,
+     .address = AddressKind::Any,
+     .run = AddDisk},
+    {.subOpcode = 0x10000003,
+     .name = "hot plug: add disk to a drive",
+     .minLength = 5,
+     .maxLength = kAnyLength,
+     .address = AddressKind::Any,
+     .run = AddDiskToDrive},
+    {.subOpcode = 0x10000004,
+     .name = "hot plug: replace disk",
+     .minLength = 12,
+     .maxLength = kAnyLength,
+     .address = AddressKind::Any,
+     .run = ReplaceDisk},
+    {.subOpcode = 0x20000082,
+     .name = "Fibre Channel port request",
+     .minLength = 32,
+     .maxLength = 32,
+     .address = AddressKind::Channel,
+     .run = FcPortRequest},
 };
 
 }  // namespace

@@ -83,7 +83,7 @@ void Inquiry(FirmwareCall& c, const PhysicalDevice& d, const RawCommand& r) {
 
 void ReadCapacity(FirmwareCall& c, const PhysicalDevice& d) {
     const uint32_t last = d.capacityBlocks == 0 ? 0 : d.capacityBlocks - 1;
-    const uint8_t data[8] = {uint8_t(last >> 24),        uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last), 0, 0,
+    const uint8_t data[8] = {uint8_t(last >> 24),       uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last), 0, 0,
                              uint8_t(d.blockSize >> 8), uint8_t(d.blockSize)};
     Answer(c, data, sizeof data);
 }

@@ -65,8 +65,12 @@ void ReadReportData(FirmwareCall& c) {
 }
 
 constexpr FirmwareHandler kReportHandlers[] = {
-    {.subOpcode = 0x7F, .name = "read report data", .minLength = 36, .maxLength = 0xFFFF,
-     .address = AddressKind::Controller, .run = ReadReportData},
+    {.subOpcode = 0x7F,
+     .name = "read report data",
+     .minLength = 36,
+     .maxLength = 0xFFFF,
+     .address = AddressKind::Controller,
+     .run = ReadReportData},
 };
 
 }  // namespace

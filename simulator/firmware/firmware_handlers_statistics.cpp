@@ -39,7 +39,8 @@ const IoCounts* IoOf(const Map& map, Key key) {
     return it == map.end() ? nullptr : &it->second;
 }
 
-void PutCounters(FirmwareCall& c, size_t at, uint32_t seed, uint32_t first, uint32_t count, const IoCounts* io = nullptr) {
+void PutCounters(FirmwareCall& c, size_t at, uint32_t seed, uint32_t first, uint32_t count,
+                 const IoCounts* io = nullptr) {
     for (uint32_t i = 0; i < count; ++i) Put32(c.data, at + 4 * i, Counter(c, seed, first + i, io));
 }
 
@@ -102,8 +103,12 @@ std::vector<int> HostNumbers(const Controller& k) {
     return out;
 }
 
-void ReadLogicalStatistics(FirmwareCall& c) { ReadDriveStatistics(c, LogicalNumbers(c.controller), 0x1000, c.controller.io.logicalDrives); }
-void ReadHostStatistics(FirmwareCall& c) { ReadDriveStatistics(c, HostNumbers(c.controller), 0x2000, c.controller.io.hostDrives); }
+void ReadLogicalStatistics(FirmwareCall& c) {
+    ReadDriveStatistics(c, LogicalNumbers(c.controller), 0x1000, c.controller.io.logicalDrives);
+}
+void ReadHostStatistics(FirmwareCall& c) {
+    ReadDriveStatistics(c, HostNumbers(c.controller), 0x2000, c.controller.io.hostDrives);
+}
 
 // At a channel address: a 20-byte head (bytes 0 to 2 the channel index, 0 and the device
 // count; u32 at 8 the device count again and u32 at 12 the time stamp), then 32 bytes a
@@ -117,7 +122,8 @@ void ReadDeviceStatistics(FirmwareCall& c) {
     Put8(c.data, 2, static_cast<uint8_t>(ch->devices.size()));
     Put32(c.data, 8, static_cast<uint32_t>(ch->devices.size()));
     Put32(c.data, 12, TimeStamp(c));
-    for (size_t p = 0; p < ch->devices.size(); ++p) PutDevice(c, 20 + 32 * p, channel, ch->devices[p], EntryHead::Addressed);
+    for (size_t p = 0; p < ch->devices.size(); ++p)
+        PutDevice(c, 20 + 32 * p, channel, ch->devices[p], EntryHead::Addressed);
 }
 
 // The older combined record of 1584 + 256 x channels bytes: time stamp; 23 controller
@@ -153,20 +159,45 @@ void ReadCombinedStatistics(FirmwareCall& c) {
     PutCacheCounters(c.data, StatisticsRecord::Combined, k, c.now, hostReads, hostWrites);
     for (size_t i = 0; i < k.channels.size(); ++i)
         for (const PhysicalDevice& d : k.channels[i].devices)
-            if (d.targetId < 8 && d.lun == 0) PutDevice(c, 1584 + 256 * i + 32 * size_t{d.targetId}, i, d, EntryHead::Placed);
+            if (d.targetId < 8 && d.lun == 0)
+                PutDevice(c, 1584 + 256 * i + 32 * size_t{d.targetId}, i, d, EntryHead::Placed);
 }
 
 constexpr FirmwareHandler kStatisticsHandlers[] = {
-    {.subOpcode = 0x30, .name = "read combined statistics", .minLength = 1584, .maxLength = 1584 + 256 * MaxChannels,
-     .address = AddressKind::Any, .run = ReadCombinedStatistics},
-    {.subOpcode = 0x3D, .name = "read logical drive statistics", .minLength = 16, .maxLength = 16 + 20 * 256,
-     .address = kCtl, .minFirmware = 25, .run = ReadLogicalStatistics},
-    {.subOpcode = 0x3E, .name = "read controller statistics", .minLength = 184, .maxLength = 184, .address = kCtl,
-     .minFirmware = 25, .run = ReadControllerStatistics},
-    {.subOpcode = 0x3F, .name = "read host drive statistics", .minLength = 16, .maxLength = 16 + 20 * 256,
-     .address = kCtl, .minFirmware = 25, .run = ReadHostStatistics},
-    {.subOpcode = 0x2000004B, .name = "read device statistics", .minLength = 20, .maxLength = 20 + 32 * MaxPositions,
-     .address = AddressKind::Channel, .minFirmware = 25, .run = ReadDeviceStatistics},
+    {.subOpcode = 0x30,
+     .name = "read combined statistics",
+     .minLength = 1584,
+     .maxLength = 1584 + 256 * MaxChannels,
+     .address = AddressKind::Any,
+     .run = ReadCombinedStatistics},
+    {.subOpcode = 0x3D,
+     .name = "read logical drive statistics",
+     .minLength = 16,
+     .maxLength = 16 + 20 * 256,
+     .address = kCtl,
+     .minFirmware = 25,
+     .run = ReadLogicalStatistics},
+    {.subOpcode = 0x3E,
+     .name = "read controller statistics",
+     .minLength = 184,
+     .maxLength = 184,
+     .address = kCtl,
+     .minFirmware = 25,
+     .run = ReadControllerStatistics},
+    {.subOpcode = 0x3F,
+     .name = "read host drive statistics",
+     .minLength = 16,
+     .maxLength = 16 + 20 * 256,
+     .address = kCtl,
+     .minFirmware = 25,
+     .run = ReadHostStatistics},
+    {.subOpcode = 0x2000004B,
+     .name = "read device statistics",
+     .minLength = 20,
+     .maxLength = 20 + 32 * MaxPositions,
+     .address = AddressKind::Channel,
+     .minFirmware = 25,
+     .run = ReadDeviceStatistics},
 };
 
 }  // namespace

@@ -14,26 +14,10 @@ uint64_t HandlerKey(uint16_t fwClass, uint16_t service, uint32_t subOpcode) {
 
 // Every table of handlers the firmware has.
 constexpr std::span<const FirmwareHandler> (*kTables[])() = {
-    ControllerHandlers,
-    ChannelHandlers,
-    ChangeHandlers,
-    DriveHandlers,
-    BlockHandlers,
-    StatisticsHandlers,
-    ProgressHandlers,
-    DeviceHandlers,
-    EnclosureHandlers,
-    EnclosureWriteHandlers,
-    EnclosureTableHandlers,
-    ReportHandlers,
-    ConfigHandlers,
-    ArrayHandlers,
-    HotPlugHandlers,
-    DeviceOperationHandlers,
-    SettingsHandlers,
-    FlashHandlers,
-    DriveAdminHandlers,
-    RawCommandHandlers,
+    ControllerHandlers,      ChannelHandlers,  ChangeHandlers, DriveHandlers,      BlockHandlers,
+    StatisticsHandlers,      ProgressHandlers, DeviceHandlers, EnclosureHandlers,  EnclosureWriteHandlers,
+    EnclosureTableHandlers,  ReportHandlers,   ConfigHandlers, ArrayHandlers,      HotPlugHandlers,
+    DeviceOperationHandlers, SettingsHandlers, FlashHandlers,  DriveAdminHandlers, RawCommandHandlers,
 };
 
 // A second row for a request is a fault of the tables, never a silent choice of one of them:

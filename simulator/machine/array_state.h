@@ -23,11 +23,11 @@ inline constexpr uint8_t ArrayFlagSecondProgress = 0x20;
 
 struct ArrayState {
     uint8_t verifyState = VerifyNone;
-    uint8_t flags = 0;           // ArrayFlagPatched, ArrayFlagParityError, ArrayFlagExpanding (stopped)
-    uint32_t parityFaults = 0;   // parity errors on the disks: the next verify finds them
-    uint32_t parityErrors = 0;   // what the last verify found
-    uint32_t sizeLimit = 0;      // sectors the array uses; 0: all its components give
-    uint8_t newHostDrive = 0xFF; // host drive an expansion creates over the added room; 0xFF none
+    uint8_t flags = 0;              // ArrayFlagPatched, ArrayFlagParityError, ArrayFlagExpanding (stopped)
+    uint32_t parityFaults = 0;      // parity errors on the disks: the next verify finds them
+    uint32_t parityErrors = 0;      // what the last verify found
+    uint32_t sizeLimit = 0;         // sectors the array uses; 0: all its components give
+    uint8_t newHostDrive = 0xFF;    // host drive an expansion creates over the added room; 0xFF none
     bool buildAfterExpand = false;  // the running expansion gave the array parity: a build follows
 
     bool operator==(const ArrayState&) const = default;

@@ -64,8 +64,8 @@ std::string WriteArrayStates(int controller, const Controller& c) {
     const ArrayState fresh;
     for (const auto& [n, a] : c.arrayDrives)
         if (!(a.background == fresh))
-            t += WriteKeySection("array_state " + std::to_string(controller) + " " + std::to_string(n), ArrayStateKeys(),
-                                 a.background);
+            t += WriteKeySection("array_state " + std::to_string(controller) + " " + std::to_string(n),
+                                 ArrayStateKeys(), a.background);
     return t;
 }
 

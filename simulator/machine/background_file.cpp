@@ -35,8 +35,8 @@ bool ReadJobSection(const TextSection& s, Machine& m, std::string& error) {
     auto number = ParseUnsigned(s.args[0], MaxControllers - 1);
     auto index = ParseUnsigned(s.args[1], MaxJobsPerController - 1);
     if (!number || !index) {
-        error = LineError(s.line, "[job] expects a controller number and a job number below " +
-                               std::to_string(MaxJobsPerController));
+        error = LineError(
+            s.line, "[job] expects a controller number and a job number below " + std::to_string(MaxJobsPerController));
         return false;
     }
     Controller* c = m.Find(static_cast<int>(*number));

@@ -7,8 +7,8 @@ namespace sim {
 namespace {
 
 constexpr std::array<std::string_view, JobKindCount> KindNames = {
-    "mirror_build", "array_build", "array_rebuild", "parity_verify", "parity_recalculate", "array_expand",
-    "surface_check",
+    "mirror_build",       "array_build",  "array_rebuild", "parity_verify",
+    "parity_recalculate", "array_expand", "surface_check",
 };
 
 }  // namespace

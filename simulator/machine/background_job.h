@@ -22,10 +22,10 @@ inline constexpr int JobKindCount = 7;
 struct BackgroundJob {
     JobKind kind = JobKind::MirrorBuild;
     uint16_t target = 0;
-    int64_t start = 0;      // machine time the job started
-    uint32_t seconds = 1;   // how long it runs (at least 1)
-    uint8_t phase = 0;      // the step of work with several (expansion)
-    uint32_t value = 0;     // the job's own count (errors found, blocks, ...)
+    int64_t start = 0;     // machine time the job started
+    uint32_t seconds = 1;  // how long it runs (at least 1)
+    uint8_t phase = 0;     // the step of work with several (expansion)
+    uint32_t value = 0;    // the job's own count (errors found, blocks, ...)
 
     int64_t End() const { return start + seconds; }
 };

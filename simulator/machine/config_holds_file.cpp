@@ -67,8 +67,8 @@ bool ReadHoldSection(const TextSection& s, Machine& m, std::string& error) {
     auto number = ParseUnsigned(s.args[0], MaxControllers - 1);
     auto index = ParseUnsigned(s.args[1], MaxHoldsPerController - 1);
     if (!number || !index) {
-        error = LineError(s.line, head + " expects a controller number and an index below " +
-                               std::to_string(MaxHoldsPerController));
+        error = LineError(
+            s.line, head + " expects a controller number and an index below " + std::to_string(MaxHoldsPerController));
         return false;
     }
     Controller* c = m.Find(static_cast<int>(*number));

@@ -5,7 +5,6 @@
 namespace sim {
 namespace {
 
-
 bool ReadUnloaded(const TextEntry& t, Controller& c, std::string& error) {
     for (std::string_view w : Words(t.value)) {
         auto n = ParseUnsigned(w, 254);
@@ -27,7 +26,8 @@ bool ReadUsedCapacity(const TextEntry& t, Controller& c, std::string& error) {
         auto sectors = colon == std::string_view::npos ? std::nullopt : ParseUnsigned(w.substr(colon + 1), 0xFFFFFFFF);
         auto it = n ? c.logicalDrives.find(static_cast<int>(*n)) : c.logicalDrives.end();
         if (!sectors || *sectors == 0 || it == c.logicalDrives.end()) {
-            error = LineError(t.line, "'used_capacity' expects drive:sectors of a logical drive, not '" + std::string(w) + "'");
+            error = LineError(t.line,
+                              "'used_capacity' expects drive:sectors of a logical drive, not '" + std::string(w) + "'");
             return false;
         }
         it->second.usedCapacity = static_cast<uint32_t>(*sectors);

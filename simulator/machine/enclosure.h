@@ -27,7 +27,7 @@ struct EnclosureSlot {
 };
 
 struct Enclosure {
-    uint8_t channel = 0;   // the enclosure processor: channel index and list position
+    uint8_t channel = 0;  // the enclosure processor: channel index and list position
     uint8_t position = 0;
     uint32_t identity = 0;  // second identity word the firmware gives the enclosure
     uint8_t flag = 1;       // enclosure record flag: 1 SAF-TE processor, 2 enclosure-services device

@@ -49,8 +49,8 @@ std::optional<int16_t> Temperature(std::string_view w) {
 
 // Up to MaxEnclosureParts values, each as `parse` reads it, written in decimal.
 template <class T>
-KeyField<Enclosure> PartsKey(const char* key, std::vector<T> Enclosure::*member, std::optional<T> (*parse)(std::string_view),
-                             const char* what) {
+KeyField<Enclosure> PartsKey(const char* key, std::vector<T> Enclosure::*member,
+                             std::optional<T> (*parse)(std::string_view), const char* what) {
     return FormKey<Enclosure>(
         key,
         [member, parse, what](std::string_view v, Enclosure& e) -> std::optional<std::string> {

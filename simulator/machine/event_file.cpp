@@ -10,7 +10,6 @@ namespace {
 
 constexpr int64_t kTimeRange = int64_t{1} << 40;  // as the machine clock's
 
-
 const KeyTable<EventSettings>& SettingsKeys() {
     static const KeyTable<EventSettings> keys = {
         CountKey("next", &EventSettings::next, 0, MaxEventSequence + 1),
@@ -89,7 +88,9 @@ Controller* SectionNumbers(const TextSection& s, Machine& m, size_t count, std::
         out.push_back(*v);
     }
     Controller* c = m.Find(static_cast<int>(out[0]));
-    if (!c) error = LineError(s.line, head + " of controller " + std::to_string(out[0]) + " before its [controller] section");
+    if (!c)
+        error =
+            LineError(s.line, head + " of controller " + std::to_string(out[0]) + " before its [controller] section");
     return c;
 }
 

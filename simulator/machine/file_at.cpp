@@ -1,9 +1,9 @@
 #include "simulator/machine/file_at.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace sim {
 namespace {

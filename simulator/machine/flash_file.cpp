@@ -109,7 +109,8 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
     // The areas lie in the flash.
     if (uint64_t{f.mainBase} + f.mainSize > FlashStore::kFlashLimit ||
         uint64_t{f.secondBase} + (uint64_t{f.extensionKb} << 10) > FlashStore::kFlashLimit) {
-        error = LineError(s.line, "[flash] areas must lie within the flash (" + Hex(FlashStore::kFlashLimit) + " bytes)");
+        error =
+            LineError(s.line, "[flash] areas must lie within the flash (" + Hex(FlashStore::kFlashLimit) + " bytes)");
         return false;
     }
     // A handle the next access would hand out again would let two accesses share one.
@@ -130,7 +131,8 @@ bool ReadBytes(const TextSection& s, FlashStore& f, std::map<uint32_t, uint8_t>&
         std::vector<uint8_t> b;
         if (!ByteLine(t, limit, at, b, error)) return false;
         if (!f.RoomFor(b.size())) {
-            error = LineError(t.line, "more than " + std::to_string(FlashStore::kStoredLimit) + " flash and loaded bytes");
+            error =
+                LineError(t.line, "more than " + std::to_string(FlashStore::kStoredLimit) + " flash and loaded bytes");
             return false;
         }
         for (size_t i = 0; i < b.size(); ++i) {

@@ -35,18 +35,18 @@ struct FlashStore {
     static constexpr size_t kStoredLimit = 1u << 20;
     static constexpr size_t kSecondStoreLimit = 256u << 10;
 
-    std::map<uint32_t, uint8_t> bytes;                 // written bytes by flash address
-    std::map<uint32_t, std::vector<uint8_t>> held;     // section id -> head and data
-    std::vector<uint8_t> secondStore;                  // written through the flash handle
+    std::map<uint32_t, uint8_t> bytes;              // written bytes by flash address
+    std::map<uint32_t, std::vector<uint8_t>> held;  // section id -> head and data
+    std::vector<uint8_t> secondStore;               // written through the flash handle
     // Image loaded through the flash handle by an older build, by offset in the main area;
     // a program copies it there. Dropped when access closes.
     std::map<uint32_t, uint8_t> loaded;
     // The open access has programmed its image: further handle writes go to the second store.
     bool accessProgrammed = false;
-    bool areaOpen[3] = {false, false, false};          // areas 1 and 2
-    std::optional<int32_t> handle;                     // open flash access
+    bool areaOpen[3] = {false, false, false};  // areas 1 and 2
+    std::optional<int32_t> handle;             // open flash access
     int32_t nextHandle = 1;
-    uint32_t programmed = 0;                           // successful program requests
+    uint32_t programmed = 0;  // successful program requests
     // Row of the section flag tables the board record names (its last byte); 0 is the row
     // of a board that keeps no section of its own.
     uint8_t boardRow = 0;

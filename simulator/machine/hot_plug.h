@@ -31,7 +31,7 @@ inline void IdMapSet(IdMap& m, unsigned id, bool on) {
 // A disk that is on the bus but not yet in the firmware's device list: a rescan of its id,
 // or a hot plug create or replace, takes it in.
 struct PluggedDisk {
-    uint8_t channel = 0;   // channel index
+    uint8_t channel = 0;  // channel index
     uint8_t targetId = 0;
     uint8_t lun = 0;
     std::string vendor = "SIMDISK", product = "HOTPLUG", revision = "0100", serial;
@@ -40,28 +40,26 @@ struct PluggedDisk {
 };
 
 struct HotPlugState {
-    int pausedChannel = -1;             // channel of the hot plug pause, -1 when none
-    int expectedChannel = -1;           // the disk the add request announced (-1: none)
+    int pausedChannel = -1;    // channel of the hot plug pause, -1 when none
+    int expectedChannel = -1;  // the disk the add request announced (-1: none)
     uint8_t expectedId = 0;
-    int expectedDrive = -1;             // the logical drive it is meant for, -1 when none
+    int expectedDrive = -1;                  // the logical drive it is meant for, -1 when none
     std::vector<uint16_t> suspendedDrives;   // host drives whose I/O the driver holds
     std::vector<uint8_t> suspendedChannels;  // channels whose I/O the driver holds
     std::vector<PluggedDisk> plugged;
-    std::array<IdMap, 6> bypassed{};    // Fibre Channel: ports held out of the loop, by channel
-    uint8_t bypassNew = 0;              // bit per channel: ports that appear are held out
+    std::array<IdMap, 6> bypassed{};  // Fibre Channel: ports held out of the loop, by channel
+    uint8_t bypassNew = 0;            // bit per channel: ports that appear are held out
 
-    bool Idle() const {
-        return pausedChannel < 0 && suspendedDrives.empty() && suspendedChannels.empty();
-    }
+    bool Idle() const { return pausedChannel < 0 && suspendedDrives.empty() && suspendedChannels.empty(); }
 };
 
 // What a physical device carries beyond its description.
 struct DeviceState {
-    bool present = true;          // false: pulled; the firmware keeps its entry
-    bool locked = false;          // medium locked (lock/unlock requests)
-    uint8_t removable = 0;        // parameter record byte 49: bit 0 removable, bit 2 medium open
-    bool writeProtected = false;  // parameter record byte 50
-    bool usedElsewhere = false;   // another controller on the bus holds it (usage record u16 at 6)
+    bool present = true;            // false: pulled; the firmware keeps its entry
+    bool locked = false;            // medium locked (lock/unlock requests)
+    uint8_t removable = 0;          // parameter record byte 49: bit 0 removable, bit 2 medium open
+    bool writeProtected = false;    // parameter record byte 50
+    bool usedElsewhere = false;     // another controller on the bus holds it (usage record u16 at 6)
     uint8_t surfaceCompletion = 0;  // last surface check: 0 finished, 2 stopped
     uint32_t surfaceWord = 0;       // blocks the last surface check got through
     bool surfaceRan = false;        // a surface check ran since the machine was made
@@ -74,8 +72,8 @@ struct DeviceState {
 
 // The settings store and the cache parameter sets.
 struct SettingsStore {
-    bool needsPreparation = false;  // a store asks for the flash area to be prepared first
-    bool prepared = false;          // prepared since the last store
+    bool needsPreparation = false;                      // a store asks for the flash area to be prepared first
+    bool prepared = false;                              // prepared since the last store
     std::map<uint8_t, std::vector<uint8_t>> cacheSets;  // by set number (with the 50 offset)
 };
 

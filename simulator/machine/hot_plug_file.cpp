@@ -5,7 +5,6 @@
 namespace sim {
 namespace {
 
-
 // "a:b" with a below `maxA` and b below `maxB`.
 bool Pair(std::string_view w, uint64_t maxA, uint64_t maxB, uint8_t& a, uint8_t& b) {
     size_t colon = w.find(':');
@@ -67,7 +66,8 @@ bool ReadHotPlug(Reader& r, Controller& c) {
         } else if (t.key == "suspended_drives") {
             if (!NumberList(t.value, 254, 255, h.suspendedDrives)) return r.Fail(t, "expects host drive numbers");
             for (uint16_t d : h.suspendedDrives)
-                if (!c.hostDrives.count(d)) return r.Fail(t, "names host drive " + std::to_string(d) + " that is not there");
+                if (!c.hostDrives.count(d))
+                    return r.Fail(t, "names host drive " + std::to_string(d) + " that is not there");
         } else if (t.key == "suspended_channels" || t.key == "bypass_new") {
             std::vector<uint8_t> list;
             bool held = t.key == "suspended_channels";  // the driver's: any bus number below 6
@@ -152,7 +152,8 @@ const KeyTable<CacheSet>& CacheSetKeys() {
 
 bool ReadPlugged(Reader& r, Controller& c, size_t index) {
     if (index != c.hotPlug.plugged.size()) {
-        r.error = LineError(r.s.line, "plugged disks are listed in order: expected " + std::to_string(c.hotPlug.plugged.size()));
+        r.error = LineError(r.s.line,
+                            "plugged disks are listed in order: expected " + std::to_string(c.hotPlug.plugged.size()));
         return false;
     }
     if (index >= static_cast<size_t>(MaxPluggedDisks)) {
@@ -182,7 +183,8 @@ bool ReadCacheSetSection(Reader& r, Controller& c, const std::string& arg) {
     uint8_t base = c.raidFlags ? 50 : 0;
     auto set = ParseUnsigned(arg, 255);
     if (!set || *set <= base || *set > base + 15u) {
-        r.error = LineError(r.s.line, "[cache_set] names a set from " + std::to_string(base + 1) + " to " + std::to_string(base + 15));
+        r.error = LineError(
+            r.s.line, "[cache_set] names a set from " + std::to_string(base + 1) + " to " + std::to_string(base + 15));
         return false;
     }
     CacheSet cs;
@@ -211,7 +213,8 @@ bool IsHotPlugSection(std::string_view name) {
 bool ReadHotPlugSection(const TextSection& s, Machine& m, std::string& error) {
     size_t want = s.name == "device_state" ? 3 : (s.name == "plugged" || s.name == "cache_set") ? 2 : 1;
     if (s.args.size() != want) {
-        error = LineError(s.line, "[" + s.name + "] needs " + std::to_string(want) + (want == 1 ? " number" : " numbers"));
+        error =
+            LineError(s.line, "[" + s.name + "] needs " + std::to_string(want) + (want == 1 ? " number" : " numbers"));
         return false;
     }
     auto number = ParseUnsigned(s.args[0], MaxControllers - 1);

@@ -48,7 +48,8 @@ std::optional<SideFile> ReadSideFile(std::string_view text) {
     if (!ReadHeadSection(sections.front(), f)) return std::nullopt;
     for (size_t i = 1; i < sections.size(); ++i) {
         const TextSection& s = sections[i];
-        auto number = s.name == "io" && s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
+        auto number =
+            s.name == "io" && s.args.size() == 1 ? ParseUnsigned(s.args[0], MaxControllers - 1) : std::nullopt;
         IoStatistics io;
         if (!number || f.counts.count(static_cast<int>(*number)) || !ParseIoSection(s, io, error)) return std::nullopt;
         f.counts[static_cast<int>(*number)] = io;

@@ -24,7 +24,8 @@ public:
 
     void Drive(int drive, uint64_t blocks, size_t depth = 0) {
         if (blocks == 0 || depth > 2) return;  // array over RAID-1 over logical drives at most
-        if (auto a = c_.arrayDrives.find(drive); a != c_.arrayDrives.end() && depth == 0) return Array(a->second, blocks);
+        if (auto a = c_.arrayDrives.find(drive); a != c_.arrayDrives.end() && depth == 0)
+            return Array(a->second, blocks);
         auto it = c_.logicalDrives.find(drive);
         if (it == c_.logicalDrives.end()) return;
         if (it->second.next != 0xFFFF) return Mirror(drive, blocks);
@@ -57,7 +58,9 @@ private:
         Add(c_.io.logicalDrives[drive], write_, blocks, requests_);
         for (size_t i = 0; i < d.disks.size(); ++i) {
             uint64_t share = BlockShare(blocks, d.disks.size(), i);
-            if (share) Add(c_.io.devices[static_cast<uint16_t>(d.disks[i].channel << 8 | d.disks[i].position)], write_, share, requests_);
+            if (share)
+                Add(c_.io.devices[static_cast<uint16_t>(d.disks[i].channel << 8 | d.disks[i].position)], write_, share,
+                    requests_);
         }
     }
 
@@ -65,7 +68,6 @@ private:
     bool write_;
     uint64_t requests_;
 };
-
 
 std::optional<IoCounts> ParseCounts(const std::string& text) {
     std::istringstream in(text);

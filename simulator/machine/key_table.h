@@ -141,10 +141,7 @@ KeyField<R> HexBytesKey(const char* key, std::vector<uint8_t> R::*member, size_t
 template <class R, size_t N>
 KeyField<R> ByteValuesKey(const char* key, std::array<uint8_t, N> R::*member, std::vector<uint8_t> allowed = {},
                           Written written = Written::Always) {
-    return {key,
-            [member, allowed](SectionReader& r, const char* k, R& rec) {
-                r.ByteValues(k, rec.*member, allowed);
-            },
+    return {key, [member, allowed](SectionReader& r, const char* k, R& rec) { r.ByteValues(k, rec.*member, allowed); },
             [member, written](const R& rec) -> std::optional<std::string> {
                 if (Left(rec, member, written)) return std::nullopt;
                 std::string t;
@@ -192,8 +189,7 @@ KeyField<R> DisksKey(const char* key, std::vector<DiskRef> R::*member) {
 
 // A word from a fixed set, naming an enumerator.
 template <class R, class E>
-KeyField<R> WordKey(const char* key, E R::*member, std::vector<std::pair<E, const char*>> words,
-                    const char* expected) {
+KeyField<R> WordKey(const char* key, E R::*member, std::vector<std::pair<E, const char*>> words, const char* expected) {
     return {key,
             [member, words, expected](SectionReader& r, const char* k, R& rec) {
                 r.Word(

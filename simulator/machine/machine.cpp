@@ -91,7 +91,9 @@ uint32_t DisksCapacity(const Controller& c, const LogicalDrive& d) {
         smallest = std::min(smallest, cap);
     }
     if (d.disks.empty()) return 0;
-    uint64_t v = d.kind == LogicalKind::Stripe ? smallest * d.disks.size() : d.kind == LogicalKind::Chain ? sum : smallest;
+    uint64_t v = d.kind == LogicalKind::Stripe  ? smallest * d.disks.size()
+                 : d.kind == LogicalKind::Chain ? sum
+                                                : smallest;
     return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX));
 }
 
@@ -159,7 +161,8 @@ std::string CheckLogicalDrives(const Controller& c, const std::string& where) {
         for (DiskRef r : d.disks) {
             const PhysicalDevice* p = DiskAt(c, r);
             if (!p || p->type != DeviceType::Disk)
-                return lw + ": no disk at channel " + std::to_string(r.channel) + " position " + std::to_string(r.position);
+                return lw + ": no disk at channel " + std::to_string(r.channel) + " position " +
+                       std::to_string(r.position);
             auto [it, fresh] = used.emplace(std::make_pair(r.channel, r.position), n);
             if (!fresh) return lw + ": its disk belongs to logical drive " + std::to_string(it->second);
         }
@@ -235,7 +238,8 @@ std::string CheckPorts(const Machine& m) {
     for (const auto& [port, number] : m.ports) {
         if (port < 0 || port >= MaxPorts) return "port " + std::to_string(port) + " is outside 0 to 15";
         if (!m.Find(number))
-            return "port " + std::to_string(port) + " hosts controller " + std::to_string(number) + ", which does not exist";
+            return "port " + std::to_string(port) + " hosts controller " + std::to_string(number) +
+                   ", which does not exist";
         auto [it, fresh] = seen.emplace(number, port);
         if (!fresh)
             return "controller " + std::to_string(number) + " is on ports " + std::to_string(it->second) + " and " +
@@ -257,7 +261,8 @@ std::string CheckPorts(const Machine& m) {
 
 std::string CheckFaults(const Machine& m) {
     for (const DriverFault& f : m.driverFaults) {
-        if (f.kind == DriverFaultKind::Unresponsive) return "an unresponsive controller is written as 'responding = no'";
+        if (f.kind == DriverFaultKind::Unresponsive)
+            return "an unresponsive controller is written as 'responding = no'";
         if (f.count == 0) return "a driver fault with count 0";
     }
     for (const FirmwareStatusFault& f : m.firmwareFaults)
@@ -271,7 +276,8 @@ std::string CheckMachine(const Machine& m) {
     for (const auto& [number, c] : m.controllers) {
         if (number < 0 || number >= MaxControllers)
             return "controller number " + std::to_string(number) + " is outside 0 to 15";
-        if (c.number != number) return "controller " + std::to_string(number) + " carries number " + std::to_string(c.number);
+        if (c.number != number)
+            return "controller " + std::to_string(number) + " carries number " + std::to_string(c.number);
     }
     for (const auto& [number, c] : m.controllers)
         if (std::string why = CheckController(c, number); !why.empty()) return why;

@@ -34,28 +34,28 @@ enum class DriverKind : uint8_t { NT, Win9x };  // one device per SCSI port, or 
 // The 17-byte record DRV_CONTROLLER_INFO answers, by field. Bytes 0-1 carry the controller
 // number; the other bytes are kept in `raw` positions 5, 6, 9, 10 (unnamed, normally 0).
 struct ControllerIdentity {
-    uint8_t type = 0;            // byte 2: controller type code
-    uint16_t subtype = 0;        // bytes 3-4
-    uint16_t word5 = 0;          // bytes 5-6
-    uint16_t pciLocation = 0;    // bytes 7-8: bus in the high byte, device in bits 3-7 of the low byte
-    uint16_t word9 = 0;          // bytes 9-10
-    uint16_t word11 = 0;         // bytes 11-12
-    uint16_t word13 = 0;         // bytes 13-14 (0x0600 marks the variant the driver's callers re-type)
-    uint16_t word15 = 0;         // bytes 15-16
+    uint8_t type = 0;          // byte 2: controller type code
+    uint16_t subtype = 0;      // bytes 3-4
+    uint16_t word5 = 0;        // bytes 5-6
+    uint16_t pciLocation = 0;  // bytes 7-8: bus in the high byte, device in bits 3-7 of the low byte
+    uint16_t word9 = 0;        // bytes 9-10
+    uint16_t word11 = 0;       // bytes 11-12
+    uint16_t word13 = 0;       // bytes 13-14 (0x0600 marks the variant the driver's callers re-type)
+    uint16_t word15 = 0;       // bytes 15-16
 };
 
 enum class ChannelKind : uint8_t { Scsi = 2, FibreChannel = 3 };
 enum class DeviceType : uint8_t { Disk = 0, Processor = 3, EnclosureServices = 0x0D };
 
 inline constexpr int MaxChannels = 6;
-inline constexpr int MaxPositions = 64;  // device positions a channel lists
+inline constexpr int MaxPositions = 64;             // device positions a channel lists
 inline constexpr size_t MaxJobsPerController = 64;  // background jobs a controller runs at once
 
 // A physical device at one position of its channel's device list. The firmware names it
 // by the channel address OR its entry, and reports its own target id and lun: all three
 // differ from the list position on purpose.
 struct PhysicalDevice {
-    uint16_t entry = 0;   // low half of the device's address word
+    uint16_t entry = 0;  // low half of the device's address word
     DeviceType type = DeviceType::Disk;
     uint8_t targetId = 0;
     uint8_t lun = 0;
@@ -64,13 +64,13 @@ struct PhysicalDevice {
     uint16_t blockSize = 512;
     uint32_t syncRate = 20000;  // kB/s
     bool initialized = true;
-    bool oldFormat = false;  // initialised in the old disk format (parameter record byte 103 = 1)
+    bool oldFormat = false;                       // initialised in the old disk format (parameter record byte 103 = 1)
     uint8_t transfer[5] = {0x11, 1, 1, 1, 0x28};  // SCSI level, sync, disconnect, tagged queues, cache flags
-    uint32_t transferFlags = 0;  // bits 2 and 3 domain validation, bit 1 write cache fixed
+    uint32_t transferFlags = 0;                   // bits 2 and 3 domain validation, bit 1 write cache fixed
     uint32_t lastStatus = 0;
     uint32_t grownDefects = 0, primaryDefects = 0;  // entries of the two defect lists
-    uint32_t retries = 0, reassigns = 0;  // commands it retried and blocks it reassigned (statistics entry)
-    DeviceState state;    // presence, lock, surface check (hot_plug.h)
+    uint32_t retries = 0, reassigns = 0;            // commands it retried and blocks it reassigned (statistics entry)
+    DeviceState state;                              // presence, lock, surface check (hot_plug.h)
 };
 
 struct Channel {
@@ -82,12 +82,12 @@ struct Channel {
     uint16_t portWord = 0x806F;
     // The channel information record (README: "Channel information record"). 255 in a byte
     // below: the channel does not report it. The defaults are an Ultra2 LVD channel.
-    uint8_t chip = 7;            // I/O chip code: 7 53C895
+    uint8_t chip = 7;  // I/O chip code: 7 53C895
     uint8_t chipRevision = 2;
-    uint8_t busType = 1;         // 0 single-ended, 1 LVDS
+    uint8_t busType = 1;                                // 0 single-ended, 1 LVDS
     std::array<uint8_t, 4> connectors{1, 255, 0, 255};  // internal 68/50 pin, external 68/50 pin: 1 connected
     std::array<uint8_t, 2> termination{1, 1};           // narrow, wide: 1 active
-    std::string description;     // what the channel is, for ctrlsim show; no record carries it
+    std::string description;                            // what the channel is, for ctrlsim show; no record carries it
     // The fault bus fitted on the channel: the disk swaps it counted, whether the SHELF
     // reports OK, the LED code of each of its sixteen ids (0 off, 1 on, 2 slow, 3 quick
     // blinking, 254 no such id) and the pattern word of a running LED test (0 none).
@@ -120,7 +120,7 @@ struct LogicalDrive {
     uint16_t next = kChainEnd;  // next member of its RAID-1 chain
     uint32_t chainCount = 1;    // RAID-1 members the firmware counts (master only)
     std::string chainName;
-    uint8_t state = 0;          // bit 0 fault, bit 1 being built as a RAID-1 member
+    uint8_t state = 0;  // bit 0 fault, bit 1 being built as a RAID-1 member
     bool poolHotFix = false;
     bool removable = false, readOnly = false;
     uint32_t lastStatus = 0;
@@ -141,30 +141,30 @@ inline constexpr uint32_t kMaxStripe = 0xFFFF;  // sectors; what a machine file 
 // master component's.
 struct ArrayDrive {
     uint8_t level = 5;
-    uint8_t state = 4;  // 0 idle, 2 build, 4 ready, 6 fail, 8/10 rebuild, 12 error (data lost)
+    uint8_t state = 4;                // 0 idle, 2 build, 4 ready, 6 fail, 8/10 rebuild, 12 error (data lost)
     std::vector<uint8_t> components;  // drive numbers, master first
     std::vector<uint8_t> hotFix;      // private hot fix drives
     std::string name;
     uint8_t hotFixAccess = 1;
-    uint32_t stripe = 128;            // stripe size in sectors (64 KB), record u32 at 12
-    std::vector<uint8_t> missing;     // components and private hot fix drives the record names but the firmware lost
-    ArrayState background;            // verify state, record flags, parity errors, size in use (array_state.h)
+    uint32_t stripe = 128;         // stripe size in sectors (64 KB), record u32 at 12
+    std::vector<uint8_t> missing;  // components and private hot fix drives the record names but the firmware lost
+    ArrayState background;         // verify state, record flags, parity errors, size in use (array_state.h)
 };
 
 struct HostDrive {
-    uint8_t base = 0;        // drive it lies on
+    uint8_t base = 0;  // drive it lies on
     std::string name;
-    uint32_t size = 0;       // sectors; 0: the rest of the base drive
+    uint32_t size = 0;  // sectors; 0: the rest of the base drive
     uint32_t start = 0;
     uint8_t attributes = 0;
-    uint8_t clusterType = 0; // list head byte 11, one value for every host drive of the base
-    uint32_t owner = 0;      // list head word at 12: the serial of another node owning it, or 0
+    uint8_t clusterType = 0;  // list head byte 11, one value for every host drive of the base
+    uint32_t owner = 0;       // list head word at 12: the serial of another node owning it, or 0
     // Cluster bits of 0x10010006: mounted on this node (unset: when it is a cluster drive) and
     // mounted by its owner.
     std::optional<bool> mountedHere;
     bool mountedByOwner = false;
-    bool foreign = false;    // owned by another controller: listed whole-controller only
-    bool unloaded = false;   // taken off line for the server by 0xA until a load-all (drive_admin.h)
+    bool foreign = false;   // owned by another controller: listed whole-controller only
+    bool unloaded = false;  // taken off line for the server by 0xA until a load-all (drive_admin.h)
     // The partition its sector 0 gets when the machine is set up (partition_seed.h): the
     // type byte (0 none) and whether it is the boot partition.
     uint8_t partitionType = 0;
@@ -175,7 +175,7 @@ struct HostDrive {
 inline constexpr size_t BatteryTextBytes = 24;
 
 struct Controller {
-    int number = 0;                 // the driver's controller number
+    int number = 0;  // the driver's controller number
     ControllerIdentity identity;
     std::vector<Channel> channels;  // by channel index
     // Information, parameter and board records.
@@ -212,7 +212,7 @@ struct Controller {
     std::array<uint8_t, 3> busBits{32, 32, 32};  // memory, primary PCI, secondary PCI
     std::array<uint8_t, 2> pciMhz{33, 33};       // primary, secondary
     bool acpi = false;
-    std::string batteryDimm;     // at most BatteryTextBytes
+    std::string batteryDimm;  // at most BatteryTextBytes
     uint8_t batteryState = 0;
     uint32_t optionWord = 0;
     uint8_t optionFlags = 0;
@@ -223,22 +223,22 @@ struct Controller {
     std::vector<uint8_t> settings, savedSettings, cacheSettings;
     uint16_t firmwareVersion = 0x0221;  // major in the high byte, minor (x.NN) in the low byte
     uint8_t chaining = 1, raid0 = 1, raid1 = 1, raidFlags = 0x33;  // capability bytes
-    uint8_t alarmState = 0;         // 1-byte alarm state the firmware stores
-    bool responding = true;         // false: the controller stopped answering (a fault)
-    bool removed = false;           // taken off its port (hot removal); on no port until put back
-    EventRing events;               // the driver's event buffer for this controller
+    uint8_t alarmState = 0;                                        // 1-byte alarm state the firmware stores
+    bool responding = true;                                        // false: the controller stopped answering (a fault)
+    bool removed = false;  // taken off its port (hot removal); on no port until put back
+    EventRing events;      // the driver's event buffer for this controller
     std::vector<Enclosure> enclosures;
     std::vector<PlainEnclosure> plainEnclosures;  // enclosures without processor (enclosure.h)
-    std::vector<uint32_t> lacks;    // sub-opcodes this firmware does not have (older series)
-    std::vector<BackgroundJob> jobs;  // work running on the clock (background.h)
-    MessageLog messageLog;  // screen service messages and events the report reads (message_log.h)
-    std::vector<DriverLock> locks;              // driver locks held (config_holds.h)
-    std::vector<MaintenanceHold> maintenance;   // maintenance mode held (config_holds.h)
-    IoStatistics io;                // I/O counted into the statistics (io_statistics.h)
-    DriverQueue driverQueue;        // the driver's queue counters of it (driver_statistics.h)
-    HotPlugState hotPlug;           // pause, suspended I/O, plugged disks (hot_plug.h)
-    SettingsStore settingsStore;    // flash preparation of a store, cache parameter sets (hot_plug.h)
-    FlashStore flash;               // flash areas, held sections and flash access of an update (flash_store.h, flash_file.h)
+    std::vector<uint32_t> lacks;                  // sub-opcodes this firmware does not have (older series)
+    std::vector<BackgroundJob> jobs;              // work running on the clock (background.h)
+    MessageLog messageLog;                        // screen service messages and events the report reads (message_log.h)
+    std::vector<DriverLock> locks;                // driver locks held (config_holds.h)
+    std::vector<MaintenanceHold> maintenance;     // maintenance mode held (config_holds.h)
+    IoStatistics io;                              // I/O counted into the statistics (io_statistics.h)
+    DriverQueue driverQueue;                      // the driver's queue counters of it (driver_statistics.h)
+    HotPlugState hotPlug;                         // pause, suspended I/O, plugged disks (hot_plug.h)
+    SettingsStore settingsStore;                  // flash preparation of a store, cache parameter sets (hot_plug.h)
+    FlashStore flash;  // flash areas, held sections and flash access of an update (flash_store.h, flash_file.h)
 };
 
 // Sizes the firmware derives from the configuration.
@@ -284,7 +284,7 @@ struct Machine {
     uint16_t driverVersion = 0x0203;
     uint32_t journalLimit = DefaultJournalLimit;
     Clock clock;
-    std::map<int, int> ports;               // SCSI port -> driver controller number (NT driver)
+    std::map<int, int> ports;  // SCSI port -> driver controller number (NT driver)
     // Each arrival on a port gives the port a new instance: a handle opened before a
     // removal never reaches the controller put there afterwards.
     std::map<int, uint32_t> portInstances;  // absent: 0
@@ -292,7 +292,7 @@ struct Machine {
     std::map<int, Controller> controllers;  // by driver controller number
     std::vector<DriverFault> driverFaults;  // pending one-shot faults, in order
     std::vector<FirmwareStatusFault> firmwareFaults;
-    EventSettings events;                   // event handles and the ring size
+    EventSettings events;  // event handles and the ring size
 
     const Controller* Find(int number) const;
     Controller* Find(int number);

@@ -29,8 +29,8 @@ bool Arg(const TextSection& s, int max, int& out, std::string& error) {
     }
     auto v = ParseUnsigned(s.args[0], static_cast<uint64_t>(max));
     if (!v) {
-        error = LineError(s.line, "[" + s.name + " " + s.args[0] + "]: expects a number from 0 to " +
-                std::to_string(max));
+        error =
+            LineError(s.line, "[" + s.name + " " + s.args[0] + "]: expects a number from 0 to " + std::to_string(max));
         return false;
     }
     out = static_cast<int>(*v);
@@ -354,8 +354,8 @@ bool Args(const TextSection& s, std::initializer_list<int> max, std::vector<int>
     for (int m : max) {
         auto v = ParseUnsigned(s.args[i], static_cast<uint64_t>(m));
         if (!v) {
-            error = LineError(s.line, "[" + s.name + "]: '" + s.args[i] + "' is not a number from 0 to " +
-                    std::to_string(m));
+            error = LineError(s.line,
+                              "[" + s.name + "]: '" + s.args[i] + "' is not a number from 0 to " + std::to_string(m));
             return false;
         }
         out.push_back(static_cast<int>(*v));
@@ -620,7 +620,8 @@ bool ParseMachine(std::string_view text, Machine& out, std::string& error, EndLi
     }
     if (end == EndLine::Required && !shape.sawEnd) {
         const auto lines = std::count(text.begin(), text.end(), '\n') + (text.empty() || text.back() == '\n' ? 1 : 2);
-        error = LineError(static_cast<int>(lines), "the file ends without its [end] line; it was cut short and is not loaded");
+        error = LineError(static_cast<int>(lines),
+                          "the file ends without its [end] line; it was cut short and is not loaded");
         return false;
     }
     if (std::string why = CheckMachine(m); !why.empty()) {
@@ -651,7 +652,8 @@ void WriteMachineHead(TextWriter& w, const Machine& m) {
     w.Raw(WriteKeys(MachineKeys(), m));
     w.Raw(WriteEventSettings(m));
     for (const auto& [port, controller] : m.ports)
-        w.Raw(WriteKeySection("port " + std::to_string(port), PortKeys(), PortRecord{controller, m.PortInstance(port)}));
+        w.Raw(
+            WriteKeySection("port " + std::to_string(port), PortKeys(), PortRecord{controller, m.PortInstance(port)}));
 }
 
 void WriteControllerKeys(TextWriter& w, int number, const Controller& c) {

@@ -9,7 +9,7 @@
 namespace sim {
 
 inline constexpr size_t MaxMessageLogEntries = 4096;
-inline constexpr size_t MaxMessageSourceBytes = 27;   // the source text field, without its zero
+inline constexpr size_t MaxMessageSourceBytes = 27;  // the source text field, without its zero
 inline constexpr size_t MaxMessageTextBytes = 255;
 
 struct MessageLogEntry {

@@ -30,7 +30,8 @@ bool ReadMessageLogSection(const TextSection& s, Machine& m, std::string& error)
     if (!c) return error = LineError(s.line, "[" + s.name + "] before its [controller] section"), false;
     MessageLog& log = c->messageLog;
     if (s.name == "message_cursor") return ReadKeySection(CursorKeys(), s, log, error);
-    if (log.entries.size() >= MaxMessageLogEntries) return error = LineError(s.line, "too many [message] sections"), false;
+    if (log.entries.size() >= MaxMessageLogEntries)
+        return error = LineError(s.line, "too many [message] sections"), false;
     MessageLogEntry e;
     if (!ReadKeySection(MessageKeys(), s, e, error)) return false;
     log.entries.push_back(std::move(e));

@@ -57,7 +57,8 @@ bool SeedPartitionTables(const Machine& m, const std::filesystem::path& root, st
             const uint32_t base = BaseCapacity(c, h.base);
             const uint32_t size = h.size ? h.size : (base > h.start ? base - h.start : 0);
             const uint32_t signature = 0x5AD10000u | (static_cast<uint32_t>(number) << 8) | static_cast<uint32_t>(n);
-            const auto mbr = MasterBootRecord(size, HostDriveGeometry(base), h.partitionType, h.partitionActive, signature);
+            const auto mbr =
+                MasterBootRecord(size, HostDriveGeometry(base), h.partitionType, h.partitionActive, signature);
             if (!WriteSectors(SectorFile(root, number, h.base), h.start, mbr, error)) return false;
         }
     }

@@ -74,13 +74,13 @@ struct Family {
     int processorCode;
     uint16_t firmware;
     const char* name;
-    const char* lacks;  // sub-opcodes, empty for none
-    uint8_t build;          // the build number of its firmware
-    uint32_t suffix;        // the firmware text's last field
-    uint16_t pciLocation;   // bus in the high byte, device in bits 3-7
-    uint8_t raidFlags;      // 0x30 RAID-4 and RAID-5, 0x02 RAID-10
+    const char* lacks;     // sub-opcodes, empty for none
+    uint8_t build;         // the build number of its firmware
+    uint32_t suffix;       // the firmware text's last field
+    uint16_t pciLocation;  // bus in the high byte, device in bits 3-7
+    uint8_t raidFlags;     // 0x30 RAID-4 and RAID-5, 0x02 RAID-10
     uint32_t memoryMb;
-    uint32_t clockMhz;      // the I/O processor's clock
+    uint32_t clockMhz;  // the I/O processor's clock
 };
 
 std::string FamilyController(int number, const Family& f) {
@@ -136,9 +136,10 @@ std::string ChannelText(int controller, int index, const Bus& bus, int firmwareN
     std::snprintf(addr, sizeof addr, "0x%08X", address);
     return "\n[channel " + std::to_string(controller) + " " + std::to_string(index) + "]\nkind = " + bus.kind +
            "\nfirmware_number = " + std::to_string(firmwareNumber) + "\naddress = " + addr +
-           "\nown_id = 7\nchip = " + std::to_string(bus.chip) + "\nchip_revision = " + std::to_string(bus.chipRevision) +
-           "\nbus_type = " + std::to_string(bus.busType) + "\nconnectors = " + bus.connectors +
-           "\ntermination = " + bus.termination + "\ndescription = \"" + bus.description + "\"\n";
+           "\nown_id = 7\nchip = " + std::to_string(bus.chip) +
+           "\nchip_revision = " + std::to_string(bus.chipRevision) + "\nbus_type = " + std::to_string(bus.busType) +
+           "\nconnectors = " + bus.connectors + "\ntermination = " + bus.termination + "\ndescription = \"" +
+           bus.description + "\"\n";
 }
 
 // The samples' disks: each gives a drive of 17783240 sectors (channel 0's model) or
@@ -157,13 +158,15 @@ std::string DeviceText(int controller, int channel, int position, int target, bo
     if (processor) {
         // An enclosure processor holds no data: not initialised, asynchronous, SCSI-II, no
         // disconnect, tagged queues or caches.
-        return t + "type = processor\nvendor = \"RAIDSIM\"\nproduct = \"RS-ENCL BAY 6\"\nrevision = \"0100\"\n"
-                   "serial = \"RE" + std::to_string(1000 + controller * 100 + channel * 10 + target) +
-                   "\"\ncapacity = 0\nsync_rate = 0\ninitialized = no\ntransfer = 0100000000\n";
+        return t +
+               "type = processor\nvendor = \"RAIDSIM\"\nproduct = \"RS-ENCL BAY 6\"\nrevision = \"0100\"\n"
+               "serial = \"RE" +
+               std::to_string(1000 + controller * 100 + channel * 10 + target) +
+               "\"\ncapacity = 0\nsync_rate = 0\ninitialized = no\ntransfer = 0100000000\n";
     }
     return t + "type = disk\nvendor = \"RAIDSIM\"\nproduct = \"RS-9G2 ULTRA2\"\nrevision = \"0112\"\nserial = \"RS" +
-           std::to_string(40000 + controller * 1000 + channel * 100 + target) + "\"\ncapacity = " + std::to_string(blocks) +
-           "\nblock_size = 512\n" + TransferText(bus);
+           std::to_string(40000 + controller * 1000 + channel * 100 + target) +
+           "\"\ncapacity = " + std::to_string(blocks) + "\nblock_size = 512\n" + TransferText(bus);
 }
 
 // Two SCSI channels of a controller of that firmware: channel 0 (firmware number 1) with
@@ -187,8 +190,8 @@ std::string ServerDrives(int c) {
     auto logical = [&](int number, const char* disk, const char* extra = "") {
         char name[16];
         std::snprintf(name, sizeof name, "LD_%03d", number);
-        return "\n[logical " + n + " " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"" + name +
-               "\"\nformat_reserve = yes\n" + extra;
+        return "\n[logical " + n + " " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"" +
+               name + "\"\nformat_reserve = yes\n" + extra;
     };
     std::string t = logical(1, "0:0") + logical(2, "1:0") + logical(3, "0:1") + logical(4, "1:1");
     t += logical(5, "0:2", "next = 6\nchain_count = 2\nchain_name = \"MIRROR1\"\n") + logical(6, "1:2");
@@ -196,7 +199,8 @@ std::string ServerDrives(int c) {
     // 128 KB stripes, what the consoles offer first from firmware x.24 on.
     t += "\n[array " + n + " 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\nstripe = 256\n";
     // Each host drive holds one NTFS partition; the first is the boot drive.
-    t += "\n[host " + n + " 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\npartition = 0x07\npartition_active = yes\n";
+    t += "\n[host " + n +
+         " 0]\nbase = 1\nname = \"HD0\"\nsize = 0\nstart = 0\npartition = 0x07\npartition_active = yes\n";
     t += "\n[host " + n + " 1]\nbase = 5\nname = \"HD1\"\nsize = 0\nstart = 0\npartition = 0x07\n";
     t += "\n[host " + n + " 2]\nbase = 7\nname = \"HD2\"\nsize = 0\nstart = 0\npartition = 0x07\n";
     return t;
@@ -222,8 +226,8 @@ std::string FixtureDrives(int c) {
     auto logical = [&](int number, const char* disk, const char* extra = "") {
         char name[16];
         std::snprintf(name, sizeof name, "LD_%03d", number);
-        return "\n[logical " + n + " " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"" + name +
-               "\"\nformat_reserve = yes\n" + extra;
+        return "\n[logical " + n + " " + std::to_string(number) + "]\nkind = disk\ndisks = " + disk + "\nname = \"" +
+               name + "\"\nformat_reserve = yes\n" + extra;
     };
     std::string t = logical(1, "0:0") + logical(2, "1:0") + logical(3, "0:1");
     t += logical(5, "0:2", "next = 6\nchain_count = 3\nchain_name = \"MIRROR1\"\n");
@@ -239,8 +243,8 @@ std::string FixtureDrives(int c) {
 }
 
 std::string ScanFixture(uint16_t firmware) {
-    return MachineSection(false) + Port(0, 0) + ControllerSection(0, firmware, "RS6120") + FixtureChannels(0, firmware) +
-           FixtureDrives(0);
+    return MachineSection(false) + Port(0, 0) + ControllerSection(0, firmware, "RS6120") +
+           FixtureChannels(0, firmware) + FixtureDrives(0);
 }
 
 // The default server with an enclosure: the processor device on channel 0 holds six
@@ -350,10 +354,12 @@ std::string MessageLogText(int c) {
 std::string FaultBusSample() {
     std::string t = MachineSection(false) + Port(0, 0) + ControllerSection(0) + ScsiChannels(0) + ServerDrives(0);
     const std::pair<const char*, const char*> buses[] = {
-        {"[channel 0 0]\n", "fault_bus = yes\nfault_bus_swaps = 3\nfault_bus_shelf_ok = yes\n"
-                            "fault_bus_leds = 0 0 0 0 254 0 254 254 254 254 254 254 254 254 254 254\n"},
-        {"[channel 0 1]\n", "fault_bus = yes\nfault_bus_swaps = 100004\nfault_bus_shelf_ok = no\n"
-                            "fault_bus_leds = 0 2 0 1 254 254 254 254 3 0 254 254 254 254 254 2\n"},
+        {"[channel 0 0]\n",
+         "fault_bus = yes\nfault_bus_swaps = 3\nfault_bus_shelf_ok = yes\n"
+         "fault_bus_leds = 0 0 0 0 254 0 254 254 254 254 254 254 254 254 254 254\n"},
+        {"[channel 0 1]\n",
+         "fault_bus = yes\nfault_bus_swaps = 100004\nfault_bus_shelf_ok = no\n"
+         "fault_bus_leds = 0 2 0 1 254 254 254 254 3 0 254 254 254 254 254 2\n"},
     };
     for (const auto& [head, keys] : buses) {
         const size_t at = t.find(head);
@@ -387,8 +393,8 @@ std::string SettingsHex(uint32_t version, uint8_t clusterMask) {
 // 0x60000 and the second channel shared with the other node.
 std::string ClusterSample() {
     std::string t = MachineSection(false) + Port(0, 0) + ControllerSection(0);
-    t += "features = 0x0D\nsettings = " + SettingsHex(0x60000, 0x02) + "\nsaved_settings = " + SettingsHex(0x60000, 0x02) +
-         "\n";
+    t += "features = 0x0D\nsettings = " + SettingsHex(0x60000, 0x02) +
+         "\nsaved_settings = " + SettingsHex(0x60000, 0x02) + "\n";
     return t + ScsiChannels(0) + ServerDrives(0);
 }
 
@@ -397,7 +403,8 @@ std::string ClusterSample() {
 std::string PlainEnclosuresSample() {
     std::string t = MachineSection(false) + Port(0, 0) + ControllerSection(0) + ScsiChannels(0) + ServerDrives(0);
     t += "\n[plain_enclosure 0 0]\nslots = 8\nvendor = \"\"\nname = \"\"\n";
-    t += "\n[plain_enclosure 0 1]\nslots = 8\nvendor = \"RAIDSIM\"\nname = \"SHELF B\"\nentries = 1:0:0 1:1:1 1:2:2 1:3:4\n";
+    t += "\n[plain_enclosure 0 1]\nslots = 8\nvendor = \"RAIDSIM\"\nname = \"SHELF B\"\nentries = 1:0:0 1:1:1 1:2:2 "
+         "1:3:4\n";
     return t;
 }
 

@@ -68,7 +68,8 @@ public:
     void String(const char* key, std::string& field, size_t max) {
         if (const TextEntry* e = Take(key)) {
             auto v = ParseQuoted(e->value);
-            if (!v || v->size() > max) return Fail(*e, "expects a quoted text of at most " + std::to_string(max) + " characters");
+            if (!v || v->size() > max)
+                return Fail(*e, "expects a quoted text of at most " + std::to_string(max) + " characters");
             field = *v;
         }
     }
@@ -87,7 +88,8 @@ public:
             std::vector<uint8_t> out;
             for (std::string_view w : Words(e->value)) {
                 auto v = ParseUnsigned(w, 254);
-                if (!v || out.size() >= maxCount) return Fail(*e, "expects up to " + std::to_string(maxCount) + " drive numbers");
+                if (!v || out.size() >= maxCount)
+                    return Fail(*e, "expects up to " + std::to_string(maxCount) + " drive numbers");
                 out.push_back(static_cast<uint8_t>(*v));
             }
             field = std::move(out);
@@ -106,7 +108,8 @@ public:
             size_t n = 0;
             for (std::string_view w : Words(e->value)) {
                 auto v = ParseUnsigned(w, 0xFF);
-                const bool known = v && (!allowed.size() || std::find(allowed.begin(), allowed.end(), *v) != allowed.end());
+                const bool known =
+                    v && (!allowed.size() || std::find(allowed.begin(), allowed.end(), *v) != allowed.end());
                 if (!known || n >= N) return Fail(*e, "expects " + expected);
                 out[n++] = static_cast<uint8_t>(*v);
             }
@@ -120,7 +123,8 @@ public:
             std::vector<uint32_t> out;
             for (std::string_view w : Words(e->value)) {
                 auto v = ParseUnsigned(w, 0xFFFFFFFF);
-                if (!v || out.size() >= maxCount) return Fail(*e, "expects up to " + std::to_string(maxCount) + " sub-opcodes");
+                if (!v || out.size() >= maxCount)
+                    return Fail(*e, "expects up to " + std::to_string(maxCount) + " sub-opcodes");
                 out.push_back(static_cast<uint32_t>(*v));
             }
             field = std::move(out);
@@ -132,7 +136,8 @@ public:
             for (std::string_view w : Words(e->value)) {
                 size_t colon = w.find(':');
                 auto ch = ParseUnsigned(w.substr(0, colon), MaxChannels - 1);
-                auto pos = colon == std::string_view::npos ? std::nullopt : ParseUnsigned(w.substr(colon + 1), MaxPositions - 1);
+                auto pos = colon == std::string_view::npos ? std::nullopt
+                                                           : ParseUnsigned(w.substr(colon + 1), MaxPositions - 1);
                 if (!ch || !pos || out.size() >= 64) return Fail(*e, "expects channel:position pairs");
                 out.push_back({static_cast<uint8_t>(*ch), static_cast<uint8_t>(*pos)});
             }
@@ -192,7 +197,6 @@ private:
     void Fail(const TextEntry& e, const std::string& what) {
         error_ = LineError(e.line, "'" + e.key + "' " + what + ", not '" + e.value + "'");
     }
-
 
     const TextSection& s_;
     std::string& error_;

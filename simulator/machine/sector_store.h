@@ -21,7 +21,8 @@ inline constexpr const char* SectorDirectoryName = "sectors";
 std::filesystem::path SectorFile(const std::filesystem::path& root, int controller, int drive);
 
 // Reads `out.size() / 512` sectors from `first`; beyond the file's end they are zeros.
-bool ReadSectors(const std::filesystem::path& file, uint64_t first, std::span<uint8_t> out, std::string* error = nullptr);
+bool ReadSectors(const std::filesystem::path& file, uint64_t first, std::span<uint8_t> out,
+                 std::string* error = nullptr);
 
 // Writes `in.size() / 512` sectors from `first`, creating the file (mode 0600) when missing.
 bool WriteSectors(const std::filesystem::path& file, uint64_t first, std::span<const uint8_t> in,

@@ -91,8 +91,8 @@ TEST_F(DriverStatistics, MalformedQueueSectionsAreRefused) {
 }
 
 TEST_F(DriverStatistics, SharedDeviceSumsItsControllers) {
-    const std::string machine = *sim::SampleText("win9x") +
-                                "\n[io 0]\ncontroller = 5 3 64 0\n[io 1]\ncontroller = 1 1 8 8\n";
+    const std::string machine =
+        *sim::SampleText("win9x") + "\n[io 0]\ncontroller = 5 3 64 0\n[io 1]\ncontroller = 1 1 8 8\n";
     std::string error;
     ASSERT_TRUE(sim::SeedMachineText(machine, &error)) << error;
     h_ = Open("\\\\.\\riruvi");

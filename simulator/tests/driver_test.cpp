@@ -64,9 +64,9 @@ TEST_F(DriverFixture, ControllerInfoAnswersOnlyOnTheHostingPort) {
         EXPECT_EQ(ReturnCode(buf), c.rc);
         if (c.rc == 1) {
             EXPECT_EQ(Get16(buf, 28), c.controller);
-            EXPECT_EQ(buf[28 + 2], 0xFE);              // type code
-            EXPECT_EQ(Get16(buf, 28 + 3), 0x6120);     // subtype
-            EXPECT_EQ(Get16(buf, 28 + 7), 0x0220);     // PCI location
+            EXPECT_EQ(buf[28 + 2], 0xFE);           // type code
+            EXPECT_EQ(Get16(buf, 28 + 3), 0x6120);  // subtype
+            EXPECT_EQ(Get16(buf, 28 + 7), 0x0220);  // PCI location
             EXPECT_EQ(Get16(buf, 28 + 11), 0x0001);
             EXPECT_EQ(Get16(buf, 28 + 13), 0x0200);
             EXPECT_EQ(Get16(buf, 28 + 15), 0x0008);
@@ -143,8 +143,9 @@ TEST_F(DriverFixture, OtherControlCodesAreAcceptedAndJournalled) {
     suspend[3] = 2;  // two drive numbers
     std::vector<uint8_t> event(302, 0xAA);
     std::fill_n(event.begin(), 4, 0);  // read mode 0: the driver refuses modes it does not have
-    const Case cases[] = {{0x4C04, {}}, {0x4C06, suspend}, {0x4C07, {0, 0, 1, 3}}, {0x4C0D, std::vector<uint8_t>(22, 0)},
-                          {0x4C0F, event}, {0x4C11, {1, 1, 2, 0, 3, 0}}};
+    const Case cases[] = {{0x4C04, {}},           {0x4C06, suspend},
+                          {0x4C07, {0, 0, 1, 3}}, {0x4C0D, std::vector<uint8_t>(22, 0)},
+                          {0x4C0F, event},        {0x4C11, {1, 1, 2, 0, 3, 0}}};
     ASSERT_TRUE(sim::ClearJournal());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -221,7 +222,8 @@ TEST_F(DriverFixture, FirmwareFraming) {
         uint32_t rc;
     };
     const Case cases[] = {
-        {"data length larger than the block", [](std::vector<uint8_t>& b) { Put16(b, 28 + 22, 5); }, sim::RC_BAD_COMMAND_BLOCK},
+        {"data length larger than the block", [](std::vector<uint8_t>& b) { Put16(b, 28 + 22, 5); },
+         sim::RC_BAD_COMMAND_BLOCK},
         {"class 4", [](std::vector<uint8_t>& b) { Put16(b, 28 + 2, 4); }, sim::RC_BAD_COMMAND_BLOCK},
         {"third word not 1", [](std::vector<uint8_t>& b) { Put16(b, 28 + 4, 0); }, sim::RC_BAD_COMMAND_BLOCK},
         {"another port's controller", [](std::vector<uint8_t>& b) { Put16(b, 28, 1); }, sim::RC_NO_SUCH_CONTROLLER},

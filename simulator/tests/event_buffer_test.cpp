@@ -174,12 +174,14 @@ TEST_F(EventBufferTest, FullRingDropsTheOldestAndReadersGoOnWithWhatIsLeft) {
 TEST_F(EventBufferTest, TimeWordsComeBackAsAges) {
     Use("default");
     auto record = sim::DriveEvent(0, 20, 1);
-    ASSERT_TRUE(sim::InjectEvent(0, record));                 // both times now
+    ASSERT_TRUE(sim::InjectEvent(0, record));  // both times now
     auto aged = record;
     sim::Put32(aged, 0, 100);  // the first time 100 seconds ago, no event time
     ASSERT_TRUE(sim::InjectEventWithAges(0, aged));
     ASSERT_TRUE(sim::AdvanceClock(30));
-    struct Case { uint32_t first, second; };
+    struct Case {
+        uint32_t first, second;
+    };
     const Case want[] = {{30, 30}, {130, 0}};
     uint32_t handle = kNone;
     for (const Case& c : want) {
@@ -247,7 +249,8 @@ TEST(EventFileTest, MachineFileKeepsEventsCursorsAndTimes) {
     sim::Machine m = Parsed(*sim::SampleText("default"));
     m.clock = {true, kNow, 0};
     ASSERT_TRUE(sim::RaiseEvent(m, 0, sim::DriveEvent(0, 20, 1)));
-    ASSERT_TRUE(sim::RaiseEvent(m, 0, sim::OwnTextEvent(0, 1, 7, "text with \"quotes\" and 100%"), std::nullopt, kNow - 5));
+    ASSERT_TRUE(
+        sim::RaiseEvent(m, 0, sim::OwnTextEvent(0, 1, 7, "text with \"quotes\" and 100%"), std::nullopt, kNow - 5));
     sim::EventBytes full;
     for (size_t i = 0; i < full.size(); ++i) full[i] = static_cast<uint8_t>(0xFF - i);
     ASSERT_TRUE(sim::RaiseEvent(m, 0, full, kNow - 9, std::nullopt));
@@ -270,7 +273,10 @@ TEST(EventFileTest, MachineFileKeepsEventsCursorsAndTimes) {
 TEST(EventFileTest, MalformedEventSectionsAreRefused) {
     const std::string base = *sim::SampleText("default");
     const std::string ev = "\n[events]\nnext = 5\n";
-    struct Case { std::string tail; const char* error; };
+    struct Case {
+        std::string tail;
+        const char* error;
+    };
     const Case cases[] = {
         {"\n[events]\nlimit = 0\n", "limit"},
         {"\n[events]\nlimit = 257\n", "limit"},
@@ -289,7 +295,8 @@ TEST(EventFileTest, MalformedEventSectionsAreRefused) {
         {ev + "\n[event 0 1]\ntime = 1\ntime = 2\n", "given twice"},
         {ev + "\n[event_ring 0]\ncursor_1 = 6\n", "beyond the next handle"},
         {ev + "\n[event_ring 0]\ncursor_3 = 1\n", "unknown key"},
-        {"\n[events]\nnext = 5\nlimit = 1\n[event 0 1]\nrecord = 01\n[event 0 2]\nrecord = 01\n", "more than the limit"},
+        {"\n[events]\nnext = 5\nlimit = 1\n[event 0 1]\nrecord = 01\n[event 0 2]\nrecord = 01\n",
+         "more than the limit"},
     };
     for (const Case& c : cases) {
         sim::Machine m;

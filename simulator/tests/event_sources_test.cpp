@@ -27,7 +27,10 @@ sim::EventBytes Bytes(std::initializer_list<std::pair<size_t, std::vector<uint8_
 }
 
 TEST(EventBuildersTest, RecordsCarryTheirFieldsAtTheirOffsets) {
-    struct Case { const char* what; sim::EventBytes built, want; };
+    struct Case {
+        const char* what;
+        sim::EventBytes built, want;
+    };
     const Case cases[] = {
         {"async", sim::AsyncEvent(3, 9, 20), Bytes({{8, {1, 0, 1, 0, 9, 0, 0, 0, 1, 0, 3, 0, 9, 0, 20, 0}}})},
         {"sync", sim::SyncEvent(1, 0, 0xFFFB), Bytes({{8, {1, 0, 4, 0, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0xFB, 0xFF}}})},
@@ -47,9 +50,12 @@ TEST(EventBuildersTest, RecordsCarryTheirFieldsAtTheirOffsets) {
 }
 
 TEST(EventBuildersTest, ValuesMustFitTheEventData) {
-    struct Case { size_t offset, size; bool fits; };
-    const Case cases[] = {{0, 1, true},    {274, 2, true},  {275, 2, false}, {272, 4, true}, {273, 4, false},
-                          {275, 1, true},  {276, 1, false}, {6, 3, false},   {6, 0, false},  {SIZE_MAX, 4, false}};
+    struct Case {
+        size_t offset, size;
+        bool fits;
+    };
+    const Case cases[] = {{0, 1, true},   {274, 2, true},  {275, 2, false}, {272, 4, true}, {273, 4, false},
+                          {275, 1, true}, {276, 1, false}, {6, 3, false},   {6, 0, false},  {SIZE_MAX, 4, false}};
     for (const Case& c : cases) {
         sim::EventBytes r{};
         EXPECT_EQ(sim::PutEventValue(r, c.offset, 0xA1B2C3D4, c.size), c.fits) << c.offset << "/" << c.size;
@@ -103,7 +109,9 @@ protected:
 // 7 on 0:3 with host drive 2; pool hot fix drive 8 on 1:3 (large enough for any of them);
 // disk 0:4 free.
 TEST_F(DiskFailureTest, EachFailureRaisesWhatTheDrivesAboveItRaise) {
-    struct Disk { int channel, position; };
+    struct Disk {
+        int channel, position;
+    };
     struct Case {
         const char* what;
         std::vector<Disk> disks;
@@ -152,14 +160,13 @@ TEST_F(DiskFailureTest, EachFailureRaisesWhatTheDrivesAboveItRaise) {
 }
 
 TEST_F(DiskFailureTest, OnlyDisksCanFail) {
-    struct Case { int controller, channel, position; const char* error; };
+    struct Case {
+        int controller, channel, position;
+        const char* error;
+    };
     const Case cases[] = {
-        {0, 0, 5, "not a disk"},
-        {0, 0, 6, "no device"},
-        {0, 2, 0, "no device"},
-        {0, 6, 0, "out of range"},
-        {0, 0, -1, "out of range"},
-        {1, 0, 0, "no controller 1"},
+        {0, 0, 5, "not a disk"},   {0, 0, 6, "no device"},     {0, 2, 0, "no device"},
+        {0, 6, 0, "out of range"}, {0, 0, -1, "out of range"}, {1, 0, 0, "no controller 1"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -173,7 +180,9 @@ TEST_F(DiskFailureTest, OnlyDisksCanFail) {
 
 class CtrlsimEventTest : public DiskFailureTest {
 protected:
-    raidsuite::testing::ProgramResult Ctrlsim(std::vector<std::string> args) { return simtest::RunCtrlsim(std::move(args)); }
+    raidsuite::testing::ProgramResult Ctrlsim(std::vector<std::string> args) {
+        return simtest::RunCtrlsim(std::move(args));
+    }
     std::vector<sim::StoredEvent> Held() {
         auto events = sim::ListEvents(0);
         EXPECT_TRUE(events.has_value());
@@ -202,13 +211,19 @@ TEST_F(CtrlsimEventTest, EveryKindOfEventGoesIntoTheBuffer) {
         {{"async", "9", "20", "--word", "6=1"}, sim::DriveEvent(0, 20, 1), kNow, kNow},
         {{"sync", "0", "0xFFFB"}, sim::SyncEvent(0, 0, 0xFFFB), kNow, kNow},
         {{"driver", "15", "--word", "2=1", "--dword", "4=3", "--count", "2"},
-         With(sim::DriverEvent(0, 15), {{8, 2}, {20, 1}, {22, 3}}), kNow, kNow},
+         With(sim::DriverEvent(0, 15), {{8, 2}, {20, 1}, {22, 3}}),
+         kNow,
+         kNow},
         {{"test", "0", "--adapter", "5", "--age", "50"}, With(sim::TestEvent(5, 0), {}), kNow - 50, kNow - 50},
         {{"text", "2", "all 100% well", "--index", "3"}, sim::OwnTextEvent(0, 2, 3, "all 100% well"), kNow, kNow},
         {{"async", "3", "12", "--byte", "12=1", "--byte", "13=4", "--no-time"},
-         With(sim::AsyncEvent(0, 3, 12), {{30, 1}, {31, 4}}), std::nullopt, std::nullopt},
+         With(sim::AsyncEvent(0, 3, 12), {{30, 1}, {31, 4}}),
+         std::nullopt,
+         std::nullopt},
         {{"raw", Hex(raw)}, rawStored, kNow - int64_t{sim::Get32(raw, 0)}, kNow - int64_t{sim::Get32(raw, 4)}},
-        {{"raw", "00 00 00 00 00 00 00 00 01 00 02 00"}, With(sim::EventBytes{}, {{8, 1}, {10, 2}}), std::nullopt,
+        {{"raw", "00 00 00 00 00 00 00 00 01 00 02 00"},
+         With(sim::EventBytes{}, {{8, 1}, {10, 2}}),
+         std::nullopt,
          std::nullopt},
     };
     size_t count = 0;

@@ -93,7 +93,8 @@ bool AgentTest::Init(uint32_t uptimeMs) {
 
 Reply AgentTest::Query(BYTE pdu, const std::vector<Binding>& bindings) {
     SnmpVarBindList list{nullptr, static_cast<UINT>(bindings.size())};
-    list.list = static_cast<SnmpVarBind*>(SnmpUtilMemAlloc(static_cast<UINT>(sizeof(SnmpVarBind) * (bindings.size() + 1))));
+    list.list =
+        static_cast<SnmpVarBind*>(SnmpUtilMemAlloc(static_cast<UINT>(sizeof(SnmpVarBind) * (bindings.size() + 1))));
     for (size_t i = 0; i < bindings.size(); ++i) {
         EXPECT_TRUE(bindings[i].first.ToAsnOid(&list.list[i].name));
         list.list[i].value.asnType = ASN_NULL;

@@ -35,22 +35,21 @@ class AgentThreadsTest : public AgentTest, public ::testing::WithParamInterface<
 // beside walks, the controller's monitors and the poll thread; and all of it together with
 // the array drive's monitor, whose drive the walks' progress column polls from the request
 // thread while a rename's rescan points the drives and devices at the new arrays.
-INSTANTIATE_TEST_SUITE_P(
-    Scenarios, AgentThreadsTest,
-    ::testing::Values(Scenario{"controller monitors and renames", {"1.1.13.1", "1.1.14.1"}, 6},
-                      Scenario{"drive and device monitors",
-                               {"1.1.13.1", "1.1.14.1", "3.1.13.1.2", "5.1.16.1.6", "6.1.16.1.3", "7.1.15.1.1.1.1",
-                                "7.1.15.1.2.1.1"},
-                               0},
-                      Scenario{"everything",
-                               {"1.1.13.1", "1.1.14.1", "3.1.13.1.2", "4.1.13.1.2", "5.1.16.1.6", "6.1.16.1.3",
-                                "7.1.15.1.1.1.1", "7.1.15.1.2.1.1"},
-                               6}),
-    [](const ::testing::TestParamInfo<Scenario>& paramInfo) {
-        return std::string(paramInfo.index == 0   ? "ControllerMonitors"
-                           : paramInfo.index == 1 ? "DriveMonitors"
-                                                  : "Everything");
-    });
+INSTANTIATE_TEST_SUITE_P(Scenarios, AgentThreadsTest,
+                         ::testing::Values(Scenario{"controller monitors and renames", {"1.1.13.1", "1.1.14.1"}, 6},
+                                           Scenario{"drive and device monitors",
+                                                    {"1.1.13.1", "1.1.14.1", "3.1.13.1.2", "5.1.16.1.6", "6.1.16.1.3",
+                                                     "7.1.15.1.1.1.1", "7.1.15.1.2.1.1"},
+                                                    0},
+                                           Scenario{"everything",
+                                                    {"1.1.13.1", "1.1.14.1", "3.1.13.1.2", "4.1.13.1.2", "5.1.16.1.6",
+                                                     "6.1.16.1.3", "7.1.15.1.1.1.1", "7.1.15.1.2.1.1"},
+                                                    6}),
+                         [](const ::testing::TestParamInfo<Scenario>& paramInfo) {
+                             return std::string(paramInfo.index == 0   ? "ControllerMonitors"
+                                                : paramInfo.index == 1 ? "DriveMonitors"
+                                                                       : "Everything");
+                         });
 
 TEST_P(AgentThreadsTest, WalksRenamesMonitorsAndThePollThreadRunTogether) {
     const Scenario& scenario = GetParam();

@@ -98,7 +98,8 @@ std::map<std::string, ModuleNode> ReadNodes(const std::string& xml) {
                 }
             }
             if (const size_t r = body.find("<range "); r != std::string::npos) {
-                node.range = std::make_pair(std::stoll(Attribute(body, r, "min")), std::stoll(Attribute(body, r, "max")));
+                node.range =
+                    std::make_pair(std::stoll(Attribute(body, r, "min")), std::stoll(Attribute(body, r, "max")));
             }
             if (const size_t a = body.find("<access>"); a != std::string::npos) {
                 node.access = body.substr(a + 8, body.find("</access>", a) - a - 8);
@@ -133,9 +134,7 @@ std::string TypeName(uint8_t type) {
     }
 }
 
-std::string Dotted(const std::string& suffix) {
-    return MibObjectBase().Text().substr(1) + "." + suffix;
-}
+std::string Dotted(const std::string& suffix) { return MibObjectBase().Text().substr(1) + "." + suffix; }
 
 TEST(MibModule, PassesSmilintAtLevelSixBesideItsTwoExceptions) {
     const auto r = raidsuite::testing::RunProgram(
@@ -148,7 +147,8 @@ TEST(MibModule, PassesSmilintAtLevelSixBesideItsTwoExceptions) {
 }
 
 TEST(MibModule, EveryColumnHasTheTypeAccessAndRangeOfTheAccessTable) {
-    const auto r = raidsuite::testing::RunProgram({OnPath("smidump"), "-f", "xml", kModule}, {}, std::chrono::seconds(60), kSmiPath);
+    const auto r = raidsuite::testing::RunProgram({OnPath("smidump"), "-f", "xml", kModule}, {},
+                                                  std::chrono::seconds(60), kSmiPath);
     ASSERT_TRUE(r.started);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::map<std::string, ModuleNode> nodes = ReadNodes(r.out);
@@ -169,7 +169,8 @@ TEST(MibModule, EveryColumnHasTheTypeAccessAndRangeOfTheAccessTable) {
                 EXPECT_EQ(TypeName(entry->type), "Integer32") << oid;
                 EXPECT_FALSE(node->second.namedNumbers.empty()) << oid;
                 for (const int64_t number : node->second.namedNumbers) {
-                    EXPECT_TRUE(entry->minimum == MIB_NO_RANGE || (number >= entry->minimum && number <= entry->maximum))
+                    EXPECT_TRUE(entry->minimum == MIB_NO_RANGE ||
+                                (number >= entry->minimum && number <= entry->maximum))
                         << oid << " names " << number;
                 }
                 ++enumerated;

@@ -20,12 +20,9 @@ public:
 private:
     std::unique_ptr<platform::machine::ScopedMachineRoot> root_;
 };
-[[maybe_unused]] auto* const environment =
-    ::testing::AddGlobalTestEnvironment(new MachineRootEnvironment);
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment(new MachineRootEnvironment);
 
-std::vector<uint32_t> IdsOf(const CMibOid& oid) {
-    return std::vector<uint32_t>(oid.Ids(), oid.Ids() + oid.Length());
-}
+std::vector<uint32_t> IdsOf(const CMibOid& oid) { return std::vector<uint32_t>(oid.Ids(), oid.Ids() + oid.Length()); }
 
 struct ParseCase {
     const char* text;
@@ -51,31 +48,20 @@ TEST_P(MibOidParse, GivesTheNumbersAndTheirDottedText) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, MibOidParse,
     ::testing::Values(
-        ParseCase{".1.3.6.1", {1, 3, 6, 1}, ".1.3.6.1"},
-        ParseCase{"1.3.6.1", {1, 3, 6, 1}, ".1.3.6.1"},
-        ParseCase{"1 3 6 1", {1, 3, 6, 1}, ".1.3.6.1"},
-        ParseCase{"  1 . 3..6 .1  ", {1, 3, 6, 1}, ".1.3.6.1"},
-        ParseCase{".1.3.6.1.4.1.54321.2.121.1", {1, 3, 6, 1, 4, 1, 54321, 2, 121, 1},
-                  ".1.3.6.1.4.1.54321.2.121.1"},
-        ParseCase{"0", {0}, ".0"},
-        ParseCase{"007.10", {7, 10}, ".7.10"},
-        ParseCase{"", {}, ""},
+        ParseCase{".1.3.6.1", {1, 3, 6, 1}, ".1.3.6.1"}, ParseCase{"1.3.6.1", {1, 3, 6, 1}, ".1.3.6.1"},
+        ParseCase{"1 3 6 1", {1, 3, 6, 1}, ".1.3.6.1"}, ParseCase{"  1 . 3..6 .1  ", {1, 3, 6, 1}, ".1.3.6.1"},
+        ParseCase{".1.3.6.1.4.1.54321.2.121.1", {1, 3, 6, 1, 4, 1, 54321, 2, 121, 1}, ".1.3.6.1.4.1.54321.2.121.1"},
+        ParseCase{"0", {0}, ".0"}, ParseCase{"007.10", {7, 10}, ".7.10"}, ParseCase{"", {}, ""},
         ParseCase{"...", {}, ""},
         // Largest sub-identifier, and the first one that does not fit.
-        ParseCase{"1.4294967295", {1, 4294967295u}, ".1.4294967295"},
-        ParseCase{"1.4294967296", {}, ""},
+        ParseCase{"1.4294967295", {1, 4294967295u}, ".1.4294967295"}, ParseCase{"1.4294967296", {}, ""},
         // 600000000 * 10 wraps to a value above 600000000: an overflow test that compares
         // the new value with the old one lets it through.
-        ParseCase{"1.6000000000", {}, ""},
-        ParseCase{"1.42949672950", {}, ""},
+        ParseCase{"1.6000000000", {}, ""}, ParseCase{"1.42949672950", {}, ""},
         ParseCase{"99999999999999999999", {}, ""},
         // Anything but digits, blanks and dots makes the whole OID empty.
-        ParseCase{"1.3.x.1", {}, ""},
-        ParseCase{"1.3a.6", {}, ""},
-        ParseCase{"1.3.6.1-", {}, ""},
-        ParseCase{"1.-3", {}, ""},
-        ParseCase{"1\t3", {}, ""},
-        ParseCase{"1.3.6.1.", {1, 3, 6, 1}, ".1.3.6.1"}));
+        ParseCase{"1.3.x.1", {}, ""}, ParseCase{"1.3a.6", {}, ""}, ParseCase{"1.3.6.1-", {}, ""},
+        ParseCase{"1.-3", {}, ""}, ParseCase{"1\t3", {}, ""}, ParseCase{"1.3.6.1.", {1, 3, 6, 1}, ".1.3.6.1"}));
 
 TEST(MibOid, ParseKeepsTheFirstHundredSubIdentifiers) {
     std::string text;
@@ -114,14 +100,12 @@ TEST_P(MibOidCompare, OrdersLikeTheMib) {
 INSTANTIATE_TEST_SUITE_P(
     Pairs, MibOidCompare,
     ::testing::Values(CompareCase{"1.3.6", "1.3.6.1", -1}, CompareCase{"1.3.6.1", "1.3.7", -1},
-                      CompareCase{"1.3.6.1", "1.3.6.1", 0}, CompareCase{"", "", 0},
-                      CompareCase{"", "0", -1}, CompareCase{"1.3.6.1", ".1 3 6 1", 0},
-                      CompareCase{"1.3.9", "1.3.10", -1},
+                      CompareCase{"1.3.6.1", "1.3.6.1", 0}, CompareCase{"", "", 0}, CompareCase{"", "0", -1},
+                      CompareCase{"1.3.6.1", ".1 3 6 1", 0}, CompareCase{"1.3.9", "1.3.10", -1},
                       // Unsigned: the largest sub-identifier sorts last, not first.
                       CompareCase{"1.4294967295", "1.2", 1},
                       CompareCase{"1.3.6.1.4.1.54321.2.121.1", "1.3.6.1.4.1.54321.2.121.2", -1},
-                      CompareCase{"1.3.6.1.4.1.54321.2.121.1.1.9.1.3.5",
-                                  "1.3.6.1.4.1.54321.2.121.1.1.9.1.4.1", -1}));
+                      CompareCase{"1.3.6.1.4.1.54321.2.121.1.1.9.1.3.5", "1.3.6.1.4.1.54321.2.121.1.1.9.1.4.1", -1}));
 
 TEST(MibOid, ConstructorsCopyAndCut) {
     const uint32_t ids[] = {1, 3, 6, 1, 4};

@@ -50,18 +50,17 @@ TEST_P(MibValueNumeric, RoundTripsThroughTheServiceValue) {
     EXPECT_EQ(out.any.asnValue.unsigned32, c.value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Types, MibValueNumeric,
-    ::testing::Values(NumericCase{ASN_INTEGER, CMibValue::Integer, 0xFFFFFFFFu},  // -1
-                      NumericCase{ASN_INTEGER, CMibValue::Integer, 0x7FFFFFFFu},
-                      NumericCase{ASN_COUNTER32, CMibValue::Counter32, 0xFFFFFFFFu},
-                      NumericCase{ASN_GAUGE32, CMibValue::Gauge32, 0xFFFFFFFFu},
-                      NumericCase{ASN_GAUGE32, CMibValue::Gauge32, 4000000000u},
-                      NumericCase{ASN_TIMETICKS, CMibValue::TimeTicks, 123456u}));
+INSTANTIATE_TEST_SUITE_P(Types, MibValueNumeric,
+                         ::testing::Values(NumericCase{ASN_INTEGER, CMibValue::Integer, 0xFFFFFFFFu},  // -1
+                                           NumericCase{ASN_INTEGER, CMibValue::Integer, 0x7FFFFFFFu},
+                                           NumericCase{ASN_COUNTER32, CMibValue::Counter32, 0xFFFFFFFFu},
+                                           NumericCase{ASN_GAUGE32, CMibValue::Gauge32, 0xFFFFFFFFu},
+                                           NumericCase{ASN_GAUGE32, CMibValue::Gauge32, 4000000000u},
+                                           NumericCase{ASN_TIMETICKS, CMibValue::TimeTicks, 123456u}));
 
 TEST(MibValue, UnknownServiceTypesGiveNoValueAndWriteNothing) {
-    for (BYTE type : {BYTE{ASN_NULL}, BYTE{ASN_IPADDRESS}, BYTE{ASN_OPAQUE}, BYTE{ASN_COUNTER64},
-                      BYTE{ASN_UNSIGNED32}, BYTE{ASN_BITS}, BYTE{0x80}}) {
+    for (BYTE type : {BYTE{ASN_NULL}, BYTE{ASN_IPADDRESS}, BYTE{ASN_OPAQUE}, BYTE{ASN_COUNTER64}, BYTE{ASN_UNSIGNED32},
+                      BYTE{ASN_BITS}, BYTE{0x80}}) {
         OwnedAny in;
         in.any.asnType = type;
         CMibValue value(int32_t{5});
@@ -114,12 +113,10 @@ TEST_P(MibValueString, GoesOutAsADynamicCopyWithoutATerminator) {
     EXPECT_EQ(out.any.asnValue.string.length, bytes.size());
     EXPECT_TRUE(out.any.asnValue.string.dynamic);
     ASSERT_NE(out.any.asnValue.string.stream, nullptr);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.any.asnValue.string.stream),
-                          out.any.asnValue.string.length),
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out.any.asnValue.string.stream), out.any.asnValue.string.length),
               bytes);
     // The source's bytes are not shared with the copy.
-    EXPECT_NE(static_cast<const void*>(out.any.asnValue.string.stream),
-              static_cast<const void*>(value.string.data()));
+    EXPECT_NE(static_cast<const void*>(out.any.asnValue.string.stream), static_cast<const void*>(value.string.data()));
 
     CMibValue back;
     back.FromAsnAny(out.any);
@@ -128,10 +125,8 @@ TEST_P(MibValueString, GoesOutAsADynamicCopyWithoutATerminator) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strings, MibValueString,
-                         ::testing::Values(StringCase{""}, StringCase{"x"},
-                                           StringCase{"Adapter 0 host drive 3 failed"},
-                                           StringCase{std::string("a\0b", 3)},
-                                           StringCase{std::string(300, 'z')}));
+                         ::testing::Values(StringCase{""}, StringCase{"x"}, StringCase{"Adapter 0 host drive 3 failed"},
+                                           StringCase{std::string("a\0b", 3)}, StringCase{std::string(300, 'z')}));
 
 TEST(MibValue, StringFromAServiceValueWithoutBytesIsEmpty) {
     AsnAny in;

@@ -41,7 +41,7 @@ TEST_F(SetAllOrNoneTest, AGoodAndABadBindingInEitherOrderLeaveTheMachineAsItWas)
     const Change kGood[] = {
         {"8.0", CMibValue(33)},
         {"3.1.2.1.1", CMibValue("PARTIAL"), kWriteHostDriveList, 1},
-        {"7.1.18.1.1.1.1", CMibValue(0), kWriteDeviceParameters, 1},  // disconnect off
+        {"7.1.18.1.1.1.1", CMibValue(0), kWriteDeviceParameters, 1},   // disconnect off
         {"7.1.17.1.1.1.1", CMibValue(12), kWriteDeviceParameters, 1},  // 20000 kB/s
         {"1.1.15.1", CMibValue(0)},                                    // cache off
         {"6.1.16.1.2", CMibValue(5)},                                  // a refresh interval
@@ -50,8 +50,7 @@ TEST_F(SetAllOrNoneTest, AGoodAndABadBindingInEitherOrderLeaveTheMachineAsItWas)
         {"unlisted rate", {"7.1.17.1.1.2.1", CMibValue(15)}, SNMP_ERRORSTATUS_BADVALUE, 0},
         {"read-only", {"1.1.2.1", CMibValue("X")}, SNMP_ERRORSTATUS_READONLY, 0},
         {"name write refused", {"4.1.2.1.2", CMibValue("NEWNAME")}, SNMP_ERRORSTATUS_GENERR, kWriteArrayName},
-        {"host drive list refused", {"3.1.2.1.3", CMibValue("OTHER")}, SNMP_ERRORSTATUS_GENERR,
-         kWriteHostDriveList},
+        {"host drive list refused", {"3.1.2.1.3", CMibValue("OTHER")}, SNMP_ERRORSTATUS_GENERR, kWriteHostDriveList},
         {"device write refused", {"7.1.21.1.1.2.1", CMibValue(0)}, SNMP_ERRORSTATUS_GENERR, kWriteDeviceParameters},
     };
     // What the bindings write, as the machine keeps it.
@@ -59,11 +58,14 @@ TEST_F(SetAllOrNoneTest, AGoodAndABadBindingInEitherOrderLeaveTheMachineAsItWas)
         const std::string m = *sim::DumpMachine();
         std::string out;
         const std::pair<const char*, const char*> kFields[] = {
-            {"controller 0", "cache_on"}, {"controller 0", "delayed_write"}, {"device 0 0 0", "transfer"},
-            {"device 0 0 0", "sync_rate"}, {"device 0 0 1", "transfer"},    {"device 0 0 1", "sync_rate"},
-            {"host 0 0", "name"},         {"host 0 2", "name"},             {"array 0 1", "name"},
+            {"controller 0", "cache_on"}, {"controller 0", "delayed_write"},
+            {"device 0 0 0", "transfer"}, {"device 0 0 0", "sync_rate"},
+            {"device 0 0 1", "transfer"}, {"device 0 0 1", "sync_rate"},
+            {"host 0 0", "name"},         {"host 0 2", "name"},
+            {"array 0 1", "name"},
         };
-        for (const auto& [section, key] : kFields) out += std::string(section) + " " + key + " = " + MachineValue(m, section, key) + "\n";
+        for (const auto& [section, key] : kFields)
+            out += std::string(section) + " " + key + " = " + MachineValue(m, section, key) + "\n";
         return out;
     };
     const std::string before = written();
@@ -72,13 +74,15 @@ TEST_F(SetAllOrNoneTest, AGoodAndABadBindingInEitherOrderLeaveTheMachineAsItWas)
     for (const Change& good : kGood) {
         for (const Failing& bad : kBad) {
             for (const bool badFirst : {false, true}) {
-                SCOPED_TRACE(std::string(good.name) + " with " + bad.what + (badFirst ? ", bad first" : ", good first"));
+                SCOPED_TRACE(std::string(good.name) + " with " + bad.what +
+                             (badFirst ? ", bad first" : ", good first"));
                 if (bad.refusedSubOpcode != 0) {
                     // The good binding's own device writes pass; the bad binding's write is refused.
                     const uint32_t skip = !badFirst && bad.refusedSubOpcode == good.subOpcode ? good.writes : 0;
                     ASSERT_TRUE(sim::SetFirmwareStatusAfter(skip, bad.refusedSubOpcode, kFirmwareRefusal, 0, 1));
                 }
-                std::vector<Binding> bindings = {{Name(good.name), good.value}, {Name(bad.change.name), bad.change.value}};
+                std::vector<Binding> bindings = {{Name(good.name), good.value},
+                                                 {Name(bad.change.name), bad.change.value}};
                 if (badFirst) std::swap(bindings[0], bindings[1]);
                 const Reply r = Query(SNMP_PDU_SET, bindings);
                 EXPECT_EQ(r.status, bad.status);

@@ -20,7 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 model::CController& FirstController(CSnmpAgent& agent) { return agent.mib.host->controllers.front(); }
 
 // The firmware requests of the journal with this sub-opcode.
@@ -265,9 +264,9 @@ TEST_F(SetTest, RateColumnsArePerSecondOverTheLastReadingInterval) {
         const char* name;
         uint32_t growth;
     } kRates[] = {
-        {"3.1.16.1.1", h.stats[3] - h.prevStats[3]},       {"3.1.17.1.1", h.stats[4] - h.prevStats[4]},
-        {"3.1.18.1.1", (h.stats[5] - h.prevStats[5]) / 2}, {"3.1.19.1.1", (h.stats[6] - h.prevStats[6]) / 2},
-        {"7.1.25.1.1.1.1", d.stats[4] - d.prevStats[4]},   {"7.1.26.1.1.1.1", d.stats[5] - d.prevStats[5]},
+        {"3.1.16.1.1", h.stats[3] - h.prevStats[3]},           {"3.1.17.1.1", h.stats[4] - h.prevStats[4]},
+        {"3.1.18.1.1", (h.stats[5] - h.prevStats[5]) / 2},     {"3.1.19.1.1", (h.stats[6] - h.prevStats[6]) / 2},
+        {"7.1.25.1.1.1.1", d.stats[4] - d.prevStats[4]},       {"7.1.26.1.1.1.1", d.stats[5] - d.prevStats[5]},
         {"7.1.27.1.1.1.1", (d.stats[6] - d.prevStats[6]) / 2}, {"7.1.28.1.1.1.1", (d.stats[7] - d.prevStats[7]) / 2},
     };
     uint32_t moved = 0;

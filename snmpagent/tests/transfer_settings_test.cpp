@@ -19,8 +19,8 @@ namespace {
 
 TEST(SyncRateIndex, RatesRoundToTheNearestHundredBeforeTheLookup) {
     const std::pair<uint32_t, int32_t> kCases[] = {
-        {3600, 1},   {3649, 1},  {3650, 255},     {4000, 2},     {4950, 4},     {4949, 255}, {5000, 4},
-        {80000, 14}, {80049, 14}, {80050, 255}, {0, 255},      {20000, 12},   {19950, 12}, {4294967295u, 255},
+        {3600, 1},   {3649, 1},   {3650, 255},  {4000, 2}, {4950, 4},   {4949, 255}, {5000, 4},
+        {80000, 14}, {80049, 14}, {80050, 255}, {0, 255},  {20000, 12}, {19950, 12}, {4294967295u, 255},
     };
     for (const auto& [rate, index] : kCases) EXPECT_EQ(model::SyncRateIndexOf(rate), index) << rate;
 }
@@ -31,8 +31,8 @@ TEST(CacheFlagsToInput, TheReadEncodingBecomesTheInputEncoding) {
     };
     const Case kCases[] = {
         {0x28, 33, 0x14},  // read (bit 5) and write (bit 3) caches: 16 and 4
-        {0x20, 33, 0x10}, {0x08, 33, 0x04}, {0x00, 33, 0x00},
-        {0x01, 18, 0x15},  // below x.19 bit 0 stands for both caches
+        {0x20, 33, 0x10}, {0x08, 33, 0x04},
+        {0x00, 33, 0x00}, {0x01, 18, 0x15},  // below x.19 bit 0 stands for both caches
         {0x00, 18, 0x00}, {0x28, 18, 0x00},
     };
     for (const Case& c : kCases) {
@@ -76,9 +76,9 @@ TEST(MibStatistics, RatesAndPercentagesNeitherOverflowNorDivideByZero) {
         uint32_t rate;
     };
     const RateCase kRates[] = {
-        {11000000, 1000000, 500, 50},            // 10 s (stamps in microseconds): 50 a second
-        {1000999, 1000000, 500, 0},              // less than a unit has passed
-        {1000000, 1000000, 500, 0},              // no time at all
+        {11000000, 1000000, 500, 50},                // 10 s (stamps in microseconds): 50 a second
+        {1000999, 1000000, 500, 0},                  // less than a unit has passed
+        {1000000, 1000000, 500, 0},                  // no time at all
         {1001000, 1000000, 0xFFFFFFFF, 0xFFFFFFFF},  // 2^32 x 1000 in one unit: kept at the maximum
         {500000, 0xFFFFFFFF - 499999, 1000, 1000},   // the stamp wrapped: 1,000,000 ticks later
     };

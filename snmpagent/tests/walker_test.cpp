@@ -59,18 +59,18 @@ TEST_F(WalkerTest, NamesThatAreNoInstanceGiveNoSuchNameToGetAndSet) {
     StartOn("default");
     InjectHistory(2);
     const char* const kNames[] = {
-        "1.1.2.1.0",    // an instance with a sub-identifier more
-        "1.1.2.2",      // no second controller
-        "1.1.24.1",     // no column 24
-        "1.1.0.1",      // no column 0
-        "8.1",          // the scalar is .0
-        "8",            // a table's prefix
-        "9.1.1.3",      // two history entries
-        "3.1.1.1.4",    // no host drive 3
+        "1.1.2.1.0",      // an instance with a sub-identifier more
+        "1.1.2.2",        // no second controller
+        "1.1.24.1",       // no column 24
+        "1.1.0.1",        // no column 0
+        "8.1",            // the scalar is .0
+        "8",              // a table's prefix
+        "9.1.1.3",        // two history entries
+        "3.1.1.1.4",      // no host drive 3
         "7.1.1.1.1.2.2",  // no device at lun 1 of id 1
-        "2.1.1.1.3",    // two channels
-        "10.1",         // the trap bindings are no instances
-        "",             // the object base
+        "2.1.1.1.3",      // two channels
+        "10.1",           // the trap bindings are no instances
+        "",               // the object base
     };
     for (const char* n : kNames) {
         EXPECT_EQ(Get(Name(n)).status, SNMP_ERRORSTATUS_NOSUCHNAME) << n;
@@ -113,9 +113,10 @@ TEST_F(WalkerTest, ASetWithOneReadOnlyBindingWritesNothing) {
 TEST_F(WalkerTest, ADeviceAtALunWithoutTheLunsBelowIsNotListed) {
     std::string text = *sim::SampleText("default");
     // Id 9 of the second channel answers at lun 1 only.
-    const std::string device = "[device 0 1 4]\nentry = 0x1190\ntype = disk\ntarget = 9\nlun = 1\nvendor = \"RAIDSIM\"\n"
-                               "product = \"RS-LUN1\"\nrevision = \"0100\"\nserial = \"RSL1\"\ncapacity = 2048000\n"
-                               "block_size = 512\nsync_rate = 20000\ninitialized = yes\n\n";
+    const std::string device =
+        "[device 0 1 4]\nentry = 0x1190\ntype = disk\ntarget = 9\nlun = 1\nvendor = \"RAIDSIM\"\n"
+        "product = \"RS-LUN1\"\nrevision = \"0100\"\nserial = \"RSL1\"\ncapacity = 2048000\n"
+        "block_size = 512\nsync_rate = 20000\ninitialized = yes\n\n";
     text.insert(text.find("[logical"), device);
     StartOnText(text);
     EXPECT_EQ(Get(Name("7.1.2.1.2.10.2")).status, SNMP_ERRORSTATUS_NOSUCHNAME);

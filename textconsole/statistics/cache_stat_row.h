@@ -14,8 +14,8 @@ class CCacheStatRow : public CStatRow {
 public:
     // `lines` 2 gives the row a second bar for the running average.
     CCacheStatRow(const twin::CTextPoint& origin, int32_t width, int32_t lines, const twin::WindowStyle& style,
-                  twin::CTextWindow* parent, const RowColours& colours, std::string firstLabel,
-                  std::string secondLabel, bool parity);
+                  twin::CTextWindow* parent, const RowColours& colours, std::string firstLabel, std::string secondLabel,
+                  bool parity);
 
     // Takes the controller and samples once.
     void SetSource(const StatSource& source) override;

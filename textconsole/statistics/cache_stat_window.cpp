@@ -102,17 +102,19 @@ bool CCacheStatWindow::Setup(model::CController& controller, int kind, int perio
 }
 
 void CCacheStatWindow::DrawFrameTexts() {
-    PutText(5, 2, twin::FormatString("Cache: %3s     Delayed Write: %3s     Cache Size: %8lu KB",
-                                     OnOff(controller_->cacheOn != 0), OnOff(controller_->delayedWrite != 0),
-                                     controller_->info.memoryBytes() / 1024));
+    PutText(5, 2,
+            twin::FormatString("Cache: %3s     Delayed Write: %3s     Cache Size: %8lu KB",
+                               OnOff(controller_->cacheOn != 0), OnOff(controller_->delayedWrite != 0),
+                               controller_->info.memoryBytes() / 1024));
 }
 
 void CCacheStatWindow::DrawCounters() {
     if (rows_.empty()) return;
     const CCacheStatRow& r = *CacheRow(0);
-    PutText(5, 12, WithinRoom(twin::FormatString("Replacements: %8lu   Flush Writes: %8lu  Cache Writes: %8lu",
-                                                 r.replacements, r.flushWrites, r.cacheWrites),
-                              width - 5));
+    PutText(5, 12,
+            WithinRoom(twin::FormatString("Replacements: %8lu   Flush Writes: %8lu  Cache Writes: %8lu", r.replacements,
+                                          r.flushWrites, r.cacheWrites),
+                       width - 5));
 }
 
 // ---- the expert window ----
@@ -143,10 +145,12 @@ void CCacheStatWindowEx::DrawCounters() {
         const CCacheStatRow& r = *CacheRow(first);
         const int32_t down = first == 0 ? 0 : kParityOffset;
         const int32_t room = width - 10;
-        PutText(10, 8 + down, WithinRoom(twin::FormatString("Replacements: %7lu   Flush Writes: %6lu  Cache Writes: %7lu",
-                                                            r.replacements, r.flushWrites, r.cacheWrites),
-                                         room));
-        PutText(10, 2 + down, twin::FormatString("Cache: %3s     Delayed Write: %3s", OnOff(r.cacheOn), OnOff(r.delayedWrite)));
+        PutText(10, 8 + down,
+                WithinRoom(twin::FormatString("Replacements: %7lu   Flush Writes: %6lu  Cache Writes: %7lu",
+                                              r.replacements, r.flushWrites, r.cacheWrites),
+                           room));
+        PutText(10, 2 + down,
+                twin::FormatString("Cache: %3s     Delayed Write: %3s", OnOff(r.cacheOn), OnOff(r.delayedWrite)));
         PutText(10, 4 + down,
                 WithinRoom(twin::FormatString("Cache Buffers: Used: %4lu    Max: %4lu    Buffer Size: %6lu Bytes",
                                               r.usedBuffers, r.maxBuffers, r.bufferBytes),

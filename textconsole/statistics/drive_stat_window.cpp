@@ -109,8 +109,8 @@ void CDriveStatWindow::ScrollTo(int first) {
 }
 
 void CDriveStatWindow::HandleKey(int key) {
-    static constexpr int kKeys[] = {twin::KEY_UP, twin::KEY_DOWN, twin::KEY_PGUP, twin::KEY_PGDN, twin::KEY_LEFT,
-                                    twin::KEY_RIGHT};
+    static constexpr int kKeys[] = {twin::KEY_UP,   twin::KEY_DOWN, twin::KEY_PGUP,
+                                    twin::KEY_PGDN, twin::KEY_LEFT, twin::KEY_RIGHT};
     if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) return;  // nothing to redraw
     FlushBatch batch;
     switch (key) {
@@ -136,8 +136,7 @@ void CDriveStatWindow::HandleKey(int key) {
         case twin::KEY_RIGHT:
             if (ScaleIndex() < kMaxScaleIndex) SetScale(ScaleIndex() + 1);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -184,7 +183,8 @@ void CDriveStatWindow::WriteLogHeader() {
     text += "Time = Time interval\n";
     text += "\n Time [ms]";
     for (size_t n = 0; n < rows_.size(); ++n)
-        text += twin::FormatString("%10s%10s", twin::FormatString("D%d Read", n + 1), twin::FormatString("D%d Wrt", n + 1));
+        text +=
+            twin::FormatString("%10s%10s", twin::FormatString("D%d Read", n + 1), twin::FormatString("D%d Wrt", n + 1));
     text += twin::FormatString("%10s%10s\n", "Sum Read", "Sum Wrt");
     Log(text);
 }

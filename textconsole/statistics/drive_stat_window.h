@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "textconsole/statistics/stat_row.h"
-#include "textconsole/statistics/stat_settings.h"
 #include "textconsole/statistics/stat_scale.h"
+#include "textconsole/statistics/stat_settings.h"
 #include "textconsole/statistics/stat_window.h"
 
 namespace textconsole {

@@ -36,7 +36,9 @@ void CStatLog::Close() {
 std::string CalendarText(std::time_t t) {
     std::tm tm{};
     if (!localtime_r(&t, &tm)) return std::string(24, '?');
-    const auto index = [](int v, size_t n) { return v >= 0 && static_cast<size_t>(v) < n ? static_cast<size_t>(v) : 0; };
+    const auto index = [](int v, size_t n) {
+        return v >= 0 && static_cast<size_t>(v) < n ? static_cast<size_t>(v) : 0;
+    };
     return twin::FormatString("%s %s %2d %02d:%02d:%02d %4d", kDays[index(tm.tm_wday, kDays.size())],
                               kMonths[index(tm.tm_mon, kMonths.size())], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                               tm.tm_year + 1900);

@@ -80,7 +80,8 @@ void CStatRwRow::SetScale(int index) {
 void CStatRwRow::Draw() {
     Clear();
     PutTextAttr(0, 0, twin::FormatString("Read:    %5lu %5lu", rates_.read, rates_.readIo), colours_[ROW_FIRST_LINE]);
-    PutTextAttr(0, 1, twin::FormatString("Write:   %5lu %5lu", rates_.write, rates_.writeIo), colours_[ROW_SECOND_LINE]);
+    PutTextAttr(0, 1, twin::FormatString("Write:   %5lu %5lu", rates_.write, rates_.writeIo),
+                colours_[ROW_SECOND_LINE]);
     PutTextAttr(kLabelColumn, 2, label_, colours_[ROW_LABEL]);
     DrawBars();
 }
@@ -92,8 +93,8 @@ void CStatRwRow::SetRates(const DriveRates& rates) {
     Draw();
 }
 
-void CStatRwRow::TakeInterval(uint32_t now, uint32_t readBlocks, uint32_t writeBlocks, uint32_t reads,
-                              uint32_t writes, uint32_t bytesPerBlock) {
+void CStatRwRow::TakeInterval(uint32_t now, uint32_t readBlocks, uint32_t writeBlocks, uint32_t reads, uint32_t writes,
+                              uint32_t bytesPerBlock) {
     const uint32_t dt = now - timeWord_;
     if (dt == 0) return;
     SetRates({ScaledRate(readBlocks, bytesPerBlock, dt), ScaledRate(writeBlocks, bytesPerBlock, dt),
@@ -134,8 +135,9 @@ void CLogStatRow::SetSource(const StatSource& source) {
     if (!drive_) return;
     timeWord_ = drive_->stats[1];
     bytesPerBlock_ = drive_->record.blockSize();
-    label_ = twin::FormatString("Log. Drive: %-3u Name: %-8s  Size: %6lu MB", ShownLogicalNumber(drive_->number),
-                                drive_->record.name(), Megabytes(drive_->record.blockSize(), drive_->record.capacity()));
+    label_ =
+        twin::FormatString("Log. Drive: %-3u Name: %-8s  Size: %6lu MB", ShownLogicalNumber(drive_->number),
+                           drive_->record.name(), Megabytes(drive_->record.blockSize(), drive_->record.capacity()));
 }
 
 void CLogStatRow::Sample() {

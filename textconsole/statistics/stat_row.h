@@ -61,7 +61,8 @@ struct DriveRates {
 class CStatRwRow : public CStatRow {
 public:
     // Three lines at `origin` of `parent`, `width` wide.
-    CStatRwRow(const twin::CTextPoint& origin, int32_t width, const twin::WindowStyle& style, twin::CTextWindow* parent);
+    CStatRwRow(const twin::CTextPoint& origin, int32_t width, const twin::WindowStyle& style,
+               twin::CTextWindow* parent);
 
     void Draw() override;
     // Each bar's maximum: its width x (FullScaleTable[index] / 5); redraws.
@@ -117,7 +118,8 @@ private:
 
 class CTotalStatRow final : public CStatRwRow {
 public:
-    CTotalStatRow(const twin::CTextPoint& origin, int32_t width, const twin::WindowStyle& style, twin::CTextWindow* parent);
+    CTotalStatRow(const twin::CTextPoint& origin, int32_t width, const twin::WindowStyle& style,
+                  twin::CTextWindow* parent);
 
     void Add(const CStatRwRow* row) { rows_.push_back(row); }
     // The sums of the listed rows' rates.

@@ -18,8 +18,8 @@ extern bool StatisticsLogging;
 
 inline constexpr int kMaxScaleIndex = 11;
 // The rate in KB/s that five columns of a bar stand for.
-inline constexpr std::array<uint32_t, kMaxScaleIndex + 1> FullScaleTable = {
-    20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000};
+inline constexpr std::array<uint32_t, kMaxScaleIndex + 1> FullScaleTable = {20,   50,   100,   200,   500,   1000,
+                                                                            2000, 5000, 10000, 20000, 50000, 100000};
 // The table's entry; 0 for an index outside it.
 uint32_t FullScale(int index);
 

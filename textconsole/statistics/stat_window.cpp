@@ -63,8 +63,9 @@ void CStatWindow::ShowPlainStatus() {
     if (!StatusLineWindow) return;
     twin::CTextWindow& s = *StatusLineWindow;
     s.FillRow(0, 0, s.width, s.style.fillChar, s.style.fillAttr);
-    s.PutText(0, 0, twin::FormatString(" Ctr: %s on %s,  Samples: %d,  Log: %s", ControllerName(), HostName(),
-                                       samples_, logging_ ? "ON" : "OFF"));
+    s.PutText(0, 0,
+              twin::FormatString(" Ctr: %s on %s,  Samples: %d,  Log: %s", ControllerName(), HostName(), samples_,
+                                 logging_ ? "ON" : "OFF"));
 }
 
 void CStatWindow::Start() {

@@ -19,8 +19,9 @@ namespace {
 enum MenuItem { ITEM_HOST, ITEM_LOGICAL, ITEM_PHYSICAL, ITEM_CACHE, ITEM_RATE, ITEM_LOGGING, ITEM_DRIVER };
 
 const DialogItem kStatisticsItems[] = {
-    {"&Host Drives", ITEM_HOST},    {"&Logical Drives", ITEM_LOGICAL},   {"&Physical Drives", ITEM_PHYSICAL},
-    {"&Cache statistics     ", ITEM_CACHE}, {"&Sample rate", ITEM_RATE}, {"L&ogging On/Off", ITEM_LOGGING},
+    {"&Host Drives", ITEM_HOST},         {"&Logical Drives", ITEM_LOGICAL},
+    {"&Physical Drives", ITEM_PHYSICAL}, {"&Cache statistics     ", ITEM_CACHE},
+    {"&Sample rate", ITEM_RATE},         {"L&ogging On/Off", ITEM_LOGGING},
     {"&Driver statistics", ITEM_DRIVER},
 };
 const MenuTemplate kStatisticsMenu{0, 0, 0, " View Statistics ", nullptr, kStatisticsItems};

@@ -27,10 +27,10 @@ TEST(CommandLineTest, EndingOptions) {
     } cases[] = {
         {{}, Action::Run},
         {{"-?"}, Action::Help},
-        {{"/?x:anything"}, Action::Help},   // anything after '?'
+        {{"/?x:anything"}, Action::Help},  // anything after '?'
         {{"/help"}, Action::Help},
         {{"-Help"}, Action::Help},
-        {{"-HELPME"}, Action::Unknown},     // compared as a whole
+        {{"-HELPME"}, Action::Unknown},  // compared as a whole
         {{"-BOOK:x"}, Action::Unknown},
         {{"-"}, Action::Unknown},
         {{"/"}, Action::Unknown},
@@ -56,7 +56,7 @@ TEST(CommandLineTest, Flags) {
     EXPECT_TRUE(cl.alternateColours);
     EXPECT_TRUE(cl.adminMode && cl.cacheOption && cl.destructiveOption && cl.recalculateOption);
     EXPECT_TRUE(cl.rpUpgradeOption && cl.arrayResizeOption);
-    EXPECT_FALSE(cl.lockOption);       // not with ULOADMIN
+    EXPECT_FALSE(cl.lockOption);  // not with ULOADMIN
     EXPECT_FALSE(cl.partitionOption);
     cl = Parse({"-lock", "-Partition", "-cache", "-DESTRUCTIVE", "-recalculate", "-rpupgrade", "-arrayresize"});
     EXPECT_EQ(cl.action, Action::Run);
@@ -81,13 +81,13 @@ TEST(CommandLineTest, SaveInfoControllerAndFile) {
         const char* file;
     } cases[] = {
         {"-SAVEINFO", 0, "saveinfo.txt"},
-        {"-SAVEINFO2:Out.TXT", 2, "Out.TXT"},                  // the name keeps its case
+        {"-SAVEINFO2:Out.TXT", 2, "Out.TXT"},  // the name keeps its case
         {"/saveinfo2:/tmp/Mixed:Case.txt", 2, "/tmp/Mixed:Case.txt"},
-        {"-SAVEINFO2x", 2, "saveinfo.txt"},                    // no ':' after the digit
-        {"-SAVEINFOx", 0, "saveinfo.txt"},                     // a letter: controller 0
+        {"-SAVEINFO2x", 2, "saveinfo.txt"},  // no ':' after the digit
+        {"-SAVEINFOx", 0, "saveinfo.txt"},   // a letter: controller 0
         {"-SAVEINFO:report.txt", 0, "report.txt"},
         {"-saveinfo9", 9, "saveinfo.txt"},
-        {"-SAVEINFO12:a", 1, "saveinfo.txt"},                  // one digit only
+        {"-SAVEINFO12:a", 1, "saveinfo.txt"},  // one digit only
     };
     for (const auto& c : cases) {
         const CommandLine cl = Parse({c.arg});
@@ -105,8 +105,8 @@ TEST(CommandLineTest, BannerAndHelp) {
     EXPECT_NE(help.find(" -SAVEINFO[0-9][:<filename>]  Generate Save Information file of controller\n"),
               std::string::npos);
     // The hidden options are never listed.
-    for (const char* hidden : {"BOOK", "ULOADMIN", "LOCK", "PARTITION", "CACHE", "DESTRUCTIVE", "RECALCULATE",
-                               "RPUPGRADE", "ARRAYRESIZE"}) {
+    for (const char* hidden :
+         {"BOOK", "ULOADMIN", "LOCK", "PARTITION", "CACHE", "DESTRUCTIVE", "RECALCULATE", "RPUPGRADE", "ARRAYRESIZE"}) {
         EXPECT_EQ(help.find(hidden), std::string::npos) << hidden;
     }
 }

@@ -16,9 +16,9 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/dialog_state.h"
 #include "textconsole/message_box.h"
+#include "textconsole/tests/scoped_screen.h"
 #include "textconsole/twin/colour_styles.h"
 #include "textconsole/twin/message_popup.h"
-#include "textconsole/tests/scoped_screen.h"
 #include "textconsole/twin/screen.h"
 
 namespace textconsole::testing {
@@ -47,10 +47,14 @@ public:
         return -1;
     }
     // The screen at the last key read.
-    std::string LastScreenRow(int y) const { return screens.empty() ? std::string() : screens.back()[static_cast<size_t>(y)]; }
+    std::string LastScreenRow(int y) const {
+        return screens.empty() ? std::string() : screens.back()[static_cast<size_t>(y)];
+    }
 
     platform::console::Size GetSize() override { return fake.GetSize(); }
-    void ReadRect(const platform::console::Rect& r, std::span<platform::console::Cell> c) override { fake.ReadRect(r, c); }
+    void ReadRect(const platform::console::Rect& r, std::span<platform::console::Cell> c) override {
+        fake.ReadRect(r, c);
+    }
     void WriteRect(const platform::console::Rect& r, std::span<const platform::console::Cell> c) override {
         fake.WriteRect(r, c);
     }

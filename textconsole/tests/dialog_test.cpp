@@ -46,11 +46,11 @@ TEST_F(DialogTest, CascadedPlacementKeepsDialogsOnTheScreen) {
         int prevX, prevY, prevSel, items;
         int wantX, wantY;
     } cases[] = {
-        {10, 2, 1, 5, 13, 4},   // fits
-        {25, 2, 1, 5, 1, 4},    // 28 + 52 = 80 reaches the width: column 1
-        {24, 2, 1, 5, 27, 4},   // 27 + 52 = 79 still fits
-        {3, 15, 2, 5, 6, 4},    // 18 + 7 >= 25: row 4
-        {3, 15, 2, 19, 6, 3},   // 25 - 21 = 4 is not above 4: 4 - 1
+        {10, 2, 1, 5, 13, 4},  // fits
+        {25, 2, 1, 5, 1, 4},   // 28 + 52 = 80 reaches the width: column 1
+        {24, 2, 1, 5, 27, 4},  // 27 + 52 = 79 still fits
+        {3, 15, 2, 5, 6, 4},   // 18 + 7 >= 25: row 4
+        {3, 15, 2, 19, 6, 3},  // 25 - 21 = 4 is not above 4: 4 - 1
     };
     for (const auto& c : cases) {
         ResetDialogState();
@@ -70,13 +70,11 @@ TEST_F(DialogTest, ListRowsFitTheScreen) {
         bool fixed;
         int wantRows, wantY;
     } cases[] = {
-        {-1, 30, 8, true, 13, 8},  // 25 - 8 - 4
-        {-1, 5, 8, true, 5, 8},
-        {20, 5, 8, true, 5, 8},    // never more rows than the list has
-        {3, 10, 8, true, 3, 8},
-        {-1, 30, 0, false, 17, 4}, // cascaded: row 4, and 25 - 30 - 3 <= 4 gives 25 - 8
-        {-1, 6, 0, false, 6, 4},   // cascaded: 16 + 6 + 3 >= 25 moves to row 4, rows kept
-        {-1, 5, 0, false, 5, 16},  // 16 + 5 + 3 fits
+        {-1, 30, 8, true, 13, 8},                             // 25 - 8 - 4
+        {-1, 5, 8, true, 5, 8},   {20, 5, 8, true, 5, 8},     // never more rows than the list has
+        {3, 10, 8, true, 3, 8},   {-1, 30, 0, false, 17, 4},  // cascaded: row 4, and 25 - 30 - 3 <= 4 gives 25 - 8
+        {-1, 6, 0, false, 6, 4},                              // cascaded: 16 + 6 + 3 >= 25 moves to row 4, rows kept
+        {-1, 5, 0, false, 5, 16},                             // 16 + 5 + 3 fits
     };
     for (const auto& c : cases) {
         ResetDialogState();
@@ -125,7 +123,7 @@ TEST_F(DialogTest, ExtraKeysWinOverHotKeys) {
     DialogResult r = menu.Run(10, keys);
     EXPECT_EQ(r.key, 'h');
     EXPECT_EQ(r.value, 0);  // the selected index
-    con.PushKeys({'H'});  // not an extra key: the hot key of Hotel
+    con.PushKeys({'H'});    // not an extra key: the hot key of Hotel
     r = menu.Run(10, keys);
     EXPECT_EQ(r.value, 14);
     EXPECT_EQ(r.key, 0);
@@ -238,7 +236,7 @@ TEST_F(QuestionTest, AnswersByKey) {
         std::initializer_list<int> keys;
         bool yes;
     } cases[] = {
-        {{'Y'}, true}, {{'y'}, true}, {{'Z'}, true}, {{'z'}, true},
+        {{'Y'}, true},  {{'y'}, true},  {{'Z'}, true},      {{'z'}, true},
         {{'N'}, false}, {{'n'}, false}, {{KEY_ESC}, false}, {{'x', KEY_F1, KEY_ENTER, 'y'}, true},
     };
     for (const auto& c : cases) {
@@ -290,7 +288,10 @@ TEST_F(QuestionTest, SimpleMenuReportsOnlyAChange) {
         bool changed;
         int id;
     } cases[] = {
-        {{'b'}, true, 11}, {{'a'}, false, 10}, {{KEY_ESC}, false, 10}, {{KEY_DOWN, KEY_DOWN, KEY_ENTER}, true, 12},
+        {{'b'}, true, 11},
+        {{'a'}, false, 10},
+        {{KEY_ESC}, false, 10},
+        {{KEY_DOWN, KEY_DOWN, KEY_ENTER}, true, 12},
     };
     for (const auto& c : cases) {
         int id = 10;
@@ -328,12 +329,12 @@ TEST_F(SettingsListTest, BarMovesBetweenTheParts) {
         std::initializer_list<int> keys;
         int value;
     } cases[] = {
-        {0, {KEY_UP, KEY_ENTER}, 0},                 // Up on the first item is ignored
-        {0, {KEY_DOWN, KEY_DOWN, KEY_ENTER}, 2},     // into the lines: fixed count + line 0
+        {0, {KEY_UP, KEY_ENTER}, 0},              // Up on the first item is ignored
+        {0, {KEY_DOWN, KEY_DOWN, KEY_ENTER}, 2},  // into the lines: fixed count + line 0
         {0, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_ENTER}, 3},
-        {4, {KEY_UP, KEY_UP, KEY_UP, KEY_ENTER}, 1}, // back up into the fixed items
-        {3, {'d'}, DIALOG_GO_ON},                    // hot keys only in the fixed part...
-        {0, {'d'}, 1},                               // ...where they choose
+        {4, {KEY_UP, KEY_UP, KEY_UP, KEY_ENTER}, 1},  // back up into the fixed items
+        {3, {'d'}, DIALOG_GO_ON},                     // hot keys only in the fixed part...
+        {0, {'d'}, 1},                                // ...where they choose
         {6, {KEY_ESC}, DIALOG_ESC},
     };
     for (const auto& c : cases) {

@@ -18,11 +18,16 @@ TEST(LibraryErrorText, AbstractionCodes) {
         uint16_t code;
         const char* key;
     } cases[] = {
-        {model::ABS_NO_MEMORY, "M4005"},       {model::ABS_INIT_FAILED, "M4006"},
-        {model::ABS_FILE_OPEN, "M4009"},       {model::ABS_FILE_OPEN2, "M4009"},  // 18 says what 5 says
-        {model::ABS_PARTITION_TABLE_FULL, "M4021"}, {model::ABS_PROTOCOL_ERROR, "M4027"},
-        {model::ABS_EXPANSION_ABORTED, "M4028"},    {model::ABS_CAPACITY_TOO_LOW, "M5025"},
-        {model::ABS_DISK_NOT_FOUND, "M4031"},       {model::ABS_MULTIPLE_DISKS, "M4033"},
+        {model::ABS_NO_MEMORY, "M4005"},
+        {model::ABS_INIT_FAILED, "M4006"},
+        {model::ABS_FILE_OPEN, "M4009"},
+        {model::ABS_FILE_OPEN2, "M4009"},  // 18 says what 5 says
+        {model::ABS_PARTITION_TABLE_FULL, "M4021"},
+        {model::ABS_PROTOCOL_ERROR, "M4027"},
+        {model::ABS_EXPANSION_ABORTED, "M4028"},
+        {model::ABS_CAPACITY_TOO_LOW, "M5025"},
+        {model::ABS_DISK_NOT_FOUND, "M4031"},
+        {model::ABS_MULTIPLE_DISKS, "M4033"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LibraryErrorText(model::AbsResult(c.code)), GetMessageText(c.key)) << c.code;
@@ -44,15 +49,15 @@ TEST(LibraryErrorText, ControllerStatusNames) {
         const char* text;
     } cases[] = {
         {0xFFFF, "Error: Controller returned error code\n0xffff (UNKNOWN NODE) !"},
-        {0xFFF1, "Error: Controller returned error code\n0xfff1 (COMMON ERROR) !"},       // -15
-        {0xFFF0, "Error: Controller returned error code\n0xfff0 (UNKNOWN ERROR) !"},      // -16
-        {0x8000, "Error: Controller returned error code\n0x8000 (UNKNOWN ERROR) !"},      // most negative
+        {0xFFF1, "Error: Controller returned error code\n0xfff1 (COMMON ERROR) !"},   // -15
+        {0xFFF0, "Error: Controller returned error code\n0xfff0 (UNKNOWN ERROR) !"},  // -16
+        {0x8000, "Error: Controller returned error code\n0x8000 (UNKNOWN ERROR) !"},  // most negative
         {0x0000, "Error: Controller returned error code\n0x0000 (UNKNOWN ERROR) !"},
         {0x0001, "Error: Controller returned error code\n0x0001 (REASSIGN SUCCESSFUL) !"},
-        {0x0006, "Error: Controller returned error code\n0x0006 (REASSIGN FAILURE) !"},   // lowest bit 1
-        {0x0200, "Error: Controller returned error code\n0x0200 (DRIVE NOT EXIST) !"},    // bit 9
-        {0x0400, "Error: Controller returned error code\n0x0400 (UNKNOWN ERROR) !"},      // no bit 0..9
-        {0x0C80, "Error: Controller returned error code\n0x0c80 (GENERAL ERROR) !"},      // lowest bit 7
+        {0x0006, "Error: Controller returned error code\n0x0006 (REASSIGN FAILURE) !"},  // lowest bit 1
+        {0x0200, "Error: Controller returned error code\n0x0200 (DRIVE NOT EXIST) !"},   // bit 9
+        {0x0400, "Error: Controller returned error code\n0x0400 (UNKNOWN ERROR) !"},     // no bit 0..9
+        {0x0C80, "Error: Controller returned error code\n0x0c80 (GENERAL ERROR) !"},     // lowest bit 7
     };
     for (const auto& c : cases) {
         EXPECT_EQ(LibraryErrorText(MakeResult(ctrlaccess::LAYER_CONTROLLER, c.code)), c.text) << c.code;

@@ -93,10 +93,10 @@ TEST_F(MachineConnectionTest, TcpIpByNameWithARefusedLoginThenTheRightOne) {
 
 TEST_F(MachineConnectionTest, EscInTheProtocolMenuOrTheAddressBoxGoesBackToTheInterfaces) {
     AddSockets();
-    Keys({KEY_DOWN, KEY_ENTER, KEY_ESC});              // protocol menu: Esc
-    Keys({KEY_DOWN, KEY_ENTER, KEY_ENTER, KEY_ESC});   // address box: Esc
-    Keys({KEY_DOWN, KEY_ENTER, KEY_ENTER, KEY_ENTER}); // address box: empty entry
-    Keys({KEY_ESC});                                   // interface menu: Esc ends
+    Keys({KEY_DOWN, KEY_ENTER, KEY_ESC});               // protocol menu: Esc
+    Keys({KEY_DOWN, KEY_ENTER, KEY_ENTER, KEY_ESC});    // address box: Esc
+    Keys({KEY_DOWN, KEY_ENTER, KEY_ENTER, KEY_ENTER});  // address box: empty entry
+    Keys({KEY_ESC});                                    // interface menu: Esc ends
     EXPECT_EQ(ConnectToMachine(*session), nullptr);
     EXPECT_EQ(session->transports[1].listings, 0) << "nothing was looked up";
     EXPECT_GE(ReadsShowing(" Select interface "), 4);
@@ -187,7 +187,11 @@ TEST_F(MachineConnectionTest, ADamagedIpxFileIsNamedBeforeNoMachinesFound) {
         {"bad digits", "network = 0000ABCZ\n", "ipx line 1: the network has 8 hex digits"},
         {"not loopback", "node = 00007f000502\naddress = 10.0.0.1\n", "ipx line 2: the address must be a loopback"},
         {"too large", std::string(5000, '#'), "ipx is larger than 4096 bytes"},
-        {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n\x90", 12), "ipx line 1: expected key = value"},
+        {"binary",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0\n\x90",
+                     12),
+         "ipx line 1: expected key = value"},
         {"a directory", "/", "ipx is a directory"},
         {"good", "address = 127.0.5.2\n", nullptr},
     };

@@ -11,8 +11,8 @@
 #include "dialog_fixture.h"
 #include "fake_model.h"
 #include "textconsole/build_progress.h"
-#include "textconsole/console_globals.h"
 #include "textconsole/con_list.h"
+#include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screen_setup.h"
@@ -87,7 +87,7 @@ TEST_F(MainLoopTest, ListMenusQuitQuestionColoursAndResize) {
     EXPECT_EQ(out.str(), "Initializing. Please wait...\n");
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(SessionRef::destroyed, destroyedBefore + 1);  // the program destroyed its session
-    EXPECT_EQ(session->openMode, 1);  // with the sockets transport
+    EXPECT_EQ(session->openMode, 1);                        // with the sockets transport
     ASSERT_EQ(rec.screens.size(), 9u);
 
     const auto& s = rec.screens;
@@ -326,10 +326,10 @@ TEST(ControllerTexts, FeatureLetters) {
         uint8_t flags;
         const char* text;
     } cases[] = {
-        {false, false, false, 0x00, ""},        {true, false, false, 0x00, "C "},
-        {false, false, false, 0x01, "0 "},      {false, true, false, 0x01, "0 "},
-        {false, false, true, 0x30, "1 4 5 "},   {true, true, true, 0x32, "C 0 1 4 5 10 "},
-        {false, false, false, 0x02, "10 "},     {false, false, false, 0xCC, ""},
+        {false, false, false, 0x00, ""},      {true, false, false, 0x00, "C "},
+        {false, false, false, 0x01, "0 "},    {false, true, false, 0x01, "0 "},
+        {false, false, true, 0x30, "1 4 5 "}, {true, true, true, 0x32, "C 0 1 4 5 10 "},
+        {false, false, false, 0x02, "10 "},   {false, false, false, 0xCC, ""},
     };
     for (const auto& c : cases) {
         ControllerFields f;
@@ -351,8 +351,11 @@ TEST(ControllerTexts, StatusLineAndMemory) {
     const struct {
         int type, check;
         const char* text;
-    } memory[] = {{0, 0, "32 MB 30-pin"}, {2, 1, "32 MB FPM i./P"}, {5, 2, "32 MB SDRAM/ECC"},
-                  {6, 0, "32 MB ???"},    {-1, 3, "32 MB ???"}};
+    } memory[] = {{0, 0, "32 MB 30-pin"},
+                  {2, 1, "32 MB FPM i./P"},
+                  {5, 2, "32 MB SDRAM/ECC"},
+                  {6, 0, "32 MB ???"},
+                  {-1, 3, "32 MB ???"}};
     for (const auto& m : memory) {
         f.memoryType = m.type;
         f.memoryCheck = m.check;
@@ -451,8 +454,8 @@ protected:
     void Build() {
         ASSERT_TRUE(CreateScreen());
         SetStatusLine(false, "Features: C:Chaining");
-        list = std::make_unique<twin::CShadowWindow>(twin::CTextRect(3, 8, 40, 5), twin::WindowStyle{1, 0x1F, 0x1F, 0x1E, ' '},
-                                                     BackgroundWindow);
+        list = std::make_unique<twin::CShadowWindow>(twin::CTextRect(3, 8, 40, 5),
+                                                     twin::WindowStyle{1, 0x1F, 0x1F, 0x1E, ' '}, BackgroundWindow);
         ASSERT_TRUE(list->Show());
         list->PutText(2, 1, " 0   RS6120   [PCI 2/4]");
         list->PutText(2, 2, " 1   RS6200FC [PCI 3/3]");
@@ -495,7 +498,8 @@ TEST_F(ResizeTest, TooSmallShowsOneLineAndLargeEnoughAgainEqualsAFreshStart) {
     EXPECT_EQ(StatusLineWindow->origin.y, 39);
     const auto resized = ScreenCells(con);
     ASSERT_EQ(resized.size(), fresh.size());
-    for (size_t y = 0; y < fresh.size(); ++y) EXPECT_EQ(resized[y], fresh[y]) << "row " << y << " as a start at 120 x 40 draws it";
+    for (size_t y = 0; y < fresh.size(); ++y)
+        EXPECT_EQ(resized[y], fresh[y]) << "row " << y << " as a start at 120 x 40 draws it";
     // The windows work on: the list hides onto the rebuilt background.
     list->Hide();
     EXPECT_EQ(Row(10, 3, 10), Row(10, 60, 10));
@@ -543,7 +547,8 @@ TEST_F(PlacedWindowsTest, AfterAResizeEveryWindowStandsWhereAStartAtThatSizePuts
     rec.Resize({120, 40});
     const auto resized = ScreenCells(con);
     ASSERT_EQ(resized.size(), fresh.size());
-    for (size_t y = 0; y < fresh.size(); ++y) EXPECT_EQ(resized[y], fresh[y]) << "row " << y << " as a start at 120 x 40 draws it";
+    for (size_t y = 0; y < fresh.size(); ++y)
+        EXPECT_EQ(resized[y], fresh[y]) << "row " << y << " as a start at 120 x 40 draws it";
     // A list opened from it now cascades from its new place.
     EXPECT_EQ(DialogX[1], 3);
     // Hidden and shown again, the notice keeps to the middle of the screen.
@@ -595,9 +600,9 @@ TEST_F(LeavingChecksTest, EscWarnsUnlessAnExpansion) {
         int opKind;
         bool warned;
     } cases[] = {
-        {DriveCheck::Kind::Array, 1, true},  // build
-        {DriveCheck::Kind::Array, 2, true},  // rebuild
-        {DriveCheck::Kind::Array, 0, false}, // expansion: still redundant
+        {DriveCheck::Kind::Array, 1, true},   // build
+        {DriveCheck::Kind::Array, 2, true},   // rebuild
+        {DriveCheck::Kind::Array, 0, false},  // expansion: still redundant
         {DriveCheck::Kind::Mirror, 0, true},
     };
     for (const auto& k : cases) {
@@ -629,7 +634,7 @@ TEST_F(LeavingChecksTest, FailedRescanSkipsTheController) {
 
 TEST(BuildProgressEstimate, FromTheStartPercent) {
     EXPECT_EQ(EstimateSeconds(10, 10, 30), -1);
-    EXPECT_EQ(EstimateSeconds(10, 40, 30), 90);   // 90 x 30 / 30
+    EXPECT_EQ(EstimateSeconds(10, 40, 30), 90);  // 90 x 30 / 30
     EXPECT_EQ(EstimateSeconds(0, 50, 100), 200);
     EXPECT_EQ(EstimateSeconds(50, 40, 10), -1);
 }

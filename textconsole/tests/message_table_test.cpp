@@ -40,14 +40,14 @@ TEST(MessageTable, LookupComparesTheWholeKey) {
         const char* text;
     } cases[] = {
         {"M0006", "No Controller found.\n"},
-        {"M100", "???"},     // a prefix of M1000 finds nothing
-        {"", "???"},         // nor does an empty key
+        {"M100", "???"},  // a prefix of M1000 finds nothing
+        {"", "???"},      // nor does an empty key
         {"M", "???"},
-        {"5042", "???"},     // without the leading M
-        {"M0004", "???"},    // a gap in the keys
-        {"M00060", "???"},   // longer than a key
+        {"5042", "???"},    // without the leading M
+        {"M0004", "???"},   // a gap in the keys
+        {"M00060", "???"},  // longer than a key
         {"M0006,", "???"},
-        {"M1099", "???"},    // the catalogue's own "???" text
+        {"M1099", "???"},  // the catalogue's own "???" text
         {"M3000", "Do you really want to quit ? (Y/N)"},
         {"M4003", "Error: Return code = 0x%08lX !"},
     };
@@ -55,7 +55,10 @@ TEST(MessageTable, LookupComparesTheWholeKey) {
 }
 
 TEST(MessageTable, QuotedTextsByteForByte) {
-    EXPECT_STREQ(GetMessageText("M1035"), "Temperature sensor %2d ........ (%d \xF8" "C / %d \xF8" "F  %s)");
+    EXPECT_STREQ(GetMessageText("M1035"),
+                 "Temperature sensor %2d ........ (%d \xF8"
+                 "C / %d \xF8"
+                 "F  %s)");
     EXPECT_STREQ(GetMessageText("M0008"), " *** no events since last boot up / last event clearing *** ");
     EXPECT_STREQ(GetMessageText("M1000"), "%s  --  Version %d.%02d%s- %s");
     EXPECT_STREQ(GetMessageText("M4031"),
@@ -72,7 +75,9 @@ TEST(MessageTable, TextsFormatWithTheirCallersArguments) {
     EXPECT_EQ(twin::FormatString(GetMessageText("M4004"), 0xFFFFu, "UNKNOWN NODE"),
               "Error: Controller returned error code\n0xffff (UNKNOWN NODE) !");
     EXPECT_EQ(twin::FormatString(GetMessageText("M1035"), 0, 40, 104, "OK"),
-              "Temperature sensor  0 ........ (40 \xF8" "C / 104 \xF8" "F  OK)");
+              "Temperature sensor  0 ........ (40 \xF8"
+              "C / 104 \xF8"
+              "F  OK)");
     EXPECT_EQ(twin::FormatString(GetMessageText("M2026"), "ACME DISK ", 3, "A"),
               "You plugged in the disk ACME DISK , ID 3 at channel A.\nDo you want to use this disk? (Y/N)");
 }

@@ -22,8 +22,8 @@ TEST(RedrawTest, FullRedrawsWriteEachCellOnce) {
         const testing::RedrawStep& step;
         bool everyCell;  // the terminal's contents were unknown: every cell is drawn
     };
-    for (const Case& k : {Case{"first screen", walk.first, true}, Case{"F10", walk.f10, false}, Case{"F9", walk.f9, false},
-                          Case{"resize", walk.resize, true}}) {
+    for (const Case& k : {Case{"first screen", walk.first, true}, Case{"F10", walk.f10, false},
+                          Case{"F9", walk.f9, false}, Case{"resize", walk.resize, true}}) {
         SCOPED_TRACE(k.name);
         EXPECT_EQ(k.step.mostOnACell, 1u) << "a cell was written more than once";
         if (k.everyCell) EXPECT_EQ(k.step.cells, static_cast<uint64_t>(k.step.screenCells));

@@ -21,9 +21,9 @@ namespace textconsole::testing {
 
 struct RedrawStep {
     uint64_t bytes = 0;
-    uint64_t cells = 0;      // cells written
+    uint64_t cells = 0;  // cells written
     uint32_t mostOnACell = 0;
-    int screenCells = 0;     // cells of the screen
+    int screenCells = 0;  // cells of the screen
     double WritesPerCell() const { return screenCells ? double(cells) / screenCells : 0; }
     double BytesPerCell() const { return cells ? double(bytes) / double(cells) : 0; }
 };

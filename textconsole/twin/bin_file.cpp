@@ -22,8 +22,11 @@ bool CBinFile::Open(const std::string& path, uint32_t openFlags) {
     if (fd < 0) {
         switch (errno) {
             case ENOENT: error = BF_NOT_FOUND; break;
-            case EACCES: case EPERM: case EROFS: error = BF_ACCESS_DENIED; break;
-            case EMFILE: case ENFILE: error = BF_TOO_MANY_OPEN; break;
+            case EACCES:
+            case EPERM:
+            case EROFS: error = BF_ACCESS_DENIED; break;
+            case EMFILE:
+            case ENFILE: error = BF_TOO_MANY_OPEN; break;
             default: error = BF_ERROR; break;
         }
         return false;

@@ -12,7 +12,7 @@ public:
     enum OpenFlags : uint32_t { BF_CREATE = 1, BF_TRUNCATE = 2, BF_APPEND = 4, BF_READ_ONLY = 8 };
     enum Error : int32_t {
         BF_OK = 0,
-        BF_ERROR = 2048,         // any other failure
+        BF_ERROR = 2048,  // any other failure
         BF_NOT_FOUND = 2050,
         BF_TOO_MANY_OPEN = 2051,
         BF_ACCESS_DENIED = 2054,

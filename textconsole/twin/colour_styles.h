@@ -18,8 +18,16 @@ struct WindowStyle {
 
 // Per frame style: left side, top-left, top side, top-right, bottom-left, bottom side,
 // bottom-right, right side.
-enum FramePart { FRAME_LEFT, FRAME_TOP_LEFT, FRAME_TOP, FRAME_TOP_RIGHT, FRAME_BOTTOM_LEFT, FRAME_BOTTOM,
-                 FRAME_BOTTOM_RIGHT, FRAME_RIGHT };
+enum FramePart {
+    FRAME_LEFT,
+    FRAME_TOP_LEFT,
+    FRAME_TOP,
+    FRAME_TOP_RIGHT,
+    FRAME_BOTTOM_LEFT,
+    FRAME_BOTTOM,
+    FRAME_BOTTOM_RIGHT,
+    FRAME_RIGHT
+};
 extern const std::array<std::array<uint8_t, 8>, 15> FrameStyleTable;
 // The character of one part of a frame style; blank for style 0 or one beyond the table.
 uint8_t FrameChar(int32_t style, FramePart part);

@@ -58,7 +58,9 @@ bool CCalendarDate::IsValidDate(int32_t year, int32_t month, int32_t day) {
 
 void CCalendarDate::NextDay() {
     // The validity test only limits the month and day: the year may run past 9999.
-    const auto valid = [](int32_t y, int32_t m, int32_t d) { return m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m); };
+    const auto valid = [](int32_t y, int32_t m, int32_t d) {
+        return m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
+    };
     if (valid(year, month, day + 1)) {
         ++day;
     } else if (valid(year, month + 1, 1)) {

@@ -31,7 +31,8 @@ int64_t FormatArg::AsSigned() const {
         if (bits_ >= 64) return static_cast<int64_t>(u_);
         const uint64_t sign = uint64_t{1} << (bits_ - 1);
         const uint64_t masked = u_ & ((sign << 1) - 1);
-        return (masked & sign) ? static_cast<int64_t>(masked) - static_cast<int64_t>(sign << 1) : static_cast<int64_t>(masked);
+        return (masked & sign) ? static_cast<int64_t>(masked) - static_cast<int64_t>(sign << 1)
+                               : static_cast<int64_t>(masked);
     }
     return 0;
 }
@@ -164,7 +165,8 @@ void PutField(Out&& out, const Conversion& field, const std::string& text) {
 
 }  // namespace
 
-void FormatOutput(const std::function<void(char)>& sink, std::string_view f, std::span<const FormatArg> args, size_t limit) {
+void FormatOutput(const std::function<void(char)>& sink, std::string_view f, std::span<const FormatArg> args,
+                  size_t limit) {
     size_t produced = 0;
     size_t next = 0;
     const auto out = [&](char c) {

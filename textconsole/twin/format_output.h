@@ -42,14 +42,15 @@ public:
         else u_ = static_cast<uint64_t>(v);
     }
     FormatArg(bool v) : kind_(Kind::Signed), bits_(32), s_(v ? 1 : 0) {}
-    FormatArg(const char* text) : kind_(Kind::Text), text_(text ? std::string_view(text) : std::string_view()), null_(!text) {}
+    FormatArg(const char* text)
+        : kind_(Kind::Text), text_(text ? std::string_view(text) : std::string_view()), null_(!text) {}
     FormatArg(std::string_view text) : kind_(Kind::Text), text_(text) {}
     FormatArg(const std::string& text) : kind_(Kind::Text), text_(text) {}
 
     Kind kind() const { return kind_; }
     int bits() const { return bits_; }
-    int64_t AsSigned() const;      // the value as its signed type would see it
-    uint64_t AsUnsigned() const;   // the value's bits, at its own width
+    int64_t AsSigned() const;     // the value as its signed type would see it
+    uint64_t AsUnsigned() const;  // the value's bits, at its own width
     std::string_view text() const { return text_; }
     bool IsNullText() const { return null_; }
 

@@ -7,7 +7,11 @@ namespace twin {
 bool InsertMode = false;
 
 CInputLine::CInputLine(const CTextPoint& position, const InputLineStyle& style, CTextWindow* window)
-    : position_(position), attr_(style.attr), fillChar_(style.fillChar), length_(std::max(style.length, 0)), window_(window) {}
+    : position_(position),
+      attr_(style.attr),
+      fillChar_(style.fillChar),
+      length_(std::max(style.length, 0)),
+      window_(window) {}
 
 void CInputLine::SetCursorShape() { SetCursorSize(InsertMode ? kInsertCursorSize : kOverwriteCursorSize); }
 
@@ -39,8 +43,7 @@ bool CInputLine::Apply(std::string& b, int key) {
             else b[static_cast<size_t>(cursor_)] = static_cast<char>(fillChar_);
             return true;
         case KEY_ENTER:
-        case KEY_ESC:
-            return false;
+        case KEY_ESC: return false;
         case KEY_CTRL_T: {
             int i = cursor_;
             while (i < len && !IsBlank(b[static_cast<size_t>(i)])) ++i;
@@ -96,8 +99,7 @@ bool CInputLine::Apply(std::string& b, int key) {
             cursor_ = i;
             return true;
         }
-        default:
-            break;
+        default: break;
     }
     if (cursor_ >= len || key < 32 || key > 255) return false;
     if (InsertMode) {

@@ -33,7 +33,9 @@ std::string ShownText(std::string_view text, int& hotPos) {
     return shown;
 }
 
-uint8_t UpperLetter(int c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : static_cast<uint8_t>(c); }
+uint8_t UpperLetter(int c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : static_cast<uint8_t>(c);
+}
 
 }  // namespace
 
@@ -99,9 +101,7 @@ uint8_t CItemList::ItemAttribute(int index) const {
     return style_.textAttr;
 }
 
-bool CItemList::IsSelectable(int index) const {
-    return index >= 0 && index < Count() && !IsSeparator(index);
-}
+bool CItemList::IsSelectable(int index) const { return index >= 0 && index < Count() && !IsSeparator(index); }
 
 bool CItemList::IsValidIndex(int index) const { return index >= 0 && index < Count(); }
 

@@ -35,7 +35,8 @@ public:
     virtual bool IsSelectable(int index) const;
     virtual bool IsValidIndex(int index) const;
 
-    bool Create(const std::vector<std::string>& texts, std::string_view topTitle = {}, std::string_view bottomTitle = {});
+    bool Create(const std::vector<std::string>& texts, std::string_view topTitle = {},
+                std::string_view bottomTitle = {});
     bool Show(int index);
     int HandleKey(int key);  // -1 Esc, -2 go on, else the chosen item
     void Redraw();

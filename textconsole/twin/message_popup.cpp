@@ -29,7 +29,8 @@ bool CMessagePopup::Show(std::string_view text, const PopupStyle& style, CTextWi
     size_t longest = 0;
     for (size_t start = 0;;) {
         const size_t nl = text.find('\n', start);
-        const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        const std::string_view line =
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         lines.push_back(line);
         longest = std::max(longest, line.size());
         if (nl == std::string_view::npos) break;

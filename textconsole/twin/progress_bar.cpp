@@ -16,7 +16,8 @@ CProgressBar::~CProgressBar() = default;
 bool CProgressBar::Create(int minimum, int maximum, std::string_view topTitle, std::string_view bottomTitle) {
     if (!window_) {
         const bool framed = style_.frameStyle != 0;
-        const CTextRect rect = framed ? CTextRect(position_, style_.barWidth + 2, 3) : CTextRect(position_, style_.barWidth, 1);
+        const CTextRect rect =
+            framed ? CTextRect(position_, style_.barWidth + 2, 3) : CTextRect(position_, style_.barWidth, 1);
         const WindowStyle ws{style_.frameStyle, style_.frameAttr, style_.fillAttr, style_.textAttr, style_.fillChar};
         if (style_.shadow) window_ = std::make_unique<CShadowWindow>(rect, ws, parent_);
         else window_ = std::make_unique<CTextWindow>(rect, ws, parent_);
@@ -37,8 +38,10 @@ std::string CProgressBar::BarText() const {
     const int64_t span = static_cast<int64_t>(maximum_) - minimum_;
     // An empty range has nothing to show progress over.
     const int64_t halves = span == 0 ? 0 : (static_cast<int64_t>(value_) - minimum_) * style_.barWidth * 2 / span;
-    std::string bar(static_cast<size_t>(std::clamp<int64_t>(halves / 2, 0, style_.barWidth)), static_cast<char>(kFullBlock));
-    if ((halves & 1) != 0 && static_cast<int>(bar.size()) < style_.barWidth) bar.push_back(static_cast<char>(kHalfBlock));
+    std::string bar(static_cast<size_t>(std::clamp<int64_t>(halves / 2, 0, style_.barWidth)),
+                    static_cast<char>(kFullBlock));
+    if ((halves & 1) != 0 && static_cast<int>(bar.size()) < style_.barWidth)
+        bar.push_back(static_cast<char>(kHalfBlock));
     return bar;
 }
 

@@ -23,8 +23,8 @@ bool CPromptBox::Create(int fieldLength, std::string_view prompt) {
     if (style_.shadow) window_ = std::make_unique<CShadowWindow>(rect, ws, parent_);
     else window_ = std::make_unique<CTextWindow>(rect, ws, parent_);
     inputPosition_ = CTextPoint(promptLength + 2, 1);
-    input_ = std::make_unique<CInputLine>(inputPosition_, InputLineStyle{style_.textAttr, style_.fillChar, fieldLength_},
-                                          window_.get());
+    input_ = std::make_unique<CInputLine>(
+        inputPosition_, InputLineStyle{style_.textAttr, style_.fillChar, fieldLength_}, window_.get());
     input_->SetEchoChar(echoChar_);
     return true;
 }

@@ -34,7 +34,10 @@ platform::console::KeySource* Keys() {
 
 void PassResizes(platform::console::Console* c) {
     if (!c) return;
-    if (g_resizeHandler) c->SetResizeHandler([](platform::console::Size s) { if (g_resizeHandler) g_resizeHandler(s.width, s.height); });
+    if (g_resizeHandler)
+        c->SetResizeHandler([](platform::console::Size s) {
+            if (g_resizeHandler) g_resizeHandler(s.width, s.height);
+        });
     else c->SetResizeHandler(nullptr);
 }
 

@@ -18,9 +18,8 @@ CScrollList::~CScrollList() = default;
 
 bool CScrollList::BuildWindow(int extraRows) {
     if (window_) return true;
-    const CTextRect rect = Framed()
-        ? CTextRect(position_, style_.lineWidth + 2, style_.visibleRows + 2 + extraRows)
-        : CTextRect(position_, style_.lineWidth, style_.visibleRows + extraRows);
+    const CTextRect rect = Framed() ? CTextRect(position_, style_.lineWidth + 2, style_.visibleRows + 2 + extraRows)
+                                    : CTextRect(position_, style_.lineWidth, style_.visibleRows + extraRows);
     const WindowStyle ws{style_.frameStyle, style_.frameAttr, style_.fillAttr, style_.textAttr, style_.fillChar};
     if (style_.shadow) window_ = std::make_unique<CShadowWindow>(rect, ws, parent_);
     else window_ = std::make_unique<CTextWindow>(rect, ws, parent_);
@@ -118,10 +117,12 @@ void CScrollList::Redraw() {
         const int last = window_->height - 1;
         if (!topTitle_.empty()) window_->PutCentredAttr(0, topTitle_, style_.frameAttr);
         if (!bottomTitle_.empty()) window_->PutCentredAttr(last, bottomTitle_, style_.frameAttr);
-        const uint8_t top = topLine_ > 0 ? kUpMarker
-                            : squareMarkers_ ? kSquareMarker : FrameChar(style_.frameStyle, FRAME_TOP);
+        const uint8_t top = topLine_ > 0     ? kUpMarker
+                            : squareMarkers_ ? kSquareMarker
+                                             : FrameChar(style_.frameStyle, FRAME_TOP);
         const uint8_t bottom = topLine_ + style_.visibleRows < lineCount_ ? kDownMarker
-                               : squareMarkers_ ? kSquareMarker : FrameChar(style_.frameStyle, FRAME_BOTTOM);
+                               : squareMarkers_                           ? kSquareMarker
+                                                                          : FrameChar(style_.frameStyle, FRAME_BOTTOM);
         window_->FillRow(1, 0, 1, top, style_.frameAttr);
         window_->FillRow(1, last, 1, bottom, style_.frameAttr);
     }

@@ -153,7 +153,8 @@ bool CTextWindow::Show() {
 }
 
 void CTextWindow::Hide() {
-    if (shown_ && saveBackground_ && backgroundAllocated_) WriteBeneath(CTextRect(origin, width, height), savedBackground_);
+    if (shown_ && saveBackground_ && backgroundAllocated_)
+        WriteBeneath(CTextRect(origin, width, height), savedBackground_);
     SetShown(false);
 }
 
@@ -267,7 +268,8 @@ void CTextWindow::PutTextAttr(int32_t col, int32_t row, std::string_view text, u
             const int64_t x = static_cast<int64_t>(col) + static_cast<int64_t>(i);
             if (x < 0) continue;
             if (x >= width) break;
-            cells_[static_cast<size_t>(row) * width + static_cast<size_t>(x)] = Cell{static_cast<uint8_t>(text[i]), attr};
+            cells_[static_cast<size_t>(row) * width + static_cast<size_t>(x)] =
+                Cell{static_cast<uint8_t>(text[i]), attr};
         }
     }
     Flush();

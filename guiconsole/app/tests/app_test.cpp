@@ -5,13 +5,13 @@
 #include <set>
 #include <sstream>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/child_frame.h"
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/app/main_frame.h"
 #include "guiconsole/app/reconnect.h"
-#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/app/window_placement.h"
+#include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "model/abs_codes.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/doc_template.h"
@@ -142,9 +142,8 @@ TEST_F(AppTest, ReconnectOnEveryFirmwareGeneration) {
         bool selected;
     };
     const Case cases[] = {
-        {"default", 0, 1, true},   {"scan_fw18", 0, 1, true}, {"fw118", 0, 1, true},
-        {"families", 5, 6, true},  {"families", 0, 6, true},  {"oldfw", 0, 0, false},
-        {"midfw", 0, 0, false},
+        {"default", 0, 1, true},  {"scan_fw18", 0, 1, true}, {"fw118", 0, 1, true},  {"families", 5, 6, true},
+        {"families", 0, 6, true}, {"oldfw", 0, 0, false},    {"midfw", 0, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sample) + " controller " + std::to_string(c.ctrNo));
@@ -173,7 +172,8 @@ TEST_F(AppTest, AFailingRescanSelectsNoController) {
     const auto subOpcodes = [] {
         std::set<uint32_t> out;
         for (const auto& e : sim::ReadJournal().value_or(std::vector<sim::JournalEntry>{}))
-            if (e.kind == sim::EntryKind::Control && e.controlCode == sim::DRV_FIRMWARE_COMMAND) out.insert(e.subOpcode);
+            if (e.kind == sim::EntryKind::Control && e.controlCode == sim::DRV_FIRMWARE_COMMAND)
+                out.insert(e.subOpcode);
         return out;
     };
     const auto run = [](int ctrNo) {
@@ -236,8 +236,9 @@ TEST_F(AppTest, FirstStartSelectsNothingAndGreysTheConfigurationWindows) {
 TEST_F(AppTest, MenusOfEveryWindowKind) {
     SetConnection(kLocal, "Local_Sys", 0);
     ASSERT_TRUE(Start());
-    const std::vector<std::string> view = {"Select Controller", "Physical Configuration", "Logical Configuration",
-                                           "Statistics", "Events", "-", "Toolbar", "Status Bar"};
+    const std::vector<std::string> view = {
+        "Select Controller", "Physical Configuration", "Logical Configuration", "Statistics", "Events", "-", "Toolbar",
+        "Status Bar"};
     const std::vector<std::string> help = {"Help Topics", "-", "About Varno\u00AE Zarvex Plus..."};
     EXPECT_EQ(guitest::MenuItems(Frame(), "View"), view);
     EXPECT_EQ(guitest::MenuItems(Frame(), "Help"), help);
@@ -247,11 +248,11 @@ TEST_F(AppTest, MenusOfEveryWindowKind) {
         const char* title;
         const char* extra;
     };
-    for (const Kind& k : {Kind{ID_VIEW_CONTROLLER, "Select Controller", nullptr},
-                          Kind{ID_VIEW_PHYSICAL, "Physical Configuration", "Configuration"},
-                          Kind{ID_VIEW_LOGICAL, "Logical Configuration", "Configuration"},
-                          Kind{ID_VIEW_STATISTICS, "Statistics", "Chart"},
-                          Kind{ID_VIEW_EVENTS, "Controller Events", nullptr}}) {
+    for (const Kind& k :
+         {Kind{ID_VIEW_CONTROLLER, "Select Controller", nullptr},
+          Kind{ID_VIEW_PHYSICAL, "Physical Configuration", "Configuration"},
+          Kind{ID_VIEW_LOGICAL, "Logical Configuration", "Configuration"},
+          Kind{ID_VIEW_STATISTICS, "Statistics", "Chart"}, Kind{ID_VIEW_EVENTS, "Controller Events", nullptr}}) {
         SCOPED_TRACE(k.title);
         ASSERT_TRUE(Frame().SendCommand(k.command));
         ASSERT_NE(ChildNamed(k.title), nullptr);

@@ -11,11 +11,11 @@
 #include <random>
 
 #include "access/byte_order.h"
-#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/events/event_doc.h"
 #include "guiconsole/events/event_file.h"
 #include "guiconsole/events/event_ids.h"
 #include "guiconsole/events/event_view.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/testing/selection_fixture.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/file_drop.h"
@@ -166,11 +166,11 @@ TEST_F(EventWindowTest, EachControllerShowsOnlyItsOwnLogRecords) {
         ctrlaccess::PutU16(r, 20, uint16_t(log.size()));  // tells them apart
         log.push_back(r);
     };
-    add(serial, 1, uint16_t(number), 100);       // 0 shown
-    add(serial + 1, 1, uint16_t(number), 200);   // 1 another controller's
-    add(serial, 2, 7, 300);                      // 2 a driver event of another adapter: shown
-    add(serial, 1, 7, 400);                      // 3 another adapter: left out
-    add(serial, 1, uint16_t(number), 300);       // 4 same time as 2, later in the log: before it
+    add(serial, 1, uint16_t(number), 100);      // 0 shown
+    add(serial + 1, 1, uint16_t(number), 200);  // 1 another controller's
+    add(serial, 2, 7, 300);                     // 2 a driver event of another adapter: shown
+    add(serial, 1, 7, 400);                     // 3 another adapter: left out
+    add(serial, 1, uint16_t(number), 300);      // 4 same time as 2, later in the log: before it
     WriteBytes("tezevt.tmp", EncodeEventFile(log));
     ASSERT_TRUE(Doc().PollEvents());
     std::vector<uint16_t> order;
@@ -282,11 +282,13 @@ TEST_F(EventWindowTest, SaveAsAndClearLogKilledWhileWritingLeaveTheOldFileWhole)
     FileDialogScript files;
     files.Answer((root_.Path() / "old.evt").string());
     constexpr rlim_t kLimit = 2048;  // of the 3020 bytes of ten records
-    EXPECT_EXIT(DieWritingPast(kLimit, [&] { View().ClickButton(IDC_EVENT_SAVE_AS); }), testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EXIT(DieWritingPast(kLimit, [&] { View().ClickButton(IDC_EVENT_SAVE_AS); }),
+                testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(Bytes("old.evt"), old) << "Save As killed half way";
     EXPECT_EQ(PartWritten(".old.evt."), kLimit) << "killed while it wrote the new records";
     WriteBytes("tezevt.tmp", old);
-    EXPECT_EXIT(DieWritingPast(kLimit, [&] { View().ClickButton(IDC_EVENT_CLEAR_LOG); }), testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EXIT(DieWritingPast(kLimit, [&] { View().ClickButton(IDC_EVENT_CLEAR_LOG); }),
+                testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(Bytes("tezevt.tmp"), old) << "Clear Log killed half way";
     EXPECT_EQ(PartWritten(".tezevt.tmp."), kLimit);
     // Not killed, both are replaced whole.

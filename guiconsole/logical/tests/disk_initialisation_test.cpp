@@ -11,9 +11,13 @@ namespace {
 using testing::PhysCommandsTest;
 
 TEST(DiskInitialisationRecord, HoldsTheFixedSettingsTheCachesByFirmwareAndTheFormat) {
-    struct Case { uint16_t firmware; uint8_t format; uint8_t caches; };
-    for (const Case& c : {Case{0x0112, kNewDiskFormat, 1}, Case{0x0113, kNewDiskFormat, 0x14},
-                          Case{0x011E, kOldDiskFormat, 0x14}}) {
+    struct Case {
+        uint16_t firmware;
+        uint8_t format;
+        uint8_t caches;
+    };
+    for (const Case& c :
+         {Case{0x0112, kNewDiskFormat, 1}, Case{0x0113, kNewDiskFormat, 0x14}, Case{0x011E, kOldDiskFormat, 0x14}}) {
         model::CController controller;
         controller.firmwareVersion = c.firmware;
         const model::DeviceParameterInput r = DiskInitialisationRecord(controller, c.format);

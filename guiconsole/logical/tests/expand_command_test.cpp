@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/expand_drive_dlg.h"
 #include "guiconsole/logical/expand_plan.h"
 #include "guiconsole/logical/raid1_dialogs.h"
 #include "guiconsole/logical/tests/journal_requests.h"
 #include "guiconsole/logical/tests/log_commands_fixture.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "model/abs_codes.h"
 #include "model/controller/maintenance_hold.h"
@@ -24,13 +24,13 @@
 namespace guiconsole {
 namespace {
 
+using testing::Array;
+using testing::Host;
 using testing::kBuildDrive;
 using testing::kEnterMaintenance;
 using testing::kFailed;
 using testing::kLeaveMaintenance;
 using testing::kWriteParameters;
-using testing::Array;
-using testing::Host;
 using testing::LogCommandsTest;
 using testing::Logical;
 using testing::Steps;
@@ -38,12 +38,10 @@ using testing::Steps;
 constexpr uint32_t kFromRaid0 = 0x1000002E, kMigrate = 0x1000002A, kToRaid0 = 0x1000002F, kSetName = 0x10000013;
 
 std::string Raid0(const std::string& name = "RAID0") {
-    return Logical(1, "0:0") + Logical(2, "0:1") +
-           Array(1, 0, "1 2", name) + Host(0, 1);
+    return Logical(1, "0:0") + Logical(2, "0:1") + Array(1, 0, "1 2", name) + Host(0, 1);
 }
 std::string Raid45(int level, const std::string& name) {
-    return Logical(1, "0:0") + Logical(2, "0:1") + Logical(3, "0:2") +
-           Array(1, level, "1 2 3", name) + Host(0, 1);
+    return Logical(1, "0:0") + Logical(2, "0:1") + Logical(3, "0:2") + Array(1, level, "1 2 3", name) + Host(0, 1);
 }
 
 struct PlanCase {
@@ -74,7 +72,10 @@ protected:
             for (size_t i = 0; i < disks; ++i) list.SetItemState(int(i), true);
             for (const UINT id : {IDC_EXPAND_RAID0, IDC_EXPAND_RAID4, IDC_EXPAND_RAID5, IDC_EXPAND_RAID10})
                 d.CheckDlgButton(id, 0);
-            const UINT radio = level == 0 ? IDC_EXPAND_RAID0 : level == 4 ? IDC_EXPAND_RAID4 : level == 5 ? IDC_EXPAND_RAID5 : IDC_EXPAND_RAID10;
+            const UINT radio = level == 0   ? IDC_EXPAND_RAID0
+                               : level == 4 ? IDC_EXPAND_RAID4
+                               : level == 5 ? IDC_EXPAND_RAID5
+                                            : IDC_EXPAND_RAID10;
             if (level >= 0) d.CheckDlgButton(radio, 1);
             DialogDriver::PressOK(d);
         });
@@ -119,7 +120,8 @@ protected:
     }
     const model::CArrayDrive& ArrayOne() { return C().arrayDrives[size_t(C().FindArrayDrive(1))]; }
     static std::string Pass(int pass, int passes) {
-        return "Progress Information - Array Expand - Pass " + std::to_string(pass) + "/" + std::to_string(passes) + " ";
+        return "Progress Information - Array Expand - Pass " + std::to_string(pass) + "/" + std::to_string(passes) +
+               " ";
     }
 
     std::vector<std::string> captions_;
@@ -127,7 +129,6 @@ protected:
     std::vector<bool> closeEnabled_;
     std::vector<int> statesAtClose_;
 };
-
 
 void ExpandCommandTest::RunPlan(const PlanCase& c) {
     OpenDrives(c.drives);
@@ -174,7 +175,9 @@ void ExpandCommandTest::RunInSteps(const PlanCase& c) {
     EXPECT_EQ(ArrayOne().logicalIndices.size(), c.components);
     EXPECT_EQ(ArrayOne().record.name(), c.name);
 }
-TEST_F(ExpandCommandTest, Raid0ToRaid5WaitsForTheBuildBetweenThePasses) { RunInSteps({Raid0(), 1, 5, {4, 5}, 3, "RAID5"}); }
+TEST_F(ExpandCommandTest, Raid0ToRaid5WaitsForTheBuildBetweenThePasses) {
+    RunInSteps({Raid0(), 1, 5, {4, 5}, 3, "RAID5"});
+}
 TEST_F(ExpandCommandTest, Raid0ToRaid4WithTwoDisksWaitsForTheBuildBetweenThePasses) {
     RunInSteps({Raid0(), 2, 4, {4, 4}, 4, "RAID4"});
 }
@@ -191,8 +194,9 @@ TEST_F(ExpandCommandTest, ARefusedSecondPassSaysWhereTheArrayStays) {
     EXPECT_EQ(captions_, (std::vector<std::string>{Pass(1, 2)}));
     ASSERT_EQ(BoxTexts().size(), 3u);
     EXPECT_EQ(BoxTexts()[1], LibraryErrorText(ctrlaccess::ControllerResult(kFailed)).value_or(""));
-    EXPECT_EQ(BoxTexts()[2], "Pass 2 of 2 of the level change did not start.\nArray Drive 1 stays RAID-4, as the first "
-                             "pass left it.");
+    EXPECT_EQ(BoxTexts()[2],
+              "Pass 2 of 2 of the level change did not start.\nArray Drive 1 stays RAID-4, as the first "
+              "pass left it.");
     EXPECT_EQ(ArrayOne().record.level(), 4);
     EXPECT_EQ(ArrayOne().logicalIndices.size(), 3u);
     EXPECT_EQ(ArrayOne().record.name(), "RAID0");
@@ -227,8 +231,8 @@ void ExpandCommandTest::LoseADiskInTheFirstPass(int32_t level, bool inBuild, int
         for (int tick = 0; tick < 2000 && d.IsOpen(); ++tick) {
             ASSERT_TRUE(sim::AdvanceClock(5));
             // The state after a fresh read decides: a failed read leaves no build state.
-            if (!lost &&
-                (!inBuild || (static_cast<void>(C().Rescan()), ArrayOne().record.state() == model::ARRAY_STATE_BUILD))) {
+            if (!lost && (!inBuild ||
+                          (static_cast<void>(C().Rescan()), ArrayOne().record.state() == model::ARRAY_STATE_BUILD))) {
                 lost = true;
                 ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 0).has_value());  // logical drive 1, a component
             }
@@ -277,7 +281,8 @@ TEST_F(ExpandCommandTest, FreeSpaceBecomesAHostDriveWithoutTheDialog) {
     Expand();
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Do you want to convert the free space\nto a new Host Drive?"});
     EXPECT_TRUE(dialogs_.Seen().empty());
-    EXPECT_EQ(Steps({kEnterMaintenance, kLeaveMaintenance}), (std::vector<uint32_t>{kEnterMaintenance, kLeaveMaintenance}));
+    EXPECT_EQ(Steps({kEnterMaintenance, kLeaveMaintenance}),
+              (std::vector<uint32_t>{kEnterMaintenance, kLeaveMaintenance}));
     EXPECT_EQ(C().hostDrives.size(), hosts + 1);
 }
 
@@ -301,14 +306,18 @@ TEST_F(ExpandCommandTest, NoLevelChosenEndsWithoutAQuestion) {
 // The dialog of a RAID-0 array of RAID-1 drives: RAID-10 only while no disk is selected,
 // RAID-5 checked first once one is; a RAID-10 array lists no disk and offers RAID-0 alone.
 void ExpandCommandTest::ExpectOffers(int level) {
-    struct Seen { bool r0, r4, r5, r10; int checked; };
+    struct Seen {
+        bool r0, r4, r5, r10;
+        int checked;
+    };
     auto seen = [](CDialog& d) {
         return Seen{d.IsDlgItemEnabled(IDC_EXPAND_RAID0), d.IsDlgItemEnabled(IDC_EXPAND_RAID4),
                     d.IsDlgItemEnabled(IDC_EXPAND_RAID5), d.IsDlgItemEnabled(IDC_EXPAND_RAID10),
                     d.GetCheckedRadio(IDC_EXPAND_RAID0)};
     };
-    const std::string mirrors = Logical(1, "0:0", "next = 2\nchain_count = 2\nchain_name = \"M1\"\n") + Logical(2, "1:0") +
-                                Logical(3, "0:1", "next = 4\nchain_count = 2\nchain_name = \"M3\"\n") + Logical(4, "1:1");
+    const std::string mirrors =
+        Logical(1, "0:0", "next = 2\nchain_count = 2\nchain_name = \"M1\"\n") + Logical(2, "1:0") +
+        Logical(3, "0:1", "next = 4\nchain_count = 2\nchain_name = \"M3\"\n") + Logical(4, "1:1");
     {
         OpenDrives(mirrors + Array(1, level, "1 3", "STRIPE") + Host(0, 1));
         std::vector<Seen> states;
@@ -367,7 +376,6 @@ TEST_F(ExpandCommandTest, AnUnselectedDiskLeavesNoLevelChecked) {
     EXPECT_TRUE(BoxTexts().empty());
     EXPECT_TRUE(Steps({kEnterMaintenance}).empty());
 }
-
 
 // Disk 0:2 is as large as a component and lacks the initialisation; 0:3 is of the
 // components' model.
@@ -432,7 +440,9 @@ void ExpandCommandTest::ExpectPreparationFailure(uint32_t failing, const std::ve
     }
 }
 
-TEST_F(ExpandCommandTest, FailingToEnterMaintenanceModeChangesNothing) { ExpectPreparationFailure(kEnterMaintenance, {kEnterMaintenance}); }
+TEST_F(ExpandCommandTest, FailingToEnterMaintenanceModeChangesNothing) {
+    ExpectPreparationFailure(kEnterMaintenance, {kEnterMaintenance});
+}
 TEST_F(ExpandCommandTest, AFailedDiskInitialisationLeavesMaintenanceMode) {
     ExpectPreparationFailure(kWriteParameters, {kEnterMaintenance, kWriteParameters, kLeaveMaintenance});
 }
@@ -506,8 +516,10 @@ void LeftOverExpandTest::Take(const TakeCase& k) {
             const auto entries = Entries(d);
             ASSERT_GT(entries.size(), k.disks);
             EXPECT_EQ(entries[0].first.rfind(EntryOf(left.number), 0), 0u) << entries[0].first;
-            for (size_t i = 1; i < entries.size(); ++i) EXPECT_NE(int32_t(entries[i].second), left.disk) << "its disk is not free";
-            EXPECT_NE(d.GetDlgItemText(IDC_LEFT_OVER_TEXT).find("a change that was stopped before it\nended may have left it"),
+            for (size_t i = 1; i < entries.size(); ++i)
+                EXPECT_NE(int32_t(entries[i].second), left.disk) << "its disk is not free";
+            EXPECT_NE(d.GetDlgItemText(IDC_LEFT_OVER_TEXT)
+                          .find("a change that was stopped before it\nended may have left it"),
                       std::string::npos);
             EXPECT_FALSE(d.IsDlgItemEnabled(IDC_REMOVE_LEFT_OVER)) << "nothing selected to remove";
             CListCtrl list;
@@ -564,9 +576,8 @@ void LeftOverExpandTest::Remove(bool refused) {
         Expand();
         ASSERT_FALSE(BoxTexts().empty());
         EXPECT_EQ(BoxTexts()[0], GetMessageText("M3007"));
-        const bool listedAsDrive = std::any_of(after.begin(), after.end(), [&](const auto& e) {
-            return e.first.rfind(EntryOf(left.number), 0) == 0;
-        });
+        const bool listedAsDrive = std::any_of(
+            after.begin(), after.end(), [&](const auto& e) { return e.first.rfind(EntryOf(left.number), 0) == 0; });
         const bool listedAsDisk = std::any_of(after.begin(), after.end(), [&](const auto& e) {
             return e.first.find("(left over)") == std::string::npos && int32_t(e.second) == left.disk;
         });
@@ -585,16 +596,24 @@ void LeftOverExpandTest::Remove(bool refused) {
 TEST_F(LeftOverExpandTest, ARemovedLeftOverDriveGivesItsDiskBack) { Remove(false); }
 TEST_F(LeftOverExpandTest, ARefusedRemovalKeepsTheDriveListed) { Remove(true); }
 
-
 TEST(ExpandPlan, LevelOfferTable) {
-    struct Case { int32_t level; bool mirrored; size_t selected; uint8_t flags; LevelOffer offer; int32_t first; };
+    struct Case {
+        int32_t level;
+        bool mirrored;
+        size_t selected;
+        uint8_t flags;
+        LevelOffer offer;
+        int32_t first;
+    };
     const uint8_t all = 0x33;
-    for (const Case& c : {Case{4, false, 0, all, {true, false, true, false}, 5}, Case{4, false, 2, all, {false, true, true, false}, 5},
-                          Case{5, false, 0, all, {true, true, false, false}, 4}, Case{5, false, 1, all, {false, true, true, false}, 5},
-                          Case{10, true, 0, all, {true, false, false, false}, 0}, Case{10, true, 1, all, {}, -1},
-                          Case{0, false, 0, all, {}, -1}, Case{0, false, 1, all, {false, true, true, false}, 5},
-                          Case{0, true, 0, all, {false, false, false, true}, 10}, Case{0, true, 0, 0x31, {}, -1},
-                          Case{4, false, 0, 0x30, {false, false, true, false}, 5}, Case{5, false, 1, 0x10, {false, true, false, false}, 4}}) {
+    for (const Case& c :
+         {Case{4, false, 0, all, {true, false, true, false}, 5}, Case{4, false, 2, all, {false, true, true, false}, 5},
+          Case{5, false, 0, all, {true, true, false, false}, 4}, Case{5, false, 1, all, {false, true, true, false}, 5},
+          Case{10, true, 0, all, {true, false, false, false}, 0}, Case{10, true, 1, all, {}, -1},
+          Case{0, false, 0, all, {}, -1}, Case{0, false, 1, all, {false, true, true, false}, 5},
+          Case{0, true, 0, all, {false, false, false, true}, 10}, Case{0, true, 0, 0x31, {}, -1},
+          Case{4, false, 0, 0x30, {false, false, true, false}, 5},
+          Case{5, false, 1, 0x10, {false, true, false, false}, 4}}) {
         SCOPED_TRACE(::testing::Message() << c.level << " " << c.mirrored << " " << c.selected << " " << int(c.flags));
         EXPECT_EQ(OfferedLevels(c.flags, c.level, c.mirrored, c.selected), c.offer);
         EXPECT_EQ(FirstOfferedLevel(c.offer), c.first);
@@ -612,9 +631,13 @@ TEST(ExpandPlan, ComponentCapacityNeverDividesByZero) {
 // An uninitialised disk loses 66736 sectors to its initialisation, and one smaller than that
 // offers nothing.
 TEST(FreeDisks, UsableCapacityAllowsForTheInitialisation) {
-    struct Case { uint32_t capacity; bool initialised; uint32_t usable; };
-    for (const Case& c : {Case{100000, true, 100000}, Case{166736, false, 100000}, Case{66736, false, 0},
-                          Case{1000, false, 0}}) {
+    struct Case {
+        uint32_t capacity;
+        bool initialised;
+        uint32_t usable;
+    };
+    for (const Case& c :
+         {Case{100000, true, 100000}, Case{166736, false, 100000}, Case{66736, false, 0}, Case{1000, false, 0}}) {
         SCOPED_TRACE(::testing::Message() << c.capacity << " " << c.initialised);
         model::CDevice disk;
         disk.params.SetU32(36, 0xFFFF);

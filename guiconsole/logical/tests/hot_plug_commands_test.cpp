@@ -37,8 +37,9 @@ TEST_F(HotPlugCommandsTest, APluggedDiskBecomesABuildingRaid1Member) {
     PlugAtThePrompt(0, kPlugId);
     Run("Log. Drive 7", ID_HOT_PLUG_ADD_RAID1_COMPONENT);
     ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0], "Plug in the new disk at channel SCSI-B, ID 12.\nYOU MUST HAVE A HOT PLUGABLE SYSTEM to do "
-                             "the Hot Plug!\nIf not, press Cancel to abort!");
+    EXPECT_EQ(BoxTexts()[0],
+              "Plug in the new disk at channel SCSI-B, ID 12.\nYOU MUST HAVE A HOT PLUGABLE SYSTEM to do "
+              "the Hot Plug!\nIf not, press Cancel to abort!");
     EXPECT_EQ(boxes_.Boxes()[0].type, UINT(MB_OKCANCEL | MB_ICONEXCLAMATION));
     ASSERT_TRUE(C().Rescan());
     const model::CLogicalDrive& l = Drive(7);
@@ -57,10 +58,15 @@ TEST_F(HotPlugCommandsTest, WithTheLockOptionTheChannelsComeFirstAndThePromptHas
     PlugAtThePrompt(0, kPlugId);
     Run("Log. Drive 7", ID_HOT_PLUG_ADD_RAID1_COMPONENT);
     ASSERT_EQ(BoxTexts().size(), 2u);
-    EXPECT_EQ(BoxTexts()[0].rfind("All devices connected to channel(s) SCSI-B stopped until the Hot Plug is completed.\n"
-                                  "This affects Host Drive(s) ", 0), 0u) << BoxTexts()[0];
-    EXPECT_EQ(BoxTexts()[1], "Plug in the new disk at channel SCSI-B, ID 12.\nYOU MUST NOT DO ANY UNPLUGGING OR PLUGGING "
-                             "ON OTHER CHANNELS\nDOING SO MIGHT CAUSE SERIOUS HARDWARE DAMAGE.");
+    EXPECT_EQ(
+        BoxTexts()[0].rfind("All devices connected to channel(s) SCSI-B stopped until the Hot Plug is completed.\n"
+                            "This affects Host Drive(s) ",
+                            0),
+        0u)
+        << BoxTexts()[0];
+    EXPECT_EQ(BoxTexts()[1],
+              "Plug in the new disk at channel SCSI-B, ID 12.\nYOU MUST NOT DO ANY UNPLUGGING OR PLUGGING "
+              "ON OTHER CHANNELS\nDOING SO MIGHT CAUSE SERIOUS HARDWARE DAMAGE.");
     EXPECT_EQ(boxes_.Boxes()[1].type, UINT(MB_OK | MB_ICONEXCLAMATION));
     ASSERT_TRUE(C().Rescan());
     EXPECT_NE(Drive(7).mirrorIndex, -1);
@@ -76,12 +82,14 @@ void HotPlugCommandsTest::ExpectFibrePrompt(int lock) {
     const std::vector<std::string> texts = BoxTexts();
     ASSERT_EQ(texts.size(), lock ? 2u : 1u);
     if (lock) {
-        EXPECT_EQ(texts[1], "Plug in the new disk at channel FCAL-A.\nYOU MUST NOT DO ANY UNPLUGGING OR PLUGGING ON "
-                            "OTHER CHANNELS\nDOING SO MIGHT CAUSE SERIOUS HARDWARE DAMAGE.");
+        EXPECT_EQ(texts[1],
+                  "Plug in the new disk at channel FCAL-A.\nYOU MUST NOT DO ANY UNPLUGGING OR PLUGGING ON "
+                  "OTHER CHANNELS\nDOING SO MIGHT CAUSE SERIOUS HARDWARE DAMAGE.");
         EXPECT_NE(texts[0].find("This affects Host Drive(s) -"), std::string::npos) << texts[0];
     } else {
-        EXPECT_EQ(texts[0], "Plug in the new disk at channel FCAL-A.\nYOU MUST HAVE A HOT PLUGABLE SYSTEM to do the Hot "
-                            "Plug!\nIf not, press Cancel to abort!");
+        EXPECT_EQ(texts[0],
+                  "Plug in the new disk at channel FCAL-A.\nYOU MUST HAVE A HOT PLUGABLE SYSTEM to do the Hot "
+                  "Plug!\nIf not, press Cancel to abort!");
     }
 }
 
@@ -161,8 +169,9 @@ TEST_F(HotPlugCommandsTest, APluggedDiskReplacesTheFailedComponentAndTheArrayReb
     SelectNode("Log. Drive 4");
     EXPECT_TRUE(Enabled(ID_HOT_PLUG_REPLACE_DRIVE));
     Run("Log. Drive 4", ID_HOT_PLUG_REPLACE_DRIVE);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Plug in the new disk at channel SCSI-A, ID 1.\nYOU MUST HAVE A HOT "
-                                                   "PLUGABLE SYSTEM to do the Hot Plug!\nIf not, press Cancel to abort!"});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Plug in the new disk at channel SCSI-A, ID 1.\nYOU MUST HAVE A HOT "
+                                       "PLUGABLE SYSTEM to do the Hot Plug!\nIf not, press Cancel to abort!"});
     EXPECT_EQ(Steps({0x23, 0x10000004, kEndChange}), (std::vector<uint32_t>{0x23, 0x10000004, kEndChange}));
     ASSERT_TRUE(C().Rescan());
     EXPECT_EQ(C().arrayDrives[size_t(C().FindArrayDrive(1))].record.state(), model::ARRAY_STATE_REBUILD);
@@ -216,7 +225,9 @@ TEST_F(HotPlugCommandsTest, ARebuildingArrayGivesM5067BeforeAnythingElse) {
     OpenDrives(rebuilding);
     Run("Log. Drive 4", ID_HOT_PLUG_REPLACE_DRIVE);
     ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0].rfind("The Hot-Plug function is disabled for this array while it is in the Rebuild state.", 0), 0u);
+    EXPECT_EQ(
+        BoxTexts()[0].rfind("The Hot-Plug function is disabled for this array while it is in the Rebuild state.", 0),
+        0u);
     EXPECT_TRUE(dialogs_.Seen().empty());
     EXPECT_TRUE(Steps({kBeginChange}).empty());
 }

@@ -23,7 +23,8 @@ using testing::kLeaveMaintenance;
 using testing::kPlugId;
 using testing::Steps;
 constexpr uint32_t kBeginPause = 0x20, kAnnounce = 0x10000002, kAnnounceForDrive = 0x10000003, kDetect = 0x23,
-                   kCreate = 0x24, kReplace = 0x10000004, kAddPrivateHotFix = 0x10000015, kReadDriveList = 0x2, kFibrePorts = 0x20000082;
+                   kCreate = 0x24, kReplace = 0x10000004, kAddPrivateHotFix = 0x10000015, kReadDriveList = 0x2,
+                   kFibrePorts = 0x20000082;
 constexpr uint16_t kLostHotFix = 20;
 constexpr uint32_t kComponentBlocks = 35566480;
 const char kStale[] = "stale title";
@@ -70,10 +71,11 @@ TEST_F(HotPlugStepsTest, APluggedDiskBecomesTheArraysPrivateHotFixDriveInPlaceOf
     PlugAtThePrompt(0, kPlugId);
     MarkTreeStale("Log. Drive 20");
     Run("Log. Drive 20", ID_HOT_PLUG_REPLACE_DRIVE);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Plug in the new disk at channel SCSI-B, ID 12.\nYOU MUST HAVE A HOT "
-                                                   "PLUGABLE SYSTEM to do the Hot Plug!\nIf not, press Cancel to abort!"});
-    const std::vector<uint32_t> order = {kBeginChange, kBeginPause, kAnnounce, kDetect,   kCreate,
-                                         kEnterMaintenance,       kAddPrivateHotFix, kLeaveMaintenance, kEndChange};
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{"Plug in the new disk at channel SCSI-B, ID 12.\nYOU MUST HAVE A HOT "
+                                       "PLUGABLE SYSTEM to do the Hot Plug!\nIf not, press Cancel to abort!"});
+    const std::vector<uint32_t> order = {kBeginChange,      kBeginPause,       kAnnounce,         kDetect,   kCreate,
+                                         kEnterMaintenance, kAddPrivateHotFix, kLeaveMaintenance, kEndChange};
     EXPECT_EQ(Steps(order), order);
     EXPECT_FALSE(Paused());
     EXPECT_TRUE(TreeRebuilt());
@@ -136,8 +138,9 @@ TEST_F(HotPlugStepsTest, ReplaceOnAClusterArrayWarnsFirstAndCancelChangesNothing
     MarkTreeStale("Log. Drive 1");
     Run("Log. Drive 1", ID_HOT_PLUG_REPLACE_DRIVE);
     ASSERT_EQ(BoxTexts().size(), 1u);
-    EXPECT_EQ(BoxTexts()[0], "WARNING: It is not possible to quiet the shared bus of a Cluster.\nYou must have a reliable "
-                             "Hot Plug Disk \nIf not, press Cancel to abort!");
+    EXPECT_EQ(BoxTexts()[0],
+              "WARNING: It is not possible to quiet the shared bus of a Cluster.\nYou must have a reliable "
+              "Hot Plug Disk \nIf not, press Cancel to abort!");
     EXPECT_EQ(boxes_.Boxes()[0].type, UINT(MB_OKCANCEL | MB_ICONEXCLAMATION));
     EXPECT_TRUE(dialogs_.Seen().empty());
     EXPECT_TRUE(Steps({kBeginChange, kBeginPause}).empty());
@@ -222,7 +225,8 @@ struct StepFailure {
 std::vector<uint32_t> StepsOf(Path path) {
     switch (path) {
         case Path::ReplaceComponent: return {kBeginPause, kAnnounceForDrive, kDetect, kReplace};
-        case Path::ReplaceHotFix: return {kBeginPause, kAnnounce, kDetect, kCreate, kEnterMaintenance, kAddPrivateHotFix};
+        case Path::ReplaceHotFix:
+            return {kBeginPause, kAnnounce, kDetect, kCreate, kEnterMaintenance, kAddPrivateHotFix};
         case Path::AddRaid1Component: return {kBeginPause, kAnnounce, kDetect, kCreate, kEnterMaintenance};
         case Path::AddRaid1OnFibre: return {kFibrePorts, kBeginPause, kAnnounce, kDetect, kCreate, kEnterMaintenance};
     }

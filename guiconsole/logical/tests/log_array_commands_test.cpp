@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/drive_name_dlg.h"
 #include "guiconsole/logical/tests/log_array_fixture.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "platform/gui/edit_control.h"
 #include "platform/gui/time_text.h"
@@ -150,8 +150,10 @@ TEST_F(LogArrayTest, NameCommandsFollowTheSelectedNode) {
         const char* node;
         bool host, array, logical;
     };
-    const Case cases[] = {{"Host Drive 0", true, false, false},  {"Array Drive 1", false, true, false},
-                          {"RAID1 Drive 5", false, true, false}, {"Log. Drive 7", false, false, true},
+    const Case cases[] = {{"Host Drive 0", true, false, false},
+                          {"Array Drive 1", false, true, false},
+                          {"RAID1 Drive 5", false, true, false},
+                          {"Log. Drive 7", false, false, true},
                           {"New Host Drive", false, false, false}};
     for (const Case& c : cases) {
         Choose(c.node);
@@ -294,8 +296,7 @@ TEST_F(ParityTest, RecalculateAsksFirstAndRebuildsTheTree) {
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3009")});
     EXPECT_EQ(caption.rfind("Progress Information - ", 0), 0u) << caption;
     EXPECT_EQ(std::string(logDoc_->m_items[size_t(NodeTitled("Array Drive 1"))].status).rfind("Array Build", 0), 0u)
-        << "the rebuilt tree shows the recalculation: "
-        << logDoc_->m_items[size_t(NodeTitled("Array Drive 1"))].status;
+        << "the rebuilt tree shows the recalculation: " << logDoc_->m_items[size_t(NodeTitled("Array Drive 1"))].status;
 }
 
 TEST_F(ParityTest, ProgressOfABuildingRaid1Drive) {
@@ -305,8 +306,8 @@ TEST_F(ParityTest, ProgressOfABuildingRaid1Drive) {
     EXPECT_FALSE(Enabled(ID_ARRAY_PARITY_VERIFY));
     std::string text = *sim::DumpMachine();
     text.insert(text.find("[logical 0 6]\n") + 14, "state = 0x02\n");
-    text.insert(text.find("\n[end]"),
-                "\n[job 0 0]\nkind = mirror_build\ntarget = 6\nstart = " + std::to_string(kStart) + "\nseconds = 100\n");
+    text.insert(text.find("\n[end]"), "\n[job 0 0]\nkind = mirror_build\ntarget = 6\nstart = " +
+                                          std::to_string(kStart) + "\nseconds = 100\n");
     Reseed(text);
     Choose("RAID1 Drive 5");
     ASSERT_TRUE(Enabled(ID_ARRAY_PROGRESS));

@@ -18,7 +18,8 @@ protected:
         model::ArrayPolling() = {};
         LogWindowTest::TearDown();
     }
-    static std::string Edited(const std::string& sample, const std::vector<std::pair<std::string, std::string>>& edits) {
+    static std::string Edited(const std::string& sample,
+                              const std::vector<std::pair<std::string, std::string>>& edits) {
         return EditedSample(sample, edits);
     }
     void OpenEdited(const std::string& sample, const std::vector<std::pair<std::string, std::string>>& edits) {

@@ -30,9 +30,7 @@ inline std::string Host(int number, int base) {
 class LogCommandsTest : public LogWindowTest {
 protected:
     // The "empty" sample with `drives` appended, on the virtual clock.
-    void OpenDrives(const std::string& drives) {
-        OpenLogText(sim::SampleText("empty").value_or("") + drives);
-    }
+    void OpenDrives(const std::string& drives) { OpenLogText(sim::SampleText("empty").value_or("") + drives); }
     void OpenLogText(const std::string& text) {
         std::string error;
         ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;

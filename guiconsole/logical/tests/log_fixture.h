@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/reconnect.h"
 #include "guiconsole/logical/log_doc.h"
+#include "guiconsole/shared/app_globals.h"
 #include "platform/gui/message_box.h"
 #include "platform/machine/test_root.h"
 #include "simulator/sim_api.h"

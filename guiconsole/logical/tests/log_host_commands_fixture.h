@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/shared/library_error.h"
 #include "guiconsole/logical/host_drive_dlgs.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/logical/log_view.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
 
 namespace guiconsole::testing {

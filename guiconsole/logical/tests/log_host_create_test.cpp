@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <set>
 
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/tests/journal_requests.h"
 #include "guiconsole/logical/tests/log_host_commands_fixture.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
 
 namespace guiconsole {
@@ -18,8 +18,8 @@ using testing::kLeaveMaintenance;
 using testing::kRefused;
 using testing::kWriteHostList;
 using testing::kWriteParameters;
-using testing::RefusedText;
 using testing::LogCommandsTest;
+using testing::RefusedText;
 
 constexpr uint32_t kSetArrayCapacity = 0x1000002D;
 constexpr uint32_t kBuildArray = 0x10000010;
@@ -161,7 +161,8 @@ TEST_F(LogCommandsTest, Raid0WithArrayStripingIsAnArrayDrive) {
 
 TEST_F(LogCommandsTest, Raid1WithHotFixNeverTakesTheMasterAsHotFix) {
     // The last chosen disk is the smallest: it is the master, the last but one the hot fix.
-    OpenLogText(Edited("empty", {{"serial = \"RS40002\"\ncapacity = 17849976", "serial = \"RS40002\"\ncapacity = 17000000"}}));
+    OpenLogText(
+        Edited("empty", {{"serial = \"RS40002\"\ncapacity = 17849976", "serial = \"RS40002\"\ncapacity = 17000000"}}));
     CreateNew(3, LEVEL_RAID1_HOT_FIX);
     model::CController& c = *SelectedController;
     ASSERT_EQ(c.mirrorDrives.size(), 1u);
@@ -273,7 +274,8 @@ TEST_F(LogCommandsTest, MoreDisksThanDriveBuildersAreRefusedBeforeMaintenance) {
     SelectNode("New Host Drive");
     ChooseDisks(3, LEVEL_RAID5);
     Send(ID_HOST_DRIVE_CREATE);
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{LibraryErrorText(model::AbsResult(model::ABS_NO_FREE_SPACE)).value()});
+    EXPECT_EQ(BoxTexts(),
+              std::vector<std::string>{LibraryErrorText(model::AbsResult(model::ABS_NO_FREE_SPACE)).value()});
     EXPECT_TRUE(Requests(kEnterMaintenance).empty());
     EXPECT_TRUE(Requests(kCreateLogical).empty());
     EXPECT_EQ(logDoc_->m_busy, 0);

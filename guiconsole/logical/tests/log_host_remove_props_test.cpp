@@ -5,11 +5,11 @@
 
 #include "access/byte_order.h"
 #include "access/direct_requests.h"
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/tests/journal_requests.h"
 #include "guiconsole/logical/tests/log_host_commands_fixture.h"
 #include "guiconsole/shared/config_rescan.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 
 namespace guiconsole {
 namespace {
@@ -18,18 +18,19 @@ using testing::kEnterMaintenance;
 using testing::kLeaveMaintenance;
 using testing::kRefused;
 using testing::kWriteHostList;
-using testing::RefusedText;
 using testing::LogCommandsTest;
+using testing::RefusedText;
 
 constexpr uint32_t kEnterOld = 0x0C, kLeaveOld = 0x0D, kSettle = 0x12;
 constexpr uint32_t kRemoveHost = 0x10010004;
 
-
 // One logical drive 1 on disk 0:0 with host drive 1, `extra` lines added to the host section.
 std::string OneHostDrive(const std::string& sample, const std::string& extra = {}) {
     std::string text = sim::SampleText(sample).value_or("");
-    return text + "\n[logical 0 1]\nkind = disk\ndisks = 0:0\nname = \"LD_001\"\n"
-                  "\n[host 0 1]\nbase = 1\nname = \"HOST1\"\nsize = 0\nstart = 0\n" + extra;
+    return text +
+           "\n[logical 0 1]\nkind = disk\ndisks = 0:0\nname = \"LD_001\"\n"
+           "\n[host 0 1]\nbase = 1\nname = \"HOST1\"\nsize = 0\nstart = 0\n" +
+           extra;
 }
 
 std::string WithFirmware(std::string text, const char* version, const char* build) {
@@ -118,7 +119,8 @@ TEST_F(LogCommandsTest, RemoveOfASplitDriveAsksM3051) {
 
 TEST_F(LogCommandsTest, RemoveBelowX23SettlesTheOtherDrivesAndStopsOnAFailure) {
     std::string text = WithFirmware(OneHostDrive("empty"), "0x0216", "0x02160105");
-    text += "\n[logical 0 2]\nkind = disk\ndisks = 0:1\n\n[host 0 2]\nbase = 2\nname = \"HOST2\"\nsize = 0\nstart = 0\n";
+    text +=
+        "\n[logical 0 2]\nkind = disk\ndisks = 0:1\n\n[host 0 2]\nbase = 2\nname = \"HOST2\"\nsize = 0\nstart = 0\n";
     OpenLogText(text);
     SelectNode("Host Drive 1");
     // The walk over the other host drive's drive fails: shown, the mode left, nothing removed.

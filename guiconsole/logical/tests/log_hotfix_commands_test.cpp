@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/hot_fix_dlgs.h"
 #include "guiconsole/logical/log_nodes.h"
 #include "guiconsole/logical/tests/journal_requests.h"
 #include "guiconsole/logical/tests/log_array_fixture.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
 #include "platform/gui/list_ctrl.h"
 
@@ -238,10 +238,11 @@ TEST(SpareCapacity, OneComponentsShareWithAtLeastOneDataComponent) {
         uint8_t level;
         uint32_t dataCount, capacity, minimum;
     };
-    const Case cases[] = {{5, 4, 300, 100}, {5, 1, 300, 300}, {5, 0, 300, 300}, {4, 3, 300, 100},
+    const Case cases[] = {{5, 4, 300, 100}, {5, 1, 300, 300},  {5, 0, 300, 300}, {4, 3, 300, 100},
                           {4, 0, 300, 300}, {10, 2, 300, 150}, {0, 0, 300, 300}};
     for (const Case& c : cases)
-        EXPECT_EQ(SpareMinimumCapacity(c.level, c.dataCount, c.capacity), c.minimum) << int(c.level) << "/" << c.dataCount;
+        EXPECT_EQ(SpareMinimumCapacity(c.level, c.dataCount, c.capacity), c.minimum)
+            << int(c.level) << "/" << c.dataCount;
 }
 
 // A cluster host drive on the array (mounted here, as the simulated controller reads a
@@ -337,7 +338,8 @@ TEST_F(HotFixTest, MissingMembersAreRemovedFirst) {
 TEST_F(HotFixTest, ACleanUpThatEndsTheRaid1DriveRebuildsTheTree) {
     OpenLog();
     // Member 6 has failed and a third is missing: only the master stays after the clean-up.
-    Reseed(Edited("default", {{"chain_count = 2", "chain_count = 3"}, {"[logical 0 6]\n", "[logical 0 6]\nstate = 0x01\n"}}));
+    Reseed(Edited("default",
+                  {{"chain_count = 2", "chain_count = 3"}, {"[logical 0 6]\n", "[logical 0 6]\nstate = 0x01\n"}}));
     Choose("RAID1 Drive 5");
     ASSERT_NE(logDoc_->MirrorDriveOf(*logDoc_->SelectedNode())->missingCount, 0);
     boxes_.Answer(IDYES);

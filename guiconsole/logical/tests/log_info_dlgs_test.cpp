@@ -34,8 +34,9 @@ protected:
     std::string Mb(uint32_t sectors) { return std::to_string(sectors >> 11) + " MB"; }
     Texts LogInfo(uint16_t number) {
         CLogDriveInfoDlg d(Logical(number));
-        return Run(d, {IDC_LOG_NUMBER, IDC_LOG_NAME, IDC_LOG_TYPE, IDC_LOG_STATUS, IDC_LOG_CAPACITY, IDC_LOG_LAST_STATUS,
-                       IDC_LOG_RAID1_TYPE, IDC_LOG_RAID1_STATUS, IDC_LOG_ARRAY_TYPE, IDC_LOG_ARRAY_STATUS});
+        return Run(d,
+                   {IDC_LOG_NUMBER, IDC_LOG_NAME, IDC_LOG_TYPE, IDC_LOG_STATUS, IDC_LOG_CAPACITY, IDC_LOG_LAST_STATUS,
+                    IDC_LOG_RAID1_TYPE, IDC_LOG_RAID1_STATUS, IDC_LOG_ARRAY_TYPE, IDC_LOG_ARRAY_STATUS});
     }
     Texts Raid1Info(int32_t index) {
         CRaid1DriveInfoDlg d(index);
@@ -86,7 +87,8 @@ TEST_F(LogInfoDialogTest, HostDriveWithoutAndWithAPartitionTable) {
     ctrlaccess::PutU16(record, 2, 2);
     ctrlaccess::PutU32(record, 8, 1);
     auto sector = std::span(record).subspan(ctrlaccess::BLOCK_RECORD_HEAD_SIZE);
-    const std::array<std::tuple<uint8_t, uint32_t, uint32_t>, 2> parts{{{0x06, 63, 2'000'000}, {0x07, 2'000'063, 4'000'000}}};
+    const std::array<std::tuple<uint8_t, uint32_t, uint32_t>, 2> parts{
+        {{0x06, 63, 2'000'000}, {0x07, 2'000'063, 4'000'000}}};
     for (size_t i = 0; i < parts.size(); ++i) {
         const size_t entry = 446 + 16 * i;
         sector[entry + 4] = std::get<0>(parts[i]);

@@ -35,10 +35,17 @@ constexpr const char* kDisk = "RAIDSIM RS-9G2 ULTRA2";
 // The number the node's object carries at the node's index now, for the kinds with numbers.
 std::optional<int32_t> NumberAt(const model::CController& c, const LogItem& n) {
     switch (n.kind) {
-        case ITEM_LOGICAL_DRIVE: return n.index < c.logicalDrives.size() ? std::optional(int32_t(c.logicalDrives[n.index].number)) : std::nullopt;
-        case ITEM_RAID1_DRIVE: return n.index < c.mirrorDrives.size() ? std::optional(int32_t(c.mirrorDrives[n.index].number)) : std::nullopt;
-        case ITEM_ARRAY_DRIVE: return n.index < c.arrayDrives.size() ? std::optional(int32_t(c.arrayDrives[n.index].number)) : std::nullopt;
-        case ITEM_HOST_DRIVE: return n.index < c.hostDrives.size() ? std::optional(c.hostDrives[n.index].number) : std::nullopt;
+        case ITEM_LOGICAL_DRIVE:
+            return n.index < c.logicalDrives.size() ? std::optional(int32_t(c.logicalDrives[n.index].number))
+                                                    : std::nullopt;
+        case ITEM_RAID1_DRIVE:
+            return n.index < c.mirrorDrives.size() ? std::optional(int32_t(c.mirrorDrives[n.index].number))
+                                                   : std::nullopt;
+        case ITEM_ARRAY_DRIVE:
+            return n.index < c.arrayDrives.size() ? std::optional(int32_t(c.arrayDrives[n.index].number))
+                                                  : std::nullopt;
+        case ITEM_HOST_DRIVE:
+            return n.index < c.hostDrives.size() ? std::optional(c.hostDrives[n.index].number) : std::nullopt;
         default: return std::nullopt;
     }
 }
@@ -62,7 +69,8 @@ void ExpectTree(const CLogDoc& doc, const std::vector<Row>& rows) {
         EXPECT_EQ(n.cellRect, (CRect{cellLeft, r.y, r.x + 74, r.y + 77}));
         const bool left = r.kind == A || r.kind == R || r.kind == D || (r.kind == L && r.x != 20);
         EXPECT_EQ(n.connector[0], Segment(left, r.x - 43, r.y + 16, r.x, r.y + 16));
-        const bool right = r.kind == A || r.kind == R || (r.kind == H && !r.tail) || (r.kind == L && r.verticalEnd >= 0);
+        const bool right =
+            r.kind == A || r.kind == R || (r.kind == H && !r.tail) || (r.kind == L && r.verticalEnd >= 0);
         EXPECT_EQ(n.connector[1], Segment(right, r.x + 32, r.y + 16, r.x + 74, r.y + 16));
         EXPECT_EQ(n.connector[2], Segment(r.verticalEnd >= 0, r.x + 74, r.y + 16, r.x + 74, r.verticalEnd + 16));
         // The index names the object of the title's number.
@@ -164,32 +172,22 @@ TEST_F(LogDocTest, Raid10OverRaid1DrivesDrawsTheArraysHostDriveOnce) {
     Select("enclosure_drives");
     CLogDoc doc;
     doc.BuildTree();
-    ExpectTree(doc, {
-                        {"Array Drive 1", A, 123, 137, 20, 174, "RAID10"},
-                        {"RAID1 Drive 1", R, 124, 254, 20, 97, "LD_001"},
-                        {"Log. Drive 1", L, 129, 371, 20, 20, "LD_001"},
-                        {"SCSI-B ID: 0 LUN: 0", D, 114, 488, 20, -1, kDisk},
-                        {"Log. Drive 2", L, 129, 371, 97, 97, "LD_002"},
-                        {"SCSI-A ID: 0 LUN: 0", D, 114, 488, 97, -1, kDisk},
-                        {"RAID1 Drive 3", R, 124, 254, 174, 251, "LD_003"},
-                        {"Log. Drive 3", L, 129, 371, 174, 174, "LD_003"},
-                        {"SCSI-B ID: 1 LUN: 0", D, 114, 488, 174, -1, kDisk},
-                        {"Log. Drive 4", L, 129, 371, 251, 251, "LD_004"},
-                        {"SCSI-A ID: 1 LUN: 0", D, 114, 488, 251, -1, kDisk},
-                        {"Host Drive 0", H, 122, 20, 20, 20, "HD0"},
-                        {"RAID1 Drive 5", R, 124, 137, 328, 405, "LD_005"},
-                        {"Log. Drive 5", L, 129, 254, 328, 328, "LD_005"},
-                        {"SCSI-B ID: 2 LUN: 0", D, 114, 371, 328, -1, kDisk},
-                        {"Log. Drive 6", L, 129, 254, 405, 405, "LD_006"},
-                        {"SCSI-A ID: 2 LUN: 0", D, 114, 371, 405, -1, kDisk},
-                        {"Host Drive 1", H, 122, 20, 328, 328, "HD1"},
-                        {"Log. Drive 7", L, 129, 137, 482, 482, "LD_007"},
-                        {"SCSI-B ID: 3 LUN: 0", D, 114, 254, 482, -1, kDisk},
-                        {"Host Drive 2", H, 122, 20, 482, 482, "HD2"},
-                        {"Log. Drive 8", L, 129, 20, 559, 559, "LD_008"},
-                        {"SCSI-A ID: 3 LUN: 0", D, 114, 137, 559, -1, kDisk},
-                        {"New Host Drive", N, 132, 20, 636, -1, ""},
-                    });
+    ExpectTree(
+        doc,
+        {
+            {"Array Drive 1", A, 123, 137, 20, 174, "RAID10"},    {"RAID1 Drive 1", R, 124, 254, 20, 97, "LD_001"},
+            {"Log. Drive 1", L, 129, 371, 20, 20, "LD_001"},      {"SCSI-B ID: 0 LUN: 0", D, 114, 488, 20, -1, kDisk},
+            {"Log. Drive 2", L, 129, 371, 97, 97, "LD_002"},      {"SCSI-A ID: 0 LUN: 0", D, 114, 488, 97, -1, kDisk},
+            {"RAID1 Drive 3", R, 124, 254, 174, 251, "LD_003"},   {"Log. Drive 3", L, 129, 371, 174, 174, "LD_003"},
+            {"SCSI-B ID: 1 LUN: 0", D, 114, 488, 174, -1, kDisk}, {"Log. Drive 4", L, 129, 371, 251, 251, "LD_004"},
+            {"SCSI-A ID: 1 LUN: 0", D, 114, 488, 251, -1, kDisk}, {"Host Drive 0", H, 122, 20, 20, 20, "HD0"},
+            {"RAID1 Drive 5", R, 124, 137, 328, 405, "LD_005"},   {"Log. Drive 5", L, 129, 254, 328, 328, "LD_005"},
+            {"SCSI-B ID: 2 LUN: 0", D, 114, 371, 328, -1, kDisk}, {"Log. Drive 6", L, 129, 254, 405, 405, "LD_006"},
+            {"SCSI-A ID: 2 LUN: 0", D, 114, 371, 405, -1, kDisk}, {"Host Drive 1", H, 122, 20, 328, 328, "HD1"},
+            {"Log. Drive 7", L, 129, 137, 482, 482, "LD_007"},    {"SCSI-B ID: 3 LUN: 0", D, 114, 254, 482, -1, kDisk},
+            {"Host Drive 2", H, 122, 20, 482, 482, "HD2"},        {"Log. Drive 8", L, 129, 20, 559, 559, "LD_008"},
+            {"SCSI-A ID: 3 LUN: 0", D, 114, 137, 559, -1, kDisk}, {"New Host Drive", N, 132, 20, 636, -1, ""},
+        });
     EXPECT_EQ(doc.m_treeWidth, 488 + 117 - 42);
 }
 
@@ -233,9 +231,11 @@ TEST_F(LogDocTest, PicturesByState) {
     // Host drives by cluster type and owner.
     model::CHostDrive h;
     h.logicalIndex = 0;
-    const std::tuple<uint8_t, int32_t, UINT> hosts[] = {
-        {model::CLUSTER_PRIVATE, 1, 180}, {model::CLUSTER_PRIVATE, 0, 122}, {model::CLUSTER_SHARED, 7, 179},
-        {model::CLUSTER_SHARED, 0, 181},  {model::CLUSTER_NONE, 5, 122}};
+    const std::tuple<uint8_t, int32_t, UINT> hosts[] = {{model::CLUSTER_PRIVATE, 1, 180},
+                                                        {model::CLUSTER_PRIVATE, 0, 122},
+                                                        {model::CLUSTER_SHARED, 7, 179},
+                                                        {model::CLUSTER_SHARED, 0, 181},
+                                                        {model::CLUSTER_NONE, 5, 122}};
     for (auto [type, owner, bitmap] : hosts) {
         h.clusterType = type;
         h.ownerWord = owner;
@@ -246,7 +246,7 @@ TEST_F(LogDocTest, PicturesByState) {
     EXPECT_EQ(HostDriveBitmap(h), 179u) << "without a drive whatever its cluster type";
     // Array drives by level and state.
     model::CArrayDrive a;
-    const std::tuple<uint8_t, uint8_t, UINT> arrays[] = {{0, 4, 126}, {5, 0, 148}, {5, 2, 142}, {4, 8, 142},
+    const std::tuple<uint8_t, uint8_t, UINT> arrays[] = {{0, 4, 126},  {5, 0, 148}, {5, 2, 142},  {4, 8, 142},
                                                          {5, 10, 142}, {5, 4, 123}, {10, 6, 146}, {5, 0x80, 144}};
     for (auto [level, state, bitmap] : arrays) {
         a.record.setLevel(level);
@@ -254,9 +254,13 @@ TEST_F(LogDocTest, PicturesByState) {
         EXPECT_EQ(ArrayDriveBitmap(a), bitmap) << int(level) << " " << int(state);
     }
     // Parity verify texts.
-    const std::pair<int32_t, const char*> verify[] = {{-1, ""}, {0, "Parity Verify: 0%"}, {57, "Parity Verify: 57%"},
-                                                      {-2, "Parity Verify: ok"}, {-4, "Parity Verify: aborted"},
-                                                      {-3, "Parity Verify: error"}, {-9, "Parity Verify: error"}};
+    const std::pair<int32_t, const char*> verify[] = {{-1, ""},
+                                                      {0, "Parity Verify: 0%"},
+                                                      {57, "Parity Verify: 57%"},
+                                                      {-2, "Parity Verify: ok"},
+                                                      {-4, "Parity Verify: aborted"},
+                                                      {-3, "Parity Verify: error"},
+                                                      {-9, "Parity Verify: error"}};
     for (auto [progress, text] : verify) EXPECT_EQ(ParityVerifyText(progress), text) << progress;
 }
 

@@ -54,7 +54,8 @@ TEST_F(LogWindowTest, OnlyIconsOfActiveNodesAreHit) {
     const CRect r = logDoc_->m_items[size_t(array)].iconRect;
     const int mid = (r.left + r.right) / 2;
     // Beside the icon and on its text: nothing happens.
-    for (CPoint p : {CPoint{r.right, r.top + 5}, CPoint{r.left - 1, r.top + 5}, CPoint{mid, r.bottom}, CPoint{mid, r.bottom + 6}}) {
+    for (CPoint p : {CPoint{r.right, r.top + 5}, CPoint{r.left - 1, r.top + 5}, CPoint{mid, r.bottom},
+                     CPoint{mid, r.bottom + 6}}) {
         guitest::Click(*log_, p);
         guitest::DoubleClick(*log_, p);
         guitest::RightClick(*log_, p);
@@ -157,16 +158,30 @@ TEST_F(LogWindowTest, PopupsCarryTheSeparatorsOfTheirMenuBarSubmenu) {
 TEST_F(LogWindowTest, RightClicksOpenTheSubmenuOfTheKind) {
     OpenLog();
     const std::vector<std::string> host{"Drive Name", "Properties", "Create New", "Remove"};
-    const std::vector<std::string> array{"Drive Name", "Parity Verify", "Expand Array", "Progress Information",
-                                         "Add Hot Fix", "Remove Hot Fix", "Hot Fix Pool Access", "Add RAID1 Component",
-                                         "Remove RAID1 Component", "Hot Plug: Add RAID1 Component"};
-    const std::vector<std::string> logical{"Drive Name", "Add RAID1 Component", "Replace Drive", "Hot Plug: Replace Drive"};
+    const std::vector<std::string> array{"Drive Name",
+                                         "Parity Verify",
+                                         "Expand Array",
+                                         "Progress Information",
+                                         "Add Hot Fix",
+                                         "Remove Hot Fix",
+                                         "Hot Fix Pool Access",
+                                         "Add RAID1 Component",
+                                         "Remove RAID1 Component",
+                                         "Hot Plug: Add RAID1 Component"};
+    const std::vector<std::string> logical{"Drive Name", "Add RAID1 Component", "Replace Drive",
+                                           "Hot Plug: Replace Drive"};
     // What the default machine allows: its host drives hold partitions (no Remove), its
     // RAID-5 array is ready (no progress to show), its RAID-1 drive is whole.
     const std::set<std::string> hostEnabled{"Drive Name", "Properties"}, newEnabled{"Create New"},
-        arrayEnabled{"Drive Name", "Parity Verify", "Expand Array", "Add Hot Fix", "Remove Hot Fix", "Hot Fix Pool Access"},
-        raid1Enabled{"Drive Name", "Add Hot Fix", "Remove Hot Fix", "Hot Fix Pool Access", "Add RAID1 Component",
-                     "Remove RAID1 Component", "Hot Plug: Add RAID1 Component"},
+        arrayEnabled{"Drive Name",  "Parity Verify",  "Expand Array",
+                     "Add Hot Fix", "Remove Hot Fix", "Hot Fix Pool Access"},
+        raid1Enabled{"Drive Name",
+                     "Add Hot Fix",
+                     "Remove Hot Fix",
+                     "Hot Fix Pool Access",
+                     "Add RAID1 Component",
+                     "Remove RAID1 Component",
+                     "Hot Plug: Add RAID1 Component"},
         logicalEnabled{"Drive Name"};
     struct PopupCase {
         const char* title;
@@ -207,8 +222,7 @@ TEST_F(LogWindowTest, F5ReportsAFailedRescanAndKeepsTheShownConfiguration) {
     ASSERT_TRUE(sim::ClearFaults());
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
     EXPECT_EQ(boxes_.Boxes()[0].text, "Error 0x100000ea occurred\nDevice Driver: Error 0xea");
-    EXPECT_EQ(ItemsOf(*logDoc_), shown)
-        << "the failed scan replaced the shown configuration";
+    EXPECT_EQ(ItemsOf(*logDoc_), shown) << "the failed scan replaced the shown configuration";
     guitest::PressKey(*log_, kF5);
     EXPECT_EQ(boxes_.Boxes().size(), 1u);
     EXPECT_GE(NodeTitled("Array Drive 1"), 0);
@@ -390,9 +404,9 @@ class VerifyEndTest : public LogWindowTest {
 protected:
     std::string StatusAfterVerify(int parityFaults) {
         std::string error;
-        EXPECT_TRUE(sim::SeedMachineText(*sim::SampleText("default") + "\n[array_state 0 1]\nparity_faults = " +
-                                             std::to_string(parityFaults) + "\n",
-                                         &error))
+        EXPECT_TRUE(sim::SeedMachineText(
+            *sim::SampleText("default") + "\n[array_state 0 1]\nparity_faults = " + std::to_string(parityFaults) + "\n",
+            &error))
             << error;
         Start({}, {});
         ShowLog();
@@ -419,7 +433,8 @@ TEST_F(LogWindowTest, AFinishedParityVerifyShowsOk) {
     model::ArrayPolling().delay = std::chrono::milliseconds(1);
     model::ProgressRecord start;
     start.mode = model::PROGRESS_START;
-    ASSERT_TRUE(SelectedController->arrayDrives[0].ParityVerify(start)) << std::hex << SelectedController->arrayDrives[0].status;
+    ASSERT_TRUE(SelectedController->arrayDrives[0].ParityVerify(start))
+        << std::hex << SelectedController->arrayDrives[0].status;
     model::ArrayPolling() = {};
     log_->OnSetFocus(nullptr);
     ASSERT_TRUE(log_->FireTimer(LOG_REFRESH_TIMER_ID));

@@ -1,11 +1,11 @@
 // The clean-up of a RAID-1 drive's missing members on the simulated machine: what is asked,
 // the requests sent, the failure reported at each step, and the rescan after it.
 
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/missing_component_cleanup.h"
 #include "guiconsole/logical/tests/log_fixture.h"
 #include "guiconsole/logical/tests/raid1_fixture.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 
 namespace guiconsole {
 namespace {
@@ -15,7 +15,8 @@ using testing::Steps;
 using namespace testing;  // the sub-opcodes
 
 constexpr uint32_t kReadDriveCount = 0x1;
-const std::vector<uint32_t> kChange{kBeginChange, kEnterMaintenance, kRemoveFailedMembers, kLeaveMaintenance, kEndChange};
+const std::vector<uint32_t> kChange{kBeginChange, kEnterMaintenance, kRemoveFailedMembers, kLeaveMaintenance,
+                                    kEndChange};
 
 class MissingComponentCleanup : public testing::LogDocTest {
 protected:

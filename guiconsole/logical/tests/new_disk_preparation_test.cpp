@@ -49,7 +49,11 @@ protected:
 };
 
 TEST(WantedDiskFormat, IsNewFromBuild210000OnUnlessTheDriveHoldsAnOldFormatDisk) {
-    struct Case { uint32_t build; bool old; uint8_t wanted; };
+    struct Case {
+        uint32_t build;
+        bool old;
+        uint8_t wanted;
+    };
     for (const Case& c : {Case{0x020FFFFF, false, kOldDiskFormat}, Case{0x00210000, false, kNewDiskFormat},
                           Case{0xFF210000, false, kNewDiskFormat}, Case{0x00230000, true, kOldDiskFormat}}) {
         model::CController controller;

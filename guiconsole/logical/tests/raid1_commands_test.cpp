@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/logical/raid1_dialogs.h"
 #include "guiconsole/logical/tests/drive_on_disk.h"
 #include "guiconsole/logical/tests/log_window_fixture.h"
 #include "guiconsole/logical/tests/raid1_fixture.h"
 #include "guiconsole/shared/config_rescan.h"
+#include "guiconsole/shared/library_error.h"
+#include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
 #include "model/drives/failed_component.h"
 #include "simulator/event_api.h"
@@ -36,7 +36,8 @@ const std::pair<std::string, std::string> kNoHost2{
 // The RAID-5 array failed: component 4 gone, or back again but marked failed.
 const std::pair<std::string, std::string> kArrayFailed{"level = 5\nstate = 4\ncomponents = 1 2 3 4\n",
                                                        "level = 5\nstate = 6\ncomponents = 1 2 3 4\nmissing = 4\n"};
-const std::pair<std::string, std::string> kNoDrive4{"\n[logical 0 4]\nkind = disk\ndisks = 1:1\nname = \"LD_004\"\nformat_reserve = yes\n", ""};
+const std::pair<std::string, std::string> kNoDrive4{
+    "\n[logical 0 4]\nkind = disk\ndisks = 1:1\nname = \"LD_004\"\nformat_reserve = yes\n", ""};
 const std::pair<std::string, std::string> kDrive4Failed{"disks = 1:1\n", "disks = 1:1\nstate = 0x01\n"};
 const std::pair<std::string, std::string> kArrayFailedKeeping4{"level = 5\nstate = 4\n", "level = 5\nstate = 6\n"};
 // The RAID-5 array left in the patch state without its component 4; or made a RAID-0 one.
@@ -45,7 +46,8 @@ const std::pair<std::string, std::string> kArrayPatchLosing4{
 const std::pair<std::string, std::string> kRaid0InPatchState{"level = 5\nstate = 4\n", "level = 0\nstate = 128\n"};
 // RAID-1 drive 5 -> 6 -> 7, its third member the former single drive 7.
 const std::vector<std::pair<std::string, std::string>> kThreeWayDrive{
-    {"next = 6\nchain_count = 2", "next = 6\nchain_count = 3"}, {"disks = 1:2\n", "disks = 1:2\nnext = 7\n"},
+    {"next = 6\nchain_count = 2", "next = 6\nchain_count = 3"},
+    {"disks = 1:2\n", "disks = 1:2\nnext = 7\n"},
     {"\n[host 0 2]\nbase = 7\nname = \"HD2\"\nsize = 0\nstart = 0\npartition = 0x07\n", ""}};
 constexpr uint32_t kDevicePatch = 0x20000027, kWriteArrayRecord = 0x10000028;
 
@@ -112,10 +114,17 @@ const AddRuleCase kAddRules[] = {
     {"pool hot fix drive", {}, "Log. Drive 8", false, false},
     {"RAID-1 drive", {}, "RAID1 Drive 5", true, true},
     {"building member", {kMember6Building}, "RAID1 Drive 5", false, true},
-    {"cluster drive, late build", {{"name = \"HD2\"", "name = \"HD2\"\ncluster_type = 1"}}, "Log. Drive 7", true, false},
+    {"cluster drive, late build",
+     {{"name = \"HD2\"", "name = \"HD2\"\ncluster_type = 1"}},
+     "Log. Drive 7",
+     true,
+     false},
     {"cluster drive, early build",
-     {{"name = \"HD2\"", "name = \"HD2\"\ncluster_type = 1"}, {"firmware_build = 0x02210105", "firmware_build = 0x021E0105"}},
-     "Log. Drive 7", false, false},
+     {{"name = \"HD2\"", "name = \"HD2\"\ncluster_type = 1"},
+      {"firmware_build = 0x02210105", "firmware_build = 0x021E0105"}},
+     "Log. Drive 7",
+     false,
+     false},
     {"array drive", {}, "Array Drive 1", false, false},
 };
 
@@ -143,8 +152,8 @@ TEST_F(Raid1Commands, ASingleDriveIsMirroredOntoTheChosenDisk) {
     EXPECT_EQ(dialogs_.Seen(), std::vector<UINT>{IDD_ADD_RAID1_COMPONENT});
     EXPECT_EQ(listed, std::vector<std::string>{"SCSI-B/5/0"}) << "the one free disk";
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3008")});
-    EXPECT_EQ(ChangeSteps(kAddMember), (std::vector<uint32_t>{kBeginChange, kEnterMaintenance, kAddMember,
-                                                              kLeaveMaintenance, kEndChange}));
+    EXPECT_EQ(ChangeSteps(kAddMember),
+              (std::vector<uint32_t>{kBeginChange, kEnterMaintenance, kAddMember, kLeaveMaintenance, kEndChange}));
     model::CMirrorDrive* m = MirrorDriveNumbered(C(), 7);
     ASSERT_NE(m, nullptr) << "a RAID-1 drive after the rescan";
     EXPECT_EQ(m->readyCount + m->buildingCount, 2);
@@ -154,7 +163,8 @@ TEST_F(Raid1Commands, ASingleDriveIsMirroredOntoTheChosenDisk) {
 
 // Logical drive 7 left as a stopped change leaves the drive it made of a free disk: no host
 // drive, named after its disk.
-const std::vector<std::pair<std::string, std::string>> kDrive7LeftOver{kNoHost2, {"name = \"LD_007\"", "name = \"PD_A003\""}};
+const std::vector<std::pair<std::string, std::string>> kDrive7LeftOver{kNoHost2,
+                                                                       {"name = \"LD_007\"", "name = \"PD_A003\""}};
 const std::string kDrive7Entry = "Log. Drive 7 (left over)";
 
 // The left-over drive is offered first and, chosen, becomes the new member without a drive
@@ -183,7 +193,8 @@ TEST_F(Raid1Commands, ALeftOverDriveChosenBecomesTheNewMember) {
     model::CMirrorDrive* m = MirrorDriveNumbered(C(), 5);
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->logicalIndices.size(), 3u);
-    EXPECT_NE(std::find(m->logicalIndices.begin(), m->logicalIndices.end(), C().FindLogicalDrive(7)), m->logicalIndices.end());
+    EXPECT_NE(std::find(m->logicalIndices.begin(), m->logicalIndices.end(), C().FindLogicalDrive(7)),
+              m->logicalIndices.end());
 }
 
 TEST_F(Raid1Commands, TheLeftOverDriveItselfIsNotOfferedToItself) {
@@ -228,7 +239,9 @@ TEST_F(Raid1Commands, ARemovedLeftOverDriveGivesItsDiskBackToTheList) {
     const auto disk = [](const std::string& e) { return e.rfind("SCSI-B/3/0\n", 0) == 0; };
     EXPECT_EQ(std::count_if(before.begin(), before.end(), disk), 0);
     EXPECT_EQ(std::count_if(after.begin(), after.end(), disk), 1) << "its disk listed as free";
-    EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const std::string& e) { return e.rfind(kDrive7Entry, 0) == 0; }), 0);
+    EXPECT_EQ(
+        std::count_if(after.begin(), after.end(), [](const std::string& e) { return e.rfind(kDrive7Entry, 0) == 0; }),
+        0);
 }
 
 TEST_F(Raid1Commands, AMissingMemberAsksFirstAndNoEndsBeforeTheDialog) {
@@ -277,8 +290,8 @@ TEST_F(Raid1Commands, AFailedAddIsReportedAndTheChangeEnded) {
     Send(ID_ADD_RAID1_COMPONENT);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3008"),
                                                     *LibraryErrorText(ctrlaccess::ControllerResult(kRefused))}));
-    EXPECT_EQ(ChangeSteps(kAddMember), (std::vector<uint32_t>{kBeginChange, kEnterMaintenance, kAddMember,
-                                                              kLeaveMaintenance, kEndChange}));
+    EXPECT_EQ(ChangeSteps(kAddMember),
+              (std::vector<uint32_t>{kBeginChange, kEnterMaintenance, kAddMember, kLeaveMaintenance, kEndChange}));
     EXPECT_EQ(MirrorDriveNumbered(C(), 5)->readyCount, 2) << "nothing added";
 }
 
@@ -292,7 +305,7 @@ struct FailedJoinCase {
     uint32_t joinsBefore;  // new drives that join before the refusal
     uint16_t mirror;       // the RAID-1 drive afterwards, with its members
     int32_t members;
-    int refusedTarget;     // the disk (channel 0) of the new drive refused
+    int refusedTarget;  // the disk (channel 0) of the new drive refused
 };
 
 const FailedJoinCase kFailedJoins[] = {
@@ -345,8 +358,8 @@ TEST_F(Raid1Commands, TheMemberLeavesTheDrive) {
     Send(ID_REMOVE_RAID1_COMPONENT);
     EXPECT_EQ(listed, (std::vector<std::string>{"Log. Drive 5", "Log. Drive 6"}));
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{GetMessageText("M3007")});
-    EXPECT_EQ(ChangeSteps(kRemoveMember), (std::vector<uint32_t>{kBeginChange, kEnterMaintenance, kRemoveMember,
-                                                                 kLeaveMaintenance, kEndChange}));
+    EXPECT_EQ(ChangeSteps(kRemoveMember),
+              (std::vector<uint32_t>{kBeginChange, kEnterMaintenance, kRemoveMember, kLeaveMaintenance, kEndChange}));
     EXPECT_EQ(C().FindMirrorDrive(5), -1) << "a single drive again";
 }
 
@@ -410,7 +423,7 @@ TEST_F(Raid1Commands, TheDialogListsOnlyTheMembersLeftAfterTheCleanup) {
 // The state patch is looked for in maintenance mode first (the own component failed), then
 // the replacement runs inside the change.
 const std::vector<uint32_t> kPatchThenReplace{kEnterMaintenance, kLeaveMaintenance, kBeginChange, kEnterMaintenance,
-                                              kReplace, kLeaveMaintenance, kEndChange};
+                                              kReplace,          kLeaveMaintenance, kEndChange};
 
 TEST_F(Raid1Commands, AReadyArrayOpensTheDialogForAnyComponent) {
     OpenOn({});
@@ -559,7 +572,8 @@ TEST_F(Raid1Commands, ALeftOverDriveChosenReplacesTheMissingComponent) {
     const model::CArrayDrive* a = ArrayDriveNumbered(C(), 1);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->record.state(), model::ARRAY_STATE_REBUILD);
-    EXPECT_NE(std::find(a->logicalIndices.begin(), a->logicalIndices.end(), C().FindLogicalDrive(7)), a->logicalIndices.end());
+    EXPECT_NE(std::find(a->logicalIndices.begin(), a->logicalIndices.end(), C().FindLogicalDrive(7)),
+              a->logicalIndices.end());
     const int32_t spare = C().FindDevice(0, 5, 0);
     ASSERT_GE(spare, 0);
     EXPECT_TRUE(IsFreeDisk(C().devices[size_t(spare)])) << "the disk chosen after it stays free";
@@ -635,8 +649,10 @@ TEST_F(Raid1Commands, AnotherProgramsReplacementLeavesTheArrayAloneAndSaysSo) {
         std::string error;
         auto text = sim::DumpMachine(&error);
         ASSERT_TRUE(text) << error;
-        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-                 {"state = 6\n", "state = 8\n"}, {"components = 1 2 3 4\n", "components = 1 2 3 7\n"}, {"missing = 4\n", ""}}) {
+        for (const auto& [from, to] :
+             std::vector<std::pair<std::string, std::string>>{{"state = 6\n", "state = 8\n"},
+                                                              {"components = 1 2 3 4\n", "components = 1 2 3 7\n"},
+                                                              {"missing = 4\n", ""}}) {
             const size_t at = text->find(from, text->find("[array 0 1]"));
             ASSERT_NE(at, std::string::npos) << from << *text;
             text->replace(at, from.size(), to);
@@ -681,7 +697,6 @@ TEST_F(Raid1Commands, CtrlF2OnAnUnpatchableArrayDoesNothingVisible) {
     EXPECT_GE(logDoc_->m_selected, 0) << "no rebuild";
 }
 
-
 // ---- the free disks offered ----
 
 // Disk 0:5 with a capacity relative to the component's and its initialisation, against the
@@ -717,15 +732,20 @@ TEST_P(Candidates, NeedTheComponentsCapacityLessTheReplacementShortfall) {
     CFreeDiskDlg& dialog = c.replace ? static_cast<CFreeDiskDlg&>(replace) : add;
     dialog.m_minCapacity = component;
     dialog.DoModal();
-    EXPECT_EQ(listed, c.listed ? std::vector<std::string>{"SCSI-B/5/0\nRAIDSIM RS-9G2 ULTRA2   "} : std::vector<std::string>{});
+    EXPECT_EQ(listed,
+              c.listed ? std::vector<std::string>{"SCSI-B/5/0\nRAIDSIM RS-9G2 ULTRA2   "} : std::vector<std::string>{});
 }
 
 constexpr int64_t kInit = kInitialisationSectors, kShort = kReplacementShortfall;
 const CandidateCase kCandidates[] = {
-    {false, 0, true, true},           {false, -1, true, false},
-    {false, kInit, false, true},      {false, kInit - 1, false, false},
-    {true, -kShort, true, true},      {true, -kShort - 1, true, false},
-    {true, kInit - kShort, false, true}, {true, kInit - kShort - 1, false, false},
+    {false, 0, true, true},
+    {false, -1, true, false},
+    {false, kInit, false, true},
+    {false, kInit - 1, false, false},
+    {true, -kShort, true, true},
+    {true, -kShort - 1, true, false},
+    {true, kInit - kShort, false, true},
+    {true, kInit - kShort - 1, false, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Capacities, Candidates, ::testing::ValuesIn(kCandidates));
@@ -753,7 +773,8 @@ TEST_F(Raid1Commands, CtrlF2OffersThePatchAndYesPatches) {
     CString question;
     question.Format(GetMessageText("M3015"), "IDLE/BUILD");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{question});
-    EXPECT_EQ(Steps({kEnterMaintenance, kLeaveMaintenance}), (std::vector<uint32_t>{kEnterMaintenance, kLeaveMaintenance}));
+    EXPECT_EQ(Steps({kEnterMaintenance, kLeaveMaintenance}),
+              (std::vector<uint32_t>{kEnterMaintenance, kLeaveMaintenance}));
     EXPECT_EQ(logDoc_->m_busy, 0);
     ASSERT_TRUE(C().Rescan());
     EXPECT_EQ(ArrayDriveNumbered(C(), 1)->record.state(), model::ARRAY_STATE_IDLE);

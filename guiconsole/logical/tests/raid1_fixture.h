@@ -19,7 +19,8 @@ struct CommandTestTools : PhysCommandsTest {
 };
 
 // RAID-1 drive 5 counting a third member that is gone.
-inline const std::pair<std::string, std::string> kThreeWayMissing{"next = 6\nchain_count = 2", "next = 6\nchain_count = 3"};
+inline const std::pair<std::string, std::string> kThreeWayMissing{"next = 6\nchain_count = 2",
+                                                                  "next = 6\nchain_count = 3"};
 // RAID-1 drive 5 counting two members of which only itself is left; 6 a free drive.
 inline const std::pair<std::string, std::string> kTwoWayMissing{"next = 6\nchain_count = 2", "chain_count = 2"};
 

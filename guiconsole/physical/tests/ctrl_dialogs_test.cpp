@@ -18,7 +18,11 @@ TEST(CtrlInfoTexts, ProcessorRamAndFeatures) {
     model::CController c;
     c.board.SetU32(28, 0x12345678);
     c.board.SetU32(32, 0xABCDEF01);
-    struct ProcessorCase { uint32_t code, clock; const char* starts; const char* text; };
+    struct ProcessorCase {
+        uint32_t code, clock;
+        const char* starts;
+        const char* text;
+    };
     const ProcessorCase processors[] = {
         {0xFFFF, 100, "unknown", "unknown, 100 MHz (12345678/ABCDEF01)"},
         {0xFFFF, 0xFFFFFFFF, "unknown", "unknown (12345678/ABCDEF01)"},
@@ -30,7 +34,11 @@ TEST(CtrlInfoTexts, ProcessorRamAndFeatures) {
         EXPECT_EQ(ControllerProcessorText(c), p.text);
     }
 
-    struct RamCase { uint32_t bytes; uint8_t banks, type, parity, speed, speed2; const char* text; };
+    struct RamCase {
+        uint32_t bytes;
+        uint8_t banks, type, parity, speed, speed2;
+        const char* text;
+    };
     const RamCase rams[] = {
         {64u << 20, 2, 5, 1, 10, 0, "65536 KB, 2 bank(s), SDRAM, Parity/ECC, 10 ns"},
         {8u << 20, 1, 3, 0, 60, 15, "8192 KB, 1 bank(s), EDO, 60/15 ns"},
@@ -113,9 +121,9 @@ protected:
     void OpenOnValidSet(size_t at = 0, uint32_t value = 0) {
         Open();
         model::CacheSettingsRecord r = ReadSet(0);
-        const std::pair<size_t, uint32_t> words[] = {{28, 32},  {32, 256}, {24, 8},  {36, 4},  {40, 64},
-                                                     {44, 10},  {48, 5000000}, {52, 30000000}, {68, 10},
-                                                     {56, 10},  {60, 10},  {64, 4}};
+        const std::pair<size_t, uint32_t> words[] = {{28, 32}, {32, 256}, {24, 8},       {36, 4},
+                                                     {40, 64}, {44, 10},  {48, 5000000}, {52, 30000000},
+                                                     {68, 10}, {56, 10},  {60, 10},      {64, 4}};
         for (const auto& [where, v] : words) r.SetU32(where, v);
         if (at) r.SetU32(at, value);
         ASSERT_TRUE(SelectedController->WriteCacheSettings(0, r));

@@ -157,8 +157,9 @@ TEST(EnclosureStatusTextTest, DoorLockWordsAndSensorLines) {
         EXPECT_EQ(shown.doorSel, k.selected);
         EXPECT_EQ(shown.doorEnabled, k.enabled);
         EXPECT_EQ(shown.alarmSel, 1);
-        EXPECT_EQ(shown.power, (std::vector<std::string>{"#0:   Malfunctioning and commanded on",
-                                                         "#1:   Malfunctioning and commanded off", "#2:   Not present"}));
+        EXPECT_EQ(shown.power,
+                  (std::vector<std::string>{"#0:   Malfunctioning and commanded on",
+                                            "#1:   Malfunctioning and commanded off", "#2:   Not present"}));
         EXPECT_EQ(shown.fans, std::vector<std::string>{"#0:   Operational"});
         EXPECT_EQ(shown.temperature, "OK");
         EXPECT_EQ(shown.sensors, std::vector<std::string>{"#0:   40 \u00B0C / 104 \u00B0F  Status: Out of range"});
@@ -184,7 +185,8 @@ TEST_F(EnclosureDlgsTest, SafteSlotsFreeAndAssignThenSave) {
     std::vector<std::string> before, afterFree;
     std::vector<std::string> offered;
     dialogs_.Expect([&](CDialog& d) {
-        for (int i = 0; i < d.GetItemCount(IDC_SEP_SLOT_LIST); ++i) before.push_back(d.GetItemString(IDC_SEP_SLOT_LIST, i));
+        for (int i = 0; i < d.GetItemCount(IDC_SEP_SLOT_LIST); ++i)
+            before.push_back(d.GetItemString(IDC_SEP_SLOT_LIST, i));
         EXPECT_TRUE(d.IsDlgItemEnabled(IDC_SEP_CONFIGURE));
         d.ClickButton(IDC_SEP_CONFIGURE);  // no selection: nothing
         d.ChooseItem(IDC_SEP_SLOT_LIST, 0);
@@ -210,7 +212,8 @@ TEST_F(EnclosureDlgsTest, SafteSlotsFreeAndAssignThenSave) {
     EXPECT_EQ(before[5], "Slot #05:     No hard disk installed in this slot");
     ASSERT_EQ(afterFree.size(), 2u);
     EXPECT_EQ(afterFree[0], "Slot #00:     No hard disk installed in this slot");
-    EXPECT_EQ(afterFree[1], "Slot #00:     " + devfield::ChannelLabel(c, 1) + " ID: 0 LUN: 0  RAIDSIM RS-9G2 ULTRA2   ");
+    EXPECT_EQ(afterFree[1],
+              "Slot #00:     " + devfield::ChannelLabel(c, 1) + " ID: 0 LUN: 0  RAIDSIM RS-9G2 ULTRA2   ");
     // Only initialised free disks whose id is the slot's.
     EXPECT_EQ(offered, std::vector<std::string>{devfield::ChannelLabel(c, 1) + "/0/0\nRAIDSIM RS-9G2 ULTRA2   "});
     ASSERT_EQ(boxes_.Boxes().size(), 1u);
@@ -260,7 +263,8 @@ TEST_F(EnclosureDlgsTest, EnclosureServicesDeviceOnlyShowsItsSlots) {
     std::vector<std::string> slots;
     StatusShown shown;
     dialogs_.Expect([&](CDialog& d) {
-        for (int i = 0; i < d.GetItemCount(IDC_SEP_SLOT_LIST); ++i) slots.push_back(d.GetItemString(IDC_SEP_SLOT_LIST, i));
+        for (int i = 0; i < d.GetItemCount(IDC_SEP_SLOT_LIST); ++i)
+            slots.push_back(d.GetItemString(IDC_SEP_SLOT_LIST, i));
         EXPECT_FALSE(d.IsDlgItemEnabled(IDC_SEP_CONFIGURE));
         EXPECT_FALSE(d.IsDlgItemEnabled(IDOK));
         DialogDriver::PressCancel(d);

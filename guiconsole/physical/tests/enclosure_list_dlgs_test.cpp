@@ -5,10 +5,10 @@
 #include <cstring>
 #include <functional>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/physical/enclosure_list_dlgs.h"
 #include "guiconsole/physical/tests/phys_fixture.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/latin1_text.h"
 #include "platform/gui/gui_test_support.h"
 #include "platform/gui/list_ctrl.h"
@@ -31,8 +31,13 @@ TEST(EnclosureLineTest, TextsStopAtTwelveCharacters) {
     EnclosureRecord full = Record(2, "ABCDEFGHIJKL", 12, "SHELF");
     EXPECT_EQ(full.Vendor(), "ABCDEFGHIJKL");
     EXPECT_EQ(EnclosureLine(full), "Vendor: ABCDEFGHIJKL\tName:        SHELF\tStatus: Configured");
-    EXPECT_EQ(EnclosureLine(Record(0, "OLD", 3, "GONE")), "Vendor:             \tName:             \tStatus: Not Configured");
-    EXPECT_EQ(EnclosureLine(Record(1, "M\xFC" "LLER", 6, "")), "Vendor:       M\u00FCLLER\tName:             \tStatus: Configured")
+    EXPECT_EQ(EnclosureLine(Record(0, "OLD", 3, "GONE")),
+              "Vendor:             \tName:             \tStatus: Not Configured");
+    EXPECT_EQ(EnclosureLine(Record(1,
+                                   "M\xFC"
+                                   "LLER",
+                                   6, "")),
+              "Vendor:       M\u00FCLLER\tName:             \tStatus: Configured")
         << "controller text is Latin-1";
 }
 
@@ -58,7 +63,7 @@ TEST(Latin1TextTest, BothWays) {
     EXPECT_EQ(Utf8ToLatin1("A\u00B0\u00FF"), std::optional<std::string>("A\xB0\xFF"));
     EXPECT_EQ(Utf8ToLatin1("\u20AC"), std::nullopt) << "outside Latin-1";
     EXPECT_EQ(Utf8ToLatin1("\xC3"), std::nullopt) << "cut sequence";
-    EXPECT_EQ(Utf8ToLatin1("\xC3(" ), std::nullopt);
+    EXPECT_EQ(Utf8ToLatin1("\xC3("), std::nullopt);
 }
 
 class EnclosureNameTest : public ::testing::Test {
@@ -146,14 +151,14 @@ protected:
 };
 
 TEST_F(SelectDiskTest, WithoutProcessorNoFibreChannelDiskAndNoneTwice) {
-    Disk(0, 1);                                     // 0: in slot 1 already
-    Disk(0, 2);                                     // 1: a candidate
-    Disk(2, 3);                                     // 2: Fibre Channel
+    Disk(0, 1);                                            // 0: in slot 1 already
+    Disk(0, 2);                                            // 1: a candidate
+    Disk(2, 3);                                            // 2: Fibre Channel
     Disk(1, 4).params.SetU8(devfield::kInitializedAt, 0);  // 3: not initialised
-    Disk(1, 5).enclosureIndex = 0;                  // 4: in a SAF-TE enclosure
-    Disk(1, 6).slotWord = 1;                        // 5: in another enclosure without processor
-    Disk(1, 8);                                     // 6: a candidate
-    testing::AddDevice(controller_, 1, 9, 3);       // 7: a processor
+    Disk(1, 5).enclosureIndex = 0;                         // 4: in a SAF-TE enclosure
+    Disk(1, 6).slotWord = 1;                               // 5: in another enclosure without processor
+    Disk(1, 8);                                            // 6: a candidate
+    testing::AddDevice(controller_, 1, 9, 3);              // 7: a processor
     SlotTable table(4);
     table[1].inUse = 1;
     table[1].deviceIndex = 0;

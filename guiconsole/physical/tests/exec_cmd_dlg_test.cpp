@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <vector>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/reconnect.h"
 #include "guiconsole/physical/exec_cmd_dlg.h"
 #include "guiconsole/physical/hex_dump.h"
+#include "guiconsole/shared/app_globals.h"
 #include "model/abs_codes.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/gui_test_support.h"
@@ -60,7 +60,8 @@ TEST(HexDumpTest, EditParse) {
         {"AA 5G 66", {0xAA}, false},
         {"AA G5 *", {0xAA}, false},
         {"00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F 10 11",
-         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, false},
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+         false},
         {"", {}, false},
     };
     for (const Case& k : cases) {
@@ -177,10 +178,12 @@ TEST_F(ExecCmdDlgTest, OpensInHostDriveModeWithCleanBuffers) {
         d.ClickButton(IDC_EXEC_SCSI);
         EXPECT_FALSE(d.IsDlgItemEnabled(IDC_EXEC_DRIVE_NO));
         EXPECT_TRUE(d.IsDlgItemEnabled(IDC_EXEC_SENSE_LIST));
-        const std::pair<UINT, size_t> lengths[] = {{IDC_EXEC_LENGTH_6, 6}, {IDC_EXEC_LENGTH_10, 10}, {IDC_EXEC_LENGTH_12, 12}};
+        const std::pair<UINT, size_t> lengths[] = {
+            {IDC_EXEC_LENGTH_6, 6}, {IDC_EXEC_LENGTH_10, 10}, {IDC_EXEC_LENGTH_12, 12}};
         for (auto [button, enabled] : lengths) {
             d.ClickButton(button);
-            for (size_t i = 0; i < 12; ++i) EXPECT_EQ(d.IsDlgItemEnabled(kExecCommandIds[i]), i < enabled) << enabled << " " << i;
+            for (size_t i = 0; i < 12; ++i)
+                EXPECT_EQ(d.IsDlgItemEnabled(kExecCommandIds[i]), i < enabled) << enabled << " " << i;
         }
     });
 }
@@ -209,8 +212,7 @@ TEST_F(ExecCmdDlgTest, EditingTheDataBuffer) {
     Run([](CExecCmdDlg& d) {
         EXPECT_EQ(d.m_data[0x100], 0) << "a new opening starts clean";
         Edit(d, 16, "AA 55");
-        for (size_t i = 0; i < 4096; ++i)
-            ASSERT_EQ(d.m_data[i], i == 0x100 ? 0xAA : i == 0x101 ? 0x55 : 0) << i;
+        for (size_t i = 0; i < 4096; ++i) ASSERT_EQ(d.m_data[i], i == 0x100 ? 0xAA : i == 0x101 ? 0x55 : 0) << i;
         const auto before = d.m_data;
         Edit(d, 3, "-AA 55 *");
         EXPECT_EQ(d.m_data, before) << "text starting with a non-hex character";

@@ -10,7 +10,8 @@ TEST_F(PhysWindowTest, HotPlugIdListsTheFreeIdsOfTheChannel) {
     Open();
     std::vector<std::string> listed;
     dialogs_.Expect([&](CDialog& d) {
-        for (int i = 0; i < d.GetItemCount(IDC_HOT_PLUG_LIST); ++i) listed.push_back(d.GetItemString(IDC_HOT_PLUG_LIST, i));
+        for (int i = 0; i < d.GetItemCount(IDC_HOT_PLUG_LIST); ++i)
+            listed.push_back(d.GetItemString(IDC_HOT_PLUG_LIST, i));
         EXPECT_EQ(d.GetCurSel(IDC_HOT_PLUG_LIST), 0);
         d.SetCurSel(IDC_HOT_PLUG_LIST, 1);
         EXPECT_TRUE(DialogDriver::PressOK(d));

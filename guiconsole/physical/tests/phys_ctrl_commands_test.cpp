@@ -4,12 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/ctrl_info_dlg.h"
 #include "guiconsole/physical/ctrl_settings_dlg.h"
 #include "guiconsole/shared/device_fields.h"
 #include "guiconsole/shared/hot_plug_dlgs.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/gui_test_support.h"
@@ -77,8 +77,8 @@ TEST_F(PhysCommandsTest, ControllerSettingsDialogGreysWhatTheControllerCannotTak
     Open();
     AdvancedSwitch = 1;
     SelectedController->settings.SetU32(4, 0x50001);
-    SelectedController->settings.SetU8(12, 7);    // a BIOS mode no button shows
-    SelectedController->settings.SetU8(100, 9);   // and a memory test
+    SelectedController->settings.SetU8(12, 7);   // a BIOS mode no button shows
+    SelectedController->settings.SetU8(100, 9);  // and a memory test
     CCtrlSettingsDlg dialog;
     bool drives2 = true, drives7 = true, advanced = false;
     int bios = 0, memory = 0;
@@ -299,7 +299,8 @@ protected:
     void Plug(int channel, int id) {
         const char* bin = std::getenv("RAIDSUITE_BIN");
         const std::string exe = bin && *bin ? std::string(bin) + "/ctrlsim" : std::string(CTRLSIM_PATH);
-        auto r = raidsuite::testing::RunProgram({exe, "disk", "plug", "0", std::to_string(channel), std::to_string(id)});
+        auto r =
+            raidsuite::testing::RunProgram({exe, "disk", "plug", "0", std::to_string(channel), std::to_string(id)});
         ASSERT_EQ(r.exitCode, 0) << r.err;
     }
     // Chooses `id` in the Hot Plug ID list and presses OK.

@@ -2,11 +2,11 @@
 
 #include <functional>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/physical/channel_dlgs.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
 #include "guiconsole/physical/tests/phys_fixture.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/shared/refresh_settings_dlg.h"
 #include "platform/gui/gui_test_support.h"
@@ -63,14 +63,16 @@ struct InfoCase {
 
 TEST_F(PhysDialogsTest, DriveInformationTexts) {
     const InfoCase cases[] = {
-        {"2 GB disk", 0, 4194304, 512, 1, 0, 0, 1, 0x28, 0x0221, "Disk", "2048", "4194304", "-", "SCSI-II", "Off", "On/On"},
-        {"3,000,000,000 blocks", 0, 3000000000u, 512, 0x11, 1, 80000, 1, 0x20, 0x0221, "Disk", "1464843",
-         "3000000000", "80.0 MB/s", "SCSI-III", "Off", "On/Off"},
+        {"2 GB disk", 0, 4194304, 512, 1, 0, 0, 1, 0x28, 0x0221, "Disk", "2048", "4194304", "-", "SCSI-II", "Off",
+         "On/On"},
+        {"3,000,000,000 blocks", 0, 3000000000u, 512, 0x11, 1, 80000, 1, 0x20, 0x0221, "Disk", "1464843", "3000000000",
+         "80.0 MB/s", "SCSI-III", "Off", "On/Off"},
         {"large blocks", 0, 0xFFFFFFFFu, 4096, 1, 0, 0, 1, 0x01, 0x0112, "Disk", "16777212", "4294967295", "-",
          "SCSI-II", "Off", "On/On"},
         {"10 MB/s on level 1", 0, 1024, 512, 1, 1, 10000, 0, 0, 0x0221, "Disk", "0", "1024", "10.0 MB/s", "SCSI-II",
          "Off", "-/-"},
-        {"20 MB/s", 0, 1024, 512, 1, 1, 20000, 0, 0, 0x0221, "Disk", "0", "1024", "20.0 MB/s", "SCSI-III", "Off", "-/-"},
+        {"20 MB/s", 0, 1024, 512, 1, 1, 20000, 0, 0, 0x0221, "Disk", "0", "1024", "20.0 MB/s", "SCSI-III", "Off",
+         "-/-"},
         {"type 13", 13, 0, 0, 0, 0, 0, 0, 0, 0x0221, "Unknown", "0", "0", "-", "SCSI-I", "Off", "-/-"},
         {"type 9", 9, 0, 0, 0, 0, 0, 0, 0, 0x0221, "Comm.", "0", "0", "-", "SCSI-I", "Off", "-/-"},
     };
@@ -91,9 +93,9 @@ TEST_F(PhysDialogsTest, DriveInformationTexts) {
         CPhysDriveInfoDlg dialog(0);
         std::map<UINT, std::string> shown;
         Run(dialog, [&](CDialog& dlg) {
-            for (UINT id : {IDC_INFO_TYPE, IDC_INFO_CAPACITY_MB, IDC_INFO_CAPACITY_BLOCKS, IDC_INFO_SYNC_RATE,
-                            IDC_INFO_PROTOCOL, IDC_INFO_TAGGED, IDC_INFO_CACHE, IDC_INFO_ADDRESS, IDC_INFO_LAST_STATUS,
-                            IDC_INFO_VENDOR})
+            for (UINT id :
+                 {IDC_INFO_TYPE, IDC_INFO_CAPACITY_MB, IDC_INFO_CAPACITY_BLOCKS, IDC_INFO_SYNC_RATE, IDC_INFO_PROTOCOL,
+                  IDC_INFO_TAGGED, IDC_INFO_CACHE, IDC_INFO_ADDRESS, IDC_INFO_LAST_STATUS, IDC_INFO_VENDOR})
                 shown[id] = dlg.GetDlgItemText(id);
             DialogDriver::PressOK(dlg);
         });
@@ -135,18 +137,72 @@ struct SettingsCase {
 
 TEST_F(PhysDialogsTest, DriveSettingsControls) {
     const SettingsCase cases[] = {
-        {"Ultra160", 8, model::CHANNEL_KIND_SCSI, 1, 0, {"160.0 MB/s", "80.0 MB/s", "40.0 MB/s", "20.0 MB/s"}, true,
-         true, true, true, true},
-        {"Ultra2 with a fixed write cache", 7, model::CHANNEL_KIND_SCSI, 1, 2,
-         {"80.0 MB/s", "40.0 MB/s", "20.0 MB/s", "10.0 MB/s"}, false, true, true, true, false},
-        {"no tag capability", 6, model::CHANNEL_KIND_SCSI, 0, 0, {"40.0 MB/s", "20.0 MB/s", "10.0 MB/s", "5.0 MB/s"},
-         false, true, false, false, false},
-        {"53C825", 4, model::CHANNEL_KIND_SCSI, 1, 0, {"20.0 MB/s", "10.0 MB/s", "5.0 MB/s"}, false, true, true, true,
+        {"Ultra160",
+         8,
+         model::CHANNEL_KIND_SCSI,
+         1,
+         0,
+         {"160.0 MB/s", "80.0 MB/s", "40.0 MB/s", "20.0 MB/s"},
+         true,
+         true,
+         true,
+         true,
          true},
-        {"Fibre Channel", 34, model::CHANNEL_KIND_FIBRE, 1, 0, {"10.0 MB/s", "8.0 MB/s", "5.0 MB/s", "4.0 MB/s"}, false,
-         false, false, true, true},
-        {"chip 10", 10, model::CHANNEL_KIND_SCSI, 1, 0, {"10.0 MB/s", "8.0 MB/s", "5.0 MB/s", "4.0 MB/s"}, false, false,
-         false, true, true},
+        {"Ultra2 with a fixed write cache",
+         7,
+         model::CHANNEL_KIND_SCSI,
+         1,
+         2,
+         {"80.0 MB/s", "40.0 MB/s", "20.0 MB/s", "10.0 MB/s"},
+         false,
+         true,
+         true,
+         true,
+         false},
+        {"no tag capability",
+         6,
+         model::CHANNEL_KIND_SCSI,
+         0,
+         0,
+         {"40.0 MB/s", "20.0 MB/s", "10.0 MB/s", "5.0 MB/s"},
+         false,
+         true,
+         false,
+         false,
+         false},
+        {"53C825",
+         4,
+         model::CHANNEL_KIND_SCSI,
+         1,
+         0,
+         {"20.0 MB/s", "10.0 MB/s", "5.0 MB/s"},
+         false,
+         true,
+         true,
+         true,
+         true},
+        {"Fibre Channel",
+         34,
+         model::CHANNEL_KIND_FIBRE,
+         1,
+         0,
+         {"10.0 MB/s", "8.0 MB/s", "5.0 MB/s", "4.0 MB/s"},
+         false,
+         false,
+         false,
+         true,
+         true},
+        {"chip 10",
+         10,
+         model::CHANNEL_KIND_SCSI,
+         1,
+         0,
+         {"10.0 MB/s", "8.0 MB/s", "5.0 MB/s", "4.0 MB/s"},
+         false,
+         false,
+         false,
+         true,
+         true},
     };
     for (const SettingsCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -161,7 +217,8 @@ TEST_F(PhysDialogsTest, DriveSettingsControls) {
         CPhysDriveSettingsDlg dialog(0);
         std::vector<std::string> rates;
         Run(dialog, [&](CDialog& dlg) {
-            for (int i = 0; i < dlg.GetItemCount(IDC_DRIVE_RATE); ++i) rates.push_back(dlg.GetItemString(IDC_DRIVE_RATE, i));
+            for (int i = 0; i < dlg.GetItemCount(IDC_DRIVE_RATE); ++i)
+                rates.push_back(dlg.GetItemString(IDC_DRIVE_RATE, i));
             EXPECT_EQ(dlg.GetCurSel(IDC_DRIVE_RATE), 0);
             EXPECT_EQ(dlg.IsDlgItemEnabled(IDC_DRIVE_DOMAIN_VALIDATION), k.domainValidation);
             EXPECT_EQ(dlg.IsDlgItemEnabled(IDC_DRIVE_SYNC), k.sync);
@@ -213,16 +270,76 @@ struct ChannelInfoCase {
 
 TEST_F(PhysDialogsTest, ChannelInformation) {
     const ChannelInfoCase cases[] = {
-        {"Ultra2", model::CHANNEL_KIND_SCSI, 7, 1, 0x87, {1, 255, 0, 255}, 1, 0, "SCSI", "53C895", "7", "On/Off",
-         "1/-/0/-", "On"},
-        {"auto termination", model::CHANNEL_KIND_SCSI, 6, 0, 0x07, {0, 0, 1, 1}, 255, 255, "SCSI", "53C875", "7",
-         "-/-", "0/0/1/1", "Auto"},
-        {"termination off", model::CHANNEL_KIND_SCSI, 10, 1, 0x0F, {1, 1, 1, 1}, 0, 1, "SCSI", "AIC7899", "15",
-         "Off/On", "1/1/1/1", "Off"},
-        {"loop", model::CHANNEL_KIND_FIBRE, 33, 1, 0x01, {255, 255, 255, 255}, 255, 255, "FC", "HPFC5100B", "1", "-/-",
-         "-/-/-/-", "-"},
-        {"unknown chip", model::CHANNEL_KIND_SCSI, 40, 1, 0x07, {1, 1, 1, 1}, 1, 1, "SCSI", "???", "7", "On/On",
-         "1/1/1/1", "Off"},
+        {"Ultra2",
+         model::CHANNEL_KIND_SCSI,
+         7,
+         1,
+         0x87,
+         {1, 255, 0, 255},
+         1,
+         0,
+         "SCSI",
+         "53C895",
+         "7",
+         "On/Off",
+         "1/-/0/-",
+         "On"},
+        {"auto termination",
+         model::CHANNEL_KIND_SCSI,
+         6,
+         0,
+         0x07,
+         {0, 0, 1, 1},
+         255,
+         255,
+         "SCSI",
+         "53C875",
+         "7",
+         "-/-",
+         "0/0/1/1",
+         "Auto"},
+        {"termination off",
+         model::CHANNEL_KIND_SCSI,
+         10,
+         1,
+         0x0F,
+         {1, 1, 1, 1},
+         0,
+         1,
+         "SCSI",
+         "AIC7899",
+         "15",
+         "Off/On",
+         "1/1/1/1",
+         "Off"},
+        {"loop",
+         model::CHANNEL_KIND_FIBRE,
+         33,
+         1,
+         0x01,
+         {255, 255, 255, 255},
+         255,
+         255,
+         "FC",
+         "HPFC5100B",
+         "1",
+         "-/-",
+         "-/-/-/-",
+         "-"},
+        {"unknown chip",
+         model::CHANNEL_KIND_SCSI,
+         40,
+         1,
+         0x07,
+         {1, 1, 1, 1},
+         1,
+         1,
+         "SCSI",
+         "???",
+         "7",
+         "On/On",
+         "1/1/1/1",
+         "Off"},
     };
     for (const ChannelInfoCase& k : cases) {
         SCOPED_TRACE(k.name);
@@ -355,16 +472,17 @@ TEST_F(PhysDialogsTest, HotPlugIdEndsAtOnceWithoutAFreeId) {
 TEST_F(PhysDialogsTest, HotPlugCoordinates) {
     MakeController(controller_, 4);
     for (int ch : {1, 3}) controller_.channels[size_t(ch)].kind = model::CHANNEL_KIND_FIBRE;
-    controller_.settings.SetU32(344, 0b1010);  // channels 1 and 3 are cluster channels
-    AddDevice(controller_, 0, 4);                                  // a free disk
-    AddDevice(controller_, 0, 2).params.SetU32(36, 1);             // in a drive
-    AddDevice(controller_, 2, 5);                                  // the preset
-    AddDevice(controller_, 3, 9);                                  // a free disk on a loop
-    AddDevice(controller_, 1, 1, 1);                               // a tape
+    controller_.settings.SetU32(344, 0b1010);           // channels 1 and 3 are cluster channels
+    AddDevice(controller_, 0, 4);                       // a free disk
+    AddDevice(controller_, 0, 2).params.SetU32(36, 1);  // in a drive
+    AddDevice(controller_, 2, 5);                       // the preset
+    AddDevice(controller_, 3, 9);                       // a free disk on a loop
+    AddDevice(controller_, 1, 1, 1);                    // a tape
     CHotPlugCoordDlg dialog(2, 5, true);
     std::vector<std::string> texts;
     Run(dialog, [&](CDialog& dlg) {
-        for (int i = 0; i < dlg.GetItemCount(IDC_HOT_PLUG_LIST); ++i) texts.push_back(dlg.GetItemString(IDC_HOT_PLUG_LIST, i));
+        for (int i = 0; i < dlg.GetItemCount(IDC_HOT_PLUG_LIST); ++i)
+            texts.push_back(dlg.GetItemString(IDC_HOT_PLUG_LIST, i));
         dlg.SetCurSel(IDC_HOT_PLUG_LIST, 1);
         DialogDriver::PressOK(dlg);
     });
@@ -390,7 +508,8 @@ TEST_F(PhysDialogsTest, RefreshSettings) {
         bool ended;
         int stored;
     } cases[] = {
-        {"4", "4", false, 30}, {"601", "601", false, 30}, {"5", "5", true, 5}, {"600", "600", true, 600}, {"text", "ab", false, 30},
+        {"4", "4", false, 30},     {"601", "601", false, 30}, {"5", "5", true, 5},
+        {"600", "600", true, 600}, {"text", "ab", false, 30},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);

@@ -3,9 +3,9 @@
 
 #include <cctype>
 
-#include "guiconsole/shared/message_table.h"
 #include "guiconsole/physical/phys_disk_rules.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
+#include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
 
@@ -25,7 +25,7 @@ struct RuleCase {
     std::array<bool, 7> enabled;
 };
 
-const UINT kDiskCommands[] = {ID_PHYS_SCSI_PARAMETERS, ID_PHYS_FORMAT_DISK, ID_PHYS_CHECK_SURFACE,
+const UINT kDiskCommands[] = {ID_PHYS_SCSI_PARAMETERS,   ID_PHYS_FORMAT_DISK,   ID_PHYS_CHECK_SURFACE,
                               ID_PHYS_DEINITIALIZE_DISK, ID_PHYS_DISK_PROGRESS, ID_PHYS_LOCK_DISK,
                               ID_PHYS_UNLOCK_DISK};
 
@@ -34,23 +34,50 @@ const std::string kFreeDiskState = "[device_state 0 0 4]\n";
 const RuleCase kRuleCases[] = {
     {"free disk", {}, 0, 5, false, {true, true, true, true, false, false, false}},
     {"disk of a logical drive", {}, 0, 0, false, {true, false, false, false, false, false, false}},
-    {"not initialised", {{"serial = \"RS40005\"", "serial = \"RS40005\"\ninitialized = no"}}, 0, 5, false,
+    {"not initialised",
+     {{"serial = \"RS40005\"", "serial = \"RS40005\"\ninitialized = no"}},
+     0,
+     5,
+     false,
      {true, true, true, false, false, false, false}},
-    {"removable, lock open", {{"", kFreeDiskState + "removable = 0x05\n"}}, 0, 5,
-     false, {false, false, false, false, false, true, false}},
-    {"removable, locked", {{"", kFreeDiskState + "removable = 0x01\n"}}, 0, 5,
-     false, {true, true, true, true, false, false, true}},
+    {"removable, lock open",
+     {{"", kFreeDiskState + "removable = 0x05\n"}},
+     0,
+     5,
+     false,
+     {false, false, false, false, false, true, false}},
+    {"removable, locked",
+     {{"", kFreeDiskState + "removable = 0x01\n"}},
+     0,
+     5,
+     false,
+     {true, true, true, true, false, false, true}},
     {"surface check running", {}, 0, 5, true, {true, false, true, true, true, false, false}},
-    {"write protected", {{"", kFreeDiskState + "write_protected = yes\n"}}, 0, 5, false,
+    {"write protected",
+     {{"", kFreeDiskState + "write_protected = yes\n"}},
+     0,
+     5,
+     false,
      {true, false, false, false, false, false, false}},
     // From x.30 the usage record tells a disk another controller holds (bytes 4 and 6 set).
-    {"x.30 usage, held elsewhere", {{"", kFreeDiskState + "used_elsewhere = yes\n"}}, 0, 5, false,
+    {"x.30 usage, held elsewhere",
+     {{"", kFreeDiskState + "used_elsewhere = yes\n"}},
+     0,
+     5,
+     false,
      {false, false, false, false, false, false, false}},
-    {"x.30 usage, held elsewhere, check running", {{"", kFreeDiskState + "used_elsewhere = yes\n"}}, 0, 5, true,
+    {"x.30 usage, held elsewhere, check running",
+     {{"", kFreeDiskState + "used_elsewhere = yes\n"}},
+     0,
+     5,
+     true,
      {false, false, false, false, true, false, false}},
     {"below x.30 the usage is not asked",
      {{"firmware_version = 0x0221", "firmware_version = 0x021D"}, {"", kFreeDiskState + "used_elsewhere = yes\n"}},
-     0, 5, false, {true, true, true, true, false, false, false}},
+     0,
+     5,
+     false,
+     {true, true, true, true, false, false, false}},
 };
 
 class DiskRules : public PhysCommandsTest, public ::testing::WithParamInterface<RuleCase> {};
@@ -81,10 +108,13 @@ INSTANTIATE_TEST_SUITE_P(States, DiskRules, ::testing::ValuesIn(kRuleCases), [](
 });
 
 TEST(SyncRateTable, ByChipCodeAndIndex) {
-    struct Case { uint8_t chip; int index; uint32_t rate; };
-    const Case cases[] = {{0, 0, 10000}, {3, 3, 4000}, {4, 2, 5000}, {5, 0, 20000}, {6, 1, 20000},
-                          {7, 0, 80000}, {8, 0, 160000}, {9, 3, 20000}, {4, 7, 2500}, {4, -1, 2500},
-                          {10, 2, 160000}, {33, 0, 160000}};
+    struct Case {
+        uint8_t chip;
+        int index;
+        uint32_t rate;
+    };
+    const Case cases[] = {{0, 0, 10000},  {3, 3, 4000},  {4, 2, 5000}, {5, 0, 20000}, {6, 1, 20000},   {7, 0, 80000},
+                          {8, 0, 160000}, {9, 3, 20000}, {4, 7, 2500}, {4, -1, 2500}, {10, 2, 160000}, {33, 0, 160000}};
     for (const Case& c : cases) EXPECT_EQ(SyncRateOf(c.chip, c.index), c.rate) << int(c.chip) << "/" << c.index;
 }
 
@@ -141,8 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Chips, DiskParameters,
 struct OneSettingCase {
     const char* what;
     UINT check;
-    size_t at;      // the byte of the parameter record
-    uint8_t mask;   // its bits the check stands for
+    size_t at;     // the byte of the parameter record
+    uint8_t mask;  // its bits the check stands for
 };
 const OneSettingCase kOneSetting[] = {
     {"disconnect", IDC_DRIVE_DISCONNECT, 54, 0x01},

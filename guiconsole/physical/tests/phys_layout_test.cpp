@@ -119,7 +119,7 @@ TEST(PhysLayoutTest, ClusterTargetsGoToTheRowEnd) {
         AddDevice(c, 0, 8, 3, "ULO", "CLUSTER TGT");
         AddDevice(c, 0, 0);
         AddDevice(c, 0, 9, 3, "ULOXYZ", "CLUSTER TGT 2");
-        AddDevice(c, 0, 3, 3, "ULO", "ANOTHER");     // ordinary processor
+        AddDevice(c, 0, 3, 3, "ULO", "ANOTHER");      // ordinary processor
         AddDevice(c, 0, 4, 0, "ULO", "CLUSTER TGT");  // a disk, so ordinary
         PhysLayout layout;
         BuildPhysLayout(c, layout);
@@ -179,8 +179,8 @@ TEST(PhysLayoutTest, FourthLine) {
 TEST(PhysLayoutTest, DevicesOutsideTheLaidOutChannelsAreLeftOut) {
     model::CController c;
     MakeController(c, 2);
-    AddDevice(c, 6, 1);   // beyond the six rows
-    AddDevice(c, 2, 1);   // beyond the controller's channels
+    AddDevice(c, 6, 1);  // beyond the six rows
+    AddDevice(c, 2, 1);  // beyond the controller's channels
     AddDevice(c, -1, 1);
     AddDevice(c, 1, 1);
     PhysLayout layout;

@@ -135,9 +135,13 @@ TEST_F(PhysWindowTest, RenderedPicturesBusAndSelectionFrame) {
     EXPECT_GT(shot.Count(kBlack, {mid, r.bottom + 1, mid + 50, r.bottom + 40}), 10);
     // An item without a fourth line leaves the fourth band empty; the channel has two lines.
     const PhysItem& ch = doc_->m_items[1];
-    EXPECT_EQ(shot.Count(kBlack, {ch.iconRect.left - 40, ch.iconRect.bottom, ch.iconRect.right + 40, ch.iconRect.bottom + 1}), 0)
+    EXPECT_EQ(
+        shot.Count(kBlack, {ch.iconRect.left - 40, ch.iconRect.bottom, ch.iconRect.right + 40, ch.iconRect.bottom + 1}),
+        0)
         << "the first line starts at B+1";
-    EXPECT_GT(shot.Count(kBlack, {ch.iconRect.left - 40, ch.iconRect.bottom + 1, ch.iconRect.right + 40, ch.iconRect.bottom + 12}), 10);
+    EXPECT_GT(shot.Count(kBlack, {ch.iconRect.left - 40, ch.iconRect.bottom + 1, ch.iconRect.right + 40,
+                                  ch.iconRect.bottom + 12}),
+              10);
     EXPECT_EQ(shot.Count(kBlack, {ch.iconRect.left - 40, ch.iconRect.bottom + 30, ch.iconRect.right + 40,
                                   ch.iconRect.bottom + 60}),
               0);
@@ -202,7 +206,9 @@ TEST_F(PhysWindowTest, ADiskDraggedFromTheViewJoinsTheStatisticsChart) {
     ASSERT_TRUE(stats->Entries.empty());
 
     // What the physical view offers is dropped on the chart as a real drop would reach it.
-    DragHook onto([&](const DragHook::Drag& drag) { return DragHook::DropOn(*chart, drag.data, drag.allowed, {100, 100}); });
+    DragHook onto([&](const DragHook::Drag& drag) {
+        return DragHook::DropOn(*chart, drag.data, drag.allowed, {100, 100});
+    });
     const int32_t disk = ItemOf(ITEM_DEVICE, 0, 5);
     const int32_t channel = ItemOf(ITEM_CHANNEL, 0);
     ASSERT_GE(disk, 0);
@@ -281,14 +287,15 @@ TEST_F(PhysWindowTest, RightClicksOpenTheSubmenuOfTheItem) {
         for (const auto& i : items) t.push_back(i.text);
         return t;
     };
-    EXPECT_EQ(texts(popups_.Shown()[0]),
-              (std::vector<std::string>{"Change Settings", "Save Information", "Silence", "Non-Intelligent Enclosures"}));
-    EXPECT_EQ(texts(popups_.Shown()[1]),
-              (std::vector<std::string>{"Change Settings", "Rescan ID(s)", "Hot Plug: Add Disk", "SEP: Configure Slots"}));
+    EXPECT_EQ(texts(popups_.Shown()[0]), (std::vector<std::string>{"Change Settings", "Save Information", "Silence",
+                                                                   "Non-Intelligent Enclosures"}));
+    EXPECT_EQ(texts(popups_.Shown()[1]), (std::vector<std::string>{"Change Settings", "Rescan ID(s)",
+                                                                   "Hot Plug: Add Disk", "SEP: Configure Slots"}));
     EXPECT_EQ(texts(popups_.Shown()[2]).size(), 10u);
     EXPECT_EQ(texts(popups_.Shown()[2])[2], "Check Surface");
-    const std::set<std::string> unbuilt = {"Non-Intelligent Enclosures", "SEP: Configure Slots", "Hot Plug: Remove Disk",
-                                           "SES: Enclosure Status", "SES: Enclosure Configuration"};
+    const std::set<std::string> unbuilt = {"Non-Intelligent Enclosures", "SEP: Configure Slots",
+                                           "Hot Plug: Remove Disk", "SES: Enclosure Status",
+                                           "SES: Enclosure Configuration"};
     for (const auto& shown : popups_.Shown())
         for (const auto& item : shown)
             if (unbuilt.count(item.text)) {
@@ -416,7 +423,8 @@ TEST_F(PhysWindowTest, AnIdleWindowKeepsToOneRoundASecondAndEveryPopupAsksAfresh
     Frame().UpdateToolBar();
     const auto start = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500)) guitest::ProcessEvents();
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
     const size_t idle = JournalSize();
     EXPECT_LE(idle, perPopup[0] * size_t(seconds + 1)) << idle << " requests in " << seconds << " s";
 }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "guiconsole/shared/resource_ids.h"
-#include "guiconsole/shared/access_control_dlg.h"
 #include "guiconsole/selection/contr_doc.h"
 #include "guiconsole/selection/contr_view.h"
 #include "guiconsole/selection/sockets_dlg.h"
+#include "guiconsole/shared/access_control_dlg.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "guiconsole/testing/selection_fixture.h"
 #include "platform/gui/cursor.h"
 #include "platform/gui/edit_control.h"
@@ -53,7 +53,8 @@ protected:
     }
     // Opens the four windows that depend on the selection.
     void OpenDependentWindows() {
-        for (UINT id : {ID_VIEW_PHYSICAL, ID_VIEW_LOGICAL, ID_VIEW_STATISTICS, ID_VIEW_EVENTS}) Frame().OnViewWindow(id);
+        for (UINT id : {ID_VIEW_PHYSICAL, ID_VIEW_LOGICAL, ID_VIEW_STATISTICS, ID_VIEW_EVENTS})
+            Frame().OnViewWindow(id);
         guitest::ProcessEvents();
         ASSERT_EQ(OpenWindowCount(), 5);
     }

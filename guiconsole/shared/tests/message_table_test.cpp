@@ -44,8 +44,9 @@ TEST(MessageTableTest, LookUps) {
         {"M3017", "Do you really want to update the firmware with\n%s firmware %2d.%02d.%02d-%c%03X ?"},
         {"M4050", "Error: ' ' is not a valid drive name!"},
         {"M5025", "Sorry: The capacity of the\nselected disk is too low!"},
-        {"M5067", "The Hot-Plug function is disabled for this array while it is in the Rebuild state.\nPress the OK "
-                  "button to cancel the hot-plug attempt and to continue the rebuild."},
+        {"M5067",
+         "The Hot-Plug function is disabled for this array while it is in the Rebuild state.\nPress the OK "
+         "button to cancel the hot-plug attempt and to continue the rebuild."},
     };
     for (const auto& [key, text] : cases) EXPECT_STREQ(GetMessageText(key), text) << key;
 }

@@ -4,9 +4,9 @@
 #include <ctime>
 #include <ostream>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/reconnect.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "platform/gui/gui_test_support.h"
@@ -20,8 +20,11 @@ namespace guiconsole {
 namespace {
 
 TEST(ProgressTextTest, TimesAndEstimates) {
-    const std::pair<int64_t, const char*> times[] = {
-        {0, "00:00:00"}, {3725, "01:02:05"}, {25 * 3600, "25:00:00"}, {360, "00:06:00"}, {100 * 3600 + 59, "100:00:59"}};
+    const std::pair<int64_t, const char*> times[] = {{0, "00:00:00"},
+                                                     {3725, "01:02:05"},
+                                                     {25 * 3600, "25:00:00"},
+                                                     {360, "00:06:00"},
+                                                     {100 * 3600 + 59, "100:00:59"}};
     for (auto [seconds, text] : times) EXPECT_EQ(ElapsedText(seconds), text) << seconds;
     EXPECT_EQ(EstimateSeconds(40, 50, 60), 360);
     EXPECT_EQ(ElapsedText(EstimateSeconds(40, 50, 60)), "00:06:00");
@@ -308,7 +311,8 @@ void SeedMirrorBuild() {
     text->insert(at + member.size(), "state = 0x02\n");
     const size_t end = text->find("\n[end]");
     ASSERT_NE(end, std::string::npos);
-    text->insert(end, "\n[job 0 0]\nkind = mirror_build\ntarget = 6\nstart = " + std::to_string(kStart) + "\nseconds = 100\n");
+    text->insert(
+        end, "\n[job 0 0]\nkind = mirror_build\ntarget = 6\nstart = " + std::to_string(kStart) + "\nseconds = 100\n");
     ASSERT_TRUE(sim::SeedMachineText(*text, &error)) << error;
 }
 

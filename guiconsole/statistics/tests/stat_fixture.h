@@ -7,9 +7,9 @@
 
 #include <optional>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/reconnect.h"
+#include "guiconsole/shared/app_globals.h"
 #include "platform/gui/dialog.h"
 #include "platform/gui/gui_test_support.h"
 #include "platform/gui/message_box.h"

@@ -78,7 +78,8 @@ protected:
         ASSERT_EQ(view_->GetClientRect().Width(), width);
         ASSERT_EQ(view_->GetClientRect().Height(), height);
     }
-    ChartEntry Entry(int32_t kind, int32_t number, int32_t measure, COLORREF colour, int32_t channel = 0, int32_t id = 0) {
+    ChartEntry Entry(int32_t kind, int32_t number, int32_t measure, COLORREF colour, int32_t channel = 0,
+                     int32_t id = 0) {
         ChartEntry e;
         e.kind = kind;
         e.channel = channel;
@@ -88,9 +89,7 @@ protected:
         e.colour = colour;
         return e;
     }
-    ChartEntry Disk(int32_t measure, COLORREF colour) {
-        return Entry(CHART_KIND_DEVICE, 0, measure, colour, 0, 3);
-    }
+    ChartEntry Disk(int32_t measure, COLORREF colour) { return Entry(CHART_KIND_DEVICE, 0, measure, colour, 0, 3); }
     // One sampling tick `seconds` of machine time after the last.
     void Tick(int64_t seconds = 1) {
         if (seconds) {
@@ -124,11 +123,10 @@ TEST_F(StatViewTest, TheWindowStartsSamplingAndTheArrowsChangeScaleAndInterval) 
         int32_t wantScale, wantInterval;
     };
     const Case cases[] = {
-        {VK_UP, 65536, 1000, 131072, 1000},  {VK_UP, 131072, 1000, 131072, 1000},
-        {VK_DOWN, 512, 1000, 256, 1000},     {VK_DOWN, 256, 1000, 256, 1000},
-        {VK_LEFT, 4096, 250, 4096, 250},     {VK_LEFT, 4096, 500, 4096, 250},
-        {VK_RIGHT, 4096, 59750, 4096, 60000}, {VK_RIGHT, 4096, 60000, 4096, 60000},
-        {VK_RIGHT, 4096, 0, 4096, 0},        {VK_LEFT, 4096, 0, 4096, 0},
+        {VK_UP, 65536, 1000, 131072, 1000},   {VK_UP, 131072, 1000, 131072, 1000},  {VK_DOWN, 512, 1000, 256, 1000},
+        {VK_DOWN, 256, 1000, 256, 1000},      {VK_LEFT, 4096, 250, 4096, 250},      {VK_LEFT, 4096, 500, 4096, 250},
+        {VK_RIGHT, 4096, 59750, 4096, 60000}, {VK_RIGHT, 4096, 60000, 4096, 60000}, {VK_RIGHT, 4096, 0, 4096, 0},
+        {VK_LEFT, 4096, 0, 4096, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.key) + " " + std::to_string(c.scale) + " " + std::to_string(c.interval));
@@ -151,9 +149,12 @@ TEST_F(StatViewTest, TheWindowStartsSamplingAndTheArrowsChangeScaleAndInterval) 
 
 TEST_F(StatViewTest, SamplesTheRatesOfHostAndLogicalDrivesAndDisks) {
     const COLORREF c = RGB(0, 0, 128);
-    doc_->Entries = {Entry(CHART_KIND_HOST, kHost, CHART_MEASURE_READ, c), Entry(CHART_KIND_HOST, kHost, CHART_MEASURE_WRITE, c),
-                     Entry(CHART_KIND_HOST, kHost, CHART_MEASURE_ALL, c), Entry(CHART_KIND_LOGICAL, 7, CHART_MEASURE_ALL, c),
-                     Disk(CHART_MEASURE_ALL, c), Disk(CHART_MEASURE_READ, c)};
+    doc_->Entries = {Entry(CHART_KIND_HOST, kHost, CHART_MEASURE_READ, c),
+                     Entry(CHART_KIND_HOST, kHost, CHART_MEASURE_WRITE, c),
+                     Entry(CHART_KIND_HOST, kHost, CHART_MEASURE_ALL, c),
+                     Entry(CHART_KIND_LOGICAL, 7, CHART_MEASURE_ALL, c),
+                     Disk(CHART_MEASURE_ALL, c),
+                     Disk(CHART_MEASURE_READ, c)};
     for (const ChartEntry& e : doc_->Entries) ASSERT_GE(FindEntryObject(*SelectedController, e), 0);
     Tick();  // the machine's own load only
     ASSERT_EQ(view_->Sweep().slot, 1);
@@ -316,8 +317,8 @@ TEST_F(StatViewTest, DrawsFrameAxisLinesSweepAndLegend) {
 TEST_F(StatViewTest, PenStylesAndWidths) {
     SizeView(600, 400);
     doc_->Scale = 800;
-    const COLORREF colours[] = {RGB(0, 0, 128), RGB(0, 128, 0), RGB(128, 0, 128), RGB(0, 128, 128), RGB(128, 128, 0),
-                                RGB(0, 0, 255)};
+    const COLORREF colours[] = {RGB(0, 0, 128),   RGB(0, 128, 0),   RGB(128, 0, 128),
+                                RGB(0, 128, 128), RGB(128, 128, 0), RGB(0, 0, 255)};
     doc_->Entries.clear();
     for (int i = 0; i < 6; ++i) {
         ChartEntry e = Entry(CHART_KIND_HOST, kHost, CHART_MEASURE_ALL, colours[i]);
@@ -378,7 +379,9 @@ TEST_F(StatViewTest, DropsThroughTheDragHookAndQtsDragEvents) {
     ASSERT_LT(processor, c.devices.size());
 
     // A disk's drag as the physical view starts it, carried by the hook to the chart.
-    DragHook hook([&](const DragHook::Drag& drag) { return DragHook::DropOn(*view_, drag.data, drag.allowed, {100, 100}); });
+    DragHook hook([&](const DragHook::Drag& drag) {
+        return DragHook::DropOn(*view_, drag.data, drag.allowed, {100, 100});
+    });
     COleDataSource source;
     source.CacheData(format, EncodeDropData(DropData{ITEM_DEVICE, disk}));
     EXPECT_EQ(source.DoDragDrop(DROPEFFECT_LINK), DROPEFFECT_LINK);

@@ -39,10 +39,10 @@ TEST(ControllerClassTest, EveryTypeSubtypeRemoteAndFirmwareInEveryMode) {
         // Type 254: family from bits 4-6 of the subtype's low byte.
         {254, 0x6120, 0, 0x0112, 0, 32, 36, 2},
         {254, 0x61F5, 0, 0x0221, 0, 32, 36, 7},
-        {254, 0x6230, 0, 0x0215, 0, 32, 37, 3},   // x.21: fibre family
+        {254, 0x6230, 0, 0x0215, 0, 32, 37, 3},  // x.21: fibre family
         {254, 0x6230, 0, 0x0121, 0, 32, 37, 3},
-        {254, 0x6230, 0, 0x0214, 0, 255, 255, 3}, // x.20 locally: unknown
-        {254, 0x6230, 1, 0x0214, 0, 32, 37, 3},   // but known over the network
+        {254, 0x6230, 0, 0x0214, 0, 255, 255, 3},  // x.20 locally: unknown
+        {254, 0x6230, 1, 0x0214, 0, 32, 37, 3},    // but known over the network
         // A subtype of no family is unknown in every mode.
         {254, 0x6320, 0, 0x0221, 0, 255, 255, 255},
         {254, 0x0020, 1, 0x0221, 0, 255, 255, 255},
@@ -59,8 +59,8 @@ TEST(ControllerClassTest, EveryTypeSubtypeRemoteAndFirmwareInEveryMode) {
         controller.remote = c.remote;
         controller.firmwareVersion = c.firmware;
         controller.info.SetU32(8, c.processor);
-        const std::string what = "type " + std::to_string(c.type) + " subtype " + HexText(c.subtype, 4) +
-                                 " remote " + std::to_string(c.remote) + " firmware " + HexText(c.firmware, 4);
+        const std::string what = "type " + std::to_string(c.type) + " subtype " + HexText(c.subtype, 4) + " remote " +
+                                 std::to_string(c.remote) + " firmware " + HexText(c.firmware, 4);
         EXPECT_EQ(controller.GetClass(CLASS_MODE_BUS), c.bus) << what;
         EXPECT_EQ(controller.GetClass(CLASS_MODE_FAMILY), c.family) << what;
         EXPECT_EQ(controller.GetClass(CLASS_MODE_FIRMWARE), c.firmwareFamily) << what;
@@ -135,9 +135,9 @@ TEST(FirmwareGateTest, MajorOneOrTwoMinorEighteenToThirtyThree) {
         bool supported;
     };
     const Case cases[] = {
-        {0x111, false}, {0x112, true}, {0x121, true}, {0x122, false}, {0x211, false}, {0x212, true},
-        {0x221, true},  {0x222, false}, {0x320, false}, {0x012, false}, {0x0, false}, {0x10212, false},
-        {0xFFFFFFFF, false},
+        {0x111, false}, {0x112, true},    {0x121, true},       {0x122, false}, {0x211, false},
+        {0x212, true},  {0x221, true},    {0x222, false},      {0x320, false}, {0x012, false},
+        {0x0, false},   {0x10212, false}, {0xFFFFFFFF, false},
     };
     for (const Case& c : cases) EXPECT_EQ(FirmwareVersionSupported(c.version), c.supported) << HexText(c.version);
 }

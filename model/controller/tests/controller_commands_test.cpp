@@ -1,13 +1,13 @@
 // Controller commands: alarm, cache and non-build mode, channel and id rescans, free ids,
 // the enclosure tables, and the enclosure status values with their temperatures.
 
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <cstdint>
 #include <vector>
 
 #include "access/byte_order.h"
@@ -152,9 +152,9 @@ TEST_F(ControllerCommandsTest, FreeIdsFromX23StartFromTheControllersMap) {
     Use(23, [](ScriptedController& c) {
         c.answers[Firmware(0x20000025)] = Presence();
         std::vector<uint8_t> map(20, 0xFF);
-        map[0] = 0xEE;               // the head is not taken
-        map[4] = 0xFE;               // id 0 in use
-        map[4 + 15] = 0x7F;          // id 127 in use
+        map[0] = 0xEE;       // the head is not taken
+        map[4] = 0xFE;       // id 0 in use
+        map[4 + 15] = 0x7F;  // id 127 in use
         c.answers[Firmware(0x75)] = Reply(map);
     });
     AddDevice(0, 2, 0);
@@ -175,9 +175,7 @@ TEST_F(ControllerCommandsTest, FreeIdsWithARefusedMapStartAllFree) {
 }
 
 TEST_F(ControllerCommandsTest, AlarmAndNonBuildMode) {
-    Use(33, [](ScriptedController& c) {
-        c.answers[Firmware(0x6E)] = Reply({1, 0, 0, 0, 0, 0, 0, 0, 0, 1});
-    });
+    Use(33, [](ScriptedController& c) { c.answers[Firmware(0x6E)] = Reply({1, 0, 0, 0, 0, 0, 0, 0, 0, 1}); });
     bool on = false;
     ASSERT_TRUE(controller_->GetAlarm(on));
     EXPECT_TRUE(on);
@@ -218,8 +216,8 @@ TEST(Temperature, FahrenheitRoundsToTheNearestDegreeOnBothSidesOfZero) {
         int32_t fahrenheit;
     };
     for (const Case& k : {Case{25, 77}, Case{26, 79}, Case{0, 32}, Case{100, 212}, Case{-1, 30}, Case{-2, 28},
-                          Case{-10, 14}, Case{-17, 1}, Case{-18, 0}, Case{-40, -40}, Case{-273, -459},
-                          Case{37, 99}, Case{32767, 59013}, Case{-32768, -58950}}) {
+                          Case{-10, 14}, Case{-17, 1}, Case{-18, 0}, Case{-40, -40}, Case{-273, -459}, Case{37, 99},
+                          Case{32767, 59013}, Case{-32768, -58950}}) {
         EXPECT_EQ(CelsiusToFahrenheit(k.celsius), k.fahrenheit) << k.celsius;
     }
 }
@@ -229,15 +227,20 @@ protected:
     // Pages answered from the enclosure's state; `alarm`, `door` presence from `config`.
     void Use(const std::vector<int16_t>& temperatures) {
         ScriptedController c = BuildController();
-        c.answers[Firmware(0x20002)] = [temperatures](const ScriptedRequest& r, std::span<uint8_t> data,
-                                                      uint32_t&) {
+        c.answers[Firmware(0x20002)] = [temperatures](const ScriptedRequest& r, std::span<uint8_t> data, uint32_t&) {
             if (GetU32(r.data, 0) != kAddress || r.data[9] != 12) return ctrlaccess::ResultCode{0x01000006};
             auto answer = data.subspan(12);
             switch (r.data[8]) {
                 case 0: answer[0] = 1; break;
                 case 1: answer[0] = 0; break;
-                case 4: answer[0] = 0; answer[1] = 1; break;
-                case 5: answer[0] = 2; answer[1] = 5; break;
+                case 4:
+                    answer[0] = 0;
+                    answer[1] = 1;
+                    break;
+                case 5:
+                    answer[0] = 2;
+                    answer[1] = 5;
+                    break;
                 case 6:
                     for (size_t i = 0; i < temperatures.size(); ++i) {
                         PutU16(answer, 3 * i, static_cast<uint16_t>(temperatures[i]));
@@ -268,12 +271,12 @@ TEST_F(EnclosureStatusTest, ValuesInOrderWithBothTemperatureScales) {
     size_t written = 0;
     ASSERT_EQ(ReadEnclosureStatusValues(0, kAddress, config_, out, written), 0u);
     EXPECT_EQ(written, out.size());
-    EXPECT_EQ(out, (std::vector<int32_t>{1, 1,            // alarm, door lock + 1
-                                         0, 1,            // power supplies
-                                         2, 3,            // fans, 5 taken as 3
-                                         9,               // enclosure temperature
-                                         25, 77, 0,       //
-                                         -1, 30, 1,       //
+    EXPECT_EQ(out, (std::vector<int32_t>{1, 1,       // alarm, door lock + 1
+                                         0, 1,       // power supplies
+                                         2, 3,       // fans, 5 taken as 3
+                                         9,          // enclosure temperature
+                                         25, 77, 0,  //
+                                         -1, 30, 1,  //
                                          -17, 1, 2}));
 }
 

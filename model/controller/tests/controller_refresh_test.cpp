@@ -107,13 +107,28 @@ TEST_F(ControllerRefreshTest, WorkingControllerFillsTheDescriptionInRequestOrder
     for (uint8_t i = 0; i < 2; ++i) ExpectScriptedScsiChannel(c.channels[i], i);
     EXPECT_EQ(c.channels[2], ChannelRecord{});
 
-    const std::vector<RequestKey> expected = {
-        Direct(REQ_DRIVER_VERSION), Direct(REQ_DRIVER_FLAG), Direct(REQ_DRIVER_VERSION_TEXT), Firmware(0x4),
-        Direct(REQ_CONTROLLER_IDENTITY), Firmware(0x15), Firmware(0x28), Firmware(0x5D), Firmware(0x5F),
-        Firmware(0x29), Firmware(0x2A), Firmware(0x4E), Firmware(0x4E), Firmware(0x2000002F),
-        Firmware(0x5D), Firmware(0x2000003E), Firmware(0x5D), Firmware(0x2000003E),  // channel info
-        Firmware(0x5D),                                                              // all channels
-        Firmware(0x31), Firmware(0x20023), Firmware(0x6E)};
+    const std::vector<RequestKey> expected = {Direct(REQ_DRIVER_VERSION),
+                                              Direct(REQ_DRIVER_FLAG),
+                                              Direct(REQ_DRIVER_VERSION_TEXT),
+                                              Firmware(0x4),
+                                              Direct(REQ_CONTROLLER_IDENTITY),
+                                              Firmware(0x15),
+                                              Firmware(0x28),
+                                              Firmware(0x5D),
+                                              Firmware(0x5F),
+                                              Firmware(0x29),
+                                              Firmware(0x2A),
+                                              Firmware(0x4E),
+                                              Firmware(0x4E),
+                                              Firmware(0x2000002F),
+                                              Firmware(0x5D),
+                                              Firmware(0x2000003E),
+                                              Firmware(0x5D),
+                                              Firmware(0x2000003E),  // channel info
+                                              Firmware(0x5D),        // all channels
+                                              Firmware(0x31),
+                                              Firmware(0x20023),
+                                              Firmware(0x6E)};
     EXPECT_EQ(Keys(), expected);
 
     // What the requests carried.
@@ -151,8 +166,8 @@ TEST_F(ControllerRefreshTest, FirmwareVersionGate) {
         uint32_t version;
         bool passes;
     };
-    for (const Case c : {Case{0x111, false}, Case{0x112, true}, Case{0x121, true}, Case{0x212, true},
-                         Case{0x221, true}, Case{0x122, false}, Case{0x320, false}}) {
+    for (const Case c : {Case{0x111, false}, Case{0x112, true}, Case{0x121, true}, Case{0x212, true}, Case{0x221, true},
+                         Case{0x122, false}, Case{0x320, false}}) {
         ControllerScript script;
         script.firmwareVersion = c.version;
         UseController(script);
@@ -267,9 +282,9 @@ TEST_F(ControllerRefreshTest, UnknownControllersAreRefused) {
         int32_t remote;
         bool known;
     };
-    for (const Case c : {Case{254, 0x6320, 0x0221, 0, false}, Case{7, 0x6120, 0x0221, 1, false},
-                         Case{254, 0x6230, 0x0214, 0, false}, Case{254, 0x6230, 0x0214, 1, true},
-                         Case{102, 0, 0x0118, 0, true}}) {
+    for (const Case c :
+         {Case{254, 0x6320, 0x0221, 0, false}, Case{7, 0x6120, 0x0221, 1, false}, Case{254, 0x6230, 0x0214, 0, false},
+          Case{254, 0x6230, 0x0214, 1, true}, Case{102, 0, 0x0118, 0, true}}) {
         ControllerScript script;
         script.typeCode = c.type;
         script.subtype = c.subtype;
@@ -294,11 +309,20 @@ TEST_F(ControllerRefreshTest, EssentialRequestsEndTheReadOthersDoNot) {
         bool essential;
     };
     const Case cases[] = {
-        {Direct(REQ_CONTROLLER_IDENTITY), true}, {Firmware(0x4), true}, {Firmware(0x15), true},
-        {Firmware(0x28), true},  {Firmware(0x5F), true},      {Firmware(0x29), true},
-        {Firmware(0x2A), true},  {Firmware(0x4E), true},      {Firmware(0x2000003E), true},
-        {Firmware(0x31), true},  {Firmware(0x2000002F), false}, {Firmware(0x20023), false},
-        {Firmware(0x6E), false}, {Firmware(0x5D), false},
+        {Direct(REQ_CONTROLLER_IDENTITY), true},
+        {Firmware(0x4), true},
+        {Firmware(0x15), true},
+        {Firmware(0x28), true},
+        {Firmware(0x5F), true},
+        {Firmware(0x29), true},
+        {Firmware(0x2A), true},
+        {Firmware(0x4E), true},
+        {Firmware(0x2000003E), true},
+        {Firmware(0x31), true},
+        {Firmware(0x2000002F), false},
+        {Firmware(0x20023), false},
+        {Firmware(0x6E), false},
+        {Firmware(0x5D), false},
     };
     for (const Case& c : cases) {
         UseController({}, [&](ScriptedController& s) { s.answers[c.key] = Fail(0x0100ABCD); });
@@ -366,9 +390,8 @@ TEST_F(ControllerRefreshTest, FirmwareDependentDetails) {
         uint8_t option2Count;
     };
     const Case cases[] = {
-        {0x0221, 1, 1, 0x021E0105, 0x33, true, 15},   // RAID flags 1 on major 2 with the flag: 0x33
-        {0x0221, 1, 0, 0x021E0105, 1, true, 15},
-        {0x0121, 1, 1, 0x011C0000, 1, true, 15},       // major 1 keeps them
+        {0x0221, 1, 1, 0x021E0105, 0x33, true, 15},  // RAID flags 1 on major 2 with the flag: 0x33
+        {0x0221, 1, 0, 0x021E0105, 1, true, 15},      {0x0121, 1, 1, 0x011C0000, 1, true, 15},  // major 1 keeps them
         {0x0112, 0, 0, 0x011BFFFF, 0, false, 0},       // x.18: no board text, no second options
         {0x0213, 0x30, 0, 0x00130000, 0x30, true, 0},  // x.19 keeps the text
     };

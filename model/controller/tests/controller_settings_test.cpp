@@ -33,8 +33,7 @@ struct ChannelBytes {
     uint8_t ownId;  // with bit 7 = termination on
     uint8_t valid;
 };
-constexpr std::array<ChannelBytes, 4> kChannels = {
-    {{0x87, 1}, {0x06, 1}, {0x85, 0}, {0x03, 0}}};
+constexpr std::array<ChannelBytes, 4> kChannels = {{{0x87, 1}, {0x06, 1}, {0x85, 0}, {0x03, 0}}};
 
 SettingsBlock ControllerSettings() {
     SettingsBlock b;
@@ -46,11 +45,11 @@ SettingsBlock ControllerSettings() {
     b.SetU8(9, 0xAA);
     b.SetU8(10, 0xAB);
     b.SetU8(11, 0xAC);
-    b.SetU8(12, 1);    // BIOS mode
-    b.SetU8(14, 1);    // warning level
-    b.SetU8(15, 7);    // BIOS drives
-    b.SetU8(100, 2);   // memory test
-    b.SetU8(101, 2);   // option count
+    b.SetU8(12, 1);   // BIOS mode
+    b.SetU8(14, 1);   // warning level
+    b.SetU8(15, 7);   // BIOS drives
+    b.SetU8(100, 2);  // memory test
+    b.SetU8(101, 2);  // option count
     b.SetU8(102, 0x90);
     b.SetU8(103, 0x01);
     b.SetU8(300, 0x5A);  // a byte of the firmware's own
@@ -104,10 +103,8 @@ TEST_F(ControllerSettingsTest, RecordShowsEachChannelsIdTerminationAndTheControl
     struct Expected {
         uint8_t id, valid, termination;
     };
-    const std::array<Expected, 4> expected = {{{7, 1, TERMINATION_ON},
-                                               {6, 1, TERMINATION_OFF},
-                                               {5, 0, TERMINATION_UNKNOWN},
-                                               {3, 0, TERMINATION_UNKNOWN}}};
+    const std::array<Expected, 4> expected = {
+        {{7, 1, TERMINATION_ON}, {6, 1, TERMINATION_OFF}, {5, 0, TERMINATION_UNKNOWN}, {3, 0, TERMINATION_UNKNOWN}}};
     for (size_t ch = 0; ch < expected.size(); ++ch) {
         EXPECT_EQ(r.ownId(ch), expected[ch].id) << ch;
         EXPECT_EQ(r.terminationValid(ch), expected[ch].valid) << ch;
@@ -148,7 +145,7 @@ TEST_F(ControllerSettingsTest, WriteRulesForChannelsAndBiosFields) {
     r.setOwnId(1, 0x8F);                   // an id carries no termination bit
     r.setTermination(2, TERMINATION_ON);   // unknown channel now set on, and valid
     r.setTerminationValid(2, 1);
-    r.setOwnId(3, 9);                      // unknown channel: id changes, termination stays
+    r.setOwnId(3, 9);  // unknown channel: id changes, termination stays
     r.setBiosWarningLevel(7);
     ASSERT_TRUE(controller_->SetSettings(r));
     const SettingsBlock w = Written();
@@ -314,8 +311,8 @@ TEST_F(ControllerSettingsTest, FaultBusStatesMapThePatterns) {
 
 TEST_F(ControllerSettingsTest, FaultBusTestBlinksTheFirstChannelThatHasOne) {
     Use();
-    controller_->board.SetU8(12 + 0, 1);        // channel 0 has a fault bus but it is off
-    controller_->board.SetU8(12 + 2, 1);        // channel 2 has one and it is on
+    controller_->board.SetU8(12 + 0, 1);  // channel 0 has a fault bus but it is off
+    controller_->board.SetU8(12 + 2, 1);  // channel 2 has one and it is on
     controller_->savedSettings.SetU8(60 + 2, 1);
     controller_->savedSettings.SetU8(60 + 1, 1);  // on, but no fault bus
     for (const auto& [mode, pattern] : {std::pair{1, 0x0FFFu}, {2, 0x0111u}, {3, 0x0555u}}) {

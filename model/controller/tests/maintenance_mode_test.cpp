@@ -42,8 +42,7 @@ protected:
         script.firmwareVersion = 0x0200u | minor;
         script.firmwareBuild = build;
         ScriptedController c = BuildController(script);
-        for (uint32_t op : {0xCu, 0xDu, 0x72u, 0x73u, 0x12u, 0xBu, 0x3u, 0xFu, 0x10010004u, 0x61u, 0x20026u,
-                            0x20027u})
+        for (uint32_t op : {0xCu, 0xDu, 0x72u, 0x73u, 0x12u, 0xBu, 0x3u, 0xFu, 0x10010004u, 0x61u, 0x20026u, 0x20027u})
             c.answers[Firmware(op)] = Reply({});
         c.answers[Direct(REQ_LOCK)] = Reply({});
         c.answers[Direct(REQ_CONFIG_CHANGED)] = Reply({});
@@ -110,10 +109,11 @@ TEST_F(MaintenanceTest, RefusedEnterReleasesTheLockAndHoldsNothing) {
         uint32_t op;
         std::vector<Lock> locks;
     };
-    for (const Case& k : {Case{22, 0xC, {{LOCK_MAINTENANCE, 120}, {LOCK_MAINTENANCE | LOCK_RELEASE, 0}}},
-                          Case{23, 0x72,
-                               {{LOCK_DRIVE_MAINTENANCE, (6u << 16) | 120},
-                                {LOCK_DRIVE_MAINTENANCE | LOCK_RELEASE, 6u << 16}}}}) {
+    for (const Case& k :
+         {Case{22, 0xC, {{LOCK_MAINTENANCE, 120}, {LOCK_MAINTENANCE | LOCK_RELEASE, 0}}},
+          Case{23,
+               0x72,
+               {{LOCK_DRIVE_MAINTENANCE, (6u << 16) | 120}, {LOCK_DRIVE_MAINTENANCE | LOCK_RELEASE, 6u << 16}}}}) {
         SCOPED_TRACE(int{k.minor});
         Use(k.minor, 0x02210105, [&](ScriptedController& c) { c.answers[Firmware(k.op)] = Fail(kRefused); });
         AddLogicalDrive(3, true);
@@ -250,8 +250,8 @@ TEST_F(MaintenanceTest, PoolReleaseListHoldsAtMost35EntriesAndEndsWhenThereIsRoo
         size_t entries;
         bool ended;
     };
-    for (const Case& k : {Case{0, 1, true}, Case{1, 2, true}, Case{34, 35, true}, Case{35, 35, false},
-                          Case{40, 35, false}}) {
+    for (const Case& k :
+         {Case{0, 1, true}, Case{1, 2, true}, Case{34, 35, true}, Case{35, 35, false}, Case{40, 35, false}}) {
         std::vector<uint16_t> drives;
         for (size_t i = 0; i < k.drives; ++i) drives.push_back(static_cast<uint16_t>(100 + i));
         const auto entries = Entries(BuildPoolReleaseList(drives));

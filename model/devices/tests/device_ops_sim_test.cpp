@@ -176,8 +176,9 @@ TEST_F(DeviceOpsSim, SetParametersRefusedChangesNothing) {
 // A disk that takes the SCSI-III level only on a second write: the first write is answered
 // as done but not carried out, so the record read back still shows the old level.
 TEST_F(DeviceOpsSim, SetParametersWritesTheScsi3LevelAgainWhenTheDiskDidNotTakeIt) {
-    Scan("default", {{"serial = \"RS40005\"\ncapacity = 17849976\nblock_size = 512\nsync_rate = 80000\ntransfer = 1101010128",
-                      "serial = \"RS40005\"\ncapacity = 17849976\nblock_size = 512\nsync_rate = 80000\ntransfer = 0100000000"}});
+    Scan("default",
+         {{"serial = \"RS40005\"\ncapacity = 17849976\nblock_size = 512\nsync_rate = 80000\ntransfer = 1101010128",
+           "serial = \"RS40005\"\ncapacity = 17849976\nblock_size = 512\nsync_rate = 80000\ntransfer = 0100000000"}});
     CDevice& disk = At(0, 5);
     ASSERT_EQ(disk.params.U8(52), 1) << "a SCSI-II disk";
     DeviceParameterInput in;
@@ -267,8 +268,8 @@ TEST_F(DeviceOpsSim, LockAndUnlockEachActOnTheMediumStateTheyChange) {
         SCOPED_TRACE(c.what);
         std::vector<std::pair<std::string, std::string>> edits;
         if (c.removable != nullptr)
-            edits.emplace_back("\n[array 0 1]", std::string("\n[device_state 0 0 4]\nremovable = ") + c.removable +
-                                                     "\n\n[array 0 1]");
+            edits.emplace_back("\n[array 0 1]",
+                               std::string("\n[device_state 0 0 4]\nremovable = ") + c.removable + "\n\n[array 0 1]");
         Scan("default", edits);
         CDevice& disk = At(0, 5);
         const uint8_t before = disk.params.U8(49);
@@ -378,11 +379,11 @@ TEST_F(DeviceOpsSim, ReadUsageTellsWhatUsesEachDisk) {
         uint32_t drive, hostDrives, use;
     };
     const Case cases[] = {
-        {0, 0, 1, 1, 2}, {1, 1, 4, 1, 2},  // array components
-        {0, 2, 5, 1, 3}, {1, 2, 6, 1, 3},  // RAID-1 master and member
-        {0, 3, 7, 1, 1},                   // single disk
-        {1, 3, 8, 0, 4},                   // pool hot fix drive
-        {0, 5, 0xFFFF, 0, 0},              // free
+        {0, 0, 1, 1, 2},      {1, 1, 4, 1, 2},  // array components
+        {0, 2, 5, 1, 3},      {1, 2, 6, 1, 3},  // RAID-1 master and member
+        {0, 3, 7, 1, 1},                        // single disk
+        {1, 3, 8, 0, 4},                        // pool hot fix drive
+        {0, 5, 0xFFFF, 0, 0},                   // free
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.channel << ":" << c.target);
@@ -414,7 +415,7 @@ TEST_F(DeviceOpsSim, EnclosureControlSetsTheAlarmOrTheDoorLock) {
         const char* edit;  // a key added to the enclosure section, or nullptr
         int32_t selector;
         uint8_t value;
-        const char* key;   // what changes in the machine file
+        const char* key;  // what changes in the machine file
         ResultCode status;
     };
     const Case cases[] = {
@@ -428,7 +429,8 @@ TEST_F(DeviceOpsSim, EnclosureControlSetsTheAlarmOrTheDoorLock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::pair<std::string, std::string>> edits;
-        if (c.edit != nullptr) edits.emplace_back("power_supplies = 0 0\n", std::string("power_supplies = 0 0\n") + c.edit);
+        if (c.edit != nullptr)
+            edits.emplace_back("power_supplies = 0 0\n", std::string("power_supplies = 0 0\n") + c.edit);
         Scan("enclosure", edits);
         CDevice& enclosure = Enclosure();
         const auto before = Value(Dump(), "enclosure 0 0", c.key);
@@ -448,10 +450,8 @@ TEST_F(DeviceOpsSim, EnclosureControlSetsTheAlarmOrTheDoorLock) {
         std::vector<int32_t> values(EnclosureStatusCount(enclosure.enclosureConfig));
         size_t count = 0;
         ASSERT_TRUE(enclosure.ReadEnclosureStatus(values, count)) << std::hex << enclosure.status;
-        if (c.selector == 0)
-            EXPECT_EQ(values[0], c.value);
-        else
-            EXPECT_EQ(values[1], c.value + 1);
+        if (c.selector == 0) EXPECT_EQ(values[0], c.value);
+        else EXPECT_EQ(values[1], c.value + 1);
         TearDown();
     }
 
@@ -484,8 +484,7 @@ TEST_F(DeviceOpsSim, WriteSepSlotsLinksTheDisksAndTheLinksReadBackAsWritten) {
         {"slot emptied", "enclosure", 0, {{2, 0, 0, 2}}, {"0:0 0:1 - 0:3 0:4 -"}},
         {"disk moved to the empty slot", "enclosure", 0, {{4, 0, -1, -1}, {5, 1, 0, 5}}, {"0:0 0:1 0:2 0:3 - 0:4"}},
         {"in use without a disk is emptied", "enclosure", 0, {{0, 1, -1, -1}}, {"- 0:1 0:2 0:3 0:4 -"}},
-        {"second enclosure", "enclosure_drives", 1, {{1, 0, -1, -1}},
-         {"0:0 0:1 0:2 0:3 0:4 -", "1:0 - 1:2 1:3"}},
+        {"second enclosure", "enclosure_drives", 1, {{1, 0, -1, -1}}, {"0:0 0:1 0:2 0:3 0:4 -", "1:0 - 1:2 1:3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -104,8 +104,8 @@ TEST_F(DeviceOpsTest, EnclosureTemperaturesInBothScalesIncludingBelowZero) {
         ASSERT_EQ(total, 2u + 2 + 3 + 1 + 9);
         std::vector<int32_t> out(total + 4, -999);
         size_t count = 0;
-        ASSERT_TRUE(enclosure->ReadEnclosureStatus(std::span(out).first(total), count)) << std::hex
-                                                                                         << enclosure->status;
+        ASSERT_TRUE(enclosure->ReadEnclosureStatus(std::span(out).first(total), count))
+            << std::hex << enclosure->status;
         EXPECT_EQ(count, total);
         EXPECT_EQ((std::vector<int32_t>(out.begin() + 2, out.begin() + 7)), (std::vector<int32_t>{0, 0, 0, 0, 2}));
         for (size_t s = 0; s < 3; ++s) {
@@ -159,8 +159,8 @@ TEST_F(DeviceOpsTest, HotPlugOfADiskPluggedWhileThePauseHolds) {
         uint32_t minimum;
         bool ok;
     };
-    for (const Case& k : {Case{false, 8u << 20, 0, true}, Case{true, 8u << 20, 0, true},
-                          Case{false, 1000, 4096, false}, Case{true, 1000, 4096, false}}) {
+    for (const Case& k : {Case{false, 8u << 20, 0, true}, Case{true, 8u << 20, 0, true}, Case{false, 1000, 4096, false},
+                          Case{true, 1000, 4096, false}}) {
         SCOPED_TRACE(::testing::Message() << "lock " << k.lock << ", blocks " << k.blocks);
         Scan("default");
         constexpr int32_t kId = 12;
@@ -182,8 +182,8 @@ TEST_F(DeviceOpsTest, HotPlugOfADiskPluggedWhileThePauseHolds) {
         EXPECT_EQ(detected, k.ok);
         if (detected) {
             int32_t number = -1;
-            ASSERT_TRUE(controller_->HotPlugCreateDrive(0, id, number, false, true, 0)) << std::hex
-                                                                                        << controller_->status;
+            ASSERT_TRUE(controller_->HotPlugCreateDrive(0, id, number, false, true, 0))
+                << std::hex << controller_->status;
             EXPECT_GE(number, 0);
             EXPECT_GE(controller_->FindDevice(0, kId, 0), 0) << "the rescan lists the new disk";
         } else {

@@ -80,14 +80,16 @@ protected:
                                                         uint32_t&) -> ResultCode {
             for (size_t i = 0; i + 1 < r.data.size(); i += 2) {
                 const uint16_t n = ctrlaccess::GetU16(r.data, i);
-                if (r.requestClass == 1) state->drives.insert(n); else state->drives.erase(n);
+                if (r.requestClass == 1) state->drives.insert(n);
+                else state->drives.erase(n);
             }
             return 0;
         };
         c.answers[Direct(REQ_SUSPEND_CHANNEL)] = [state](const ScriptedRequest& r, std::span<uint8_t>,
                                                          uint32_t&) -> ResultCode {
             const auto ch = static_cast<uint16_t>(r.parameter);
-            if (r.requestClass == 1) state->channels.insert(ch); else state->channels.erase(ch);
+            if (r.requestClass == 1) state->channels.insert(ch);
+            else state->channels.erase(ch);
             return 0;
         };
         c.answers[Direct(REQ_LOCK)] = [state](const ScriptedRequest& r, std::span<uint8_t>, uint32_t&) -> ResultCode {
@@ -198,12 +200,19 @@ TEST_F(HotPlugTest, TheLockOptionSuspendsEveryDriveAndChannelConcernedAndGivesTh
     int32_t id = 3;
     ASSERT_TRUE(controller_->HotPlugDetectDisk(0, id, 0, 0));
     ASSERT_TRUE(controller_->HotPlugReplaceDrive(0, id, 1, false));
-    const std::vector<RequestKey> expected = {
-        Direct(REQ_LOCK),          Direct(REQ_SUSPEND_DRIVES), Direct(REQ_SUSPEND_CHANNEL),
-        Direct(REQ_SUSPEND_CHANNEL), Firmware(0x20),           Firmware(0x10000003),
-        Firmware(0x23),            Firmware(0x10000004),       Firmware(0x21),
-        Direct(REQ_SUSPEND_DRIVES), Direct(REQ_SUSPEND_CHANNEL), Direct(REQ_SUSPEND_CHANNEL),
-        Direct(REQ_LOCK)};
+    const std::vector<RequestKey> expected = {Direct(REQ_LOCK),
+                                              Direct(REQ_SUSPEND_DRIVES),
+                                              Direct(REQ_SUSPEND_CHANNEL),
+                                              Direct(REQ_SUSPEND_CHANNEL),
+                                              Firmware(0x20),
+                                              Firmware(0x10000003),
+                                              Firmware(0x23),
+                                              Firmware(0x10000004),
+                                              Firmware(0x21),
+                                              Direct(REQ_SUSPEND_DRIVES),
+                                              Direct(REQ_SUSPEND_CHANNEL),
+                                              Direct(REQ_SUSPEND_CHANNEL),
+                                              Direct(REQ_LOCK)};
     EXPECT_EQ(Keys(), expected);
     const auto locks = RequestsOf(Direct(REQ_LOCK));
     EXPECT_EQ(locks[0].requestClass, LOCK_HOT_PLUG);
@@ -238,8 +247,8 @@ TEST_F(HotPlugTest, EveryFailureLeavesNothingPausedSuspendedOrLocked) {
          1, kRefused},
         {"create refused", [](ScriptedController& c, PlugState&) { c.answers[Firmware(0x24)] = Fail(kRefused); }, 2,
          kRefused},
-        {"replace refused",
-         [](ScriptedController& c, PlugState&) { c.answers[Firmware(0x10000004)] = Fail(kRefused); }, 3, kRefused},
+        {"replace refused", [](ScriptedController& c, PlugState&) { c.answers[Firmware(0x10000004)] = Fail(kRefused); },
+         3, kRefused},
         {"replace without a drive", none, 3, AbsResult(ABS_INVALID_PARAMETER), -1},
     };
     for (const bool lock : {false, true}) {
@@ -278,7 +287,8 @@ TEST_F(HotPlugTest, PauseRefusedOnceIsEndedAndBegunAgain) {
     Use(false, [](ScriptedController& c, PlugState& s) {
         auto calls = std::make_shared<int>(0);
         auto state = &s;
-        c.answers[Firmware(0x20)] = [calls, state](const ScriptedRequest& r, std::span<uint8_t>, uint32_t&) -> ResultCode {
+        c.answers[Firmware(0x20)] = [calls, state](const ScriptedRequest& r, std::span<uint8_t>,
+                                                   uint32_t&) -> ResultCode {
             if ((*calls)++ == 0) return kRefused;
             state->paused = static_cast<int32_t>(r.parameter);
             return 0;

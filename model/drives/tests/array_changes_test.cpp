@@ -19,7 +19,7 @@ TEST_F(ArrayChangesTest, HotFixRefusalsSendNothing) {
     struct Case {
         const char* what;
         bool pool;
-        int32_t drives;       // selected drives of `capacity`
+        int32_t drives;  // selected drives of `capacity`
         uint32_t capacity;
         bool badIndex;
         ctrlaccess::ResultCode expected;
@@ -128,7 +128,7 @@ TEST_F(ArrayChangesTest, PatchStateTransitions) {
     for (const Case& c : cases) {
         for (const bool checkOnly : {true, false}) {
             SCOPED_TRACE(::testing::Message() << "level " << int{c.level} << " " << int{c.from} << " -> " << int{c.to}
-                                            << (c.missingComponent ? " missing" : "") << (checkOnly ? " check" : ""));
+                                              << (c.missingComponent ? " missing" : "") << (checkOnly ? " check" : ""));
             ArrayRecord r = Record(c.level, c.from);
             if (c.componentState) r.SetU8(ArrayRecord::ComponentAt(1) + 1, 1);
             Use(r);
@@ -210,10 +210,10 @@ TEST_F(ArrayChangesTest, CapacityGrowthAddsAHostDriveEntryOverTheGrowth) {
     EXPECT_EQ(GetU32(list.data, 0), 2u);
     EXPECT_EQ(list.data[11], CLUSTER_PRIVATE);
     EXPECT_EQ(GetU32(list.data, 12), 0x1234u);
-    EXPECT_EQ(list.data[16 + 12], 10);                  // the host drive kept
-    EXPECT_EQ(GetU32(list.data, 36 + 8), 200000u);      // the new entry covers the growth
-    EXPECT_EQ(list.data[36 + 12], 40);                  // under the free number
-    EXPECT_EQ(GetU32(list.data, 36 + 16), 300000u);     // after the old capacity
+    EXPECT_EQ(list.data[16 + 12], 10);               // the host drive kept
+    EXPECT_EQ(GetU32(list.data, 36 + 8), 200000u);   // the new entry covers the growth
+    EXPECT_EQ(list.data[36 + 12], 40);               // under the free number
+    EXPECT_EQ(GetU32(list.data, 36 + 16), 300000u);  // after the old capacity
 
     // Shrinking or keeping the capacity is refused before any request.
     ScriptedTransport::ClearLog();
@@ -342,10 +342,10 @@ TEST_F(ArrayChangesTest, HostDriveOverTheArrayKeepsTheBoardsReserveByBuild) {
         uint32_t reserve;
     };
     const Case cases[] = {
-        {0x1E0105, false, 0},   // before the reserve
+        {0x1E0105, false, 0},  // before the reserve
         {0x1F0000, false, 64},
         {0x210000, false, 64},
-        {0x210000, true, 0},    // an old-format disk keeps none
+        {0x210000, true, 0},  // an old-format disk keeps none
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hex << c.build << (c.oldFormatDisk ? " old format" : ""));

@@ -44,9 +44,7 @@ struct FakeArray {
 
 class ArrayFixture : public ScriptedFixture {
 protected:
-    void SetUp() override {
-        ArrayPolling() = ArrayPollPolicy{5, std::chrono::milliseconds(1)};
-    }
+    void SetUp() override { ArrayPolling() = ArrayPollPolicy{5, std::chrono::milliseconds(1)}; }
     void TearDown() override {
         ArrayPolling() = ArrayPollPolicy{};
         controller_.reset();
@@ -91,9 +89,9 @@ protected:
         c.answers[Firmware(OP_VERIFY)] = [fake](const ScriptedRequest& r, std::span<uint8_t> data, uint32_t&) {
             return fake->verify(ctrlaccess::GetU32(r.data, 0), data);
         };
-        for (uint32_t op : {OP_WRITE_ARRAY, OP_ARRAY_NAME, OP_ADD_ARRAY_HOT_FIX, OP_REMOVE_ARRAY_HOT_FIX,
-                            OP_ADD_POOL_HOT_FIX, OP_REMOVE_HOST_DRIVE, OP_WRITE_HOST_LIST, OP_SET_CAPACITY,
-                            OP_MIGRATE_FROM_0, OP_MIGRATE})
+        for (uint32_t op :
+             {OP_WRITE_ARRAY, OP_ARRAY_NAME, OP_ADD_ARRAY_HOT_FIX, OP_REMOVE_ARRAY_HOT_FIX, OP_ADD_POOL_HOT_FIX,
+              OP_REMOVE_HOST_DRIVE, OP_WRITE_HOST_LIST, OP_SET_CAPACITY, OP_MIGRATE_FROM_0, OP_MIGRATE})
             c.answers[Firmware(op)] = Reply({});
         if (change) change(c);
         InstallControllers({c});

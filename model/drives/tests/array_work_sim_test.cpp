@@ -36,7 +36,8 @@ constexpr uint16_t kExpandFinished = 52;
 constexpr uint32_t kMigrateFromLevel0 = 0x1000002E;
 constexpr uint32_t kMigrate = 0x1000002A;
 
-const std::string kDefaultArray = "\n[array 0 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\nstripe = 256\n";
+const std::string kDefaultArray =
+    "\n[array 0 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3 4\nname = \"RAID5\"\nstripe = 256\n";
 
 // One event as the service reads it: its firmware status index, the array word and its class.
 struct SeenEvent {

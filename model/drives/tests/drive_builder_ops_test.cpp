@@ -15,7 +15,8 @@ namespace {
 using DriveBuilderOpsTest = DriveOpsFixture;
 
 std::string NameOf(const std::vector<uint8_t>& field) {
-    return std::string(reinterpret_cast<const char*>(field.data()), strnlen(reinterpret_cast<const char*>(field.data()), 8));
+    return std::string(reinterpret_cast<const char*>(field.data()),
+                       strnlen(reinterpret_cast<const char*>(field.data()), 8));
 }
 
 TEST_F(DriveBuilderOpsTest, NewDiskIsNamedAfterItsPlaceAndGetsAHostDriveFromX19) {
@@ -26,8 +27,8 @@ TEST_F(DriveBuilderOpsTest, NewDiskIsNamedAfterItsPlaceAndGetsAHostDriveFromX19)
         const char* name;
         bool hostDrive;
     };
-    for (const Case& k : {Case{0x21, 1, 5, "PD_B005", true}, Case{0x13, 0, 0, "PD_A000", true},
-                          Case{0x12, 2, 14, "PD_C014", false}}) {
+    for (const Case& k :
+         {Case{0x21, 1, 5, "PD_B005", true}, Case{0x13, 0, 0, "PD_A000", true}, Case{0x12, 2, 14, "PD_C014", false}}) {
         SCOPED_TRACE(k.name);
         Use(k.minor);
         CDriveBuilder builder(0, 6, controller_.get());

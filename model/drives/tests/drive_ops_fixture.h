@@ -62,9 +62,11 @@ protected:
         ControllerScript script;
         script.firmwareVersion = 0x0200u | minor;
         ScriptedController c = BuildController(script);
-        for (uint32_t op : {0x9u, OP_SAVE, OP_SWAP, OP_RECORD, OP_NAME, OP_BUILD, OP_REMOVE, OP_ADD_MEMBER, OP_REMOVE_MEMBER,
-                            OP_READ_CAPACITY, OP_WRITE_CAPACITY, OP_POOL_RELEASE, OP_RECORD_NAME, OP_BUILD_ARRAY,
-                            OP_ARRAY_SWAP, OP_ARRAY_REACH, OP_ARRAY_CAPACITY, OP_WRITE_LIST, OP_REMOVE_HOST, OP_PATCH})
+        for (uint32_t op :
+             {0x9u,           OP_SAVE,        OP_SWAP,          OP_RECORD,        OP_NAME,           OP_BUILD,
+              OP_REMOVE,      OP_ADD_MEMBER,  OP_REMOVE_MEMBER, OP_READ_CAPACITY, OP_WRITE_CAPACITY, OP_POOL_RELEASE,
+              OP_RECORD_NAME, OP_BUILD_ARRAY, OP_ARRAY_SWAP,    OP_ARRAY_REACH,   OP_ARRAY_CAPACITY, OP_WRITE_LIST,
+              OP_REMOVE_HOST, OP_PATCH})
             c.answers[Firmware(op)] = Reply({});
         // A logical drive record read: a single disk of 0x100000 sectors.
         std::vector<uint8_t> record(57, 0);
@@ -136,7 +138,8 @@ inline Answer ListAnswer(std::vector<ListEntry> entries, size_t largest = 5116, 
         data[11] = clusterType;
         for (size_t i = 0; i < entries.size() && 16 + 20 * (i + 1) <= data.size(); ++i) {
             const size_t at = 16 + 20 * i;
-            for (size_t k = 0; k < entries[i].name.size() && k < 8; ++k) data[at + k] = static_cast<uint8_t>(entries[i].name[k]);
+            for (size_t k = 0; k < entries[i].name.size() && k < 8; ++k)
+                data[at + k] = static_cast<uint8_t>(entries[i].name[k]);
             ctrlaccess::PutU32(data, at + 8, entries[i].size);
             data[at + 12] = entries[i].number;
             data[at + 13] = 1;

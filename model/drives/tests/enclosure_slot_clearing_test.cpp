@@ -60,7 +60,8 @@ protected:
         EXPECT_TRUE(text.has_value());
         const std::string& t = text.value_or("");
         std::vector<std::string> out;
-        for (size_t at = t.find("[plain_enclosure "); at != std::string::npos; at = t.find("[plain_enclosure ", at + 1)) {
+        for (size_t at = t.find("[plain_enclosure "); at != std::string::npos;
+             at = t.find("[plain_enclosure ", at + 1)) {
             const size_t end = std::min(t.find("\n\n", at), t.size());
             const size_t entries = t.find("\nentries = ", at);
             out.push_back(entries < end ? t.substr(entries + 11, t.find('\n', entries + 1) - entries - 11) : "");
@@ -75,20 +76,26 @@ TEST_F(SlotClearing, ExactlyTheDrivesDisksLeaveTheirSlots) {
     struct Case {
         const char* what;
         const char* sample;
-        bool array;     // else the RAID-1 drive 5
+        bool array;  // else the RAID-1 drive 5
         bool linksReadable;
         std::vector<std::string> slots;  // afterwards
         std::set<std::string> linked;    // after a rescan, "channel:target id"
     };
     const Case cases[] = {
-        {"RAID-5 array of single disks", "enclosure", true, true,
-         {"- - 0:2 0:3 0:4 -"}, {"0:2", "0:3", "0:5"}},
-        {"RAID-1 drive", "enclosure", false, true,
-         {"0:0 0:1 - 0:3 0:4 -"}, {"0:0", "0:1", "0:3", "0:5"}},
-        {"RAID-10 array: every member of each RAID-1 component", "enclosure_drives", true, true,
-         {"- - 0:2 0:3 0:4 -", "- - 1:2 1:3"}, {"0:2", "0:3", "0:5", "1:2", "1:3"}},
-        {"RAID-1 drive over two enclosures", "enclosure_drives", false, true,
-         {"0:0 0:1 - 0:3 0:4 -", "1:0 1:1 - 1:3"}, {"0:0", "0:1", "0:3", "0:5", "1:0", "1:1", "1:3"}},
+        {"RAID-5 array of single disks", "enclosure", true, true, {"- - 0:2 0:3 0:4 -"}, {"0:2", "0:3", "0:5"}},
+        {"RAID-1 drive", "enclosure", false, true, {"0:0 0:1 - 0:3 0:4 -"}, {"0:0", "0:1", "0:3", "0:5"}},
+        {"RAID-10 array: every member of each RAID-1 component",
+         "enclosure_drives",
+         true,
+         true,
+         {"- - 0:2 0:3 0:4 -", "- - 1:2 1:3"},
+         {"0:2", "0:3", "0:5", "1:2", "1:3"}},
+        {"RAID-1 drive over two enclosures",
+         "enclosure_drives",
+         false,
+         true,
+         {"0:0 0:1 - 0:3 0:4 -", "1:0 1:1 - 1:3"},
+         {"0:0", "0:1", "0:3", "0:5", "1:0", "1:1", "1:3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,8 +123,8 @@ TEST_F(SlotClearing, ProcessorSlotsGoOneEnclosureAtATimeAndOnlyWhereTheDisksAre)
             sequence.emplace_back(e.subOpcode, data[40]);
     }
     const std::vector<std::pair<uint32_t, uint8_t>> expected = {
-        {0x20002, 2}, {0x20002, 3}, {0x20010, 0}, {0x20010, 1}, {0x20012, 2}, {0x20010, 3}, {0x20010, 4}, {0x20012, 5},
-        {0x20002, 2}, {0x20002, 3}, {0x20010, 0}, {0x20010, 1}, {0x20012, 2}, {0x20010, 3},
+        {0x20002, 2}, {0x20002, 3}, {0x20010, 0}, {0x20010, 1}, {0x20012, 2}, {0x20010, 3}, {0x20010, 4},
+        {0x20012, 5}, {0x20002, 2}, {0x20002, 3}, {0x20010, 0}, {0x20010, 1}, {0x20012, 2}, {0x20010, 3},
     };
     EXPECT_EQ(sequence, expected);
     // No enclosure without processor: no record is read or written.
@@ -189,8 +196,8 @@ TEST_F(SlotClearing, TheRecordGoesBackAsReadThenWithoutTheDisksAndTheNewCount) {
     EXPECT_EQ(ctrlaccess::GetU32(now, 0), 0x30001u);
     EXPECT_EQ(ctrlaccess::GetU32(now, 28), 3u);
     const std::vector<uint8_t> entries(now.begin() + 32, now.end());
-    EXPECT_EQ(entries, (std::vector<uint8_t>{1, 0, 0, 0, 3, 1, 0, 0, 1, 0, 0, 0, 3, 1, 1, 1, 1, 0, 0, 0, 3, 1, 3, 4,
-                                             0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(entries, (std::vector<uint8_t>{1, 0, 0, 0, 3, 1, 0, 0, 1, 0, 0, 0, 3, 1, 1, 1,
+                                             1, 0, 0, 0, 3, 1, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_GT(written[0].sequence, released[0].sequence);
 }
 

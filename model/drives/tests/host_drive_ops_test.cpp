@@ -48,7 +48,9 @@ TEST_F(HostDriveOpsTest, BelowX19NameClusterAndAttributesSendNothing) {
 }
 
 TEST_F(HostDriveOpsTest, RefusedLargeReadIsRetriedSmallAndWrittenBackAtThatSize) {
-    Use(0x21, [](ScriptedController& c) { c.answers[Firmware(OP_READ_LIST)] = ListAnswer({{1, 0, 0x100000, 0, "OLD"}}, 2016); });
+    Use(0x21, [](ScriptedController& c) {
+        c.answers[Firmware(OP_READ_LIST)] = ListAnswer({{1, 0, 0x100000, 0, "OLD"}}, 2016);
+    });
     CHostDrive& h = HostOnDrive1(0, 0x100000);
     ASSERT_TRUE(h.SetName("NEWNAME9", false)) << std::hex << h.status;
     const auto reads = RequestsOf(Firmware(OP_READ_LIST));
@@ -125,10 +127,8 @@ TEST_F(HostDriveOpsTest, GrowRefusesAFullListAnAmountBeyondTheDriveAndNoFreeNumb
         bool freeNumbers;
     };
     const std::vector<Case> cases = {
-        {"full list", 100, 16, true, true},
-        {"more than the rest", 1, 513, false, true},
-        {"exactly the rest", 1, 512, false, true},
-        {"beyond the end", 1, 1, true, true},
+        {"full list", 100, 16, true, true},        {"more than the rest", 1, 513, false, true},
+        {"exactly the rest", 1, 512, false, true}, {"beyond the end", 1, 1, true, true},
         {"no drive builders", 1, 16, true, false},
     };
     for (const Case& k : cases) {
@@ -195,9 +195,9 @@ TEST_F(HostDriveOpsTest, ChangeNumberWritesTheListsBackWhenTheSwapFails) {
 TEST(BootChecksumTest, TheNegatedSumStaysAtOrAbove0x10000000) {
     struct Case {
         const char* what;
-        uint32_t word0;            // word 0 of an otherwise zero sector (plus the fill below)
-        bool fillSearched;         // words 84 to 108 nonzero
-        size_t changedWord;        // 0: none
+        uint32_t word0;      // word 0 of an otherwise zero sector (plus the fill below)
+        bool fillSearched;   // words 84 to 108 nonzero
+        size_t changedWord;  // 0: none
         uint32_t changedValue;
     };
     const std::vector<Case> cases = {
@@ -223,7 +223,8 @@ TEST(BootChecksumTest, TheNegatedSumStaysAtOrAbove0x10000000) {
         const std::array<uint8_t, 512> before = sector;
         ApplyBootChecksumRule(sector);
         for (size_t w = 0; w < 128; ++w) {
-            const uint32_t expected = w == k.changedWord && k.changedWord != 0 ? k.changedValue : ctrlaccess::GetU32(before, w * 4);
+            const uint32_t expected =
+                w == k.changedWord && k.changedWord != 0 ? k.changedValue : ctrlaccess::GetU32(before, w * 4);
             EXPECT_EQ(ctrlaccess::GetU32(sector, w * 4), expected) << "word " << w;
         }
     }

@@ -8,9 +8,9 @@
 #include <array>
 #include <set>
 #include <span>
-#include <tuple>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -89,7 +89,7 @@ TEST_F(HostDriveSimTest, RemovingAHostDriveRemovesItsBaseDriveDownToFreeDisks) {
         const char* what;
         const char* sample;
         uint16_t host;
-        uint32_t baseRemoval;           // the request that removes the base drive, naming it
+        uint32_t baseRemoval;  // the request that removes the base drive, naming it
         std::vector<uint16_t> drivesGone;
         std::vector<uint16_t> hostsKept;
     };
@@ -201,24 +201,48 @@ TEST_F(HostDriveSimTest, NumberChangesReadBackThroughARescan) {
         std::vector<std::pair<std::string, std::string>> edits;
         uint16_t host;
         int32_t newNumber;
-        uint32_t swap;                                    // the request that exchanges the drive numbers; 0 none
+        uint32_t swap;                                     // the request that exchanges the drive numbers; 0 none
         std::vector<std::pair<uint16_t, uint16_t>> after;  // host drive, its base drive; the changed one first
         std::vector<uint16_t> hostsGone;
-        std::set<ListWrite> writes;                        // none below x.19
+        std::set<ListWrite> writes;  // none below x.19
     };
     // The host drive takes the new number, and its base drive the new drive number.
     const std::vector<Case> cases = {
         {"to a free number", {}, 2, 9, kSwap, {{9, 9}, {0, 1}, {1, 5}}, {2}, {{9, {{9, 9}}}}},
         {"with a drive of its own host drive: both exchange",
-         kDrive8WithHostDrive, 2, 8, kSwap, {{8, 8}, {2, 7}}, {}, {{8, {{8, 8}}}, {7, {{2, 7}}}}},
+         kDrive8WithHostDrive,
+         2,
+         8,
+         kSwap,
+         {{8, 8}, {2, 7}},
+         {},
+         {{8, {{8, 8}}}, {7, {{2, 7}}}}},
         {"to the number of a host drive on another drive: that one takes the old number",
-         {}, 2, 0, kSwap, {{0, 0}, {2, 1}}, {}, {{0, {{0, 0}}}, {1, {{2, 1}}}}},
+         {},
+         2,
+         0,
+         kSwap,
+         {{0, 0}, {2, 1}},
+         {},
+         {{0, {{0, 0}}}, {1, {{2, 1}}}}},
         {"to its base drive's number: the host drive number alone changes",
-         {}, 2, 7, 0, {{7, 7}, {0, 1}, {1, 5}}, {2}, {{7, {{7, 7}}}}},
+         {},
+         2,
+         7,
+         0,
+         {{7, 7}, {0, 1}, {1, 5}},
+         {2},
+         {{7, {{7, 7}}}}},
         {"of an array drive", {}, 0, 9, kArraySwap, {{9, 9}, {2, 7}}, {0}, {{9, {{9, 9}}}}},
         // There a host drive is its logical drive, and has its number.
         {"below x.19, without lists",
-         {{"firmware_version = 0x0221", "firmware_version = 0x0212"}}, 7, 9, kSwap, {{9, 9}, {1, 1}}, {7}, {}},
+         {{"firmware_version = 0x0221", "firmware_version = 0x0212"}},
+         7,
+         9,
+         kSwap,
+         {{9, 9}, {1, 1}},
+         {7},
+         {}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -237,7 +261,9 @@ TEST_F(HostDriveSimTest, NumberChangesReadBackThroughARescan) {
         EXPECT_EQ(std::count(ops.begin(), ops.end(), kArraySwap), k.swap == kArraySwap ? 1 : 0);
         EXPECT_EQ(ListWrites(journal), k.writes);
         if (k.writes.empty()) {
-            EXPECT_EQ(std::count(ops.begin(), ops.end(), kReadList) + std::count(ops.begin(), ops.end(), kRemoveHostDrive), 0);
+            EXPECT_EQ(
+                std::count(ops.begin(), ops.end(), kReadList) + std::count(ops.begin(), ops.end(), kRemoveHostDrive),
+                0);
         }
         for (const auto& e : journal) {
             if (e.subOpcode == kRemoveHostDrive || e.subOpcode == kWriteList || e.subOpcode == k.swap) {

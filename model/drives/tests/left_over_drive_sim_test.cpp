@@ -41,10 +41,14 @@ TEST_F(LeftOverDriveSimTest, OnlyAnUnusedSingleDiskDriveIsLeftOver) {
         {"a one-disk chain", {Drive9("kind = chain\ndisks = 0:4\nname = \"PD_A005\"\n")}, 9, false},
         {"a failed single disk", {Drive9(disk + "state = 0x01\n")}, 9, false},
         {"a single disk with its host drive",
-         {Drive9(disk), {"[host 0 2]\n", "[host 0 9]\nbase = 9\nname = \"PD_A005\"\nsize = 0\nstart = 0\n\n[host 0 2]\n"}},
+         {Drive9(disk),
+          {"[host 0 2]\n", "[host 0 9]\nbase = 9\nname = \"PD_A005\"\nsize = 0\nstart = 0\n\n[host 0 2]\n"}},
          9,
          false},
-        {"a private hot fix drive", {Drive9(disk), {"components = 1 2 3 4\n", "components = 1 2 3 4\nhot_fix = 9\n"}}, 9, false},
+        {"a private hot fix drive",
+         {Drive9(disk), {"components = 1 2 3 4\n", "components = 1 2 3 4\nhot_fix = 9\n"}},
+         9,
+         false},
         {"named after another disk", {Drive9("kind = disk\ndisks = 0:4\nname = \"PD_A004\"\n")}, 9, false},
         {"a drive of the configuration that lost its host drive", {kNoHostOn7}, 7, false},
         {"the same named as a new disk", {kNoHostOn7, kNewDiskName7}, 7, true},
@@ -63,7 +67,8 @@ TEST_F(LeftOverDriveSimTest, OnlyAnUnusedSingleDiskDriveIsLeftOver) {
         ASSERT_NE(ld, nullptr);
         EXPECT_EQ(IsLeftOverDiskDrive(*ld), k.leftOver);
         const std::vector<int32_t> found = LeftOverDiskDrives(*controller_, 0);
-        const bool listed = std::find(found.begin(), found.end(), controller_->FindLogicalDrive(k.drive)) != found.end();
+        const bool listed =
+            std::find(found.begin(), found.end(), controller_->FindLogicalDrive(k.drive)) != found.end();
         EXPECT_EQ(listed, k.leftOver);
         TearDown();
     }

@@ -50,8 +50,8 @@ TEST_F(MirrorDriveOpsTest, RemovingAllMembersGivesEachFreedMemberANumberOfItsOwn
         std::vector<uint32_t> expected;
         if (remove) {
             // Each freed drive deleted, then the master, then the pool released.
-            expected = {OP_REMOVE_MEMBER, OP_REMOVE, OP_REMOVE_MEMBER, OP_REMOVE, OP_REMOVE_HOST, OP_REMOVE, OP_SAVE,
-                        OP_POOL_RELEASE, OP_SAVE};
+            expected = {OP_REMOVE_MEMBER, OP_REMOVE, OP_REMOVE_MEMBER, OP_REMOVE, OP_REMOVE_HOST,
+                        OP_REMOVE,        OP_SAVE,   OP_POOL_RELEASE,  OP_SAVE};
         } else {
             // Each freed drive becomes a single drive with a host drive of its own number.
             expected = {OP_REMOVE_MEMBER, OP_WRITE_LIST, OP_REMOVE_MEMBER, OP_WRITE_LIST, OP_POOL_RELEASE, OP_SAVE};

@@ -28,15 +28,21 @@ TEST_F(MirrorQueryTest, ClusterAndDiskFormatQueriesFollowTheFirstHostDriveAndThe
         bool oldFormat;
     };
     const Case cases[] = {
-        {"below x.30 cluster bits are not looked at", 29, kNewFormatBuild, true, CLUSTER_SHARED, 0, 0, -1, true, false, true},
-        {"x.30 shared, mounted here and by the owner", 30, kNewFormatBuild, true, CLUSTER_SHARED, 1, 1, -1, true, false, false},
-        {"x.30 shared, mounted elsewhere only", 30, kNewFormatBuild, true, CLUSTER_SHARED, 0, 1, -1, false, false, false},
-        {"x.30 shared, the owner has it unmounted", 30, kNewFormatBuild, true, CLUSTER_SHARED, 1, 0, -1, true, true, false},
-        {"x.30 private drive is no cluster drive", 30, kNewFormatBuild, true, CLUSTER_PRIVATE, 0, 0, -1, true, false, false},
+        {"below x.30 cluster bits are not looked at", 29, kNewFormatBuild, true, CLUSTER_SHARED, 0, 0, -1, true, false,
+         true},
+        {"x.30 shared, mounted here and by the owner", 30, kNewFormatBuild, true, CLUSTER_SHARED, 1, 1, -1, true, false,
+         false},
+        {"x.30 shared, mounted elsewhere only", 30, kNewFormatBuild, true, CLUSTER_SHARED, 0, 1, -1, false, false,
+         false},
+        {"x.30 shared, the owner has it unmounted", 30, kNewFormatBuild, true, CLUSTER_SHARED, 1, 0, -1, true, true,
+         false},
+        {"x.30 private drive is no cluster drive", 30, kNewFormatBuild, true, CLUSTER_PRIVATE, 0, 0, -1, true, false,
+         false},
         {"x.30 without host drives", 30, kNewFormatBuild, false, CLUSTER_NONE, 0, 0, -1, true, false, false},
         {"a building member's old disk", 30, kNewFormatBuild, true, CLUSTER_NONE, 0, 0, 1, true, false, true},
         {"the master's old disk", 31, kNewFormatBuild + 5, true, CLUSTER_NONE, 0, 0, 0, true, false, true},
-        {"a build before the new format wrote none", 30, kNewFormatBuild - 1, true, CLUSTER_NONE, 0, 0, 0, true, false, false},
+        {"a build before the new format wrote none", 30, kNewFormatBuild - 1, true, CLUSTER_NONE, 0, 0, 0, true, false,
+         false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);

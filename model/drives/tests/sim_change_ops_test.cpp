@@ -65,7 +65,8 @@ TEST_F(SimRoundTripTest, RemovingAllRaid1MembersWithAndWithoutRemoval) {
             ASSERT_NE(Logical(5), nullptr);
             size_t singles = 0;
             for (const CLogicalDrive& d : controller_->logicalDrives)
-                if (d.number != 5 && d.number != 6 && d.mirrorIndex < 0 && d.arrayIndex < 0 && !d.IsPoolHotFix()) ++singles;
+                if (d.number != 5 && d.number != 6 && d.mirrorIndex < 0 && d.arrayIndex < 0 && !d.IsPoolHotFix())
+                    ++singles;
             EXPECT_GE(singles, 2u);
         }
         TearDown();

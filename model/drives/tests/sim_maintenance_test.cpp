@@ -44,8 +44,8 @@ TEST_F(SimRoundTripTest, DevicePatchSendsItsRecordToTheDriveDisk) {
 TEST_F(SimRoundTripTest, DevicePatchInTheOlderFormatIsRefusedByNewerFirmware) {
     OpenScanned("default");
     std::vector<uint8_t> request(539);
-    ctrlaccess::PutU16(request, 4, 0);   // channel
-    ctrlaccess::PutU16(request, 6, 3);   // position
+    ctrlaccess::PutU16(request, 4, 0);  // channel
+    ctrlaccess::PutU16(request, 6, 3);  // position
     ctrlaccess::PutU16(request, 8, 529);
     ctrlaccess::PutU32(request, 18, 1);
     request[22] = 1;

@@ -30,7 +30,8 @@ protected:
         CDriveBuilder& builder = controller_->builders.front();
         const auto number = static_cast<uint16_t>(builder.number);
         builder.AddDevice(Device(channel, position));
-        EXPECT_TRUE(builder.CreateAndName(0, true)) << std::hex << builder.status << " " << controller_->status << Trail();
+        EXPECT_TRUE(builder.CreateAndName(0, true))
+            << std::hex << builder.status << " " << controller_->status << Trail();
         return number;
     }
     // The last firmware requests and their statuses, for failure messages.

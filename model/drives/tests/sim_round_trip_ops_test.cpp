@@ -46,7 +46,8 @@ TEST_F(SimRoundTripTest, MasterBootCodeKeepsThePartitionTableAndTheChecksumRuleH
     ctrlaccess::PutU16(record, 2, 2);
     ctrlaccess::PutU32(record, 8, 1);
     ASSERT_EQ(ctrlaccess::ReadHostDriveBlocks(record), 0u);
-    EXPECT_TRUE(std::equal(sector.begin() + 446, sector.end(), before.begin() + 446)) << "partition entries and signature";
+    EXPECT_TRUE(std::equal(sector.begin() + 446, sector.end(), before.begin() + 446))
+        << "partition entries and signature";
     const auto code = MasterBootCode();
     EXPECT_TRUE(std::equal(sector.begin(), sector.begin() + 336, code.begin()));
     EXPECT_EQ(ctrlaccess::GetU16(sector, 444), MASTER_BOOT_WORD);

@@ -109,8 +109,8 @@ TEST(StatisticsUpdateTest, BlocksOfDifferentSizesAreRefused) {
     std::array<uint32_t, 4> a{}, b{}, c{};
     std::array<uint32_t, 3> reading{1, 2, 3};
     uint32_t carry = 0;
-    EXPECT_FALSE(ApplyStatisticsReading(std::span<uint32_t>(a), b, c, carry, std::span<const uint32_t>(reading), false,
-                                        kOlder));
+    EXPECT_FALSE(
+        ApplyStatisticsReading(std::span<uint32_t>(a), b, c, carry, std::span<const uint32_t>(reading), false, kOlder));
     EXPECT_EQ(a, (std::array<uint32_t, 4>{}));
 }
 
@@ -210,8 +210,8 @@ TEST_F(ControllerStatisticsTest, NewerRequestsFillEveryBlock) {
     EXPECT_EQ(c.status, 0u);
 
     // The requests, in order, and what they asked for.
-    const std::vector<RequestKey> expected = {Firmware(kOp3E),        Firmware(0x5D), Firmware(kDeviceStats),
-                                              Firmware(0x5D),         Firmware(kDeviceStats), Firmware(kOp3D),
+    const std::vector<RequestKey> expected = {Firmware(kOp3E), Firmware(0x5D),         Firmware(kDeviceStats),
+                                              Firmware(0x5D),  Firmware(kDeviceStats), Firmware(kOp3D),
                                               Firmware(kOp3F)};
     EXPECT_EQ(Keys(), expected);
     const auto deviceRequests = RequestsOf(Firmware(kDeviceStats));

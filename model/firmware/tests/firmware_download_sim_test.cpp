@@ -120,19 +120,24 @@ protected:
             text.replace(text.find(line), line.size(), by);
         };
         if (build != 0) {
-            ASSERT_NO_FATAL_FAILURE(replace("firmware_build = 0x02210105", "firmware_build = " + std::to_string(build)));
+            ASSERT_NO_FATAL_FAILURE(
+                replace("firmware_build = 0x02210105", "firmware_build = " + std::to_string(build)));
         }
         if (subtype != 0) {
             ASSERT_NO_FATAL_FAILURE(replace("subtype = 0x6120", "subtype = " + std::to_string(subtype)));
         }
         std::string error;
         ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
-        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
-            f.boardRow = kBoardRow;
-            f.mainSize = kMainSize;
-            f.mainBase = kMainBase;
-            if (layout) layout(f);
-        }, &error)) << error;
+        ASSERT_TRUE(sim::EditFlashStore(
+            0,
+            [&](sim::FlashStore& f) {
+                f.boardRow = kBoardRow;
+                f.mainSize = kMainSize;
+                f.mainBase = kMainBase;
+                if (layout) layout(f);
+            },
+            &error))
+            << error;
         ASSERT_EQ(ctrlaccess::AccessInit(0), 0);
         controller_ = std::make_unique<CController>(0, 0, HostInfoBlock{});
         ASSERT_EQ(controller_->status, 0u);
@@ -147,10 +152,14 @@ protected:
         lateSection21_ = t.firmwareFamily == 0 || t.firmwareFamily == 1;
         secondStore_ = t.SecondStoreWord() != 0;
         oldHeader_ = PatternData(52, 0xEE);
-        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
-            f.Write(base_, oldHeader_);
-            f.held[kKeptId] = HeldSection();
-        }, &error)) << error;
+        ASSERT_TRUE(sim::EditFlashStore(
+            0,
+            [&](sim::FlashStore& f) {
+                f.Write(base_, oldHeader_);
+                f.held[kKeptId] = HeldSection();
+            },
+            &error))
+            << error;
         ASSERT_TRUE(sim::ClearJournal(&error)) << error;
     }
 
@@ -181,8 +190,7 @@ protected:
     // Controller 0's flash store as the next process finds it: the machine file parsed afresh.
     sim::FlashStore FromMachineFile() {
         std::string error;
-        const auto text =
-            platform::machine::ReadWholeFile(root_.Path() / "controllers.txt", sim::MaxTextBytes, &error);
+        const auto text = platform::machine::ReadWholeFile(root_.Path() / "controllers.txt", sim::MaxTextBytes, &error);
         EXPECT_TRUE(text) << error;
         sim::Machine next;
         EXPECT_TRUE(sim::ParseMachine(text.value_or(""), next, error)) << error;
@@ -225,8 +233,8 @@ protected:
             return Slice(image, b.SectionOffset(i), 36 + b.sections[i].data.size());
         };
         std::vector<uint8_t> parts = Slice(image, b.SectionOffset(kS4), 36);
-        parts[32] = 0x01;                    // bit 1 of the flags cleared
-        WriteU32(parts, 0, 36 + 24 + 12);    // distance: head, two table entries, the part
+        parts[32] = 0x01;                  // bit 1 of the flags cleared
+        WriteU32(parts, 0, 36 + 24 + 12);  // distance: head, two table entries, the part
         WriteU32(parts, 24, 24 + 12);
         std::vector<uint8_t> table(24 + 12, 0);
         WriteU32(table, 0, FittingKey());
@@ -362,16 +370,20 @@ TEST_F(FirmwareDownloadSimTest, FailedWriteRestoresTheHeaderAndReturnsTheFirstEr
         const char* name;
         uint32_t failAt;
     };
-    for (const Case c : {Case{"first write", 1}, Case{"second write", 2}, Case{"third write", 3},
-                         Case{"middle section", middle}, Case{"write before the last", total - 1},
-                         Case{"last write", total}}) {
+    for (const Case c :
+         {Case{"first write", 1}, Case{"second write", 2}, Case{"third write", 3}, Case{"middle section", middle},
+          Case{"write before the last", total - 1}, Case{"last write", total}}) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(Seed());
         std::string error;
-        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& s) {
-            s.failWriteIn = c.failAt;
-            s.failStatus = kWriteFault;
-        }, &error)) << error;
+        ASSERT_TRUE(sim::EditFlashStore(
+            0,
+            [&](sim::FlashStore& s) {
+                s.failWriteIn = c.failAt;
+                s.failStatus = kWriteFault;
+            },
+            &error))
+            << error;
         FirmwareFile f = FileOf(image);
         ASSERT_TRUE(C().OpenFirmwareFile(f));
         EXPECT_FALSE(C().DownloadFirmware(f));
@@ -518,10 +530,12 @@ TEST_F(FirmwareDownloadSimTest, OlderBuildFailedLoadProgramsNothing) {
     const auto image = b.Build();
     for (const uint32_t failAt : {1u, 7u}) {
         SCOPED_TRACE(failAt);
-        ASSERT_NO_FATAL_FAILURE(Seed([&](sim::FlashStore& s) {
-            s.failWriteIn = failAt;
-            s.failStatus = kWriteFault;
-        }, kOlderBuild));
+        ASSERT_NO_FATAL_FAILURE(Seed(
+            [&](sim::FlashStore& s) {
+                s.failWriteIn = failAt;
+                s.failStatus = kWriteFault;
+            },
+            kOlderBuild));
         const FlashBytes before = Store().bytes;
         FirmwareFile f = FileOf(image);
         EXPECT_FALSE(C().OpenFirmwareFile(f));
@@ -923,7 +937,9 @@ TEST_F(FirmwareDownloadSimTest, OpenRefusals) {
          AbsResult(ABS_NO_FREE_SPACE)},
         {"required section missing", [&](auto&, auto& b, auto&) { drop(b, 17); }, AbsResult(ABS_COMPONENT_MISSING)},
         {"no fitting part",
-         [&](auto&, auto& b, auto&) { b.sections[kS4].data = PartsData({{otherKey, PatternData(8, 1)}}); },
+         [&](auto&, auto& b, auto&) {
+             b.sections[kS4].data = PartsData({{otherKey, PatternData(8, 1)}});
+         },
          AbsResult(ABS_COMPONENT_MISSING)},
         {"parts section outside its load range", [](auto&, auto& b, auto&) { b.sections[kS4].loadAddress = 0x1000000; },
          AbsResult(ABS_COMPONENT_MISSING)},
@@ -948,12 +964,10 @@ TEST_F(FirmwareDownloadSimTest, OpenRefusals) {
          AbsResult(ABS_CHECKSUM)},
         {"kept section head with a short header length",
          [](auto&, auto&, sim::FlashStore& f) { f.held[kKeptId][34] = 10; }, AbsResult(ABS_PROTOCOL_ERROR)},
-        {"a section id twice",
-         [](auto&, auto& b, auto&) { b.sections.insert(b.sections.begin() + 1, b.sections[0]); },
+        {"a section id twice", [](auto&, auto& b, auto&) { b.sections.insert(b.sections.begin() + 1, b.sections[0]); },
          AbsResult(ABS_FILE_IO), "fw.bin: section 1 comes twice"},
-        {"data behind the last section's length",
-         [](auto&, auto& b, auto&) { b.trailing = PatternData(8, 0x33); }, AbsResult(ABS_FILE_IO),
-         "fw.bin: section 9 claims 128 bytes of data, the file holds 136"},
+        {"data behind the last section's length", [](auto&, auto& b, auto&) { b.trailing = PatternData(8, 0x33); },
+         AbsResult(ABS_FILE_IO), "fw.bin: section 9 claims 128 bytes of data, the file holds 136"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -961,7 +975,9 @@ TEST_F(FirmwareDownloadSimTest, OpenRefusals) {
         FirmwareTarget t = C().MakeFirmwareTarget();
         FirmwareImageBuilder b = FullImage(FittingKey());
         std::string error;
-        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) { c.setup(t, b, f); }, &error)) << error;
+        ASSERT_TRUE(sim::EditFlashStore(
+            0, [&](sim::FlashStore& f) { c.setup(t, b, f); }, &error))
+            << error;
         ASSERT_TRUE(sim::ClearJournal());
         const FlashBytes before = Store().bytes;
         FirmwareFile f = FileOf(b.Build());
@@ -1001,13 +1017,17 @@ TEST_F(FirmwareDownloadSimTest, MutatedImagesDownloadInsideTheMainArea) {
     for (int round = 0; round < 300; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::string error;
-        ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
-            f = sim::FlashStore{};
-            f.boardRow = kBoardRow;
-            f.mainSize = kSmallMain;
-            f.mainBase = kSmallBase;
-            f.held[kKeptId] = HeldSection();
-        }, &error)) << error;
+        ASSERT_TRUE(sim::EditFlashStore(
+            0,
+            [&](sim::FlashStore& f) {
+                f = sim::FlashStore{};
+                f.boardRow = kBoardRow;
+                f.mainSize = kSmallMain;
+                f.mainBase = kSmallBase;
+                f.held[kKeptId] = HeldSection();
+            },
+            &error))
+            << error;
         ASSERT_TRUE(sim::ClearJournal());
 
         auto image = testing::BaseImage(round % 3, key);

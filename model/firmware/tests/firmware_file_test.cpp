@@ -204,13 +204,19 @@ TEST_F(FirmwareRulesTest, WildcardNames) {
         bool matches;
     };
     const Case cases[] = {
-        {"TEZ_T4FW.*", "TEZ_T4FW.218", true}, {"TEZ_T4FW.*", "tez_t4fw.218", true},
-        {"TEZ_T4FW.*", "TEZ_T4FW", false},    {"TEZ_T4FW.*", "TEZ_RPFW.218", false},
-        {"A?C", "ABC", true},                 {"A?C", "AC", false},
-        {"*", "", true},                      {"**a*b", "xxab", true},
-        {"a*b", "aXbXb", true},               {"a*b", "aXbX", false},
+        {"TEZ_T4FW.*", "TEZ_T4FW.218", true},
+        {"TEZ_T4FW.*", "tez_t4fw.218", true},
+        {"TEZ_T4FW.*", "TEZ_T4FW", false},
+        {"TEZ_T4FW.*", "TEZ_RPFW.218", false},
+        {"A?C", "ABC", true},
+        {"A?C", "AC", false},
+        {"*", "", true},
+        {"**a*b", "xxab", true},
+        {"a*b", "aXbXb", true},
+        {"a*b", "aXbX", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(FirmwareNameMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(FirmwareNameMatches(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
 
 TEST_F(FirmwareFileTest, FindByFamilyAndType) {

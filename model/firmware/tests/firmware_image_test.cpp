@@ -40,8 +40,8 @@ TEST_F(FirmwareImageTest, ChecksumKinds) {
         uint32_t expected;
     };
     // Byte sum, word sum (the partial last word left out), byte XOR, and an unknown kind.
-    const Case cases[] = {{CHECKSUM_BYTE_SUM, 409}, {CHECKSUM_WORD_SUM, 0x04030201u + 0x800000FFu},
-                          {CHECKSUM_BYTE_XOR, 107}, {4, 0}};
+    const Case cases[] = {
+        {CHECKSUM_BYTE_SUM, 409}, {CHECKSUM_WORD_SUM, 0x04030201u + 0x800000FFu}, {CHECKSUM_BYTE_XOR, 107}, {4, 0}};
     for (const Case& c : cases) EXPECT_EQ(Checksum(data, c.kind), c.expected) << "kind " << c.kind;
 }
 
@@ -182,8 +182,7 @@ TEST_F(FirmwareImageTest, CorruptSectionChains) {
         {"header length beyond the distance", [&](auto& i) { i[s1 + 34] = 200; }, ABS_FILE_IO},
         {"last section's length beyond the file", [&](auto& i) { WriteU32(i, s2 + 24, 13); }, ABS_FILE_IO,
          "runs past the end of the file"},
-        {"last section's length far beyond the file", [&](auto& i) { WriteU32(i, s2 + 24, 0xFFFFFFF0); },
-         ABS_FILE_IO},
+        {"last section's length far beyond the file", [&](auto& i) { WriteU32(i, s2 + 24, 0xFFFFFFF0); }, ABS_FILE_IO},
         {"no last section", [&](auto& i) { WriteU32(i, s2, 48); }, ABS_FILE_IO},
         {"section id above 30", [&](auto& i) { i[s1 + 33] = 31; }, ABS_COMPONENT_MISSING},
         {"no section at all", [&](auto& i) { i.resize(52); }, ABS_FILE_IO},
@@ -310,7 +309,11 @@ TEST_F(FirmwareImageTest, CorruptPartsTables) {
              return d;
          },
          ABS_FILE_IO},
-        {"no fitting part", [] { return PartsData({{0x23620042, PatternData(8, 1)}}); }, ABS_COMPONENT_MISSING},
+        {"no fitting part",
+         [] {
+             return PartsData({{0x23620042, PatternData(8, 1)}});
+         },
+         ABS_COMPONENT_MISSING},
         {"empty section", [] { return std::vector<uint8_t>{}; }, ABS_FILE_IO},
     };
     for (const Case& c : cases) {

@@ -45,16 +45,23 @@ inline void Mutate(std::vector<uint8_t>& image, const std::vector<size_t>& heads
     for (int m = 0; m < count && !image.empty(); ++m) {
         switch (std::uniform_int_distribution<int>(0, 6)(rng)) {
             case 0:  // any byte
-                image[std::uniform_int_distribution<size_t>(0, image.size() - 1)(rng)] =
-                    static_cast<uint8_t>(rng());
+                image[std::uniform_int_distribution<size_t>(0, image.size() - 1)(rng)] = static_cast<uint8_t>(rng());
                 break;
-            case 1:    // a head field: distance, length, load address, flags/id/header length
+            case 1:  // a head field: distance, length, load address, flags/id/header length
             case 2: {
                 const size_t head = heads[std::uniform_int_distribution<size_t>(0, heads.size() - 1)(rng)];
                 const size_t fields[] = {0, 24, 28, 32};
                 const size_t at = head + fields[std::uniform_int_distribution<int>(0, 3)(rng)];
-                const uint32_t values[] = {0, 1, 8, 35, 36, 0xFFFFFFFF, 0xFFFFFF00, 0x7FFFFFFF,
-                                           static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng() % 4096)};
+                const uint32_t values[] = {0,
+                                           1,
+                                           8,
+                                           35,
+                                           36,
+                                           0xFFFFFFFF,
+                                           0xFFFFFF00,
+                                           0x7FFFFFFF,
+                                           static_cast<uint32_t>(rng()),
+                                           static_cast<uint32_t>(rng() % 4096)};
                 if (at + 4 <= image.size()) WriteU32(image, at, values[std::uniform_int_distribution<int>(0, 9)(rng)]);
                 break;
             }
@@ -68,7 +75,8 @@ inline void Mutate(std::vector<uint8_t>& image, const std::vector<size_t>& heads
                 image.resize(std::uniform_int_distribution<size_t>(0, image.size())(rng));
                 break;
             case 5:  // grown
-                image.resize(image.size() + std::uniform_int_distribution<size_t>(1, 64)(rng), static_cast<uint8_t>(rng()));
+                image.resize(image.size() + std::uniform_int_distribution<size_t>(1, 64)(rng),
+                             static_cast<uint8_t>(rng()));
                 break;
             case 6: {  // a section id given to another section too
                 const size_t from = heads[std::uniform_int_distribution<size_t>(0, heads.size() - 1)(rng)];

@@ -74,15 +74,17 @@ std::optional<int> Tenths(std::string_view s) {
 
 // Sixteen upper-case hex digits and " (hex.)".
 bool IsWorldWideName(std::string_view s) {
-    return s.size() == 23 && s.substr(16) == " (hex.)" &&
-           std::all_of(s.begin(), s.begin() + 16, [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+    return s.size() == 23 && s.substr(16) == " (hex.)" && std::all_of(s.begin(), s.begin() + 16, [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+           });
 }
 
 // A printable name followed by " Rev. d.d".
 bool IsNameWithRevision(std::string_view s) {
     const size_t rev = s.rfind(" Rev. ");
     return rev != std::string_view::npos && rev > 0 && Tenths(s.substr(rev + 6)).has_value() &&
-           std::all_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(rev), [](char c) { return c >= ' ' && c <= '~'; });
+           std::all_of(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(rev),
+                       [](char c) { return c >= ' ' && c <= '~'; });
 }
 
 // A columns line from its first value (column 18) on: that value, and the second label
@@ -141,10 +143,12 @@ TEST_F(FcReportTest, LoopChannelBlockDecodesEveryField) {
         {"GLM Chip:", IsNameWithRevision},
         {"IOP Type:", IsNameWithRevision},
         {"World Wide Name:", IsWorldWideName},
-        {"Topologies:", [&](const std::string& v) { return all(v, [](const std::string& i) { return i == "FC-AL"; }); }},
+        {"Topologies:",
+         [&](const std::string& v) { return all(v, [](const std::string& i) { return i == "FC-AL"; }); }},
         {"Upper Level Prot:",
          [&](const std::string& v) { return all(v, [](const std::string& i) { return i == "SCSI-FCP"; }); }},
-        {"Service Classes:", [&](const std::string& v) {
+        {"Service Classes:",
+         [&](const std::string& v) {
              return all(v, [](const std::string& i) { return i.size() == 1 && i[0] >= '1' && i[0] <= '4'; });
          }},
     };

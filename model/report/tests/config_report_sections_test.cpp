@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -105,9 +105,12 @@ TEST_F(SectionTest, RamTypesAndBatteryRows) {
         uint8_t state;
         const char* text;  // nullptr: no state line
     } batteries[] = {
-        {0x86, "Battery Backup Enabled"},  {0x80, "Bad Battery/Charger or Battery recharging"},
-        {0x88, "SDRAM Data NOT Retained"}, {0x81, "No Battery Installed"},
-        {0x83, "No Battery Back-Up Circuit"}, {0x8E, "Battery Backup Available"},
+        {0x86, "Battery Backup Enabled"},
+        {0x80, "Bad Battery/Charger or Battery recharging"},
+        {0x88, "SDRAM Data NOT Retained"},
+        {0x81, "No Battery Installed"},
+        {0x83, "No Battery Back-Up Circuit"},
+        {0x8E, "Battery Backup Available"},
         {0x06, nullptr},  // bit 7 clear: no line
     };
     for (const auto& b : batteries) {
@@ -122,8 +125,8 @@ TEST_F(SectionTest, IoChipNames) {
     struct Case {
         uint32_t code;
         const char* name;
-    } cases[] = {{0, "53C700"}, {7, "53C895"}, {10, "AIC7899"}, {11, "???"}, {31, "???"},
-                 {32, "HPFC5000"}, {34, "HPFC5200C"}, {35, "???"}};
+    } cases[] = {{0, "53C700"}, {7, "53C895"},    {10, "AIC7899"},   {11, "???"},
+                 {31, "???"},   {32, "HPFC5000"}, {34, "HPFC5200C"}, {35, "???"}};
     for (const auto& k : cases) EXPECT_EQ(IoChipName(k.code), k.name) << k.code;
 }
 
@@ -136,19 +139,23 @@ TEST_F(SectionTest, ScsiChannelBlockFromTheChannelInformationRecord) {
         std::array<uint8_t, ChannelRecord::kInfoSize> info;
         std::vector<std::string> block;  // from "SCSI Term.:" to "Clustering:"
     } cases[] = {
-        {"LVDS 53C895 from build 0x1C0000", 0x1C0000,
+        {"LVDS 53C895 from build 0x1C0000",
+         0x1C0000,
          {0, 7, 0x02, 1, 1, 255, 0, 255, 0, 0, 0, 0, 1, 0},
          {"SCSI Term.:       Auto, LVDS      IOP Type:         53C895 Rev. 02", "narrow/wide:      active/inactive",
           "Internal 68pin:   connected", "External 68pin:   not connected"}},
-        {"below build 0x1C0000 the name alone", 0x1BFFFF,
+        {"below build 0x1C0000 the name alone",
+         0x1BFFFF,
          {0, 6, 0x14, 0, 1, 1, 1, 1, 0, 0, 0, 0, 255, 255},
          {"SCSI Term.:       Auto, SE        IOP Type:         53C875", "narrow/wide:      NA/NA",
           "Internal 68pin:   connected", "Internal 50pin:   connected", "External 68pin:   connected",
           "External 50pin:   connected"}},
-        {"a revision of 255 is still shown; no bus type", 0x210000,
+        {"a revision of 255 is still shown; no bus type",
+         0x210000,
          {0, 10, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 0, 1},
          {"SCSI Term.:       Auto            IOP Type:         AIC7899 Rev. FF", "narrow/wide:      inactive/active"}},
-        {"an unknown chip", 0x210000,
+        {"an unknown chip",
+         0x210000,
          {0, 40, 0x01, 0, 255, 255, 255, 255, 0, 0, 0, 0, 1, 1},
          {"SCSI Term.:       Auto, SE        IOP Type:         ??? Rev. 01", "narrow/wide:      active/active"}},
     };
@@ -165,7 +172,8 @@ TEST_F(SectionTest, ScsiChannelBlockFromTheChannelInformationRecord) {
         ASSERT_LT(at + 1, lines.size());
         EXPECT_EQ(lines[at], "Channel:          SCSI-A          Target ID:        0");
         std::vector<std::string> block;
-        for (size_t i = at + 1; i < lines.size() && !lines[i].starts_with("Clustering:"); ++i) block.push_back(lines[i]);
+        for (size_t i = at + 1; i < lines.size() && !lines[i].starts_with("Clustering:"); ++i)
+            block.push_back(lines[i]);
         EXPECT_EQ(block, k.block);
     }
 }
@@ -222,9 +230,9 @@ TEST_F(SectionTest, HostDrivePartitionTables) {
     h.entry.setSize(200 * 255 * 63);
     h.partitions = DecodePartitionTable(sector, 0, 0, geometry);
     auto lines = Report(c);
-    for (const char* line : {"Host Drive 3", "Name:             HD3", "    Partition Table", "    Partition 1, active",
-                             "    Partition:        1", "    Start cyl.:       0", "    Partition 2",
-                             "    No Partition entry"})
+    for (const char* line :
+         {"Host Drive 3", "Name:             HD3", "    Partition Table", "    Partition 1, active",
+          "    Partition:        1", "    Start cyl.:       0", "    Partition 2", "    No Partition entry"})
         EXPECT_TRUE(Has(lines, line)) << line;
     EXPECT_FALSE(Has(lines, "Invalid partition table !"));
 
@@ -253,9 +261,9 @@ TEST(ReportTime, StandardCalendarTextInLocalTime) {
 
 TEST_F(SectionTest, EmptyControllerStillHasEverySectionHeading) {
     const auto lines = Report(c);
-    for (const char* heading : {"Controller Information", "IO Processor Information", "SCSI Device Information",
-                                "Logical Drive Information", "Pool Hot Fix Drives", "Host Drive Information",
-                                "Screen service messages / Async. events"})
+    for (const char* heading :
+         {"Controller Information", "IO Processor Information", "SCSI Device Information", "Logical Drive Information",
+          "Pool Hot Fix Drives", "Host Drive Information", "Screen service messages / Async. events"})
         EXPECT_TRUE(Has(lines, heading)) << heading;
 }
 

@@ -38,9 +38,9 @@ TEST(MessageLogLines, WalksOnlySoundEntries) {
         size_t lines;
     } cases[] = {
         {2, {48, 48}, 2},
-        {5, {48, 0, 48}, 1},             // a zero length ends the walk instead of looping
-        {3, {48, 0x7FFFFFFF}, 1},        // a length past the buffer is refused
-        {0xFFFFFFFF, {48}, 1},           // a huge count stops at the first empty entry
+        {5, {48, 0, 48}, 1},       // a zero length ends the walk instead of looping
+        {3, {48, 0x7FFFFFFF}, 1},  // a length past the buffer is refused
+        {0xFFFFFFFF, {48}, 1},     // a huge count stops at the first empty entry
     };
     platform::machine::ScopedMachineRoot root;
     for (const auto& c : cases) {

@@ -83,8 +83,8 @@ protected:
 
     std::vector<std::string> Lines() {
         std::vector<std::string> lines;
-        EXPECT_TRUE(controller_->WriteReport({}, "Configuration Report",
-                                             [&](std::string_view l) { lines.emplace_back(l); }));
+        EXPECT_TRUE(
+            controller_->WriteReport({}, "Configuration Report", [&](std::string_view l) { lines.emplace_back(l); }));
         return lines;
     }
 

@@ -44,14 +44,31 @@ TEST(ReportWriterLayout, Headings) {
         {"level 2 underlines with equals", "Host", 2, false, 0, 80, {"Host", "===="}, "===="},
         {"any other level uses equals", "Ab", 7, false, 0, 80, {"Ab", "=="}, "=="},
         {"level 0 has no underline", "Plain", 0, false, 0, 80, {"Plain"}, ""},
-        {"centred in the width", "Title", 2, true, 0, 80,
+        {"centred in the width",
+         "Title",
+         2,
+         true,
+         0,
+         80,
          {Blanks(37) + "Title" + Blanks(38), Blanks(37) + "=====" + Blanks(38)},
          Blanks(37) + "=====" + Blanks(38)},
         {"centred in a narrow width", "abc", 1, true, 0, 8, {"  abc   ", "  ---   "}, "  ---   "},
-        {"longer than the width stays as it is", "abcdefghij", 1, true, 0, 6,
-         {"abcdefghij", "----------"}, "----------"},
-        {"indented", "Partition Table", 1, false, 1, 80,
-         {"    Partition Table", "    ---------------"}, "---------------"},
+        {"longer than the width stays as it is",
+         "abcdefghij",
+         1,
+         true,
+         0,
+         6,
+         {"abcdefghij", "----------"},
+         "----------"},
+        {"indented",
+         "Partition Table",
+         1,
+         false,
+         1,
+         80,
+         {"    Partition Table", "    ---------------"},
+         "---------------"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,15 +144,14 @@ struct ColumnsCase {
 };
 
 TEST(ReportWriterLayout, Columns) {
-    const std::string l1long = "MAX_AGE_DIRTY_BUF:";     // 18
-    const std::string l1longer = "A label of 21 chars:x";  // 21
-    const std::string v1long(20, 'a');                     // pushes label 2 past 34
+    const std::string l1long = "MAX_AGE_DIRTY_BUF:";         // 18
+    const std::string l1longer = "A label of 21 chars:x";    // 21
+    const std::string v1long(20, 'a');                       // pushes label 2 past 34
     const std::string l2long = "Tot. Cap.(Blk.) and more:";  // 25, pushes value 2 past 52
     const std::vector<ColumnsCase> cases = {
         {"fixed columns", 0, "Type:", "RSX", "Slot/Address:", "0/5",
          "Type:" + Blanks(13) + "RSX" + Blanks(13) + "Slot/Address:" + Blanks(5) + "0/5"},
-        {"label 1 of 18", 0, l1long, "3", "B:", "4",
-         l1long + "3" + Blanks(15) + "B:" + Blanks(16) + "4"},
+        {"label 1 of 18", 0, l1long, "3", "B:", "4", l1long + "3" + Blanks(15) + "B:" + Blanks(16) + "4"},
         {"longer label 1 pushes value 1", 0, l1longer, "3", "B:", "4",
          l1longer + "3" + Blanks(12) + "B:" + Blanks(16) + "4"},
         {"longer first pair pushes label 2", 0, "A:", v1long, "B:", "4",
@@ -144,8 +160,7 @@ TEST(ReportWriterLayout, Columns) {
          "A:" + Blanks(16) + "1" + Blanks(15) + l2long + "4"},
         {"indented by one level", 1, "A:", "1", "B:", "2",
          Blanks(4) + "A:" + Blanks(16) + "1" + Blanks(15) + "B:" + Blanks(16) + "2"},
-        {"empty second pair", 0, "A:", "1", "", "",
-         "A:" + Blanks(16) + "1" + Blanks(33)},
+        {"empty second pair", 0, "A:", "1", "", "", "A:" + Blanks(16) + "1" + Blanks(33)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,8 +179,8 @@ TEST(ReportWriterLayout, ColumnsAreCutAtTheWidth) {
         out.writer.SetWidth(width);
         out.writer.Columns("Serial no.:", "0012AB34", "Firmware version:", std::string(60, 'x'));
         ASSERT_EQ(out.lines.size(), 1u);
-        const std::string full = "Serial no.:" + Blanks(7) + "0012AB34" + Blanks(8) +
-                                 "Firmware version:" + Blanks(1) + std::string(60, 'x');
+        const std::string full =
+            "Serial no.:" + Blanks(7) + "0012AB34" + Blanks(8) + "Firmware version:" + Blanks(1) + std::string(60, 'x');
         EXPECT_EQ(out.lines[0], full.substr(0, static_cast<size_t>(width)));
     }
 }
@@ -191,8 +206,7 @@ TEST(ReportWriterLayout, LineFunctionNeedsNoFile) {
     EXPECT_EQ(out.writer.Open("/nonexistent/dir/report.txt", false), 0);
     EXPECT_FALSE(out.writer.FileExists("/"));
     out.writer.EmptyLines(2);
-    out.writer.WriteLine("text that is longer than the width is handed over as it is " +
-                         std::string(40, 'z'));
+    out.writer.WriteLine("text that is longer than the width is handed over as it is " + std::string(40, 'z'));
     ASSERT_EQ(out.lines.size(), 3u);
     EXPECT_EQ(out.lines[0], "");
     EXPECT_EQ(out.lines[1], "");
@@ -227,10 +241,8 @@ TEST_F(ReportWriterFile, WritesLinesWithLineEndsAndNoCut) {
     ASSERT_TRUE(w.EndSection());
     EXPECT_EQ(w.Close(), 0);
 
-    const std::string expected = "Head\n----\n\n" +
-                                 Blanks(4) + "Name" + Blanks(14) + std::string(90, 'n') + "\n" +
-                                 Blanks(4) + "A:" + Blanks(16) + "1" + Blanks(15) + "B:" +
-                                 Blanks(16) + "2\n" +
+    const std::string expected = "Head\n----\n\n" + Blanks(4) + "Name" + Blanks(14) + std::string(90, 'n') + "\n" +
+                                 Blanks(4) + "A:" + Blanks(16) + "1" + Blanks(15) + "B:" + Blanks(16) + "2\n" +
                                  Blanks(4) + "no end" + Blanks(4) + "----\n";
     EXPECT_EQ(Read(path), expected);
     EXPECT_TRUE(w.FileExists(path));
@@ -238,9 +250,7 @@ TEST_F(ReportWriterFile, WritesLinesWithLineEndsAndNoCut) {
 
 TEST_F(ReportWriterFile, OpenKeepsAnExistingFileUnlessTold) {
     const auto path = Path("saveinfo.txt");
-    {
-        std::ofstream(path) << "old\n";
-    }
+    { std::ofstream(path) << "old\n"; }
     CReportWriter w;
     EXPECT_EQ(w.Open(path, false), ABS_FILE_OPEN);
     EXPECT_EQ(Read(path), "old\n");

@@ -52,7 +52,7 @@ struct FamilyCase {
     int32_t channels;
     uint8_t firstKind;
     const char* firstLabel;  // 'A' + the port the channel description gives
-    uint32_t firstAddress;  // the fixed default when the firmware has no channel description
+    uint32_t firstAddress;   // the fixed default when the firmware has no channel description
     uint8_t cacheSet;
     int32_t enclosureWord;  // 0 when the firmware lacks the enclosure count
     const char* pciText;
@@ -122,9 +122,7 @@ TEST_F(ControllerSimTest, CacheModeAndNonBuildModeReadBackAsWritten) {
     Seed("default");
     CController& c = Read(0);
     ASSERT_EQ(c.status, 0u);
-    const struct {
-        bool cacheOn, delayedWrite;
-    } modes[] = {{true, false}, {false, true}, {true, true}, {false, false}};
+    const struct { bool cacheOn, delayedWrite; } modes[] = {{true, false}, {false, true}, {true, true}, {false, false}};
     for (const auto& m : modes) {
         ASSERT_TRUE(c.SetCacheMode(m.cacheOn, m.delayedWrite)) << std::hex << c.status;
         EXPECT_EQ(c.cacheOn, m.cacheOn ? 1u : 0u);

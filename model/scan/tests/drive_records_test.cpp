@@ -50,11 +50,26 @@ struct TypeCase {
 
 TEST(PartitionDecodeTest, TypeNamesAndTheHiddenBit) {
     const TypeCase cases[] = {
-        {1, "FAT12"},        {2, "XENIX"},          {3, "XENIX"},         {4, "FAT16"},
-        {5, "EXTDOS"},       {6, "BIGDOS"},         {7, "IFS"},           {10, "BOOTMANAGER"},
-        {11, "FAT32"},       {77, "QNX"},           {99, "UNIX"},         {100, "NETWARE"},
-        {101, "NETWARE"},    {0x82, "LINUX swap"},  {0x83, "LINUX native"}, {0x42, "OTHER"},
-        {0x14, "FAT16(hidden)"}, {0x16, "BIGDOS(hidden)"}, {0x1B, "FAT32(hidden)"}, {0x93, "LINUX native(hidden)"},
+        {1, "FAT12"},
+        {2, "XENIX"},
+        {3, "XENIX"},
+        {4, "FAT16"},
+        {5, "EXTDOS"},
+        {6, "BIGDOS"},
+        {7, "IFS"},
+        {10, "BOOTMANAGER"},
+        {11, "FAT32"},
+        {77, "QNX"},
+        {99, "UNIX"},
+        {100, "NETWARE"},
+        {101, "NETWARE"},
+        {0x82, "LINUX swap"},
+        {0x83, "LINUX native"},
+        {0x42, "OTHER"},
+        {0x14, "FAT16(hidden)"},
+        {0x16, "BIGDOS(hidden)"},
+        {0x1B, "FAT32(hidden)"},
+        {0x93, "LINUX native(hidden)"},
     };
     for (const TypeCase& c : cases) {
         const PartitionTable t = DecodePartitionTable(Table({{c.type, 32, 4096}}), 0, 0, kDisk);
@@ -72,10 +87,10 @@ struct SizeCase {
 
 TEST(PartitionDecodeTest, MegabytesAndPercentRoundAtHalf) {
     const SizeCase cases[] = {
-        {3000, 1, 0},          // remainder 952 of 2048: down
-        {3100, 2, 0},          // remainder 1052: up
-        {2048 + 1024, 1, 0},   // exactly half: down
-        {20480, 10, 1},        // 20480 / 20480 = 1
+        {3000, 1, 0},            // remainder 952 of 2048: down
+        {3100, 2, 0},            // remainder 1052: up
+        {2048 + 1024, 1, 0},     // exactly half: down
+        {20480, 10, 1},          // 20480 / 20480 = 1
         {20480 + 10240, 15, 1},  // remainder 10240, not above 10240: down
         {20480 + 10241, 15, 2},  // above half a percent: up
         {2048000, 1000, 100},
@@ -135,10 +150,10 @@ TEST(PartitionChainTest, OverlappingPrimaryPartitionsAreRefused) {
     const Case cases[] = {
         {{{6, 32, 10 * kCylinder - 32}, {6, 10 * kCylinder, 10 * kCylinder}}, true},
         {{{6, 10 * kCylinder, 10 * kCylinder}, {6, 32, 10 * kCylinder - 32}}, true},  // order by start, not slot
-        {{{6, 32, 10 * kCylinder}, {6, 10 * kCylinder, 10 * kCylinder}}, false},       // shares cylinder 10
-        {{{6, 32, 20 * kCylinder}, {6, 5 * kCylinder, kCylinder}}, false},             // inside the first
-        {{{6, 990 * kCylinder, 20 * kCylinder}}, false},                                // past the last cylinder
-        {{{6, 990 * kCylinder, 10 * kCylinder}}, true},                                 // ends on the last one
+        {{{6, 32, 10 * kCylinder}, {6, 10 * kCylinder, 10 * kCylinder}}, false},      // shares cylinder 10
+        {{{6, 32, 20 * kCylinder}, {6, 5 * kCylinder, kCylinder}}, false},            // inside the first
+        {{{6, 990 * kCylinder, 20 * kCylinder}}, false},                              // past the last cylinder
+        {{{6, 990 * kCylinder, 10 * kCylinder}}, true},                               // ends on the last one
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         Disk disk;
@@ -216,8 +231,7 @@ TEST(PartitionChainTest, LongChainStopsAtTheLimit) {
     Disk disk;
     const uint32_t ext = kCylinder;
     disk.sectors[0] = Table({{5, ext, 999 * kCylinder}});
-    for (uint32_t i = 0; i < 200; ++i)
-        disk.sectors[ext + i * 64] = Table({{6, 1, 10}, {5, (i + 1) * 64, 64}});
+    for (uint32_t i = 0; i < 200; ++i) disk.sectors[ext + i * 64] = Table({{6, 1, 10}, {5, (i + 1) * 64, 64}});
     PartitionChain chain;
     ASSERT_EQ(ReadPartitionChain(disk.Reader(), kDisk, chain), 0u);
     EXPECT_EQ(chain.extended.size(), PARTITION_MAX_EXTENDED_TABLES);
@@ -286,16 +300,8 @@ TEST(PickDriveGroupTest, Table) {
         uint16_t result;
     };
     const Case cases[] = {
-        {gaps, 0xFFFF, 6},
-        {range(3, 254), 0xFFFF, 3},
-        {{5, 6, 9}, 7, 9},
-        {{5, 6, 9}, 10, 9},
-        {{5, 6, 9}, 0, 5},
-        {{5, 6, 9}, 6, 6},
-        {{5, 6, 9}, 0xFFFF, 9},
-        {{42}, 0xFFFF, 42},
-        {{}, 0xFFFF, 0xFFFF},
-        {{}, 3, 0xFFFF},
+        {gaps, 0xFFFF, 6}, {range(3, 254), 0xFFFF, 3}, {{5, 6, 9}, 7, 9},  {{5, 6, 9}, 10, 9},   {{5, 6, 9}, 0, 5},
+        {{5, 6, 9}, 6, 6}, {{5, 6, 9}, 0xFFFF, 9},     {{42}, 0xFFFF, 42}, {{}, 0xFFFF, 0xFFFF}, {{}, 3, 0xFFFF},
     };
     for (const Case& c : cases) EXPECT_EQ(PickFreeNumber(c.free, c.start), c.result) << c.start;
 }
@@ -367,9 +373,14 @@ TEST(ArrayRecordTest, FailedStateIsEveryStateButTheWorkingOnesWhateverThePatchBi
         uint8_t state;
         bool failed;
     };
-    const Case cases[] = {{ARRAY_STATE_READY, false},     {ARRAY_STATE_BUILD, false}, {ARRAY_STATE_REBUILD, false},
-                          {ARRAY_STATE_REBUILD_2, false}, {ARRAY_STATE_FAIL, true},   {ARRAY_STATE_IDLE, true},
-                          {1, true},                      {0x7F, true}};
+    const Case cases[] = {{ARRAY_STATE_READY, false},
+                          {ARRAY_STATE_BUILD, false},
+                          {ARRAY_STATE_REBUILD, false},
+                          {ARRAY_STATE_REBUILD_2, false},
+                          {ARRAY_STATE_FAIL, true},
+                          {ARRAY_STATE_IDLE, true},
+                          {1, true},
+                          {0x7F, true}};
     for (const Case& c : cases) {
         for (const uint8_t patch : {uint8_t{0}, ARRAY_STATE_PATCH}) {
             ArrayRecord r;

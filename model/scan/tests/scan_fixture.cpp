@@ -177,7 +177,8 @@ std::optional<ResultCode> DriveAnswer(const FxConfig& c, const ScriptedRequest& 
         }
         case 0x1000000F: {
             if (data.size() % 12 != 0) return kBadRequest;
-            for (size_t i = 0; i < data.size() / 12; ++i) PutTableEntry(c, static_cast<uint32_t>(i), data.subspan(12 * i, 12));
+            for (size_t i = 0; i < data.size() / 12; ++i)
+                PutTableEntry(c, static_cast<uint32_t>(i), data.subspan(12 * i, 12));
             return RESULT_OK;
         }
         case 0x10000034: {
@@ -358,10 +359,8 @@ FxConfig GoldenFixture() {
     // Split drive: two host drives, the later one listed first.
     single(8, 7, "SPLIT");
     c.hosts = {
-        {0, 0, "RAID5", 0x300000, 0, false},
-        {4, 4, "MIRROR", 0x100000, 0, false},
-        {12, 8, "SPLIT_B", 0x80000, 0x80000, false},
-        {8, 8, "SPLIT_A", 0x80000, 0, false},
+        {0, 0, "RAID5", 0x300000, 0, false},         {4, 4, "MIRROR", 0x100000, 0, false},
+        {12, 8, "SPLIT_B", 0x80000, 0x80000, false}, {8, 8, "SPLIT_A", 0x80000, 0, false},
         {20, 30, "OTHER", 0x40000, 0, true},
     };
     c.listed = {8, 4, 0, 7, 1, 2};
@@ -394,7 +393,8 @@ std::unique_ptr<CController> MakeController(const FxConfig& config) {
     c->firmwareVersion = static_cast<uint16_t>(config.firmwareVersion);
     c->parameterWord = config.firmwareVersion;
     c->channelCount = config.channels;
-    for (size_t ch = 0; ch < config.channels && ch < CONTROLLER_CHANNELS; ++ch) c->channels[ch].kind = CHANNEL_KIND_SCSI;
+    for (size_t ch = 0; ch < config.channels && ch < CONTROLLER_CHANNELS; ++ch)
+        c->channels[ch].kind = CHANNEL_KIND_SCSI;
     return c;
 }
 
@@ -420,16 +420,16 @@ std::string DumpModel(const CController& c) {
     for (size_t i = 0; i < c.mirrorDrives.size(); ++i) {
         const CMirrorDrive& m = c.mirrorDrives[i];
         o << "mirror " << i << " number " << m.number << " ready " << m.readyCount << " building " << m.buildingCount
-          << " missing " << m.missingCount << " '" << FixedTextView(m.levelText) << "' '"
-          << FixedTextView(m.stateText) << "' pool " << int{m.poolAccess} << " members " << Join(m.logicalIndices)
-          << " array " << m.arrayIndex << " hosts " << Join(m.hostDrives) << "\n";
+          << " missing " << m.missingCount << " '" << FixedTextView(m.levelText) << "' '" << FixedTextView(m.stateText)
+          << "' pool " << int{m.poolAccess} << " members " << Join(m.logicalIndices) << " array " << m.arrayIndex
+          << " hosts " << Join(m.hostDrives) << "\n";
     }
     for (size_t i = 0; i < c.arrayDrives.size(); ++i) {
         const CArrayDrive& a = c.arrayDrives[i];
         o << "array " << i << " number " << a.number << " '" << FixedTextView(a.levelText) << "' '"
           << FixedTextView(a.stateText) << "' '" << FixedTextView(a.accessText) << "' name '" << a.record.name()
-          << "' pool " << int{a.poolAccess} << " progress " << a.progress << " components "
-          << Join(a.logicalIndices) << " hosts " << Join(a.hostDrives) << "\n";
+          << "' pool " << int{a.poolAccess} << " progress " << a.progress << " components " << Join(a.logicalIndices)
+          << " hosts " << Join(a.hostDrives) << "\n";
     }
     for (size_t i = 0; i < c.hostDrives.size(); ++i) {
         const CHostDrive& h = c.hostDrives[i];

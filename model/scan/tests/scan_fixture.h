@@ -34,7 +34,7 @@ struct FxDisk {
 
 struct FxLogical {
     uint16_t number = 0;
-    uint16_t kindWord = 0;  // 0 disk, 16 stripe, 32 chain
+    uint16_t kindWord = 0;      // 0 disk, 16 stripe, 32 chain
     std::vector<size_t> disks;  // indices into FxConfig::disks
     uint16_t next = 0xFFFF;
     uint32_t chainCount = 0;
@@ -72,9 +72,9 @@ struct FxConfig {
     std::vector<FxDisk> disks;
     std::vector<FxLogical> logical;
     std::vector<FxArray> arrays;
-    std::vector<FxHost> hosts;  // in the order the lists give them
+    std::vector<FxHost> hosts;     // in the order the lists give them
     std::vector<uint16_t> listed;  // the drive number list, in its order
-    uint8_t listHeads = 0;  // host drive list head geometry (0: none given)
+    uint8_t listHeads = 0;         // host drive list head geometry (0: none given)
     uint8_t listSectors = 0;
     bool refuseLargeLists = false;
     // Sectors of host drives: (host drive number, sector) to the 512 bytes.
@@ -92,8 +92,8 @@ struct FxConfig {
 // order, a foreign host drive and a free disk.
 FxConfig GoldenFixture();
 
-// Installs the scripted transport with one local system, "fixture", answering from `config` (which the test may change later:
-// the answers read it at each request).
+// Installs the scripted transport with one local system, "fixture", answering from `config` (which the test may change
+// later: the answers read it at each request).
 void InstallFixture(std::shared_ptr<FxConfig> config);
 
 // A controller object as the description read would leave it for `config`, without the

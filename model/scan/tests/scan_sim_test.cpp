@@ -87,10 +87,8 @@ struct StepCase {
 TEST_F(ScanSimTest, EachFirmwareStepAsksWhatItHasAndFindsTheSameDrives) {
     const StepCase cases[] = {
         {"scan_fw18", 1, 0, false, false, 3},  // lists made up: array, RAID-1 drive, drive 9
-        {"scan_fw19", 1, 0, true, false, 5},
-        {"scan_fw25", 0, 2, true, false, 5},
-        {"scan_fw30", 0, 2, true, true, 5},
-        {"scanfixture", 0, 2, true, true, 5},
+        {"scan_fw19", 1, 0, true, false, 5},  {"scan_fw25", 0, 2, true, false, 5},
+        {"scan_fw30", 0, 2, true, true, 5},   {"scanfixture", 0, 2, true, true, 5},
     };
     for (const StepCase& s : cases) {
         SCOPED_TRACE(s.sample);

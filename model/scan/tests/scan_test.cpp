@@ -150,7 +150,8 @@ TEST_F(ScanTest, RescanKeepsWhatSurvivesAndStartsNewObjectsEmpty) {
         const bool fresh = l.number == 9 || l.IsMissing();
         EXPECT_EQ(l.prevStats, fresh ? DriveStatistics{} : driveStats) << l.number;
     }
-    for (const CHostDrive& h : c.hostDrives) EXPECT_EQ(h.stats, h.number == 9 ? DriveStatistics{} : driveStats) << h.number;
+    for (const CHostDrive& h : c.hostDrives)
+        EXPECT_EQ(h.stats, h.number == 9 ? DriveStatistics{} : driveStats) << h.number;
     EXPECT_EQ(c.arrayDrives[0].progress, 55);
 }
 
@@ -183,9 +184,9 @@ TEST_F(ScanTest, FailingDeviceCountsEmptyEveryArray) {
 // What each firmware generation asks for.
 struct VersionCase {
     uint32_t version;
-    size_t tableReads;      // one read of the small table
+    size_t tableReads;  // one read of the small table
     size_t tableParts;
-    bool hostLists;         // per drive and the whole list
+    bool hostLists;  // per drive and the whole list
     bool clusterData;
 };
 

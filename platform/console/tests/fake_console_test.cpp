@@ -14,12 +14,12 @@ TEST(FakeConsole, RectanglesAreClippedToTheScreen) {
         Rect rect;
         int cellsChanged;
     } cases[] = {
-        {{-2, -1, 4, 3}, 2 * 2},     // top-left corner overlaps 2 x 2
-        {{8, 3, 5, 5}, 2 * 2},       // bottom-right overlaps 2 x 2
-        {{10, 0, 3, 3}, 0},          // right of the screen
-        {{0, 5, 3, 3}, 0},           // below it
-        {{-5, -5, 3, 3}, 0},         // above and left
-        {{2, 1, 0, 3}, 0},           // empty
+        {{-2, -1, 4, 3}, 2 * 2},       // top-left corner overlaps 2 x 2
+        {{8, 3, 5, 5}, 2 * 2},         // bottom-right overlaps 2 x 2
+        {{10, 0, 3, 3}, 0},            // right of the screen
+        {{0, 5, 3, 3}, 0},             // below it
+        {{-5, -5, 3, 3}, 0},           // above and left
+        {{2, 1, 0, 3}, 0},             // empty
         {{0x7FFFFFF0, 0, 100, 1}, 0},  // coordinates that would overflow
     };
     for (const auto& c : cases) {

@@ -162,9 +162,11 @@ public:
             ++changes;
             EnableDlgItem(IDOK, !GetDlgItemText(kName).empty());
         });
-        MapNotify(kNames, ControlNotify::SelChange, [this] { SetDlgItemText(kName, GetItemString(kNames, GetCurSel(kNames))); });
+        MapNotify(kNames, ControlNotify::SelChange,
+                  [this] { SetDlgItemText(kName, GetItemString(kNames, GetCurSel(kNames))); });
         MapNotify(kNames, ControlNotify::DblClk, [this] { doubleClicked = GetCurSel(kNames); });
-        MapNotify(kSize, ControlNotify::SelChange, [this] { SetDlgItemText(kChosen, GetItemString(kSize, GetCurSel(kSize))); });
+        MapNotify(kSize, ControlNotify::SelChange,
+                  [this] { SetDlgItemText(kChosen, GetItemString(kSize, GetCurSel(kSize))); });
     }
     BOOL OnInitDialog() override {
         for (const char* s : {"Server1", "SERVER2"}) AddItemString(kNames, s);
@@ -276,16 +278,35 @@ TEST(DialogLayoutTest, LabelAfterAFieldStandsOnItsLine) {
     constexpr UINT kBeforeEnd = 302, kBeforeGroup = 303, kBeforeCheck = 304, kTwoRows = 305;
     constexpr UINT kTime = 1201, kOther = 1202, kTick = 1203;
     static const DialogResource dialogs[] = {
-        {kBeforeEnd, "End", {{ControlKind::Label, 0, "Refresh every"}, {ControlKind::Edit, kTime}, {ControlKind::Label, 0, "seconds."},
-                             {ControlKind::Button, IDOK, "OK"}}},
-        {kBeforeGroup, "Group", {{ControlKind::Label, 0, "Look every"}, {ControlKind::Edit, kTime}, {ControlKind::Label, 0, "minutes."},
-                                 {ControlKind::Group, 0, "Output"}, {ControlKind::Check, kTick, "Log"},
-                                 {ControlKind::Button, IDOK, "OK"}}},
-        {kBeforeCheck, "Check", {{ControlKind::Check, kTick, "On"}, {ControlKind::Label, 0, "Every"}, {ControlKind::Edit, kTime},
-                                 {ControlKind::Label, 0, "hours."}, {ControlKind::Check, kOther, "Off"},
-                                 {ControlKind::Button, IDOK, "OK"}}},
-        {kTwoRows, "Rows", {{ControlKind::Label, 0, "Seconds:"}, {ControlKind::Edit, kTime}, {ControlKind::Label, 0, "Name:"},
-                            {ControlKind::Edit, kOther}, {ControlKind::Button, IDOK, "OK"}}},
+        {kBeforeEnd,
+         "End",
+         {{ControlKind::Label, 0, "Refresh every"},
+          {ControlKind::Edit, kTime},
+          {ControlKind::Label, 0, "seconds."},
+          {ControlKind::Button, IDOK, "OK"}}},
+        {kBeforeGroup,
+         "Group",
+         {{ControlKind::Label, 0, "Look every"},
+          {ControlKind::Edit, kTime},
+          {ControlKind::Label, 0, "minutes."},
+          {ControlKind::Group, 0, "Output"},
+          {ControlKind::Check, kTick, "Log"},
+          {ControlKind::Button, IDOK, "OK"}}},
+        {kBeforeCheck,
+         "Check",
+         {{ControlKind::Check, kTick, "On"},
+          {ControlKind::Label, 0, "Every"},
+          {ControlKind::Edit, kTime},
+          {ControlKind::Label, 0, "hours."},
+          {ControlKind::Check, kOther, "Off"},
+          {ControlKind::Button, IDOK, "OK"}}},
+        {kTwoRows,
+         "Rows",
+         {{ControlKind::Label, 0, "Seconds:"},
+          {ControlKind::Edit, kTime},
+          {ControlKind::Label, 0, "Name:"},
+          {ControlKind::Edit, kOther},
+          {ControlKind::Button, IDOK, "OK"}}},
     };
     resources::RegisterDialogs(dialogs);
     struct Case {
@@ -306,7 +327,8 @@ TEST(DialogLayoutTest, LabelAfterAFieldStandsOnItsLine) {
         ASSERT_FALSE(label.IsRectEmpty()) << k.trailing;
         const int middle = (label.top + label.bottom) / 2;
         EXPECT_TRUE(middle >= field.top && middle < field.bottom)
-            << k.trailing << " stands at " << label.top << ".." << label.bottom << ", the field at " << field.top << ".." << field.bottom;
+            << k.trailing << " stands at " << label.top << ".." << label.bottom << ", the field at " << field.top
+            << ".." << field.bottom;
         EXPECT_GE(label.left, field.right) << k.trailing << " is not right of the field";
     }
     // Two labelled fields stay two rows, each label left of its field.

@@ -98,9 +98,9 @@ TEST_F(FrameworkTest, DropsArriveThroughQtsDragEvents) {
     EXPECT_EQ(target->dropPoint, (CPoint{20, 30}));
     target->dropped.clear();
     EXPECT_EQ(DeliverDrop(*target, {{format, Record(kDevice, 2)}}, DROPEFFECT_LINK, {20, 30}), DROPEFFECT_NONE);
-    EXPECT_EQ(DeliverDrop(*target, {{RegisterClipboardFormat("Other"), Record(kLogicalDrive, 2)}}, DROPEFFECT_LINK,
-                          {20, 30}),
-              DROPEFFECT_NONE);
+    EXPECT_EQ(
+        DeliverDrop(*target, {{RegisterClipboardFormat("Other"), Record(kLogicalDrive, 2)}}, DROPEFFECT_LINK, {20, 30}),
+        DROPEFFECT_NONE);
     EXPECT_TRUE(target->dropped.empty());
     target->DestroyWindow();
 }

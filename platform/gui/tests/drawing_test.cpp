@@ -51,11 +51,9 @@ TEST_F(DrawingTest, PenStylesAndWidths) {
         int rows;        // rows the line covers
     };
     const Case cases[] = {
-        {PS_SOLID, 1, 40, false, 1},
-        {PS_DOT, 1, 20, true, 1},
-        {PS_DOT, 3, 20, true, 1},   // styled pens stay one pixel wide
-        {PS_SOLID, 3, 40 * 3, false, 3},
-        {PS_NULL, 1, 0, false, 0},
+        {PS_SOLID, 1, 40, false, 1},     {PS_DOT, 1, 20, true, 1},
+        {PS_DOT, 3, 20, true, 1},  // styled pens stay one pixel wide
+        {PS_SOLID, 3, 40 * 3, false, 3}, {PS_NULL, 1, 0, false, 0},
     };
     for (const Case& c : cases) {
         dc_.FillSolidRect({0, 0, 64, 48}, kWhite);
@@ -111,7 +109,7 @@ TEST_F(DrawingTest, RectangleFillsInsideAndLeavesRightAndBottomOut) {
     ASSERT_TRUE(dc_.Rectangle(10, 10, 20, 16));
     const auto p = Picture();
     EXPECT_EQ(p.Count(kBlack), 2 * 10 + 2 * 4);  // outline of 10x6
-    EXPECT_EQ(p.Count(kRed), 8 * 4);            // interior
+    EXPECT_EQ(p.Count(kRed), 8 * 4);             // interior
     EXPECT_EQ(p.At(20, 12), kWhite);
     EXPECT_EQ(p.At(12, 16), kWhite);
     EXPECT_EQ(p.At(19, 15), kBlack);

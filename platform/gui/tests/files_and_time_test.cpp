@@ -91,7 +91,8 @@ TEST(FileDialogTest, ScriptedAnswersAndTheDefaultExtension) {
     EXPECT_EQ(script.Requests()[0].initialName, "tezevt");
     EXPECT_TRUE(script.Requests()[1].open);
     EXPECT_EQ(QtFilterOf(filter), "Event log (*.evt) (*.evt)");
-    EXPECT_EQ(QtFilterOf("Raw data (*.dat)|*.dat|All files (*.*)|*.*||"), "Raw data (*.dat) (*.dat);;All files (*.*) (*.*)");
+    EXPECT_EQ(QtFilterOf("Raw data (*.dat)|*.dat|All files (*.*)|*.*||"),
+              "Raw data (*.dat) (*.dat);;All files (*.*) (*.*)");
     EXPECT_EQ(QtFilterOf("broken|"), "");  // a name without patterns filters nothing
     EXPECT_EQ(QtFilterOf(""), "");
 }

@@ -33,16 +33,19 @@ class FormAndEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
         guitest::EnsureApplication();
-        static const DialogResource dialogs[] = {
-            {kForm, "", {{ControlKind::ListReport, kList}, {ControlKind::Button, kFirst, "&Load"}, {ControlKind::Button, kSecond, "Save &As"}}},
-            {kFormDialog,
-             "Login",
-             {{ControlKind::Label, 0, "Name:"},
-              {ControlKind::Edit, kName},
-              {ControlKind::Label, 0, "Password:"},
-              {ControlKind::Edit, kSecret},
-              {ControlKind::Button, IDOK, "OK"},
-              {ControlKind::Button, IDCANCEL, "Cancel"}}}};
+        static const DialogResource dialogs[] = {{kForm,
+                                                  "",
+                                                  {{ControlKind::ListReport, kList},
+                                                   {ControlKind::Button, kFirst, "&Load"},
+                                                   {ControlKind::Button, kSecond, "Save &As"}}},
+                                                 {kFormDialog,
+                                                  "Login",
+                                                  {{ControlKind::Label, 0, "Name:"},
+                                                   {ControlKind::Edit, kName},
+                                                   {ControlKind::Label, 0, "Password:"},
+                                                   {ControlKind::Edit, kSecret},
+                                                   {ControlKind::Button, IDOK, "OK"},
+                                                   {ControlKind::Button, IDCANCEL, "Cancel"}}}};
         resources::RegisterDialogs(dialogs);
     }
 };

@@ -23,12 +23,15 @@ void FrameworkTest::SetUp() {
     };
     static const MenuResource menus[] = {
         {kFrameResource,
-         {MenuPopup("&File", {MenuCommand(kFrameCommand, "&Frame"), MenuCommand(kAppCommand, "&App"),
-                              MenuSeparator(), MenuCommand(kUnhandled, "&Nothing")}),
-          MenuPopup("&Window", {MenuCommand(ID_WINDOW_CASCADE, "&Cascade"), MenuCommand(ID_WINDOW_TILE_HORZ, "&Tile")})}},
+         {MenuPopup("&File", {MenuCommand(kFrameCommand, "&Frame"), MenuCommand(kAppCommand, "&App"), MenuSeparator(),
+                              MenuCommand(kUnhandled, "&Nothing")}),
+          MenuPopup("&Window",
+                    {MenuCommand(ID_WINDOW_CASCADE, "&Cascade"), MenuCommand(ID_WINDOW_TILE_HORZ, "&Tile")})}},
         {kDocResource,
-         {MenuPopup("&File", {MenuCommand(kFrameCommand, "&Frame"), MenuCommand(kAppCommand, "&App"), MenuCommand(kProbeCommand, "&Probe")}),
-          MenuPopup("&Window", {MenuCommand(ID_WINDOW_CASCADE, "&Cascade"), MenuCommand(ID_WINDOW_TILE_HORZ, "&Tile")})}},
+         {MenuPopup("&File", {MenuCommand(kFrameCommand, "&Frame"), MenuCommand(kAppCommand, "&App"),
+                              MenuCommand(kProbeCommand, "&Probe")}),
+          MenuPopup("&Window",
+                    {MenuCommand(ID_WINDOW_CASCADE, "&Cascade"), MenuCommand(ID_WINDOW_TILE_HORZ, "&Tile")})}},
     };
     static const ToolBarResource toolbars[] = {{kFrameResource, 16, 15, {kOpenCommand, ID_SEPARATOR, kFrameCommand}}};
     static const BitmapResource bitmaps[] = {{kFrameResource, std::span<const uint8_t>(strip)}};

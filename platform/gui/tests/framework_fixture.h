@@ -26,19 +26,19 @@ namespace guitest::fixture {
 
 inline constexpr UINT kFrameResource = 200;
 inline constexpr UINT kDocResource = 201;
-inline constexpr UINT kProbeCommand = 40001;   // handled by the view or the document
-inline constexpr UINT kFrameCommand = 40002;   // handled by the main frame
-inline constexpr UINT kAppCommand = 40003;     // handled by the application
-inline constexpr UINT kOpenCommand = 40004;    // opens a document window
-inline constexpr UINT kUnhandled = 40005;      // no handler anywhere
+inline constexpr UINT kProbeCommand = 40001;  // handled by the view or the document
+inline constexpr UINT kFrameCommand = 40002;  // handled by the main frame
+inline constexpr UINT kAppCommand = 40003;    // handled by the application
+inline constexpr UINT kOpenCommand = 40004;   // opens a document window
+inline constexpr UINT kUnhandled = 40005;     // no handler anywhere
 
 struct Log {
     std::vector<std::string> events;
     int updateRuns = 0;
     std::vector<UINT> keys;
     std::vector<CPoint> clicks;
-    std::vector<intptr_t> hints;  // update hints the views received
-    CRectTracker tracker;  // drawn by the view when its style is set
+    std::vector<intptr_t> hints;                    // update hints the views received
+    CRectTracker tracker;                           // drawn by the view when its style is set
     std::function<void(CView*, CPoint)> pressHook;  // run by the view's left-button press
 };
 

@@ -98,7 +98,8 @@ TEST_F(FrameworkTest, StatusBarIsReadyAndTheToolbarShowsItsPicturesAsIs) {
 
 TEST_F(FrameworkTest, ToolbarButtonsHaveTooltipsAndFlyByPrompts) {
     ASSERT_TRUE(Frame().CreateStatusBar({ID_SEPARATOR}));
-    EXPECT_EQ(ToolBarButtonTexts(Frame(), kFrameCommand), (std::pair<std::string, std::string>{"Frame tip", "Frame prompt"}));
+    EXPECT_EQ(ToolBarButtonTexts(Frame(), kFrameCommand),
+              (std::pair<std::string, std::string>{"Frame tip", "Frame prompt"}));
     EXPECT_EQ(ToolBarButtonTexts(Frame(), kOpenCommand).first, "Open");
     HoverToolBarButton(Frame(), kFrameCommand);
     EXPECT_EQ(Frame().StatusText(), "Frame prompt");

@@ -8,12 +8,12 @@
 #include <poll.h>
 #include <signal.h>
 
-#include <climits>
 #include <chrono>
-#include <random>
-#include <thread>
+#include <climits>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 #include "platform/gui/win_app.h"
 #include "platform/machine/machine_root.h"
@@ -37,7 +37,8 @@ protected:
 };
 
 TEST_F(ProfileFileTest, NamesMatchWithoutRegardToCaseAndValuesStayRaw) {
-    Put("; comment\n[Settings]\nWindowPos=2,3,-1,-1,-1,-1,10,20,300,400\r\n  Spaced Key  =  a b ,c  \n[controller]\nCtrNo=0\n");
+    Put("; comment\n[Settings]\nWindowPos=2,3,-1,-1,-1,-1,10,20,300,400\r\n  Spaced Key  =  a b ,c  "
+        "\n[controller]\nCtrNo=0\n");
     ProfileFile profile(Path());
     struct Case {
         const char* section;
@@ -58,7 +59,7 @@ TEST_F(ProfileFileTest, NamesMatchWithoutRegardToCaseAndValuesStayRaw) {
 TEST_F(ProfileFileTest, GetIntReadsAsAtoiAndDefaultsOnlyWhenMissing) {
     Put("[S]\na=12\nb= -5x\nc=abc\nd=\ne=+7\nf=99999999999\ng=-99999999999\nh=0x10\n");
     ProfileFile profile(Path());
-    const std::pair<const char*, int> cases[] = {{"a", 12},  {"b", -5},      {"c", 0},       {"d", 0}, {"e", 7},
+    const std::pair<const char*, int> cases[] = {{"a", 12},      {"b", -5},      {"c", 0}, {"d", 0},       {"e", 7},
                                                  {"f", INT_MAX}, {"g", INT_MIN}, {"h", 0}, {"missing", 42}};
     for (const auto& [key, value] : cases) EXPECT_EQ(profile.GetInt("S", key, 42), value) << key;
 }

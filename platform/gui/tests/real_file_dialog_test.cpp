@@ -92,8 +92,8 @@ TEST_F(RealFileDialogTest, ANameWithoutItsExtensionIsTheFileWithTheDefaultExtens
     for (const Case& k : cases) {
         const std::string trace = std::string(k.open ? "open " : "save ") + k.typed + " beside " + k.existing;
         std::ofstream(dir_ / k.existing) << "kept";
-        CFileDialog dialog(k.open ? TRUE : FALSE, k.ext, nullptr, OFN_HIDEREADONLY | (k.open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT),
-                           k.filter, &Frame());
+        CFileDialog dialog(k.open ? TRUE : FALSE, k.ext, nullptr,
+                           OFN_HIDEREADONLY | (k.open ? OFN_FILEMUSTEXIST : OFN_OVERWRITEPROMPT), k.filter, &Frame());
         ShownFileDialog shown;
         shown.replace = k.replace;
         AnswerNextFileDialog((dir_ / k.typed).string(), &shown);
@@ -119,8 +119,15 @@ TEST_F(RealFileDialogTest, EachFilterShowsItsTextOnce) {
     };
     const Case cases[] = {
         {"file_save_information", false, "", "Text Files (*.txt)|*.txt||", {"Text Files (*.txt)"}},
-        {"file_events_open", true, "", "Event log (*.evt)|*.evt|All Files (*.*)|*.*||", {"Event log (*.evt)", "All Files (*.*)"}},
-        {"file_events_save_as", false, "Save As", "Event log (*.evt)|*.evt|All Files (*.*)|*.*||",
+        {"file_events_open",
+         true,
+         "",
+         "Event log (*.evt)|*.evt|All Files (*.*)|*.*||",
+         {"Event log (*.evt)", "All Files (*.*)"}},
+        {"file_events_save_as",
+         false,
+         "Save As",
+         "Event log (*.evt)|*.evt|All Files (*.*)|*.*||",
          {"Event log (*.evt)", "All Files (*.*)"}},
         {"file_low_level_io_read", true, "", "Data Files (*.dat)|*.dat||", {"Data Files (*.dat)"}},
         {"file_low_level_io_write", false, "", "Data Files (*.dat)|*.dat||", {"Data Files (*.dat)"}},

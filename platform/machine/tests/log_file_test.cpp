@@ -60,7 +60,7 @@ TEST(AppendLogLine, WritersInSeveralProcessesKeepWholeLines) {
         seen.insert(line.substr(0, line.size() - filler.size()));
     }
     EXPECT_EQ(seen.size(), static_cast<size_t>(kWriters * kLines));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(log.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::string error;

@@ -1,5 +1,5 @@
-#include "platform/machine/file_lock.h"
 #include "platform/machine/machine_root.h"
+#include "platform/machine/file_lock.h"
 #include "platform/machine/test_root.h"
 
 #include <gtest/gtest.h>
@@ -68,26 +68,26 @@ TEST(WriteFileAtomic, ASuccessfulWriteRemovesStaleTemporariesOfItsFile) {
         bool removed;
     };
     const Entry kEntries[] = {
-        {".machine.txt.a1B2c3", 3600, true},   // left by a killed write
-        {".machine.txt.Zz9900", 61 + 5, true},
-        {".machine.txt.q7R8s9", 5, false},     // perhaps a write still running
-        {".other.txt.a1B2c3", 3600, false},    // another file's
-        {".machine.txt.a1B2c", 3600, false},   // not the temporary pattern
-        {".machine.txt.a1B2c3d", 3600, false},
-        {".machine.txt.a1-2c3", 3600, false},
+        {".machine.txt.a1B2c3", 3600, true},                                       // left by a killed write
+        {".machine.txt.Zz9900", 61 + 5, true}, {".machine.txt.q7R8s9", 5, false},  // perhaps a write still running
+        {".other.txt.a1B2c3", 3600, false},                                        // another file's
+        {".machine.txt.a1B2c", 3600, false},                                       // not the temporary pattern
+        {".machine.txt.a1B2c3d", 3600, false}, {".machine.txt.a1-2c3", 3600, false},
         {"machine.txt.a1B2c3", 3600, false},
     };
     for (const Entry& e : kEntries) {
         std::ofstream(scratch.Path() / e.name) << "partial";
         ASSERT_TRUE(fs::exists(scratch.Path() / e.name)) << e.name;
-        fs::last_write_time(scratch.Path() / e.name, fs::file_time_type::clock::now() - std::chrono::seconds(e.ageSeconds));
+        fs::last_write_time(scratch.Path() / e.name,
+                            fs::file_time_type::clock::now() - std::chrono::seconds(e.ageSeconds));
     }
     ASSERT_TRUE(WriteFileAtomic(file, "new", 0600));
     EXPECT_EQ(ReadWholeFile(file, 1024).value_or(""), "new");
     for (const Entry& e : kEntries) EXPECT_EQ(fs::exists(scratch.Path() / e.name), !e.removed) << e.name;
     // A directory of the pattern is left alone.
     fs::create_directory(scratch.Path() / ".machine.txt.D1r2c3");
-    fs::last_write_time(scratch.Path() / ".machine.txt.D1r2c3", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    fs::last_write_time(scratch.Path() / ".machine.txt.D1r2c3",
+                        fs::file_time_type::clock::now() - std::chrono::hours(1));
     ASSERT_TRUE(WriteFileAtomic(file, "again", 0600));
     EXPECT_TRUE(fs::is_directory(scratch.Path() / ".machine.txt.D1r2c3"));
 }

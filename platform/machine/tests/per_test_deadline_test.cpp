@@ -44,9 +44,10 @@ TEST_P(PerTestDeadline, EndsOnlyACaseThatRunsPastItAndNamesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Probes, PerTestDeadline,
-    ::testing::Values(DeadlineCase{"DeadlineProbe.DISABLED_EndsAtOnce:DeadlineProbe.DISABLED_SleepsThreeSeconds", "1", true},
-                      DeadlineCase{"DeadlineProbe.DISABLED_EndsAtOnce:DeadlineProbe.DISABLED_SleepsThreeSeconds", "30", false},
-                      DeadlineCase{"DeadlineProbe.DISABLED_EndsAtOnce", "1", false}));
+    ::testing::Values(
+        DeadlineCase{"DeadlineProbe.DISABLED_EndsAtOnce:DeadlineProbe.DISABLED_SleepsThreeSeconds", "1", true},
+        DeadlineCase{"DeadlineProbe.DISABLED_EndsAtOnce:DeadlineProbe.DISABLED_SleepsThreeSeconds", "30", false},
+        DeadlineCase{"DeadlineProbe.DISABLED_EndsAtOnce", "1", false}));
 
 // Run only by the test above, in a program of their own.
 TEST(DeadlineProbe, DISABLED_EndsAtOnce) { SUCCEED(); }

@@ -17,7 +17,8 @@
 namespace {
 
 raidsuite::testing::ProgramResult RunProbes(const std::string& filter, const std::string& extra = {}) {
-    std::vector<std::string> argv = {raidsuite::testing::OwnProgramPath(), "--gtest_filter=" + filter, "--gtest_also_run_disabled_tests"};
+    std::vector<std::string> argv = {raidsuite::testing::OwnProgramPath(), "--gtest_filter=" + filter,
+                                     "--gtest_also_run_disabled_tests"};
     if (!extra.empty()) argv.push_back(extra);
     return raidsuite::testing::RunProgram(argv, {}, std::chrono::seconds(60), {{"RAIDSUITE_TEST_CASE_TIMEOUT", "30"}});
 }
@@ -36,8 +37,8 @@ void PrintEverywhere(const char* tag) {
     (void)!std::system(child.c_str());
 }
 
-const char* const kPrintLines[] = {"fprintf to stderr", "printf to stdout", "std::cerr", "std::cout",
-                                   "write to descriptor 2", "child process"};
+const char* const kPrintLines[] = {"fprintf to stderr", "printf to stdout",      "std::cerr",
+                                   "std::cout",         "write to descriptor 2", "child process"};
 // What reaches the descriptors at once; buffered standard output is lost when a program aborts.
 const char* const kUnbufferedLines[] = {"fprintf to stderr", "std::cerr", "write to descriptor 2", "child process"};
 
@@ -55,7 +56,8 @@ TEST(PerTestOutput, ShowsWhatAFailingCasePrintedAndHidesWhatAPassingOnePrinted) 
     ASSERT_NE(failed, std::string::npos) << all;
     // Between the case's own two lines (standard output is buffered: not in the order printed).
     const std::string theCase = result.out.substr(run, failed - run);
-    for (const char* line : kPrintLines) EXPECT_TRUE(Has(theCase, std::string("failing case: ") + line)) << line << "\n" << all;
+    for (const char* line : kPrintLines)
+        EXPECT_TRUE(Has(theCase, std::string("failing case: ") + line)) << line << "\n" << all;
     EXPECT_TRUE(Has(theCase, "the failure itself")) << all;
     EXPECT_TRUE(Has(theCase, "after the failure")) << all;
 }
@@ -67,13 +69,15 @@ TEST(PerTestOutput, ShowsWhatACaseThatAbortsPrintedBeforeIt) {
     EXPECT_EQ(result.exitCode, 128 + SIGABRT) << result.out << result.err;
     const std::string all = result.out + result.err;
     EXPECT_FALSE(Has(all, "passing case")) << all;
-    for (const char* line : kUnbufferedLines) EXPECT_TRUE(Has(all, std::string("aborting case: ") + line)) << line << "\n" << all;
+    for (const char* line : kUnbufferedLines)
+        EXPECT_TRUE(Has(all, std::string("aborting case: ") + line)) << line << "\n" << all;
 }
 
 TEST(PerTestOutput, ShowsWhatACaseThatHangsPrintedBeforeTheDeadline) {
     const auto result = raidsuite::testing::RunProgram(
-        {raidsuite::testing::OwnProgramPath(), "--gtest_filter=OutputProbe.DISABLED_PrintsAndHangs", "--gtest_also_run_disabled_tests"}, {},
-        std::chrono::seconds(60), {{"RAIDSUITE_TEST_CASE_TIMEOUT", "1"}});
+        {raidsuite::testing::OwnProgramPath(), "--gtest_filter=OutputProbe.DISABLED_PrintsAndHangs",
+         "--gtest_also_run_disabled_tests"},
+        {}, std::chrono::seconds(60), {{"RAIDSUITE_TEST_CASE_TIMEOUT", "1"}});
     ASSERT_TRUE(result.started);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 128 + SIGABRT) << result.out << result.err;

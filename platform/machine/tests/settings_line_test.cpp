@@ -92,7 +92,8 @@ TEST(SettingsLine, AKeyGivenTwiceIsNamedWithItsFirstLine) {
     EXPECT_FALSE(seen.Repeated("port", 3).has_value());
     EXPECT_FALSE(seen.Repeated("Address", 4).has_value()) << "keys compare exactly, as the readers compare them";
     EXPECT_EQ(seen.Repeated("address", 7), "'address' given twice (first on line 2)");
-    EXPECT_EQ(seen.Repeated("address", 9), "'address' given twice (first on line 2)") << "the first line stays the one named";
+    EXPECT_EQ(seen.Repeated("address", 9), "'address' given twice (first on line 2)")
+        << "the first line stays the one named";
 }
 
 TEST(SettingsLine, KeyValueFilesStopAtTheFirstWrongLineAndSayWhy) {
@@ -135,8 +136,8 @@ TEST(SettingsLine, OnlyLoopbackAddressesAreTaken) {
         std::optional<uint32_t> address;
     } cases[] = {
         {"127.0.0.2", 0x7F000002u}, {"127.255.255.254", 0x7FFFFFFEu}, {"128.0.0.1", std::nullopt},
-        {"10.0.0.1", std::nullopt}, {"127.0.0", std::nullopt},       {"127.0.0.256", std::nullopt},
-        {"", std::nullopt},         {"127.0.0.1 ", std::nullopt},    {std::string(64, '1'), std::nullopt},
+        {"10.0.0.1", std::nullopt}, {"127.0.0", std::nullopt},        {"127.0.0.256", std::nullopt},
+        {"", std::nullopt},         {"127.0.0.1 ", std::nullopt},     {std::string(64, '1'), std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(LoopbackAddress(c.text), c.address) << c.text;
 }

@@ -12,12 +12,12 @@
 #include <map>
 #include <thread>
 
+#include "platform/machine/machine_root.h"
 #include "platform/mail/mail_spooler.h"
 #include "platform/mail/mail_transfer_form.h"
 #include "platform/mail/mapi.h"
 #include "platform/mail/outbox.h"
 #include "platform/mail/tests/recording_smtp_server.h"
-#include "platform/machine/machine_root.h"
 
 namespace {
 
@@ -72,7 +72,8 @@ protected:
         for (const auto& e : fs::directory_iterator(FailedFolder(), ec)) {
             if (e.path().extension() != ".eml") continue;
             fs::path why = e.path();
-            out[e.path().filename().string()] = platform::machine::ReadWholeFile(why.replace_extension(".why"), 1 << 16).value_or("");
+            out[e.path().filename().string()] =
+                platform::machine::ReadWholeFile(why.replace_extension(".why"), 1 << 16).value_or("");
         }
         return out;
     }
@@ -117,7 +118,10 @@ TEST_F(MailSpoolerTest, TheRecorderPortIsHeldForTheTestAndRefusedWhileItIsDown) 
 
 TEST_F(MailSpoolerTest, EachServerGetsAFormItTakes) {
     const std::string ascii = "Adapter 0, Fan 2 stopped";
-    const std::string eight = "Adapter 0, Temperatur 45 \xC2\xB0" "C \xE2\x80\x93 L\xC3\xBC" "fter 2 steht";
+    const std::string eight =
+        "Adapter 0, Temperatur 45 \xC2\xB0"
+        "C \xE2\x80\x93 L\xC3\xBC"
+        "fter 2 steht";
     struct Case {
         const char* offer;
         std::string to, text;
@@ -180,10 +184,14 @@ TEST_F(MailSpoolerTest, AComputerNameBeyondAsciiIsAValidHostAndAWholeDisplayName
         std::string host;  // as Python's IDNA codec gives it
         std::string fromField;
     } cases[] = {
-        {"M\xC3\x9CNCHEN-SRV", "xn--mnchen-srv-9db", "=?UTF-8?B?TcOcTkNIRU4tU1JW?= <" + sender + "@xn--mnchen-srv-9db>"},
+        {"M\xC3\x9CNCHEN-SRV", "xn--mnchen-srv-9db",
+         "=?UTF-8?B?TcOcTkNIRU4tU1JW?= <" + sender + "@xn--mnchen-srv-9db>"},
         {"\xC5\x81\xC3\x93\x44\xC5\xB9-1", "xn--d-1-fna80b2k", ""},
         {"\xE6\x9D\xB1\xE4\xBA\xAC", "xn--1lqs71d", ""},
-        {"\xC3\x9Cn\xC3\xAF" "c\xC3\xB6" "d\xC3\xA9.b\xC3\xBCro", "xn--ncd-dma1a7bzb.xn--bro-hoa", ""},
+        {"\xC3\x9Cn\xC3\xAF"
+         "c\xC3\xB6"
+         "d\xC3\xA9.b\xC3\xBCro",
+         "xn--ncd-dma1a7bzb.xn--bro-hoa", ""},
         {"MAILHOST", "MAILHOST", sender + "@MAILHOST"},
     };
     Serve();
@@ -286,7 +294,8 @@ TEST_F(MailSpoolerTest, ARecipientRefusedForGoodHasItsMailInTheFailedFolderAndTh
     EXPECT_TRUE(next[1].sent) << next[1].answer;
     EXPECT_EQ(Bodies().back(), "behind them\r\n");
     EXPECT_TRUE(Round(three).empty()) << "nothing is left to try";
-    EXPECT_EQ(server_.RcptCodes("gone@example.org"), std::vector<std::string>(5, "550")) << "each refused mail was tried once";
+    EXPECT_EQ(server_.RcptCodes("gone@example.org"), std::vector<std::string>(5, "550"))
+        << "each refused mail was tried once";
     EXPECT_EQ(Failed().size(), 5u);
     EXPECT_EQ(Waiting(), 0u);
 }
@@ -299,7 +308,8 @@ TEST_F(MailSpoolerTest, AMailToSeveralGoesToEachAsTheServerTakesThem) {
     MapiMessage m;
     m.subject = "three";
     m.noteText = "to three";
-    for (const char* to : {"admin@example.org", "gone@example.org", "later@example.org"}) m.recips.push_back({MAPI_TO, to, {}});
+    for (const char* to : {"admin@example.org", "gone@example.org", "later@example.org"})
+        m.recips.push_back({MAPI_TO, to, {}});
     ASSERT_EQ(MAPISendMail(session_, 0, &m, 0, 0), SUCCESS_SUCCESS);
     const auto reports = Round();
     // On a slow machine the short pause can end before the reports are taken: the retries it
@@ -322,7 +332,8 @@ TEST_F(MailSpoolerTest, AMailToSeveralGoesToEachAsTheServerTakesThem) {
     Serve();
     // The pause's end tries it again by itself.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Waiting() != 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (Waiting() != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(Waiting(), 0u);
     const auto mails = server_.Mails();
     ASSERT_EQ(mails.size(), 2u);
@@ -361,12 +372,14 @@ TEST_F(MailSpoolerTest, ARecipientRefusedForNowWaitsEverLongerAndHoldsNoOtherMai
             pauses.push_back(r.retryAfter);
         }
     }
-    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(600), std::chrono::milliseconds(1200)}));
+    EXPECT_EQ(pauses, (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(600),
+                                                              std::chrono::milliseconds(1200)}));
     EXPECT_EQ(server_.RcptCodes("later@example.org"), std::vector<std::string>(3, "450"));
     server_.Stop();
     Serve();
     const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Waiting() != 0 && std::chrono::steady_clock::now() < sent) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (Waiting() != 0 && std::chrono::steady_clock::now() < sent)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(Bodies(), (std::vector<std::string>{"admin 1\r\n", "admin 2\r\n", "later 1\r\n", "later 2\r\n"}))
         << "in order, once each";
     EXPECT_EQ(Waiting(), 0u);
@@ -418,7 +431,8 @@ TEST_F(MailSpoolerTest, StopEndsTheWaitOnASilentServerAndTheMailStays) {
     auto accepted = [&] { return connections() > before; };
     spooler_.Kick();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!accepted() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    while (!accepted() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(accepted());
     EXPECT_TRUE(spooler_.Busy()) << "the greeting is still awaited";
     spooler_.Stop();

@@ -10,7 +10,8 @@ using namespace platform::mail;
 
 std::string Mail(const std::string& to, const std::string& subject, const std::string& body) {
     return "From: mavrel@HOST\r\nTo: " + to + "\r\nSubject: " + subject +
-           "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
+           "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: "
+           "8bit\r\n\r\n" +
            body;
 }
 
@@ -49,12 +50,54 @@ TEST(TransferFormTest, TheFormFollowsWhatTheServerOffers) {
         {"8-bit body, 8BITMIME", Mail("a@x", "hi", eight), {"a@x"}, false, true, EightBit, false},
         {"8-bit body, SMTPUTF8 too", Mail("a@x", "hi", eight), {"a@x"}, true, true, EightBit, false},
         {"8-bit body, seven bits", Mail("a@x", "hi", eight), {"a@x"}, false, false, Quoted, false},
-        {"UTF-8 address, SMTPUTF8", Mail("M\xC3\xBCller@x", "hi", ascii), {"M\xC3\xBCller@x"}, true, true, AsItStands, true},
-        {"UTF-8 address and body, SMTPUTF8", Mail("M\xC3\xBCller@x", "hi", eight), {"M\xC3\xBCller@x"}, true, true, EightBit, true},
-        {"UTF-8 address, 8BITMIME alone", Mail("M\xC3\xBCller@x", "hi", ascii), {"M\xC3\xBCller@x"}, false, true, Refused, false},
-        {"UTF-8 address, seven bits", Mail("M\xC3\xBCller@x", "hi", ascii), {"M\xC3\xBCller@x"}, false, false, Refused, false},
-        {"raw UTF-8 subject, SMTPUTF8", Mail("a@x", "Gr\xC3\xBC\xC3\x9F" "e", ascii), {"a@x"}, true, true, AsItStands, true},
-        {"raw UTF-8 subject, 8BITMIME alone", Mail("a@x", "Gr\xC3\xBC\xC3\x9F" "e", ascii), {"a@x"}, false, true, Quoted, false},
+        {"UTF-8 address, SMTPUTF8",
+         Mail("M\xC3\xBCller@x", "hi", ascii),
+         {"M\xC3\xBCller@x"},
+         true,
+         true,
+         AsItStands,
+         true},
+        {"UTF-8 address and body, SMTPUTF8",
+         Mail("M\xC3\xBCller@x", "hi", eight),
+         {"M\xC3\xBCller@x"},
+         true,
+         true,
+         EightBit,
+         true},
+        {"UTF-8 address, 8BITMIME alone",
+         Mail("M\xC3\xBCller@x", "hi", ascii),
+         {"M\xC3\xBCller@x"},
+         false,
+         true,
+         Refused,
+         false},
+        {"UTF-8 address, seven bits",
+         Mail("M\xC3\xBCller@x", "hi", ascii),
+         {"M\xC3\xBCller@x"},
+         false,
+         false,
+         Refused,
+         false},
+        {"raw UTF-8 subject, SMTPUTF8",
+         Mail("a@x",
+              "Gr\xC3\xBC\xC3\x9F"
+              "e",
+              ascii),
+         {"a@x"},
+         true,
+         true,
+         AsItStands,
+         true},
+        {"raw UTF-8 subject, 8BITMIME alone",
+         Mail("a@x",
+              "Gr\xC3\xBC\xC3\x9F"
+              "e",
+              ascii),
+         {"a@x"},
+         false,
+         true,
+         Quoted,
+         false},
         {"a line beyond 998, 8BITMIME", Mail("a@x", "hi", longLine), {"a@x"}, false, true, Quoted, false},
     };
     for (const Case& c : cases) {
@@ -74,11 +117,13 @@ TEST(TransferFormTest, TheFormFollowsWhatTheServerOffers) {
         }
         // Seven bits: valid lines of ASCII, the subject as encoded words, the body decodes back.
         EXPECT_TRUE(IsAscii(form.data)) << form.data;
-        EXPECT_NE(form.data.find("\r\nContent-Transfer-Encoding: quoted-printable\r\n"), std::string::npos) << form.data;
+        EXPECT_NE(form.data.find("\r\nContent-Transfer-Encoding: quoted-printable\r\n"), std::string::npos)
+            << form.data;
         EXPECT_EQ(form.data.find("8bit"), std::string::npos) << "the old transfer encoding is gone";
         EXPECT_EQ(DecodeQuotedPrintable(BodyOf(form.data)), BodyOf(c.mail));
         size_t at = 0;
-        for (size_t eol = form.data.find('\n'); eol != std::string::npos; at = eol + 1, eol = form.data.find('\n', at)) {
+        for (size_t eol = form.data.find('\n'); eol != std::string::npos;
+             at = eol + 1, eol = form.data.find('\n', at)) {
             ASSERT_GT(eol, at) << "a bare LF";
             EXPECT_EQ(form.data[eol - 1], '\r');
             EXPECT_LE(eol - at, 77u) << form.data.substr(at, eol - at);
@@ -129,16 +174,26 @@ TEST(OutboxEnvelopeTest, TheEnvelopeComesFromTheHeadersAndNothingElse) {
     struct Case {
         const char* what;
         std::string mail;
-        std::string from;        // empty: refused
+        std::string from;  // empty: refused
         std::vector<std::string> to;
         std::string helo;
     } cases[] = {
-        {"as mavrel writes it", "From: mavrel@HOST\r\nTo: a@x, operator@localhost\r\n\r\nbody", "mavrel@HOST",
-         {"a@x", "operator@localhost"}, "HOST"},
-        {"names and folding", "from: Mavrel <mavrel@h.example>\r\nTO: Admin <a@x>,\r\n  b@y\r\n\r\n", "mavrel@h.example",
-         {"a@x", "b@y"}, "h.example"},
+        {"as mavrel writes it",
+         "From: mavrel@HOST\r\nTo: a@x, operator@localhost\r\n\r\nbody",
+         "mavrel@HOST",
+         {"a@x", "operator@localhost"},
+         "HOST"},
+        {"names and folding",
+         "from: Mavrel <mavrel@h.example>\r\nTO: Admin <a@x>,\r\n  b@y\r\n\r\n",
+         "mavrel@h.example",
+         {"a@x", "b@y"},
+         "h.example"},
         {"LF lines", "From: m@h\nTo: a@x\n\nbody", "m@h", {"a@x"}, "h"},
-        {"UTF-8 recipient", "From: m@h\r\nTo: M\xC3\xBCller@localhost\r\n\r\n", "m@h", {"M\xC3\xBCller@localhost"}, "h"},
+        {"UTF-8 recipient",
+         "From: m@h\r\nTo: M\xC3\xBCller@localhost\r\n\r\n",
+         "m@h",
+         {"M\xC3\xBCller@localhost"},
+         "h"},
         {"odd sender domain", "From: m@[127.0.0.1]\r\nTo: a@x\r\n\r\n", "m@[127.0.0.1]", {"a@x"}, "localhost"},
         {"no To", "From: m@h\r\nSubject: x\r\n\r\n", "", {}, ""},
         {"no From", "To: a@x\r\n\r\n", "", {}, ""},

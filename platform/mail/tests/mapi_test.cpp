@@ -13,12 +13,12 @@
 #include <fstream>
 #include <thread>
 
+#include "platform/machine/machine_root.h"
 #include "platform/mail/mail_config.h"
 #include "platform/mail/mail_spooler.h"
 #include "platform/mail/mapi.h"
 #include "platform/mail/smtp_client.h"
 #include "platform/mail/tests/recording_smtp_server.h"
-#include "platform/machine/machine_root.h"
 
 extern char** environ;
 
@@ -36,7 +36,8 @@ protected:
     }
     void TearDown() override { MAPILogoff(session_, 0, 0, 0); }
     // Written as the owner's alone, as mail.conf must be.
-    void Write(const std::string& name, const std::string& text, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
+    void Write(const std::string& name, const std::string& text,
+               fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
         std::ofstream(root_ / name) << text;
         fs::permissions(root_ / name, mode);
     }
@@ -44,7 +45,8 @@ protected:
         std::vector<std::string> out;
         std::error_code ec;
         for (const auto& e : fs::directory_iterator(root_ / "mail" / "outbox", ec))
-            out.push_back(platform::machine::ReadWholeFile(e.path(), 1 << 20).value_or("?") + "|" + e.path().filename().string());
+            out.push_back(platform::machine::ReadWholeFile(e.path(), 1 << 20).value_or("?") + "|" +
+                          e.path().filename().string());
         return out;
     }
     static MapiMessage Note(std::string to, std::string text = "line one\n.dot line\nlast") {
@@ -71,12 +73,15 @@ TEST_F(MapiTest, EachMailIsAnRfc5322FileInTheOutbox) {
     EXPECT_NE(mail.find("Subject: =?UTF-8?B?Q2Fmw6k=?=\r\n"), std::string::npos) << mail;
     EXPECT_NE(mail.find("Content-Type: text/plain; charset=UTF-8\r\n"), std::string::npos);
     EXPECT_NE(mail.find("\r\n\r\nline one\r\n.dot line\r\nlast\r\n|"), std::string::npos) << mail;
-    EXPECT_EQ(mail.find("\n", 0) , mail.find("\r\n") + 1) << "every line ends in CRLF";
+    EXPECT_EQ(mail.find("\n", 0), mail.find("\r\n") + 1) << "every line ends in CRLF";
 }
 
 TEST_F(MapiTest, RecipientsThatWouldReachHeadersOrCommandsAreRefused) {
-    for (const char* name : {"evil\r\nRCPT TO:<x@y>", "a\nb", "tab\there", "", "a b", "<x>", "bell\x07", "a,b@example.org",
-                             "half\xC3", "\xFC" "ber", "over\xF4\x90\x80\x80long"}) {
+    for (const char* name :
+         {"evil\r\nRCPT TO:<x@y>", "a\nb", "tab\there", "", "a b", "<x>", "bell\x07", "a,b@example.org", "half\xC3",
+          "\xFC"
+          "ber",
+          "over\xF4\x90\x80\x80long"}) {
         MapiMessage m = Note(name);
         EXPECT_EQ(MAPISendMail(session_, 0, &m, 0, 0), MAPI_E_UNKNOWN_RECIPIENT) << name;
     }
@@ -102,7 +107,8 @@ TEST_F(MapiTest, SwitchesMakeTheLibraryFunctionsOrTheLogonFail) {
     EXPECT_EQ(LoadMapiLibrary("MAPI.DLL"), nullptr);
     MapiLibrary* lib = LoadMapiLibrary("mapi32.dll");
     ASSERT_NE(lib, nullptr);
-    for (const char* f : {"MAPILogon", "MAPILogoff", "MAPISendMail"}) EXPECT_NE(GetMapiProcAddress(lib, f), nullptr) << f;
+    for (const char* f : {"MAPILogon", "MAPILogoff", "MAPISendMail"})
+        EXPECT_NE(GetMapiProcAddress(lib, f), nullptr) << f;
     EXPECT_EQ(GetMapiProcAddress(lib, "MAPIResolveName"), nullptr);
     FreeMapiLibrary(lib);
 
@@ -162,7 +168,7 @@ TEST_F(MapiTest, AMailConfOthersMayReadOrChangeIsRefusedAndSaysWhy) {
 
 TEST(MailConfigTest, MalformedFilesAreRefusedWithTheLine) {
     const char* bad[] = {
-        "smtp 127.0.0.1\n",            // no port
+        "smtp 127.0.0.1\n",  // no port
         "smtp 127.0.0.1:0\n",
         "smtp 127.0.0.1:70000\n",
         "smtp 127.0.0.256:25\n",
@@ -309,7 +315,8 @@ TEST_F(MapiTest, ASilentServerFailsWithinTheBoundedWait) {
     // Nobody listening: refused at once, and the mail still waits.
     reports = Round(spooler);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0].answer, "cannot connect to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + ": Connection refused");
+    EXPECT_EQ(reports[0].answer,
+              "cannot connect to 127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + ": Connection refused");
     EXPECT_EQ(Outbox().size(), 1u);
 }
 

@@ -38,8 +38,12 @@ inline std::string FromBase64(std::string_view text) {
     uint32_t bits = 0;
     int count = 0;
     for (char c : text) {
-        int v = c >= 'A' && c <= 'Z' ? c - 'A' : c >= 'a' && c <= 'z' ? c - 'a' + 26 : c >= '0' && c <= '9' ? c - '0' + 52
-              : c == '+' ? 62 : c == '/' ? 63 : -1;
+        int v = c >= 'A' && c <= 'Z'   ? c - 'A'
+                : c >= 'a' && c <= 'z' ? c - 'a' + 26
+                : c >= '0' && c <= '9' ? c - '0' + 52
+                : c == '+'             ? 62
+                : c == '/'             ? 63
+                                       : -1;
         if (v < 0) continue;
         bits = (bits << 6) | uint32_t(v);
         if ((count += 6) >= 8) {
@@ -171,7 +175,8 @@ public:
     std::vector<ReceivedMail> Mails() const {
         std::vector<ReceivedMail> mails;
         for (const auto& f : Records("MAIL"))
-            if (f.size() == 5) mails.push_back({FromBase64(f[1]), FromBase64(f[2]), FromBase64(f[3]), FromBase64(f[4])});
+            if (f.size() == 5)
+                mails.push_back({FromBase64(f[1]), FromBase64(f[2]), FromBase64(f[3]), FromBase64(f[4])});
         return mails;
     }
 

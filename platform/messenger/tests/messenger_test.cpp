@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/machine/run_program.h"
-#include "platform/messenger/messenger_library.h"
 #include "platform/machine/test_root.h"
+#include "platform/messenger/messenger_library.h"
 
 namespace msg = platform::messenger;
 using raidsuite::testing::RunProgram;
@@ -31,7 +31,7 @@ TEST_F(MessengerTest, MessagesArriveInOrderPerRecipientWhateverTheCaseOfTheName)
     EXPECT_EQ(inbox[0].text, "first\r\nsecond line");
     EXPECT_EQ(inbox[1].text, "Tab\there \\ and \xc3\xa9");
     EXPECT_EQ(inbox[1].from, "SERVER");
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(msg::InboxPath("admin1").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_TRUE(msg::ClearInbox("ADMIN1"));
@@ -47,10 +47,10 @@ TEST_F(MessengerTest, NetmsgFindsANameBeyondAsciiInAnyLetterCase) {
         const char* sent;
         const char* asked;
     } cases[] = {
-        {"M\xC3\xBCller", "M\xC3\x9CLLER"},                            // Müller, MÜLLER
-        {"\xC5\x81ukasz", "\xC5\x82UKASZ"},                            // Łukasz, łUKASZ
+        {"M\xC3\xBCller", "M\xC3\x9CLLER"},                                                        // Müller, MÜLLER
+        {"\xC5\x81ukasz", "\xC5\x82UKASZ"},                                                        // Łukasz, łUKASZ
         {"\xCE\xA3\xCE\xBF\xCF\x86\xCE\xAF\xCE\xB1", "\xCF\x83\xCE\x9F\xCE\xA6\xCE\x8A\xCE\x91"},  // Σοφία, σΟΦΊΑ
-        {"\xD0\x9F\xD1\x91\xD1\x82\xD1\x80", "\xD0\xBF\xD0\x81\xD0\xA2\xD0\xA0"},  // Пётр, пЁТР
+        {"\xD0\x9F\xD1\x91\xD1\x82\xD1\x80", "\xD0\xBF\xD0\x81\xD0\xA2\xD0\xA0"},                  // Пётр, пЁТР
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
@@ -71,10 +71,10 @@ TEST_F(MessengerTest, BadNamesAndTextsAreRefused) {
         std::string name, text;
         msg::NetStatus status;
     } cases[] = {
-        {"", "x", msg::NERR_NameNotFound},          {"..", "x", msg::NERR_NameNotFound},
-        {"a/b", "x", msg::NERR_NameNotFound},       {"a\\b", "x", msg::NERR_NameNotFound},
-        {"a b", "x", msg::NERR_NameNotFound},       {std::string(256, 'n'), "x", msg::NERR_NameNotFound},
-        {"ok", "", msg::ERROR_INVALID_PARAMETER},   {"ok", std::string(4097, 't'), msg::ERROR_INVALID_PARAMETER},
+        {"", "x", msg::NERR_NameNotFound},        {"..", "x", msg::NERR_NameNotFound},
+        {"a/b", "x", msg::NERR_NameNotFound},     {"a\\b", "x", msg::NERR_NameNotFound},
+        {"a b", "x", msg::NERR_NameNotFound},     {std::string(256, 'n'), "x", msg::NERR_NameNotFound},
+        {"ok", "", msg::ERROR_INVALID_PARAMETER}, {"ok", std::string(4097, 't'), msg::ERROR_INVALID_PARAMETER},
     };
     for (const auto& c : cases) EXPECT_EQ(msg::SendNetMessage(c.name, "S", c.text), c.status) << c.name;
 }
@@ -84,7 +84,8 @@ TEST_F(MessengerTest, ConcurrentSendersNeverInterleave) {
     for (int t = 0; t < 4; ++t)
         senders.emplace_back([t] {
             for (int i = 0; i < 50; ++i)
-                EXPECT_EQ(msg::SendNetMessage("ws", "S" + std::to_string(t), std::string(1000, char('a' + t))), msg::NERR_Success);
+                EXPECT_EQ(msg::SendNetMessage("ws", "S" + std::to_string(t), std::string(1000, char('a' + t))),
+                          msg::NERR_Success);
         });
     for (auto& s : senders) s.join();
     std::vector<msg::NetMessage> inbox;
@@ -99,7 +100,10 @@ TEST_F(MessengerTest, MalformedInboxLinesAreSkippedAndReported) {
     ASSERT_EQ(msg::SendNetMessage("ws", "S", "good"), msg::NERR_Success);
     {
         std::ofstream f(msg::InboxPath("ws"), std::ios::app);
-        f << "no tabs at all\n" << "x\tS\ttext\n" << "12\tS\tbad \\q escape\n" << "12\tS\tcut \\x4\n"
+        f << "no tabs at all\n"
+          << "x\tS\ttext\n"
+          << "12\tS\tbad \\q escape\n"
+          << "12\tS\tcut \\x4\n"
           << "99999999999999999999999\tS\ttext\n";
     }
     ASSERT_EQ(msg::SendNetMessage("ws", "S", "after"), msg::NERR_Success);
@@ -125,7 +129,6 @@ TEST_F(MessengerTest, NetmsgListsAndClears) {
 
 }  // namespace
 
-
 namespace {
 
 namespace msgl = platform::messenger;
@@ -145,7 +148,8 @@ protected:
     msgl::NetMessageBufferSendFn Bind() {
         msgl::MessengerLibrary* lib = msgl::LoadMessengerLibrary("NETAPI32.dll");
         if (!lib) return nullptr;
-        auto fn = reinterpret_cast<msgl::NetMessageBufferSendFn>(msgl::GetMessengerProcAddress(lib, "NetMessageBufferSend"));
+        auto fn =
+            reinterpret_cast<msgl::NetMessageBufferSendFn>(msgl::GetMessengerProcAddress(lib, "NetMessageBufferSend"));
         msgl::FreeMessengerLibrary(lib);
         return fn;
     }

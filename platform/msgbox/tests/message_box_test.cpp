@@ -111,9 +111,11 @@ public:
 
     // Shows a box and answers it with `keys` after its prompt appears. Returns the answer, or
     // -100 when the box did not come back in time.
-    int Run(std::string_view text, std::string_view title, uint32_t flags, const std::string& keys, bool hangUp = false) {
+    int Run(std::string_view text, std::string_view title, uint32_t flags, const std::string& keys,
+            bool hangUp = false) {
         shown_.clear();
-        auto answer = std::async(std::launch::async, [&] { return mb::MessageBoxOn(slave_, slave_, text, title, flags); });
+        auto answer =
+            std::async(std::launch::async, [&] { return mb::MessageBoxOn(slave_, slave_, text, title, flags); });
         ReadUntil(": ");
         if (hangUp) {
             ::close(master_);
@@ -138,7 +140,8 @@ private:
         const auto deadline = std::chrono::steady_clock::now() + limit;
         const size_t from = shown_.size();
         while (shown_.find(end, from) == std::string::npos) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return;
             pollfd p{master_, POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) != 1) return;
@@ -213,8 +216,9 @@ TEST_F(MessageBoxTest, LongTextsAreBrokenAtBlanksToTheTerminalWidth) {
     size.ws_col = 30;
     size.ws_row = 24;
     ASSERT_EQ(::ioctl(box.Slave(), TIOCSWINSZ, &size), 0);
-    const std::string text = "Setup has detected an older version on this system.  Be sure that the data "
-                             "has been backed up.\n\nA-word-far-longer-than-the-whole-line-of-the-terminal ends.";
+    const std::string text =
+        "Setup has detected an older version on this system.  Be sure that the data "
+        "has been backed up.\n\nA-word-far-longer-than-the-whole-line-of-the-terminal ends.";
     EXPECT_EQ(box.Run(text, "Confirm", kConfirm, "c"), mb::IDCANCEL);
     std::istringstream lines(box.Shown());
     std::string words;
@@ -226,10 +230,11 @@ TEST_F(MessageBoxTest, LongTextsAreBrokenAtBlanksToTheTerminalWidth) {
         }
         words += line + "|";
     }
-    EXPECT_NE(words.find("|Setup has detected an older|version on this system.  Be|sure that the data has been|"
-                         "backed up.||A-word-far-longer-than-the-wh|ole-line-of-the-terminal|ends.||  [O]K   <[C]ancel>|"
-                         "O = OK, C = Cancel, Enter =|Cancel, Esc = Cancel: Cancel|"),
-              std::string::npos)
+    EXPECT_NE(
+        words.find("|Setup has detected an older|version on this system.  Be|sure that the data has been|"
+                   "backed up.||A-word-far-longer-than-the-wh|ole-line-of-the-terminal|ends.||  [O]K   <[C]ancel>|"
+                   "O = OK, C = Cancel, Enter =|Cancel, Esc = Cancel: Cancel|"),
+        std::string::npos)
         << words;
 }
 

@@ -58,9 +58,9 @@ TEST(IpxSettings, ParsesTheMachinesFileAndRefusesBadLines) {
     s = pn::ParseIpxSettings("address = 127.0.5.9\n", error);
     ASSERT_TRUE(s) << error;
     EXPECT_EQ(s->node, (pn::IpxNode{0, 0, 0x7F, 0, 5, 9}));
-    for (const char* bad : {"network = 123", "network = 0000000g", "node = ffffffffffff", "node = 000000000000",
-                            "node = 00007f00050", "segment = relative/dir", "address = 10.0.0.1", "address = 127.0.5",
-                            "colour = blue", "just words"}) {
+    for (const char* bad :
+         {"network = 123", "network = 0000000g", "node = ffffffffffff", "node = 000000000000", "node = 00007f00050",
+          "segment = relative/dir", "address = 10.0.0.1", "address = 127.0.5", "colour = blue", "just words"}) {
         error.clear();
         EXPECT_FALSE(pn::ParseIpxSettings(bad, error)) << bad;
         EXPECT_NE(error.find("ipx line 1"), std::string::npos) << bad;
@@ -80,7 +80,8 @@ TEST(IpxWire, MalformedFramesHellosAndEntriesAreRefused) {
     std::vector<uint8_t> wrongMark = frame;
     wrongMark[3] = '2';
     std::vector<uint8_t> tooLong = pn::EncodeIpxFrame(4, to, from, std::vector<uint8_t>(pn::IPX_MAX_DATA + 1));
-    for (const auto& bad : {std::vector<uint8_t>{}, std::vector<uint8_t>(frame.begin(), frame.begin() + 28), wrongMark, tooLong})
+    for (const auto& bad :
+         {std::vector<uint8_t>{}, std::vector<uint8_t>(frame.begin(), frame.begin() + 28), wrongMark, tooLong})
         EXPECT_FALSE(pn::DecodeIpxFrame(bad));
 
     const auto hello = pn::EncodeSpxHello(from);
@@ -89,8 +90,8 @@ TEST(IpxWire, MalformedFramesHellosAndEntriesAreRefused) {
     EXPECT_FALSE(pn::DecodeSpxHello(Bytes("SPX1xxxxxxxxxxxx")));
 
     EXPECT_EQ(pn::ParseEntryName(pn::EntryName(pn::IpxKind::Spx, to), pn::IpxKind::Spx), to);
-    for (const char* bad : {"d-00000001-010203040506-0452x", "s-00000001-010203040506-0452", "d-00000001:010203040506-0452",
-                            "d-0000000z-010203040506-0452", ""})
+    for (const char* bad : {"d-00000001-010203040506-0452x", "s-00000001-010203040506-0452",
+                            "d-00000001:010203040506-0452", "d-0000000z-010203040506-0452", ""})
         EXPECT_FALSE(pn::ParseEntryName(bad, pn::IpxKind::Datagram)) << bad;
     EXPECT_TRUE(pn::ParseEndpoint("127.0.5.1 4000 12\n"));
     for (const char* bad : {"127.0.5.1 4000", "127.0.5.1 0 12", "127.0.5.1 4000 0", "127.0.5.1 70000 12", "nowhere 1 2",
@@ -149,8 +150,8 @@ TEST_F(IpxSegment, SocketNumbersAreHeldPerNodeUntilTheSocketCloses) {
     pn::IpxDatagramSocket probe(Machine(3));
     ASSERT_EQ(probe.Bind(0), 0);
     const pn::IpxAddress stale = At(Machine(3), 0x5555);
-    ASSERT_TRUE(platform::machine::WriteFileAtomic(root_.Path() / "segment" / pn::EntryName(pn::IpxKind::Datagram, stale),
-                                                   "127.0.5.3 9 2147483646\n"));
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(
+        root_.Path() / "segment" / pn::EntryName(pn::IpxKind::Datagram, stale), "127.0.5.3 9 2147483646\n"));
     pn::IpxDatagramSocket taker(Machine(3));
     EXPECT_EQ(taker.Bind(0x5555), 0);
 }

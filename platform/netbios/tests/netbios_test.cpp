@@ -48,7 +48,8 @@ protected:
     // Waits (bounded) for an asynchronous command; its code, or NRC_PENDING when it did not end.
     static uint8_t Done(const nb::NCB& n, std::chrono::milliseconds most = 5s) {
         const auto end = std::chrono::steady_clock::now() + most;
-        while (n.cmd_cplt == nb::NRC_PENDING && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(2ms);
+        while (n.cmd_cplt == nb::NRC_PENDING && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(2ms);
         return n.cmd_cplt;
     }
     // A session from `caller` to `callee`: their session numbers.
@@ -112,14 +113,10 @@ TEST_F(Segment, NamesConflictAcrossMachinesAsUniqueAndGroupNamesDo) {
         bool group;
         uint8_t rc;
     } cases[] = {
-        {&a, "SERVER", false, nb::NRC_GOODRET},
-        {&a, "SERVER", false, nb::NRC_DUPNAME},  // already in its own table
-        {&b, "SERVER", false, nb::NRC_INUSE},
-        {&b, "SERVER", true, nb::NRC_INUSE},
-        {&a, "TEAM", true, nb::NRC_GOODRET},
-        {&b, "TEAM", true, nb::NRC_GOODRET},  // a group has many members
-        {&b, "TEAM", false, nb::NRC_DUPNAME},
-        {&a, "*", false, nb::NRC_NOWILD},
+        {&a, "SERVER", false, nb::NRC_GOODRET}, {&a, "SERVER", false, nb::NRC_DUPNAME},  // already in its own table
+        {&b, "SERVER", false, nb::NRC_INUSE},   {&b, "SERVER", true, nb::NRC_INUSE},
+        {&a, "TEAM", true, nb::NRC_GOODRET},    {&b, "TEAM", true, nb::NRC_GOODRET},  // a group has many members
+        {&b, "TEAM", false, nb::NRC_DUPNAME},   {&a, "*", false, nb::NRC_NOWILD},
     };
     for (const auto& c : cases) EXPECT_EQ(Add(*c.adapter, c.name, c.group, &number), c.rc) << c.name;
     nb::NCB unique;
@@ -317,10 +314,10 @@ TEST_F(Segment, MalformedDatagramsAndCallsAreDropped) {
         return p;
     };
     const std::vector<std::vector<uint8_t>> bad = {
-        {1, 2, 3},                                   // shorter than the head
-        packet(0x12345678, "TARGET", 4),             // not the stand-in's
-        packet(0x4744424E, "TARGET", 513),           // longer than a datagram
-        packet(0x4744424E, "SOMEONE", 4),            // for a name it lacks
+        {1, 2, 3},                          // shorter than the head
+        packet(0x12345678, "TARGET", 4),    // not the stand-in's
+        packet(0x4744424E, "TARGET", 513),  // longer than a datagram
+        packet(0x4744424E, "SOMEONE", 4),   // for a name it lacks
     };
     for (const auto& p : bad) ::sendto(udp, p.data(), p.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     const auto good = packet(0x4744424E, "TARGET", 7);

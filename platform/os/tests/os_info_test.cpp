@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +13,9 @@ using namespace platform::os;
 
 class OsInfoTest : public ::testing::Test {
 protected:
-    void WriteOs(const std::string& text) { ASSERT_TRUE(platform::machine::WriteFileAtomic(root_.Path() / "os", text)); }
+    void WriteOs(const std::string& text) {
+        ASSERT_TRUE(platform::machine::WriteFileAtomic(root_.Path() / "os", text));
+    }
     platform::machine::ScopedMachineRoot root_;
 };
 
@@ -36,8 +38,9 @@ TEST_F(OsInfoTest, MissingFileGivesLinuxValues) {
 }
 
 TEST_F(OsInfoTest, EveryKeyOverrides) {
-    WriteOs("# a Windows 98 machine\nplatform = 9x\nmajor = 4\nminor = 10\nbuild = 2222\nmemory_kb = 131072\n"
-            "processors = 3\narchitecture = 2\ntype = 21064\nlevel = 7\nrevision = 0x0A03\n");
+    WriteOs(
+        "# a Windows 98 machine\nplatform = 9x\nmajor = 4\nminor = 10\nbuild = 2222\nmemory_kb = 131072\n"
+        "processors = 3\narchitecture = 2\ntype = 21064\nlevel = 7\nrevision = 0x0A03\n");
     OsVersion v;
     ASSERT_TRUE(GetOsVersion(v));
     EXPECT_EQ(v.platform, Platform::Windows9x);
@@ -104,8 +107,7 @@ TEST_F(OsInfoTest, MalformedFileIsIgnoredWithAReason) {
         ASSERT_TRUE(GetOsVersion(v));
         EXPECT_EQ(v.platform, Platform::WindowsNT) << "a bad file must not apply its good lines either";
         // The reason names the file and the line; what becomes of the file is the program's to say.
-        EXPECT_EQ(OverrideFileError().rfind((root_.Path() / "os").string() + ": line ", 0), 0u)
-            << OverrideFileError();
+        EXPECT_EQ(OverrideFileError().rfind((root_.Path() / "os").string() + ": line ", 0), 0u) << OverrideFileError();
         EXPECT_EQ(OverrideFileError().find("ignored"), std::string::npos) << OverrideFileError();
     }
     WriteOs("platform = 9x\n" + std::string(300, 'x') + " = 1\n");
@@ -131,7 +133,8 @@ TEST_F(OsInfoTest, ComputerNameComesFromTheFileElseTheHostName) {
     WriteOs("computer_name = EVIL\tHOST\x01X\n");
     EXPECT_EQ(GetComputerName(), "EVILHOSTX");
     WriteOs("computer_name = " + std::string(kMaxComputerNameChars + 1, 'n') + "\n");
-    EXPECT_EQ(GetComputerName(), std::string(host).substr(0, kMaxComputerNameChars)) << "an overlong name is a bad file";
+    EXPECT_EQ(GetComputerName(), std::string(host).substr(0, kMaxComputerNameChars))
+        << "an overlong name is a bad file";
     EXPECT_NE(OverrideFileError().find("computer_name"), std::string::npos);
 }
 

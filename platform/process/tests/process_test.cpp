@@ -37,9 +37,8 @@ TEST_F(ProcessTest, ExitCodesAndSignals) {
         std::vector<std::string> args;
         int expect;
     } cases[] = {
-        {{"exit", "0"}, 0},       {{"exit", "1"}, 1},          {{"exit", "3"}, 3},
-        {{"exit", "255"}, 255},   {{"signal", "9"}, -1},        {{"signal", "15"}, -1},
-        {{"signal", "2"}, -1},
+        {{"exit", "0"}, 0},    {{"exit", "1"}, 1},     {{"exit", "3"}, 3},    {{"exit", "255"}, 255},
+        {{"signal", "9"}, -1}, {{"signal", "15"}, -1}, {{"signal", "2"}, -1},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {"probe"};

@@ -30,9 +30,10 @@ protected:
 
     void SetUp() override {
         fs::create_directories(root_.Path() / "drives" / "c" / "winnt" / "system32");
-        WriteLibrary("# keys of the old library\n\nHKLM\\SOFTWARE\\Classes\\CLSID\\{old-1}\n"
-                     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\{old-1}\\Server\r\n"
-                     "  hklm\\SOFTWARE\\Classes\\OldLib.Object\n");
+        WriteLibrary(
+            "# keys of the old library\n\nHKLM\\SOFTWARE\\Classes\\CLSID\\{old-1}\n"
+            "HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\{old-1}\\Server\r\n"
+            "  hklm\\SOFTWARE\\Classes\\OldLib.Object\n");
     }
 
     void WriteLibrary(const std::string& text, const std::string& name = "old.dll") {
@@ -67,7 +68,8 @@ TEST_F(Regsvr32Test, RegisteringCreatesTheKeysAndUnregisteringDeletesThem) {
     for (const char* k : kKeys) EXPECT_TRUE(KeyExists(k)) << k;
     // A key the library does not own stays; the deepest keys go first.
     reg::RegKey other;
-    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, "SOFTWARE\\Classes\\CLSID\\{other}", reg::KEY_READ, other), 0u);
+    ASSERT_EQ(
+        reg::RegKey::Create(reg::RootKey::LocalMachine, "SOFTWARE\\Classes\\CLSID\\{other}", reg::KEY_READ, other), 0u);
     r = Run({"/U", "/S", "c:/winnt/SYSTEM32/OLD.DLL"});
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     for (const char* k : kKeys) EXPECT_FALSE(KeyExists(k)) << k;
@@ -130,8 +132,10 @@ TEST_F(Regsvr32Test, KeysThatCannotBeRemovedGiveFive) {
     // the other key. The deletable one is still removed.
     reg::RegKey extra, locked;
     ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, "SOFTWARE\\Classes\\CLSID\\{old-1}\\Extra", reg::KEY_READ,
-                                  extra), 0u);
-    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, "SOFTWARE\\Classes\\OldLib.Object", reg::WRITE_DAC, locked), 0u);
+                                  extra),
+              0u);
+    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, "SOFTWARE\\Classes\\OldLib.Object", reg::WRITE_DAC, locked),
+              0u);
     ASSERT_EQ(locked.SetSecurity({4242, true, {{false, reg::TrusteeKind::Everyone, 0, reg::RIGHT_DELETE}}}), 0u);
     ProgramResult r = Run({"/u", kLibraryPath});
     EXPECT_EQ(r.exitCode, 5);

@@ -142,13 +142,34 @@ TEST(KeyAccess, FirstMatchingEntryDecidesEachRight) {
         {"empty list denies", {}, 1, reg::RIGHT_READ, false},
         {"empty list still lets the owner change it", {}, 100, reg::RIGHT_CHANGE_ACL, true},
         {"everyone allowed", {{true, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}}, 1, reg::RIGHT_WRITE, true},
-        {"deny before allow", {{false, reg::TrusteeKind::User, 100, reg::RIGHT_READ}, {true, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}}, 1, reg::RIGHT_READ, false},
-        {"deny of one right leaves the others", {{false, reg::TrusteeKind::User, 100, reg::RIGHT_WRITE}, {true, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}}, 1, reg::RIGHT_READ, true},
-        {"allow before deny", {{true, reg::TrusteeKind::Group, 20, reg::RIGHT_READ}, {false, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}}, 1, reg::RIGHT_READ, true},
+        {"deny before allow",
+         {{false, reg::TrusteeKind::User, 100, reg::RIGHT_READ}, {true, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}},
+         1,
+         reg::RIGHT_READ,
+         false},
+        {"deny of one right leaves the others",
+         {{false, reg::TrusteeKind::User, 100, reg::RIGHT_WRITE},
+          {true, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}},
+         1,
+         reg::RIGHT_READ,
+         true},
+        {"allow before deny",
+         {{true, reg::TrusteeKind::Group, 20, reg::RIGHT_READ}, {false, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}},
+         1,
+         reg::RIGHT_READ,
+         true},
         {"entry of another user", {{true, reg::TrusteeKind::User, 101, reg::RIGHT_ALL}}, 1, reg::RIGHT_READ, false},
         {"group not held", {{true, reg::TrusteeKind::Group, 30, reg::RIGHT_ALL}}, 1, reg::RIGHT_READ, false},
-        {"two rights from two entries", {{true, reg::TrusteeKind::User, 100, reg::RIGHT_READ}, {true, reg::TrusteeKind::Group, 10, reg::RIGHT_WRITE}}, 1, reg::RIGHT_READ | reg::RIGHT_WRITE, true},
-        {"one of two rights missing", {{true, reg::TrusteeKind::User, 100, reg::RIGHT_READ}}, 1, reg::RIGHT_READ | reg::RIGHT_WRITE, false},
+        {"two rights from two entries",
+         {{true, reg::TrusteeKind::User, 100, reg::RIGHT_READ}, {true, reg::TrusteeKind::Group, 10, reg::RIGHT_WRITE}},
+         1,
+         reg::RIGHT_READ | reg::RIGHT_WRITE,
+         true},
+        {"one of two rights missing",
+         {{true, reg::TrusteeKind::User, 100, reg::RIGHT_READ}},
+         1,
+         reg::RIGHT_READ | reg::RIGHT_WRITE,
+         false},
         {"asking nothing", {}, 1, 0, true},
     };
     for (const auto& c : cases) EXPECT_EQ(reg::AccessGranted(c.entries, c.owner, me, c.wanted), c.granted) << c.what;
@@ -156,7 +177,8 @@ TEST(KeyAccess, FirstMatchingEntryDecidesEachRight) {
 
 TEST(KeyAccess, AdministratorsEntriesNameMembersOnly) {
     using E = reg::AccessEntry;
-    const std::vector<E> entries = {{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL}};
+    const std::vector<E> entries = {
+        {true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL}};
     reg::Identity admin{100, {10}, true, {}};
     reg::Identity other{0, {0}, false, {}};  // uid and gid 0 alone make no administrator here
     EXPECT_TRUE(reg::AccessGranted(entries, 1, admin, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL));

@@ -7,9 +7,9 @@
 
 #include <thread>
 
-#include "platform/registry/hive.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
+#include "platform/registry/hive.h"
 
 namespace reg = platform::registry;
 using reg::RootKey;
@@ -34,13 +34,15 @@ TEST_F(RegistryTest, CreateOpenQueryWithoutRegardToCase) {
     bool created = false;
     reg::RegKey key;
     ASSERT_EQ(reg::RegKey::Create(RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Ombrix",
-                                  reg::KEY_ALL_ACCESS, key, &created), reg::ERROR_SUCCESS);
+                                  reg::KEY_ALL_ACCESS, key, &created),
+              reg::ERROR_SUCCESS);
     EXPECT_TRUE(created);
     ASSERT_EQ(key.SetValue("ImagePath", reg::RegValue::ExpandSz("\"/opt/a b/dolvane\"")), reg::ERROR_SUCCESS);
 
     reg::RegKey again;
-    ASSERT_EQ(reg::RegKey::Create(RootKey::LocalMachine, "system\\currentcontrolset\\services\\OMBRIX",
-                                  reg::KEY_READ, again, &created), reg::ERROR_SUCCESS);
+    ASSERT_EQ(reg::RegKey::Create(RootKey::LocalMachine, "system\\currentcontrolset\\services\\OMBRIX", reg::KEY_READ,
+                                  again, &created),
+              reg::ERROR_SUCCESS);
     EXPECT_FALSE(created);
     EXPECT_EQ(again.FullName(), "HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Ombrix");
     reg::RegValue v;
@@ -51,13 +53,14 @@ TEST_F(RegistryTest, CreateOpenQueryWithoutRegardToCase) {
 
     reg::RegKey none;
     EXPECT_EQ(reg::RegKey::Open(RootKey::LocalMachine, "SYSTEM\\Nope", reg::KEY_READ, none), reg::ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(reg::RegKey::Open(RootKey::LocalMachine, "SYSTEM\\\\x", reg::KEY_READ, none), reg::ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(reg::RegKey::Open(RootKey::LocalMachine, "SYSTEM\\\\x", reg::KEY_READ, none),
+              reg::ERROR_INVALID_PARAMETER);
     EXPECT_EQ(reg::RegKey::Open(RootKey::CurrentUser, "SYSTEM", reg::KEY_READ, none), reg::ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RegistryTest, HiveFileIsPrivateAndReplacedWhole) {
     MakeKey("A").SetValue("x", reg::RegValue::Dword(1));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(reg::HivePath(RootKey::LocalMachine).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(HiveText().rfind(std::string(reg::kHiveHeader), 0), 0u);
@@ -195,7 +198,8 @@ TEST_F(RegistryTest, ImportMergesAndAMalformedImportChangesNothing) {
     MakeKey("Base").SetValue("old", reg::RegValue::Dword(1));
     std::string error;
     ASSERT_EQ(reg::ImportRegistryText("[HKLM\\Base\\Deep\\Er]\n\"s\" = sz \"x\"\n[HKCU\\U]\n\"d\" = dword 9\n", error),
-              reg::ERROR_SUCCESS) << error;
+              reg::ERROR_SUCCESS)
+        << error;
     reg::RegKey k;
     reg::RegValue v;
     ASSERT_EQ(reg::RegKey::Open(RootKey::LocalMachine, "base\\deep\\er", reg::KEY_READ, k), reg::ERROR_SUCCESS);
@@ -219,7 +223,8 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
             for (int i = 0; i < kEach; ++i) {
                 reg::RegKey key;
                 if (reg::RegKey::Create(RootKey::LocalMachine, "Shared", reg::KEY_WRITE, key) == reg::ERROR_SUCCESS)
-                    key.SetValue("v" + std::to_string(t) + "_" + std::to_string(i), reg::RegValue::Dword(static_cast<uint32_t>(i)));
+                    key.SetValue("v" + std::to_string(t) + "_" + std::to_string(i),
+                                 reg::RegValue::Dword(static_cast<uint32_t>(i)));
             }
         });
     }

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/registry/hive.h"
 #include "platform/machine/machine_root.h"
-#include "platform/machine/test_root.h"
-#include "platform/registry/registry.h"
 #include "platform/machine/run_program.h"
+#include "platform/machine/test_root.h"
+#include "platform/registry/hive.h"
+#include "platform/registry/registry.h"
 
 namespace reg = platform::registry;
 using raidsuite::testing::ProgramResult;
@@ -37,10 +37,14 @@ TEST_F(RegtoolTest, EveryValueTypeRoundTripsBetweenProcesses) {
         std::string printed;
         reg::RegValue expect;
     } cases[] = {
-        {{"sz", "plain text with \"quotes\" and \\back\\slashes"}, "plain text with \"quotes\" and \\back\\slashes\n",
+        {{"sz", "plain text with \"quotes\" and \\back\\slashes"},
+         "plain text with \"quotes\" and \\back\\slashes\n",
          reg::RegValue::Sz("plain text with \"quotes\" and \\back\\slashes")},
-        {{"REG_EXPAND_SZ", "%SystemRoot%\\system32"}, "%SystemRoot%\\system32\n", reg::RegValue::ExpandSz("%SystemRoot%\\system32")},
-        {{"multi_sz", "first", "second one", "\xc3\xa9t\xc3\xa9"}, "first\nsecond one\n\xc3\xa9t\xc3\xa9\n",
+        {{"REG_EXPAND_SZ", "%SystemRoot%\\system32"},
+         "%SystemRoot%\\system32\n",
+         reg::RegValue::ExpandSz("%SystemRoot%\\system32")},
+        {{"multi_sz", "first", "second one", "\xc3\xa9t\xc3\xa9"},
+         "first\nsecond one\n\xc3\xa9t\xc3\xa9\n",
          reg::RegValue::MultiSz({"first", "second one", "\xc3\xa9t\xc3\xa9"})},
         {{"dword", "0xFFFFFFFF"}, "4294967295\n", reg::RegValue::Dword(0xFFFFFFFFu)},
         {{"reg_dword", "10"}, "10\n", reg::RegValue::Dword(10)},
@@ -175,7 +179,8 @@ TEST_F(RegtoolTest, MalformedHiveIsReportedAndNotOverwritten) {
                                           {"list", "HKLM"}}) {
         ProgramResult r = Regtool(args);
         EXPECT_EQ(r.exitCode, 1) << args[0];
-        EXPECT_NE(r.err.find("The configuration registry database is corrupt. (error 1009)"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("The configuration registry database is corrupt. (error 1009)"), std::string::npos)
+            << r.err;
         EXPECT_NE(r.err.find(path.string() + ": line "), std::string::npos) << r.err;
     }
     EXPECT_EQ(platform::machine::ReadWholeFile(path, 1 << 20).value(), text);
@@ -188,8 +193,9 @@ TEST_F(RegtoolTest, WritersInSeveralProcessesLoseNothing) {
     for (int w = 0; w < kWriters; ++w) {
         threads.emplace_back([&, w] {
             for (int i = 0; i < kEach; ++i) {
-                ProgramResult r = RunProgram({REGTOOL_PATH, "set", "HKLM\\Shared", "w" + std::to_string(w) + "_" + std::to_string(i),
-                                              "dword", std::to_string(i)});
+                ProgramResult r =
+                    RunProgram({REGTOOL_PATH, "set", "HKLM\\Shared", "w" + std::to_string(w) + "_" + std::to_string(i),
+                                "dword", std::to_string(i)});
                 if (r.exitCode != 0) ++failures;
             }
         });

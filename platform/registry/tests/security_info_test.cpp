@@ -61,7 +61,8 @@ TEST(Accounts, ParsingIsStrictAndBounded) {
     // A refusal names the line, counted as written (comment and blank lines included).
     reg::Administrators admins;
     std::string error;
-    EXPECT_FALSE(reg::ParseAccounts("# first\n\nadministrators user 1 # fine\r\nadministrators users 2\n", admins, error));
+    EXPECT_FALSE(
+        reg::ParseAccounts("# first\n\nadministrators user 1 # fine\r\nadministrators users 2\n", admins, error));
     EXPECT_EQ(error, "line 4: a line is 'administrators user N' or 'administrators group N'");
     EXPECT_TRUE(admins.users.empty());
     std::string many;
@@ -90,13 +91,15 @@ TEST(Accounts, TheFileDecidesWhoAdministers) {
         {"trailing comments and CRs as in every settings file",
          "\radministrators user 1000 # the operator\r\nadministrators group 27\t# wheel\r\n",
          {{1000, {1000}, true}, {7, {27}, true}, {0, {0}, false}}},
-        {"a broken file makes nobody an administrator", "administrators user 1000\nadmins\n",
+        {"a broken file makes nobody an administrator",
+         "administrators user 1000\nadmins\n",
          {{1000, {}, false}, {0, {0}, false}}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(root.Path() / "accounts");
         if (c.file) write(c.file);
-        for (const auto& m : c.members) EXPECT_EQ(reg::IsAdministrator(m.uid, m.groups), m.admin) << c.what << " uid " << m.uid;
+        for (const auto& m : c.members)
+            EXPECT_EQ(reg::IsAdministrator(m.uid, m.groups), m.admin) << c.what << " uid " << m.uid;
     }
     write("administrators user " + std::to_string(::geteuid()) + "\n");
     EXPECT_TRUE(reg::Identity::Current().administrator);
@@ -109,8 +112,8 @@ TEST(Accounts, TheFileDecidesWhoAdministers) {
     write("# who administers\nadministrators user " + std::to_string(::geteuid()) + "\nadministrators usr 7\n");
     std::string refused;
     EXPECT_FALSE(reg::IsAdministrator(::geteuid(), {}, &refused));
-    const std::string expected = (root.Path() / "accounts").string() +
-                                 ": line 3: a line is 'administrators user N' or 'administrators group N'";
+    const std::string expected =
+        (root.Path() / "accounts").string() + ": line 3: a line is 'administrators user N' or 'administrators group N'";
     EXPECT_EQ(refused, expected);
     const reg::Identity who = reg::Identity::Current();
     EXPECT_FALSE(who.administrator);
@@ -120,7 +123,8 @@ TEST(Accounts, TheFileDecidesWhoAdministers) {
 TEST(SecurityInfo, SetEntriesInAclReplacesWhatTheListSaysOfTheTrustee) {
     using E = reg::AccessEntry;
     EXPECT_EQ(reg::RightsForAccess(0x1F01FF), reg::RIGHT_ALL);
-    const reg::ExplicitAccess admins{0x1F01FF, reg::SET_ACCESS, reg::NO_INHERITANCE, {reg::TrusteeKind::Administrators, 0}};
+    const reg::ExplicitAccess admins{
+        0x1F01FF, reg::SET_ACCESS, reg::NO_INHERITANCE, {reg::TrusteeKind::Administrators, 0}};
     reg::Acl list;
     ASSERT_EQ(reg::SetEntriesInAcl({&admins, 1}, nullptr, list), reg::ERROR_SUCCESS);
     EXPECT_EQ(list, (reg::Acl{E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_ALL}}));
@@ -129,7 +133,8 @@ TEST(SecurityInfo, SetEntriesInAclReplacesWhatTheListSaysOfTheTrustee) {
                           {false, reg::TrusteeKind::User, 7, reg::RIGHT_WRITE},
                           {true, reg::TrusteeKind::User, 8, reg::RIGHT_READ},
                           {true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ}};
-    const reg::ExplicitAccess user7{0x20019 /* read */, reg::SET_ACCESS, reg::NO_INHERITANCE, {reg::TrusteeKind::User, 7}};
+    const reg::ExplicitAccess user7{
+        0x20019 /* read */, reg::SET_ACCESS, reg::NO_INHERITANCE, {reg::TrusteeKind::User, 7}};
     const reg::ExplicitAccess both[] = {admins, user7};
     ASSERT_EQ(reg::SetEntriesInAcl(both, &old, list), reg::ERROR_SUCCESS);
     EXPECT_EQ(list, (reg::Acl{E{true, reg::TrusteeKind::User, 8, reg::RIGHT_READ},
@@ -155,9 +160,7 @@ protected:
     platform::machine::ScopedMachineRoot root_;
     reg::Acl open_ = {{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_ALL}};
 
-    void SetUp() override {
-        std::ofstream(root_.Path() / "accounts") << "administrators user " << ::geteuid() << "\n";
-    }
+    void SetUp() override { std::ofstream(root_.Path() / "accounts") << "administrators user " << ::geteuid() << "\n"; }
 
     reg::KeySecurity Security(reg::RootKey root, const std::string& path) {
         reg::RegKey k;
@@ -203,8 +206,10 @@ TEST_F(NamedSecurityTest, ObjectNamesSelectTheirRoot) {
         const reg::Acl* dacl;
         reg::RegStatus expect;
     } bad[] = {
-        {"MACHINE\\SOFTWARE\\Missing", reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &open_, reg::ERROR_FILE_NOT_FOUND},
-        {"HKLM\\SOFTWARE\\Target", reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &open_, reg::ERROR_INVALID_PARAMETER},
+        {"MACHINE\\SOFTWARE\\Missing", reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &open_,
+         reg::ERROR_FILE_NOT_FOUND},
+        {"HKLM\\SOFTWARE\\Target", reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &open_,
+         reg::ERROR_INVALID_PARAMETER},
         {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Target", reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &open_,
          reg::ERROR_INVALID_PARAMETER},
         {"MACHINE\\", reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &open_, reg::ERROR_INVALID_PARAMETER},
@@ -232,10 +237,22 @@ TEST_F(NamedSecurityTest, ReplacingAListNeedsTheChangeRight) {
         const char* accounts;  // null: this process administers
         reg::RegStatus expect;
     } cases[] = {
-        {"the list lets administrators change it", {other, true, {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL}}}, nullptr, reg::ERROR_SUCCESS},
-        {"administrators may only read", {other, true, {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ}}}, nullptr, reg::ERROR_ACCESS_DENIED},
-        {"this process is no administrator", {other, true, {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_ALL}}}, "administrators user 1\n", reg::ERROR_ACCESS_DENIED},
-        {"the owner always may", {me, true, {E{false, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}}}, "administrators user 1\n", reg::ERROR_SUCCESS},
+        {"the list lets administrators change it",
+         {other, true, {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ | reg::RIGHT_CHANGE_ACL}}},
+         nullptr,
+         reg::ERROR_SUCCESS},
+        {"administrators may only read",
+         {other, true, {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_READ}}},
+         nullptr,
+         reg::ERROR_ACCESS_DENIED},
+        {"this process is no administrator",
+         {other, true, {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_ALL}}},
+         "administrators user 1\n",
+         reg::ERROR_ACCESS_DENIED},
+        {"the owner always may",
+         {me, true, {E{false, reg::TrusteeKind::Everyone, 0, reg::RIGHT_ALL}}},
+         "administrators user 1\n",
+         reg::ERROR_SUCCESS},
         {"an empty list denies others", {other, true, {}}, nullptr, reg::ERROR_ACCESS_DENIED},
     };
     int n = 0;
@@ -244,8 +261,9 @@ TEST_F(NamedSecurityTest, ReplacingAListNeedsTheChangeRight) {
         std::ofstream(root_.Path() / "accounts") << "administrators user " << me << "\n";
         Make(reg::RootKey::LocalMachine, path, c.before);
         if (c.accounts) std::ofstream(root_.Path() / "accounts") << c.accounts;
-        EXPECT_EQ(reg::SetNamedSecurityInfo("MACHINE\\" + path, reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &open_),
-                  c.expect)
+        EXPECT_EQ(
+            reg::SetNamedSecurityInfo("MACHINE\\" + path, reg::SE_REGISTRY_KEY, reg::DACL_SECURITY_INFORMATION, &open_),
+            c.expect)
             << c.what;
         reg::KeySecurity after = Security(reg::RootKey::LocalMachine, path);
         EXPECT_EQ(after.owner, c.before.owner) << c.what;
@@ -272,9 +290,15 @@ TEST_F(NamedSecurityTest, ADenialByARefusedAccountsFileSaysWhy) {
         bool brokenAccounts;
         std::string detail;
     } cases[] = {
-        {"administrators only, the file refused", {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_ALL}}, true, refused},
+        {"administrators only, the file refused",
+         {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_ALL}},
+         true,
+         refused},
         {"a user entry only, the file refused", {E{true, reg::TrusteeKind::User, other, reg::RIGHT_ALL}}, true, ""},
-        {"administrators only, the file names someone else", {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_ALL}}, false, ""},
+        {"administrators only, the file names someone else",
+         {E{true, reg::TrusteeKind::Administrators, 0, reg::RIGHT_ALL}},
+         false,
+         ""},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -287,11 +311,20 @@ TEST_F(NamedSecurityTest, ADenialByARefusedAccountsFileSaysWhy) {
             const char* name;
             std::function<reg::RegStatus()> run;
         } steps[] = {
-            {"open", [&] { reg::RegKey k; return reg::RegKey::Open(reg::RootKey::LocalMachine, path, reg::KEY_READ, k); }},
-            {"create", [&] { reg::RegKey k; return reg::RegKey::Create(reg::RootKey::LocalMachine, path, reg::KEY_WRITE, k); }},
+            {"open",
+             [&] {
+                 reg::RegKey k;
+                 return reg::RegKey::Open(reg::RootKey::LocalMachine, path, reg::KEY_READ, k);
+             }},
+            {"create",
+             [&] {
+                 reg::RegKey k;
+                 return reg::RegKey::Create(reg::RootKey::LocalMachine, path, reg::KEY_WRITE, k);
+             }},
             {"delete tree", [&] { return reg::DeleteKeyTree(reg::RootKey::LocalMachine, path); }},
             {"delete", [&] { return reg::DeleteKey(reg::RootKey::LocalMachine, path + "\\Sub"); }},
-            {"import", [&] {
+            {"import",
+             [&] {
                  std::string error;
                  return reg::ImportRegistryText("[HKLM\\" + path + "]\n\"v\" = dword 1\n", error);
              }},

@@ -48,11 +48,36 @@ TEST(EventLog, RecordsOutsideTheLimitsAreRefused) {
         const char* what;
         svc::EventLogRecord record;
     } cases[] = {
-        {"empty source", [] { auto r = Sample(); r.source = ""; return r; }()},
-        {"source with a slash", [] { auto r = Sample(); r.source = "../x"; return r; }()},
-        {"too many strings", [] { auto r = Sample(); r.strings.assign(svc::kMaxEventStrings + 1, "s"); return r; }()},
-        {"long string", [] { auto r = Sample(); r.strings = {std::string(svc::kMaxEventStringBytes + 1, 'x')}; return r; }()},
-        {"much data", [] { auto r = Sample(); r.data.assign(svc::kMaxEventDataBytes + 1, 0); return r; }()},
+        {"empty source",
+         [] {
+             auto r = Sample();
+             r.source = "";
+             return r;
+         }()},
+        {"source with a slash",
+         [] {
+             auto r = Sample();
+             r.source = "../x";
+             return r;
+         }()},
+        {"too many strings",
+         [] {
+             auto r = Sample();
+             r.strings.assign(svc::kMaxEventStrings + 1, "s");
+             return r;
+         }()},
+        {"long string",
+         [] {
+             auto r = Sample();
+             r.strings = {std::string(svc::kMaxEventStringBytes + 1, 'x')};
+             return r;
+         }()},
+        {"much data",
+         [] {
+             auto r = Sample();
+             r.data.assign(svc::kMaxEventDataBytes + 1, 0);
+             return r;
+         }()},
     };
     for (const auto& c : cases) {
         std::string error;

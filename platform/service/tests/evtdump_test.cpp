@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine/machine_root.h"
+#include "platform/machine/run_program.h"
 #include "platform/machine/test_root.h"
 #include "platform/registry/registry.h"
 #include "platform/service/event_log.h"
-#include "platform/machine/run_program.h"
 
 namespace svc = platform::service;
 namespace reg = platform::registry;
@@ -15,7 +15,8 @@ TEST(Evtdump, PrintsTextsOfRegisteredSourcesAndReportsBadLines) {
     platform::machine::ScopedMachineRoot root;
     reg::RegKey key;
     ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine,
-                                  "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Ombrix", reg::KEY_ALL_ACCESS, key),
+                                  "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Ombrix",
+                                  reg::KEY_ALL_ACCESS, key),
               0u);
     ASSERT_TRUE(svc::InstallMessageTable("Ombrix", {{100, "The %1 service was installed.\r\n"}, {147, "%1\r\n"}}));
     // A table without its registration is not used.
@@ -106,7 +107,8 @@ TEST(Evtdump, ARecordLoggedAfterATornLastRecordIsReadable) {
 TEST(Evtdump, ALogWithCrLfLineEndsReadsWhole) {
     platform::machine::ScopedMachineRoot root;
     const svc::EventSource source("Ombrix");
-    for (uint32_t id = 100; id < 109; ++id) ASSERT_TRUE(source.Report(svc::EVENTLOG_INFORMATION_TYPE, 0, id, {"s\r"}, {}));
+    for (uint32_t id = 100; id < 109; ++id)
+        ASSERT_TRUE(source.Report(svc::EVENTLOG_INFORMATION_TYPE, 0, id, {"s\r"}, {}));
     const std::string lf = *platform::machine::ReadWholeFile(svc::EventLogPath(), 1 << 20);
     const auto before = raidsuite::testing::RunProgram({EVTDUMP_PATH});
     EXPECT_EQ(before.exitCode, 0) << before.err;

@@ -28,7 +28,9 @@ TEST(ServiceRecords, CreateQueryDeleteAsWindowsKeepsThem) {
     c.imagePath = "\"/opt/a b/dolvane\"";
     ASSERT_EQ(svc::CreateServiceRecord(c), svc::ERROR_SUCCESS);
     reg::RegKey key;
-    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Ombrix", reg::KEY_READ, key), 0u);
+    ASSERT_EQ(reg::RegKey::Open(reg::RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Ombrix",
+                                reg::KEY_READ, key),
+              0u);
     reg::RegValue v;
     ASSERT_EQ(key.QueryValue("Type", v), 0u);
     EXPECT_EQ(v, reg::RegValue::Dword(0x10));
@@ -39,8 +41,10 @@ TEST(ServiceRecords, CreateQueryDeleteAsWindowsKeepsThem) {
 
     // Settings below the service key go with it.
     reg::RegKey params;
-    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Ombrix\\Parameters\\Events",
-                                  reg::KEY_ALL_ACCESS, params), 0u);
+    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine,
+                                  "SYSTEM\\CurrentControlSet\\Services\\Ombrix\\Parameters\\Events",
+                                  reg::KEY_ALL_ACCESS, params),
+              0u);
     EXPECT_EQ(svc::CreateServiceRecord(c), svc::ERROR_SERVICE_EXISTS);
     EXPECT_EQ(svc::DeleteServiceRecord("OMBRIX"), svc::ERROR_SUCCESS);
     svc::ServiceConfig out;
@@ -48,7 +52,9 @@ TEST(ServiceRecords, CreateQueryDeleteAsWindowsKeepsThem) {
     EXPECT_EQ(svc::DeleteServiceRecord("Ombrix"), svc::ERROR_SERVICE_DOES_NOT_EXIST);
 
     // A key without a Type (a driver's settings key) is no service.
-    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\zozarad", reg::KEY_ALL_ACCESS, key), 0u);
+    ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\zozarad",
+                                  reg::KEY_ALL_ACCESS, key),
+              0u);
     EXPECT_EQ(svc::QueryServiceRecord("zozarad", out), svc::ERROR_SERVICE_DOES_NOT_EXIST);
     c.name = "bad/name";
     EXPECT_EQ(svc::CreateServiceRecord(c), svc::ERROR_INVALID_NAME);
@@ -112,7 +118,12 @@ TEST(ControlChannel, MessagesRoundTripAndMalformedPacketsAreRefused) {
         {"short kind", {1, 0}},
         {"unknown kind", {99, 0, 0, 0}},
         {"truncated control", std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)},
-        {"trailing byte", [&] { auto b = bytes; b.push_back(0); return b; }()},
+        {"trailing byte",
+         [&] {
+             auto b = bytes;
+             b.push_back(0);
+             return b;
+         }()},
         {"string longer than the packet", {1, 0, 0, 0, 1, 0, 0, 0, 0xff, 0xff, 0, 0, 'x'}},
         {"too many strings", {1, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}},
         {"short status", {3, 0, 0, 0, 1, 0, 0, 0}},
@@ -180,7 +191,9 @@ TEST(ServiceController, RefusesControlsTheServiceDoesNotAccept) {
     // Once the dispatcher is gone, its handle reports nothing and names no service.
     EXPECT_EQ(svc::SetServiceStatus(handle, status), svc::ERROR_INVALID_HANDLE);
     svc::ServiceError e = 0;
-    EXPECT_EQ(svc::RegisterServiceCtrlHandler("Bare", [](uint32_t) {}, &e), 0u);
+    EXPECT_EQ(svc::RegisterServiceCtrlHandler(
+                  "Bare", [](uint32_t) {}, &e),
+              0u);
     EXPECT_EQ(e, svc::ERROR_SERVICE_DOES_NOT_EXIST);
 }
 

@@ -15,7 +15,10 @@ inline Bytes Hex(std::string_view text) {
     Bytes out;
     int nibble = -1;
     for (char c : text) {
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int v = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (v < 0) continue;
         if (nibble < 0) {
             nibble = v;
@@ -74,8 +77,7 @@ inline Bytes Binding(const Oid& name, Bytes value) { return T(0x30, {OidOf(name)
 // A whole request: version, community, PDU with request id 77 and the given bindings.
 inline Bytes Request(int32_t version, std::string_view community, uint8_t pduType,
                      std::initializer_list<Bytes> bindings, int32_t field2 = 0, int32_t field3 = 0) {
-    return T(0x30, {Int(version), Str(community),
-                    T(pduType, {Int(77), Int(field2), Int(field3), T(0x30, bindings)})});
+    return T(0x30, {Int(version), Str(community), T(pduType, {Int(77), Int(field2), Int(field3), T(0x30, bindings)})});
 }
 
 }  // namespace platform::snmp::testing

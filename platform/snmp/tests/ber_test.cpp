@@ -1,6 +1,6 @@
 #include "platform/snmp/ber.h"
-#include "platform/snmp/snmp_message.h"
 #include "ber_builder.h"
+#include "platform/snmp/snmp_message.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +72,7 @@ TEST(BerDecode, NumbersOutOfTheirRangeAreRefused) {
     EXPECT_FALSE(DecodeInteger32(ByteSpan(), i));
     EXPECT_FALSE(DecodeInteger32(Hex("01 00 00 00 00"), i));
     EXPECT_FALSE(DecodeUnsigned(ByteSpan(), 32, u));
-    EXPECT_FALSE(DecodeUnsigned(Hex("80"), 32, u));           // negative
+    EXPECT_FALSE(DecodeUnsigned(Hex("80"), 32, u));              // negative
     EXPECT_FALSE(DecodeUnsigned(Hex("01 00 00 00 00"), 32, u));  // 2^32
     EXPECT_TRUE(DecodeUnsigned(Hex("00 00 00 ff ff ff ff"), 32, u));
     EXPECT_EQ(u, 0xFFFFFFFFu);
@@ -104,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(OidCase{{1, 3, 6, 1}, "2b 06 01"}, OidCase{{0, 0}, "00"},
                       OidCase{{1, 3, 6, 1, 4, 1, 54321, 2, 121, 1}, "2b 06 01 04 01 83 a8 31 02 79 01"},
                       OidCase{{1, 3, 127, 128, 16383, 16384}, "2b 7f 81 00 ff 7f 81 80 00"},
-                      OidCase{{1, 3, 4294967295u}, "2b 8f ff ff ff 7f"},
-                      OidCase{{2, 999, 3}, "88 37 03"}));
+                      OidCase{{1, 3, 4294967295u}, "2b 8f ff ff ff 7f"}, OidCase{{2, 999, 3}, "88 37 03"}));
 
 TEST(BerOid, UnencodableOidsAreRefusedAndShortOnesPadded) {
     BerWriter w;
@@ -118,12 +117,12 @@ TEST(BerOid, UnencodableOidsAreRefusedAndShortOnesPadded) {
 
 TEST(BerOid, MalformedContentIsRefused) {
     const char* cases[] = {
-        "",                    // empty
-        "2b 86",               // last octet says more follow
-        "2b 80 01",            // padding octet
-        "2b 90 80 80 80 00",   // 2^32
+        "",                      // empty
+        "2b 86",                 // last octet says more follow
+        "2b 80 01",              // padding octet
+        "2b 90 80 80 80 00",     // 2^32
         "2b ff ff ff ff ff 7f",  // longer than five octets
-        "90 80 80 80 50",      // first arcs 2 and 2^32
+        "90 80 80 80 50",        // first arcs 2 and 2^32
     };
     for (const char* hex : cases) {
         Oid out;
@@ -155,8 +154,9 @@ TEST(BerWriter, LongLengthsUseTheLongForm) {
 }
 
 TEST(BerReader, RefusesBrokenHeadersWithoutConsuming) {
-    const char* cases[] = {"", "30", "30 81", "30 82 00", "30 80 00 00", "30 85 00 00 00 00 01",
-                           "30 05 01", "1f 01 00", "30 84 ff ff ff ff 00"};
+    const char* cases[] = {"",         "30",          "30 81",
+                           "30 82 00", "30 80 00 00", "30 85 00 00 00 00 01",
+                           "30 05 01", "1f 01 00",    "30 84 ff ff ff ff 00"};
     for (const char* hex : cases) {
         Bytes data = Hex(hex);
         BerReader r(data);
@@ -203,15 +203,12 @@ TEST(SnmpMessage, EveryValueTypeRoundTrips) {
     SnmpValue opaque;
     opaque.tag = tag::Opaque;
     opaque.octets = {1, 2, 3};
-    for (SnmpValue v : {SnmpValue::Integer(-300), SnmpValue::String(std::string("a\0b", 3)),
-                        SnmpValue::Null(), SnmpValue::ObjectId({1, 3, 6, 1}),
-                        SnmpValue::Unsigned(tag::Counter32, 0xFFFFFFFFu),
-                        SnmpValue::Unsigned(tag::Gauge32, 4000000000u),
-                        SnmpValue::Unsigned(tag::TimeTicks, 12345),
-                        SnmpValue::Unsigned(tag::Counter64, UINT64_MAX), ip, opaque,
-                        SnmpValue::Exception(tag::NoSuchObject),
-                        SnmpValue::Exception(tag::NoSuchInstance),
-                        SnmpValue::Exception(tag::EndOfMibView)}) {
+    for (SnmpValue v :
+         {SnmpValue::Integer(-300), SnmpValue::String(std::string("a\0b", 3)), SnmpValue::Null(),
+          SnmpValue::ObjectId({1, 3, 6, 1}), SnmpValue::Unsigned(tag::Counter32, 0xFFFFFFFFu),
+          SnmpValue::Unsigned(tag::Gauge32, 4000000000u), SnmpValue::Unsigned(tag::TimeTicks, 12345),
+          SnmpValue::Unsigned(tag::Counter64, UINT64_MAX), ip, opaque, SnmpValue::Exception(tag::NoSuchObject),
+          SnmpValue::Exception(tag::NoSuchInstance), SnmpValue::Exception(tag::EndOfMibView)}) {
         m.bindings.push_back({kName, v});
     }
     auto bytes = EncodeMessage(m);
@@ -327,8 +324,8 @@ std::vector<MalformedCase> MalformedCases() {
          DecodeStatus::Malformed},
         {"empty integer", T(0x30, {Int(0), Str("p"), T(pdu::Get, {Hex("02 00"), Int(0), Int(0), T(0x30, {})})}),
          DecodeStatus::Malformed},
-        {"binding list not a sequence",
-         T(0x30, {Int(0), Str("p"), T(pdu::Get, {Int(1), Int(0), Int(0), T(0x31, {})})}), DecodeStatus::Malformed},
+        {"binding list not a sequence", T(0x30, {Int(0), Str("p"), T(pdu::Get, {Int(1), Int(0), Int(0), T(0x31, {})})}),
+         DecodeStatus::Malformed},
         {"element after the binding list",
          T(0x30, {Int(0), Str("p"), T(pdu::Get, {Int(1), Int(0), Int(0), T(0x30, {}), Int(0)})}),
          DecodeStatus::Malformed},
@@ -338,8 +335,8 @@ std::vector<MalformedCase> MalformedCases() {
         {"binding name not an OID", Request(0, "p", pdu::Get, {T(0x30, {Str("x"), NullValue()})}),
          DecodeStatus::Malformed},
         {"empty name", Request(0, "p", pdu::Get, {T(0x30, {Hex("06 00"), NullValue()})}), DecodeStatus::Malformed},
-        {"name with an unfinished sub-identifier", Request(0, "p", pdu::Get, {T(0x30, {Hex("06 02 2b 86"), NullValue()})}),
-         DecodeStatus::Malformed},
+        {"name with an unfinished sub-identifier",
+         Request(0, "p", pdu::Get, {T(0x30, {Hex("06 02 2b 86"), NullValue()})}), DecodeStatus::Malformed},
         {"name with a sub-identifier of 2^32",
          Request(0, "p", pdu::Get, {T(0x30, {Hex("06 06 2b 90 80 80 80 00"), NullValue()})}), DecodeStatus::Malformed},
         {"binding not a sequence", Request(0, "p", pdu::Get, {T(0x31, {OidOf(kName), NullValue()})}),

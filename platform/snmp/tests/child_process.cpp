@@ -1,13 +1,13 @@
 #include "child_process.h"
 
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <spawn.h>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 
 extern char** environ;
 

@@ -56,7 +56,9 @@ bool WaitUntil(F ready, std::chrono::milliseconds deadline) {
     auto end = std::chrono::steady_clock::now() + deadline;
     while (!ready()) {
         if (std::chrono::steady_clock::now() >= end) return false;
-        struct timespec ts{0, 10'000'000};
+        struct timespec ts {
+            0, 10'000'000
+        };
         nanosleep(&ts, nullptr);
     }
     return true;

@@ -1,8 +1,8 @@
 // The request engine against the test agent, loaded the way snmphost loads agents.
 
-#include "platform/snmp/agent_link.h"
 #include "platform/snmp/snmp_engine.h"
 #include "ber_builder.h"
+#include "platform/snmp/agent_link.h"
 #include "snmp_client.h"
 
 #include <gtest/gtest.h>
@@ -170,8 +170,8 @@ TEST_F(EngineWithTestAgent, GetNextPastTheViewEndsAtOnce) {
 
 TEST_F(EngineWithTestAgent, GetBulkRepeatsAndStopsAtTheEnd) {
     // One non-repeater, two repeaters over the table columns, three repetitions.
-    SnmpMessage r = Must({SnmpVersion2c, "public", pdu::GetBulk,
-                          Names({Sub({1}), Sub({7, 1, 1}), Sub({7, 1, 2})}), 1, 3});
+    SnmpMessage r =
+        Must({SnmpVersion2c, "public", pdu::GetBulk, Names({Sub({1}), Sub({7, 1, 1}), Sub({7, 1, 2})}), 1, 3});
     ASSERT_EQ(r.errorStatus, err::NoError);
     std::vector<Oid> names;
     for (const VarBind& b : r.bindings) names.push_back(b.name);
@@ -213,7 +213,8 @@ TEST_F(EngineWithTestAgent, GetBulkIsNotPartOfV1) {
 
 TEST_F(EngineWithTestAgent, TooBigAnswers) {
     CSnmpEngine tiny(settings_, *agent_, 60);
-    std::optional<SnmpMessage> v2 = Send(tiny, {SnmpVersion2c, "public", pdu::Get, Names({Sub({1, 0}), Sub({7, 1, 2, 1})})});
+    std::optional<SnmpMessage> v2 =
+        Send(tiny, {SnmpVersion2c, "public", pdu::Get, Names({Sub({1, 0}), Sub({7, 1, 2, 1})})});
     ASSERT_TRUE(v2.has_value());
     EXPECT_EQ(v2->errorStatus, err::TooBig);
     EXPECT_TRUE(v2->bindings.empty());
@@ -236,26 +237,60 @@ TEST_F(EngineWithTestAgent, SetErrorsWriteNothing) {
         {"wrong type v1", SnmpVersion1, "private", {{Sub({2, 0}), SnmpValue::String("7")}}, err::BadValue, 1},
         {"wrong type v2c", SnmpVersion2c, "private", {{Sub({2, 0}), SnmpValue::String("7")}}, err::WrongValue, 1},
         {"out of range v1", SnmpVersion1, "private", {{Sub({2, 0}), SnmpValue::Integer(1001)}}, err::BadValue, 1},
-        {"read-only column v1", SnmpVersion1, "private", {{Sub({3, 0}), SnmpValue::Unsigned(tag::Gauge32, 1)}},
-         err::ReadOnly, 1},
-        {"read-only column v2c", SnmpVersion2c, "private", {{Sub({7, 1, 2, 1}), SnmpValue::String("x")}},
-         err::NotWritable, 1},
-        {"missing instance v1", SnmpVersion1, "private", {{Sub({7, 1, 3, 4}), SnmpValue::Integer(1)}},
-         err::NoSuchName, 1},
-        {"missing instance v2c", SnmpVersion2c, "private", {{Sub({7, 1, 3, 4}), SnmpValue::Integer(1)}},
-         err::NoCreation, 1},
-        {"outside the view v2c", SnmpVersion2c, "private",
+        {"read-only column v1",
+         SnmpVersion1,
+         "private",
+         {{Sub({3, 0}), SnmpValue::Unsigned(tag::Gauge32, 1)}},
+         err::ReadOnly,
+         1},
+        {"read-only column v2c",
+         SnmpVersion2c,
+         "private",
+         {{Sub({7, 1, 2, 1}), SnmpValue::String("x")}},
+         err::NotWritable,
+         1},
+        {"missing instance v1",
+         SnmpVersion1,
+         "private",
+         {{Sub({7, 1, 3, 4}), SnmpValue::Integer(1)}},
+         err::NoSuchName,
+         1},
+        {"missing instance v2c",
+         SnmpVersion2c,
+         "private",
+         {{Sub({7, 1, 3, 4}), SnmpValue::Integer(1)}},
+         err::NoCreation,
+         1},
+        {"outside the view v2c",
+         SnmpVersion2c,
+         "private",
          {{Sub({2, 0}), SnmpValue::Integer(7)}, {{1, 3, 6, 1, 2, 1, 1, 5, 0}, SnmpValue::String("x")}},
-         err::NoAccess, 2},
-        {"second of two bad v1", SnmpVersion1, "private",
+         err::NoAccess,
+         2},
+        {"second of two bad v1",
+         SnmpVersion1,
+         "private",
          {{Sub({2, 0}), SnmpValue::Integer(7)}, {Sub({5, 0}), SnmpValue::Unsigned(tag::Counter32, 1)}},
-         err::ReadOnly, 2},
-        {"second of two bad v2c", SnmpVersion2c, "private",
-         {{Sub({1, 0}), SnmpValue::String("changed")}, {Sub({2, 0}), SnmpValue::Integer(-1)}}, err::WrongValue, 2},
-        {"string too long", SnmpVersion2c, "private", {{Sub({1, 0}), SnmpValue::String(std::string(33, 'x'))}},
-         err::WrongValue, 1},
-        {"exception as a value", SnmpVersion2c, "private",
-         {{Sub({2, 0}), SnmpValue::Exception(tag::NoSuchInstance)}}, err::WrongType, 1},
+         err::ReadOnly,
+         2},
+        {"second of two bad v2c",
+         SnmpVersion2c,
+         "private",
+         {{Sub({1, 0}), SnmpValue::String("changed")}, {Sub({2, 0}), SnmpValue::Integer(-1)}},
+         err::WrongValue,
+         2},
+        {"string too long",
+         SnmpVersion2c,
+         "private",
+         {{Sub({1, 0}), SnmpValue::String(std::string(33, 'x'))}},
+         err::WrongValue,
+         1},
+        {"exception as a value",
+         SnmpVersion2c,
+         "private",
+         {{Sub({2, 0}), SnmpValue::Exception(tag::NoSuchInstance)}},
+         err::WrongType,
+         1},
     };
     for (const SetCase& c : cases) {
         SnmpMessage r = Must({c.version, c.community, pdu::Set, c.bindings});
@@ -298,7 +333,8 @@ TEST_F(EngineWithTestAgent, DropsWhatItDoesNotServeAndKeepsAnswering) {
         {"a notification", Encode({SnmpVersion2c, "public", pdu::TrapV2, Names({Sub({2, 0})})})},
         {"an inform", Encode({SnmpVersion2c, "public", pdu::Inform, Names({Sub({2, 0})})})},
         {"a report", Encode({SnmpVersion2c, "public", pdu::Report, Names({Sub({2, 0})})})},
-        {"truncated", [] {
+        {"truncated",
+         [] {
              Bytes b = Encode({SnmpVersion2c, "public", pdu::Get, Names({Sub({2, 0})})});
              b.resize(b.size() - 3);
              return b;
@@ -321,7 +357,9 @@ TEST_F(EngineWithTestAgent, DropsWhatItDoesNotServeAndKeepsAnswering) {
 TEST_F(EngineWithTestAgent, TrapsAreCollectedUntilTheAgentHasNoMore) {
     size_t dropped = 0;
     EXPECT_TRUE(agent_->CollectTraps(10, dropped).empty());
-    SnmpMessage r = Must({SnmpVersion2c, "private", pdu::Set,
+    SnmpMessage r = Must({SnmpVersion2c,
+                          "private",
+                          pdu::Set,
                           {{Sub({8, 0}), SnmpValue::Integer(5)}, {Sub({8, 0}), SnmpValue::Integer(6)}}});
     ASSERT_EQ(r.errorStatus, err::NoError);
     EXPECT_EQ(SnmpWaitForEvent(agent_->TrapEvent(), 0), WAIT_OBJECT_0);
@@ -362,15 +400,12 @@ public:
             case Mode::Stuck:  // hands back the name it was given
                 bindings[0].value = SnmpValue::Integer(1);
                 return true;
-            case Mode::Fails:
-                return false;
+            case Mode::Fails: return false;
             case Mode::BadIndex:
                 status = err::NoSuchName;
                 index = 99;
                 return true;
-            case Mode::BadValue:
-                bindings[0].value = SnmpValue::ObjectId({7, 7});
-                return true;
+            case Mode::BadValue: bindings[0].value = SnmpValue::ObjectId({7, 7}); return true;
             case Mode::SetIndexZero:
                 status = 42;  // not an error status at all
                 index = 0;
@@ -402,26 +437,66 @@ struct ScriptedCase {
 TEST(EngineWithScriptedAgent, MisbehavingAgentsGiveSoundAnswers) {
     using M = ScriptedAgent::Mode;
     const ScriptedCase cases[] = {
-        {"noSuchName ends the region", M::NoSuchNameAtEnd, {SnmpVersion2c, "c", pdu::GetNext, Names({Sub({1, 0})})},
-         err::NoError, 0, tag::EndOfMibView},
-        {"noSuchName ends the region v1", M::NoSuchNameAtEnd, {SnmpVersion1, "c", pdu::GetNext, Names({Sub({1, 0})})},
-         err::NoSuchName, 1, tag::Null},
-        {"first name found", M::NoSuchNameAtEnd, {SnmpVersion2c, "c", pdu::GetNext, Names({kTestView})}, err::NoError,
-         0, tag::Integer},
-        {"a name that does not advance ends the region", M::Stuck,
-         {SnmpVersion2c, "c", pdu::GetNext, Names({Sub({3})})}, err::NoError, 0, tag::EndOfMibView},
-        {"a failed call is genErr", M::Fails, {SnmpVersion2c, "c", pdu::Get, Names({Sub({1, 0}), Sub({2, 0})})},
-         err::GenErr, 1, tag::Null},
-        {"a failed SET is genErr", M::Fails, {SnmpVersion1, "c", pdu::Set, {{Sub({1, 0}), SnmpValue::Integer(1)}}},
-         err::GenErr, 0, tag::Integer},
-        {"an index out of range", M::BadIndex, {SnmpVersion1, "c", pdu::Get, Names({Sub({1, 0})})}, err::NoSuchName, 0,
+        {"noSuchName ends the region",
+         M::NoSuchNameAtEnd,
+         {SnmpVersion2c, "c", pdu::GetNext, Names({Sub({1, 0})})},
+         err::NoError,
+         0,
+         tag::EndOfMibView},
+        {"noSuchName ends the region v1",
+         M::NoSuchNameAtEnd,
+         {SnmpVersion1, "c", pdu::GetNext, Names({Sub({1, 0})})},
+         err::NoSuchName,
+         1,
          tag::Null},
-        {"an index out of range on SET", M::BadIndex,
-         {SnmpVersion2c, "c", pdu::Set, {{Sub({1, 0}), SnmpValue::Integer(1)}}}, err::NoCreation, 0, tag::Integer},
-        {"a value the wire cannot carry", M::BadValue, {SnmpVersion2c, "c", pdu::Get, Names({Sub({1, 0})})},
-         err::GenErr, 0, tag::Null},
-        {"an unknown error status", M::SetIndexZero,
-         {SnmpVersion2c, "c", pdu::Set, {{Sub({1, 0}), SnmpValue::Integer(1)}}}, err::GenErr, 0, tag::Integer},
+        {"first name found",
+         M::NoSuchNameAtEnd,
+         {SnmpVersion2c, "c", pdu::GetNext, Names({kTestView})},
+         err::NoError,
+         0,
+         tag::Integer},
+        {"a name that does not advance ends the region",
+         M::Stuck,
+         {SnmpVersion2c, "c", pdu::GetNext, Names({Sub({3})})},
+         err::NoError,
+         0,
+         tag::EndOfMibView},
+        {"a failed call is genErr",
+         M::Fails,
+         {SnmpVersion2c, "c", pdu::Get, Names({Sub({1, 0}), Sub({2, 0})})},
+         err::GenErr,
+         1,
+         tag::Null},
+        {"a failed SET is genErr",
+         M::Fails,
+         {SnmpVersion1, "c", pdu::Set, {{Sub({1, 0}), SnmpValue::Integer(1)}}},
+         err::GenErr,
+         0,
+         tag::Integer},
+        {"an index out of range",
+         M::BadIndex,
+         {SnmpVersion1, "c", pdu::Get, Names({Sub({1, 0})})},
+         err::NoSuchName,
+         0,
+         tag::Null},
+        {"an index out of range on SET",
+         M::BadIndex,
+         {SnmpVersion2c, "c", pdu::Set, {{Sub({1, 0}), SnmpValue::Integer(1)}}},
+         err::NoCreation,
+         0,
+         tag::Integer},
+        {"a value the wire cannot carry",
+         M::BadValue,
+         {SnmpVersion2c, "c", pdu::Get, Names({Sub({1, 0})})},
+         err::GenErr,
+         0,
+         tag::Null},
+        {"an unknown error status",
+         M::SetIndexZero,
+         {SnmpVersion2c, "c", pdu::Set, {{Sub({1, 0}), SnmpValue::Integer(1)}}},
+         err::GenErr,
+         0,
+         tag::Integer},
     };
     SnmpHostSettings settings;
     settings.communities = {{"c", CommunityAccess::ReadWrite}};

@@ -23,7 +23,8 @@ CMemoryAgent::CMemoryAgent() : views_{kBase} {
     values_[Sub({4, 0})] = SnmpValue::Unsigned(tag::TimeTicks, 100);
     values_[Sub({5, 0})] = SnmpValue::Unsigned(tag::Counter32, 7);
     values_[Sub({6, 0})] = SnmpValue::ObjectId({1, 3, 6, 1});
-    for (uint32_t row = 1; row <= 3; ++row) values_[Sub({7, 1, 3, row})] = SnmpValue::Integer(static_cast<int32_t>(row));
+    for (uint32_t row = 1; row <= 3; ++row)
+        values_[Sub({7, 1, 3, row})] = SnmpValue::Integer(static_cast<int32_t>(row));
     values_[Sub({9, 0})] = SnmpValue::Unsigned(tag::Counter64, 1ull << 40);
 }
 
@@ -71,8 +72,8 @@ SnmpHostSettings FuzzSettings() {
 
 std::vector<Bytes> Seeds() {
     std::vector<Bytes> seeds;
-    auto add = [&](int32_t version, const char* community, uint8_t type, std::vector<VarBind> bindings,
-                   int32_t f2 = 0, int32_t f3 = 0) {
+    auto add = [&](int32_t version, const char* community, uint8_t type, std::vector<VarBind> bindings, int32_t f2 = 0,
+                   int32_t f3 = 0) {
         SnmpMessage m;
         m.version = version;
         m.community = community;
@@ -83,8 +84,8 @@ std::vector<Bytes> Seeds() {
         m.bindings = std::move(bindings);
         seeds.push_back(EncodeMessage(m).value());
     };
-    std::vector<VarBind> names = {{Sub({1, 0}), SnmpValue::Null()}, {Sub({7, 1, 3, 2}), SnmpValue::Null()},
-                                  {Sub({9, 0}), SnmpValue::Null()}};
+    std::vector<VarBind> names = {
+        {Sub({1, 0}), SnmpValue::Null()}, {Sub({7, 1, 3, 2}), SnmpValue::Null()}, {Sub({9, 0}), SnmpValue::Null()}};
     for (int32_t v : {SnmpVersion1, SnmpVersion2c}) {
         add(v, "public", pdu::Get, names);
         add(v, "public", pdu::GetNext, {{kBase, SnmpValue::Null()}});
@@ -99,7 +100,8 @@ std::vector<Bytes> Seeds() {
     ip.tag = tag::IpAddress;
     ip.octets = {127, 0, 0, 1};
     add(SnmpVersion2c, "private", pdu::Set,
-        {{Sub({9, 0}), SnmpValue::Unsigned(tag::Counter64, 5)}, {Sub({5, 0}), ip},
+        {{Sub({9, 0}), SnmpValue::Unsigned(tag::Counter64, 5)},
+         {Sub({5, 0}), ip},
          {Sub({4, 0}), SnmpValue::Unsigned(tag::TimeTicks, 1)}});
     return seeds;
 }

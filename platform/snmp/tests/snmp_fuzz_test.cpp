@@ -34,7 +34,8 @@ public:
                     if (!b.empty()) b.resize(Pick(b.size()));
                     break;
                 case 3:  // insert bytes
-                    b.insert(b.begin() + static_cast<long>(Pick(b.size() + 1)), 1 + Pick(4), static_cast<uint8_t>(random_()));
+                    b.insert(b.begin() + static_cast<long>(Pick(b.size() + 1)), 1 + Pick(4),
+                             static_cast<uint8_t>(random_()));
                     break;
                 case 4:  // delete bytes
                     if (!b.empty()) {

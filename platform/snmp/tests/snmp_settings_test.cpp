@@ -13,16 +13,17 @@ namespace {
 TEST(SnmpSettings, ParsesEveryKind) {
     SnmpHostSettings s;
     std::string error;
-    ASSERT_TRUE(ParseSettings("# comment\n"
-                              "\n"
-                              "listen 127.0.0.1:16161\n"
-                              "agent /opt/agents/lib agent.so  \n"
-                              "community public read-only   # trailing comment\n"
-                              "community Wr1te! read-write\r\n"
-                              "trap-sink 127.0.0.1:1162 v1 public\n"
-                              "trap-sink 127.0.0.2:1163 v2c traps\n"
-                              "authentication-traps on\n",
-                              s, error))
+    ASSERT_TRUE(
+        ParseSettings("# comment\n"
+                      "\n"
+                      "listen 127.0.0.1:16161\n"
+                      "agent /opt/agents/lib agent.so  \n"
+                      "community public read-only   # trailing comment\n"
+                      "community Wr1te! read-write\r\n"
+                      "trap-sink 127.0.0.1:1162 v1 public\n"
+                      "trap-sink 127.0.0.2:1163 v2c traps\n"
+                      "authentication-traps on\n",
+                      s, error))
         << error;
     EXPECT_TRUE(s.authenticationTraps);
     EXPECT_EQ(s.listenPort, 16161);
@@ -88,7 +89,7 @@ TEST(SnmpSettings, AMissingFileIsSeededReadOnlyWithMode0600) {
     EXPECT_EQ(s.communities[0].access, CommunityAccess::ReadOnly);
     EXPECT_TRUE(s.trapSinks.empty());
     EXPECT_FALSE(s.authenticationTraps);
-    struct stat st{};
+    struct stat st {};
     auto path = root.Path() / SettingsFileName;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

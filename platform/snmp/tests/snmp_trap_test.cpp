@@ -36,8 +36,7 @@ TEST(SnmpTrap, V2cNotificationCarriesUptimeIdentityBindingsAndEnterprise) {
     EXPECT_EQ(m.requestId, 9);
     ASSERT_EQ(m.bindings.size(), 5u);
     EXPECT_EQ(m.bindings[0], (VarBind{SysUpTimeOid, SnmpValue::Unsigned(tag::TimeTicks, 777)}));
-    EXPECT_EQ(m.bindings[1],
-              (VarBind{SnmpTrapOidOid, SnmpValue::ObjectId({1, 3, 6, 1, 4, 1, 54321, 999, 1, 0, 101})}));
+    EXPECT_EQ(m.bindings[1], (VarBind{SnmpTrapOidOid, SnmpValue::ObjectId({1, 3, 6, 1, 4, 1, 54321, 999, 1, 0, 101})}));
     EXPECT_EQ(m.bindings[2].value, SnmpValue::String("x"));
     EXPECT_EQ(m.bindings[3].value.tag, tag::Counter64);
     EXPECT_EQ(m.bindings[4], (VarBind{SnmpTrapEnterpriseOid, SnmpValue::ObjectId({1, 3, 6, 1, 4, 1, 54321, 999, 1})}));

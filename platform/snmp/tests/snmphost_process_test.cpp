@@ -1,11 +1,11 @@
 // snmphost as a program, with the test agent, against net-snmp's own tools over loopback,
 // and against broken datagrams from a raw socket.
 
+#include "ber_builder.h"
+#include "child_process.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/test_root.h"
 #include "platform/snmp/snmp_message.h"
-#include "ber_builder.h"
-#include "child_process.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <csignal>
 #include <filesystem>
 #include <random>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace platform::snmp {
 namespace {
@@ -70,10 +70,9 @@ protected:
         fs::path ready = root_.Path() / "snmphost.ready";
         fs::remove(ready);
         env["RAIDSUITE_ROOT"] = root_.Path().string();
-        host_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{SNMPHOST_PATH, "--agent", TEST_AGENT_PATH, "--port", "0", "--ready-file",
-                                     ready.string()},
-            env, root_.Path() / "snmphost");
+        host_ = std::make_unique<ChildProcess>(std::vector<std::string>{SNMPHOST_PATH, "--agent", TEST_AGENT_PATH,
+                                                                        "--port", "0", "--ready-file", ready.string()},
+                                               env, root_.Path() / "snmphost");
         if (!host_->Started()) return false;
         bool up = WaitUntil([&] { return fs::exists(ready) || !host_->Running(); }, 20s);
         if (!up || !fs::exists(ready)) return false;
@@ -118,47 +117,121 @@ struct ToolCase {
 std::vector<ToolCase> ToolCases() {
     const std::string v = kView;
     return {
-        {"get a string", "snmpget", "1", "public", {v + ".1.0"}, true,
-         {v + ".1.0 = STRING: \"snmphost test agent\""}},
-        {"get every type", "snmpget", "2c", "public",
-         {v + ".2.0", v + ".3.0", v + ".5.0", v + ".6.0", v + ".7.1.2.3", v + ".9.0"}, true,
+        {"get a string", "snmpget", "1", "public", {v + ".1.0"}, true, {v + ".1.0 = STRING: \"snmphost test agent\""}},
+        {"get every type",
+         "snmpget",
+         "2c",
+         "public",
+         {v + ".2.0", v + ".3.0", v + ".5.0", v + ".6.0", v + ".7.1.2.3", v + ".9.0"},
+         true,
          {v + ".2.0 = INTEGER: 42", v + ".3.0 = Gauge32: 4000000000", v + ".5.0 = Counter32: 4294967295",
           v + ".6.0 = OID: .1.3.6.1.4.1.54321.999", v + ".7.1.2.3 = STRING: \"row 3\"",
           v + ".9.0 = Counter64: 1099511627776"}},
         {"get ticks", "snmpget", "2c", "public", {v + ".4.0"}, true, {v + ".4.0 = Timeticks: ("}},
-        {"v1 get of a missing instance", "snmpget", "1", "public", {v + ".7.1.3.4"}, false,
+        {"v1 get of a missing instance",
+         "snmpget",
+         "1",
+         "public",
+         {v + ".7.1.3.4"},
+         false,
          {"noSuchName", "Failed object: " + v + ".7.1.3.4"}},
-        {"v2c get of a missing instance", "snmpget", "2c", "public", {v + ".7.1.3.4"}, true,
+        {"v2c get of a missing instance",
+         "snmpget",
+         "2c",
+         "public",
+         {v + ".7.1.3.4"},
+         true,
          {v + ".7.1.3.4 = No Such Instance"}},
-        {"v2c get outside the view", "snmpget", "2c", "public", {".1.3.6.1.2.1.1.1.0"}, true,
+        {"v2c get outside the view",
+         "snmpget",
+         "2c",
+         "public",
+         {".1.3.6.1.2.1.1.1.0"},
+         true,
          {".1.3.6.1.2.1.1.1.0 = No Such Object"}},
         {"v1 getnext", "snmpgetnext", "1", "public", {v + ".2.0"}, true, {v + ".3.0 = Gauge32: 4000000000"}},
         {"v1 getnext steps over Counter64", "snmpgetnext", "1", "public", {v + ".8.0"}, false, {"noSuchName"}},
-        {"v2c getnext past the end", "snmpgetnext", "2c", "public", {v + ".9.0"}, true,
+        {"v2c getnext past the end",
+         "snmpgetnext",
+         "2c",
+         "public",
+         {v + ".9.0"},
+         true,
          {v + ".9.0 = No more variables left in this MIB View"}},
-        {"v1 walk", "snmpwalk", "1", "public", {v}, true,
+        {"v1 walk",
+         "snmpwalk",
+         "1",
+         "public",
+         {v},
+         true,
          {v + ".1.0 = STRING", v + ".7.1.1.1 = INTEGER: 1", v + ".7.1.3.3 = INTEGER: 30", v + ".8.0 = INTEGER: 0"}},
-        {"v2c walk", "snmpwalk", "2c", "public", {v}, true, {v + ".7.1.2.2 = STRING: \"row 2\"", v + ".9.0 = Counter64"}},
-        {"v2c bulk walk", "snmpbulkwalk", "2c", "public", {v + ".7.1.3"}, true,
+        {"v2c walk",
+         "snmpwalk",
+         "2c",
+         "public",
+         {v},
+         true,
+         {v + ".7.1.2.2 = STRING: \"row 2\"", v + ".9.0 = Counter64"}},
+        {"v2c bulk walk",
+         "snmpbulkwalk",
+         "2c",
+         "public",
+         {v + ".7.1.3"},
+         true,
          {v + ".7.1.3.1 = INTEGER: 10", v + ".7.1.3.2 = INTEGER: 20", v + ".7.1.3.3 = INTEGER: 30"}},
-        {"v1 set with the read-only community", "snmpset", "1", "public", {v + ".2.0", "i", "5"}, false,
+        {"v1 set with the read-only community",
+         "snmpset",
+         "1",
+         "public",
+         {v + ".2.0", "i", "5"},
+         false,
          {"noSuchName"}},
-        {"v2c set with the read-only community", "snmpset", "2c", "public", {v + ".2.0", "i", "5"}, false,
+        {"v2c set with the read-only community",
+         "snmpset",
+         "2c",
+         "public",
+         {v + ".2.0", "i", "5"},
+         false,
          {"noAccess"}},
         {"v1 set of a wrong type", "snmpset", "1", "private", {v + ".2.0", "s", "five"}, false, {"badValue"}},
         {"v2c set of a wrong type", "snmpset", "2c", "private", {v + ".2.0", "s", "five"}, false, {"wrongValue"}},
         {"v2c set out of range", "snmpset", "2c", "private", {v + ".2.0", "i", "1001"}, false, {"wrongValue"}},
         {"v1 set of a read-only column", "snmpset", "1", "private", {v + ".3.0", "u", "1"}, false, {"readOnly"}},
-        {"v2c set of a read-only column", "snmpset", "2c", "private", {v + ".7.1.2.1", "s", "x"}, false,
+        {"v2c set of a read-only column",
+         "snmpset",
+         "2c",
+         "private",
+         {v + ".7.1.2.1", "s", "x"},
+         false,
          {"notWritable"}},
-        {"v2c set of a missing instance", "snmpset", "2c", "private", {v + ".7.1.3.9", "i", "1"}, false,
+        {"v2c set of a missing instance",
+         "snmpset",
+         "2c",
+         "private",
+         {v + ".7.1.3.9", "i", "1"},
+         false,
          {"noCreation"}},
         {"a refused set wrote nothing", "snmpget", "2c", "public", {v + ".2.0"}, true, {v + ".2.0 = INTEGER: 42"}},
-        {"v2c set", "snmpset", "2c", "private", {v + ".2.0", "i", "7", v + ".1.0", "s", "renamed"}, true,
+        {"v2c set",
+         "snmpset",
+         "2c",
+         "private",
+         {v + ".2.0", "i", "7", v + ".1.0", "s", "renamed"},
+         true,
          {v + ".2.0 = INTEGER: 7", v + ".1.0 = STRING: \"renamed\""}},
-        {"v1 set of a table cell", "snmpset", "1", "private", {v + ".7.1.3.2", "i", "-20"}, true,
+        {"v1 set of a table cell",
+         "snmpset",
+         "1",
+         "private",
+         {v + ".7.1.3.2", "i", "-20"},
+         true,
          {v + ".7.1.3.2 = INTEGER: -20"}},
-        {"the sets took", "snmpget", "1", "public", {v + ".2.0", v + ".1.0", v + ".7.1.3.2"}, true,
+        {"the sets took",
+         "snmpget",
+         "1",
+         "public",
+         {v + ".2.0", v + ".1.0", v + ".7.1.3.2"},
+         true,
          {v + ".2.0 = INTEGER: 7", v + ".1.0 = STRING: \"renamed\"", v + ".7.1.3.2 = INTEGER: -20"}},
         {"unknown community gets no answer", "snmpget", "2c", "nobody", {v + ".2.0"}, false, {"Timeout"}},
     };
@@ -178,7 +251,8 @@ TEST_F(SnmphostProcess, NetSnmpToolsGetTheExpectedValuesAndErrors) {
         RunResult r = Tool(c.tool, args);
         std::string all = r.out + r.err;
         EXPECT_EQ(r.status == 0, c.succeeds) << c.what << ": exit " << r.status << "\n" << all;
-        for (const std::string& e : c.expected) EXPECT_NE(all.find(e), std::string::npos) << c.what << ": no \"" << e << "\" in\n" << all;
+        for (const std::string& e : c.expected)
+            EXPECT_NE(all.find(e), std::string::npos) << c.what << ": no \"" << e << "\" in\n" << all;
     }
     // A full walk lists every instance once, in order.
     RunResult walk = Tool("snmpbulkwalk", [&] {
@@ -193,8 +267,8 @@ TEST_F(SnmphostProcess, NetSnmpToolsGetTheExpectedValuesAndErrors) {
         if (!l.empty() && l[0] == '.' && eq != std::string::npos && l.find("No more variables") == std::string::npos)
             names.push_back(l.substr(0, eq));
     }
-    std::vector<std::string> expected = {kView + ".1.0", kView + ".2.0", kView + ".3.0", kView + ".4.0",
-                                         kView + ".5.0", kView + ".6.0"};
+    std::vector<std::string> expected = {kView + ".1.0", kView + ".2.0", kView + ".3.0",
+                                         kView + ".4.0", kView + ".5.0", kView + ".6.0"};
     for (int c = 1; c <= 3; ++c)
         for (int r = 1; r <= 3; ++r) expected.push_back(kView + ".7.1." + std::to_string(c) + "." + std::to_string(r));
     expected.push_back(kView + ".8.0");
@@ -207,7 +281,8 @@ TEST_F(SnmphostProcess, NetSnmpToolsGetTheExpectedValuesAndErrors) {
 
 TEST_F(SnmphostProcess, SnmptrapdReceivesTheTrapAsV1TrapAndV2cNotification) {
     std::string trapd = FindTool("snmptrapd");
-    if (trapd.empty() || FindTool("snmpset").empty()) GTEST_SKIP() << "net-snmp's snmptrapd and tools are not installed";
+    if (trapd.empty() || FindTool("snmpset").empty())
+        GTEST_SKIP() << "net-snmp's snmptrapd and tools are not installed";
     // snmptrapd on a free loopback port; another process may take the port between our
     // probe and its bind, so try a few.
     std::unique_ptr<ChildProcess> receiver;
@@ -227,8 +302,10 @@ TEST_F(SnmphostProcess, SnmptrapdReceivesTheTrapAsV1TrapAndV2cNotification) {
     ASSERT_TRUE(receiver) << "snmptrapd did not start";
 
     std::string sink = "127.0.0.1:" + std::to_string(trapPort);
-    WriteSettings("community public read-only\ncommunity private read-write\n"
-                  "trap-sink " + sink + " v1 public\ntrap-sink " + sink + " v2c public\n");
+    WriteSettings(
+        "community public read-only\ncommunity private read-write\n"
+        "trap-sink " +
+        sink + " v1 public\ntrap-sink " + sink + " v2c public\n");
     ASSERT_TRUE(StartHost()) << host_->Err();
     auto args = Target("2c", "private");
     args.insert(args.end(), {kView + ".8.0", "i", "5"});
@@ -293,7 +370,7 @@ Bytes GetRequest(int32_t requestId) {
 TEST_F(SnmphostProcess, SeedsItsSettingsAndSurvivesBrokenDatagrams) {
     // No settings file: snmphost writes the default one (read-only "public") and uses it.
     ASSERT_TRUE(StartHost()) << host_->Err();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat((root_.Path() / "snmphost.conf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -304,9 +381,12 @@ TEST_F(SnmphostProcess, SeedsItsSettingsAndSurvivesBrokenDatagrams) {
         Hex("30 84 ff ff ff ff"),
         Hex("30 80 02 01 00 00 00"),
         Hex("30 03 02 01 05"),
-        T(0x30, {Int(1), Str("public"), T(pdu::Get, {Int(1), Int(0), Int(0), T(0x30, {T(0x30, {Hex("06 00"), NullValue()})})})}),
-        T(0x30, {Int(1), Str("public"), T(pdu::Get, {Int(1), Int(0), Int(0), T(0x30, {T(0x30, {Hex("06 02 2b 86"), NullValue()})})})}),
-        T(0x30, {Int(1), Str("public"), T(pdu::Set, {Int(1), Int(0), Int(0), T(0x30, {Binding({1, 3}, Hex("40 02 01 02"))})})}),
+        T(0x30, {Int(1), Str("public"),
+                 T(pdu::Get, {Int(1), Int(0), Int(0), T(0x30, {T(0x30, {Hex("06 00"), NullValue()})})})}),
+        T(0x30, {Int(1), Str("public"),
+                 T(pdu::Get, {Int(1), Int(0), Int(0), T(0x30, {T(0x30, {Hex("06 02 2b 86"), NullValue()})})})}),
+        T(0x30, {Int(1), Str("public"),
+                 T(pdu::Set, {Int(1), Int(0), Int(0), T(0x30, {Binding({1, 3}, Hex("40 02 01 02"))})})}),
         Bytes(MaxMessageSize, 0x30),
     };
     // Truncations and random bytes of a good request too.

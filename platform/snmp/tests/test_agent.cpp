@@ -78,7 +78,9 @@ void BuildInstances(State& s) {
     for (UINT column = 1; column <= 3; ++column)
         for (UINT row = 1; row <= 3; ++row)
             s.instances.push_back({Under({7, 1, column, row}),
-                                   column == 1 ? Kind::Index : column == 2 ? Kind::Descr : Kind::Value,
+                                   column == 1   ? Kind::Index
+                                   : column == 2 ? Kind::Descr
+                                                 : Kind::Value,
                                    static_cast<int>(row)});
     s.instances.push_back({Under({8, 0}), Kind::Trap});
     s.instances.push_back({Under({9, 0}), Kind::Big});
@@ -122,20 +124,11 @@ void SetNumber(AsnAny& value, BYTE type, uint32_t number) {
 
 bool Read(State& s, const Instance& inst, AsnAny& value) {
     switch (inst.kind) {
-        case Kind::Name:
-            return SetString(value, s.name);
-        case Kind::Count:
-            SetNumber(value, ASN_INTEGER, static_cast<uint32_t>(s.count));
-            return true;
-        case Kind::Gauge:
-            SetNumber(value, ASN_GAUGE32, 4000000000u);
-            return true;
-        case Kind::Ticks:
-            SetNumber(value, ASN_TIMETICKS, (SnmpGetTickCount() - s.timeZero) / 10);
-            return true;
-        case Kind::Counter:
-            SetNumber(value, ASN_COUNTER32, 4294967295u);
-            return true;
+        case Kind::Name: return SetString(value, s.name);
+        case Kind::Count: SetNumber(value, ASN_INTEGER, static_cast<uint32_t>(s.count)); return true;
+        case Kind::Gauge: SetNumber(value, ASN_GAUGE32, 4000000000u); return true;
+        case Kind::Ticks: SetNumber(value, ASN_TIMETICKS, (SnmpGetTickCount() - s.timeZero) / 10); return true;
+        case Kind::Counter: SetNumber(value, ASN_COUNTER32, 4294967295u); return true;
         case Kind::ObjectId: {
             SnmpUtilAsnAnyFree(&value);
             Ids ids = {1, 3, 6, 1, 4, 1, 54321, 999};
@@ -143,17 +136,10 @@ bool Read(State& s, const Instance& inst, AsnAny& value) {
             value.asnType = ASN_OBJECTIDENTIFIER;
             return SnmpUtilOidCpy(&value.asnValue.object, &src) == SNMPAPI_NOERROR;
         }
-        case Kind::Index:
-            SetNumber(value, ASN_INTEGER, static_cast<uint32_t>(inst.row));
-            return true;
-        case Kind::Descr:
-            return SetString(value, "row " + std::to_string(inst.row));
-        case Kind::Value:
-            SetNumber(value, ASN_INTEGER, static_cast<uint32_t>(s.values[inst.row - 1]));
-            return true;
-        case Kind::Trap:
-            SetNumber(value, ASN_INTEGER, 0);
-            return true;
+        case Kind::Index: SetNumber(value, ASN_INTEGER, static_cast<uint32_t>(inst.row)); return true;
+        case Kind::Descr: return SetString(value, "row " + std::to_string(inst.row));
+        case Kind::Value: SetNumber(value, ASN_INTEGER, static_cast<uint32_t>(s.values[inst.row - 1])); return true;
+        case Kind::Trap: SetNumber(value, ASN_INTEGER, 0); return true;
         case Kind::Big:
             SnmpUtilAsnAnyFree(&value);
             value.asnType = ASN_COUNTER64;
@@ -173,14 +159,12 @@ AsnInteger32 CheckWrite(const Instance& inst, const AsnAny& value) {
             if (value.asnType != ASN_INTEGER) return SNMP_ERRORSTATUS_BADVALUE;
             return value.asnValue.number >= 0 && value.asnValue.number <= 1000 ? SNMP_ERRORSTATUS_NOERROR
                                                                                : SNMP_ERRORSTATUS_BADVALUE;
-        case Kind::Value:
-            return value.asnType == ASN_INTEGER ? SNMP_ERRORSTATUS_NOERROR : SNMP_ERRORSTATUS_BADVALUE;
+        case Kind::Value: return value.asnType == ASN_INTEGER ? SNMP_ERRORSTATUS_NOERROR : SNMP_ERRORSTATUS_BADVALUE;
         case Kind::Trap:
             if (value.asnType != ASN_INTEGER) return SNMP_ERRORSTATUS_BADVALUE;
             return value.asnValue.number >= 1 && value.asnValue.number <= 1000 ? SNMP_ERRORSTATUS_NOERROR
                                                                                : SNMP_ERRORSTATUS_BADVALUE;
-        default:
-            return SNMP_ERRORSTATUS_READONLY;
+        default: return SNMP_ERRORSTATUS_READONLY;
     }
 }
 
@@ -189,18 +173,13 @@ void Write(State& s, const Instance& inst, const AsnAny& value) {
         case Kind::Name:
             s.name.assign(reinterpret_cast<const char*>(value.asnValue.string.stream), value.asnValue.string.length);
             break;
-        case Kind::Count:
-            s.count = value.asnValue.number;
-            break;
-        case Kind::Value:
-            s.values[inst.row - 1] = value.asnValue.number;
-            break;
+        case Kind::Count: s.count = value.asnValue.number; break;
+        case Kind::Value: s.values[inst.row - 1] = value.asnValue.number; break;
         case Kind::Trap:
             s.pendingTraps.push_back(value.asnValue.number);
             if (s.trapEvent) SnmpSetEvent(s.trapEvent);
             break;
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -228,7 +207,7 @@ bool AddBinding(SnmpVarBind& b, const Ids& name, const std::string* text, int32_
 extern "C" {
 
 __attribute__((visibility("default"))) BOOL SnmpExtensionInit(DWORD timeZero, HANDLE* trapEvent,
-                                                               AsnObjectIdentifier* view) {
+                                                              AsnObjectIdentifier* view) {
     if (const char* refuse = std::getenv("SNMPHOST_TEST_AGENT_REFUSE")) {
         SnmpUtilDbgPrint(SNMP_LOG_TRACE, "test agent: starting");
         if (std::strcmp(refuse, "quietly") != 0)
@@ -253,8 +232,7 @@ __attribute__((visibility("default"))) BOOL SnmpExtensionInit(DWORD timeZero, HA
 }
 
 __attribute__((visibility("default"))) BOOL SnmpExtensionQuery(BYTE pduType, SnmpVarBindList* list,
-                                                                AsnInteger32* errorStatus,
-                                                                AsnInteger32* errorIndex) {
+                                                               AsnInteger32* errorStatus, AsnInteger32* errorIndex) {
     State& s = Agent();
     std::lock_guard lock(s.mutex);
     *errorStatus = SNMP_ERRORSTATUS_NOERROR;
@@ -301,9 +279,8 @@ __attribute__((visibility("default"))) BOOL SnmpExtensionQuery(BYTE pduType, Snm
 }
 
 __attribute__((visibility("default"))) BOOL SnmpExtensionTrap(AsnObjectIdentifier* enterprise,
-                                                               AsnInteger32* genericTrap,
-                                                               AsnInteger32* specificTrap,
-                                                               AsnTimeticks* timeStamp, SnmpVarBindList* list) {
+                                                              AsnInteger32* genericTrap, AsnInteger32* specificTrap,
+                                                              AsnTimeticks* timeStamp, SnmpVarBindList* list) {
     State& s = Agent();
     std::lock_guard lock(s.mutex);
     if (s.pendingTraps.empty()) return FALSE;

@@ -142,9 +142,23 @@ TEST_F(ArrayWork, RequestsRefusedInTheStatesAControllerRefusesThem) {
         {"verify start on a failed array", failed, 0x1000001C, 4, 1, 0xFFFF, {{0, 0}}, sim::FW_LOGICAL_FAILURE},
         {"verify of no array", Default(), 0x1000001C, 4, 9, 0xFFFF, {{0, 0}}, sim::FW_DRIVE_NOT_EXIST},
         {"grow beyond the room", Default(), 0x1000002D, 4, 1, 0xFFFF, {{0, 0xFFFFFFF0}}, sim::FW_COMMON_ERROR},
-        {"replace a working component", Default(), 0x10000018, 16, 1, 0xFFFF, {{4, 2}, {12, 7}}, sim::FW_LOGICAL_FAILURE},
+        {"replace a working component",
+         Default(),
+         0x10000018,
+         16,
+         1,
+         0xFFFF,
+         {{4, 2}, {12, 7}},
+         sim::FW_LOGICAL_FAILURE},
         {"remove with a host drive on it", Default(), 0x10000011, 0, 1, 0xFFFF, {}, sim::FW_LOGICAL_FAILURE},
-        {"private hot fix with a host drive", Default(), 0x10000015, 16, 0, 1, {{4, 7}, {12, 0xFFFF}}, sim::FW_COMMON_ERROR},
+        {"private hot fix with a host drive",
+         Default(),
+         0x10000015,
+         16,
+         0,
+         1,
+         {{4, 7}, {12, 0xFFFF}},
+         sim::FW_COMMON_ERROR},
         {"patch ready to fail", Default(), 0x10000028, 324, 1, 0xFFFF, {{0, 0x00060005}}, sim::FW_LOGICAL_FAILURE},
         {"to level 0 from level 0", Default() + "", 0x1000002E, 324, 1, 0xFFFF, {{0, 5}}, sim::FW_LOGICAL_FAILURE},
     };
@@ -193,7 +207,8 @@ TEST_F(ArrayWork, APatchKeepsALostComponentLost) {
 TEST_F(ArrayWork, ALostHotFixDriveIsNoLostComponent) {
     std::string t = Default();
     const std::string array = "level = 5\nstate = 4\ncomponents = 1 2 3 4\n";
-    t.replace(t.find(array), array.size(), "level = 5\nstate = 128\ncomponents = 1 2 3 4\nhot_fix = 20\nmissing = 20\n");
+    t.replace(t.find(array), array.size(),
+              "level = 5\nstate = 128\ncomponents = 1 2 3 4\nhot_fix = 20\nmissing = 20\n");
     Use(t);
     EXPECT_EQ(FirmwareStatus(Ask(0x10000028, 324, {{0, 0x00000005}})), sim::FW_SUCCESS) << "0x80 to idle";
     EXPECT_EQ(State(), 0);

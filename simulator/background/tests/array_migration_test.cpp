@@ -42,7 +42,9 @@ protected:
         Words words = {{0, static_cast<uint32_t>(entries.size())}, {4, 16}};
         for (size_t i = 0; i < entries.size(); ++i) {
             const size_t at = 16 + 20 * i;
-            words.insert(words.end(), {{at, 0x4448}, {at + 8, entries[i][2]}, {at + 12, entries[i][0] | array_ << 8},
+            words.insert(words.end(), {{at, 0x4448},
+                                       {at + 8, entries[i][2]},
+                                       {at + 12, entries[i][0] | array_ << 8},
                                        {at + 16, entries[i][1]}});
         }
         return FirmwareStatus(Ask(kHostList, static_cast<uint32_t>(16 + 20 * entries.size()), words, array_));
@@ -136,8 +138,13 @@ TEST_F(ArrayMigration, ParityBuildFollowsTheExpansionFromLevel0Only) {
         std::vector<uint16_t> afterExpansion;
     };
     const Case cases[] = {
-        {"level 0 to 5 over drive 2", Raid0Over(false), 0x1000002E, 324,
-         {{0, 5}, {40, 1}, {48, 3}, {56, 2}, {316, 3}}, 5, {52, 42}},
+        {"level 0 to 5 over drive 2",
+         Raid0Over(false),
+         0x1000002E,
+         324,
+         {{0, 5}, {40, 1}, {48, 3}, {56, 2}, {316, 3}},
+         5,
+         {52, 42}},
         {"level 5 to 0", Default(), 0x1000002F, 0, {}, 0, {52}},
     };
     for (const Case& c : cases) {
@@ -243,8 +250,9 @@ TEST_F(ArrayMigration, ANewArrayTakesASmallerCapacityBeforeItCarriesAHostDrive) 
         SCOPED_TRACE(c.level);
         Use(ThreeFreeDrives());
         NewEvents();
-        ASSERT_EQ(FirmwareStatus(Ask(0x10000010, 324, {{0, 0x01000000 | c.level}, {40, 1}, {48, 2}, {56, 3}, {316, 3}}, 0)),
-                  sim::FW_SUCCESS);
+        ASSERT_EQ(
+            FirmwareStatus(Ask(0x10000010, 324, {{0, 0x01000000 | c.level}, {40, 1}, {48, 2}, {56, 3}, {316, 3}}, 0)),
+            sim::FW_SUCCESS);
         const uint32_t full = Reachable();
         ASSERT_EQ(SetCapacity(full / 2), sim::FW_SUCCESS);
         EXPECT_EQ(Capacity(), full / 2);

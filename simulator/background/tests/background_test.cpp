@@ -43,7 +43,7 @@ TEST(BackgroundJob, ProgressFollowsTheClock) {
     const struct {
         int64_t now;
         uint32_t scale, want;
-    } cases[] = {{50, 100, 0}, {100, 100, 0}, {101, 100, 2}, {120, 100, 50}, {139, 100, 97},
+    } cases[] = {{50, 100, 0},    {100, 100, 0},      {101, 100, 2},    {120, 100, 50},        {139, 100, 97},
                  {140, 100, 100}, {10'000, 100, 100}, {130, 1000, 750}, {110, 0x10000, 0x4000}};
     for (const auto& c : cases) EXPECT_EQ(JobProgress(job, c.now, c.scale), c.want) << c.now << " " << c.scale;
     const BackgroundJob zero{.seconds = 0};

@@ -1,16 +1,16 @@
 // Runs the built ctrlsim binary, and checks that it and this process see one machine.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <csignal>
-#include <cstring>
-#include <cstdlib>
 #include <fcntl.h>
-#include <map>
-#include <optional>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <optional>
 
 #include "platform/driver/driver.h"
 #include "platform/machine/machine_root.h"
@@ -117,7 +117,8 @@ TEST_F(CtrlsimTest, GapsSampleShowsDriverNumbersZeroAndTwo) {
     EXPECT_NE(show.out.find("port 3    controller 0  type 0xFE"), std::string::npos) << show.out;
     EXPECT_NE(show.out.find("firmware 2.33 (0x0221)"), std::string::npos) << show.out;
     size_t count = 0;
-    for (size_t p = show.out.find("controller "); p != std::string::npos; p = show.out.find("controller ", p + 1)) ++count;
+    for (size_t p = show.out.find("controller "); p != std::string::npos; p = show.out.find("controller ", p + 1))
+        ++count;
     EXPECT_EQ(count, 2u);
 }
 
@@ -253,13 +254,15 @@ TEST_F(CtrlsimTest, TwoProcessesSeeOneMachine) {
 
 TEST_F(CtrlsimTest, FaultCommandsReachTheMachine) {
     ASSERT_EQ(Ctrlsim({"init", "--sample", "gaps"}).code, 0);
-    ASSERT_EQ(Ctrlsim({"fault", "return-code", "0x99", "--count", "2", "--controller", "2", "--code", "0x4C0E"}).code, 0);
+    ASSERT_EQ(Ctrlsim({"fault", "return-code", "0x99", "--count", "2", "--controller", "2", "--code", "0x4C0E"}).code,
+              0);
     ASSERT_EQ(Ctrlsim({"fault", "execute-then-fail"}).code, 0);
     ASSERT_EQ(Ctrlsim({"fault", "unresponsive", "0"}).code, 0);
     ASSERT_EQ(Ctrlsim({"fault", "firmware-status", "0x16", "0xFFF8", "--info", "7", "--controller", "2"}).code, 0);
     Result list = Ctrlsim({"fault", "list"});
     ASSERT_EQ(list.code, 0);
-    EXPECT_NE(list.out.find("driver return_code x2 return code 0x99 controller 2 code 0x4C0E"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("driver return_code x2 return code 0x99 controller 2 code 0x4C0E"), std::string::npos)
+        << list.out;
     EXPECT_NE(list.out.find("driver execute_then_fail x1"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("controller 0 not responding"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("firmware status 0xFFF8 info 0x7 for sub-opcode 0x16 x1 controller 2"), std::string::npos)
@@ -303,14 +306,16 @@ TEST_F(CtrlsimTest, ShowListsChannelsAndDevicesOfTheDefaultSample) {
     ASSERT_EQ(Ctrlsim({"init", "--force"}).code, 0);
     Result show = Ctrlsim({"show"});
     ASSERT_EQ(show.code, 0) << show.err;
-    for (const char* line : {"channel 0  SCSI  firmware number 1  address 0x00110000  own id 7",
-                             "channel 1  SCSI  firmware number 0  address 0x00120000  own id 7",
-                             "position 4  entry 0x0150  id 5   lun 0  disk      RAIDSIM  RS-9G2 ULTRA2    0112  9139 MB",
-                             "position 5  entry 0x0160  id 6   lun 0  processor RAIDSIM  RS-ENCL BAY 6"}) {
+    for (const char* line :
+         {"channel 0  SCSI  firmware number 1  address 0x00110000  own id 7",
+          "channel 1  SCSI  firmware number 0  address 0x00120000  own id 7",
+          "position 4  entry 0x0150  id 5   lun 0  disk      RAIDSIM  RS-9G2 ULTRA2    0112  9139 MB",
+          "position 5  entry 0x0160  id 6   lun 0  processor RAIDSIM  RS-ENCL BAY 6"}) {
         EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
     }
     size_t disks = 0;
-    for (size_t p = show.out.find("lun 0  disk"); p != std::string::npos; p = show.out.find("lun 0  disk", p + 1)) ++disks;
+    for (size_t p = show.out.find("lun 0  disk"); p != std::string::npos; p = show.out.find("lun 0  disk", p + 1))
+        ++disks;
     EXPECT_EQ(disks, 9u);
     for (const char* line : {"logical 5  disk  disks 0:2  \"LD_005\"  17783240 sectors  ok  RAID-1 master of 2",
                              "logical 6  disk  disks 1:2  \"LD_006\"  35566480 sectors  ok  RAID-1 member after 5",
@@ -356,16 +361,21 @@ TEST_F(CtrlsimTest, ShowsTheFlashStoreAnotherProcessWrote) {
     ASSERT_EQ(fresh.code, 0) << fresh.err;
     EXPECT_EQ(fresh.out.find("flash  "), std::string::npos) << "nothing to show for a fresh store";
     std::string error;
-    ASSERT_TRUE(sim::EditFlashStore(0, [](sim::FlashStore& f) {
-        f.Write(0x102, std::vector<uint8_t>{1, 2, 3, 250});
-        f.held[13] = std::vector<uint8_t>(40, 7);
-        f.handle = 1;
-        f.nextHandle = 2;
-    }, &error)) << error;
+    ASSERT_TRUE(sim::EditFlashStore(
+        0,
+        [](sim::FlashStore& f) {
+            f.Write(0x102, std::vector<uint8_t>{1, 2, 3, 250});
+            f.held[13] = std::vector<uint8_t>(40, 7);
+            f.handle = 1;
+            f.nextHandle = 2;
+        },
+        &error))
+        << error;
     Result show = Ctrlsim({"show"});
     ASSERT_EQ(show.code, 0) << show.err;
     EXPECT_NE(show.out.find("flash  4 bytes written (byte sum 0x00000100), holds section 13, access open (handle 1)"),
-              std::string::npos) << show.out;
+              std::string::npos)
+        << show.out;
     Result dump = Ctrlsim({"dump"});
     ASSERT_EQ(dump.code, 0) << dump.err;
     EXPECT_NE(dump.out.find("[flash_bytes 0]\n0x00000102 = 010203fa\n"), std::string::npos) << dump.out;
@@ -379,8 +389,9 @@ namespace {
 // of the controller with its holder and when it ends.
 TEST_F(CtrlsimTest, ShowListsHoldsWithHolderAndExpiry) {
     constexpr int64_t kExpires = 1000120;
-    const std::string holds = "\n[maintenance 0 0]\nholder = 77\nexpires = " + std::to_string(kExpires) +
-                              "\n\n[lock 0 0]\nkind = 3\ndrive = 5\nholder = 78\nexpires = " + std::to_string(kExpires) + "\n";
+    const std::string holds =
+        "\n[maintenance 0 0]\nholder = 77\nexpires = " + std::to_string(kExpires) +
+        "\n\n[lock 0 0]\nkind = 3\ndrive = 5\nholder = 78\nexpires = " + std::to_string(kExpires) + "\n";
     std::string error;
     ASSERT_TRUE(sim::SeedMachineText(*sim::SampleText("default") + holds, &error)) << error;
     struct Case {

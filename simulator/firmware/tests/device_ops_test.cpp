@@ -135,14 +135,29 @@ TEST_F(DeviceOps, LockNeedsALockableMedium) {
 // clears bit 2, unlock (0x2000000D) sets it; a disk without a removable medium has nothing
 // to lock and is refused with its byte.
 TEST_F(DeviceOps, LockAndUnlockShowInByte49) {
-    struct Step { uint32_t sub; uint16_t status; uint8_t after; };
-    struct Case { const char* what; const char* removable; uint8_t before; std::vector<Step> steps; };
+    struct Step {
+        uint32_t sub;
+        uint16_t status;
+        uint8_t after;
+    };
+    struct Case {
+        const char* what;
+        const char* removable;
+        uint8_t before;
+        std::vector<Step> steps;
+    };
     const Case cases[] = {
-        {"open medium", "0x05", 5,
+        {"open medium",
+         "0x05",
+         5,
          {{0x2000000E, sim::FW_SUCCESS, 1}, {0x2000000E, sim::FW_SUCCESS, 1}, {0x2000000D, sim::FW_SUCCESS, 5}}},
-        {"medium whose lock is closed", "0x01", 1,
+        {"medium whose lock is closed",
+         "0x01",
+         1,
          {{0x2000000D, sim::FW_SUCCESS, 5}, {0x2000000E, sim::FW_SUCCESS, 1}}},
-        {"lock bit without a removable medium", "0x04", 4,
+        {"lock bit without a removable medium",
+         "0x04",
+         4,
          {{0x2000000E, sim::FW_COMMON_ERROR, 4}, {0x2000000D, sim::FW_COMMON_ERROR, 4}}},
         {"fixed disk", nullptr, 0, {{0x2000000E, sim::FW_COMMON_ERROR, 0}, {0x2000000D, sim::FW_COMMON_ERROR, 0}}},
     };
@@ -198,7 +213,12 @@ TEST_F(DeviceOps, DeinitializeTakesOnlyAFreeDisk) {
 // disk keeps its format.
 TEST_F(DeviceOps, ParametersInitialiseADiskInTheFormatWritten) {
     Use("default");
-    struct Case { const char* what; uint32_t address; bool deinitialiseFirst; uint8_t format, read103; };
+    struct Case {
+        const char* what;
+        uint32_t address;
+        bool deinitialiseFirst;
+        uint8_t format, read103;
+    };
     const Case cases[] = {
         {"old format", kFreeDisk, true, 1, 1},
         {"new format", kFreeDisk, true, 2, 0},
@@ -259,12 +279,9 @@ TEST_F(DeviceOps, UsageNamesWhatUsesEachDisk) {
         uint32_t logical, hosts, kind;
     };
     const Case cases[] = {
-        {"free disk", kFreeDisk, 0xFFFF, 0, 0},
-        {"array component", kArrayDisk, 1, 1, 2},
-        {"RAID-1 master", 0x00110120, 5, 1, 3},
-        {"RAID-1 second member", 0x00120120, 6, 1, 3},
-        {"single-disk drive", 0x00110130, 7, 1, 1},
-        {"pool hot fix drive", 0x00120130, 8, 0, 4},
+        {"free disk", kFreeDisk, 0xFFFF, 0, 0},     {"array component", kArrayDisk, 1, 1, 2},
+        {"RAID-1 master", 0x00110120, 5, 1, 3},     {"RAID-1 second member", 0x00120120, 6, 1, 3},
+        {"single-disk drive", 0x00110130, 7, 1, 1}, {"pool hot fix drive", 0x00120130, 8, 0, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,8 +336,8 @@ TEST_F(DeviceOps, ParameterWriteOfOneFieldChangesOnlyThatField) {
     struct Case {
         const char* what;
         const char* sample;
-        size_t writeAt;           // write record byte that changes
-        uint32_t value;           // its new value (u32 at 28 and 76, else a byte)
+        size_t writeAt;                                   // write record byte that changes
+        uint32_t value;                                   // its new value (u32 at 28 and 76, else a byte)
         std::vector<std::pair<size_t, uint8_t>> changes;  // read record bytes that change
     };
     const Case cases[] = {
@@ -330,14 +347,26 @@ TEST_F(DeviceOps, ParameterWriteOfOneFieldChangesOnlyThatField) {
         {"read cache off (write cache stays)", "default", 55, 4, {{56, 0x08}}},
         {"write cache off (read cache stays)", "default", 55, 16, {{56, 0x20}}},
         {"tagged queues", "default", 56, 0, {{55, 0}}},
-        {"rate", "default", 28, 40000, {{28, 0x40}, {29, 0x9C}, {30, 0}, {31, 0}, {32, 0x40}, {33, 0x9C}, {34, 0}, {35, 0}}},
+        {"rate",
+         "default",
+         28,
+         40000,
+         {{28, 0x40}, {29, 0x9C}, {30, 0}, {31, 0}, {32, 0x40}, {33, 0x9C}, {34, 0}, {35, 0}}},
         {"domain validation flags", "default", 76, 0x0C, {{76, 0x0C}}},
         {"below x.19 one cache bit, the others kept", "scan_fw18", 55, 1, {{56, 0x29}}},
         {"below x.19 the split bits mean nothing", "scan_fw18", 55, 16 | 4, {}},
         {"middle layout: no transfer settings", "midfw", 52, 1, {}},
-        {"middle layout: the rate", "midfw", 28, 10000, {{28, 0x10}, {29, 0x27}, {30, 0}, {31, 0}, {32, 0x10}, {33, 0x27}, {34, 0}, {35, 0}}},
+        {"middle layout: the rate",
+         "midfw",
+         28,
+         10000,
+         {{28, 0x10}, {29, 0x27}, {30, 0}, {31, 0}, {32, 0x10}, {33, 0x27}, {34, 0}, {35, 0}}},
         {"oldest layout: no transfer settings", "oldfw", 54, 0, {}},
-        {"oldest layout: the rate", "oldfw", 28, 5000, {{28, 0x88}, {29, 0x13}, {30, 0}, {31, 0}, {32, 0x88}, {33, 0x13}, {34, 0}, {35, 0}}},
+        {"oldest layout: the rate",
+         "oldfw",
+         28,
+         5000,
+         {{28, 0x88}, {29, 0x13}, {30, 0}, {31, 0}, {32, 0x88}, {33, 0x13}, {34, 0}, {35, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -499,13 +528,14 @@ TEST_F(DeviceOps, MalformedSectionsAreRefused) {
 }
 
 TEST_F(DeviceOps, HotPlugStateRoundTripsThroughTheMachineFile) {
-    UseWith("\n[hot_plug 0]\npaused = 1\nexpected = 1:5\nexpected_drive = 7\nsuspended_drives = 0 2\n"
-            "suspended_channels = 1\nbypass_new = 0\nbypassed = 0:3 1:9\n"
-            "\n[plugged 0 0]\nchannel = 1\ntarget = 5\nlun = 2\nvendor = \"V\"\nproduct = \"P\"\nrevision = \"R\"\n"
-            "serial = \"S1\"\ncapacity = 1000\nblock_size = 520\n"
-            "\n[device_state 0 1 0]\npresent = no\nremovable = 0x04\nsurface_ran = yes\nsurface_completion = 2\n"
-            "surface_word = 77\n"
-            "\n[settings_store 0]\nneeds_preparation = yes\nprepared = yes\n");
+    UseWith(
+        "\n[hot_plug 0]\npaused = 1\nexpected = 1:5\nexpected_drive = 7\nsuspended_drives = 0 2\n"
+        "suspended_channels = 1\nbypass_new = 0\nbypassed = 0:3 1:9\n"
+        "\n[plugged 0 0]\nchannel = 1\ntarget = 5\nlun = 2\nvendor = \"V\"\nproduct = \"P\"\nrevision = \"R\"\n"
+        "serial = \"S1\"\ncapacity = 1000\nblock_size = 520\n"
+        "\n[device_state 0 1 0]\npresent = no\nremovable = 0x04\nsurface_ran = yes\nsurface_completion = 2\n"
+        "surface_word = 77\n"
+        "\n[settings_store 0]\nneeds_preparation = yes\nprepared = yes\n");
     std::string dump = Dump(), error;
     for (const char* key : {"paused = 1", "expected = 1:5", "expected_drive = 7", "suspended_drives = 0 2",
                             "suspended_channels = 1", "bypass_new = 0", "bypassed = 0:3 1:9", "lun = 2",

@@ -107,7 +107,6 @@ protected:
         }
     }
     static bool Has(const std::string& dump, const std::string& text) { return dump.find(text) != std::string::npos; }
-
 };
 
 // ---- unload ------------------------------------------------------------------------------
@@ -143,19 +142,27 @@ TEST_F(DriveAdmin, UnloadedHostDriveIsOffLineUntilAllDrivesAreLoaded) {
 
 TEST_F(DriveAdmin, UnloadIsRefusedWhereAControllerRefusesIt) {
     const std::string foreign = "\n[host 0 3]\nbase = 20\nname = \"THEIRS\"\nsize = 4096\nstart = 0\nforeign = yes\n";
-    const std::string onFour = "\n[host 0 10]\nbase = 4\nname = \"ON4\"\nsize = 0\nstart = 0\n"
-                               "\n[lock 0 0]\nkind = 3\ndrive = 4\nholder = 77\nexpires = " + std::to_string(kStart + 60) + "\n";
-    ExpectRefusals(0x0221,
-                   {
-                       {"no such host drive", "", kUnload, 9, {}, sim::FW_DRIVE_NOT_EXIST, 9},
-                       {"number above 254", "", kUnload, 300, {}, sim::FW_DRIVE_NOT_EXIST, 300},
-                       {"another controller's host drive", foreign, kUnload, 3, {}, sim::FW_DRIVE_NOT_EXIST, 3},
-                       {"host drive in another's maintenance", OthersMaintenance(8), kUnload, 8, {}, sim::FW_HELD_BY_ANOTHER, 8},
-                       {"its base drive locked by another", onFour, kUnload, 10, {}, sim::FW_HELD_BY_ANOTHER, 4},
-                       {"controller in another's maintenance", OthersMaintenance(), kUnload, 8, {}, sim::FW_HELD_BY_ANOTHER, 8},
-                       {"load all while another holds the controller", "\n[drive_admin 0]\nunloaded = 8\n" + OthersMaintenance(),
-                        kLoadAll, 0, {0}, sim::FW_HELD_BY_ANOTHER, sim::WholeController},
-                   });
+    const std::string onFour =
+        "\n[host 0 10]\nbase = 4\nname = \"ON4\"\nsize = 0\nstart = 0\n"
+        "\n[lock 0 0]\nkind = 3\ndrive = 4\nholder = 77\nexpires = " +
+        std::to_string(kStart + 60) + "\n";
+    ExpectRefusals(
+        0x0221,
+        {
+            {"no such host drive", "", kUnload, 9, {}, sim::FW_DRIVE_NOT_EXIST, 9},
+            {"number above 254", "", kUnload, 300, {}, sim::FW_DRIVE_NOT_EXIST, 300},
+            {"another controller's host drive", foreign, kUnload, 3, {}, sim::FW_DRIVE_NOT_EXIST, 3},
+            {"host drive in another's maintenance", OthersMaintenance(8), kUnload, 8, {}, sim::FW_HELD_BY_ANOTHER, 8},
+            {"its base drive locked by another", onFour, kUnload, 10, {}, sim::FW_HELD_BY_ANOTHER, 4},
+            {"controller in another's maintenance", OthersMaintenance(), kUnload, 8, {}, sim::FW_HELD_BY_ANOTHER, 8},
+            {"load all while another holds the controller",
+             "\n[drive_admin 0]\nunloaded = 8\n" + OthersMaintenance(),
+             kLoadAll,
+             0,
+             {0},
+             sim::FW_HELD_BY_ANOTHER,
+             sim::WholeController},
+        });
 }
 
 TEST_F(DriveAdmin, MalformedAdministrationSectionsAreRefused) {
@@ -218,31 +225,33 @@ TEST_F(DriveAdmin, UsedCapacityHoldsADriveSmallerWhereverItsSizeCounts) {
     // the room their format keeps.
     ASSERT_EQ(Fw(0x10010004, 4).status, sim::FW_SUCCESS);
     ASSERT_EQ(Fw(0xF, 4).status, sim::FW_SUCCESS);
-    ASSERT_EQ(Fw(0xE, 0, [] {
-                  std::vector<uint8_t> d(12 + 8, 0);
-                  Put32(d, 0, 4);
-                  Put32(d, 4, 1);
-                  Put32(d, 16, 0x00120110);  // channel 1, entry 0x110: disk 1:1
-                  return d;
-              }()).status,
+    ASSERT_EQ(Fw(0xE, 0,
+                 [] {
+                     std::vector<uint8_t> d(12 + 8, 0);
+                     Put32(d, 0, 4);
+                     Put32(d, 4, 1);
+                     Put32(d, 16, 0x00120110);  // channel 1, entry 0x110: disk 1:1
+                     return d;
+                 }())
+                  .status,
               sim::FW_SUCCESS);
     EXPECT_EQ(Capacity(4), kBig - kNewFormatReserve);
 }
 
 TEST_F(DriveAdmin, SetCapacityIsRefusedWhereAControllerRefusesIt) {
-    ExpectRefusals(0x0221,
-                   {
-                       {"no such drive", "", kSetCapacity, 9, Word(1000), sim::FW_DRIVE_NOT_EXIST, 9},
-                       {"no sectors", "", kSetCapacity, 4, Word(0), sim::FW_COMMON_ERROR, 0},
-                       {"more than its disks give", "", kSetCapacity, 4, Word(kBig + 1), sim::FW_COMMON_ERROR, kBig + 1},
-                       {"a RAID-1 master", "", kSetCapacity, 5, Word(1000), sim::FW_DRIVE_IN_USE, 5},
-                       {"a RAID-1 member", "", kSetCapacity, 6, Word(1000), sim::FW_DRIVE_IN_USE, 6},
-                       {"an array component", "", kSetCapacity, 2, Word(1000), sim::FW_DRIVE_IN_USE, 2},
-                       {"a pool hot fix drive", "", kSetCapacity, 7, Word(1000), sim::FW_DRIVE_IN_USE, 7},
-                       {"a drive carrying a host drive", "", kSetCapacity, 8, Word(1000), sim::FW_DRIVE_IN_USE, 8},
-                       {"a drive in another's maintenance", OthersMaintenance(4), kSetCapacity, 4, Word(1000),
-                        sim::FW_HELD_BY_ANOTHER, 4},
-                   });
+    ExpectRefusals(
+        0x0221, {
+                    {"no such drive", "", kSetCapacity, 9, Word(1000), sim::FW_DRIVE_NOT_EXIST, 9},
+                    {"no sectors", "", kSetCapacity, 4, Word(0), sim::FW_COMMON_ERROR, 0},
+                    {"more than its disks give", "", kSetCapacity, 4, Word(kBig + 1), sim::FW_COMMON_ERROR, kBig + 1},
+                    {"a RAID-1 master", "", kSetCapacity, 5, Word(1000), sim::FW_DRIVE_IN_USE, 5},
+                    {"a RAID-1 member", "", kSetCapacity, 6, Word(1000), sim::FW_DRIVE_IN_USE, 6},
+                    {"an array component", "", kSetCapacity, 2, Word(1000), sim::FW_DRIVE_IN_USE, 2},
+                    {"a pool hot fix drive", "", kSetCapacity, 7, Word(1000), sim::FW_DRIVE_IN_USE, 7},
+                    {"a drive carrying a host drive", "", kSetCapacity, 8, Word(1000), sim::FW_DRIVE_IN_USE, 8},
+                    {"a drive in another's maintenance", OthersMaintenance(4), kSetCapacity, 4, Word(1000),
+                     sim::FW_HELD_BY_ANOTHER, 4},
+                });
 }
 
 // ---- array drive numbers -----------------------------------------------------------------
@@ -250,11 +259,12 @@ TEST_F(DriveAdmin, SetCapacityIsRefusedWhereAControllerRefusesIt) {
 TEST_F(DriveAdmin, ArrayTakesTheNewNumberWithItsHostDrivesStateAndWork) {
     std::string drives = kDrives;  // the array still being built
     drives.replace(drives.find("state = 4\ncomponents = 1 2 3"), 9, "state = 2");
-    Use(EmptySample(0x0221, drives +
-                            "\n[array_state 0 1]\nverify_state = 0\nflags = 0\nparity_faults = 0\nparity_errors = 3\n"
-                            "size_limit = 0\nnew_host_drive = 255\n"
-                            "\n[job 0 0]\nkind = array_build\ntarget = 1\nstart = " + std::to_string(kStart) +
-                            "\nseconds = 100\n"));
+    Use(EmptySample(0x0221,
+                    drives +
+                        "\n[array_state 0 1]\nverify_state = 0\nflags = 0\nparity_faults = 0\nparity_errors = 3\n"
+                        "size_limit = 0\nnew_host_drive = 255\n"
+                        "\n[job 0 0]\nkind = array_build\ntarget = 1\nstart = " +
+                        std::to_string(kStart) + "\nseconds = 100\n"));
     ASSERT_EQ(Fw(kSwap, 1, Word(9)).status, sim::FW_SUCCESS);
     Reload();
     const std::string dump = *sim::DumpMachine();
@@ -281,20 +291,45 @@ TEST_F(DriveAdmin, SwapsFollowEveryDriveThatHadEitherNumber) {
         uint32_t drive, to;
         std::vector<std::string> present, absent;
     } rows[] = {
-        {"the array's master with a plain drive", 0x0221, kDrives, "\n[io 0]\nlogical_1 = 5 6 7 8\n", 1, 4,
+        {"the array's master with a plain drive",
+         0x0221,
+         kDrives,
+         "\n[io 0]\nlogical_1 = 5 6 7 8\n",
+         1,
+         4,
          {"[array 0 4]\nlevel = 5\nstate = 4\ncomponents = 4 2 3\n", "[logical 0 4]\nkind = disk\ndisks = 0:0\n",
           "[logical 0 1]\nkind = disk\ndisks = 1:1\n", "[host 0 1]\nbase = 4\n", "logical_4 = 5 6 7 8\n"},
          {"[array 0 1]"}},
-        {"a plain drive with the array's master", 0x0221, kDrives, "", 4, 1,
+        {"a plain drive with the array's master",
+         0x0221,
+         kDrives,
+         "",
+         4,
+         1,
          {"[array 0 4]\nlevel = 5\nstate = 4\ncomponents = 4 2 3\n", "[logical 0 1]\nkind = disk\ndisks = 1:1\n"},
          {"[array 0 1]"}},
-        {"a component with a free number", 0x0221, kDrives, "", 2, 12,
+        {"a component with a free number",
+         0x0221,
+         kDrives,
+         "",
+         2,
+         12,
          {"[array 0 1]\nlevel = 5\nstate = 4\ncomponents = 1 12 3\n", "[logical 0 12]\nkind = disk\ndisks = 1:0\n"},
          {"[logical 0 2]"}},
-        {"a private hot fix drive with a free number", 0x0221, WithHotFix9(), "\n[logical 0 9]\nkind = disk\ndisks = 0:4\n", 9, 13,
+        {"a private hot fix drive with a free number",
+         0x0221,
+         WithHotFix9(),
+         "\n[logical 0 9]\nkind = disk\ndisks = 0:4\n",
+         9,
+         13,
          {"components = 1 2 3\nhot_fix = 13\n", "[logical 0 13]\nkind = disk\ndisks = 0:4\n"},
          {"[logical 0 9]"}},
-        {"below x.19 the host drive numbers go with their drives", 0x0112, kDrives, "", 1, 4,
+        {"below x.19 the host drive numbers go with their drives",
+         0x0112,
+         kDrives,
+         "",
+         1,
+         4,
          {"[array 0 4]", "[host 0 4]\nbase = 4\nname = \"ON_R5\"\n", "[host 0 8]\nbase = 8\n"},
          {"[host 0 1]"}},
         {"the same number", 0x0221, kDrives, "", 1, 1, {"[array 0 1]\nlevel = 5\nstate = 4\ncomponents = 1 2 3\n"}, {}},
@@ -311,7 +346,8 @@ TEST_F(DriveAdmin, SwapsFollowEveryDriveThatHadEitherNumber) {
 }
 
 TEST_F(DriveAdmin, SwapIsRefusedWhereAControllerRefusesIt) {
-    const std::string missing = "\n[array 0 4]\nlevel = 0\nstate = 12\ncomponents = 4 11\nname = \"R0\"\nmissing = 11\n";
+    const std::string missing =
+        "\n[array 0 4]\nlevel = 0\nstate = 12\ncomponents = 4 11\nname = \"R0\"\nmissing = 11\n";
     const std::string expanding = "\n[job 0 0]\nkind = array_expand\ntarget = 1\nstart = " + std::to_string(kStart) +
                                   "\nseconds = 100\nphase = 1\n";
     ExpectRefusals(0x0221,

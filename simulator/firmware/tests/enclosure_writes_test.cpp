@@ -16,7 +16,6 @@ using namespace drvtest;
 constexpr uint32_t kDisk00 = 0x00110100, kDisk01 = 0x00110110, kDisk10 = 0x00120100;
 constexpr uint32_t kProcessor = 0x00110160;
 
-
 class EnclosureWrites : public DriverFixture {
 protected:
     void SetUp() override {
@@ -140,14 +139,16 @@ TEST_F(EnclosureWrites, SlotIdsOfTheMachineFileAreChecked) {
     const std::string slots = "slots = 0:0 0:1 0:2 0:3 0:4 -\n";
     const size_t at = text->find(slots);
     ASSERT_NE(at, std::string::npos);
-    struct Case { const char* line; bool ok; };
+    struct Case {
+        const char* line;
+        bool ok;
+    };
     const Case cases[] = {
-        {"slot_ids = - - - - - 7\n", true},
-        {"slot_ids = - - - - - -\n", true},
-        {"slot_ids = - - - - 7\n", false},        // one word short
-        {"slot_ids = - - - - - 7 8\n", false},    // one word too many
-        {"slot_ids = 0 - - - - 7\n", false},      // slot 0 holds a disk
-        {"slot_ids = - - - - - 255\n", false},    // 255 is no id
+        {"slot_ids = - - - - - 7\n", true},    {"slot_ids = - - - - - -\n", true},
+        {"slot_ids = - - - - 7\n", false},      // one word short
+        {"slot_ids = - - - - - 7 8\n", false},  // one word too many
+        {"slot_ids = 0 - - - - 7\n", false},    // slot 0 holds a disk
+        {"slot_ids = - - - - - 255\n", false},  // 255 is no id
         {"slot_ids = - - - - - x\n", false},
     };
     for (const Case& c : cases) {

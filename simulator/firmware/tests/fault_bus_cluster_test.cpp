@@ -9,7 +9,6 @@ namespace {
 
 using namespace drvtest;
 
-
 class FaultBus : public DriverFixture {
 protected:
     void Use(const char* sample) {
@@ -73,8 +72,8 @@ TEST_F(FaultBus, StatesRecordOfEachChannel) {
     EXPECT_EQ(s1[0], 1) << "the channel asked for stays";
     EXPECT_EQ(s1[2], 0) << "SHELF not OK";
     EXPECT_EQ(Get32(s1, 4), 100004u);
-    const uint16_t want[16] = {0, 0x0041, 0, 0x0FFF, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE,
-                               0x0555, 0, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0x0041};
+    const uint16_t want[16] = {0,      0x0041, 0,      0x0FFF, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE,
+                               0x0555, 0,      0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0xFFFE, 0x0041};
     for (size_t i = 0; i < 16; ++i) EXPECT_EQ(Get16(s1, 14 + 2 * i), want[i]) << "id " << i;
     // Without a fault bus every byte but the channel reads 0.
     Use("default");

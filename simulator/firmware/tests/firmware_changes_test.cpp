@@ -184,9 +184,11 @@ struct Refusal {
 
 TEST_F(ConfigChanges, RefusedInTheStatesAControllerRefuses) {
     // Drive 4 is in maintenance mode of another process.
-    Use(EmptySample(0x0221, kDrives + "\n[logical 0 4]\nkind = disk\ndisks = 1:1\n"
-                        "\n[host 0 7]\nbase = 3\nname = \"SPLIT\"\nsize = 1000\nstart = 0\n"
-                        "\n[maintenance 0 0]\ndrive = 4\nholder = 1\nexpires = " + std::to_string(kStart + 60) + "\n"));
+    Use(EmptySample(0x0221, kDrives +
+                                "\n[logical 0 4]\nkind = disk\ndisks = 1:1\n"
+                                "\n[host 0 7]\nbase = 3\nname = \"SPLIT\"\nsize = 1000\nstart = 0\n"
+                                "\n[maintenance 0 0]\ndrive = 4\nholder = 1\nexpires = " +
+                                std::to_string(kStart + 60) + "\n"));
     const Refusal rows[] = {
         {"build on a number in use", 0xE, 0, WordBytes({1, 1, 0, 0, kDisk02}), sim::FW_DRIVE_IN_USE, 1},
         {"build on a host drive's number", 0xE, 0, WordBytes({7, 1, 0, 0, kDisk02}), sim::FW_DRIVE_IN_USE, 7},
@@ -214,10 +216,12 @@ TEST_F(ConfigChanges, RefusedInTheStatesAControllerRefuses) {
         {"list of no drive", 0x10010003, 9, HostList(9, {}), sim::FW_DRIVE_NOT_EXIST, 9},
         {"list head word", 0x10010003, 2, HostList(2, {}, 12), sim::FW_COMMON_ERROR, 12},
         {"list beyond its room", 0x10010003, 2, WordBytes({256, 16, 0, 0}), sim::FW_NO_ROOM, 256},
-        {"list entry beyond the drive", 0x10010003, 2, HostList(2, {{"A", kSmall, 2, 1}}), sim::FW_COMMON_ERROR, kSmall},
+        {"list entry beyond the drive", 0x10010003, 2, HostList(2, {{"A", kSmall, 2, 1}}), sim::FW_COMMON_ERROR,
+         kSmall},
         {"list entries overlap", 0x10010003, 2, HostList(2, {{"A", 1000, 2, 0}, {"B", 1000, 5, 999}}),
          sim::FW_COMMON_ERROR, 999},
-        {"list takes another drive's host drive", 0x10010003, 2, HostList(2, {{"A", 1000, 1, 0}}), sim::FW_DRIVE_IN_USE, 1},
+        {"list takes another drive's host drive", 0x10010003, 2, HostList(2, {{"A", 1000, 1, 0}}), sim::FW_DRIVE_IN_USE,
+         1},
         {"list entry of no size", 0x10010003, 2, HostList(2, {{"A", 0, 2, 0}}), sim::FW_COMMON_ERROR, 0},
         {"remove no host drive", 0x10010004, 8, {}, sim::FW_DRIVE_NOT_EXIST, 8},
     };
@@ -299,9 +303,9 @@ TEST_F(ConfigChanges, FailedRaid1MembersLeaveTheChain) {
 TEST_F(ConfigChanges, HostDriveListWrittenAndReadBack) {
     Use(EmptySample(0x0221, kDrives));
     ASSERT_EQ(Fw(0x10010003, 2, HostList(2, {{"TAIL", 1000, 6, 5000}, {"HEAD", 5000, 2, 0}})).status, sim::FW_SUCCESS);
-    auto list = Fw(0x10010001, 2, WordBytes({10, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                         0, 0, 0, 0, 0, 0}));
+    auto list = Fw(0x10010001, 2,
+                   WordBytes({10, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0,  0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     ASSERT_EQ(list.status, sim::FW_SUCCESS);
     ASSERT_EQ(Get32(list.data, 0), 2u);
     EXPECT_EQ(std::string(list.data.begin() + 16, list.data.begin() + 20), "HEAD") << "in start order";
@@ -344,8 +348,9 @@ TEST_F(ConfigChanges, HostDriveListKeepsItsClusterTypeAndOwner) {
 // owner word, for a host drive or the first on a drive. A cluster drive is mounted here unless
 // the machine file says otherwise; a list write keeps the bits of the drives it keeps.
 TEST_F(ConfigChanges, HostDriveClusterDataFollowsTheListAndTheMachineFile) {
-    const std::string second = "\n[host 0 2]\nbase = 2\nname = \"HOST2\"\nsize = 0\nstart = 0\ncluster_type = 1\n"
-                               "owner = 0x00000042\nmounted_here = no\nmounted_by_owner = yes\n";
+    const std::string second =
+        "\n[host 0 2]\nbase = 2\nname = \"HOST2\"\nsize = 0\nstart = 0\ncluster_type = 1\n"
+        "owner = 0x00000042\nmounted_here = no\nmounted_by_owner = yes\n";
     Use(EmptySample(0x021E, kDrives + second));
     auto cluster = [&](uint32_t address) { return Fw(0x10010006, 0, std::vector<uint8_t>(8, 0xAA), address); };
     auto one = cluster(1);
@@ -494,8 +499,8 @@ std::vector<uint8_t> ArrayRecordOf(uint8_t level, std::vector<uint8_t> component
 
 TEST_F(ConfigChanges, ArrayDriveIsBuiltFromItsRecord) {
     Use(EmptySample(0x0221, kDrives + "\n[logical 0 4]\nkind = disk\ndisks = 1:1\n"
-                                  "\n[logical 0 5]\nkind = disk\ndisks = 1:2\nnext = 6\nchain_count = 2\n"
-                                  "\n[logical 0 6]\nkind = disk\ndisks = 1:3\n"));
+                                      "\n[logical 0 5]\nkind = disk\ndisks = 1:2\nnext = 6\nchain_count = 2\n"
+                                      "\n[logical 0 6]\nkind = disk\ndisks = 1:3\n"));
     const Refusal rows[] = {
         {"no such level", 0x10000010, 0, ArrayRecordOf(3, {2, 3}), sim::FW_COMMON_ERROR, 3},
         {"one component", 0x10000010, 0, ArrayRecordOf(5, {2}), sim::FW_COMMON_ERROR, 1},
@@ -505,8 +510,8 @@ TEST_F(ConfigChanges, ArrayDriveIsBuiltFromItsRecord) {
         {"component carries a host drive", 0x10000010, 0, ArrayRecordOf(5, {2, 1}), sim::FW_DRIVE_IN_USE, 1},
         {"component in a RAID-1", 0x10000010, 0, ArrayRecordOf(5, {2, 6}), sim::FW_DRIVE_IN_USE, 6},
         {"level 10 of single drives", 0x10000010, 0, ArrayRecordOf(10, {5, 2}), sim::FW_COMMON_ERROR, 2},
-        {"stripe past what a machine keeps", 0x10000010, 0, ArrayRecordOf(5, {2, 3}, -1, 0x10000),
-         sim::FW_COMMON_ERROR, 0x10000},
+        {"stripe past what a machine keeps", 0x10000010, 0, ArrayRecordOf(5, {2, 3}, -1, 0x10000), sim::FW_COMMON_ERROR,
+         0x10000},
     };
     for (const Refusal& r : rows) {
         Answer a = Fw(r.sub, r.parameter, r.data);
@@ -531,7 +536,7 @@ TEST_F(ConfigChanges, ArrayDriveIsBuiltFromItsRecord) {
 
 TEST_F(ConfigChanges, DriveNumbersSwap) {
     Use(EmptySample(0x0221, kDrives + "\n[logical 0 5]\nkind = disk\ndisks = 1:2\nnext = 6\nchain_count = 2\n"
-                                  "\n[logical 0 6]\nkind = disk\ndisks = 1:3\n"));
+                                      "\n[logical 0 6]\nkind = disk\ndisks = 1:3\n"));
     EXPECT_EQ(Fw(0x6, 1, WordBytes({5})).status, sim::FW_DRIVE_IN_USE);
     EXPECT_EQ(Fw(0x6, 1, WordBytes({255})).status, sim::FW_COMMON_ERROR);
     EXPECT_EQ(Fw(0x6, 9, WordBytes({1})).status, sim::FW_DRIVE_NOT_EXIST);
@@ -560,8 +565,9 @@ struct BadHold {
 
 TEST(ConfigHoldsFile, HoldsRoundTripAndBadOnesAreRefused) {
     platform::machine::ScopedMachineRoot root;
-    const std::string holds = "\n[lock 0 0]\nkind = 3\ndrive = 5\nholder = 77\nexpires = 1000120\n"
-                              "\n[maintenance 0 0]\nholder = 77\nexpires = 1000120\n";
+    const std::string holds =
+        "\n[lock 0 0]\nkind = 3\ndrive = 5\nholder = 77\nexpires = 1000120\n"
+        "\n[maintenance 0 0]\nholder = 77\nexpires = 1000120\n";
     std::string error;
     ASSERT_TRUE(sim::SeedMachineText(EmptySample(0x0116, holds), &error)) << error;
     const std::string dump = *sim::DumpMachine();

@@ -189,8 +189,8 @@ TEST_F(FirmwareDescription, FibreChannelControllerAnswersItsChannelRecords) {
     EXPECT_NE(D8(fc, 130), 0);
     auto link = Ask(h, 5, 0x20000081, 0x0021FFFF, 40);
     EXPECT_EQ(D32(link, 0), 1u);
-    EXPECT_EQ(D32(link, 4), 3u);   // loop
-    EXPECT_EQ(D32(link, 8), 7u);   // the own id of the machine file
+    EXPECT_EQ(D32(link, 4), 3u);  // loop
+    EXPECT_EQ(D32(link, 8), 7u);  // the own id of the machine file
     EXPECT_EQ(D32(link, 12), 1062u);
     EXPECT_EQ(D32(link, 16), 0u);  // ready
 }
@@ -298,8 +298,8 @@ TEST_F(FirmwareDescription, EachFamilyHasItsOwnFirmwareSlotAndDiskRates) {
         uint8_t width, sync;
     };
     const Case cases[] = {
-        {0, 0x01120103, 0x0040, 0x30, 0x00020100, 40000, 0x11, 1},   // Ultra wide single-ended
-        {1, 0x01180107, 0x0058, 0x30, 0x00110100, 80000, 0x11, 1},   // Ultra2 LVD
+        {0, 0x01120103, 0x0040, 0x30, 0x00020100, 40000, 0x11, 1},  // Ultra wide single-ended
+        {1, 0x01180107, 0x0058, 0x30, 0x00110100, 80000, 0x11, 1},  // Ultra2 LVD
         {2, 0x01190102, 0x0160, 0x32, 0x00110100, 80000, 0x11, 1},
         {3, 0x021E0105, 0x0208, 0x33, 0x00110100, 80000, 0x11, 1},
         {4, 0x01210108, 0x0220, 0x33, 0x00110100, 80000, 0x11, 1},

@@ -62,12 +62,12 @@ TEST_F(FirmwareDrives, LogicalDriveRecord) {
     auto rec = Ask(0x7, 5, 57);
     ASSERT_EQ(FirmwareStatus(rec), sim::FW_SUCCESS);
     EXPECT_EQ(std::string(data_.begin(), data_.begin() + 7), "MIRROR1");
-    EXPECT_EQ(Get32(data_, 12), 2u);              // RAID-1 members
-    EXPECT_EQ(Get32(data_, 24), 17783240u);       // capacity
+    EXPECT_EQ(Get32(data_, 12), 2u);         // RAID-1 members
+    EXPECT_EQ(Get32(data_, 24), 17783240u);  // capacity
     EXPECT_EQ(Get32(data_, 28), 512u);
-    EXPECT_EQ(Get32(data_, 32), 1u);              // disks
-    EXPECT_EQ(Get32(data_, 36), 6u);              // next member
-    EXPECT_EQ(Get32(data_, 40), 0u);              // kind disk
+    EXPECT_EQ(Get32(data_, 32), 1u);  // disks
+    EXPECT_EQ(Get32(data_, 36), 6u);  // next member
+    EXPECT_EQ(Get32(data_, 40), 0u);  // kind disk
     EXPECT_EQ(std::string(data_.begin() + 48, data_.begin() + 54), "LD_005");
     Ask(0x7, 8, 57);
     EXPECT_EQ(data_[23], 1) << "pool hot fix flag";
@@ -198,7 +198,8 @@ TEST_F(FirmwareDrives, ArrayRecordNamesALostHotFixDriveMissing) {
     EXPECT_EQ(Get32(data_, 20), 0xFFFFFFFFu) << "no component failed";
     EXPECT_EQ(data_[2], 4) << "the array stays ready";
     ASSERT_EQ(FirmwareStatus(Ask(0x10000034, 0xFFFFFFFF, 1552, 0, {{0, 128}, {8, 0}, {12, 16}})), sim::FW_SUCCESS);
-    EXPECT_EQ(std::vector<uint8_t>(data_.begin() + 16 + 12 * 20, data_.begin() + 28 + 12 * 20), std::vector<uint8_t>(12, 0));
+    EXPECT_EQ(std::vector<uint8_t>(data_.begin() + 16 + 12 * 20, data_.begin() + 28 + 12 * 20),
+              std::vector<uint8_t>(12, 0));
     // Listed missing while it is a logical drive: refused.
     std::string wrong = sim::SampleText("default").value();
     wrong.replace(wrong.find(name), name.size(), name + "hot_fix = 8\nmissing = 8\n");
@@ -237,9 +238,7 @@ TEST_F(FirmwareDrives, HotFixPoolAccessSharesItsSubOpcode) {
         {0x1000000A, 1, 0xFFFFFFFF, 0},  // read: off
         {0x1000000A, 1, 7, 0},           // any other value reads
         {0x1000000A, 1, 1, 1},           // on
-        {0x63, 5, 0xFFFFFFFF, 1},
-        {0x63, 5, 0, 0},
-        {0x63, 5, 0xFFFFFFFF, 0},
+        {0x63, 5, 0xFFFFFFFF, 1},       {0x63, 5, 0, 0}, {0x63, 5, 0xFFFFFFFF, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.sub) + " " + std::to_string(c.sent));
@@ -273,18 +272,23 @@ TEST(DriveConfiguration, MalformedDrivesAreRefused) {
         {"[logical 0 1]\nkind = disk\ndisks = 0:9\n", "no disk at channel 0 position 9"},
         {"[logical 0 1]\nkind = disk\ndisks = 0:5\n", "no disk at channel 0 position 5"},  // the processor
         {"[logical 0 1]\nkind = disk\ndisks = 0:0 0:1\n", "a disk drive has one disk"},
-        {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[logical 0 2]\nkind = disk\ndisks = 0:0\n", "belongs to logical drive 1"},
+        {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[logical 0 2]\nkind = disk\ndisks = 0:0\n",
+         "belongs to logical drive 1"},
         {"[logical 0 1]\nkind = stripe\n", "has no disks"},
         {"[logical 0 1]\nkind = disk\ndisks = 0:0\nnext = 3\n", "next RAID-1 member 3"},
         {"[logical 0 1]\nkind = disk\ndisks = 0;0\n", "channel:position"},
         {"[logical 0 255]\nkind = disk\ndisks = 0:0\n", "0 to 254"},
-        {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[array 0 1]\nlevel = 5\ncomponents = 1 2\n", "component 2 is no logical drive"},
+        {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[array 0 1]\nlevel = 5\ncomponents = 1 2\n",
+         "component 2 is no logical drive"},
         {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[logical 0 2]\nkind = disk\ndisks = 0:1\n[array 0 2]\nlevel = 5\n"
-         "components = 1 2\n", "master"},
+         "components = 1 2\n",
+         "master"},
         {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[logical 0 2]\nkind = disk\ndisks = 0:1\n[array 0 1]\nlevel = 3\n"
-         "components = 1 2\n", "level is 0, 4, 5 or 10"},
+         "components = 1 2\n",
+         "level is 0, 4, 5 or 10"},
         {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[host 0 0]\nbase = 2\n", "base drive 2 does not exist"},
-        {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[host 0 0]\nbase = 1\nsize = 17849976\nstart = 1\n", "beyond its base"},  // the whole disk
+        {"[logical 0 1]\nkind = disk\ndisks = 0:0\n[host 0 0]\nbase = 1\nsize = 17849976\nstart = 1\n",
+         "beyond its base"},  // the whole disk
         {"[host 0 0]\nbase = 1\n[logical 0 1]\nkind = disk\ndisks = 0:0\n[host 0 0]\nbase = 1\n", "described twice"},
         {"[logical 3 1]\nkind = disk\ndisks = 0:0\n", "before its [controller] section"},
     };
@@ -307,10 +311,10 @@ TEST_F(FirmwareDrives, OldestLogicalDriveRecordLayout) {
     Use("oldfw");
     Ask(0x7, 5, 57);
     EXPECT_EQ(std::string(data_.begin(), data_.begin() + 7), "MIRROR1");
-    EXPECT_EQ(Get32(data_, 8), 2u);           // RAID-1 members
-    EXPECT_EQ(Get32(data_, 16), 17783240u);   // capacity
-    EXPECT_EQ(Get32(data_, 20), 1u);          // disks
-    EXPECT_EQ(Get32(data_, 24), 6u);          // next member
+    EXPECT_EQ(Get32(data_, 8), 2u);          // RAID-1 members
+    EXPECT_EQ(Get32(data_, 16), 17783240u);  // capacity
+    EXPECT_EQ(Get32(data_, 20), 1u);         // disks
+    EXPECT_EQ(Get32(data_, 24), 6u);         // next member
     EXPECT_EQ(std::string(data_.begin() + 32, data_.begin() + 38), "LD_005");
     for (size_t i = 41; i < 57; ++i) EXPECT_EQ(data_[i], 0) << i;
 }
@@ -341,7 +345,8 @@ TEST_F(FirmwareDrives, ThreadsShareOneMachine) {
                 buf[28 + 76] = static_cast<uint8_t>(t);
                 uint32_t n = 0;
                 if (!platform::driver::DeviceIoControl(h_, platform::driver::IOCTL_SCSI_MINIPORT, buf.data(),
-                                                       static_cast<uint32_t>(buf.size()), static_cast<uint32_t>(buf.size()), &n) ||
+                                                       static_cast<uint32_t>(buf.size()),
+                                                       static_cast<uint32_t>(buf.size()), &n) ||
                     Get16(buf, 28 + 6) != 1)
                     ++failures;
             }

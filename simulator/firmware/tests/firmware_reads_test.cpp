@@ -169,8 +169,9 @@ TEST_F(FirmwareReads, ControllerRecords) {
 // and state, the battery backed DIMM's text.
 TEST_F(FirmwareReads, BoardBusesAndBattery) {
     const std::string sample = sim::SampleText("default").value();
-    const std::string keys = "bus_widths = 64 64 32\npci_mhz = 66 33\nacpi = yes\nbattery_dimm = \"BBU DIMM 64 MB\"\n"
-                             "battery_state = 0x86\n";
+    const std::string keys =
+        "bus_widths = 64 64 32\npci_mhz = 66 33\nacpi = yes\nbattery_dimm = \"BBU DIMM 64 MB\"\n"
+        "battery_state = 0x86\n";
     ASSERT_NE(sample.find(keys), std::string::npos) << "the sample's board";
     auto with = [&](const std::string& replacement) {
         std::string t = sample;
@@ -186,10 +187,14 @@ TEST_F(FirmwareReads, BoardBusesAndBattery) {
     const Case cases[] = {
         {"the sample's board", sample, {1, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0x86}, "BBU DIMM 64 MB"},
         {"a board without them", with(""), {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, ""},
-        {"unknown and fast PCI, wide secondary", with("bus_widths = 32 32 64\npci_mhz = 0 66\nbattery_state = 0x81\n"),
-         {0, 0, 1, 0, 0, 0, 0, 0, 2, 1, 1, 0x81}, ""},
-        {"a 24-character text fills its field", with("battery_dimm = \"ABCDEFGHIJKLMNOPQRSTUVWX\"\n"),
-         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "ABCDEFGHIJKLMNOPQRSTUVWX"},
+        {"unknown and fast PCI, wide secondary",
+         with("bus_widths = 32 32 64\npci_mhz = 0 66\nbattery_state = 0x81\n"),
+         {0, 0, 1, 0, 0, 0, 0, 0, 2, 1, 1, 0x81},
+         ""},
+        {"a 24-character text fills its field",
+         with("battery_dimm = \"ABCDEFGHIJKLMNOPQRSTUVWX\"\n"),
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "ABCDEFGHIJKLMNOPQRSTUVWX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,8 +218,9 @@ TEST_F(FirmwareReads, BoardBusesAndBattery) {
         EXPECT_EQ(*sim::DumpMachine(&error), again);
     }
     // Malformed values are refused with their line.
-    for (const char* bad : {"bus_widths = 64 48 32\n", "bus_widths = 64 64\n", "pci_mhz = 66\n", "pci_mhz = 100 33\n",
-                            "battery_dimm = \"ABCDEFGHIJKLMNOPQRSTUVWXY\"\n", "battery_state = 256\n", "acpi = maybe\n"}) {
+    for (const char* bad :
+         {"bus_widths = 64 48 32\n", "bus_widths = 64 64\n", "pci_mhz = 66\n", "pci_mhz = 100 33\n",
+          "battery_dimm = \"ABCDEFGHIJKLMNOPQRSTUVWXY\"\n", "battery_state = 256\n", "acpi = maybe\n"}) {
         std::string error;
         EXPECT_FALSE(sim::SeedMachineText(with(bad), &error)) << bad;
         EXPECT_NE(error.find("line "), std::string::npos) << bad << error;
@@ -232,14 +238,16 @@ TEST_F(FirmwareReads, ChannelInformationRecordOfEachBus) {
         std::vector<uint8_t> record;
     };
     const Case cases[] = {
-        {"Ultra2 LVD: 53C895", "default", 0x0012FFFF, 0,
-         {0, 7, 0x02, 1, 1, 255, 0, 255, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
-        {"the other channel keeps its firmware number", "default", 0x0011FFFF, 1,
-         {1, 7, 0x02, 1, 1, 255, 0, 255, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
-        {"Ultra single-ended: 53C875", "families", 0x0002FFFF, 0,
-         {0, 6, 0x14, 0, 1, 0, 0, 255, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0}},
-        {"FC loop: a loop chip, no parallel bus details", "fc", 0x0021FFFF, 0,
-         {0, 34, 255, 255, 255, 255, 255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0}},
+        {"Ultra2 LVD: 53C895", "default", 0x0012FFFF, 0, {0, 7, 0x02, 1, 1, 255, 0, 255, 0, 0,
+                                                          0, 0, 1,    1, 0, 0,   0, 0,   0, 0}},
+        {"the other channel keeps its firmware number", "default", 0x0011FFFF, 1, {1,   7, 0x02, 1, 1, 255, 0,
+                                                                                   255, 0, 0,    0, 0, 1,   1,
+                                                                                   0,   0, 0,    0, 0, 0}},
+        {"Ultra single-ended: 53C875", "families", 0x0002FFFF, 0, {0, 6, 0x14, 0, 1, 0, 0, 255, 0, 0,
+                                                                   0, 0, 1,    1, 0, 0, 0, 0,   0, 0}},
+        {"FC loop: a loop chip, no parallel bus details", "fc", 0x0021FFFF, 0, {0,   34, 255, 255, 255, 255, 255,
+                                                                                255, 0,  0,   0,   0,   255, 255,
+                                                                                0,   0,  0,   0,   0,   0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -366,7 +374,13 @@ TEST_F(FirmwareReads, ChecksBeforeAnswering) {
         {"head, wrong firmware number", 0x20000005, 0x0011FFFF, 10, {{0, 0}}, sim::FW_UNKNOWN_DEVICE, 0},
         {"head, unknown address", 0x20000005, 0x0033FFFF, 10, {{0, 1}}, sim::FW_UNKNOWN_DEVICE, 0x0033FFFF},
         {"list, too small", 0x20000006, 0x0011FFFF, 8 + 4 * 5, {{0, 1}, {4, 5}}, sim::FW_ILLEGAL_OPERATION, 28},
-        {"description, beyond the channels", 0x5D, 0xFFFF, 20, {{0, 0xFFFFFFFF}, {4, 0x00020201}}, sim::FW_COMMON_ERROR, 2},
+        {"description, beyond the channels",
+         0x5D,
+         0xFFFF,
+         20,
+         {{0, 0xFFFFFFFF}, {4, 0x00020201}},
+         sim::FW_COMMON_ERROR,
+         2},
         {"description, no room", 0x5D, 0xFFFF, 12, {{0, 0xFFFFFFFF}, {4, 0x00010001}}, sim::FW_ILLEGAL_OPERATION, 12},
         {"FC record on a SCSI channel", 0x20000080, 0x0011FFFF, 138, {}, sim::FW_UNKNOWN_OPERATION, 0x20000080},
         {"info, wrong length", 0x28, 0xFFFF, 80, {}, sim::FW_ILLEGAL_OPERATION, 80},

@@ -16,7 +16,8 @@ TEST(FirmwareRegistry, EveryRequestHasOneRowOverAllTables) {
     }
     EXPECT_EQ(index.size(), rows);
     EXPECT_GT(rows, 100u);
-    for (const auto& [key, h] : index) EXPECT_EQ(sim::FindFirmwareHandler(h->fwClass, h->service, h->subOpcode), h) << h->name;
+    for (const auto& [key, h] : index)
+        EXPECT_EQ(sim::FindFirmwareHandler(h->fwClass, h->service, h->subOpcode), h) << h->name;
 }
 
 TEST(FirmwareRegistry, ASecondRowWithTheSameKeyIsRefused) {

@@ -44,18 +44,66 @@ TEST_F(StatusReads, ChecksOfEachNewRead) {
     const Case cases[] = {
         {"controller statistics below x.25", "fw118", 0x3E, 0xFFFF, 184, 0, {}, sim::FW_NOT_INSTALLED, 0x118},
         {"controller statistics, wrong length", "default", 0x3E, 0xFFFF, 180, 0, {}, sim::FW_ILLEGAL_OPERATION, 180},
-        {"controller statistics, channel address", "default", 0x3E, 0x0011FFFF, 184, 0, {}, sim::FW_UNKNOWN_DEVICE, 0x0011FFFF},
-        {"logical drive statistics, no room", "default", 0x3D, 0xFFFF, 16 + 20 * 7, 0, {}, sim::FW_ILLEGAL_OPERATION, 156},
+        {"controller statistics, channel address",
+         "default",
+         0x3E,
+         0x0011FFFF,
+         184,
+         0,
+         {},
+         sim::FW_UNKNOWN_DEVICE,
+         0x0011FFFF},
+        {"logical drive statistics, no room",
+         "default",
+         0x3D,
+         0xFFFF,
+         16 + 20 * 7,
+         0,
+         {},
+         sim::FW_ILLEGAL_OPERATION,
+         156},
         {"host drive statistics, no room", "default", 0x3F, 0xFFFF, 16 + 20 * 2, 0, {}, sim::FW_ILLEGAL_OPERATION, 56},
-        {"device statistics at a device address", "default", 0x2000004B, 0x00110100, 20 + 32 * 6, 0, {}, sim::FW_UNKNOWN_DEVICE, 0x00110100},
-        {"device statistics, no room", "default", 0x2000004B, 0x0011FFFF, 20 + 32 * 5, 0, {}, sim::FW_ILLEGAL_OPERATION, 180},
-        {"combined statistics, no room for the channels", "default", 0x30, 0xFFFF, 1584 + 256, 0, {}, sim::FW_ILLEGAL_OPERATION, 1840},
+        {"device statistics at a device address",
+         "default",
+         0x2000004B,
+         0x00110100,
+         20 + 32 * 6,
+         0,
+         {},
+         sim::FW_UNKNOWN_DEVICE,
+         0x00110100},
+        {"device statistics, no room",
+         "default",
+         0x2000004B,
+         0x0011FFFF,
+         20 + 32 * 5,
+         0,
+         {},
+         sim::FW_ILLEGAL_OPERATION,
+         180},
+        {"combined statistics, no room for the channels",
+         "default",
+         0x30,
+         0xFFFF,
+         1584 + 256,
+         0,
+         {},
+         sim::FW_ILLEGAL_OPERATION,
+         1840},
         {"build progress of no array", "default", 0x1000001A, 0xFFFF, 4, 5, {}, sim::FW_DRIVE_NOT_EXIST, 5},
         {"rebuild progress, wrong length", "default", 0x1000001B, 0xFFFF, 8, 1, {}, sim::FW_ILLEGAL_OPERATION, 8},
         {"pair build progress of a single drive", "default", 0x10000009, 0xFFFF, 4, 7, {}, sim::FW_DRIVE_NOT_EXIST, 7},
         {"pair build progress of a later member", "default", 0x10000009, 0xFFFF, 4, 6, {}, sim::FW_DRIVE_NOT_EXIST, 6},
         {"migration progress below x.19", "oldfw", 0x1000002B, 0xFFFF, 4, 1, {}, sim::FW_NOT_INSTALLED, 0x106},
-        {"parity verify start on a failed array", "scanfixture", 0x1000001C, 0xFFFF, 4, 1, {{0, 0}}, sim::FW_LOGICAL_FAILURE, 0x1000001C},
+        {"parity verify start on a failed array",
+         "scanfixture",
+         0x1000001C,
+         0xFFFF,
+         4,
+         1,
+         {{0, 0}},
+         sim::FW_LOGICAL_FAILURE,
+         0x1000001C},
         {"parity verify, unknown command", "default", 0x1000001C, 0xFFFF, 4, 1, {{0, 9}}, sim::FW_COMMON_ERROR, 9},
         {"RAID-1 errors of a single drive", "default", 0x6F, 7, 24, 0, {}, sim::FW_DRIVE_NOT_EXIST, 7},
         {"array errors, short", "default", 0x10000032, 1, 20, 0, {}, sim::FW_ILLEGAL_OPERATION, 20},
@@ -69,25 +117,137 @@ TEST_F(StatusReads, ChecksOfEachNewRead) {
         {"one-id rescan from x.23 on", "default", 0x20000014, 0x0011FFFF, 4, 0, {}, sim::FW_NOT_INSTALLED, 0x221},
         {"defects of a processor", "default", 0x20000015, 0x00110160, 8, 8, {}, sim::FW_COMMON_ERROR, 3},
         {"defects, unknown list format", "default", 0x20000015, 0x00110100, 8, 4, {}, sim::FW_COMMON_ERROR, 4},
-        {"defects at a channel address", "default", 0x20000015, 0x0011FFFF, 8, 8, {}, sim::FW_UNKNOWN_DEVICE, 0x0011FFFF},
-        {"identify a missing device", "default", 0x20000054, 0x0011FFFF, 32, 0, {{8, 1}, {24, 0x00000400}}, sim::FW_UNKNOWN_DEVICE, 0x0400},
-        {"identify, count beyond the data", "default", 0x20000054, 0x0011FFFF, 32, 0, {{8, 2}}, sim::FW_ILLEGAL_OPERATION, 32},
+        {"defects at a channel address",
+         "default",
+         0x20000015,
+         0x0011FFFF,
+         8,
+         8,
+         {},
+         sim::FW_UNKNOWN_DEVICE,
+         0x0011FFFF},
+        {"identify a missing device",
+         "default",
+         0x20000054,
+         0x0011FFFF,
+         32,
+         0,
+         {{8, 1}, {24, 0x00000400}},
+         sim::FW_UNKNOWN_DEVICE,
+         0x0400},
+        {"identify, count beyond the data",
+         "default",
+         0x20000054,
+         0x0011FFFF,
+         32,
+         0,
+         {{8, 2}},
+         sim::FW_ILLEGAL_OPERATION,
+         32},
         {"fault bus, wrong length", "default", 0x50, 0xFFFF, 40, 0, {}, sim::FW_ILLEGAL_OPERATION, 40},
         {"selector record, selector 3", "default", 0x4E, 0xFFFF, 16, 0, {{0, 3}}, sim::FW_COMMON_ERROR, 3},
-        {"enclosure count, wrong selector", "default", 0x20023, 0xFFFF, 12, 0, {{0, 0x30001}}, sim::FW_COMMON_ERROR, 0x30001},
+        {"enclosure count, wrong selector",
+         "default",
+         0x20023,
+         0xFFFF,
+         12,
+         0,
+         {{0, 0x30001}},
+         sim::FW_COMMON_ERROR,
+         0x30001},
         {"cache settings, set 0 of a RAID controller", "default", 0x31, 0xFFFF, 72, 0, {}, sim::FW_COMMON_ERROR, 0},
         {"host drive cluster data of a free number", "default", 0x10010006, 30, 8, 0, {}, sim::FW_DRIVE_NOT_EXIST, 30},
         {"unload of no host drive", "default", 0xA, 0, 0, 9, {}, sim::FW_DRIVE_NOT_EXIST, 9},
-        {"enclosure device record, no device", "enclosure", 0x20000, 0xFFFF, 51, 0, {{0, 0x00004000}}, sim::FW_UNKNOWN_DEVICE, 0x4000},
-        {"enclosure configuration, unknown enclosure", "enclosure", 0x20001, 0xFFFF, 10, 0, {{0, 0x30001}}, sim::FW_UNKNOWN_DEVICE, 0x30001},
-        {"enclosure page, unknown page", "enclosure", 0x20002, 0xFFFF, 32, 0, {{0, 0x30000}, {8, 0x0C07}}, sim::FW_COMMON_ERROR, 7},
-        {"enclosure page, no room for the slots", "enclosure", 0x20002, 0xFFFF, 14, 0, {{0, 0x30000}, {8, 0x0C03}}, sim::FW_ILLEGAL_OPERATION, 14},
-        {"enclosure alarm set to 2", "enclosure", 0x20002, 0xFFFF, 16, 0, {{0, 0x30000}, {8, 0x0C10}, {12, 2}}, sim::FW_COMMON_ERROR, 2},
-        {"slot link of a disk in no slot", "enclosure", 0x20011, 0xFFFF, 56, 0, {{4, 0x00120100}, {44, 0x00300100}}, sim::FW_UNKNOWN_DEVICE, 0x00120100},
-        {"slot link without its markers", "enclosure", 0x20011, 0xFFFF, 56, 0, {{4, 0x00110100}}, sim::FW_COMMON_ERROR, 0},
-        {"record of an enclosure processor's address", "enclosure", 0x20021, 0xFFFF, 40 + 8 * 6, 0, {{0, 0x30000}, {28, 6}}, sim::FW_UNKNOWN_DEVICE, 0x30000},
-        {"head of an enclosure processor's address", "enclosure", 0x20022, 0xFFFF, 8, 0, {{0, 0x30000}}, sim::FW_UNKNOWN_DEVICE, 0x30000},
-        {"record write naming no enclosure", "enclosures", 0x20024, 0xFFFF, 88, 0, {{0, 0x30002}}, sim::FW_UNKNOWN_DEVICE, 0x30002},
+        {"enclosure device record, no device",
+         "enclosure",
+         0x20000,
+         0xFFFF,
+         51,
+         0,
+         {{0, 0x00004000}},
+         sim::FW_UNKNOWN_DEVICE,
+         0x4000},
+        {"enclosure configuration, unknown enclosure",
+         "enclosure",
+         0x20001,
+         0xFFFF,
+         10,
+         0,
+         {{0, 0x30001}},
+         sim::FW_UNKNOWN_DEVICE,
+         0x30001},
+        {"enclosure page, unknown page",
+         "enclosure",
+         0x20002,
+         0xFFFF,
+         32,
+         0,
+         {{0, 0x30000}, {8, 0x0C07}},
+         sim::FW_COMMON_ERROR,
+         7},
+        {"enclosure page, no room for the slots",
+         "enclosure",
+         0x20002,
+         0xFFFF,
+         14,
+         0,
+         {{0, 0x30000}, {8, 0x0C03}},
+         sim::FW_ILLEGAL_OPERATION,
+         14},
+        {"enclosure alarm set to 2",
+         "enclosure",
+         0x20002,
+         0xFFFF,
+         16,
+         0,
+         {{0, 0x30000}, {8, 0x0C10}, {12, 2}},
+         sim::FW_COMMON_ERROR,
+         2},
+        {"slot link of a disk in no slot",
+         "enclosure",
+         0x20011,
+         0xFFFF,
+         56,
+         0,
+         {{4, 0x00120100}, {44, 0x00300100}},
+         sim::FW_UNKNOWN_DEVICE,
+         0x00120100},
+        {"slot link without its markers",
+         "enclosure",
+         0x20011,
+         0xFFFF,
+         56,
+         0,
+         {{4, 0x00110100}},
+         sim::FW_COMMON_ERROR,
+         0},
+        {"record of an enclosure processor's address",
+         "enclosure",
+         0x20021,
+         0xFFFF,
+         40 + 8 * 6,
+         0,
+         {{0, 0x30000}, {28, 6}},
+         sim::FW_UNKNOWN_DEVICE,
+         0x30000},
+        {"head of an enclosure processor's address",
+         "enclosure",
+         0x20022,
+         0xFFFF,
+         8,
+         0,
+         {{0, 0x30000}},
+         sim::FW_UNKNOWN_DEVICE,
+         0x30000},
+        {"record write naming no enclosure",
+         "enclosures",
+         0x20024,
+         0xFFFF,
+         88,
+         0,
+         {{0, 0x30002}},
+         sim::FW_UNKNOWN_DEVICE,
+         0x30002},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,11 +326,9 @@ TEST_F(StatusReads, ProgressReadsAnswerIdleStates) {
     };
     const Case cases[] = {
         {0x1000001A, 1, 100},  // the failed array is not building
-        {0x1000001B, 1, 100},
-        {0x10000033, 1, 100},
-        {0x10000009, 5, 0},    // the RAID-1 drive has a member being built
-        {0x1000002B, 1, 100},
-        {0x1000002C, 1, 53349720},  // grows to nothing more than it has
+        {0x1000001B, 1, 100}, {0x10000033, 1, 100},
+        {0x10000009, 5, 0},                               // the RAID-1 drive has a member being built
+        {0x1000002B, 1, 100}, {0x1000002C, 1, 53349720},  // grows to nothing more than it has
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sub);
@@ -233,7 +391,8 @@ TEST_F(StatusReads, IdMapsRescansDefectsAndIdentify) {
     EXPECT_EQ(D8(Ask(0x20000014, 0x0011FFFF, 4, {{0, 0x00000400}}), 3), 0);
 
     std::string text = *sim::SampleText("default");
-    text.replace(text.find("serial = \"RS40000\""), 18, "serial = \"RS40000\"\ngrown_defects = 3\nprimary_defects = 41");
+    text.replace(text.find("serial = \"RS40000\""), 18,
+                 "serial = \"RS40000\"\ngrown_defects = 3\nprimary_defects = 41");
     ASSERT_TRUE(sim::SeedMachineText(text));
     h_ = Open("\\\\.\\Scsi0:");
     auto grown = Ask(0x20000015, 0x00110100, 8, {}, 8);
@@ -241,7 +400,8 @@ TEST_F(StatusReads, IdMapsRescansDefectsAndIdentify) {
     EXPECT_EQ(D32(grown, 0), 3u);
     EXPECT_EQ(D32(primary, 0), 41u);
     EXPECT_EQ(D32(primary, 4), 16u);
-    auto identify = Ask(0x20000054, 0x0011FFFF, 40, {{0, 0x01010001}, {8, 2}, {12, 10}, {24, 0x00000500}, {32, 0x00000301}});
+    auto identify =
+        Ask(0x20000054, 0x0011FFFF, 40, {{0, 0x01010001}, {8, 2}, {12, 10}, {24, 0x00000500}, {32, 0x00000301}});
     EXPECT_EQ(FirmwareStatus(identify), sim::FW_SUCCESS);
 }
 
@@ -259,7 +419,8 @@ TEST_F(StatusReads, EnclosureRecords) {
     EXPECT_EQ(D8(disk, 3), 0) << "a disk is no enclosure";
 
     auto config = Ask(0x20001, 0xFFFF, 10, {{0, 0x30000}});
-    EXPECT_EQ(std::vector<uint8_t>(config.begin() + 28 + 76 + 4, config.end()), (std::vector<uint8_t>{6, 2, 3, 3, 1, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(config.begin() + 28 + 76 + 4, config.end()),
+              (std::vector<uint8_t>{6, 2, 3, 3, 1, 1}));
 
     auto link = Ask(0x20011, 0xFFFF, 56, {{4, 0x00110150}, {44, 0x00300100}});
     ASSERT_EQ(FirmwareStatus(link), sim::FW_SUCCESS);
@@ -321,13 +482,18 @@ TEST_F(StatusReads, EnclosurePartsWithoutStatesReadHealthy) {
 // the message text from byte 40, or 44 for kind 3.
 TEST_F(StatusReads, ReportDataHandsOutTheMessageLogInRounds) {
     Use("default");
-    struct Entry { uint32_t kind; std::string source, text; };
+    struct Entry {
+        uint32_t kind;
+        std::string source, text;
+    };
     const Entry log[] = {
         {0, "Cache RAM", "64 MB SDRAM with ECC tested, no errors"},
         {0, "SCSI-A", "Bus scan: 5 disks, 1 processor"},
         {3, "Array Drive 1", "Parity verify finished, no parity errors found"},
     };
-    auto size = [](const Entry& e) { return static_cast<uint32_t>(((e.kind == 3 ? 44 : 40) + e.text.size() + 1 + 3) & ~3u); };
+    auto size = [](const Entry& e) {
+        return static_cast<uint32_t>(((e.kind == 3 ? 44 : 40) + e.text.size() + 1 + 3) & ~3u);
+    };
     auto text = [&](const std::vector<uint8_t>& b, size_t at) {
         std::string t;
         for (size_t i = at; b.at(28 + 76 + i) != 0; ++i) t += static_cast<char>(b[28 + 76 + i]);

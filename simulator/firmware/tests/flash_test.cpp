@@ -14,7 +14,6 @@ namespace {
 
 using namespace drvtest;
 
-
 class FlashRequests : public DriverFixture {
 protected:
     void SetUp() override {
@@ -119,12 +118,16 @@ TEST_F(FlashRequests, OlderBuildProgramsTheLoadedImageIntoTheMainArea) {
     ASSERT_TRUE(sim::SeedMachineText(text, &error)) << error;
     constexpr uint32_t kBase = 0x20000, kSize = 0x1000;
     const std::vector<uint8_t> before{9, 8, 7, 6};  // flash content the image does not cover
-    ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
-        f.mainBase = kBase;
-        f.mainSize = kSize;
-        f.Write(kBase + 0x400, before);
-        f.Write(kBase, std::vector<uint8_t>(8, 0x55));
-    }, &error)) << error;
+    ASSERT_TRUE(sim::EditFlashStore(
+        0,
+        [&](sim::FlashStore& f) {
+            f.mainBase = kBase;
+            f.mainSize = kSize;
+            f.Write(kBase + 0x400, before);
+            f.Write(kBase, std::vector<uint8_t>(8, 0x55));
+        },
+        &error))
+        << error;
     const auto store = [] { return sim::ReadFlashStore(0).value_or(sim::FlashStore{}); };
     const auto send = [&](uint32_t sub, uint32_t selector, uint32_t offset, const std::vector<uint8_t>& d) {
         auto b = Block(sub, selector, offset, d);
@@ -178,9 +181,13 @@ TEST_F(FlashRequests, OlderBuildProgramsTheLoadedImageIntoTheMainArea) {
     EXPECT_EQ(store().programmed, 2u);
 
     // The loaded image shares the store's room with the written flash.
-    ASSERT_TRUE(sim::EditFlashStore(0, [](sim::FlashStore& f) {
-        f.Write(0x100000, std::vector<uint8_t>(sim::FlashStore::kStoredLimit - f.bytes.size() - 2, 0x3C));
-    }, &error)) << error;
+    ASSERT_TRUE(sim::EditFlashStore(
+        0,
+        [](sim::FlashStore& f) {
+            f.Write(0x100000, std::vector<uint8_t>(sim::FlashStore::kStoredLimit - f.bytes.size() - 2, 0x3C));
+        },
+        &error))
+        << error;
     const uint32_t h4 = OpenAccess();
     ASSERT_EQ(Record(0x48, h4), 1);
     const uint32_t h5 = OpenAccess();
@@ -194,10 +201,14 @@ TEST_F(FlashRequests, BadSumReadFault) {
     std::vector<uint8_t> held(76);
     for (size_t i = 0; i < held.size(); ++i) held[i] = static_cast<uint8_t>(i * 7 + 3);
     std::string error;
-    ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) {
-        f.held[13] = held;
-        f.badSumReadIn = 2;
-    }, &error)) << error;
+    ASSERT_TRUE(sim::EditFlashStore(
+        0,
+        [&](sim::FlashStore& f) {
+            f.held[13] = held;
+            f.badSumReadIn = 2;
+        },
+        &error))
+        << error;
     const uint32_t sum = sim::FlashByteSum(held);
     for (const uint32_t expected : {sum, sum + 1, sum}) {
         auto buf = Block(0x42, 0, 0, std::vector<uint8_t>(held.size(), 0), 0);
@@ -279,7 +290,9 @@ sim::FlashStore FullStore() {
 TEST_F(FlashMachineFile, StoreSurvivesAReloadFromTheFile) {
     const sim::FlashStore written = FullStore();
     std::string error;
-    ASSERT_TRUE(sim::EditFlashStore(0, [&](sim::FlashStore& f) { f = written; }, &error)) << error;
+    ASSERT_TRUE(sim::EditFlashStore(
+        0, [&](sim::FlashStore& f) { f = written; }, &error))
+        << error;
     const std::string text = sim::DumpMachine(&error).value_or("");
     ASSERT_NE(text.find("[flash_bytes 0]"), std::string::npos);
     for (size_t at = 0, end = 0; at < text.size(); at = end + 1) {
@@ -357,11 +370,15 @@ namespace {
 // would take it further is refused.
 TEST_F(FlashRequests, FullStoreRefusesNewBytesAndStaysLoadable) {
     std::string error;
-    ASSERT_TRUE(sim::EditFlashStore(0, [](sim::FlashStore& f) {
-        std::vector<uint8_t> fill(sim::FlashStore::kStoredLimit);
-        for (size_t i = 0; i < fill.size(); ++i) fill[i] = static_cast<uint8_t>(i ^ (i >> 8));
-        f.Write(0x10000, fill);
-    }, &error)) << error;
+    ASSERT_TRUE(sim::EditFlashStore(
+        0,
+        [](sim::FlashStore& f) {
+            std::vector<uint8_t> fill(sim::FlashStore::kStoredLimit);
+            for (size_t i = 0; i < fill.size(); ++i) fill[i] = static_cast<uint8_t>(i ^ (i >> 8));
+            f.Write(0x10000, fill);
+        },
+        &error))
+        << error;
     EXPECT_EQ(Record(0x4C, 1), 1);
     auto more = Block(0x41, 1, 0x8, {1, 2, 3});
     EXPECT_EQ(Send(0x41, more), sim::FW_FLASH_BAD_ADDRESS);

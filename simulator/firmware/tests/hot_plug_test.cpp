@@ -141,7 +141,8 @@ TEST_F(HotPlug, DiskPluggedWhilePausedBecomesANewDrive) {
 
     Plug(0, 4, 4000000);
     auto seen = Ask(0x23, kCtl, 172, 0, {0, 4});
-    EXPECT_EQ(std::vector<uint8_t>(seen.begin() + kData + 4, seen.begin() + kData + 8), (std::vector<uint8_t>{1, 1, 1, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(seen.begin() + kData + 4, seen.begin() + kData + 8),
+              (std::vector<uint8_t>{1, 1, 1, 1}));
     EXPECT_EQ(Get32(seen, kData + 8), 4000000u);
     EXPECT_EQ(Get16(seen, kData + 12), 512u);
     EXPECT_EQ(Positions(kChannel0, 1), 7u) << "found, the disk is listed before a drive is made of it";
@@ -190,7 +191,8 @@ TEST_F(HotPlug, NewDiskTakesThePlaceOfARemovedFailedRaid1Member) {
     ASSERT_EQ(Status(0x10000002, 0xFFFF, 5, 0, Announce(1, 2, {})), sim::FW_SUCCESS);
     auto seen = Ask(0x23, kCtl, 172, 0, {1, 2});
     ASSERT_EQ(FirmwareStatus(seen), sim::FW_SUCCESS);
-    EXPECT_EQ(std::vector<uint8_t>(seen.begin() + kData + 4, seen.begin() + kData + 8), (std::vector<uint8_t>{1, 1, 1, 1}))
+    EXPECT_EQ(std::vector<uint8_t>(seen.begin() + kData + 4, seen.begin() + kData + 8),
+              (std::vector<uint8_t>{1, 1, 1, 1}))
         << "answers, spun up, ready and free for a drive";
     EXPECT_EQ(Get32(seen, kData + 8), 41943040u);
     auto made = Ask(0x24, kCtl, (6 + 3) * 4, 0, {1, 0, 1, 2, 6, 0});  // n = u16 at 4, here the drive number
@@ -220,13 +222,15 @@ TEST_F(HotPlug, PulledComponentIsReplacedByThePluggedDisk) {
     Plug(1, 1);
     // Found where the pulled component was: free for the drive, and listed only by the replace.
     auto found = Ask(0x23, kCtl, 172, 0, {1, 1});
-    EXPECT_EQ(std::vector<uint8_t>(found.begin() + kData + 4, found.begin() + kData + 8), (std::vector<uint8_t>{1, 1, 1, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(found.begin() + kData + 4, found.begin() + kData + 8),
+              (std::vector<uint8_t>{1, 1, 1, 1}));
     EXPECT_EQ(State().plugged.size(), 1u) << "not yet in the place the drive names";
     ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 4, {9, 1, 1, 1, 0, 0, 2}), sim::FW_SUCCESS);
     ASSERT_EQ(Status(0x21, kCtl, 0, 1), sim::FW_SUCCESS);
 
     std::string dump = Dump();
-    EXPECT_NE(dump.find("[logical 0 4]\nkind = disk\ndisks = 1:1\n"), std::string::npos) << "the pulled entry is reused";
+    EXPECT_NE(dump.find("[logical 0 4]\nkind = disk\ndisks = 1:1\n"), std::string::npos)
+        << "the pulled entry is reused";
     EXPECT_EQ(dump.find("[logical 0 9]"), std::string::npos) << "the old disk is gone: no drive keeps it";
     EXPECT_NE(dump.find("[array 0 1]\nlevel = 5\nstate = 8\n"), std::string::npos) << "the array rebuilds";
     EXPECT_EQ(Positions(0x0012FFFF, 0), 4u);
@@ -274,7 +278,8 @@ TEST_F(HotPlug, RebuildOverAReplacedDiskRunsOnTheClock) {
     Plug(1, 1);
     // Found where the pulled component was: free for the drive, and listed only by the replace.
     auto found = Ask(0x23, kCtl, 172, 0, {1, 1});
-    EXPECT_EQ(std::vector<uint8_t>(found.begin() + kData + 4, found.begin() + kData + 8), (std::vector<uint8_t>{1, 1, 1, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(found.begin() + kData + 4, found.begin() + kData + 8),
+              (std::vector<uint8_t>{1, 1, 1, 1}));
     EXPECT_EQ(State().plugged.size(), 1u) << "not yet in the place the drive names";
     ASSERT_EQ(Status(0x10000004, 0xFFFF, 12, 4, {9, 1, 1, 1, 0, 0, 2}), sim::FW_SUCCESS);
     ASSERT_EQ(Status(0x21, kCtl, 0, 1), sim::FW_SUCCESS);
@@ -338,20 +343,83 @@ TEST_F(HotPlug, RequestsAreRefusedWithTheirReason) {
     const Case cases[] = {
         {"add without the pause", false, false, 0x10000002, kCtl, 6, 0, Announce(0, 4, {0}), sim::FW_COMMON_ERROR, 0},
         {"add on the own id", true, false, 0x10000002, kCtl, 6, 0, Announce(0, 7, {0}), sim::FW_COMMON_ERROR, 7},
-        {"add naming a missing host drive", true, false, 0x10000002, kCtl, 6, 0, Announce(0, 4, {5}), sim::FW_DRIVE_NOT_EXIST, 5},
+        {"add naming a missing host drive", true, false, 0x10000002, kCtl, 6, 0, Announce(0, 4, {5}),
+         sim::FW_DRIVE_NOT_EXIST, 5},
         {"add with a count the length does not carry", true, false, 0x10000002, kCtl, 7, 0, Announce(0, 4, {0}),
          sim::FW_ILLEGAL_OPERATION, 7},
-        {"add to a missing drive", true, false, 0x10000003, kCtl, 6, 20, Announce(0, 4, {0}), sim::FW_DRIVE_NOT_EXIST, 20},
-        {"create without a disk there", true, false, 0x24, kCtl, 48, 0, {1, 0, 0, 4, 9, 0}, sim::FW_UNKNOWN_DEVICE, 0x0004},
+        {"add to a missing drive", true, false, 0x10000003, kCtl, 6, 20, Announce(0, 4, {0}), sim::FW_DRIVE_NOT_EXIST,
+         20},
+        {"create without a disk there",
+         true,
+         false,
+         0x24,
+         kCtl,
+         48,
+         0,
+         {1, 0, 0, 4, 9, 0},
+         sim::FW_UNKNOWN_DEVICE,
+         0x0004},
         {"create with a used number", true, true, 0x24, kCtl, 32, 0, {1, 0, 0, 4, 5, 0}, sim::FW_COMMON_ERROR, 5},
         {"create without the pause", false, true, 0x24, kCtl, 48, 0, {1, 0, 0, 4, 9, 0}, sim::FW_COMMON_ERROR, 0},
-        {"create on a disk a drive uses", true, false, 0x24, kCtl, 48, 0, {1, 0, 0, 0, 9, 0}, sim::FW_COMMON_ERROR, 0x0000},
-        {"create with a length not from its count", true, true, 0x24, kCtl, 44, 0, {1, 0, 0, 4, 9, 0},
-         sim::FW_ILLEGAL_OPERATION, 44},
-        {"replace of a missing drive", true, true, 0x10000004, kCtl, 12, 30, {9, 0, 4, 1, 0, 0, 2}, sim::FW_DRIVE_NOT_EXIST, 30},
-        {"replace with a bad disk format", true, true, 0x10000004, kCtl, 12, 7, {9, 0, 4, 1, 0, 0, 3}, sim::FW_COMMON_ERROR, 3},
-        {"replace onto a used number", true, true, 0x10000004, kCtl, 12, 7, {8, 0, 4, 1, 0, 0, 2}, sim::FW_COMMON_ERROR, 8},
-        {"Fibre Channel request on a SCSI channel", false, false, 0x20000082, kChannel0, 32, 0, {2, 32}, sim::FW_UNKNOWN_OPERATION,
+        {"create on a disk a drive uses",
+         true,
+         false,
+         0x24,
+         kCtl,
+         48,
+         0,
+         {1, 0, 0, 0, 9, 0},
+         sim::FW_COMMON_ERROR,
+         0x0000},
+        {"create with a length not from its count",
+         true,
+         true,
+         0x24,
+         kCtl,
+         44,
+         0,
+         {1, 0, 0, 4, 9, 0},
+         sim::FW_ILLEGAL_OPERATION,
+         44},
+        {"replace of a missing drive",
+         true,
+         true,
+         0x10000004,
+         kCtl,
+         12,
+         30,
+         {9, 0, 4, 1, 0, 0, 2},
+         sim::FW_DRIVE_NOT_EXIST,
+         30},
+        {"replace with a bad disk format",
+         true,
+         true,
+         0x10000004,
+         kCtl,
+         12,
+         7,
+         {9, 0, 4, 1, 0, 0, 3},
+         sim::FW_COMMON_ERROR,
+         3},
+        {"replace onto a used number",
+         true,
+         true,
+         0x10000004,
+         kCtl,
+         12,
+         7,
+         {8, 0, 4, 1, 0, 0, 2},
+         sim::FW_COMMON_ERROR,
+         8},
+        {"Fibre Channel request on a SCSI channel",
+         false,
+         false,
+         0x20000082,
+         kChannel0,
+         32,
+         0,
+         {2, 32},
+         sim::FW_UNKNOWN_OPERATION,
          0x20000082},
         {"begin pause on a channel that is not there", false, false, 0x20, kCtl, 0, 2, {}, sim::FW_COMMON_ERROR, 2},
     };
@@ -484,11 +552,10 @@ TEST_F(HotPlug, CtrlsimPlugsAndPullsWhilePaused) {
     ASSERT_EQ(component.exitCode, 0) << component.err;
     EXPECT_FALSE(component.out.empty()) << "the handles of the events the array's loss raised";
 
-    for (const std::vector<std::string>& bad : {std::vector<std::string>{"disk", "plug", "0", "0", "7"},
-                                                 std::vector<std::string>{"disk", "plug", "0", "0"},
-                                                 std::vector<std::string>{"disk", "plug", "0", "0", "4", "--vendor", "NINECHARS"},
-                                                 std::vector<std::string>{"disk", "pull", "0", "0", "4"},
-                                                 std::vector<std::string>{"disk", "eject"}}) {
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"disk", "plug", "0", "0", "7"}, std::vector<std::string>{"disk", "plug", "0", "0"},
+          std::vector<std::string>{"disk", "plug", "0", "0", "4", "--vendor", "NINECHARS"},
+          std::vector<std::string>{"disk", "pull", "0", "0", "4"}, std::vector<std::string>{"disk", "eject"}}) {
         auto r = run(bad);
         EXPECT_NE(r.exitCode, 0) << bad.back();
         EXPECT_FALSE(r.err.empty()) << bad.back();
@@ -543,9 +610,7 @@ TEST_F(HotPlug, ThePlaceOfAPulledDiskShowsTheInquiryDataOfTheDiskPluggedThere) {
 TEST_F(HotPlug, AReplaceNeedsAFailedComponentOfAFailedArray) {
     Use("default");
     ASSERT_TRUE(sim::SetVirtualClock(1000000));
-    auto replace = [&](uint32_t logical) {
-        return Ask(0x10000004, 0xFFFF, 12, logical, {9, 0, 0, 1, 0, 0, 2});
-    };
+    auto replace = [&](uint32_t logical) { return Ask(0x10000004, 0xFFFF, 12, logical, {9, 0, 0, 1, 0, 0, 2}); };
     auto arrayState = [&](uint32_t number) { return Ask(0x10000012, kCtl, 324, number)[kData + 2]; };
     std::string error;
     ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 0, &error).has_value()) << error;

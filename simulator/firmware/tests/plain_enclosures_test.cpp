@@ -126,13 +126,13 @@ TEST_F(PlainEnclosures, TheOldRecordReleasesItsEntriesAndTheNewOneIsWhatHolds) {
 
     // The new record of enclosure 0, vendor and name of 12 bytes without a zero byte: a
     // disk it names leaves enclosure 1.
-    ASSERT_EQ(Fw(0x20020, Record(0, "ABCDEFGHIJKL", "NAME-TWELVE!", {{1, 1, 7}, {0, 5, 0}})).status,
-              sim::FW_SUCCESS);
+    ASSERT_EQ(Fw(0x20020, Record(0, "ABCDEFGHIJKL", "NAME-TWELVE!", {{1, 1, 7}, {0, 5, 0}})).status, sim::FW_SUCCESS);
     EXPECT_EQ(Section(0),
               "[plain_enclosure 0 0]\nslots = 8\nvendor = \"ABCDEFGHIJKL\"\nname = \"NAME-TWELVE!\"\n"
               "entries = 1:1:7 0:5:0");
-    EXPECT_EQ(Section(1), "[plain_enclosure 0 1]\nslots = 8\nvendor = \"RAIDSIM\"\nname = \"SHELF B\"\n"
-                          "entries = 1:0:0");
+    EXPECT_EQ(Section(1),
+              "[plain_enclosure 0 1]\nslots = 8\nvendor = \"RAIDSIM\"\nname = \"SHELF B\"\n"
+              "entries = 1:0:0");
     Answer now = Read(kEnclosure0, 2);
     ASSERT_EQ(now.status, sim::FW_SUCCESS);
     EXPECT_EQ(std::string(now.data.begin() + 4, now.data.begin() + 28), "ABCDEFGHIJKLNAME-TWELVE!");

@@ -66,7 +66,9 @@ protected:
     platform::driver::DeviceHandle h_{};
 };
 
-std::string Text(const std::vector<uint8_t>& d, size_t at, size_t n) { return std::string(d.begin() + at, d.begin() + at + n); }
+std::string Text(const std::vector<uint8_t>& d, size_t at, size_t n) {
+    return std::string(d.begin() + at, d.begin() + at + n);
+}
 
 TEST_F(RawCommands, InquiryOfDiskAndProcessor) {
     RawAnswer disk = Send({0, 5, 0, {0x12, 0, 0, 0, 36, 0}, 64});
@@ -95,8 +97,8 @@ TEST_F(RawCommands, CapacityReadyAndSense) {
     RawAnswer capacity = Send({1, 0, 0, {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 8, true, 10});
     EXPECT_EQ(capacity.status, sim::FW_SUCCESS);
     const uint32_t last = 35633216 - 1;  // the whole disk, the room its format keeps too
-    const std::vector<uint8_t> expected = {uint8_t(last >> 24), uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last),
-                                           0, 0, 2, 0};
+    const std::vector<uint8_t> expected = {
+        uint8_t(last >> 24), uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last), 0, 0, 2, 0};
     EXPECT_EQ(capacity.data, expected);
 
     RawAnswer ready = Send({0, 0, 0, {0, 0, 0, 0, 0, 0}, 0});

@@ -27,7 +27,7 @@ std::string IoValue(const std::string& machine, const std::string& key) {
 }
 
 uint64_t Inode(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
 }
 

@@ -86,9 +86,12 @@ TEST(MachineConfig, RefusedDescriptions) {
         {"slot that is no channel:position", Edited(enclosure, "slots = 0:0", "slots = x"), "'slots'"},
         {"33 slots", Edited(enclosure, "slots = 0:0 0:1 0:2 0:3 0:4 -", "slots = 0:0" + manyEmpty), "at most 32 slots"},
         {"a temperature out of range", Edited(enclosure, "temperatures = 25", "temperatures = 2500"), "'temperatures'"},
-        {"unknown enclosure key", Edited(enclosure, "fans = 0 0 2", "fans = 0 0 2\nsirens = 2"), "unknown key 'sirens'"},
-        {"enclosure numbers out of order", Edited(enclosure, "[enclosure 0 0]", "[enclosure 0 1]"), "expected enclosure 0"},
-        {"enclosure of a missing controller", Edited(enclosure, "[enclosure 0 0]", "[enclosure 3 0]"), "before its [controller]"},
+        {"unknown enclosure key", Edited(enclosure, "fans = 0 0 2", "fans = 0 0 2\nsirens = 2"),
+         "unknown key 'sirens'"},
+        {"enclosure numbers out of order", Edited(enclosure, "[enclosure 0 0]", "[enclosure 0 1]"),
+         "expected enclosure 0"},
+        {"enclosure of a missing controller", Edited(enclosure, "[enclosure 0 0]", "[enclosure 3 0]"),
+         "before its [controller]"},
         {"missing master", Edited(fixture, "missing = 4", "missing = 1"), "is listed missing but is a logical drive"},
         {"missing drive that is no component", Edited(fixture, "missing = 4", "missing = 4 30"), "is no component"},
         {"lost component not listed missing", Edited(fixture, "missing = 4\n", ""), "component 4 is no logical drive"},
@@ -97,8 +100,8 @@ TEST(MachineConfig, RefusedDescriptions) {
         {"plain enclosure slot beyond its slots", Edited(plain, "1:3:4", "1:3:8"), "slot 8 beyond its slots"},
         {"plain enclosure slot twice", Edited(plain, "1:3:4", "1:3:2"), "slot 2 named twice"},
         {"plain enclosure entry of two fields", Edited(plain, "1:3:4", "1:3"), "'entries'"},
-        {"plain enclosures of different slot counts", Edited(plain, "slots = 8\nvendor = \"RAIDSIM\"", "slots = 4\nvendor = \"RAIDSIM\""),
-         "slot count differs"},
+        {"plain enclosures of different slot counts",
+         Edited(plain, "slots = 8\nvendor = \"RAIDSIM\"", "slots = 4\nvendor = \"RAIDSIM\""), "slot count differs"},
         {"plain enclosure of no slots", Edited(plain, "slots = 8", "slots = 0"), "'slots'"},
         {"plain enclosure vendor of 13 bytes", Edited(plain, "\"RAIDSIM\"", "\"RAIDSIM-ABCDE\""), "'vendor'"},
         {"plain enclosure numbers out of order", Edited(plain, "[plain_enclosure 0 1]", "[plain_enclosure 0 2]"),
@@ -121,7 +124,9 @@ TEST(MachineConfig, ArrayRecordsHoldAtMost34Components) {
     std::string text = SampleNamed("empty");
     std::string numbers;
     for (int i = 1; i <= 35; ++i) numbers += " " + std::to_string(i);
-    text += "\n[logical 0 1]\nkind = disk\ndisks = 0:0\nname = \"A\"\n\n[array 0 1]\nlevel = 0\ncomponents =" + numbers + "\n";
+    text +=
+        "\n[logical 0 1]\nkind = disk\ndisks = 0:0\nname = \"A\"\n\n[array 0 1]\nlevel = 0\ncomponents =" + numbers +
+        "\n";
     Machine m;
     std::string error;
     EXPECT_FALSE(ParseMachine(text, m, error));

@@ -147,7 +147,8 @@ TEST(MachineFile, MalformedFilesAreRefusedWithTheLine) {
         {head + "[port 0]\ncontroller = 0\n[controller 0]\nresponding = maybe\n", "yes or no"},
         {"[machine]\nplatform = 9x\n[port 0]\ncontroller = 0\n[controller 0]\n", "no SCSI ports"},
         {head + "[port 0]\ncontroller = 0\n[controller 0]\n[channel 0 0]\nconnectors = 1 0 0\n", "expects 4 numbers"},
-        {head + "[port 0]\ncontroller = 0\n[controller 0]\n[channel 0 0]\nconnectors = 1 0 0 0 0\n", "expects 4 numbers"},
+        {head + "[port 0]\ncontroller = 0\n[controller 0]\n[channel 0 0]\nconnectors = 1 0 0 0 0\n",
+         "expects 4 numbers"},
         {head + "[port 0]\ncontroller = 0\n[controller 0]\n[channel 0 0]\ntermination = 1 256\n", "expects 2 numbers"},
         {head + "[port 0]\ncontroller = 0\n[controller 0]\n[channel 0 0]\nchip = x\n", "'chip'"},
         {head + "[end]\n[port 0]\ncontroller = 0\n", "line 4: [port] after the [end] line"},
@@ -223,7 +224,8 @@ TEST(TextFields, Values) {
     EXPECT_EQ(ParseSigned("-9223372036854775808", INT64_MIN, 0), INT64_MIN);
     EXPECT_EQ(ParseSigned("--1", -5, 5), std::nullopt);
     EXPECT_EQ(ParseSigned("9223372036854775808", INT64_MIN, INT64_MAX), std::nullopt);
-    for (std::string raw : {std::string("plain"), std::string("with \"quotes\" and \\"), std::string("\x01\xff\t end ")}) {
+    for (std::string raw :
+         {std::string("plain"), std::string("with \"quotes\" and \\"), std::string("\x01\xff\t end ")}) {
         auto back = ParseQuoted(Quote(raw));
         ASSERT_TRUE(back) << Quote(raw);
         EXPECT_EQ(*back, raw);

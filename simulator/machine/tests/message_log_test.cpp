@@ -44,8 +44,8 @@ TEST(MessageLogFile, RoundTripsEntriesAndCursor) {
 TEST(MessageLogFile, RefusesMalformedSections) {
     const std::string longSource(28, 's'), longText(256, 't');
     const char* cases[] = {
-        "\n[message]\nkind = 0\n",                                 // no controller
-        "\n[message 5]\nkind = 0\n",                               // controller not listed
+        "\n[message]\nkind = 0\n",    // no controller
+        "\n[message 5]\nkind = 0\n",  // controller not listed
         "\n[message x]\nkind = 0\n",
         "\n[message 0]\nkind = many\n",
         "\n[message 0]\ncolour = 1\n",
@@ -59,8 +59,8 @@ TEST(MessageLogFile, RefusesMalformedSections) {
         EXPECT_FALSE(ParseMachine(std::string(OneController) + extra, m, error)) << extra;
         EXPECT_FALSE(error.empty()) << extra;
     }
-    for (const std::string& extra : {"\n[message 0]\nsource = \"" + longSource + "\"\n",
-                                     "\n[message 0]\ntext = \"" + longText + "\"\n"}) {
+    for (const std::string& extra :
+         {"\n[message 0]\nsource = \"" + longSource + "\"\n", "\n[message 0]\ntext = \"" + longText + "\"\n"}) {
         Machine m;
         std::string error;
         EXPECT_FALSE(ParseMachine(std::string(OneController) + extra, m, error)) << extra.size();

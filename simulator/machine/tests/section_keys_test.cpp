@@ -48,7 +48,7 @@ int LineOf(const std::string& text, size_t at) {
 
 struct SectionCase {
     const char* name;
-    std::string text;    // sections as the writer lays them out, from their header line on
+    std::string text;         // sections as the writer lays them out, from their header line on
     std::string before = {};  // a section the base needs changed first
 };
 
@@ -60,7 +60,8 @@ std::vector<SectionCase> WrittenSections() {
         {"machine",
          "[machine]\nplatform = nt\ndriver_version = 0x0105\njournal_limit = 77\nclock = virtual\ntime = 123456\n"
          "clock_offset = -20\nport_arrivals = 3\n"},
-        {"machine, real clock", "[machine]\nplatform = nt\ndriver_version = 0x0203\njournal_limit = 4096\nclock = real\n"},
+        {"machine, real clock",
+         "[machine]\nplatform = nt\ndriver_version = 0x0203\njournal_limit = 4096\nclock = real\n"},
         {"port", "[port 0]\ncontroller = 0\ninstance = 2\n",
          "[machine]\nplatform = nt\ndriver_version = 0x0203\njournal_limit = 4096\nclock = real\nport_arrivals = 2\n"},
         {"events", "[events]\nnext = 9\nlimit = 64\n"},
@@ -97,7 +98,8 @@ std::vector<SectionCase> WrittenSections() {
          "[device_state 0 0 1]\npresent = no\nlocked = yes\nremovable = 0x05\nwrite_protected = yes\n"
          "used_elsewhere = yes\nsurface_ran = yes\nsurface_completion = 3\nsurface_word = 4\n"},
         {"settings_store and cache_set",
-         "[settings_store 0]\nneeds_preparation = yes\nprepared = yes\n\n[cache_set 0 51]\nrecord = " + record72 + "\n"},
+         "[settings_store 0]\nneeds_preparation = yes\nprepared = yes\n\n[cache_set 0 51]\nrecord = " + record72 +
+             "\n"},
         {"flash",
          "[flash 0]\nhandle = 3\nnext_handle = 4\nareas_open = 1 2\nprogrammed = 5\naccess_programmed = 1\n"
          "board_row = 6\nmain_size = 0x40000\nmain_base = 0x10000\nsecond_store = 0x1234\nsecond_base = 0x200000\n"
@@ -172,7 +174,8 @@ std::vector<MalformedCase> MalformedCases() {
         {"[enclosure 0 0]", "device = 0:5", "alarm = loud", "'alarm' expects yes or no, not 'loud'"},
         {"[plain_enclosure 0 0]", "slots = 8", "entries = 1:2",
          "'entries' expects channel:target id:slot for each entry, not '1:2'"},
-        {"[job 0 0]", "kind = surface_check", "seconds = 0", "'seconds' expects a number from 1 to 4294967295, not '0'"},
+        {"[job 0 0]", "kind = surface_check", "seconds = 0",
+         "'seconds' expects a number from 1 to 4294967295, not '0'"},
         {"[message 0]", "kind = 3", "source = x", "'source' expects a quoted text of at most "},
         {"[message_cursor 0]", "cursor = 1", "cursor = x", "'cursor' expects a number from 0 to "},
         {"[lock 0 0]", "kind = 1", "drive = 255", "'drive' expects a drive number from 0 to 254, not '255'"},
@@ -206,14 +209,16 @@ TEST(SectionKeys, EverySectionRefusesMalformedLinesAlike) {
         const std::string header = c.header;
         // The section with `first` and then `line`; `lineAt` is where `line` starts.
         auto with = [&](const std::string& first, const std::string& line, size_t& lineAt) {
-            const std::string text = Placed(base, header + "\n" + first + (first.empty() ? "" : "\n") + line + "\n", lineAt);
+            const std::string text =
+                Placed(base, header + "\n" + first + (first.empty() ? "" : "\n") + line + "\n", lineAt);
             lineAt += header.size() + 1 + (first.empty() ? 0 : first.size() + 1);
             return text;
         };
         size_t at = 0;
         const std::string key = c.good.substr(0, c.good.find(' '));
         std::string text = with(c.good, c.good, at);
-        ExpectRefusal(text, at, "'" + key + "' given twice (first on line " + std::to_string(LineOf(text, at) - 1) + ")");
+        ExpectRefusal(text, at,
+                      "'" + key + "' given twice (first on line " + std::to_string(LineOf(text, at) - 1) + ")");
 
         text = with(c.good, "no_such_key = 1", at);
         ExpectRefusal(text, at, "unknown key 'no_such_key' in [" + NameOf(header) + "]");

@@ -1,12 +1,12 @@
 // Host drive sectors through the block services: written, read back, seen by another
 // process, kept sparse, shared by the host drives of a split drive, and the checks before.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/machine/machine_root.h"
 #include "simulator/machine/sector_store.h"
@@ -106,7 +106,8 @@ TEST_F(SectorStore, AnotherProcessSeesTheSectors) {
         uint32_t n = 0;
         bool ok = h != platform::driver::INVALID_DEVICE_HANDLE &&
                   platform::driver::DeviceIoControl(h, platform::driver::IOCTL_SCSI_MINIPORT, buf.data(),
-                                                    static_cast<uint32_t>(buf.size()), static_cast<uint32_t>(buf.size()), &n) &&
+                                                    static_cast<uint32_t>(buf.size()),
+                                                    static_cast<uint32_t>(buf.size()), &n) &&
                   FirmwareStatus(buf) == sim::FW_SUCCESS;
         ::_exit(ok ? 0 : 1);
     }
@@ -162,7 +163,8 @@ TEST_F(SectorStore, TheDefaultServersHostDrivesStartWithAPartitionTable) {
         EXPECT_EQ(mbr[452], static_cast<uint8_t>(k.perTrack | ((last >> 2) & 0xC0)));
         EXPECT_EQ(mbr[453], static_cast<uint8_t>(last & 0xFF));
         EXPECT_EQ(Get32(mbr, 454), k.perTrack) << "starts on the second track";
-        EXPECT_EQ(Get32(mbr, 458), cylinders * k.heads * k.perTrack - k.perTrack) << "ends with the last whole cylinder";
+        EXPECT_EQ(Get32(mbr, 458), cylinders * k.heads * k.perTrack - k.perTrack)
+            << "ends with the last whole cylinder";
         EXPECT_EQ(std::vector<uint8_t>(mbr.begin() + 462, mbr.begin() + 510), std::vector<uint8_t>(48, 0))
             << "entries 2 to 4 unused";
         EXPECT_EQ(mbr[510], 0x55);

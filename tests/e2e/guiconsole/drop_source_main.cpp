@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/app/reconnect.h"
+#include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/drop_data.h"
 #include "model/controller/controller.h"
 #include "platform/gui/dc.h"
@@ -73,7 +73,8 @@ int32_t FindDisk(int channel, int id, int lun) {
     model::CSession session;
     if (!session.Open(1) || !session.ListTransports()) return -1;
     guiconsole::Reconnect(session, guiconsole::ReconnectRequest{"(Win. 9x/NT/2k)", "Local_Sys", "", 0, 0}, nullptr);
-    const int32_t index = guiconsole::SelectedController ? guiconsole::SelectedController->FindDevice(channel, id, lun) : -1;
+    const int32_t index =
+        guiconsole::SelectedController ? guiconsole::SelectedController->FindDevice(channel, id, lun) : -1;
     guiconsole::ClearSelection();
     return index;
 }

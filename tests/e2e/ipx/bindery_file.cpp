@@ -47,12 +47,14 @@ std::optional<Bindery> ParseBindery(std::string_view text, std::string& error) {
             error = "bindery line " + std::to_string(lineNumber) + ": " + why;
             return std::nullopt;
         };
-        if (words.size() < 2 || !ValidName(words[1])) return bad("expected 'server NAME' or 'object NAME [NETWORK:NODE]'");
+        if (words.size() < 2 || !ValidName(words[1]))
+            return bad("expected 'server NAME' or 'object NAME [NETWORK:NODE]'");
         if (words[0] == "server" && words.size() == 2) {
             b.server = words[1];
             continue;
         }
-        if (words[0] != "object" || words.size() > 3) return bad("expected 'server NAME' or 'object NAME [NETWORK:NODE]'");
+        if (words[0] != "object" || words.size() > 3)
+            return bad("expected 'server NAME' or 'object NAME [NETWORK:NODE]'");
         if (b.objects.size() >= kBinderyMaxObjects) return bad("too many objects");
         BinderyObject o;
         o.name = words[1];

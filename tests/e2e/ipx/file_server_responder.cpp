@@ -37,7 +37,8 @@ std::vector<uint8_t> Reply(std::span<const uint8_t> request, uint8_t completion)
 }
 
 uint32_t Big32(std::span<const uint8_t> b, size_t at) {
-    return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) | (b[at + 2] << 8) | b[at + 3];
+    return (static_cast<uint32_t>(b[at]) << 24) | (static_cast<uint32_t>(b[at + 1]) << 16) | (b[at + 2] << 8) |
+           b[at + 3];
 }
 
 }  // namespace
@@ -113,7 +114,8 @@ std::vector<uint8_t> FileServerResponder::AnswerNcp(std::span<const uint8_t> r) 
         const auto nameEnd = std::find(r.begin() + 13, r.begin() + 61, uint8_t{0});
         const std::string name(r.begin() + 13, nameEnd);
         Note("read " + name);
-        auto o = std::find_if(bindery_.objects.begin(), bindery_.objects.end(), [&](const BinderyObject& b) { return b.name == name; });
+        auto o = std::find_if(bindery_.objects.begin(), bindery_.objects.end(),
+                              [&](const BinderyObject& b) { return b.name == name; });
         if (o == bindery_.objects.end() || !o->hasAddress) return Reply(r, 0xFB);  // no such property
         std::vector<uint8_t> p = Reply(r, 0);
         p.insert(p.end(), o->network.begin(), o->network.end());

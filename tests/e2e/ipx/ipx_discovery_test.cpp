@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "access/ipx_discovery.h"
@@ -34,7 +34,8 @@ std::string Hex(const std::vector<uint8_t>& bytes) { return pn::HexOf(bytes.data
 class IpxDiscovery : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::ofstream(console_.Path() / "ipx") << "segment = " << (console_.Path() / "segment").string() << "\naddress = 127.0.5.1\n";
+        std::ofstream(console_.Path() / "ipx")
+            << "segment = " << (console_.Path() / "segment").string() << "\naddress = 127.0.5.1\n";
         ASSERT_EQ(ca::AccessInit(1), 0);
     }
     void TearDown() override { ca::ResetTransportTable(); }
@@ -46,7 +47,9 @@ protected:
         s.node = {0, 0, 0x7F, 0, 5, static_cast<uint8_t>(n)};
         return s;
     }
-    std::string At(int n) const { return "00000001:00007f0005" + pn::HexOf(std::vector<uint8_t>{static_cast<uint8_t>(n)}.data(), 1); }
+    std::string At(int n) const {
+        return "00000001:00007f0005" + pn::HexOf(std::vector<uint8_t>{static_cast<uint8_t>(n)}.data(), 1);
+    }
     void StartFileServer(const std::string& bindery) {
         std::string error;
         auto b = ipx_test::ParseBindery(bindery, error);
@@ -77,12 +80,19 @@ TEST(IpxPackets, AreTheProtocolsBytes) {
     name[0] = 'R', name[1] = 'A', name[2] = 'I', name[3] = 'D';
     EXPECT_EQ(Hex(ca::SapNearestServerQuery()), "00030004");
     EXPECT_EQ(Hex(ca::NcpCreateConnection()), "111100ff01ff00");
-    EXPECT_EQ(Hex(ca::NcpScanObject(1, 0x0102, 0xFFFFFFFF)), "2222010201011709003" "7ffffffff0004012a");
-    EXPECT_EQ(Hex(ca::NcpDestroyConnection(7, 0x0102)), "555507020101" "00");
+    EXPECT_EQ(Hex(ca::NcpScanObject(1, 0x0102, 0xFFFFFFFF)),
+              "2222010201011709003"
+              "7ffffffff0004012a");
+    EXPECT_EQ(Hex(ca::NcpDestroyConnection(7, 0x0102)),
+              "555507020101"
+              "00");
     const std::vector<uint8_t> read = ca::NcpReadNetAddress(3, 0x0102, name);
     ASSERT_EQ(read.size(), 74u);
-    EXPECT_EQ(Hex(std::vector<uint8_t>(read.begin(), read.begin() + 17)), "2222030201011741003d000430" "52414944");
-    EXPECT_EQ(Hex(std::vector<uint8_t>(read.begin() + 61, read.end())), "010b" + Hex({'N', 'E', 'T', '_', 'A', 'D', 'D', 'R', 'E', 'S', 'S'}));
+    EXPECT_EQ(Hex(std::vector<uint8_t>(read.begin(), read.begin() + 17)),
+              "2222030201011741003d000430"
+              "52414944");
+    EXPECT_EQ(Hex(std::vector<uint8_t>(read.begin() + 61, read.end())),
+              "010b" + Hex({'N', 'E', 'T', '_', 'A', 'D', 'D', 'R', 'E', 'S', 'S'}));
     // A name that fills its field has no terminator: it ends with the field.
     ca::BinderyName full;
     full.fill('X');
@@ -91,8 +101,8 @@ TEST(IpxPackets, AreTheProtocolsBytes) {
 
 TEST_F(IpxDiscovery, ListsTheBinderysServersAndWhichOfThemAnswer) {
     const std::string longName(48, 'L');
-    StartFileServer("server FS1\nobject RAID1 " + At(2) + "\nobject NOPROPS\nobject GHOST " + At(3) + "\nobject ODD " + At(4) +
-                    "\nobject " + longName + " " + At(2) + "\n");
+    StartFileServer("server FS1\nobject RAID1 " + At(2) + "\nobject NOPROPS\nobject GHOST " + At(3) + "\nobject ODD " +
+                    At(4) + "\nobject " + longName + " " + At(2) + "\n");
     StartRemote(2);
     ipx_test::RemoteAccessOptions odd;
     odd.discoverAnswer = {'H', 'U', 'U', 'Z', 'W', 'I', 'g', 'n', 'o', 'X'};
@@ -100,7 +110,10 @@ TEST_F(IpxDiscovery, ListsTheBinderysServersAndWhichOfThemAnswer) {
 
     const auto list = Discover(8);
     ASSERT_EQ(list.size(), 4u);
-    struct Expected { std::string name; uint8_t answered; };
+    struct Expected {
+        std::string name;
+        uint8_t answered;
+    };
     const std::vector<Expected> expected = {{"RAID1", 1}, {"GHOST", 0}, {"ODD", 0}, {longName, 1}};
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(list[i].Name(), expected[i].name);
@@ -128,7 +141,8 @@ TEST_F(IpxDiscovery, RoomForTwoStopsTheScanAtTheSecondServerAndDestroysTheConnec
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].Name(), "A");
     EXPECT_EQ(list[1].Name(), "B");
-    const std::vector<std::string> expected = {"create", "scan 4294967295", "scan 1", "read A", "scan 2", "read B", "destroy"};
+    const std::vector<std::string> expected = {"create", "scan 4294967295", "scan 1", "read A",
+                                               "scan 2", "read B",          "destroy"};
     EXPECT_EQ(fileServer_->Seen(), expected);
 }
 
@@ -139,7 +153,8 @@ TEST_F(IpxDiscovery, NoFileServerFindsNothingWithoutAnError) {
 
 TEST_F(IpxDiscovery, TheResponderIgnoresMalformedRequests) {
     StartFileServer("object RAID1 " + At(2) + "\n");
-    for (const std::vector<uint8_t>& bad : {std::vector<uint8_t>{}, std::vector<uint8_t>{0, 3, 0}, std::vector<uint8_t>{0, 2, 0, 4}})
+    for (const std::vector<uint8_t>& bad :
+         {std::vector<uint8_t>{}, std::vector<uint8_t>{0, 3, 0}, std::vector<uint8_t>{0, 2, 0, 4}})
         EXPECT_TRUE(fileServer_->AnswerSap(bad).empty());
     std::vector<uint8_t> shortScan = ca::NcpScanObject(1, 1, 0xFFFFFFFF);
     shortScan.pop_back();
@@ -148,7 +163,9 @@ TEST_F(IpxDiscovery, TheResponderIgnoresMalformedRequests) {
     for (const auto& bad : {std::vector<uint8_t>{0x11, 0x11}, shortScan, badRead, std::vector<uint8_t>(74, 0x22)})
         EXPECT_TRUE(fileServer_->AnswerNcp(bad).empty()) << Hex(bad);
     std::string error;
-    for (const char* bad : {"object", "object A B C D", "thing A", "object A 0000001:00007f000502", "object " "A 00000001-00007f000502",
+    for (const char* bad : {"object", "object A B C D", "thing A", "object A 0000001:00007f000502",
+                            "object "
+                            "A 00000001-00007f000502",
                             "server A B"})
         EXPECT_FALSE(ipx_test::ParseBindery(bad, error)) << bad;
     EXPECT_FALSE(ipx_test::ParseBindery("object " + std::string(49, 'N'), error));
@@ -175,10 +192,13 @@ private:
     void Loop() {
         std::vector<uint8_t> buffer(pn::IPX_MAX_DATA);
         while (!stop_) {
-            if (auto got = sapSocket_.ReceiveFrom(buffer, std::chrono::milliseconds(20)); got.error == 0) sapSocket_.SendTo(got.from, sap_);
-            if (auto got = ncpSocket_.ReceiveFrom(buffer, std::chrono::milliseconds(20)); got.error == 0 && got.bytes >= 2) {
+            if (auto got = sapSocket_.ReceiveFrom(buffer, std::chrono::milliseconds(20)); got.error == 0)
+                sapSocket_.SendTo(got.from, sap_);
+            if (auto got = ncpSocket_.ReceiveFrom(buffer, std::chrono::milliseconds(20));
+                got.error == 0 && got.bytes >= 2) {
                 lastType_ = static_cast<uint16_t>((buffer[0] << 8) | buffer[1]);
-                if (static_cast<size_t>(requests_) < ncp_.size()) ncpSocket_.SendTo(got.from, ncp_[static_cast<size_t>(requests_)]);
+                if (static_cast<size_t>(requests_) < ncp_.size())
+                    ncpSocket_.SendTo(got.from, ncp_[static_cast<size_t>(requests_)]);
                 ++requests_;
             }
         }
@@ -201,7 +221,7 @@ TEST_F(IpxDiscovery, MalformedAnswersOfAFileServerAreNeverTaken) {
     std::vector<uint8_t> created = {0x33, 0x33, 0, 1, 1, 0, 0, 0};
     std::vector<uint8_t> object(65, 0);
     object[0] = object[1] = 0x33;
-    object[11] = 1;  // object ID 1
+    object[11] = 1;                                            // object ID 1
     std::fill(object.begin() + 14, object.begin() + 62, 'N');  // a name that fills its field
     object[64] = 0xFF;
     std::vector<uint8_t> property(138, 0);
@@ -215,8 +235,14 @@ TEST_F(IpxDiscovery, MalformedAnswersOfAFileServerAreNeverTaken) {
         size_t systems;
         uint16_t lastRequest;  // 0: none reached the server
     };
-    auto cut = [](std::vector<uint8_t> v, size_t n) { v.resize(n); return v; };
-    auto retyped = [](std::vector<uint8_t> v) { v[1] = 2; return v; };
+    auto cut = [](std::vector<uint8_t> v, size_t n) {
+        v.resize(n);
+        return v;
+    };
+    auto retyped = [](std::vector<uint8_t> v) {
+        v[1] = 2;
+        return v;
+    };
     const std::vector<Case> cases = {
         {"SAP answer one byte short", cut(sap, 65), {}, 0, 0, 0},
         {"SAP answer of another type", retyped(sap), {}, 0, 0, 0},
@@ -258,9 +284,11 @@ TEST_F(IpxDiscovery, AConsoleReachesDolvaneThroughTheSpxResponder) {
     EXPECT_EQ(ca::ConnectSystem(kSocketsIndex, "RAID1", sockets_e2e::kAdmin, "wrong"), 0x20000005u);
     EXPECT_FALSE(ca::SocketConnected());
     EXPECT_EQ(ca::ConnectSystem(kSocketsIndex, "BUSY", sockets_e2e::kAdmin, sockets_e2e::kAdminPassword), 0x20000003u);
-    EXPECT_EQ(ca::ConnectSystem(kSocketsIndex, "GHOST", sockets_e2e::kAdmin, sockets_e2e::kAdminPassword), ca::RC_PING_NO_ANSWER);
+    EXPECT_EQ(ca::ConnectSystem(kSocketsIndex, "GHOST", sockets_e2e::kAdmin, sockets_e2e::kAdminPassword),
+              ca::RC_PING_NO_ANSWER);
     EXPECT_FALSE(ca::SocketConnected());
-    ASSERT_EQ(ca::ConnectSystem(kSocketsIndex, "raid1", sockets_e2e::kAdmin, sockets_e2e::kAdminPassword), ca::RESULT_OK);
+    ASSERT_EQ(ca::ConnectSystem(kSocketsIndex, "raid1", sockets_e2e::kAdmin, sockets_e2e::kAdminPassword),
+              ca::RESULT_OK);
     EXPECT_TRUE(ca::SocketConnected());
     uint32_t controllers = 0;
     EXPECT_EQ(ca::SocketControllerCount(0, controllers), ca::RESULT_OK);

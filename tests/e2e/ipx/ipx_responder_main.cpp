@@ -41,7 +41,8 @@ bool Target(const std::string& text, ipx_test::RemoteAccessOptions& o) {
     if (colon == std::string::npos) return false;
     in_addr a{};
     unsigned port = 0;
-    if (::inet_pton(AF_INET, text.substr(0, colon).c_str(), &a) != 1 || !Number(text.substr(colon + 1), port, 65535) || port == 0)
+    if (::inet_pton(AF_INET, text.substr(0, colon).c_str(), &a) != 1 || !Number(text.substr(colon + 1), port, 65535) ||
+        port == 0)
         return false;
     o.targetAddress = ntohl(a.s_addr);
     o.targetPort = static_cast<uint16_t>(port);
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     std::printf("ready %s\n", platform::net::FormatIpxAddress({settings->network, settings->node, 0}).c_str());
     std::fflush(stdout);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!g_stop && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    while (!g_stop && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return 0;
 }

@@ -86,8 +86,16 @@ std::vector<uint8_t> RemoteAccessResponder::AnswerPing(std::span<const uint8_t> 
         return {options_.discoverAnswer.begin(), options_.discoverAnswer.end()};
     if (!std::equal(kConnect.begin(), kConnect.end(), ping.begin())) return {};
     const uint16_t socket = SpxSocket();
-    return {'H', 'U', 'U', 'Z', 'W', 'I', static_cast<uint8_t>(options_.status), static_cast<uint8_t>(options_.status >> 8),
-            static_cast<uint8_t>(socket >> 8), static_cast<uint8_t>(socket)};
+    return {'H',
+            'U',
+            'U',
+            'Z',
+            'W',
+            'I',
+            static_cast<uint8_t>(options_.status),
+            static_cast<uint8_t>(options_.status >> 8),
+            static_cast<uint8_t>(socket >> 8),
+            static_cast<uint8_t>(socket)};
 }
 
 void RemoteAccessResponder::PingLoop() {

@@ -50,8 +50,8 @@ private:
 struct RemoteAccessOptions {
     uint32_t targetAddress = 0x7F000001;  // dolvane's listener, host order
     uint16_t targetPort = 0;
-    uint16_t status = 0;      // of the connect ping's answer
-    uint16_t spxSocket = 0;   // 0: a dynamic number
+    uint16_t status = 0;     // of the connect ping's answer
+    uint16_t spxSocket = 0;  // 0: a dynamic number
     std::array<uint8_t, 10> discoverAnswer = {'H', 'U', 'U', 'Z', 'W', 'I', 'g', 'n', 'o', 'P'};
 };
 

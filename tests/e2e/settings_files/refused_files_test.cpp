@@ -84,7 +84,8 @@ TEST_F(RefusedFiles, AKeyGivenTwiceIsRefusedWithItsLine) {
         {"network", "address = 127.0.0.2\nport = 1\naddress = 127.0.0.3\n", NetworkReason,
          "line 3: 'address' given twice (first on line 1)"},
         {"network", "port = 1 # once\n", NetworkReason, ""},
-        {"ipx", "node = 00007f000502\n\nnode = 00007f000503\n", IpxReason, "line 3: 'node' given twice (first on line 1)"},
+        {"ipx", "node = 00007f000502\n\nnode = 00007f000503\n", IpxReason,
+         "line 3: 'node' given twice (first on line 1)"},
         {"netbios", "computer = A\ncomputer = B\n", NetbiosReason, "line 2: 'computer' given twice (first on line 1)"},
         {"os", "major = 4\n# minor = 1\nmajor = 5\n", OsReason, "line 3: 'major' given twice (first on line 1)"},
         {"mail.conf", "timeout 100\ntimeout 200\n", MailReason, "line 2: 'timeout' given twice (first on line 1)"},
@@ -121,7 +122,8 @@ TEST_F(RefusedFiles, AHostsFileOverItsLimitIsNamedAndItsNamesStayFirstWins) {
     ASSERT_EQ(ctrlaccess::FindMachineHostByName("server1")->address, 0x7F000002u) << "a repeated name is no fault";
     for (const std::string& big : {std::string(5 << 20, '#'), "127.0.0.2 " + std::string(1 << 20, 'a') + "\n"}) {
         ASSERT_TRUE(machine::WriteFileAtomic(path, "127.0.0.2 server1\n" + big));
-        EXPECT_EQ(ctrlaccess::MachineHostsProblem(), path.string() + "\nhosts is larger than 65536 bytes and is ignored");
+        EXPECT_EQ(ctrlaccess::MachineHostsProblem(),
+                  path.string() + "\nhosts is larger than 65536 bytes and is ignored");
         EXPECT_FALSE(ctrlaccess::FindMachineHostByName("server1").has_value());
     }
 }

@@ -80,8 +80,8 @@ bool RemoteDolvane::Start(const std::filesystem::path& directory, std::string& e
             return false;
         }
     }
-    std::ofstream(directory_ / "network") << "# this machine's own address\naddress = " << address_
-                                          << "\nport = " << port_ << "\n";
+    std::ofstream(directory_ / "network")
+        << "# this machine's own address\naddress = " << address_ << "\nport = " << port_ << "\n";
     const auto started = Tool({"svcctl", "start", "Ombrix"});
     running_ = true;
     if (started.out.rfind("Ombrix: RUNNING", 0) != 0) {

@@ -87,7 +87,10 @@ TEST_F(SocketDolvaneTest, ReachesTheServerByEveryKindOfName) {
     // The address of a machine the hosts file does not know: nothing resolves it in
     // reverse, and it is still one answered system of that name.
     const std::string unlisted = UniqueLoopbackAddress();
-    struct Case { std::string name; bool connects; };
+    struct Case {
+        std::string name;
+        bool connects;
+    };
     const Case cases[] = {
         {"server1", true},
         {"SERVER1.example", true},
@@ -181,13 +184,18 @@ TEST_F(SocketDolvaneTest, ReadRequestsGiveTheLocalAnswers) {
         std::function<Outcome()> run;
     };
     std::vector<Row> rows;
-    struct Direct { const char* name; uint16_t command; uint16_t length; };
-    for (const Direct d : {Direct{"driver version", ca::REQ_DRIVER_VERSION, 0}, Direct{"OS information", ca::REQ_OS_INFO, 69},
-                           Direct{"OS information, short block", ca::REQ_OS_INFO, 68},
-                           Direct{"system information", ca::REQ_SYSTEM_INFO, 15 + 7 * 3},
-                           Direct{"controller identity", ca::REQ_CONTROLLER_IDENTITY, 16},
-                           Direct{"driver statistics", ca::REQ_DRIVER_STATISTICS, 16},
-                           Direct{"driver flag", ca::REQ_DRIVER_FLAG, 1}, Direct{"driver version text", ca::REQ_DRIVER_VERSION_TEXT, 24}}) {
+    struct Direct {
+        const char* name;
+        uint16_t command;
+        uint16_t length;
+    };
+    for (const Direct d :
+         {Direct{"driver version", ca::REQ_DRIVER_VERSION, 0}, Direct{"OS information", ca::REQ_OS_INFO, 69},
+          Direct{"OS information, short block", ca::REQ_OS_INFO, 68},
+          Direct{"system information", ca::REQ_SYSTEM_INFO, 15 + 7 * 3},
+          Direct{"controller identity", ca::REQ_CONTROLLER_IDENTITY, 16},
+          Direct{"driver statistics", ca::REQ_DRIVER_STATISTICS, 16}, Direct{"driver flag", ca::REQ_DRIVER_FLAG, 1},
+          Direct{"driver version text", ca::REQ_DRIVER_VERSION_TEXT, 24}}) {
         rows.push_back({d.name, [d] {
                             std::vector<uint8_t> data(d.length);
                             ca::RequestRecord r;
@@ -209,16 +217,21 @@ TEST_F(SocketDolvaneTest, ReadRequestsGiveTheLocalAnswers) {
         const auto id = static_cast<ca::FirmwareRequestId>(i);
         const uint16_t length = spec.size == ca::DataSize::Fixed ? spec.length : 512;
         // The controller, drive 1 of it, channel 0 of the sample as a whole, its first disk.
-        struct Arguments { uint32_t parameter; uint32_t address; };
-        for (const Arguments a : {Arguments{0, 0xFFFF}, Arguments{1, 0xFFFF}, Arguments{1, 0x0011FFFF}, Arguments{0, 0x00110100}}) {
-            rows.push_back({std::string(spec.name) + "(" + std::to_string(a.parameter) + ", " + std::to_string(a.address) + ")",
-                            [id, length, a] {
-                                std::vector<uint8_t> data(length);
-                                Outcome o;
-                                o.result = ca::RunFirmwareRequest(id, 0, a.parameter, a.address, data);
-                                o.bytes = data;
-                                return o;
-                            }});
+        struct Arguments {
+            uint32_t parameter;
+            uint32_t address;
+        };
+        for (const Arguments a :
+             {Arguments{0, 0xFFFF}, Arguments{1, 0xFFFF}, Arguments{1, 0x0011FFFF}, Arguments{0, 0x00110100}}) {
+            rows.push_back(
+                {std::string(spec.name) + "(" + std::to_string(a.parameter) + ", " + std::to_string(a.address) + ")",
+                 [id, length, a] {
+                     std::vector<uint8_t> data(length);
+                     Outcome o;
+                     o.result = ca::RunFirmwareRequest(id, 0, a.parameter, a.address, data);
+                     o.bytes = data;
+                     return o;
+                 }});
         }
     }
     ASSERT_GT(rows.size(), 200u);
@@ -240,8 +253,10 @@ TEST_F(SocketDolvaneTest, ReadRequestsGiveTheLocalAnswers) {
         // Requests refused before any transport (the request layer's own checks) and by
         // the sockets transport itself keep their code; the server's failures arrive in
         // the Device Driver layer.
-        const bool beforeTransport = ca::ResultLayer(l) == ca::LAYER_IOCTL_LIBRARY || l == ca::RC_TRANSPORT_NOT_SUPPORTED;
-        const ca::ResultCode expected = l == 0 || beforeTransport ? l : ca::MakeResult(ca::LAYER_DEVICE_DRIVER, ca::ResultValue(l));
+        const bool beforeTransport =
+            ca::ResultLayer(l) == ca::LAYER_IOCTL_LIBRARY || l == ca::RC_TRANSPORT_NOT_SUPPORTED;
+        const ca::ResultCode expected =
+            l == 0 || beforeTransport ? l : ca::MakeResult(ca::LAYER_DEVICE_DRIVER, ca::ResultValue(l));
         EXPECT_EQ(remote[i].result, expected) << rows[i].name << std::hex << ": local 0x" << l;
         if (local[i] != localAgain[i]) {
             // The answer changes by itself between two local reads (counters, the clock):

@@ -81,7 +81,9 @@ int ShowComponentList(model::CController& c, int arrayIndex, int& lastFlagged, b
     for (int i = 0; i < rows; ++i) {
         if (ComponentFlags(a, i) != 0) lastFlagged = i;
         const model::CLogicalDrive* ld = ComponentDrive(c, a, i);
-        if (ld) list->SetLine(i, LogicalDriveRow(c, *ld, ' ', ComponentStatus(c, a, i), TypeText(c, *ld), FormatArrayOwner(c, a)));
+        if (ld)
+            list->SetLine(
+                i, LogicalDriveRow(c, *ld, ' ', ComponentStatus(c, a, i), TypeText(c, *ld), FormatArrayOwner(c, a)));
     }
     const std::optional<DialogResult> opened = OpenAndRun(*list, {GetMessageText(titleKey)}, 0);
     if (!opened) return -1;

@@ -29,7 +29,8 @@ constexpr long kLowestCapacityMB = 1;
 const DialogItem kLevelItems[] = {
     {"  RAID &0  ", 0}, {"  RAID &1  ", 1}, {"  RAID &4  ", 4}, {"  RAID &5  ", 5}, {"  RAI&D 10  ", 10}};
 const MenuTemplate kLevelMenu{20, 10, 0, "Choose Type", nullptr, kLevelItems};
-const DialogItem kStripeItems[] = {{"   16 KB   ", 32}, {"   32 KB   ", 64}, {"   64 KB   ", 128}, {"  128 KB   ", 256}};
+const DialogItem kStripeItems[] = {
+    {"   16 KB   ", 32}, {"   32 KB   ", 64}, {"   64 KB   ", 128}, {"  128 KB   ", 256}};
 const MenuTemplate kStripeMenu{0, 0, 0, "Strip. Size", nullptr, kStripeItems};
 const DialogItem kBuildItems[] = {{"&Non-destructive    Build", 0}, {"&Destructive (fast) Build", 1}};
 const MenuTemplate kBuildMenu{0, 0, 0, " Choose Build Type ", nullptr, kBuildItems};
@@ -140,7 +141,8 @@ bool AskArrayCapacity(model::CLogicalDrive& master) {
 }
 
 // `numbers` as for MirrorArray.
-bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int stripe, const std::vector<int>& numbers) {
+bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int stripe,
+                   const std::vector<int>& numbers) {
     auto masterAt = [&]() -> model::CLogicalDrive* {
         return model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(masterNumber)));
     };
@@ -150,7 +152,8 @@ bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int s
     uint16_t arrayNumber = 0;
     if (FirmwareMinor(c) < 19) {
         if (!EnterLogicalDriveMaintenance(c, masterNumber, true)) return false;
-        const bool ok = Busy([&] { return master->CreateArray(level, redundant, arrayNumber, static_cast<uint32_t>(stripe), true); });
+        const bool ok = Busy(
+            [&] { return master->CreateArray(level, redundant, arrayNumber, static_cast<uint32_t>(stripe), true); });
         const ctrlaccess::ResultCode status = ok ? 0 : masterAt() ? masterAt()->status : c.status;
         LeaveLogicalDriveMaintenance(c, masterNumber, true);
         if (!ok && !SayDrivesTaken(c, numbers)) ErrorBox(status);

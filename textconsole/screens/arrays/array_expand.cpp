@@ -107,7 +107,8 @@ void SayWhereTheArrayStays(model::CController& c, int number, int pass, int pass
     model::CArrayDrive* a = ArrayNumbered(c, number);
     std::string text = twin::FormatString("Pass %d of %d of the level change did not start.", pass, passes);
     if (a && Busy([&] { return a->Refresh(); }))
-        text += twin::FormatString("\nArray Drive %d stays %s, as the first pass left it.", number, a->levelText.data());
+        text +=
+            twin::FormatString("\nArray Drive %d stays %s, as the first pass left it.", number, a->levelText.data());
     ShowMessage(text, true);
 }
 
@@ -235,7 +236,8 @@ std::vector<int> DisksToAdd(model::CController& c, uint32_t minimumSectors, int 
     std::vector<int> candidates;
     for (size_t i = 0; i < c.devices.size(); ++i) {
         const model::CDevice& d = c.devices[i];
-        if (IsUsableDisk(c, d) && DiskHasCapacity(c, d, minimumSectors, format)) candidates.push_back(static_cast<int>(i));
+        if (IsUsableDisk(c, d) && DiskHasCapacity(c, d, minimumSectors, format))
+            candidates.push_back(static_cast<int>(i));
     }
     return candidates;
 }
@@ -274,20 +276,20 @@ bool AddDisksToArray(model::CController& c, int arrayIndex) {
     if (!a) return false;
     std::vector<int> made(taken.begin(), taken.end());
     bool ok = disks.empty() || Busy([&] {
-        if (!EnterArrayDriveMaintenance(c, *a, true)) return false;
-        bool all = true;
-        for (int d : disks) {
-            int driveNumber = -1;
-            if (!MakeDiskDrive(c, d, driveNumber, true, 0, format)) {
-                all = false;
-                break;
-            }
-            made.push_back(driveNumber);
-        }
-        LeaveArrayDriveMaintenance(c, *a, true);
-        static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
-        return all;
-    });
+                  if (!EnterArrayDriveMaintenance(c, *a, true)) return false;
+                  bool all = true;
+                  for (int d : disks) {
+                      int driveNumber = -1;
+                      if (!MakeDiskDrive(c, d, driveNumber, true, 0, format)) {
+                          all = false;
+                          break;
+                      }
+                      made.push_back(driveNumber);
+                  }
+                  LeaveArrayDriveMaintenance(c, *a, true);
+                  static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+                  return all;
+              });
     a = ArrayNumbered(c, number);
     if (!ok || !a) return false;
     for (int n : made) a->SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));

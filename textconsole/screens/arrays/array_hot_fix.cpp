@@ -19,7 +19,6 @@
 namespace textconsole::screens {
 namespace {
 
-
 const DialogItem kHotFixTypeItems[] = {{" P&rivate Hot Fix ", 0}, {" P&ool Hot Fix ", 1}};
 const MenuTemplate kHotFixTypeMenu{0, 0, 0, "Choose Type", nullptr, kHotFixTypeItems};
 
@@ -71,8 +70,8 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
     const int number = a->number;
     static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     // The hot fix drive's host drive is taken off before it joins.
-    const int added =
-        RescanForChosenDrive(c, ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, true));
+    const int added = RescanForChosenDrive(
+        c, ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, true));
     if (added < 0) {
         static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
         return false;

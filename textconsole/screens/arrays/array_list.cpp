@@ -110,7 +110,7 @@ const MenuTemplate kFixSizeMenu{9, 5, 0, " Fix Host Drive size ", nullptr, kFixS
 
 bool ConfigureArrayDrives(model::CController& c) {
     Busy([&] { return c.ScanConfiguration(); });
-    static constexpr std::array<int, 8> kKeys = {twin::KEY_F2,      twin::KEY_F4,      twin::KEY_F10, twin::KEY_CTRL_F2,
+    static constexpr std::array<int, 8> kKeys = {twin::KEY_F2,      twin::KEY_F4,     twin::KEY_F10, twin::KEY_CTRL_F2,
                                                  twin::KEY_CTRL_F4, twin::KEY_CTRL_P, twin::KEY_F5,  twin::KEY_F9};
     int at = 0;
     for (;;) {

@@ -17,13 +17,22 @@ namespace textconsole::screens {
 
 namespace {
 
-
 const DialogItem kMenuItems[] = {
-    {"&Change Drive Name", 0},      {"E&xpand Array Drive", 1},     {"&Add RAID 1 Component", 2},
-    {"R&eplace Array Component", 3}, {"Re&move RAID 1 Component", 4}, {"&Remove Array Drive", 5},
-    {"\xC4", -1},                  {"A&dd Hot Fix Drive", 6},       {"Rem&ove Hot Fix Drive", 7},
-    {"&Hot Fix Pool Access", 8},   {"\xC4", -1},                    {"Par&ity Verify", 9},
-    {"Periodic Parity &Verify", 12}, {"&Parity Recalculate", 10},   {"\xC4", -1},
+    {"&Change Drive Name", 0},
+    {"E&xpand Array Drive", 1},
+    {"&Add RAID 1 Component", 2},
+    {"R&eplace Array Component", 3},
+    {"Re&move RAID 1 Component", 4},
+    {"&Remove Array Drive", 5},
+    {"\xC4", -1},
+    {"A&dd Hot Fix Drive", 6},
+    {"Rem&ove Hot Fix Drive", 7},
+    {"&Hot Fix Pool Access", 8},
+    {"\xC4", -1},
+    {"Par&ity Verify", 9},
+    {"Periodic Parity &Verify", 12},
+    {"&Parity Recalculate", 10},
+    {"\xC4", -1},
     {"&Build/Rebuild Progress", 11},
 };
 const MenuTemplate kArrayMenu{30, 8, 0, " Array Drive ", nullptr, kMenuItems};
@@ -142,7 +151,8 @@ bool PoolAccess(model::CController& c, const MenuDrive& d) {
     const bool on = (a ? a->poolAccess : m->poolAccess) != 0;
     int value = on ? 1 : 0;
     if (!RunSimpleMenu(kPoolMenu, value) || (value == 1) == on) return false;
-    if (value == 1 && FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && (a ? a->HasOldDiskFormat() : m->HasOldDiskFormat())) {
+    if (value == 1 && FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT &&
+        (a ? a->HasOldDiskFormat() : m->HasOldDiskFormat())) {
         ShowMessage(Message("M4057", a ? "Array" : "RAID-1"));
         return false;
     }
@@ -219,12 +229,9 @@ bool RunChoice(model::CController& c, const MenuDrive& d, int id) {
 
 bool ArrayDriveMenu(model::CController& c, int arrayIndex, int mirrorIndex) {
     MenuDrive d;
-    if (const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, arrayIndex))
-        d.arrayNumber = a->number;
-    else if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, mirrorIndex))
-        d.mirrorNumber = m->number;
-    else
-        return true;
+    if (const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, arrayIndex)) d.arrayNumber = a->number;
+    else if (const model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, mirrorIndex)) d.mirrorNumber = m->number;
+    else return true;
     int last = 0;
     for (;;) {
         model::CArrayDrive* a = d.Array(c);

@@ -21,8 +21,19 @@ constexpr size_t kLockByteOffline = 321;
 
 // Menu item ids.
 enum : int {
-    kName = 0, kExpand = 1, kAddMirror = 2, kReplace = 3, kRemoveMirror = 4, kRemove = 5, kAddHotFix = 6,
-    kRemoveHotFix = 7, kPoolAccess = 8, kVerify = 9, kRecalculate = 10, kProgress = 11, kPeriodic = 12,
+    kName = 0,
+    kExpand = 1,
+    kAddMirror = 2,
+    kReplace = 3,
+    kRemoveMirror = 4,
+    kRemove = 5,
+    kAddHotFix = 6,
+    kRemoveHotFix = 7,
+    kPoolAccess = 8,
+    kVerify = 9,
+    kRecalculate = 10,
+    kProgress = 11,
+    kPeriodic = 12,
 };
 
 uint8_t FirstHostClusterType(const model::CController& c, const model::CArrayDrive& a) {
@@ -46,7 +57,8 @@ void ArrayStates(const model::CController& c, const model::CArrayDrive& a, bool 
     }
     const bool locked = a.record.U8(kLockByteA) != 0 || a.record.U8(kLockByteB) != 0 ||
                         (fw >= 30 && a.record.U8(kLockByteOffline) != 0);
-    if (state != model::ARRAY_STATE_READY && locked) s.disabled.insert({kReplace, kAddHotFix, kRemoveHotFix, kPoolAccess});
+    if (state != model::ARRAY_STATE_READY && locked)
+        s.disabled.insert({kReplace, kAddHotFix, kRemoveHotFix, kPoolAccess});
     if (state == model::ARRAY_STATE_PATCH || state == model::ARRAY_STATE_BUILD) {
         s.disabled.insert(kReplace);
         if (level == 10) s.disabled.insert(kAddMirror);
@@ -58,7 +70,8 @@ void ArrayStates(const model::CController& c, const model::CArrayDrive& a, bool 
     if (expanding) s.disabled.insert(kReplace);
     if (fw < 19) s.disabled.insert(kExpand);
     if (level == 0)
-        s.disabled.insert({kReplace, kAddHotFix, kRemoveHotFix, kPoolAccess, kVerify, kRecalculate, kProgress, kPeriodic});
+        s.disabled.insert(
+            {kReplace, kAddHotFix, kRemoveHotFix, kPoolAccess, kVerify, kRecalculate, kProgress, kPeriodic});
     if (FirstHostClusterType(c, a) == model::CLUSTER_SHARED) {
         s.disabled.insert(kExpand);
         if (FirmwareBuild(c) < kClusterBuildFrom) s.disabled.insert({kAddMirror, kRemoveMirror});
@@ -87,7 +100,8 @@ std::vector<int> CreateArrayLevels(const model::CController& c, int n, int mirro
     if ((c.raidFlags & model::RAID_FLAG_RAID5) != 0 && n > 2) levels.push_back(5);
     if ((c.raidFlags & model::RAID_FLAG_RAID4) != 0 && n >= 3) levels.push_back(4);
     if ((c.raidFlags & model::RAID_FLAG_RAID0) != 0) levels.push_back(0);
-    if ((c.raidFlags & model::RAID_FLAG_RAID10) != 0 && n % 2 == 0 && ((mirrors == 0 && n >= 4) || (mirrors == 1 && n >= 3)))
+    if ((c.raidFlags & model::RAID_FLAG_RAID10) != 0 && n % 2 == 0 &&
+        ((mirrors == 0 && n >= 4) || (mirrors == 1 && n >= 3)))
         levels.push_back(10);
     if (c.raid1 != 0 && mirrors == 0) levels.push_back(1);
     std::sort(levels.begin(), levels.end());

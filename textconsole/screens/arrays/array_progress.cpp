@@ -206,7 +206,8 @@ bool ParityVerifyWindow(model::CController& c, int arrayIndex) {
     int pass = 1;
     const std::string hint = " ESC: Close Window, A: Abort Parity Verify ";
     std::optional<ProgressWatch> window;
-    window.emplace(" Progress Information ", AdminMode ? twin::FormatString(" Pass %d ", pass).c_str() : hint.c_str(), 0);
+    window.emplace(" Progress Information ", AdminMode ? twin::FormatString(" Pass %d ", pass).c_str() : hint.c_str(),
+                   0);
     ProgressWatch& watch = *window;
     for (;;) {
         bool started = false;

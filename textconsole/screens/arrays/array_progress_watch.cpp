@@ -38,9 +38,7 @@ void ProgressWatch::Finish() {
     Draw();
 }
 
-void ProgressWatch::SetHint(const std::string& hint) {
-    window_.SetText(hint);
-}
+void ProgressWatch::SetHint(const std::string& hint) { window_.SetText(hint); }
 
 void ProgressWatch::Draw() { window_.Update(percent_, Elapsed(), estimate_); }
 

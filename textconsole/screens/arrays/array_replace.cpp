@@ -185,9 +185,8 @@ bool HotPlugReplaceDisk(model::CController& c, int logicalIndex, int channel, in
         return false;
     }
     const std::string label = ChannelLabel(c, channel);
-    ShowMessageForKey(Message(FibreChannel(c, channel) ? "M2024" : "M2023", InquiryAt(c, channel, targetId), label,
-                              targetId),
-                      true);
+    ShowMessageForKey(
+        Message(FibreChannel(c, channel) ? "M2024" : "M2023", InquiryAt(c, channel, targetId), label, targetId), true);
     if (hotFix) return AddPrivateHotFix(c, arrayNumber, channel, targetId);
     return ReplaceWithDetectedDisk(c, logicalIndex, channel, targetId, failedExists, arrayNumber);
 }

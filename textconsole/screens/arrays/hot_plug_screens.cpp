@@ -24,11 +24,12 @@ constexpr uint32_t kNewDiskValue = 2;
 constexpr int kScsiIds = 16;
 
 const char* const kTargetRow[] = {"Channel: %s  ID: %s"};
-const ListTemplate kTargetList{30, 5, 0, 1, 30, -1, " Select Target ID ", nullptr, " SCSI Coords. of new disk ",
+const ListTemplate kTargetList{30,        5, 0, 1, 30, -1, " Select Target ID ", nullptr, " SCSI Coords. of new disk ",
                                kTargetRow};
 const char* const kAddRow[] = {" %-6s %-9s  %-24s%7ld MB  %-13s"};
-const ListTemplate kAddList{3, 5, 0, 1, 70, -1, nullptr, nullptr,
-                            " Type   Chn-ID/No  Name                     Capacity  belongs to   ", kAddRow};
+const ListTemplate kAddList{
+    3,      5, 0, 1, 70, -1, nullptr, nullptr, " Type   Chn-ID/No  Name                     Capacity  belongs to   ",
+    kAddRow};
 
 void AddPosition(std::vector<uint16_t>& list, uint16_t position) {
     if (std::find(list.begin(), list.end(), position) == list.end()) list.push_back(position);
@@ -55,7 +56,6 @@ std::string JoinedAffectedDrives(const model::CController& c) {
     }
     return text;
 }
-
 
 }  // namespace
 
@@ -113,8 +113,8 @@ bool HotPlugNewDisk(model::CController& c, bool nameIt, int& driveNumber, int ch
     if (LockOption) ShowMessage(Message("M2009", JoinedStoppedChannels(c), JoinedAffectedDrives(c)), true);
     const std::string label = ChannelLabel(c, channel);
     const bool fc = FibreChannel(c, channel);
-    std::string instruction = fc ? Message(LockOption ? "M2011" : "M2016", label)
-                                 : Message(LockOption ? "M2010" : "M2015", label, targetId);
+    std::string instruction =
+        fc ? Message(LockOption ? "M2011" : "M2016", label) : Message(LockOption ? "M2010" : "M2015", label, targetId);
     if (ShowMessageForKey(instruction, true) == 27 && !LockOption) {
         c.HotPlugResume();
         return false;

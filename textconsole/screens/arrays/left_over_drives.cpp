@@ -44,9 +44,10 @@ std::vector<uint16_t> OfferLeftOverDrives(model::CController& c, uint32_t minimu
         const uint16_t number = next->number;
         const std::string drive = DriveText(c, *next);
         asked.push_back(number);
-        if (AskYesNo(drive + "\nis a single disk that belongs to no Array Drive or RAID 1\n"
-                             "drive and carries no Host Drive: a change that was stopped\n"
-                             "before it ended may have left it.\n" +
+        if (AskYesNo(drive +
+                     "\nis a single disk that belongs to no Array Drive or RAID 1\n"
+                     "drive and carries no Host Drive: a change that was stopped\n"
+                     "before it ended may have left it.\n" +
                      GetMessageText("M3008"))) {
             taken.push_back(number);
             continue;
@@ -55,7 +56,8 @@ std::vector<uint16_t> OfferLeftOverDrives(model::CController& c, uint32_t minimu
                       GetMessageText("M3007")))
             continue;
         // The disk's own record names the drive it belonged to until the devices are read again.
-        if (Busy([&] { return RemoveNewLogicalDrive(c, c.FindLogicalDrive(number)); }) && !Busy([&] { return c.Rescan(); }))
+        if (Busy([&] { return RemoveNewLogicalDrive(c, c.FindLogicalDrive(number)); }) &&
+            !Busy([&] { return c.Rescan(); }))
             ErrorBox(c.status);
     }
     return taken;

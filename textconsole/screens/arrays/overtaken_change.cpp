@@ -16,7 +16,8 @@
 namespace textconsole::screens {
 
 const char* const kTakenByHotFixText = "The failed Drive was already replaced by a Hot Fix Drive !";
-const char* const kNoLongerFailedText = "The Array Drive was changed meanwhile:\nthe Drive is no longer its failed component !";
+const char* const kNoLongerFailedText =
+    "The Array Drive was changed meanwhile:\nthe Drive is no longer its failed component !";
 const char* const kDiskTakenText = "The disk %s\nat channel %s, ID %d is no longer free !";
 const char* const kDriveTakenText = "The Logical Drive %d is no longer free !";
 
@@ -62,12 +63,12 @@ bool SayDisksTaken(model::CController& c, const std::vector<int>& devices) {
     // Found again by place: the scan rebuilds the device list.
     for (int i : devices)
         if (const model::CDevice* d = model::ChildAt(c.devices, i))
-            chosen.push_back({[&c, channel = d->channel, id = d->targetId, lun = d->lun] {
-                                  model::CDevice* now = model::ChildAt(c.devices, c.FindDevice(channel, id, lun));
-                                  return now && !IsDiskTaken(c, *now);
-                              },
-                              twin::FormatString(kDiskTakenText, FormatInquiryName(*d), ChannelLabel(c, d->channel),
-                                                 d->targetId)});
+            chosen.push_back(
+                {[&c, channel = d->channel, id = d->targetId, lun = d->lun] {
+                     model::CDevice* now = model::ChildAt(c.devices, c.FindDevice(channel, id, lun));
+                     return now && !IsDiskTaken(c, *now);
+                 },
+                 twin::FormatString(kDiskTakenText, FormatInquiryName(*d), ChannelLabel(c, d->channel), d->targetId)});
     return SayFirstTaken(c, chosen);
 }
 

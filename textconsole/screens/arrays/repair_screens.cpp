@@ -31,9 +31,8 @@ constexpr size_t kErrorPositionAt = 20;
 constexpr uint8_t kUnknownChannel = 255;
 
 const char* const kRepairRow[] = {" %3d  %-8s  %-6s   %-10s     "};
-const ListTemplate kRepairList{3, 8, 0, 1, 40, -1, " Select Drive to repair ", nullptr,
-                               " No.  Name      Type     State     ", kRepairRow};
-
+const ListTemplate kRepairList{
+    3, 8, 0, 1, 40, -1, " Select Drive to repair ", nullptr, " No.  Name      Type     State     ", kRepairRow};
 
 // ---- the repair list ----
 
@@ -62,7 +61,8 @@ std::string RepairList::RowText(model::CController& c, const RepairEntry& e) con
     if (e.kind == RepairEntry::Kind::Mirror) {
         const model::CMirrorDrive* m = MirrorNumbered(c, e.number);
         if (!m) return {};
-        return twin::FormatString(kRepairRow[0], m->number, std::string(m->GetName()), Text(m->levelText), Text(m->stateText));
+        return twin::FormatString(kRepairRow[0], m->number, std::string(m->GetName()), Text(m->levelText),
+                                  Text(m->stateText));
     }
     const model::CArrayDrive* a = ArrayNumbered(c, e.number);
     if (!a) return {};
@@ -94,7 +94,8 @@ std::optional<RepairEntry> RepairList::Select(model::CController& c, RepairLists
             continue;
         }
         // The hidden state patch, on the arrays of the fail and error groups.
-        const bool patchable = entry.kind == RepairEntry::Kind::Array && static_cast<size_t>(row_) < lists.fail.size() + lists.error.size();
+        const bool patchable = entry.kind == RepairEntry::Kind::Array &&
+                               static_cast<size_t>(row_) < lists.fail.size() + lists.error.size();
         model::CArrayDrive* a = patchable ? ArrayNumbered(c, entry.number) : nullptr;
         if (a && a->IsConfigAllowed() && PatchArrayState(c, IndexIn(c.arrayDrives, a))) {
             MarkChanged(c);
@@ -177,10 +178,8 @@ bool RepairArray(model::CController& c, int number) {
     std::string question;
     if (const model::CDevice* d = model::ChildAt(c.devices, disk.device))
         question = Message("M3033", FormatInquiryName(*d), ChannelLabel(c, disk.channel), disk.id, logical);
-    else if (disk.channel == kUnknownChannel)
-        question = Message("M3034", logical);
-    else
-        question = Message("M3035", ChannelLabel(c, disk.channel), disk.id);
+    else if (disk.channel == kUnknownChannel) question = Message("M3034", logical);
+    else question = Message("M3035", ChannelLabel(c, disk.channel), disk.id);
     if (!AskYesNo(question)) return false;
     return HotPlugReplaceDisk(c, li, disk.channel == kUnknownChannel ? -1 : disk.channel, disk.id < 0 ? 0 : disk.id);
 }

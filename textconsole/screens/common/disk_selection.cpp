@@ -26,8 +26,7 @@ std::vector<int> CandidateDisks(model::CController& c) {
 bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
                       const std::function<bool(int deviceIndex)>& mayMark,
                       const std::function<bool(const std::vector<int>& marked)>& onEnter,
-                      const std::function<std::shared_ptr<void>(int markedCount)>& beside,
-                      const ListTemplate& tmpl) {
+                      const std::function<std::shared_ptr<void>(int markedCount)>& beside, const ListTemplate& tmpl) {
     std::vector<bool> marked(candidates.size(), false);
     static constexpr std::array<int, 1> kKeys = {' '};
     int row = 0;
@@ -63,8 +62,7 @@ bool RunDiskSelection(model::CController& c, const std::vector<int>& candidates,
 
 bool SelectFreeDisks(model::CController& c, const std::function<bool(int deviceIndex)>& mayMark,
                      const std::function<bool(const std::vector<int>& marked)>& onEnter,
-                     const std::function<std::shared_ptr<void>(int markedCount)>& beside,
-                     const ListTemplate& tmpl) {
+                     const std::function<std::shared_ptr<void>(int markedCount)>& beside, const ListTemplate& tmpl) {
     for (;;) {
         const std::vector<int> candidates = CandidateDisks(c);
         if (candidates.empty()) {
@@ -72,11 +70,14 @@ bool SelectFreeDisks(model::CController& c, const std::function<bool(int deviceI
             return false;
         }
         bool again = false;
-        RunDiskSelection(c, candidates, mayMark, [&](const std::vector<int>& marked) {
-            if (onEnter(marked)) return true;
-            again = CandidateDisks(c) != candidates;
-            return again;
-        }, beside, tmpl);
+        RunDiskSelection(
+            c, candidates, mayMark,
+            [&](const std::vector<int>& marked) {
+                if (onEnter(marked)) return true;
+                again = CandidateDisks(c) != candidates;
+                return again;
+            },
+            beside, tmpl);
         if (!again) return true;
     }
 }

@@ -65,7 +65,8 @@ std::string FormatDriveLabel(const model::CController& c, const model::CLogicalD
         return twin::FormatString("RAID-1 %d", m->number);
     if (const model::CArrayDrive* a = model::ChildAt(c.arrayDrives, ld.arrayIndex))
         return twin::FormatString("Array  %d", a->number);
-    if (const int host = FirstHostNumber(c, ld.hostDriveIndices); host >= 0) return twin::FormatString("Host   %d", host);
+    if (const int host = FirstHostNumber(c, ld.hostDriveIndices); host >= 0)
+        return twin::FormatString("Host   %d", host);
     if (ld.IsPoolHotFix()) return GetMessageText("M1027");
     return {};
 }

@@ -27,8 +27,10 @@ bool HostDriveTypeEnabled(const model::CController& c, int type, int n) {
         case 2: return n >= 2 && (c.raid0 != 0 || (c.raidFlags & model::RAID_FLAG_RAID0) != 0);
         case 3: return n >= 2 && c.raid1 != 0;
         case 4: return n >= 3 && c.raid1 != 0;
-        case 5: case 7: return n >= 3 && raid45;
-        case 6: case 8: return n >= 4 && raid45;
+        case 5:
+        case 7: return n >= 3 && raid45;
+        case 6:
+        case 8: return n >= 4 && raid45;
         case 9: return n >= 4 && n % 2 == 0 && raid10;
         case 10: return n >= 5 && n % 2 == 1 && raid10;
         default: return false;
@@ -79,7 +81,8 @@ ItemStates HostDriveMenuStates(const model::CController& c, const model::CHostDr
 
 bool ClusterTypeOffered(const model::CController& c, const model::CHostDrive& h, bool onClusterChannel) {
     if (!onClusterChannel || h.IsSplit()) return false;
-    return !(FirmwareMinor(c) >= 30 && FirmwareBuild(c) < kClusterBuildFrom && h.entryWord == kEntryWordWithoutAttributes);
+    return !(FirmwareMinor(c) >= 30 && FirmwareBuild(c) < kClusterBuildFrom &&
+             h.entryWord == kEntryWordWithoutAttributes);
 }
 
 ItemStates LogicalDriveMenuStates(const model::CController& c, const model::CLogicalDrive& ld, bool mirrorBuilding,

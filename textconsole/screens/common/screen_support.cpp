@@ -17,14 +17,30 @@ const char* const kDeviceRow[] = {"%c %s"};
 }  // namespace
 
 const ListTemplate kDriveListTemplate{
-    1, 5, 0, 1, 76, -1, nullptr, nullptr,
-    "   No. Name     Status        Attr.      Capacity  Type      belongs to ", kDriveRow};
-const ListTemplate kDeviceListTemplate{
-    3, 5, 0, 1, 70, -1, " Select Physical Drive ", nullptr,
-    "  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive", kDeviceRow};
-const ListTemplate kFreeDiskListTemplate{
-    0, 5, 0, 1, 60, -1, " Select Physical Drive ", nullptr,
-    "  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive", kDeviceRow};
+    1,        5,       0,
+    1,        76,      -1,
+    nullptr,  nullptr, "   No. Name     Status        Attr.      Capacity  Type      belongs to ",
+    kDriveRow};
+const ListTemplate kDeviceListTemplate{3,
+                                       5,
+                                       0,
+                                       1,
+                                       70,
+                                       -1,
+                                       " Select Physical Drive ",
+                                       nullptr,
+                                       "  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive",
+                                       kDeviceRow};
+const ListTemplate kFreeDiskListTemplate{0,
+                                         5,
+                                         0,
+                                         1,
+                                         60,
+                                         -1,
+                                         " Select Physical Drive ",
+                                         nullptr,
+                                         "  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive",
+                                         kDeviceRow};
 
 const char* const kTextRow[1] = {"%s"};
 const DialogItem kOffOnItems[2] = {{"Off", 0}, {"On", 1}};
@@ -42,9 +58,7 @@ model::CMirrorDrive* MirrorNumbered(model::CController& c, int number) {
 int FirmwareMinor(const model::CController& c) { return c.firmwareVersion & 0xFF; }
 uint32_t FirmwareBuild(const model::CController& c) { return c.info.firmwareBuild() & 0xFFFFFF; }
 bool NonBuildMode(const model::CController& c) { return c.optionWord != 0 && (c.optionFlags & 1) != 0; }
-bool HasClusterFeatures(const model::CController& c) {
-    return c.board.clusterFeatures();
-}
+bool HasClusterFeatures(const model::CController& c) { return c.board.clusterFeatures(); }
 
 bool Busy(const std::function<bool()>& call) {
     ShowBusy(GetMessageText("M2000"));

@@ -61,8 +61,8 @@ std::optional<std::string> AskDriveName(std::string_view current);
 
 // A number prompt of `fieldLength` characters at `x`, `y`, preset with `preset`: asks again
 // for empty, non-digit or out-of-range text; nothing on Esc.
-std::optional<long> AskNumber(const std::string& prompt, int fieldLength, long low, long high, long preset,
-                              int x = 20, int y = 12);
+std::optional<long> AskNumber(const std::string& prompt, int fieldLength, long low, long high, long preset, int x = 20,
+                              int y = 12);
 
 // The leading digits of `text` as a whole number within `low`..`high`; nothing for any other
 // text (empty, a sign, a non-digit, too many digits).

@@ -64,7 +64,8 @@ const MenuTemplate kMenu{25, 3, 0, " Advanced Cache Settings ", nullptr, kItems}
 bool Defaults(model::CController& c, CacheValues& values) {
     model::CacheSettingsRecord record;
     const bool ok = Busy([&] {
-        return c.ResetCacheSettings(kWorkSet) && c.ApplyCacheSettings(kWorkSet) && c.ReadCacheSettings(kWorkSet, record);
+        return c.ResetCacheSettings(kWorkSet) && c.ApplyCacheSettings(kWorkSet) &&
+               c.ReadCacheSettings(kWorkSet, record);
     });
     if (!ok) {
         ErrorBox(c.status);

@@ -31,7 +31,8 @@ void SetHostWriteBack(model::CController& c) {
 bool ClusterChannels(model::CController& c) {
     const int channels = std::min<int>(c.channelCount, static_cast<int>(model::CONTROLLER_CHANNELS));
     std::array<bool, model::CONTROLLER_CHANNELS> flags{};
-    for (int ch = 0; ch < channels; ++ch) flags[static_cast<size_t>(ch)] = (c.settings.clusterChannels() >> ch & 1) != 0;
+    for (int ch = 0; ch < channels; ++ch)
+        flags[static_cast<size_t>(ch)] = (c.settings.clusterChannels() >> ch & 1) != 0;
     std::vector<DialogItem> items;
     for (int ch = 0; ch < channels; ++ch) items.push_back({"Clustering Chn. %-6s .......... (%s)", ch});
     const MenuTemplate tmpl{5, 5, 0, " Cluster Channels ", nullptr, items};

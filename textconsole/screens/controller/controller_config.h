@@ -43,8 +43,8 @@ struct ControllerSettingsValues {
     int biosDrives = 0;
     int cdRomBoot = 0;
     int memoryTest = 0;
-    int haltOnMessages = 1;   // 1 on
-    int immediateStart = 0;   // 1 on
+    int haltOnMessages = 1;                                     // 1 on
+    int immediateStart = 0;                                     // 1 on
     std::array<int, model::CONTROLLER_CHANNELS> termination{};  // 0 off, 1 on, 2 auto
     std::array<int, model::CONTROLLER_CHANNELS> ownId{};
 };

@@ -64,7 +64,7 @@ struct Edit {
     ControllerSettingsValues v;
     bool basic = false;
     bool bios = false;
-    bool changed = false;  // marks the controller changed once written
+    bool changed = false;       // marks the controller changed once written
     std::vector<int> channels;  // the channels with lines, in line order
 };
 

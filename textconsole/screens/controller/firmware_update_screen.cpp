@@ -38,8 +38,16 @@ constexpr uint32_t kNewSeriesFrom = 0x1F0000;
 constexpr int kMinimumBuildNumber = 73;
 
 const char* const kFirmwareRow[] = {"%-12s   %-15s Firmware  %2d.%02d.%02d-%c%03X"};
-const ListTemplate kFileList{3, 8, 0, 1, 63, -1, " Select Firmware File ", nullptr,
-                             "Name           Description                Version", kFirmwareRow};
+const ListTemplate kFileList{3,
+                             8,
+                             0,
+                             1,
+                             63,
+                             -1,
+                             " Select Firmware File ",
+                             nullptr,
+                             "Name           Description                Version",
+                             kFirmwareRow};
 
 // The build number of the controller's firmware text: hex digits after the letter of its
 // last field ("2.30.05-R01A" gives 0x01A).
@@ -48,8 +56,8 @@ int BuildNumberOf(std::string_view text) {
     if (dash == std::string_view::npos || dash + 2 > text.size()) return 0;
     int n = 0;
     for (size_t i = dash + 2; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i)
-        n = n * 16 + (std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
-                                                                        : std::toupper(text[i]) - 'A' + 10);
+        n = n * 16 +
+            (std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0' : std::toupper(text[i]) - 'A' + 10);
     return n;
 }
 
@@ -140,16 +148,18 @@ bool Program(model::CController& c, model::FirmwareFile& file) {
         if (const std::string notice = model::MaintenanceHoldNotice(c); !notice.empty()) ShowMessage(notice, true);
     }
     if (prepared && Ask("M3017", true)) {
-        downloaded = BusyWith("M2007", [&] { return c.DownloadFirmware(file); }, true);
+        downloaded = BusyWith(
+            "M2007", [&] { return c.DownloadFirmware(file); }, true);
         c.flags |= model::CONTROLLER_RESTART_FOR_FIRMWARE;
         if (!downloaded) ErrorBox(c.status);
     }
     // Letting the file go: nothing is left to undo.
     if (opened || file.open) static_cast<void>(c.CloseFirmwareFile(file));
-    if (entered) Busy([&] {
-        LeaveWholeController(c);
-        return true;
-    });
+    if (entered)
+        Busy([&] {
+            LeaveWholeController(c);
+            return true;
+        });
     if (downloaded) ShowMessage(GetMessageText("M5062"));
     return downloaded;
 }

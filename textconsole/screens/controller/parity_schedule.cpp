@@ -34,9 +34,9 @@ const DialogItem kScheduleItems[] = {
     {"&Error Handling     : %s", 2},
 };
 const MenuTemplate kScheduleMenu{10, 10, 0, " Periodic Parity Verify ", nullptr, kScheduleItems};
-const DialogItem kIntervals[] = {{" None", 0},           {" Every day", 1},      {" Every 2 days ", 2},
-                                 {" Every 3 days ", 3},  {" Every 4 days ", 4},  {" Every 5 days ", 5},
-                                 {" Every 6 days ", 6},  {" Every 7 days ", 7}};
+const DialogItem kIntervals[] = {{" None", 0},          {" Every day", 1},     {" Every 2 days ", 2},
+                                 {" Every 3 days ", 3}, {" Every 4 days ", 4}, {" Every 5 days ", 5},
+                                 {" Every 6 days ", 6}, {" Every 7 days ", 7}};
 const MenuTemplate kIntervalMenu{0, 0, 0, nullptr, nullptr, kIntervals};
 const DialogItem kHandling[] = {{" &Halt on Parity Errors ", 0}, {" &Repair Parity Errors ", 1}};
 const MenuTemplate kHandlingMenu{0, 0, 0, nullptr, nullptr, kHandling};
@@ -114,7 +114,9 @@ ParitySchedule ReadParitySchedule(uint8_t option0, uint8_t option1) {
     return s;
 }
 
-uint8_t ScheduleByte(const ParitySchedule& s) { return static_cast<uint8_t>((s.interval & kIntervalMask) | s.hour << 3); }
+uint8_t ScheduleByte(const ParitySchedule& s) {
+    return static_cast<uint8_t>((s.interval & kIntervalMask) | s.hour << 3);
+}
 
 std::string HourText(int hour) {
     const int h12 = hour % 12 == 0 ? 12 : hour % 12;

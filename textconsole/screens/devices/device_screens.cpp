@@ -27,9 +27,15 @@ constexpr uint32_t kSurfaceAborted = 1024;
 constexpr int kAllIds = -2;
 
 const DialogItem kDiskItems[] = {
-    {"&SCSI Parameter/Initialize", 0}, {"&Check Surface", 2},   {"&View Defects/Status", 3},
-    {"&Deinitialize Disk", 4},         {"\xC4", -1},            {"&Lock Disk", 5},
-    {"&Unlock Disk", 6},               {"\xC4", -1},            {"&Enclosure Status", 7},
+    {"&SCSI Parameter/Initialize", 0},
+    {"&Check Surface", 2},
+    {"&View Defects/Status", 3},
+    {"&Deinitialize Disk", 4},
+    {"\xC4", -1},
+    {"&Lock Disk", 5},
+    {"&Unlock Disk", 6},
+    {"\xC4", -1},
+    {"&Enclosure Status", 7},
     {"E&nclosure Slot Configuration", 8},
 };
 const MenuTemplate kDiskMenu{30, 10, 0, " Configure Disk ", nullptr, kDiskItems};
@@ -60,7 +66,8 @@ void RescanLine(model::CController& c) {
     int channel = 0, id = 0;
     if (!AskRescanTarget(c, channel, id)) return;
     const size_t before = c.devices.size();
-    const bool ok = Busy([&] { return id == kAllIds ? c.RescanChannel(channel, true) : c.RescanId(channel, id, true); });
+    const bool ok =
+        Busy([&] { return id == kAllIds ? c.RescanChannel(channel, true) : c.RescanId(channel, id, true); });
     if (!ok) ErrorBox(c.status);
     if (c.devices.size() != before) MarkChanged(c);
 }
@@ -160,8 +167,8 @@ bool ConfigureDisk(model::CController& c, int deviceIndex) {
         case 3: {
             const int32_t grown = d->GetGrownDefects();
             const int32_t primary = d->GetPrimaryDefects();
-            ShowMessage(Message("M5000", static_cast<long>(grown), static_cast<long>(primary),
-                                d->params.U32(kLastStatusAt)));
+            ShowMessage(
+                Message("M5000", static_cast<long>(grown), static_cast<long>(primary), d->params.U32(kLastStatusAt)));
             break;
         }
         case 4:

@@ -28,7 +28,8 @@ std::string RevisionText(uint16_t revision, const char* format) {
 
 std::string NameText(std::span<const uint8_t> record, size_t at, size_t size) {
     std::string s;
-    for (size_t i = at; i < at + size && i < record.size() && record[i] != 0; ++i) s.push_back(static_cast<char>(record[i]));
+    for (size_t i = at; i < at + size && i < record.size() && record[i] != 0; ++i)
+        s.push_back(static_cast<char>(record[i]));
     return s;
 }
 
@@ -71,8 +72,10 @@ std::vector<std::string> FibreChannelInfoLines(const model::ChannelRecord& ch) {
     std::vector<std::string> lines;
     lines.push_back("--- General Settings ---");
     lines.push_back(twin::FormatString("Supported link speeds [MBaud] .... %s", speeds));
-    lines.push_back(twin::FormatString("Supported media types ............ %s", MediaText(ctrlaccess::GetU16(info, 20))));
-    lines.push_back(twin::FormatString("                                   %s", MediaText(ctrlaccess::GetU16(info, 22))));
+    lines.push_back(
+        twin::FormatString("Supported media types ............ %s", MediaText(ctrlaccess::GetU16(info, 20))));
+    lines.push_back(
+        twin::FormatString("                                   %s", MediaText(ctrlaccess::GetU16(info, 22))));
     lines.push_back(twin::FormatString("GLM chip name, revision .......... %s %s", NameText(info, 36, 32),
                                        RevisionText(ctrlaccess::GetU16(info, 68), "Rev %d.%d")));
     lines.push_back(twin::FormatString("IO processor name, revision ...... %s %s", NameText(info, 70, 32),
@@ -83,9 +86,9 @@ std::vector<std::string> FibreChannelInfoLines(const model::ChannelRecord& ch) {
     lines.push_back(twin::FormatString("Lowest and highest ANSI version .. %s/%s", ansi(113), ansi(112)));
     lines.push_back(twin::FormatString("Supported topologies ............. %s",
                                        Joined(info, 114, 4, [&](uint8_t t) { return topology(t); })));
-    lines.push_back(twin::FormatString(
-        "Supported upper level protocols .. %s",
-        Joined(info, 118, 8, [](uint8_t p) { return p == 8 ? Catalogue("M1063") : Catalogue("M1099"); })));
+    lines.push_back(twin::FormatString("Supported upper level protocols .. %s", Joined(info, 118, 8, [](uint8_t p) {
+                                           return p == 8 ? Catalogue("M1063") : Catalogue("M1099");
+                                       })));
     lines.push_back(twin::FormatString("Min. and max. frame size [Bytes] . %d/%d", ctrlaccess::GetU16(info, 126),
                                        ctrlaccess::GetU16(info, 128)));
     lines.push_back(twin::FormatString("Supported service classes ........ %s",
@@ -95,7 +98,8 @@ std::vector<std::string> FibreChannelInfoLines(const model::ChannelRecord& ch) {
     lines.push_back(twin::FormatString("Current topology ................. %s", topology(ctrlaccess::GetU32(link, 4))));
     lines.push_back(twin::FormatString("FC-AL physical address ........... %ld", ctrlaccess::GetU32(link, 8)));
     lines.push_back(twin::FormatString("Physical link speed [MBaud] ...... %ld", ctrlaccess::GetU32(link, 12)));
-    lines.push_back(twin::FormatString("Fibre channel status ............. %s", StatusText(ctrlaccess::GetU32(link, 16))));
+    lines.push_back(
+        twin::FormatString("Fibre channel status ............. %s", StatusText(ctrlaccess::GetU32(link, 16))));
     return lines;
 }
 
@@ -136,8 +140,7 @@ void ShowFibreChannelInfo(model::CController& c, int channel) {
     const MenuTemplate tmpl{10, 3, 1, " Fibre Channel Information ", nullptr, items};
     CConMenu menu(tmpl, true);
     if (!OpenOrSay(menu)) return;
-    while (menu.Run(0).value >= 0) {
-    }
+    while (menu.Run(0).value >= 0) {}
 }
 
 }  // namespace textconsole::screens

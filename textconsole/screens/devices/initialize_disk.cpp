@@ -18,9 +18,9 @@ namespace textconsole::screens {
 namespace {
 
 const DialogItem kInitItems[] = {
-    {"&Sync. Transfer ............. (%s)", 0},        {"Syn&c. Transfer Rate ........ (%ld.%ld MB/s)", 1},
-    {"&Disconnect ................. (%s)", 2},        {"Disk &Read Cache ............ (%s)", 3},
-    {"Disk &Write Cache ........... (%s)", 4},        {"&Tagged Queues .............. (%s)", 5},
+    {"&Sync. Transfer ............. (%s)", 0}, {"Syn&c. Transfer Rate ........ (%ld.%ld MB/s)", 1},
+    {"&Disconnect ................. (%s)", 2}, {"Disk &Read Cache ............ (%s)", 3},
+    {"Disk &Write Cache ........... (%s)", 4}, {"&Tagged Queues .............. (%s)", 5},
 };
 const DialogItem kFcItems[] = {
     {"&Disconnect ................. (%s)", 2},
@@ -90,12 +90,15 @@ bool AdvancedDiskConfiguration(uint32_t& flags) {
 
 RateMenu RateMenuFor(uint8_t busType) {
     switch (busType) {
-        case 4: case 5: return {{{" 20.0 ", 200}, {" 10.0 ", 100}, {"  5.0 ", 50}}, nullptr, false};
+        case 4:
+        case 5: return {{{" 20.0 ", 200}, {" 10.0 ", 100}, {"  5.0 ", 50}}, nullptr, false};
         case 6: return {{{" 40.0 ", 400}, {" 20.0 ", 200}, {" 10.0 ", 100}, {"  5.0 ", 50}}, nullptr, false};
         case 7: return {{{" 80.0 ", 800}, {" 40.0 ", 400}, {" 20.0 ", 200}, {" 10.0 ", 100}}, nullptr, false};
-        case 8: case 9:
+        case 8:
+        case 9:
             return {{{"160.0 ", 1600}, {" 80.0 ", 800}, {" 40.0 ", 400}, {" 20.0 ", 200}},
-                    " F4: Advanced Configuration ", false};
+                    " F4: Advanced Configuration ",
+                    false};
         case 10: return {{}, nullptr, true};
         default: return {{{" 10.0 ", 100}, {"  8.0 ", 80}, {"  5.0 ", 50}, {"  4.0 ", 40}}, nullptr, false};
     }

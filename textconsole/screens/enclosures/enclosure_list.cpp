@@ -21,8 +21,16 @@ constexpr size_t kTextSize = 12;
 constexpr int kNameField = 11;
 constexpr uint8_t kEntryKind = 3;
 const char* const kEnclosureRow[] = {"%2d   %-12s  %-12s  %-14s"};
-const ListTemplate kList{0, 0, 0, 1, 63, -1, " Select Enclosure ", " ENTER: Select, F4: Edit Vendor/Name ",
-                         "No.  Vendor        Name          Status", kEnclosureRow};
+const ListTemplate kList{0,
+                         0,
+                         0,
+                         1,
+                         63,
+                         -1,
+                         " Select Enclosure ",
+                         " ENTER: Select, F4: Edit Vendor/Name ",
+                         "No.  Vendor        Name          Status",
+                         kEnclosureRow};
 
 uint32_t SelectorOf(int enclosure) { return kEnclosureAll | static_cast<uint32_t>(enclosure); }
 
@@ -46,7 +54,8 @@ bool ReadTable(model::CController& c, int enclosure, EnclosureTable& t) {
     std::array<uint8_t, 8> head{};
     for (size_t i = 0; i < 4; ++i) head[i] = static_cast<uint8_t>(SelectorOf(enclosure) >> (8 * i));
     if (!c.ReadEnclosure(head)) return false;
-    const uint32_t count = static_cast<uint32_t>(head[4]) | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24;
+    const uint32_t count =
+        static_cast<uint32_t>(head[4]) | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24;
     t = EnclosureTable{SelectorOf(enclosure), {}, {}, {}};
     if (count == 0) return true;
     std::vector<uint8_t> bytes = EncodeEnclosureTable(t, count);

@@ -22,11 +22,27 @@ const char* const kStatusRow[] = {"%s"};
 // No column captions: the rows name their values themselves.
 const ListTemplate kStatusList{0, 0, 0, 0, 63, -1, " Enclosure Status ", " F10: Refresh Info ", "", kStatusRow};
 const char* const kSlotRow[] = {"   %d   %s"};
-const ListTemplate kSlotList{0, 0, 0, 1, 75, -1, " Enclosure Slots ", nullptr,
-                             " Slot  Chn    ID LUN  Vendor  Product          Attr. Cap(MB) Drive", kSlotRow};
+const ListTemplate kSlotList{0,
+                             0,
+                             0,
+                             1,
+                             75,
+                             -1,
+                             " Enclosure Slots ",
+                             nullptr,
+                             " Slot  Chn    ID LUN  Vendor  Product          Attr. Cap(MB) Drive",
+                             kSlotRow};
 const char* const kDiskRow[] = {"%s"};
-const ListTemplate kDiskList{0, 0, 0, 1, 67, -1, " Select Disk ", " ENTER: Select Disk ",
-                             "Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive", kDiskRow};
+const ListTemplate kDiskList{0,
+                             0,
+                             0,
+                             1,
+                             67,
+                             -1,
+                             " Select Disk ",
+                             " ENTER: Select Disk ",
+                             "Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive",
+                             kDiskRow};
 
 const char* Key(const char* key) { return GetMessageText(key); }
 
@@ -48,11 +64,10 @@ std::vector<std::string> EnclosureStatusRows(std::span<const int32_t> values, in
                                       Value(At(values, 1), {{0, "M1039"}, {1, "M1040"}, {2, "M1041"}}, "M1058")));
     size_t i = 2;
     for (int n = 0; n < power; ++n, ++i)
-        rows.push_back(twin::FormatString(Key("M1053"), n,
-                                          Value(At(values, i),
-                                                {{0, "M1043"}, {1, "M1044"}, {16, "M1046"}, {17, "M1047"},
-                                                 {32, "M1048"}, {33, "M1049"}},
-                                                "M1050")));
+        rows.push_back(twin::FormatString(
+            Key("M1053"), n,
+            Value(At(values, i),
+                  {{0, "M1043"}, {1, "M1044"}, {16, "M1046"}, {17, "M1047"}, {32, "M1048"}, {33, "M1049"}}, "M1050")));
     for (int n = 0; n < fans; ++n, ++i)
         rows.push_back(twin::FormatString(Key("M1033"), n,
                                           Value(At(values, i), {{0, "M1042"}, {1, "M1045"}, {2, "M1048"}}, "M1049")));

@@ -49,13 +49,15 @@ std::vector<DialogItem> SettingsItems(int channels) {
                                      {"SHELF &Monitoring ............... (%s)", 1},
                                      {"SHELF Error -> &Audible Alarm ... (%s)", 2},
                                      {"\xC4", -1}};
-    for (int ch = 0; ch < channels; ++ch) items.push_back({"Fault Bus Chn. %-6s .......... (%s)", kFirstChannelItem + ch});
+    for (int ch = 0; ch < channels; ++ch)
+        items.push_back({"Fault Bus Chn. %-6s .......... (%s)", kFirstChannelItem + ch});
     return items;
 }
 
 void SaveSettings(model::CController& c, const std::array<int, kOptionCount>& options, const std::vector<int>& values) {
     model::FaultBusOptions o;
-    for (int i = 0; i < kOptionCount; ++i) o.options[static_cast<size_t>(i)] = static_cast<uint8_t>(options[static_cast<size_t>(i)]);
+    for (int i = 0; i < kOptionCount; ++i)
+        o.options[static_cast<size_t>(i)] = static_cast<uint8_t>(options[static_cast<size_t>(i)]);
     for (size_t ch = 0; ch < values.size(); ++ch) {
         const int v = values[ch];
         o.channels[ch] = v == 2 ? c.settings.U8(model::SETTINGS_FAULT_BUS_CHANNEL_AT + ch) != 0 : v == 1;
@@ -77,10 +79,13 @@ bool StateLine(model::CController& c, int ch, bool high, std::string& line) {
         const bool on = (s.words[0] >> 8 & 0xFF) != 0;
         if (on) {
             swaps = s.words[1] % kSwapModulo;
-            for (int i = 0; i < kIdsShown; ++i) codes[static_cast<size_t>(i)] = static_cast<int16_t>(s.states[static_cast<size_t>(i + (high ? kIdsShown : 0))]);
+            for (int i = 0; i < kIdsShown; ++i)
+                codes[static_cast<size_t>(i)] =
+                    static_cast<int16_t>(s.states[static_cast<size_t>(i + (high ? kIdsShown : 0))]);
         }
         state = ChannelOptionPending(c, ch) ? "Not available" : on ? "Enabled" : "Disabled";
-        if (c.savedSettings.U8(model::SETTINGS_SHELF_MONITORING_AT) != 0) shelf = (s.words[0] >> 16 & 0xFF) != 0 ? "OK" : "Not OK";
+        if (c.savedSettings.U8(model::SETTINGS_SHELF_MONITORING_AT) != 0)
+            shelf = (s.words[0] >> 16 & 0xFF) != 0 ? "OK" : "Not OK";
     }
     line = twin::FormatString("%-6s   %-13s %-5ld %-6s  %-2d   %-2d   %-2d   %-2d   %-2d   %-2d   %-2d   %-2d", label,
                               state, static_cast<long>(swaps), shelf, codes[0], codes[1], codes[2], codes[3], codes[4],
@@ -145,7 +150,8 @@ bool FaultBusSettings(model::CController& c) {
         menu.SetItemTextById(1, kOffOnItems[options[1]].text);
         menu.SetItemTextById(2, kOffOnItems[options[2]].text);
         for (int ch = 0; ch < channels; ++ch) {
-            menu.SetItemTextById(kFirstChannelItem + ch, ChannelLabel(c, ch), kValueTexts[values[static_cast<size_t>(ch)]]);
+            menu.SetItemTextById(kFirstChannelItem + ch, ChannelLabel(c, ch),
+                                 kValueTexts[values[static_cast<size_t>(ch)]]);
             if (values[static_cast<size_t>(ch)] == 3) menu.DisableItem(kFirstChannelItem + ch);
         }
         const std::optional<DialogResult> opened = OpenAndRun(menu, {}, selected);
@@ -155,7 +161,9 @@ bool FaultBusSettings(model::CController& c) {
         if (r.value < 0) break;
         selected = r.value;
         if (selected < kOptionCount) {
-            changed = RunSimpleMenu(selected == 0 ? kEnabledMenu : kOffOnMenu, options[static_cast<size_t>(selected)]) || changed;
+            changed =
+                RunSimpleMenu(selected == 0 ? kEnabledMenu : kOffOnMenu, options[static_cast<size_t>(selected)]) ||
+                changed;
         } else {
             int& v = values[static_cast<size_t>(selected - kFirstChannelItem)];
             const int chosen = ChooseValue(kEnabledMenu, v == 1 ? 1 : 0);
@@ -185,8 +193,9 @@ bool ShowFaultBusStates(model::CController& c) {
             "Channel  Fault Bus     Swap  SHELF  LED Code",
         };
         const int base = high ? kIdsShown : 0;
-        texts.push_back(twin::FormatString("                       State Detect ID%-2d ID%-2d ID%-2d ID%-2d ID%-2d ID%-2d ID%-2d ID%-2d",
-                                           base, base + 1, base + 2, base + 3, base + 4, base + 5, base + 6, base + 7));
+        texts.push_back(twin::FormatString(
+            "                       State Detect ID%-2d ID%-2d ID%-2d ID%-2d ID%-2d ID%-2d ID%-2d ID%-2d", base,
+            base + 1, base + 2, base + 3, base + 4, base + 5, base + 6, base + 7));
         for (int ch = 0; ch < channels; ++ch) {
             std::string line;
             if (!StateLine(c, ch, high, line)) {
@@ -196,7 +205,8 @@ bool ShowFaultBusStates(model::CController& c) {
             texts.push_back(line);
         }
         std::vector<DialogItem> items;
-        for (size_t i = 0; i < texts.size(); ++i) items.push_back({texts[i].c_str(), texts[i] == "\xC4" ? -1 : static_cast<int>(i)});
+        for (size_t i = 0; i < texts.size(); ++i)
+            items.push_back({texts[i].c_str(), texts[i] == "\xC4" ? -1 : static_cast<int>(i)});
         const MenuTemplate tmpl{1, 5, 0, " Fault Bus States ", " F4: More IDs, F10: Refresh Info ", items};
         CConMenu menu(tmpl, true);
         for (int ch = 0; ch < channels; ++ch)

@@ -35,9 +35,17 @@ constexpr uint32_t kDestructiveBuild = 0x180002;
 constexpr uint32_t kClusterLevelBuild = 0x1F0000;
 
 const DialogItem kTypeItems[] = {
-    {"&Single Disk", 0}, {"&Chaining", 1},         {"RAID &0", 2},          {"RAID &1", 3},
-    {"RAID 1 + &HotFix", 4}, {"RAID &4", 5},        {"RAID 4 + H&otFix", 6}, {"RAID &5", 7},
-    {"RAID 5 + Ho&tFix", 8}, {"RAI&D 10", 9},       {"RAID 10 + Hot&Fix", 10},
+    {"&Single Disk", 0},
+    {"&Chaining", 1},
+    {"RAID &0", 2},
+    {"RAID &1", 3},
+    {"RAID 1 + &HotFix", 4},
+    {"RAID &4", 5},
+    {"RAID 4 + H&otFix", 6},
+    {"RAID &5", 7},
+    {"RAID 5 + Ho&tFix", 8},
+    {"RAI&D 10", 9},
+    {"RAID 10 + Hot&Fix", 10},
 };
 // Right of the free-disk list (at the screen's left edge, 60 wide), over the list's shadow
 // column: so the menu's frame ends in the last column of an 80-column screen.
@@ -46,7 +54,8 @@ constexpr int kTypeMenuY = 8;
 constexpr int kTypeMenuWidth = 18;  // its frame round the longest item
 const MenuTemplate kTypeMenu{kTypeMenuX, kTypeMenuY, 0, " Choose Type ", nullptr, kTypeItems};
 
-const DialogItem kStripeItems[] = {{"   16 KB   ", 32}, {"   32 KB   ", 64}, {"   64 KB   ", 128}, {"  128 KB   ", 256}};
+const DialogItem kStripeItems[] = {
+    {"   16 KB   ", 32}, {"   32 KB   ", 64}, {"   64 KB   ", 128}, {"  128 KB   ", 256}};
 const MenuTemplate kStripeMenu{0, 0, 0, "Strip. Size", nullptr, kStripeItems};
 
 const DialogItem kBuildItems[] = {{"&Non-destructive    Build", 0}, {"&Destructive (fast) Build", 1}};
@@ -69,7 +78,8 @@ long LowestCapacityMB() { return 1; }
 
 // The capacity prompt of `fullMB`: the chosen MB, or `fullMB` on Esc.
 long AskCapacityPerDrive(long fullMB) {
-    const std::string prompt = twin::FormatString("Used Capacity per Drive (%ld..%ld MB): ", LowestCapacityMB(), fullMB);
+    const std::string prompt =
+        twin::FormatString("Used Capacity per Drive (%ld..%ld MB): ", LowestCapacityMB(), fullMB);
     return AskNumber(prompt, 6, LowestCapacityMB(), fullMB, fullMB).value_or(fullMB);
 }
 
@@ -168,8 +178,9 @@ bool CreateSingleDisks(model::CController& c, const std::vector<int>& devices, H
         model::CDriveBuilder& b = *builder;
         b.AddDevice(devices[i]);
         const bool last = i + 1 == devices.size();
-        const bool ok = IsMirrorType(type) && i == smallestAt ? CreateMirrorMasterDisk(b, last)
-                                                              : Busy([&] { return b.CreateAndName(model::BUILD_KIND_DISK, last); });
+        const bool ok = IsMirrorType(type) && i == smallestAt
+                            ? CreateMirrorMasterDisk(b, last)
+                            : Busy([&] { return b.CreateAndName(model::BUILD_KIND_DISK, last); });
         if (!ok) {
             // The disks made drives before are no longer free: only the others are looked at.
             const ctrlaccess::ResultCode status = b.status;
@@ -468,9 +479,8 @@ bool ConfigureAutoHotPlug(model::CController& c, const std::vector<int>& devices
         slots.resize(count);
         for (size_t k = 0; possible && k < devices.size(); ++k) {
             const model::CDevice& d = *disks[k];
-            auto slot = std::find_if(slots.begin(), slots.end(), [&](const model::SepSlot& s) {
-                return s.inUse == 0 && s.slotId == d.targetId;
-            });
+            auto slot = std::find_if(slots.begin(), slots.end(),
+                                     [&](const model::SepSlot& s) { return s.inUse == 0 && s.slotId == d.targetId; });
             if (slot == slots.end()) {
                 possible = false;
                 break;
@@ -564,10 +574,14 @@ bool CreateHostDrive(model::CController& c) {
             return Ask("M3109");
         return true;
     };
-    return SelectFreeDisks(c, mayMark, [&](const std::vector<int>& marked) {
-        const int type = ChooseHostDriveType(c, static_cast<int>(marked.size()));
-        return type >= 0 && BuildHostDrive(c, marked, type);
-    }, [&](int n) { return ShowTypesBeside(c, n); }, TypeMenuFitsBeside() ? kFreeDiskListTemplate : kDeviceListTemplate);
+    return SelectFreeDisks(
+        c, mayMark,
+        [&](const std::vector<int>& marked) {
+            const int type = ChooseHostDriveType(c, static_cast<int>(marked.size()));
+            return type >= 0 && BuildHostDrive(c, marked, type);
+        },
+        [&](int n) { return ShowTypesBeside(c, n); },
+        TypeMenuFitsBeside() ? kFreeDiskListTemplate : kDeviceListTemplate);
 }
 
 }  // namespace textconsole::screens

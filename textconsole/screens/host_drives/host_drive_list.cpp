@@ -28,7 +28,8 @@ bool ConfigureHostDrives(model::CController& c) {
         const bool canCreate = !c.builders.empty();
         const bool stale = hosts == 0 && !canCreate && !lastRead.empty();
         if (hosts > 0 || canCreate) lastRead.clear();
-        CConList list(kDriveListTemplate, stale ? static_cast<int>(lastRead.size()) : hosts + (canCreate ? 1 : 0), true);
+        CConList list(kDriveListTemplate, stale ? static_cast<int>(lastRead.size()) : hosts + (canCreate ? 1 : 0),
+                      true);
         for (int i = 0; i < hosts; ++i) list.SetLine(i, HostDriveRow(c, c.hostDrives[static_cast<size_t>(i)]));
         if (canCreate) list.SetLine(hosts, GetMessageText("M1006"));
         for (size_t i = 0; stale && i < lastRead.size(); ++i) list.SetLine(static_cast<int>(i), lastRead[i]);

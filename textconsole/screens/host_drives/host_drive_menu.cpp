@@ -20,19 +20,33 @@ namespace {
 constexpr uint32_t kSharedTrackingBuild = 0x1F0000;
 
 const DialogItem kExpressItems[] = {
-    {"&Change Drive Name", 0},   {"&Swap Host Drives", 1},         {"&Remove Host Drive", 2}, {"\xC4", -1},
-    {"&Add Hot Fix Drive", 3},   {"Re&move Hot Fix Drive", 4},     {"\xC4", -1},
-    {"&Overwr. Master Boot Code", 8}, {"\xC4", -1},               {"Cl&uster Type (%s)", 10},
+    {"&Change Drive Name", 0},
+    {"&Swap Host Drives", 1},
+    {"&Remove Host Drive", 2},
+    {"\xC4", -1},
+    {"&Add Hot Fix Drive", 3},
+    {"Re&move Hot Fix Drive", 4},
+    {"\xC4", -1},
+    {"&Overwr. Master Boot Code", 8},
+    {"\xC4", -1},
+    {"Cl&uster Type (%s)", 10},
 };
 const DialogItem kAdvancedItems[] = {
-    {"&Change Drive Name", 0},  {"&Swap Host Drives", 1},        {"&Remove Host Drive", 2},
-    {"\xC4", -1},               {"Mer&ge Host Drives", 6},       {"\xC4", -1},
-    {"&Partition Drive", 7},    {"&Overwr. Master Boot Code", 8}, {"\xC4", -1},
-    {"Cl&uster Type (%s)", 10}, {"&Transaction Tracking (%s)", 11}, {"&Write Through (%s)", 12},
+    {"&Change Drive Name", 0},
+    {"&Swap Host Drives", 1},
+    {"&Remove Host Drive", 2},
+    {"\xC4", -1},
+    {"Mer&ge Host Drives", 6},
+    {"\xC4", -1},
+    {"&Partition Drive", 7},
+    {"&Overwr. Master Boot Code", 8},
+    {"\xC4", -1},
+    {"Cl&uster Type (%s)", 10},
+    {"&Transaction Tracking (%s)", 11},
+    {"&Write Through (%s)", 12},
 };
 const MenuTemplate kExpressMenu{30, 10, 0, " Host Drive ", nullptr, kExpressItems};
 const MenuTemplate kAdvancedMenu{30, 10, 0, " Host Drive ", nullptr, kAdvancedItems};
-
 
 model::CHostDrive* HostAt(model::CController& c, int index) { return model::ChildAt(c.hostDrives, index); }
 int IndexOfHost(const model::CController& c, int number) { return c.FindHostDrive(static_cast<uint16_t>(number)); }

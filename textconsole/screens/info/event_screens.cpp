@@ -25,8 +25,8 @@ struct Column {
     size_t size;
 };
 constexpr Column kColumns[kEventColumns] = {
-    {"Ctr", "%3d ", 4, 4}, {"Time", "%s  ", 25, 25}, {"Cnt", "%3d ", 4, 4}, {"Evt", "%3d  ", 4, 4},
-    {"Text", "%s", 37, 256},
+    {"Ctr", "%3d ", 4, 4},  {"Time", "%s  ", 25, 25}, {"Cnt", "%3d ", 4, 4},
+    {"Evt", "%3d  ", 4, 4}, {"Text", "%s", 37, 256},
 };
 constexpr size_t kTextBuffer = 512;
 constexpr size_t kWrapWidth = 50;
@@ -59,8 +59,8 @@ std::string FileHeading(const model::CController& c, const EventTable& t, const 
     std::string h = "Varno RAID Controller event log\n";
     h += "Time: " + CalendarText(std::time(nullptr)) + "\n";
     h += std::string(model::FixedTextView(c.name)) + " on " + host + ", " +
-         std::string(model::FixedTextView(c.pciText)) + ", RAM " + MemoryText(c) + ", FW: " +
-         std::string(model::FixedTextView(c.firmwareText)) + "\n\n";
+         std::string(model::FixedTextView(c.pciText)) + ", RAM " + MemoryText(c) +
+         ", FW: " + std::string(model::FixedTextView(c.firmwareText)) + "\n\n";
     for (size_t k = 0; k < kEventColumns; ++k) {
         if (!Shown(t, k)) continue;
         std::string title = kColumns[k].title;
@@ -247,7 +247,8 @@ bool ViewEvents(model::CController& c) {
         if (t.events.empty()) continue;
         bool clear = false;
         if (!r.ByKey()) {
-            const size_t at = t.events.size() - 1 - static_cast<size_t>(std::min<int>(row, static_cast<int>(t.events.size()) - 1));
+            const size_t at =
+                t.events.size() - 1 - static_cast<size_t>(std::min<int>(row, static_cast<int>(t.events.size()) - 1));
             ShowMessage(EventDetailsText(t, t.events[at]), t.events[at].request.readMode == 0, false);
         } else if (r.key == twin::KEY_F2) {
             clear = SaveEventLog(c, t);

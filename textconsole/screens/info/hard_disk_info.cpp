@@ -19,8 +19,16 @@ namespace {
 
 constexpr size_t kRetriesWord = 8;
 constexpr size_t kReassignsWord = 9;
-const ListTemplate kDiskList{0, 1, 0, 1, 76, -1, " Hard Disk Information ", " F10: Refresh ",
-                             " Chn    ID  Vendor  Product           Sync. Retr./Reass. GrDef. Last Status", kTextRow};
+const ListTemplate kDiskList{0,
+                             1,
+                             0,
+                             1,
+                             76,
+                             -1,
+                             " Hard Disk Information ",
+                             " F10: Refresh ",
+                             " Chn    ID  Vendor  Product           Sync. Retr./Reass. GrDef. Last Status",
+                             kTextRow};
 
 const char* OnOff(bool on) { return on ? "On" : "Off"; }
 const char* EnabledText(bool on) { return on ? "Enabled" : "Disabled"; }
@@ -70,13 +78,13 @@ std::vector<std::string> DiskDetailLines(const model::CController& c, model::CDe
         twin::FormatString("Capacity ...........: %ld MB", static_cast<long>(p.capacityBlocks() / 2048)),
         "",
         std::string("Sync. Transfer .....: ") + EnabledText(sync),
-        "Sync. Transfer Rate : " +
-            (sync ? twin::FormatString("%lu.%lu MB/s", static_cast<unsigned long>(rate / 1000),
-                                       static_cast<unsigned long>(rate % 1000 / 100))
-                  : std::string("---")),
+        "Sync. Transfer Rate : " + (sync ? twin::FormatString("%lu.%lu MB/s", static_cast<unsigned long>(rate / 1000),
+                                                              static_cast<unsigned long>(rate % 1000 / 100))
+                                         : std::string("---")),
         std::string("Sync. Transfer Mode.: ") + ((width & 0x20) ? "DT" : "ST"),
         std::string("Data Path Width ....: ") + ((width & 0x10) ? "Wide" : "Narrow"),
-        std::string("Domain Validation ..: ") + OnOff((DeviceFlags(d) & kFlagDomainValidation) == kFlagDomainValidation),
+        std::string("Domain Validation ..: ") +
+            OnOff((DeviceFlags(d) & kFlagDomainValidation) == kFlagDomainValidation),
         std::string("Disconnect .........: ") + EnabledText(p.U8(kDisconnectAt) == 1),
         std::string("Disk Read Cache ....: ") + OnOff(x19 ? (cache & kReadCacheBit) != 0 : (cache & 1) != 0),
         std::string("Disk Write Cache ...: ") + OnOff(x19 ? (cache & kWriteCacheBit) != 0 : (cache & 1) != 0),
@@ -86,9 +94,11 @@ std::vector<std::string> DiskDetailLines(const model::CController& c, model::CDe
     auto count = [](int32_t v) { return static_cast<unsigned long>(v < 0 ? 0 : v); };
     if (adminMode) lines.push_back(twin::FormatString("Primary defects ....: %lu", count(d.GetPrimaryDefects())));
     lines.push_back(twin::FormatString("Grown defects ......: %lu", count(d.GetGrownDefects())));
-    lines.push_back(twin::FormatString("Last status ........: 0x%08lX", static_cast<unsigned long>(p.U32(kLastStatusAt))));
+    lines.push_back(
+        twin::FormatString("Last status ........: 0x%08lX", static_cast<unsigned long>(p.U32(kLastStatusAt))));
     lines.push_back(twin::FormatString("Retries ............: %lu", static_cast<unsigned long>(d.stats[kRetriesWord])));
-    lines.push_back(twin::FormatString("Reassigns ..........: %lu", static_cast<unsigned long>(d.stats[kReassignsWord])));
+    lines.push_back(
+        twin::FormatString("Reassigns ..........: %lu", static_cast<unsigned long>(d.stats[kReassignsWord])));
     return lines;
 }
 

@@ -26,8 +26,8 @@ namespace {
 constexpr uint32_t kLoadAllBuild = 0x1F0000;
 
 const DialogItem kMenuItems[] = {
-    {"&Change Drive Name", 0}, {"&Remove Drive", 1}, {"\xC4", -1}, {"&Add RAID 1 Component", 3},
-    {"\xC4", -1},              {"&Unload Drive", 2},
+    {"&Change Drive Name", 0},    {"&Remove Drive", 1}, {"\xC4", -1},
+    {"&Add RAID 1 Component", 3}, {"\xC4", -1},         {"&Unload Drive", 2},
 };
 const MenuTemplate kLogicalDriveMenu{30, 11, 0, " Log. Drive ", nullptr, kMenuItems};
 
@@ -103,7 +103,8 @@ bool ConfigureLogicalDrives(model::CController& c) {
         CConList list(kDriveListTemplate, drives + (canCreate ? 1 : 0), true);
         for (int i = 0; i < drives; ++i) {
             const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(i)];
-            list.SetLine(i, LogicalDriveRow(c, ld, ' ', Text(ld.stateText), Text(ld.kindText), FormatDriveLabel(c, ld)));
+            list.SetLine(i,
+                         LogicalDriveRow(c, ld, ' ', Text(ld.stateText), Text(ld.kindText), FormatDriveLabel(c, ld)));
         }
         if (canCreate) list.SetLine(drives, GetMessageText("M1009"));
         if (list.RowCount() == 0) {
@@ -196,7 +197,9 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
             kind = r.value;
         }
     }
-    const char* kindName = kind == model::BUILD_KIND_DISK ? "SINGLE" : kind == model::BUILD_KIND_CHAIN ? "CHAINING" : "STRIPING";
+    const char* kindName = kind == model::BUILD_KIND_DISK    ? "SINGLE"
+                           : kind == model::BUILD_KIND_CHAIN ? "CHAINING"
+                                                             : "STRIPING";
     // The question comes before any disk is touched, so that No leaves every disk as it was.
     if (!AskYesNo(Message("M3006", kindName))) return false;
     for (int i : devices) {

@@ -17,7 +17,6 @@
 namespace textconsole::screens {
 namespace {
 
-
 std::string FaultText(const model::CLogicalDrive& ld) {
     if ((ld.record.driveState() & 0x01) != 0) return "fault";
     if ((ld.record.driveState() & 0x02) != 0) return "invalid";

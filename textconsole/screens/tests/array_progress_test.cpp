@@ -103,7 +103,8 @@ TEST_F(ArrayProgressWindowTest, BuildEstimateCountsFromTheStartPercent) {
     ASSERT_GT(s.percent, p0);
     ASSERT_GE(s.elapsed, 35);
     const long expected = (100 - p0) * s.elapsed / (s.percent - p0);
-    EXPECT_NEAR(s.estimate, expected, 1 + expected / 50) << "p0 " << p0 << " p " << s.percent << " elapsed " << s.elapsed;
+    EXPECT_NEAR(s.estimate, expected, 1 + expected / 50)
+        << "p0 " << p0 << " p " << s.percent << " elapsed " << s.elapsed;
 }
 
 // The leaving checks poll through the binding: the library's percent and the window's title.
@@ -162,7 +163,8 @@ TEST_F(ArrayProgressWindowTest, AnExpansionAndTheBuildAfterItInOneCall) {
     EXPECT_EQ(kind, 1) << "the last operation followed is the build";
     const int expansion = rec.FirstReadShowing(" Progress Information: Expansion ");
     ASSERT_GE(expansion, 0) << Screens();
-    const int build = rec.FirstReadShowing(" Progress Information: Non-destructive Array Build ", static_cast<size_t>(expansion));
+    const int build =
+        rec.FirstReadShowing(" Progress Information: Non-destructive Array Build ", static_cast<size_t>(expansion));
     EXPECT_GT(build, expansion) << Screens();
     ASSERT_TRUE(controller->Rescan());
     EXPECT_EQ(controller->arrayDrives[0].record.level(), 4);
@@ -182,7 +184,8 @@ TEST_F(ArrayProgressWindowTest, APassWindowFollowsTheBuildAfterTheExpansion) {
     std::vector<int> percents;
     for (size_t i = 0; i < rec.screens.size(); ++i)
         for (const std::string& row : rec.screens[i])
-            if (row.find(" Progress Information Pass 1/1 ") != std::string::npos) percents.push_back(ProgressAt(i).percent);
+            if (row.find(" Progress Information Pass 1/1 ") != std::string::npos)
+                percents.push_back(ProgressAt(i).percent);
     ASSERT_GE(percents.size(), 4u) << Screens();
     bool startedAgain = false;
     for (size_t i = 1; i < percents.size(); ++i) startedAgain = startedAgain || percents[i] + 50 < percents[i - 1];
@@ -239,7 +242,8 @@ TEST_F(ArrayProgressWindowTest, ARefusedSecondPassSaysWhereTheArrayStays) {
     const int refusal = rec.FirstReadShowing(error.substr(0, error.find('\n')), static_cast<size_t>(pass1));
     EXPECT_GT(refusal, pass1) << "the refusal's text: " << error;
     EXPECT_LT(refusal, said) << "the words after the error box";
-    EXPECT_GE(rec.FirstReadShowing("Array Drive 1 stays RAID-4, as the first pass left it.", static_cast<size_t>(said)), said)
+    EXPECT_GE(rec.FirstReadShowing("Array Drive 1 stays RAID-4, as the first pass left it.", static_cast<size_t>(said)),
+              said)
         << Screens();
     ASSERT_TRUE(controller->Rescan());
     EXPECT_EQ(controller->arrayDrives[0].record.level(), 4);
@@ -326,16 +330,18 @@ class ControllerSilentTest : public ArrayProgressWindowTest {
 protected:
     void SilenceDuring(Work work) {
         if (work == Work::LevelChange) {
-            Open("default", {{"level = 5", "level = 0"},
-                             {"name = \"RAID5\"", "name = \"RAID0\""},
-                             {"serial = \"RS40005\"\ncapacity = 17849976", "serial = \"RS40005\"\ncapacity = 35566480"}});
+            Open("default",
+                 {{"level = 5", "level = 0"},
+                  {"name = \"RAID5\"", "name = \"RAID0\""},
+                  {"serial = \"RS40005\"\ncapacity = 17849976", "serial = \"RS40005\"\ncapacity = 35566480"}});
         } else if (work == Work::Raid1Build) {
             // RAID-1 member 6 built onto from the machine's start, for 100 seconds.
             const std::string clock = "clock = virtual\ntime = " + std::to_string(kMachineStart);
-            Open("default", {{"clock = real", clock},
-                             {"[logical 0 6]\n", "[logical 0 6]\nstate = 0x02\n"},
-                             {"\n[host 0 0]\n", "\n[job 0 0]\nkind = mirror_build\ntarget = 6\nstart = " +
-                                                     std::to_string(kMachineStart) + "\nseconds = 100\n\n[host 0 0]\n"}});
+            Open("default",
+                 {{"clock = real", clock},
+                  {"[logical 0 6]\n", "[logical 0 6]\nstate = 0x02\n"},
+                  {"\n[host 0 0]\n", "\n[job 0 0]\nkind = mirror_build\ntarget = 6\nstart = " +
+                                         std::to_string(kMachineStart) + "\nseconds = 100\n\n[host 0 0]\n"}});
         } else {
             Open("default");
         }

@@ -91,11 +91,11 @@ TEST_F(ArrayRepairTest, HostDriveSizeRepairedFromTheArrayList) {
     const std::string smaller = "\n[host 0 0]\nbase = 1\nname = \"HD0\"\nsize = 20000000\nstart = 0\n";
     struct Case {
         const char* what;
-        std::string host;               // the array's host drive section
-        std::vector<int> menuKeys;      // in " Fix Host Drive size "
-        int answer;                     // to M3106
-        size_t hostDrives;              // the array's host drives after
-        bool covered;                   // they add up to the array's capacity
+        std::string host;           // the array's host drive section
+        std::vector<int> menuKeys;  // in " Fix Host Drive size "
+        int answer;                 // to M3106
+        size_t hostDrives;          // the array's host drives after
+        bool covered;               // they add up to the array's capacity
     };
     const Case cases[] = {
         {"set the host drive to the array's size", smaller, {Enter}, 'y', 1, true},
@@ -209,8 +209,10 @@ TEST_F(ArrayRepairTest, Raid1RepairNamesTheFailedDiskAndTakesItsMemberOut) {
     EXPECT_TRUE(rec.EverShown(" F4: Disable Alarm ")) << "no hint while the alarm sounds";
     EXPECT_FALSE(AlarmOn()) << "nothing failed is left, yet the alarm sounds";
     EXPECT_TRUE(rec.EverShown(" 1 Array Drives in FAIL state")) << Screens();
-    EXPECT_TRUE(rec.EverShown("at channel " + ChannelLabel(*controller, 1) + ", ID 2 of Logical Drive 6 has")) << Screens();
-    EXPECT_TRUE(rec.EverShown("Plug in the new disk at channel " + ChannelLabel(*controller, 1) + ", ID 2 now.")) << Screens();
+    EXPECT_TRUE(rec.EverShown("at channel " + ChannelLabel(*controller, 1) + ", ID 2 of Logical Drive 6 has"))
+        << Screens();
+    EXPECT_TRUE(rec.EverShown("Plug in the new disk at channel " + ChannelLabel(*controller, 1) + ", ID 2 now."))
+        << Screens();
     EXPECT_FALSE(rec.EverShown("Missing Drive could not be identified."));
     const auto machine = sim::DumpMachine();
     ASSERT_TRUE(machine.has_value());
@@ -238,7 +240,8 @@ TEST_F(ArrayRepairTest, Raid1RepairAddsTheNewDiskAsMember) {
     ASSERT_GE(added, 0) << "the plugged disk is no drive";
     const int mirror = controller->FindMirrorDrive(5);
     ASSERT_GE(mirror, 0);
-    EXPECT_EQ(controller->logicalDrives[static_cast<size_t>(added)].mirrorIndex, mirror) << "no member of the RAID-1 drive";
+    EXPECT_EQ(controller->logicalDrives[static_cast<size_t>(added)].mirrorIndex, mirror)
+        << "no member of the RAID-1 drive";
     const auto machine = sim::DumpMachine();
     ASSERT_TRUE(machine.has_value());
     EXPECT_NE(machine->find("kind = mirror_build"), std::string::npos) << *machine;
@@ -304,7 +307,8 @@ TEST_F(ArrayRepairTest, F4InTheRepairListSwitchesTheAlarmOff) {
     EXPECT_TRUE(RepairArrayDrives(*controller));
     const int hinted = rec.FirstReadShowing(" F4: Disable Alarm ");
     ASSERT_GE(hinted, 0) << Screens();
-    EXPECT_EQ(rec.FirstReadShowing(" F4: Disable Alarm ", static_cast<size_t>(hinted) + 1), -1) << "the hint stayed after F4";
+    EXPECT_EQ(rec.FirstReadShowing(" F4: Disable Alarm ", static_cast<size_t>(hinted) + 1), -1)
+        << "the hint stayed after F4";
     EXPECT_TRUE(rec.EverShown("Do you want to cancel repairing ?"));
     EXPECT_FALSE(AlarmOn());
 }

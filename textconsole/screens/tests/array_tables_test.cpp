@@ -43,7 +43,9 @@ TEST_F(ArrayTablesTest, ArrayDriveMenuOfAnArray) {
         };
     };
     auto level = [](uint8_t l) { return [=](model::CController&, model::CArrayDrive& a) { a.record.setLevel(l); }; };
-    auto expanding = [](model::CController&, model::CArrayDrive& a) { a.record.setArrayFlags(model::ARRAY_FLAG_EXPANDING); };
+    auto expanding = [](model::CController&, model::CArrayDrive& a) {
+        a.record.setArrayFlags(model::ARRAY_FLAG_EXPANDING);
+    };
     auto cluster = [](uint32_t build) {
         return [=](model::CController& c, model::CArrayDrive& a) {
             c.hostDrives[static_cast<size_t>(a.hostDrives.front())].clusterType = model::CLUSTER_SHARED;
@@ -51,7 +53,8 @@ TEST_F(ArrayTablesTest, ArrayDriveMenuOfAnArray) {
         };
     };
     auto minor = [](uint8_t m) {
-        return [=](model::CController& c, model::CArrayDrive&) { c.firmwareVersion = static_cast<uint16_t>(0x0200 | m); };
+        return
+            [=](model::CController& c, model::CArrayDrive&) { c.firmwareVersion = static_cast<uint16_t>(0x0200 | m); };
     };
     auto noRaid1 = [](model::CController& c, model::CArrayDrive&) { c.raid1 = 0; };
     const ArrayCase cases[] = {
@@ -68,8 +71,10 @@ TEST_F(ArrayTablesTest, ArrayDriveMenuOfAnArray) {
         {"expanding", expanding, false, {1, 3, 9}},
         {"level 0", level(0), true, {3, 6, 7, 8, 9, 10, 11, 12}},
         {"level 10", level(10), true, {1, 3, 9, 10, 12}},
-        {"level 10 building", [](model::CController&, model::CArrayDrive& a) { a.record.setLevel(10), a.record.setState(2); },
-         false, {1, 2, 3, 9, 12}},
+        {"level 10 building",
+         [](model::CController&, model::CArrayDrive& a) { a.record.setLevel(10), a.record.setState(2); },
+         false,
+         {1, 2, 3, 9, 12}},
         {"cluster type 1 from build 0x1F0000", cluster(0x1F0000), false, {1}},
         {"cluster type 1 below build 0x1F0000", cluster(0x1E0000), false, {1, 2, 4, 12}},
         {"below x.19", minor(18), false, {1}},
@@ -100,16 +105,16 @@ TEST_F(ArrayTablesTest, CreationLevelsByDriveCount) {
         std::vector<int> levels;
     };
     const Case cases[] = {
-        {2, 0, {0, 1}},        {3, 0, {0, 1, 4, 5}},   {4, 0, {0, 1, 4, 5, 10}}, {5, 0, {0, 1, 4, 5}},
-        {2, 1, {0}},           {4, 1, {0, 4, 5, 10}},  {4, 2, {0, 4, 5}},        {6, 0, {0, 1, 4, 5, 10}},
+        {2, 0, {0, 1}}, {3, 0, {0, 1, 4, 5}},  {4, 0, {0, 1, 4, 5, 10}}, {5, 0, {0, 1, 4, 5}},
+        {2, 1, {0}},    {4, 1, {0, 4, 5, 10}}, {4, 2, {0, 4, 5}},        {6, 0, {0, 1, 4, 5, 10}},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(CreateArrayLevels(*controller, k.n, k.mirrors), k.levels) << k.n << " drives, " << k.mirrors << " RAID-1";
+        EXPECT_EQ(CreateArrayLevels(*controller, k.n, k.mirrors), k.levels)
+            << k.n << " drives, " << k.mirrors << " RAID-1";
     controller->raidFlags = 0;
     controller->raid1 = 0;
     EXPECT_TRUE(CreateArrayLevels(*controller, 4, 0).empty());
 }
-
 
 TEST_F(ArrayTablesTest, CreationMenuStartsOnRaid5) {
     Open("default", {{kArraySection, ""}});

@@ -33,17 +33,36 @@ TEST_F(ControllerConfigTables, ConfigureControllerItemStates) {
     };
     const Case cases[] = {
         {"newest, local, admin", 0x210105, 0x60000, kClusterFeatures, true, true, {}},
-        {"remote without admin", 0x210105, 0x60000, kClusterFeatures, false, false,
+        {"remote without admin",
+         0x210105,
+         0x60000,
+         kClusterFeatures,
+         false,
+         false,
          {kItemFirmwareUpdate, kItemClearLogBuffer}},
         {"remote with admin", 0x210105, 0x60000, kClusterFeatures, false, true, {}},
-        {"clear log below 1A0002", 0x1A0001, 0x60000, kClusterFeatures, true, true,
+        {"clear log below 1A0002",
+         0x1A0001,
+         0x60000,
+         kClusterFeatures,
+         true,
+         true,
          {kItemClearLogBuffer, kItemRemoveEnclosureConfig, kItemPeriodicParityVerify}},
-        {"clear log from 1A0002", 0x1A0002, 0x60000, kClusterFeatures, true, true,
+        {"clear log from 1A0002",
+         0x1A0002,
+         0x60000,
+         kClusterFeatures,
+         true,
+         true,
          {kItemRemoveEnclosureConfig, kItemPeriodicParityVerify}},
-        {"remove enclosure from 1B0003", 0x1B0003, 0x60000, kClusterFeatures, true, true,
-         {kItemPeriodicParityVerify}},
+        {"remove enclosure from 1B0003", 0x1B0003, 0x60000, kClusterFeatures, true, true, {kItemPeriodicParityVerify}},
         {"parity verify from 1F0000", 0x1F0000, 0x60000, kClusterFeatures, true, true, {}},
-        {"advanced below 50003", 0x210105, 0x50002, kClusterFeatures, true, true,
+        {"advanced below 50003",
+         0x210105,
+         0x50002,
+         kClusterFeatures,
+         true,
+         true,
          {kItemAdvancedSettings, kItemClusterSettings}},
         {"cluster below 60000", 0x210105, 0x5FFFF, kClusterFeatures, true, true, {kItemClusterSettings}},
         {"cluster without bit 2", 0x210105, 0x60000, 0x09, true, true, {kItemClusterSettings}},
@@ -187,10 +206,13 @@ TEST(CacheRecord, TypedValuesThatDoNotFitAreRefused) {
         uint32_t value;
     };
     const Case cases[] = {
-        {"abc", 4, false, 0},   {"", 4, false, 0},        {"-1", 4, false, 0},    {"12x", 4, false, 0},
-        {"4295", 13, false, 0}, {"4295", 14, false, 0},   {"4294", 13, true, 4294}, {"4295", 12, true, 4295},
-        {"  16 ", 4, true, 16}, {"999999999", 5, true, 999999999}, {"1000000000", 5, false, 0},
-        {"300", 6, true, 300},  {"5", 3, false, 0},  // the flags are not typed
+        {"abc", 4, false, 0},        {"", 4, false, 0},
+        {"-1", 4, false, 0},         {"12x", 4, false, 0},
+        {"4295", 13, false, 0},      {"4295", 14, false, 0},
+        {"4294", 13, true, 4294},    {"4295", 12, true, 4295},
+        {"  16 ", 4, true, 16},      {"999999999", 5, true, 999999999},
+        {"1000000000", 5, false, 0}, {"300", 6, true, 300},
+        {"5", 3, false, 0},  // the flags are not typed
     };
     for (const Case& k : cases) {
         const auto v = ParseCacheValue(k.text, k.index);
@@ -222,27 +244,62 @@ TEST(FirmwareGuard, StopsAndTheirExceptions) {
     const Case cases[] = {
         {"newer image", base, 0x220000, ""},
         {"small memory, minor above 23", with([](auto& i) { i.memoryBytes = 0x7FFFFF; }), 0x180000, "M4030"},
-        {"small memory, minor 23", with([](auto& i) { i.memoryBytes = 0x7FFFFF; i.rpUpgrade = true; }), 0x170000, ""},
-        {"small memory, remote", with([](auto& i) { i.memoryBytes = 0x7FFFFF; i.remote = true; }), 0x220000, ""},
+        {"small memory, minor 23", with([](auto& i) {
+             i.memoryBytes = 0x7FFFFF;
+             i.rpUpgrade = true;
+         }),
+         0x170000, ""},
+        {"small memory, remote", with([](auto& i) {
+             i.memoryBytes = 0x7FFFFF;
+             i.remote = true;
+         }),
+         0x220000, ""},
         {"8 MB with odd low bits", with([](auto& i) { i.memoryBytes = 0x8FFFFF; }), 0x220000, ""},
         {"downgrade", base, 0x20FFFF, "M4055"},
         {"downgrade with the RP option", with([](auto& i) { i.rpUpgrade = true; }), 0x20FFFF, ""},
         {"downgrade from 20FFFF", with([](auto& i) { i.controllerBuild = 0x20FFFF; }), 0x200000, ""},
-        {"old processor beyond x.31",
-         with([](auto& i) { i.processorCode = 36; i.controllerBuild = 0x1E0000; }), 0x1F0000, "M4056"},
-        {"old processor at x.30", with([](auto& i) { i.processorCode = 36; i.controllerBuild = 0x1E0000; }),
+        {"old processor beyond x.31", with([](auto& i) {
+             i.processorCode = 36;
+             i.controllerBuild = 0x1E0000;
+         }),
+         0x1F0000, "M4056"},
+        {"old processor at x.30", with([](auto& i) {
+             i.processorCode = 36;
+             i.controllerBuild = 0x1E0000;
+         }),
          0x1EFFFF, ""},
-        {"cluster below x.30 beyond x.28",
-         with([](auto& i) { i.cluster = true; i.controllerMinor = 29; i.controllerBuild = 0x1C0000; }), 0x1D0000,
-         "M4059"},
-        {"cluster at x.30", with([](auto& i) { i.cluster = true; i.controllerBuild = 0x1E0000; }), 0x1E0000, ""},
-        {"new series from an old build", with([](auto& i) { i.controllerBuild = 0x1E0000; i.buildNumber = 73; }),
+        {"cluster below x.30 beyond x.28", with([](auto& i) {
+             i.cluster = true;
+             i.controllerMinor = 29;
+             i.controllerBuild = 0x1C0000;
+         }),
+         0x1D0000, "M4059"},
+        {"cluster at x.30", with([](auto& i) {
+             i.cluster = true;
+             i.controllerBuild = 0x1E0000;
+         }),
+         0x1E0000, ""},
+        {"new series from an old build", with([](auto& i) {
+             i.controllerBuild = 0x1E0000;
+             i.buildNumber = 73;
+         }),
          0x1F0000, "M4060"},
-        {"new series, build number 74", with([](auto& i) { i.controllerBuild = 0x1E0000; i.buildNumber = 74; }),
+        {"new series, build number 74", with([](auto& i) {
+             i.controllerBuild = 0x1E0000;
+             i.buildNumber = 74;
+         }),
          0x1F0000, ""},
-        {"new series, admin mode",
-         with([](auto& i) { i.controllerBuild = 0x1E0000; i.buildNumber = 0; i.adminMode = true; }), 0x1F0000, ""},
-        {"old series image", with([](auto& i) { i.controllerBuild = 0x1E0000; i.buildNumber = 0; }), 0x1EFFFF, ""},
+        {"new series, admin mode", with([](auto& i) {
+             i.controllerBuild = 0x1E0000;
+             i.buildNumber = 0;
+             i.adminMode = true;
+         }),
+         0x1F0000, ""},
+        {"old series image", with([](auto& i) {
+             i.controllerBuild = 0x1E0000;
+             i.buildNumber = 0;
+         }),
+         0x1EFFFF, ""},
     };
     for (const Case& k : cases) EXPECT_EQ(FirmwareGuard(k.in, k.version), k.want) << k.what;
 }

@@ -32,17 +32,20 @@ TEST_F(DeviceRowTest, RowsByTheDiskRecord) {
          head + " i RAIDSIM RS-9G2 ULTRA2    RW     17399 Drive 8"},
         {"not initialised", [](model::CDevice& d) { d.params.SetU8(kInitialisedAt, 0); },
          head + "   RAIDSIM RS-9G2 ULTRA2    RW     17399 Drive 8"},
-        {"write protected, removable", [](model::CDevice& d) {
+        {"write protected, removable",
+         [](model::CDevice& d) {
              d.params.SetU8(kWriteProtectedAt, 1);
              d.params.SetU8(kRemovableAt, 1);
          },
          head + " i RAIDSIM RS-9G2 ULTRA2    RORM   17399 Drive 8"},
-        {"a fragment outside every drive", [](model::CDevice& d) {
+        {"a fragment outside every drive",
+         [](model::CDevice& d) {
              d.params.SetU32(36, 0xFFFF);
              d.params.SetU8(kFragmentAt, 1);
          },
          head + " i RAIDSIM RS-9G2 ULTRA2    RW     17399 Fragment"},
-        {"a fragment flag on a disk of a drive shows the drive", [](model::CDevice& d) { d.params.SetU8(kFragmentAt, 1); },
+        {"a fragment flag on a disk of a drive shows the drive",
+         [](model::CDevice& d) { d.params.SetU8(kFragmentAt, 1); },
          head + " i RAIDSIM RS-9G2 ULTRA2    RW     17399 Drive 8"},
         {"free, no fragment", [](model::CDevice& d) { d.params.SetU32(36, 0xFFFF); },
          head + " i RAIDSIM RS-9G2 ULTRA2    RW     17399 "},
@@ -98,8 +101,8 @@ TEST_F(DeviceRowTest, CapacityTestAroundTheNewFormatBuild) {
         uint32_t reserve;  // what is taken off the blocks
     };
     const Case cases[] = {
-        {0x20FFFF, true, 2, 0},      {0x20FFFF, false, 2, 1200}, {0x20FFFF, false, 1, 1200},
-        {0x210000, true, 1, 1200},   {0x210000, true, 2, 66736}, {0x210000, false, 2, 66736},
+        {0x20FFFF, true, 2, 0},    {0x20FFFF, false, 2, 1200}, {0x20FFFF, false, 1, 1200},
+        {0x210000, true, 1, 1200}, {0x210000, true, 2, 66736}, {0x210000, false, 2, 66736},
     };
     for (const Case& k : cases) {
         controller->info.SetU32(24, k.build);

@@ -33,7 +33,7 @@ TEST_F(DeviceScreensTest, RescanTargetTakesOnlyAStarOrAnIdWithinTheBound) {
         bool chosen;
         int id;
     };
-    const Case cases[] = {{"x", false, 0}, {"-1", false, 0}, {"16", false, 0}, {"1x", false, 0},
+    const Case cases[] = {{"x", false, 0},  {"-1", false, 0}, {"16", false, 0}, {"1x", false, 0},
                           {"15", true, 15}, {"0", true, 0},   {"*", true, -2}};
     for (const Case& k : cases) {
         Keys({Down, Enter});
@@ -76,7 +76,6 @@ namespace textconsole::screens {
 namespace {
 
 using namespace testing;
-
 
 // Channel 0 of the default machine with an I/O chip of code 10.
 const std::pair<std::string, std::string> kBusType10{"own_id = 7\nchip = 7\n", "own_id = 7\nchip = 10\n"};
@@ -199,7 +198,7 @@ TEST_F(DeviceScreensTest, DiskInUseIsConfiguredOnlyWhenItIsNotHeldElsewhere) {
         for (int i = 0; i < disk; ++i) Keys({Down});
         Keys({Enter});
         if (k.mountedElsewhere || k.otherOwner) Keys({' '});  // the message
-        if (!k.mountedElsewhere) Keys({Esc});                // the menu
+        if (!k.mountedElsewhere) Keys({Esc});                 // the menu
         Keys({Esc});
         ConfigurePhysicalDevices(*controller);
         EXPECT_EQ(rec.EverShown("The disk is mounted on another controller."), k.mountedElsewhere) << k.hostEdit;
@@ -207,7 +206,6 @@ TEST_F(DeviceScreensTest, DiskInUseIsConfiguredOnlyWhenItIsNotHeldElsewhere) {
         EXPECT_EQ(rec.EverShown(" Configure Disk "), !k.mountedElsewhere) << k.sample << " " << k.hostEdit;
     }
 }
-
 
 }  // namespace
 }  // namespace textconsole::screens

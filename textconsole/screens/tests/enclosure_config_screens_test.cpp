@@ -24,7 +24,8 @@ protected:
         auto journal = sim::ReadJournal();
         EXPECT_TRUE(journal.has_value());
         for (const auto& e : journal.value_or(std::vector<sim::JournalEntry>{}))
-            if (e.kind == sim::EntryKind::Control && e.controlCode == sim::DRV_FIRMWARE_COMMAND) out.insert(e.subOpcode);
+            if (e.kind == sim::EntryKind::Control && e.controlCode == sim::DRV_FIRMWARE_COMMAND)
+                out.insert(e.subOpcode);
         return out;
     }
 };
@@ -190,7 +191,8 @@ TEST_F(EnclosureConfigScreens, SlotsSavedAfterYesAsTheOldRecordThenTheNew) {
     const auto bytes = DataOf(now[0]);
     ASSERT_EQ(bytes.size(), 48u);
     EXPECT_EQ(bytes[28], 1);
-    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 32, bytes.end()), (std::vector<uint8_t>{0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 32, bytes.end()),
+              (std::vector<uint8_t>{0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
         << "entry from byte 32: enclosure 0, 3, channel 0, id 0, slot 0";
     EXPECT_GT(now[0].sequence, old[0].sequence);
     EXPECT_EQ(controller->devices[static_cast<size_t>(disk)].slotWord, 0) << "the scan after the save links it";

@@ -86,7 +86,8 @@ TEST_F(HostDriveScreensTest, NameBeginningWithABlankIsRefusedAndTheNameStays) {
 
 TEST_F(HostDriveScreensTest, RemoveLeavesTheMaintenanceItEntered) {
     // HD2 without the partition table the sample gives it, so that it may be removed.
-    Open("default", {{"name = \"HD2\"\nsize = 0\nstart = 0\npartition = 0x07\n", "name = \"HD2\"\nsize = 0\nstart = 0\n"}});
+    Open("default",
+         {{"name = \"HD2\"\nsize = 0\nstart = 0\npartition = 0x07\n", "name = \"HD2\"\nsize = 0\nstart = 0\n"}});
     Keys({Down, Down, Enter, 'r', 'y', Esc});
     ConfigureHostDrives(*controller);
     EXPECT_EQ(controller->FindHostDrive(2), -1) << "HD2 was not removed";
@@ -169,7 +170,8 @@ TEST_F(HostDriveScreensTest, FreeDiskListShowsTheDriveCaptionBesideTheTypeMenu) 
         for (int y = 0; y < ScreenHeight; ++y) {
             const std::string text = con.RowText(y);
             menu = menu || text.find("Single Disk") != std::string::npos;
-            header = header || text.find("  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive") != std::string::npos;
+            header = header ||
+                     text.find("  Chn    ID LUN  Vendor  Product          Attr Cap(MB) Drive") != std::string::npos;
         }
         seen = seen || (menu && header);
     };

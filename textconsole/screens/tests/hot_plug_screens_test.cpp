@@ -91,7 +91,6 @@ TEST_F(HotPlugScreensTest, EscAtTheInstructionResumesWithoutADrive) {
     EXPECT_EQ(controller->hotPlug->pausedChannel, -1) << "the pause was not ended";
 }
 
-
 // The hot plug line of the device list names the new drive by its place, as the other new
 // drives are named.
 TEST_F(HotPlugScreensTest, DiskPluggedFromTheDeviceListGetsADriveName) {
@@ -108,7 +107,8 @@ TEST_F(HotPlugScreensTest, DiskPluggedFromTheDeviceListGetsADriveName) {
     ASSERT_TRUE(controller->Rescan());
     const int disk = Device(1, 4);
     ASSERT_GE(disk, 0);
-    const int ld = controller->FindLogicalDrive(static_cast<uint16_t>(DriveOf(controller->devices[static_cast<size_t>(disk)])));
+    const int ld =
+        controller->FindLogicalDrive(static_cast<uint16_t>(DriveOf(controller->devices[static_cast<size_t>(disk)])));
     ASSERT_GE(ld, 0) << "the plugged disk became no drive";
     EXPECT_EQ(controller->logicalDrives[static_cast<size_t>(ld)].record.name(), "PD_B004");
 }
@@ -123,7 +123,8 @@ TEST_F(HotPlugScreensTest, HotPlugAddsARaid1Component) {
         const int ld = controller->FindLogicalDrive(static_cast<uint16_t>(number));
         ASSERT_GE(ld, 0);
         const int mirror = controller->logicalDrives[static_cast<size_t>(ld)].mirrorIndex;
-        const size_t members = mirror < 0 ? 1 : controller->mirrorDrives[static_cast<size_t>(mirror)].logicalIndices.size();
+        const size_t members =
+            mirror < 0 ? 1 : controller->mirrorDrives[static_cast<size_t>(mirror)].logicalIndices.size();
         // The hot plug line, yes, the free id 12 of channel 1, any key, yes.
         Keys({twin::KEY_END, Enter, 'y'});
         DownToTarget(1, 12);

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "platform/console/key_codes.h"
 #include "simulator/event_api.h"
@@ -80,8 +80,10 @@ TEST_F(InfoScreens, ColumnsTimeShownOnlyWhenTheFirstEventHasOneOrInAdminMode) {
         bool admin;
         bool shown;
     };
-    const Case cases[] = {{{timed, untimed}, false, true}, {{untimed, timed}, false, false},
-                          {{untimed, timed}, true, true}, {{}, false, false}};
+    const Case cases[] = {{{timed, untimed}, false, true},
+                          {{untimed, timed}, false, false},
+                          {{untimed, timed}, true, true},
+                          {{}, false, false}};
     for (const Case& k : cases) {
         const EventTable t = BuildEventColumns(*controller, k.events, k.admin);
         EXPECT_EQ(t.showTime, k.shown);

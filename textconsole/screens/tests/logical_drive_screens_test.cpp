@@ -106,8 +106,7 @@ TEST_F(LogicalDriveScreensTest, UnloadReportsTheFirstFailedUnload) {
     Keys({Enter, 'u', 'a', Esc});
     ConfigureLogicalDrives(*controller);
     EXPECT_EQ(Firmware(kUnloadHostDrive).size(), 2u);
-    const std::string error =
-        LibraryErrorText(ctrlaccess::MakeResult(ctrlaccess::LAYER_CONTROLLER, kDriveNotReady));
+    const std::string error = LibraryErrorText(ctrlaccess::MakeResult(ctrlaccess::LAYER_CONTROLLER, kDriveNotReady));
     EXPECT_TRUE(rec.EverShown(error.substr(0, error.find('\n')))) << error;
 }
 

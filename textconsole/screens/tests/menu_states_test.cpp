@@ -29,7 +29,8 @@ protected:
         return controller->hostDrives[static_cast<size_t>(controller->FindHostDrive(static_cast<uint16_t>(number)))];
     }
     model::CLogicalDrive& Logical(int number) {
-        return controller->logicalDrives[static_cast<size_t>(controller->FindLogicalDrive(static_cast<uint16_t>(number)))];
+        return controller
+            ->logicalDrives[static_cast<size_t>(controller->FindLogicalDrive(static_cast<uint16_t>(number)))];
     }
 };
 
@@ -46,7 +47,8 @@ TEST_F(MenuStatesTest, HostDriveMenu) {
     const model::CController pristine = *controller;
     auto none = [](model::CController&, model::CHostDrive&) {};
     auto minor = [](uint8_t m) {
-        return [m](model::CController& c, model::CHostDrive&) { c.firmwareVersion = static_cast<uint16_t>(0x0200 | m); };
+        return
+            [m](model::CController& c, model::CHostDrive&) { c.firmwareVersion = static_cast<uint16_t>(0x0200 | m); };
     };
     auto cluster = [](uint8_t m, uint8_t type, int32_t owner) {
         return [=](model::CController& c, model::CHostDrive& h) {
@@ -61,24 +63,34 @@ TEST_F(MenuStatesTest, HostDriveMenu) {
         {"plain drive, x.33", 2, none, {3, 4, 6, 7, 10, 11, 12}, {11, 12}},
         {"RAID-1 drive, x.33", 1, none, {6, 7, 10, 11, 12}, {11, 12}},
         {"array drive, x.33", 0, none, {6, 7, 10, 11, 12}, {11, 12}},
-        {"level 0 array", 0, [](model::CController& c, model::CHostDrive&) { c.arrayDrives[0].record.SetU8(0, 0); },
-         {3, 4, 6, 7, 10, 11, 12}, {11, 12}},
-        {"split array drive", 0, [](model::CController&, model::CHostDrive& h) { h.splitCount = 2; },
-         {7, 10, 11, 12}, {11, 12}},
-        {"below x.19 the merge is off even when split", 0,
+        {"level 0 array",
+         0,
+         [](model::CController& c, model::CHostDrive&) { c.arrayDrives[0].record.SetU8(0, 0); },
+         {3, 4, 6, 7, 10, 11, 12},
+         {11, 12}},
+        {"split array drive",
+         0,
+         [](model::CController&, model::CHostDrive& h) { h.splitCount = 2; },
+         {7, 10, 11, 12},
+         {11, 12}},
+        {"below x.19 the merge is off even when split",
+         0,
          [](model::CController& c, model::CHostDrive& h) {
              c.firmwareVersion = 0x0112;
              h.splitCount = 2;
          },
-         {6, 7, 10, 11, 12}, {11, 12}},
+         {6, 7, 10, 11, 12},
+         {11, 12}},
         {"x.19, cluster features, not configured", 0, cluster(19, 0, 0), {6, 7, 11, 12}, {}},
         {"x.30, cluster drive", 0, cluster(30, 1, 0), {5, 6, 7}, {}},
-        {"x.30, cluster drive of a list of entry word 1", 0,
+        {"x.30, cluster drive of a list of entry word 1",
+         0,
          [&](model::CController& c, model::CHostDrive& h) {
              cluster(30, 1, 0)(c, h);
              h.entryWord = kEntryWordWithoutAttributes;
          },
-         {5, 6, 7, 11, 12}, {}},
+         {5, 6, 7, 11, 12},
+         {}},
         {"x.33, private drive of another controller", 0, cluster(33, 2, 0x1234), {2, 6, 7, 11, 12}, {11, 12}},
         {"x.33, own private drive", 0, cluster(33, 2, 0), {6, 7, 11, 12}, {11, 12}},
         {"x.24 without cluster features", 2, minor(24), {3, 4, 6, 7, 10, 11, 12}, {11, 12}},
@@ -109,23 +121,41 @@ TEST_F(MenuStatesTest, LogicalDriveMenu) {
     const LogicalCase cases[] = {
         {"plain drive", 7, false, false, none, {2}},
         {"plain drive, ULOADMIN", 7, false, true, none, {}},
-        {"removable plain drive", 7, false, false,
-         [](model::CController&, model::CLogicalDrive& ld) { ld.record.SetU8(21, 1); }, {}},
-        {"read-only drive", 7, false, false,
-         [](model::CController&, model::CLogicalDrive& ld) { ld.record.SetU8(22, 1); }, {0, 1, 2}},
+        {"removable plain drive",
+         7,
+         false,
+         false,
+         [](model::CController&, model::CLogicalDrive& ld) { ld.record.SetU8(21, 1); },
+         {}},
+        {"read-only drive",
+         7,
+         false,
+         false,
+         [](model::CController&, model::CLogicalDrive& ld) { ld.record.SetU8(22, 1); },
+         {0, 1, 2}},
         {"array component", 1, false, false, none, {1, 2}},
         {"RAID-1 member", 5, false, false, none, {1, 2}},
         {"RAID-1 member while the RAID-1 drive builds", 5, true, false, none, {1, 2, 3}},
         {"pool hot fix drive", 8, false, false, none, {1, 2, 3}},
-        {"private hot fix drive", 7, false, false,
-         [](model::CController&, model::CLogicalDrive& ld) { ld.tableFlags[2] = 1; }, {2, 3}},
-        {"x.33, its host drive private to another controller", 7, false, false,
+        {"private hot fix drive",
+         7,
+         false,
+         false,
+         [](model::CController&, model::CLogicalDrive& ld) { ld.tableFlags[2] = 1; },
+         {2, 3}},
+        {"x.33, its host drive private to another controller",
+         7,
+         false,
+         false,
          [](model::CController& c, model::CLogicalDrive& ld) {
              c.hostDrives[static_cast<size_t>(ld.hostDriveIndices.front())].clusterType = model::CLUSTER_PRIVATE;
              c.hostDrives[static_cast<size_t>(ld.hostDriveIndices.front())].ownerWord = 0x77;
          },
          {}},
-        {"x.30, component of a cluster array below build 0x1F0000", 1, false, false,
+        {"x.30, component of a cluster array below build 0x1F0000",
+         1,
+         false,
+         false,
          [](model::CController& c, model::CLogicalDrive&) {
              c.firmwareVersion = 0x021E;
              c.info.SetU32(24, 0x1E0000);

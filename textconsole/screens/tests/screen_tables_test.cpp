@@ -64,10 +64,14 @@ struct RateCase {
 
 TEST(InitializeDiskRates, MenuOfEachBusType) {
     const RateCase cases[] = {
-        {4, {200, 100, 50}, false, false},        {5, {200, 100, 50}, false, false},
-        {6, {400, 200, 100, 50}, false, false},   {7, {800, 400, 200, 100}, false, false},
-        {8, {1600, 800, 400, 200}, true, false},  {9, {1600, 800, 400, 200}, true, false},
-        {10, {}, false, true},                    {1, {100, 80, 50, 40}, false, false},
+        {4, {200, 100, 50}, false, false},
+        {5, {200, 100, 50}, false, false},
+        {6, {400, 200, 100, 50}, false, false},
+        {7, {800, 400, 200, 100}, false, false},
+        {8, {1600, 800, 400, 200}, true, false},
+        {9, {1600, 800, 400, 200}, true, false},
+        {10, {}, false, true},
+        {1, {100, 80, 50, 40}, false, false},
     };
     for (const RateCase& k : cases) {
         const RateMenu m = RateMenuFor(k.bus);
@@ -83,7 +87,8 @@ TEST(InitializeDiskRates, MenuOfEachBusType) {
 
 TEST(InitializeDiskRates, WidthByBusType) {
     const std::tuple<uint8_t, uint8_t, uint8_t> cases[] = {
-        {4, 0x20, 0x10}, {6, 0x00, 0x10}, {7, 0x31, 0x11}, {5, 0x31, 0x01}, {8, 0x00, 0x30}, {9, 0x01, 0x31}, {1, 0x30, 0x00},
+        {4, 0x20, 0x10}, {6, 0x00, 0x10}, {7, 0x31, 0x11}, {5, 0x31, 0x01},
+        {8, 0x00, 0x30}, {9, 0x01, 0x31}, {1, 0x30, 0x00},
     };
     for (const auto& [bus, width, expected] : cases) EXPECT_EQ(WidthFor(bus, width), expected) << int(bus);
 }
@@ -114,8 +119,8 @@ TEST(InitializeDiskCaches, FromX19TheCachesApartAndAFixedWriteCacheStays) {
 
 TEST(NumberPrompt, AcceptsOnlyDigitsWithinTheBounds) {
     const std::tuple<const char*, bool, long> cases[] = {
-        {"4", true, 4},   {" 15 ", true, 15}, {"0", true, 0},    {"16", false, 0}, {"-1", false, 0},
-        {"x", false, 0},  {"", false, 0},     {"   ", false, 0}, {"1x", false, 0}, {"9999999999", false, 0},
+        {"4", true, 4},  {" 15 ", true, 15}, {"0", true, 0},    {"16", false, 0}, {"-1", false, 0},
+        {"x", false, 0}, {"", false, 0},     {"   ", false, 0}, {"1x", false, 0}, {"9999999999", false, 0},
     };
     for (const auto& [text, ok, value] : cases) {
         const auto parsed = ParseBoundedNumber(text, 0, 15);
@@ -146,7 +151,9 @@ TEST(EnclosureStatusRows, EveryValueByItsTable) {
         "Fan  0 status ................ (Malfunctioning)",
         "Fan  1 status ................ (Present)",
         "Enclosure temperature ........ (OK)",
-        "Temperature sensor  0 ........ (40 \xF8" "C / 104 \xF8" "F  Out of range)",
+        "Temperature sensor  0 ........ (40 \xF8"
+        "C / 104 \xF8"
+        "F  Out of range)",
     };
     EXPECT_EQ(rows, expected);
 }

@@ -20,9 +20,9 @@ constexpr int64_t kMachineStart = 1'700'000'000;
 
 struct SurfaceCheckCase {
     const char* what;
-    bool silent;                  // the controller stops answering while the check runs
-    sim::DriverFaultKind kind;    // how
-    bool passed;                  // "finished without errors" is said
+    bool silent;                // the controller stops answering while the check runs
+    sim::DriverFaultKind kind;  // how
+    bool passed;                // "finished without errors" is said
 };
 
 const SurfaceCheckCase kSurfaceChecks[] = {

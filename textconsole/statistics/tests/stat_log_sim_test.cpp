@@ -108,7 +108,9 @@ TEST_F(StatLogSimTest, ExistingLogIsReplacedOnlyWhenTheUserAgrees) {
     con.PushKey(KEY_ESC, 2150);
     ViewStatistics();
     EXPECT_TRUE(rec.EverShown("The file already exists."));
-    EXPECT_EQ(rec.FirstReadShowing("Logfile: ", static_cast<size_t>(rec.FirstReadShowing("The file already exists."))) >= 0, true);
+    EXPECT_EQ(
+        rec.FirstReadShowing("Logfile: ", static_cast<size_t>(rec.FirstReadShowing("The file already exists."))) >= 0,
+        true);
     EXPECT_TRUE(rec.EverShown("Samples: 1, Log: Off", kStatusRow));
     EXPECT_EQ(ReadFile(path), "kept\n");
 
@@ -157,7 +159,8 @@ TEST_F(StatLogSimTest, WriteErrorsSwitchTheLogOffWithOneMessage) {
     int messages = 0;
     for (const auto& s : rec.screens) {
         bool shown = false;
-        for (const auto& row : s) shown = shown || row.find("Error: Unable to read/write from/to file !") != std::string::npos;
+        for (const auto& row : s)
+            shown = shown || row.find("Error: Unable to read/write from/to file !") != std::string::npos;
         messages += shown ? 1 : 0;
     }
     EXPECT_EQ(messages, 1);

@@ -43,7 +43,7 @@ protected:
 // Counter deltas of one interval of a drive row: C = P + delta, word 1 moved by dt.
 struct DriveCase {
     const char* name;
-    int kind;  // 0 physical, 1 logical, 2 host
+    int kind;             // 0 physical, 1 logical, 2 host
     uint32_t blockBytes;  // physical: P.w3; logical: the drive's block size; host: ignored
     uint32_t dt;
     uint32_t readBlocks, writeBlocks, reads, writes;
@@ -260,7 +260,7 @@ struct CacheBlocks {
             }
         a[10] = 200;  // used buffers; dirty A.w11 = 50: 25 %
         a[11] = 50;
-        a[32] = 40;   // parity used; dirty A.w33 = 10: 25 %
+        a[32] = 40;  // parity used; dirty A.w33 = 10: 25 %
         a[33] = 10;
     }
     uint32_t B(size_t k) const { return controller.prevStats.words[k]; }
@@ -424,11 +424,8 @@ TEST_F(StatRowsTest, Rulers) {
         std::vector<std::string> steps;  // the values from the second tick on
         const char* unit;
     } cases[] = {
-        {0, {"20", "40", "60"}, "KB/s"},
-        {1, {"50", "100"}, "KB/s"},
-        {4, {" 0.5", " 1.0", " 1.5"}, "MB/s"},
-        {8, {"10", "20"}, "MB/s"},
-        {11, {" 0.1", " 0.2"}, "GB/s"},
+        {0, {"20", "40", "60"}, "KB/s"}, {1, {"50", "100"}, "KB/s"},     {4, {" 0.5", " 1.0", " 1.5"}, "MB/s"},
+        {8, {"10", "20"}, "MB/s"},       {11, {" 0.1", " 0.2"}, "GB/s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);

@@ -39,7 +39,8 @@ protected:
     // The labels of the four visible drive rows on screen `i` of the recording.
     std::vector<std::string> Labels(size_t i) const {
         std::vector<std::string> out;
-        for (int slot = 0; slot < 4; ++slot) out.push_back(rec.screens.at(i).at(static_cast<size_t>(LabelRow(slot))).substr(10));
+        for (int slot = 0; slot < 4; ++slot)
+            out.push_back(rec.screens.at(i).at(static_cast<size_t>(LabelRow(slot))).substr(10));
         return out;
     }
     char At(size_t screenIndex, int row, int col) const {
@@ -63,8 +64,8 @@ TEST_F(StatWindowSimTest, MenuHasSixItemsWithoutAdminModeAndSevenWithIt) {
         ViewStatistics();
         ASSERT_EQ(rec.screens.size(), 1u);
         EXPECT_TRUE(rec.EverShown(" View Statistics "));
-        for (const char* item : {"Host Drives", "Logical Drives", "Physical Drives", "Cache statistics", "Sample rate",
-                                 "Logging On/Off"})
+        for (const char* item :
+             {"Host Drives", "Logical Drives", "Physical Drives", "Cache statistics", "Sample rate", "Logging On/Off"})
             EXPECT_TRUE(rec.EverShown(item)) << item;
         EXPECT_EQ(rec.EverShown("Driver statistics"), admin);
     }
@@ -104,7 +105,8 @@ TEST_F(StatWindowSimTest, PhysicalWindowScrollsWithMarkers) {
     EXPECT_EQ(At(2, kUpMarkerRow, 1), '\x18');
     EXPECT_EQ(At(2, kDownMarkerRow, 1), '\x19');
     // Then one row, the last one coming in at the bottom.
-    for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(afterOne[static_cast<size_t>(slot)], afterFour[static_cast<size_t>(slot) + 1]);
+    for (int slot = 0; slot < 3; ++slot)
+        EXPECT_EQ(afterOne[static_cast<size_t>(slot)], afterFour[static_cast<size_t>(slot) + 1]);
     EXPECT_EQ(At(4, kDownMarkerRow, 1), ' ');
     // Then none.
     EXPECT_EQ(afterNone, afterOne);
@@ -131,7 +133,8 @@ TEST_F(StatWindowSimTest, EachSampleIsOneConsoleWriteAndTheStatusLineComesBack) 
         const int writes = counts[i + 1].second - counts[i].second;
         EXPECT_EQ(writes, counts[i].first % 2000 == 0 ? 1 : 0) << "after " << counts[i].first << " ms";
     }
-    EXPECT_TRUE(rec.EverShown("Ctr: RS6120 on Local_Sys; Samples: 3, Log: Off, \x18\x19\x1B\x1A: Scroll/Scale", kStatusRow));
+    EXPECT_TRUE(
+        rec.EverShown("Ctr: RS6120 on Local_Sys; Samples: 3, Log: Off, \x18\x19\x1B\x1A: Scroll/Scale", kStatusRow));
     EXPECT_EQ(con.RowText(kStatusRow), before);
 }
 
@@ -239,10 +242,20 @@ TEST(SampleRateText, Bounds) {
         const char* text;
         int limit;
         int expected;  // 0: refused
-    } cases[] = {{"1", 10, 1},   {"10", 10, 10},  {" 7 ", 10, 7},    {"0", 10, 0},
-                 {"11", 10, 0},  {"abc", 10, 0},  {"", 10, 0},       {"  ", 10, 0},
-                 {"5x", 10, 0},  {"-5", 10, 0},   {"100", 100, 100}, {"101", 100, 0},
-                 {"99999999999999999999", 100, 0}, {"007", 10, 7}};
+    } cases[] = {{"1", 10, 1},
+                 {"10", 10, 10},
+                 {" 7 ", 10, 7},
+                 {"0", 10, 0},
+                 {"11", 10, 0},
+                 {"abc", 10, 0},
+                 {"", 10, 0},
+                 {"  ", 10, 0},
+                 {"5x", 10, 0},
+                 {"-5", 10, 0},
+                 {"100", 100, 100},
+                 {"101", 100, 0},
+                 {"99999999999999999999", 100, 0},
+                 {"007", 10, 7}};
     for (const Case& c : cases) {
         const auto v = ParseSampleRate(c.text, c.limit);
         EXPECT_EQ(v.value_or(0), c.expected) << '"' << c.text << '"';

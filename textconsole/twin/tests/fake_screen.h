@@ -16,8 +16,7 @@ namespace twin::testing {
 
 class FakeScreen : public ::testing::Test {
 protected:
-    explicit FakeScreen(platform::console::Size size = {80, 25})
-        : con(size, platform::console::Cell{'.', 0x07}) {}
+    explicit FakeScreen(platform::console::Size size = {80, 25}) : con(size, platform::console::Cell{'.', 0x07}) {}
     void SetUp() override {
         InstallConsole(&con, &con.Keys());
         AlternateColours = false;

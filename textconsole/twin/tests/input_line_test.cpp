@@ -17,8 +17,8 @@ protected:
         window.Show();
     }
     // Edits `text` in a field of `length` at column 2 of row 1 with the keys given.
-    std::pair<bool, std::string> Edit(std::string text, std::initializer_list<int> keys, int start = 0,
-                                      int length = 10, uint8_t echo = 0) {
+    std::pair<bool, std::string> Edit(std::string text, std::initializer_list<int> keys, int start = 0, int length = 10,
+                                      uint8_t echo = 0) {
         con.PushKeys(keys);
         CInputLine field(CTextPoint(2, 1), InputLineStyle{0x1F, '_', length}, &window);
         field.SetEchoChar(echo);
@@ -70,13 +70,13 @@ TEST_F(InputLineTest, EditingKeys) {
 TEST_F(InputLineTest, InsertMode) {
     auto r = Edit("abc", {KEY_INS, 'X', KEY_ENTER}, 1);
     EXPECT_EQ(r.second, "aXbc");
-    EXPECT_TRUE(InsertMode);  // kept for the next field
+    EXPECT_TRUE(InsertMode);             // kept for the next field
     EXPECT_EQ(con.GetCursorSize(), 25);  // the size from before the edit is back
     r = Edit("abc", {KEY_BACKSPACE, KEY_ENTER}, 2);
     EXPECT_EQ(r.second, "ac");
     r = Edit("abcdefghij", {'X', 'Y', KEY_ENTER}, 0);  // full: refused
     EXPECT_EQ(r.second, "abcdefghij");
-    r = Edit("abcdefghi", {'X', 'Y', KEY_ENTER}, 0);   // one free place
+    r = Edit("abcdefghi", {'X', 'Y', KEY_ENTER}, 0);  // one free place
     EXPECT_EQ(r.second, "Xabcdefghi");
 }
 

@@ -58,14 +58,14 @@ TEST_F(ItemListTest, SeparatorsAreDrawnAsLinesAndSkipped) {
     // The separator text is the widest (its line character counts): the caption starts at
     // (10 - 9) / 2 = 0 and the line character fills the rest.
     EXPECT_EQ(line, " Monitor \xC4");
-    EXPECT_EQ(Attr(1, 2), 0x1E);   // drawn in the frame attribute
+    EXPECT_EQ(Attr(1, 2), 0x1E);  // drawn in the frame attribute
     EXPECT_EQ(list.HandleKey(KEY_DOWN), -2);
     EXPECT_EQ(list.GetSelection(), 2);
     EXPECT_EQ(list.HandleKey(KEY_UP), -2);
     EXPECT_EQ(list.GetSelection(), 0);
     EXPECT_EQ(list.HandleKey(KEY_UP), -2);  // wraps, skipping nothing selectable
     EXPECT_EQ(list.GetSelection(), 2);
-    EXPECT_EQ(list.HandleKey(196), -2);     // the separator mark is no hot key
+    EXPECT_EQ(list.HandleKey(196), -2);  // the separator mark is no hot key
 
     CItemList wide(CTextPoint(0, 10), kStyle, nullptr);
     ASSERT_TRUE(wide.Create({"&Some longer item", kSep + " Cap "}));
@@ -80,7 +80,7 @@ TEST_F(ItemListTest, DisabledItemsMoveTheSelectionAndAllDisabledGivesNone) {
     menu.DisableItem(11);
     EXPECT_EQ(menu.GetSelection(), 3);  // next selectable, past the separator
     menu.Redraw();
-    EXPECT_EQ(Attr(1, 2), 0x18);        // disabled colour, no hot-key colour
+    EXPECT_EQ(Attr(1, 2), 0x18);  // disabled colour, no hot-key colour
     EXPECT_EQ(Attr(2, 2), 0x18);
     EXPECT_EQ(menu.HandleKey('b'), -2);  // a disabled item's hot key does nothing
     EXPECT_EQ(menu.HandleKey(KEY_ENTER), 12);
@@ -114,8 +114,8 @@ TEST_F(ItemListTest, HidingAnItemRemovesItsRow) {
     menu.Redraw();
     EXPECT_EQ(Row(1, 1, 5), "One  ");
     EXPECT_EQ(Row(2, 1, 5), "Three");
-    EXPECT_EQ(Ch(0, 3), 0xC0);  // bottom frame moved up one row
-    EXPECT_EQ(Ch(0, 4), '.');   // the freed row shows what was beneath
+    EXPECT_EQ(Ch(0, 3), 0xC0);           // bottom frame moved up one row
+    EXPECT_EQ(Ch(0, 4), '.');            // the freed row shows what was beneath
     EXPECT_EQ(menu.HandleKey('t'), -2);  // hidden item's hot key is gone
     EXPECT_EQ(menu.HandleKey('h'), 3);
 }

@@ -82,7 +82,8 @@ TEST_F(FakeScreen, ProgressBarOfFullAndHalfBlocks) {
         int value;
         int full;
         bool half;
-    } cases[] = {{0, 0, false}, {50, 10, false}, {53, 10, true}, {100, 20, false}, {150, 20, false}, {-5, 0, false}, {2, 0, false}, {3, 0, true}};
+    } cases[] = {{0, 0, false},    {50, 10, false}, {53, 10, true}, {100, 20, false},
+                 {150, 20, false}, {-5, 0, false},  {2, 0, false},  {3, 0, true}};
     for (const auto& c : cases) {
         bar.SetValue(c.value);
         bar.Redraw();

@@ -17,7 +17,10 @@ class ScrollListTest : public FakeScreen {};
 TEST_F(ScrollListTest, EmptyListShowsNothingAndIgnoresEnter) {
     int asked = 0;
     CScrollList list(CTextPoint(0, 0), Style(3), nullptr);
-    ASSERT_TRUE(list.Create(0, [&](int i) { ++asked; return Line(i); }));
+    ASSERT_TRUE(list.Create(0, [&](int i) {
+        ++asked;
+        return Line(i);
+    }));
     ASSERT_TRUE(list.Show(5));
     EXPECT_EQ(list.GetSelection(), 0);
     EXPECT_EQ(asked, 0);
@@ -30,7 +33,10 @@ TEST_F(ScrollListTest, EmptyListShowsNothingAndIgnoresEnter) {
 TEST_F(ScrollListTest, OnlyVisibleLinesAreAskedFor) {
     int asked = 0;
     CScrollList list(CTextPoint(0, 0), Style(5), nullptr);
-    ASSERT_TRUE(list.Create(3000, [&](int i) { ++asked; return Line(i); }));
+    ASSERT_TRUE(list.Create(3000, [&](int i) {
+        ++asked;
+        return Line(i);
+    }));
     ASSERT_TRUE(list.Show(0));
     EXPECT_EQ(asked, 5);
     list.HandleKey(KEY_CTRL_END);
@@ -77,11 +83,10 @@ TEST_F(ScrollListTest, PageAndHomeEndKeys) {
         int selection;
         int top;
     } steps[] = {
-        {KEY_DOWN, 1, 0},       {KEY_END, 3, 0},       {KEY_HOME, 0, 0},     {KEY_PGDN, 4, 4},
-        {KEY_PGDN, 8, 6},       {KEY_PGDN, 9, 6},      // last page: last line, last page kept
-        {KEY_HOME, 6, 6},       {KEY_END, 9, 6},       {KEY_PGUP, 5, 2},     {KEY_UP, 4, 2},
-        {KEY_CTRL_PGDN, 9, 6},  {KEY_CTRL_PGUP, 0, 0}, {KEY_UP, 0, 0},       {KEY_CTRL_END, 9, 6},
-        {KEY_DOWN, 9, 6},       {KEY_CTRL_HOME, 0, 0},
+        {KEY_DOWN, 1, 0},      {KEY_END, 3, 0}, {KEY_HOME, 0, 0},     {KEY_PGDN, 4, 4}, {KEY_PGDN, 8, 6},
+        {KEY_PGDN, 9, 6},  // last page: last line, last page kept
+        {KEY_HOME, 6, 6},      {KEY_END, 9, 6}, {KEY_PGUP, 5, 2},     {KEY_UP, 4, 2},   {KEY_CTRL_PGDN, 9, 6},
+        {KEY_CTRL_PGUP, 0, 0}, {KEY_UP, 0, 0},  {KEY_CTRL_END, 9, 6}, {KEY_DOWN, 9, 6}, {KEY_CTRL_HOME, 0, 0},
     };
     for (const auto& s : steps) {
         EXPECT_EQ(list.HandleKey(s.key), -2);
@@ -101,7 +106,9 @@ TEST_F(ScrollListTest, LongLinesAreCutAndVisibleRowsAreAtLeastOne) {
     ASSERT_TRUE(list.Show(0));
     EXPECT_EQ(list.VisibleRows(), 1);
     EXPECT_EQ(list.Window()->height, 3);
-    EXPECT_EQ(Row(1, 0, 8), "\xB3" "a very\xB3");
+    EXPECT_EQ(Row(1, 0, 8),
+              "\xB3"
+              "a very\xB3");
 }
 
 TEST_F(ScrollListTest, LineListHeadersStayAboveTheScrollingArea) {

@@ -15,9 +15,9 @@ TEST_F(FakeScreen, FrameStyles) {
         const char* middle;
         const char* bottom;
     } cases[] = {
-        {0, "    ", "    ", "    "},                          // no frame: fill only
-        {16, "    ", "    ", "    "},                         // beyond the table: no frame
-        {1, "    ", "    ", "    "},                          // blanks, but in the frame attribute
+        {0, "    ", "    ", "    "},   // no frame: fill only
+        {16, "    ", "    ", "    "},  // beyond the table: no frame
+        {1, "    ", "    ", "    "},   // blanks, but in the frame attribute
         {4, "\xDA\xC4\xC4\xBF", "\xB3  \xB3", "\xC0\xC4\xC4\xD9"},
         {5, "\xC9\xCD\xCD\xBB", "\xBA  \xBA", "\xC8\xCD\xCD\xBC"},
         {2, "\xD6\xC4\xC4\xB7", "\xBA  \xBA", "\xD3\xC4\xC4\xBD"},
@@ -50,12 +50,10 @@ TEST_F(FakeScreen, TextIsClippedToTheWindow) {
         const char* text;
         const char* shown;  // row 1 of a 6-wide window at 10,0 (no frame)
     } cases[] = {
-        {0, 1, "abc", "abc..."},
-        {4, 1, "abcdef", "....ab"},
-        {-2, 1, "abcd", "cd...."},
-        {-5, 1, "abcd", "......"},   // ends left of column 0
-        {6, 1, "abcd", "......"},    // starts at the width
-        {0, 3, "abcd", "......"},    // row outside
+        {0, 1, "abc", "abc..."},   {4, 1, "abcdef", "....ab"},
+        {-2, 1, "abcd", "cd...."}, {-5, 1, "abcd", "......"},  // ends left of column 0
+        {6, 1, "abcd", "......"},                              // starts at the width
+        {0, 3, "abcd", "......"},                              // row outside
         {0, -1, "abcd", "......"},
     };
     for (const auto& c : cases) {
@@ -82,10 +80,10 @@ TEST_F(FakeScreen, ChildPartlyOutsideItsParentShowsOnlyTheInside) {
     CTextWindow parent(CTextRect(10, 5, 10, 5), WindowStyle{0, 0x07, 0x17, 0x17, ' '});
     parent.Show();
     const CTextRect placements[] = {
-        CTextRect(7, 3, 6, 4),     // over the bottom-right corner
-        CTextRect(-3, -2, 6, 4),   // over the top-left corner
-        CTextRect(-20, 1, 6, 2),   // wholly outside
-        CTextRect(2, 1, 40, 40),   // larger than the parent
+        CTextRect(7, 3, 6, 4),    // over the bottom-right corner
+        CTextRect(-3, -2, 6, 4),  // over the top-left corner
+        CTextRect(-20, 1, 6, 2),  // wholly outside
+        CTextRect(2, 1, 40, 40),  // larger than the parent
     };
     for (const CTextRect& r : placements) {
         CTextWindow child(r, WindowStyle{0, 0x4F, 0x4F, 0x4F, '#'}, &parent);
@@ -96,7 +94,8 @@ TEST_F(FakeScreen, ChildPartlyOutsideItsParentShowsOnlyTheInside) {
                 const bool inChild = x >= 10 + r.origin.x && x < 10 + r.origin.x + r.width && y >= 5 + r.origin.y &&
                                      y < 5 + r.origin.y + r.height;
                 const uint8_t want = !inParent ? '.' : inChild ? '#' : ' ';
-                ASSERT_EQ(Ch(x, y), want) << "child at " << r.origin.x << "," << r.origin.y << " cell " << x << "," << y;
+                ASSERT_EQ(Ch(x, y), want)
+                    << "child at " << r.origin.x << "," << r.origin.y << " cell " << x << "," << y;
             }
         }
         child.Hide();
@@ -145,7 +144,7 @@ TEST_F(FakeScreen, SelectSchemeRecoloursEveryCell) {
     ASSERT_TRUE(w.SelectScheme(1));
     EXPECT_EQ(Attr(1, 1), 0x37);  // text in another attribute too
     EXPECT_EQ(Ch(1, 1), 'a');
-    EXPECT_EQ(Ch(0, 0), 0xC9);    // frame of the new style
+    EXPECT_EQ(Ch(0, 0), 0xC9);  // frame of the new style
     EXPECT_EQ(Attr(0, 0), 0x3E);
     EXPECT_FALSE(w.SelectScheme(2));
     EXPECT_FALSE(w.SelectScheme(-1));
