@@ -77,7 +77,7 @@ bool CEventDoc::ReadLog(CFile& log, std::vector<EventFileRecord>& logged) {
         }
         return false;
     }
-    log.Seek(0, CFile::begin);
+    log.Seek(0, CFile::seekBegin);
     logged = ReadRecords(log);
     return true;
 }
@@ -119,7 +119,7 @@ bool CEventDoc::Poll(bool clearLog) {
         log.Close();
     } else if (AutoLogSave) {
         // New records go after the last whole one (a part record at the end is overwritten).
-        log.Seek(int64_t(loggedBefore * kRecord), CFile::begin);
+        log.Seek(int64_t(loggedBefore * kRecord), CFile::seekBegin);
         const std::vector<EventFileRecord> added(logged.begin() + std::ptrdiff_t(loggedBefore), logged.end());
         if (!added.empty()) log.Write(EncodeEventFile(added));
         log.Close();

@@ -67,7 +67,7 @@ bool CFile::Write(std::span<const uint8_t> data) {
 
 int64_t CFile::Seek(int64_t offset, SeekPosition from) {
     if (fd_ < 0) return -1;
-    const int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : SEEK_END;
+    const int whence = from == seekBegin ? SEEK_SET : from == seekCurrent ? SEEK_CUR : SEEK_END;
     return ::lseek(fd_, offset, whence);
 }
 

@@ -19,7 +19,8 @@ public:
         modeCreate = 0x1000,
         modeNoTruncate = 0x2000,
     };
-    enum SeekPosition { begin = 0, current = 1, end = 2 };
+    // Not begin, current and end: Qt declares functions of those names at namespace scope.
+    enum SeekPosition { seekBegin = 0, seekCurrent = 1, seekEnd = 2 };
 
     CFile() = default;
     ~CFile();
