@@ -5,6 +5,7 @@
 #include "guiconsole/events/event_ids.h"
 #include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/file_error.h"
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/message_table.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/file.h"
@@ -191,7 +192,7 @@ void CEventDoc::ClearLog() {
 }
 void CEventDoc::ClearEvents() {
     // A refused clear leaves the events, which the poll below shows again.
-    if (SelectedController) static_cast<void>(SelectedController->ClearEvents());
+    if (SelectedController && !SelectedController->ClearEvents()) ReportLibraryError(SelectedController->status);
     ShowController();
     PollEvents();
 }

@@ -47,9 +47,6 @@ public:
     void CanReplaceDrive(CCmdUI* ui, bool hotPlug);
     void OnUpdateReplaceDrive(CCmdUI* ui) { CanReplaceDrive(ui, false); }
     void OnReplaceDrive();
-    // Offers the first state the controller would patch the array to; the caller holds
-    // maintenance mode. True when the state was patched.
-    bool OfferStatePatch(model::CArrayDrive& array);
     // Expand array and the hot plug commands (log_expand_command.cpp, log_hot_plug_commands.cpp).
     void OnExpandArray();
     void OnUpdateExpandArray(CCmdUI* ui);

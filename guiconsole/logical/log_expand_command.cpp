@@ -38,10 +38,15 @@ Start StartExpansion(model::CController& c, uint16_t number, int32_t level, uint
     model::CArrayDrive* a = ArrayDriveNumbered(c, number);
     model::ProgressRecord start{model::PROGRESS_START, level, 0, int32_t(capacity)};
     const bool ok = a && a->Expand(start);
-    static_cast<void>(c.LeaveMaintenanceMode(number));  // the lock is released whatever the leave answers
-    if (ok) return Start::Started;
-    ReportLibraryError(a ? a->status : model::AbsResult(model::ABS_INVALID_PARAMETER));
-    return Start::Failed;
+    const bool left = c.LeaveMaintenanceMode(number);
+    if (!ok) {
+        // The start's failure is the one shown.
+        ReportLibraryError(a ? a->status : model::AbsResult(model::ABS_INVALID_PARAMETER));
+        return Start::Failed;
+    }
+    // The expansion runs all the same: the refused leave is news of its own.
+    if (!left) ReportLibraryError(c.status);
+    return Start::Started;
 }
 
 // Capacity the array has and no host drive uses becomes a new host drive.
@@ -161,14 +166,15 @@ void CLogDoc::OnExpandArray() {
     CWaitCursor wait;
     if (!c->EnterMaintenanceMode(number)) return ReportMaintenanceRefusal(*c);
     const NewDiskPreparation prepared = PrepareNewDisks(*c, dialog.m_devices, format, true);
-    static_cast<void>(c->LeaveMaintenanceMode(number));  // the lock is released whatever the leave answers
+    const bool left = c->LeaveMaintenanceMode(number);
     if (prepared.failure != NewDiskPreparation::Failure::None) {
+        // The preparation's failure is the one shown of the two.
         ReportLibraryError(prepared.status);
-        // The preparation's failure is the one shown.
-        if (prepared.failure == NewDiskPreparation::Failure::Builder) static_cast<void>(c->Rescan());
+        if (prepared.failure == NewDiskPreparation::Failure::Builder && !c->Rescan()) ReportLibraryError(c->status);
         BuildTree();
         return;
     }
+    if (!left) ReportLibraryError(c->status);
     // A new drive's own host drive is known only after a scan, and the expansion takes it off
     // before the drive joins.
     if (!RescanSelectedController(true)) return;

@@ -83,11 +83,13 @@ bool RemoveMissingMembers(model::CController& c, uint16_t number) {
     const bool left = c.LeaveMaintenanceMode(number);
     const ctrlaccess::ResultCode leaveStatus = c.status;
     // A failed read leaves no RAID-1 drive, which ends the command below.
-    static_cast<void>(c.Rescan());
+    const bool read = c.Rescan();
+    const ctrlaccess::ResultCode readStatus = c.status;
     static_cast<void>(c.EndConfigChange());
-    // The first failure is the one shown.
+    // Of the change and the leave the first failure is the one shown; a failed read after.
     if (!removed) ReportLibraryError(status);
     else if (!left) ReportLibraryError(leaveStatus);
+    if (!read) ReportLibraryError(readStatus);
     return MirrorNumbered(c, number) != nullptr;
 }
 
@@ -225,7 +227,7 @@ void CLogDoc::OnAddHotFix() {
     }
     // A failure to leave maintenance mode is news only after a success.
     if (!c.LeaveMaintenanceMode(target->number) && ok) ReportLibraryError(c.status);
-    static_cast<void>(c.Rescan());  // a failed read leaves empty lists, which the tree rebuilt after shows
+    if (!c.Rescan()) ReportLibraryError(c.status);
     static_cast<void>(c.EndConfigChange());
     rescanned = true;
 }

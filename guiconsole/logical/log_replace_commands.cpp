@@ -3,6 +3,7 @@
 // array state is patched when the failed component came back.
 
 #include <array>
+#include <optional>
 
 #include "guiconsole/logical/drive_by_number.h"
 #include "guiconsole/logical/log_doc.h"
@@ -14,7 +15,6 @@
 #include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/library_error.h"
-#include "guiconsole/shared/maintenance_refusal.h"
 #include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
 #include "model/controller/child_index.h"
@@ -64,6 +64,38 @@ void SayNoLongerFailed(const model::CController& c, const std::vector<uint16_t>&
                   MB_OK | MB_ICONEXCLAMATION);
 }
 
+// Offers the first state the controller would patch the array to; the caller holds
+// maintenance mode. True when the state was patched.
+bool OfferPatchHeld(model::CArrayDrive& array) {
+    const PatchOffer* offer = nullptr;
+    for (const PatchOffer& o : kPatchOffers)
+        if (array.PatchState({kPatchCheck, o.state})) {
+            offer = &o;
+            break;
+        }
+    if (!offer) return false;
+    CString question;
+    if (offer->name) question.Format(GetMessageText("M3015"), offer->name);
+    else question = GetMessageText("M3025");
+    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    CWaitCursor wait;
+    if (array.PatchState({model::PROGRESS_START, offer->state})) return true;
+    ReportLibraryError(array.status);
+    return false;
+}
+
+// The patch offered in maintenance mode for the array, whose refusal has been shown (nullopt);
+// else whether the state was patched, a refused leave after a patch shown as well.
+std::optional<bool> OfferStatePatch(model::CController& c, model::CArrayDrive& array) {
+    bool patched = false;
+    const MaintenanceRun run = RunInMaintenance(c, array.number, [&] {
+        patched = OfferPatchHeld(array);
+        return patched;
+    });
+    if (run == MaintenanceRun::NotEntered) return std::nullopt;
+    return patched;
+}
+
 }  // namespace
 
 void CLogDoc::CanReplaceDrive(CCmdUI* ui, bool hotPlug) {
@@ -91,24 +123,6 @@ void CLogDoc::CanReplaceDrive(CCmdUI* ui, bool hotPlug) {
     ui->Enable(enable);
 }
 
-bool CLogDoc::OfferStatePatch(model::CArrayDrive& array) {
-    const PatchOffer* offer = nullptr;
-    for (const PatchOffer& o : kPatchOffers)
-        if (array.PatchState({kPatchCheck, o.state})) {
-            offer = &o;
-            break;
-        }
-    if (!offer) return false;
-    CString question;
-    if (offer->name) question.Format(GetMessageText("M3015"), offer->name);
-    else question = GetMessageText("M3025");
-    if (AfxMessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
-    CWaitCursor wait;
-    if (array.PatchState({model::PROGRESS_START, offer->state})) return true;
-    ReportLibraryError(array.status);
-    return false;
-}
-
 void CLogDoc::OnPatchArrayState() {
     const LogItem* node = SelectedNode();
     model::CArrayDrive* a = node && SelectedController ? ArrayDriveOf(*node) : nullptr;
@@ -118,9 +132,7 @@ void CLogDoc::OnPatchArrayState() {
     bool patched = false;
     {
         CWaitCursor wait;
-        if (!c.EnterMaintenanceMode(a->number)) return ReportMaintenanceRefusal(c);
-        patched = OfferStatePatch(*a);
-        static_cast<void>(c.LeaveMaintenanceMode(a->number));  // the lock is released whatever the leave answers
+        patched = OfferStatePatch(c, *a).value_or(false);
     }
     if (patched) BuildTree();
 }
@@ -166,10 +178,9 @@ void CLogDoc::OnReplaceDrive() {
             AfxMessageBox(GetMessageText("M5017"), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
-        if (!c.EnterMaintenanceMode(arrayNumber)) return ReportMaintenanceRefusal(c);
-        const bool patched = OfferStatePatch(*a);
-        static_cast<void>(c.LeaveMaintenanceMode(arrayNumber));  // the lock is released whatever the leave answers
-        if (patched) {
+        const std::optional<bool> patched = OfferStatePatch(c, *a);
+        if (!patched) return;
+        if (*patched) {
             c.flags |= model::CONTROLLER_CONFIG_CHANGED;
             BuildTree();
             return;

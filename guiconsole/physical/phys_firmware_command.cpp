@@ -92,9 +92,12 @@ void Program(model::CController& c, model::FirmwareFile& file) {
     }
     const ctrlaccess::ResultCode result = c.status;
     c.flags |= model::CONTROLLER_RESTART_FOR_FIRMWARE;
-    static_cast<void>(c.CloseFirmwareFile(file));                 // letting the file go: nothing is left to undo
-    static_cast<void>(c.LeaveMaintenanceMode(kWholeController));  // the lock is released whatever the leave answers
+    static_cast<void>(c.CloseFirmwareFile(file));  // letting the file go: nothing is left to undo
+    const bool left = c.LeaveMaintenanceMode(kWholeController);
     if (!downloaded) return ReportLibraryError(result);
+    // The new firmware is in the flash and wants the restart all the same: the refusal comes
+    // first, then the news of the update.
+    if (!left) ReportLibraryError(c.status);
     AfxMessageBox(GetMessageText("M5021"), MB_OK | MB_ICONINFORMATION);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/gui/gui_test_support.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/event_api.h"
+#include "simulator/sim_api.h"
 
 namespace guiconsole {
 namespace {
@@ -202,6 +203,21 @@ TEST_F(EventWindowTest, ClearLogRelogsAndClearEventsEmptiesTheBuffer) {
     ASSERT_TRUE(View().ClickButton(IDC_EVENT_CLEAR_EVENTS));
     EXPECT_TRUE(sim::ListEvents(0)->empty());
     EXPECT_EQ(Doc().Records.size(), 1u) << "the log keeps what it saw";
+}
+
+// The controller refuses to clear its buffer: the refusal is shown, and the events stay, in the
+// buffer and in the list.
+TEST_F(EventWindowTest, ARefusedClearEventsIsShown) {
+    ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, 1, "a")));
+    Start();
+    ASSERT_TRUE(View().IsWindow());
+    ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::ReturnCode, 1, 0xEA}));
+    ASSERT_TRUE(View().ClickButton(IDC_EVENT_CLEAR_EVENTS));
+    ASSERT_TRUE(sim::ClearFaults());
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Error 0x100000ea occurred\nDevice Driver: Error 0xea");
+    EXPECT_EQ(sim::ListEvents(0).value_or(std::vector<sim::StoredEvent>{}).size(), 1u) << "the buffer keeps its event";
+    EXPECT_EQ(Doc().Records.size(), 1u);
 }
 
 TEST_F(EventWindowTest, AnUnopenableLogWarnsOnceAndKeepsTheList) {

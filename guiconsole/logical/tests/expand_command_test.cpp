@@ -30,6 +30,8 @@ using testing::kBuildDrive;
 using testing::kEnterMaintenance;
 using testing::kFailed;
 using testing::kLeaveMaintenance;
+using testing::kReadDriveCount;
+using testing::kReadRefused;
 using testing::kWriteParameters;
 using testing::LogCommandsTest;
 using testing::Logical;
@@ -61,7 +63,8 @@ protected:
     // ready, where the controller refuses a level change while a build runs.
     void RunInSteps(const PlanCase& c);
     void ExpectOffers(int level);
-    void ExpectPreparationFailure(uint32_t failing, const std::vector<uint32_t>& steps);
+    void ExpectPreparationFailure(uint32_t failing, const std::vector<uint32_t>& steps, bool readRefused = false);
+    void ExpectARefusedLeaveShown(uint32_t leavesBefore);
     void LoseADiskInTheFirstPass(int32_t level, bool inBuild, int passes, const std::string& said);
     // The dialog: the first `disks` entries selected, then `level` checked alone, OK.
     void ChooseInDialog(size_t disks, int32_t level) {
@@ -286,6 +289,18 @@ TEST_F(ExpandCommandTest, FreeSpaceBecomesAHostDriveWithoutTheDialog) {
     EXPECT_EQ(C().hostDrives.size(), hosts + 1);
 }
 
+TEST_F(ExpandCommandTest, ARefusedLeaveAfterTheFreeSpaceBecameAHostDriveIsShown) {
+    OpenDrives(Raid0() + "\n[array_state 0 1]\nsize_limit = 20000000\n");
+    const size_t hosts = C().hostDrives.size();
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kLeaveMaintenance, kFailed, 0));
+    Expand();
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{GetMessageText("M3016"),
+                                        LibraryErrorText(ctrlaccess::ControllerResult(kFailed)).value_or("")}));
+    EXPECT_EQ(C().hostDrives.size(), hosts + 1) << "the host drive was made all the same";
+}
+
 TEST_F(ExpandCommandTest, NoAtTheFreeSpaceQuestionOpensTheDialog) {
     OpenDrives(Raid0() + "\n[array_state 0 1]\nsize_limit = 20000000\n");
     boxes_.Answer(IDNO);
@@ -416,7 +431,8 @@ TEST_F(ExpandCommandTest, MoreDisksThanBuildersAreRefusedBeforeMaintenanceMode) 
 
 // A failure at each step of the disks' preparation names the failing object; maintenance
 // mode is always left and nothing expands.
-void ExpandCommandTest::ExpectPreparationFailure(uint32_t failing, const std::vector<uint32_t>& steps) {
+void ExpandCommandTest::ExpectPreparationFailure(uint32_t failing, const std::vector<uint32_t>& steps,
+                                                 bool readRefused) {
     const std::string uninitialised = "serial = \"RS40103\"";  // 1:3, a large disk listed first
     {
         std::string text = sim::SampleText("empty").value_or("") + Raid0();
@@ -431,10 +447,17 @@ void ExpandCommandTest::ExpectPreparationFailure(uint32_t failing, const std::ve
         });
         boxes_.Answer(IDYES);
         ASSERT_TRUE(sim::SetNextFirmwareStatus(failing, kFailed, 0));
+        if (readRefused) {
+            ASSERT_TRUE(sim::SetNextFirmwareStatus(kReadDriveCount, kReadRefused, 0));
+        }
         Expand();
         EXPECT_EQ(Steps({kEnterMaintenance, kWriteParameters, kBuildDrive, kLeaveMaintenance}), steps);
-        ASSERT_EQ(BoxTexts().size(), 2u);
+        ASSERT_EQ(BoxTexts().size(), readRefused ? 3u : 2u);
         EXPECT_EQ(BoxTexts()[1], LibraryErrorText(ctrlaccess::ControllerResult(kFailed)).value_or(""));
+        if (readRefused) {
+            EXPECT_EQ(BoxTexts()[2], LibraryErrorText(ctrlaccess::ControllerResult(kReadRefused)).value_or(""))
+                << "the rescan after it";
+        }
         EXPECT_TRUE(Steps({kFromRaid0, kMigrate, kToRaid0}).empty());
         EXPECT_EQ(ArrayOne().logicalIndices.size(), 2u);
     }
@@ -449,6 +472,28 @@ TEST_F(ExpandCommandTest, AFailedDiskInitialisationLeavesMaintenanceMode) {
 TEST_F(ExpandCommandTest, AFailedDriveCreationLeavesMaintenanceMode) {
     ExpectPreparationFailure(kBuildDrive, {kEnterMaintenance, kWriteParameters, kBuildDrive, kLeaveMaintenance});
 }
+TEST_F(ExpandCommandTest, AFailedRescanAfterAFailedDriveCreationIsShownAfterIt) {
+    ExpectPreparationFailure(kBuildDrive, {kEnterMaintenance, kWriteParameters, kBuildDrive, kLeaveMaintenance}, true);
+}
+
+// Maintenance mode refused to end after the disks were made drives, or after a pass started:
+// the refusal is shown as every other failure is, and the level change goes on.
+void ExpandCommandTest::ExpectARefusedLeaveShown(uint32_t leavesBefore) {
+    OpenDrives(Raid0());
+    ChooseInDialog(1, 4);
+    WatchToTheEnd();
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(sim::SetFirmwareStatusAfter(leavesBefore, kLeaveMaintenance, kFailed, 0));
+    Expand();
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{GetMessageText("M3028"),
+                                        LibraryErrorText(ctrlaccess::ControllerResult(kFailed)).value_or("")}));
+    EXPECT_EQ(captions_, (std::vector<std::string>{Pass(1, 1)}));
+    EXPECT_EQ(ArrayOne().record.level(), 4);
+    EXPECT_EQ(ArrayOne().record.name(), "RAID4");
+}
+TEST_F(ExpandCommandTest, ARefusedLeaveAfterTheDisksWereMadeDrivesIsShown) { ExpectARefusedLeaveShown(0); }
+TEST_F(ExpandCommandTest, ARefusedLeaveAfterThePassStartedIsShown) { ExpectARefusedLeaveShown(1); }
 
 // A level change refused after its new disk was made a drive leaves that drive behind, as a
 // console stopped at that moment does: its number and its disk's device index.

@@ -428,6 +428,49 @@ TEST_F(HotFixTest, ARefusedLeaveOfMaintenanceModeAfterTheChangeIsShown) {
     EXPECT_EQ(C().mirrorDrives[size_t(m)].missingCount, 0) << "the missing member went all the same";
 }
 
+// The rescan after the change fails: its failure is shown as every other is, after taking a
+// spare away, after adding one, and after the RAID-1 clean-up (which then ends the command).
+TEST_F(HotFixTest, AFailedRescanAfterTheChangeIsShown) {
+    const std::string refused = LibraryErrorText(ctrlaccess::ControllerResult(testing::kReadRefused)).value_or("");
+    ASSERT_FALSE(refused.empty());
+    OpenLog();
+    const uintptr_t pool = uintptr_t(C().FindLogicalDrive(8));
+    boxes_.Answer(IDYES);
+    dialogs_.Expect([&](CDialog& d) {
+        SelectData(d, IDC_REMOVE_HOT_FIX_LIST, pool);
+        ASSERT_TRUE(DialogDriver::PressOK(d));
+    });
+    Choose("Array Drive 1");
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(testing::kReadDriveCount, testing::kReadRefused, 0));
+    Send(ID_REMOVE_HOT_FIX);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3007"), refused})) << "taking a spare away";
+    ASSERT_TRUE(C().Rescan());
+    EXPECT_LT(C().FindLogicalDrive(8), 0) << "the spare went all the same";
+
+    boxes_.Clear();
+    Reseed(Edited("default", {}));
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(testing::kReadDriveCount, testing::kReadRefused, 0));
+    AddFreeDisk("Array Drive 1", kPoolHotFix);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3008"), refused})) << "adding a spare";
+    EXPECT_TRUE(TreeNamesLiveObjects());
+    ASSERT_TRUE(C().Rescan());
+    EXPECT_NE(SpareOnFreeDisk(), nullptr) << "the spare was made all the same";
+
+    boxes_.Clear();
+    Reseed(Edited("default", {{"chain_count = 2", "chain_count = 3"}}));
+    Choose("RAID1 Drive 5");
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(testing::kReadDriveCount, testing::kReadRefused, 0));
+    boxes_.Answer(IDYES);
+    const size_t dialogs = dialogs_.Seen().size();
+    Send(ID_ADD_HOT_FIX);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3031"), refused})) << "the RAID-1 clean-up";
+    EXPECT_EQ(dialogs_.Seen().size(), dialogs) << "a failed read ends the command";
+    ASSERT_TRUE(C().Rescan());
+    const int32_t m = C().FindMirrorDrive(5);
+    ASSERT_GE(m, 0);
+    EXPECT_EQ(C().mirrorDrives[size_t(m)].missingCount, 0) << "the missing member went all the same";
+}
+
 TEST_F(HotFixTest, RemoveListsAnArraysPrivateSparesBeforeThePool) {
     OpenLog();
     AddFreeDisk("Array Drive 1", kPrivateHotFix);

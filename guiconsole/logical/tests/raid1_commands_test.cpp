@@ -521,6 +521,50 @@ TEST_F(Raid1Commands, CtrlF2PatchesARaid0ArrayReady) {
     EXPECT_EQ(ArrayDriveNumbered(C(), 1)->record.state(), model::ARRAY_STATE_READY);
 }
 
+// Maintenance mode refused to end after the state was patched: the refusal is shown after the
+// question, through Ctrl+F2 and through Replace Drive, and the patch stands.
+struct PatchLeaveCase {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> edits;
+    const char* node;
+    UINT command;  // 0: Ctrl+F2
+    const char* state;
+    int patched;
+};
+void PrintTo(const PatchLeaveCase& k, std::ostream* out) { *out << k.what; }
+class RefusedLeaveAfterAPatch : public Raid1Commands, public ::testing::WithParamInterface<PatchLeaveCase> {};
+
+TEST_P(RefusedLeaveAfterAPatch, IsShownAndThePatchStands) {
+    const PatchLeaveCase& k = GetParam();
+    OpenOn(k.edits);
+    SelectNode(k.node);
+    boxes_.Answer(IDYES);
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kLeaveMaintenance, kFailed, 0));
+    if (k.command == 0) logDoc_->OnPatchArrayState();
+    else Send(k.command);
+    CString question;
+    question.Format(GetMessageText("M3015"), k.state);
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{std::string(question),
+                                        LibraryErrorText(ctrlaccess::ControllerResult(kFailed)).value_or("")}));
+    EXPECT_TRUE(dialogs_.Seen().empty()) << "the patch ends the command";
+    EXPECT_EQ(logDoc_->m_busy, 0);
+    ASSERT_TRUE(C().Rescan());
+    EXPECT_EQ(ArrayDriveNumbered(C(), 1)->record.state(), k.patched) << "the patch stands";
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RefusedLeaveAfterAPatch,
+                         ::testing::Values(
+                             PatchLeaveCase{
+                                 "CtrlF2", {kRaid0InPatchState}, "Array Drive 1", 0, "READY", model::ARRAY_STATE_READY},
+                             PatchLeaveCase{"ReplaceDrive",
+                                            {kArrayPatchLosing4, kNoDrive4},
+                                            "Log. Drive 4",
+                                            ID_REPLACE_DRIVE,
+                                            "FAIL",
+                                            model::ARRAY_STATE_FAIL}),
+                         [](const auto& paramInfo) { return std::string(paramInfo.param.what); });
+
 TEST_F(Raid1Commands, TheFirstChosenDiskReplacesTheMissingComponent) {
     OpenOn({kArrayFailed, kNoDrive4, kNoDrive7, kNoHost2});
     SelectNode("Log. Drive 4");

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/message_table.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
 #include "model/testing/firmware_image_builder.h"
@@ -188,6 +189,25 @@ TEST_F(FirmwareTest, ADownloadPutsTheImageIntoTheFlash) {
     EXPECT_EQ(sent.front().subOpcode, 0x72u);
     EXPECT_EQ(sent.back().subOpcode, 0x73u);
     ExpectNothingHeld();
+}
+
+// Maintenance mode refused to end after the image went into the flash: the refusal is shown,
+// then M5021, as the new firmware wants the restart all the same.
+TEST_F(FirmwareTest, ARefusedLeaveAfterTheDownloadIsShownBeforeM5021) {
+    constexpr uint32_t kLeaveRequest = 0x73;
+    constexpr uint16_t kLeaveRefusal = 0x0F;
+    ASSERT_NO_FATAL_FAILURE(PrepareDownload());
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kLeaveRequest, kLeaveRefusal, 0));
+    Send(ID_PHYS_FLASH_FIRMWARE);
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()),
+              (std::vector<std::string>{LibraryErrorText(ctrlaccess::ControllerResult(kLeaveRefusal)).value_or(""),
+                                        GetMessageText("M5021")}));
+    const std::optional<sim::FlashStore> flash = sim::ReadFlashStore(0);
+    ASSERT_TRUE(flash.has_value());
+    EXPECT_EQ(model::testing::ReadU32(flash->Read(flash->mainBase, 52), 28), kNewVersion) << "the new version";
+    EXPECT_TRUE(SelectedController->flags & model::CONTROLLER_RESTART_FOR_FIRMWARE);
 }
 
 // A flash write refused half-way: the restart flag, the file closed, maintenance left, the
