@@ -84,8 +84,8 @@ BOOL CNewHostDriveDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     m_devices.clear();
     if (m_images.GetImageCount() == 0 && m_images.Create(32, 32)) {
-        m_images.Add(IDB_SELECT_DISK, RGB(0, 0, 0));
-        m_images.Add(IDB_SELECT_REMOVABLE_DISK, RGB(0, 0, 0));
+        m_images.Add(IDB_DISK, RGB(0, 0, 0));
+        m_images.Add(IDB_REMOVABLE_DISK, RGB(0, 0, 0));
     }
     for (int i = 0; i < kLevelCount; ++i) EnableDlgItem(IDC_LEVEL_SINGLE + UINT(i), false);
     if (!m_list.Attach(*this, IDC_NEW_HOST_DISKS) || !SelectedController) return TRUE;

@@ -8,6 +8,7 @@
 #include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
 #include "guiconsole/shared/message_table.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/list_ctrl.h"
 #include "platform/gui/message_box.h"
@@ -15,9 +16,6 @@
 
 namespace guiconsole {
 namespace {
-
-constexpr UINT IDB_HOT_FIX_DISK = 114;
-constexpr UINT IDB_HOT_FIX_REMOVABLE = 152;
 
 bool IsPrivateHotFix(const model::CLogicalDrive& l) { return l.tableFlags[2] != 0; }
 
@@ -32,7 +30,7 @@ const CImageList& TwoImages(CImageList& images, UINT first, UINT second) {
 
 const CImageList& DiskImages() {
     static CImageList images;
-    return TwoImages(images, IDB_HOT_FIX_DISK, IDB_HOT_FIX_REMOVABLE);
+    return TwoImages(images, IDB_DISK, IDB_REMOVABLE_DISK);
 }
 
 const CImageList& SpareImages() {

@@ -5,6 +5,7 @@
 #include "guiconsole/logical/log_doc.h"
 #include "guiconsole/logical/log_nodes.h"
 #include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/resource_ids.h"
 
 namespace guiconsole {
 namespace {
@@ -132,7 +133,8 @@ int32_t CLogDoc::AddLogicalNode(int32_t logicalIndex, ProcessedMarks& processed,
 int32_t CLogDoc::AddDeviceNode(int32_t deviceIndex, int32_t x, int32_t y) {
     const model::CController& c = *SelectedController;
     const model::CDevice& d = c.devices[size_t(deviceIndex)];
-    LogItem node = Node(ITEM_DEVICE, deviceIndex, d.params.removable() != 0 ? 152 : 114, x, y, x - 43);
+    LogItem node =
+        Node(ITEM_DEVICE, deviceIndex, d.params.removable() != 0 ? IDB_REMOVABLE_DISK : IDB_DISK, x, y, x - 43);
     node.passive = 1;
     node.connector[0] = LeftStub(x, y);
     node.title = DeviceTitle(c, d);

@@ -3,6 +3,7 @@
 #include "guiconsole/logical/free_disk_entries.h"
 #include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/time_text.h"
 
@@ -27,7 +28,7 @@ private:
 };
 
 const CImageList* FreeDiskImages() {
-    static const ImagePair images(IDB_FREE_DISK, IDB_FREE_REMOVABLE_DISK);
+    static const ImagePair images(IDB_DISK, IDB_REMOVABLE_DISK);
     return images.Get();
 }
 

@@ -17,8 +17,6 @@ inline constexpr UINT IDD_REPLACE_DRIVE = 167;
 inline constexpr UINT IDC_ADD_RAID1_LIST = 1169;
 inline constexpr UINT IDC_REMOVE_RAID1_LIST = 1170;
 inline constexpr UINT IDC_REPLACE_DRIVE_LIST = 1171;
-inline constexpr UINT IDB_FREE_DISK = 114;
-inline constexpr UINT IDB_FREE_REMOVABLE_DISK = 152;
 inline constexpr UINT IDB_RAID1_MEMBER = 129;
 // The text and button that come with left-over drives in the lists of free disks.
 inline constexpr UINT IDC_LEFT_OVER_TEXT = 1194;

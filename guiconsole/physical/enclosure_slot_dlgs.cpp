@@ -6,6 +6,7 @@
 #include "guiconsole/shared/device_fields.h"
 #include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/message_table.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "platform/gui/list_ctrl.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/time_text.h"
@@ -54,8 +55,8 @@ BOOL CSelectDiskDlg::OnInitDialog() {
     m_result = -1;
     static CImageList images;
     if (images.GetImageCount() == 0 && images.Create(32, 32)) {
-        images.Add(IDB_SELECT_DISK, RGB(0, 0, 0));
-        images.Add(IDB_SELECT_REMOVABLE_DISK, RGB(0, 0, 0));
+        images.Add(IDB_DISK, RGB(0, 0, 0));
+        images.Add(IDB_REMOVABLE_DISK, RGB(0, 0, 0));
     }
     CListCtrl list;
     if (!list.Attach(*this, IDC_SELECT_DISK_LIST) || !SelectedController) return TRUE;

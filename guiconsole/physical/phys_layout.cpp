@@ -4,6 +4,7 @@
 #include <array>
 
 #include "guiconsole/shared/device_fields.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "platform/gui/time_text.h"
 
 namespace guiconsole {
@@ -103,7 +104,7 @@ UINT ClusterTargetBitmap(uint8_t chipCode) {
 
 UINT DeviceBitmap(uint8_t deviceType, uint8_t removable) {
     switch (deviceType) {
-        case 0: return removable ? IDB_PHYS_REMOVABLE_DISK : IDB_PHYS_DISK;
+        case 0: return removable ? IDB_REMOVABLE_DISK : IDB_DISK;
         case 1: return IDB_PHYS_TAPE;
         case 2: return IDB_PHYS_PRINTER;
         case 3: return IDB_PHYS_PROCESSOR;

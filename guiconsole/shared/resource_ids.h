@@ -19,10 +19,10 @@ inline constexpr UINT IDS_REQUIRES_WINDOWS = 179;
 // The program icon; bitmap 128 is the logical window's chained drive.
 inline constexpr UINT IDB_PROGRAM_ICON = 201;
 
-// The pictures of a disk and a removable disk in the disk lists of the physical and logical
-// windows' dialogs.
-inline constexpr UINT IDB_SELECT_DISK = 114;
-inline constexpr UINT IDB_SELECT_REMOVABLE_DISK = 152;
+// The pictures of a disk and a removable disk: the disks of the physical and logical windows
+// and the disk lists of their dialogs.
+inline constexpr UINT IDB_DISK = 114;
+inline constexpr UINT IDB_REMOVABLE_DISK = 152;
 
 // The View commands, one per window kind.
 inline constexpr UINT ID_VIEW_CONTROLLER = 32771;

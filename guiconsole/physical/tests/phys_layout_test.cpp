@@ -4,6 +4,7 @@
 
 #include "guiconsole/physical/phys_layout.h"
 #include "guiconsole/physical/tests/phys_fixture.h"
+#include "guiconsole/shared/resource_ids.h"
 
 namespace guiconsole {
 namespace {
@@ -134,7 +135,7 @@ TEST(PhysLayoutTest, ClusterTargetsGoToTheRowEnd) {
         EXPECT_EQ(last.lines[2], "Cluster Target");
         EXPECT_EQ(layout.items[3].kind, ITEM_DEVICE);
         EXPECT_EQ(layout.items[3].lines[2], "ANOTHER");
-        EXPECT_EQ(layout.items[4].bitmapId, IDB_PHYS_DISK);
+        EXPECT_EQ(layout.items[4].bitmapId, IDB_DISK);
     }
 }
 
