@@ -97,8 +97,9 @@ BOOL CLogDriveInfoDlg::OnInitDialog() {
     SetDlgItemText(IDC_LOG_CAPACITY, MegabytesText(l->record.capacity()));
     SetDlgItemText(IDC_LOG_ATTRIBUTES, Text(l->accessText));
     // A RAID-1 component shows its status as a component: the u32 at byte 46 of its record.
-    const uint32_t last =
-        l->mirrorIndex >= 0 ? uint32_t(l->record.U16(46)) | (uint32_t(l->recordWord) << 16) : l->record.U32(16);
+    const uint32_t last = l->mirrorIndex >= 0
+                              ? uint32_t(l->record.componentStatusLow()) | (uint32_t(l->recordWord) << 16)
+                              : l->record.lastStatus();
     CString s;
     s.Format("%#X", last);
     SetDlgItemText(IDC_LOG_LAST_STATUS, s);
@@ -140,7 +141,7 @@ BOOL CArrayDriveInfoDlg::OnInitDialog() {
     SetDlgItemText(IDC_ARRAY_CAPACITY, MegabytesText(a->record.capacity()));
     SetDlgItemText(IDC_ARRAY_ATTRIBUTES, Text(a->accessText));
     CString s;
-    s.Format("%d KB", int(a->record.U32(12) >> 1));
+    s.Format("%d KB", int(a->record.stripe() >> 1));
     SetDlgItemText(IDC_ARRAY_STRIPE, s);
     SetDlgItemText(IDC_ARRAY_POOL, EnabledText(a->poolAccess));
     return TRUE;

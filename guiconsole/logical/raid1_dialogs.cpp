@@ -10,9 +10,6 @@
 namespace guiconsole {
 namespace {
 
-constexpr size_t kDriveOfDiskAt = 36;  // u32: the drive using the disk
-constexpr size_t kDefectListsAt = 46;
-
 // A 32 x 32 image list of two bitmaps, black their mask colour.
 class ImagePair {
 public:
@@ -55,8 +52,7 @@ DialogResource ListDialog(UINT id, const char* title, UINT list, bool leftOver =
 }  // namespace
 
 bool IsFreeDisk(const model::CDevice& d) {
-    return d.IsDisk() && devfield::Word(d, kDriveOfDiskAt) == devfield::kNoLogicalDrive &&
-           devfield::Byte(d, kDefectListsAt) != 0;
+    return d.IsDisk() && d.params.logicalDrive() == devfield::kNoLogicalDrive && d.params.ready() != 0;
 }
 
 uint32_t UsableCapacity(const model::CDevice& d) {

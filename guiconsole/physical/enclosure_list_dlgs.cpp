@@ -39,8 +39,8 @@ void DdxLatin1Text(CDataExchange* dx, UINT id, std::string& value) {
 
 }  // namespace
 
-std::string EnclosureRecord::Vendor() const { return TextAt(bytes, 4); }
-std::string EnclosureRecord::Name() const { return TextAt(bytes, 16); }
+std::string EnclosureRecord::Vendor() const { return TextAt(bytes, ENCLOSURE_VENDOR_AT); }
+std::string EnclosureRecord::Name() const { return TextAt(bytes, ENCLOSURE_NAME_AT); }
 
 std::vector<EnclosureEntry> EnclosureRecord::Entries() const {
     std::vector<EnclosureEntry> out;
@@ -56,22 +56,22 @@ std::vector<EnclosureEntry> EnclosureRecord::Entries() const {
 bool ReadEnclosureRecord(model::CController& c, int32_t e, EnclosureRecord& record, ctrlaccess::ResultCode& rc,
                          EmptyRecord empty) {
     const uint32_t selector = ENCLOSURE_SELECTOR | uint32_t(e);
-    std::array<uint8_t, 8> head{};
-    ctrlaccess::PutU32(head, 0, selector);
+    std::array<uint8_t, ENCLOSURE_HEAD_SIZE> head{};
+    ctrlaccess::PutU32(head, ENCLOSURE_SELECTOR_AT, selector);
     record = {};
     if (!c.ReadEnclosure(head)) {
         rc = c.status;
         return false;
     }
-    const uint32_t n = ctrlaccess::GetU32(head, 4);
+    const uint32_t n = ctrlaccess::GetU32(head, ENCLOSURE_HEAD_COUNT_AT);
     if (c.enclosureWord < 0 || n > uint32_t(c.enclosureWord)) {
         rc = model::ABS_LAYER_BITS | model::ABS_INVALID_PARAMETER;
         return false;
     }
     record.count = n;
     record.bytes.assign(size_t(n) * ENCLOSURE_ENTRY_SIZE + ENCLOSURE_RECORD_HEAD, 0);
-    ctrlaccess::PutU32(record.bytes, 0, selector);
-    ctrlaccess::PutU32(record.bytes, 28, n);
+    ctrlaccess::PutU32(record.bytes, ENCLOSURE_SELECTOR_AT, selector);
+    ctrlaccess::PutU32(record.bytes, ENCLOSURE_COUNT_AT, n);
     rc = ctrlaccess::RESULT_OK;
     if (n == 0 && empty == EmptyRecord::Skip) return true;
     if (!c.ReadEnclosureSlots(record.bytes)) {
@@ -139,10 +139,10 @@ void CEnclosuresDlg::OnEdit() {
         name.m_name = Latin1ToUtf8(record.Name().substr(0, ENCLOSURE_TEXT_MAX));
     }
     if (name.DoModal() != IDOK) return;
-    PutText(record.bytes, 4, Utf8ToLatin1(name.m_vendor).value_or(""));
-    PutText(record.bytes, 16, Utf8ToLatin1(name.m_name).value_or(""));
-    ctrlaccess::PutU32(record.bytes, 0, ENCLOSURE_SELECTOR | uint32_t(e));
-    ctrlaccess::PutU32(record.bytes, 28, record.count);
+    PutText(record.bytes, ENCLOSURE_VENDOR_AT, Utf8ToLatin1(name.m_vendor).value_or(""));
+    PutText(record.bytes, ENCLOSURE_NAME_AT, Utf8ToLatin1(name.m_name).value_or(""));
+    ctrlaccess::PutU32(record.bytes, ENCLOSURE_SELECTOR_AT, ENCLOSURE_SELECTOR | uint32_t(e));
+    ctrlaccess::PutU32(record.bytes, ENCLOSURE_COUNT_AT, record.count);
     if (!c.WriteEnclosure(record.bytes)) ReportLibraryError(c.status);
     FillList();
     SetCurSel(IDC_ENCLOSURES_LIST, e);
@@ -230,15 +230,15 @@ void CEnclosureSlotsDlg::RestoreLinks() {
 bool CEnclosureSlotsDlg::WriteSlots() {
     model::CController& c = *SelectedController;
     const uint32_t selector = ENCLOSURE_SELECTOR | uint32_t(m_enclosure);
-    ctrlaccess::PutU32(m_record.bytes, 0, selector);
-    ctrlaccess::PutU32(m_record.bytes, 28, m_record.count);
+    ctrlaccess::PutU32(m_record.bytes, ENCLOSURE_SELECTOR_AT, selector);
+    ctrlaccess::PutU32(m_record.bytes, ENCLOSURE_COUNT_AT, m_record.count);
     if (!c.WriteEnclosureSlots(m_record.bytes)) {
         ReportLibraryError(c.status);
         return false;
     }
     std::vector<uint8_t> record(ENCLOSURE_ENTRIES_AT, 0);
     std::copy_n(m_record.bytes.begin(), ENCLOSURE_ENTRIES_AT, record.begin());
-    ctrlaccess::PutU32(record, 0, selector);
+    ctrlaccess::PutU32(record, ENCLOSURE_SELECTOR_AT, selector);
     uint32_t k = 0;
     for (size_t s = 0; s < m_slots.size(); ++s) {
         const model::SepSlot& slot = m_slots[s];
@@ -251,7 +251,7 @@ bool CEnclosureSlotsDlg::WriteSlots() {
         ++k;
     }
     record.resize(record.size() + (ENCLOSURE_RECORD_HEAD - ENCLOSURE_ENTRIES_AT), 0);
-    ctrlaccess::PutU32(record, 28, k);
+    ctrlaccess::PutU32(record, ENCLOSURE_COUNT_AT, k);
     if (!c.WriteEnclosure(record)) {
         ReportLibraryError(c.status);
         return false;

@@ -128,12 +128,12 @@ void CExecCmdDlg::ShowResult() {
 bool CExecCmdDlg::ExecuteHostDrive() {
     const size_t bytes = size_t(m_blockCount) * 512;
     std::vector<uint8_t> record(model::RAW_HOST_DRIVE_DATA_AT + bytes, 0);
-    record[0] = model::RAW_TYPE_HOST_DRIVE;
-    record[1] = m_opcode == 1 ? model::RAW_HOST_DRIVE_WRITE : model::RAW_HOST_DRIVE_READ;
-    ctrlaccess::PutU16(record, 2, uint16_t(SelectedController->number));
-    ctrlaccess::PutU16(record, 4, uint16_t(m_driveNo));
-    ctrlaccess::PutU32(record, 6, m_firstBlock);
-    ctrlaccess::PutU32(record, 10, m_blockCount);
+    record[model::RAW_TYPE_AT] = model::RAW_TYPE_HOST_DRIVE;
+    record[model::RAW_OPERATION_AT] = m_opcode == 1 ? model::RAW_HOST_DRIVE_WRITE : model::RAW_HOST_DRIVE_READ;
+    ctrlaccess::PutU16(record, model::RAW_CONTROLLER_AT, uint16_t(SelectedController->number));
+    ctrlaccess::PutU16(record, model::RAW_HOST_DRIVE_AT, uint16_t(m_driveNo));
+    ctrlaccess::PutU32(record, model::RAW_FIRST_BLOCK_AT, m_firstBlock);
+    ctrlaccess::PutU32(record, model::RAW_BLOCK_COUNT_AT, m_blockCount);
     std::copy_n(m_data.begin(), bytes, record.begin() + model::RAW_HOST_DRIVE_DATA_AT);
     CWaitCursor wait;
     const bool ok = SelectedController->ExecuteCommand(record);
@@ -146,15 +146,15 @@ bool CExecCmdDlg::ExecuteHostDrive() {
 bool CExecCmdDlg::ExecuteScsi(size_t& length) {
     length = std::min<size_t>(m_dataLength, m_data.size());
     std::vector<uint8_t> record(model::RAW_RECORD_SIZE, 0);
-    record[0] = model::RAW_TYPE_SCSI;
-    record[1] = 2;
-    ctrlaccess::PutU16(record, 2, uint16_t(SelectedController->number));
-    ctrlaccess::PutU16(record, 4, uint16_t(m_direction));
-    ctrlaccess::PutU32(record, 6, uint32_t(length));
-    record[10] = uint8_t(m_targetId);
-    record[11] = uint8_t(m_lun);
-    record[12] = uint8_t(m_bus);
-    record[13] = uint8_t(CommandBytes(m_commandLength));
+    record[model::RAW_TYPE_AT] = model::RAW_TYPE_SCSI;
+    record[model::RAW_OPERATION_AT] = model::RAW_SCSI_OPERATION;
+    ctrlaccess::PutU16(record, model::RAW_CONTROLLER_AT, uint16_t(SelectedController->number));
+    ctrlaccess::PutU16(record, model::RAW_SCSI_DIRECTION_AT, uint16_t(m_direction));
+    ctrlaccess::PutU32(record, model::RAW_SCSI_LENGTH_AT, uint32_t(length));
+    record[model::RAW_SCSI_TARGET_AT] = uint8_t(m_targetId);
+    record[model::RAW_SCSI_LUN_AT] = uint8_t(m_lun);
+    record[model::RAW_SCSI_BUS_AT] = uint8_t(m_bus);
+    record[model::RAW_SCSI_COMMAND_LENGTH_AT] = uint8_t(CommandBytes(m_commandLength));
     for (size_t i = 0; i < m_command.size(); ++i) record[model::RAW_SCSI_COMMAND_AT + i] = uint8_t(m_command[i]);
     std::copy_n(m_data.begin(), length, record.begin() + model::RAW_SCSI_DATA_AT);
     m_sense.fill(0);

@@ -29,7 +29,6 @@ constexpr uint32_t kNewSeriesMinor = 31;
 constexpr uint32_t kNoDowngradeFrom = 0x1F0000;
 constexpr uint32_t kNewSeriesProcessor = 37;
 constexpr uint32_t kWideBuildVariant = 3;
-constexpr size_t kInfoNameAt = 48;
 
 void Exclaim(const char* key) { AfxMessageBox(GetMessageText(key), MB_OK | MB_ICONEXCLAMATION); }
 
@@ -48,10 +47,9 @@ const char* RefusalOf(const model::CController& c, uint32_t version) {
 bool Confirm(const model::CController& c, const model::FirmwareHeader& h) {
     const uint32_t v = h.Version();
     const bool info = c.info.infoFlag() != 0;
-    const std::string name =
-        info ? std::string(c.info.Text(kInfoNameAt, model::ControllerInfoRecord::kSize - kInfoNameAt)) : "RAID-1";
-    unsigned build = h.bytes[7];
-    if (h.Variant() >= kWideBuildVariant) build |= unsigned(h.bytes[18]) << 8;
+    const std::string name = info ? std::string(c.info.firmwareNameText()) : "RAID-1";
+    unsigned build = h.bytes[model::image_header::kBuildNumber];
+    if (h.Variant() >= kWideBuildVariant) build |= unsigned(h.bytes[model::image_header::kFlashByte18]) << 8;
     CString text;
     text.Format(GetMessageText("M3017"), name.c_str(), int(v >> 24) + (info ? 1 : 0), int((v >> 16) & 0xFF),
                 int(v & 0xFF), info ? 'R' : 'N', build);

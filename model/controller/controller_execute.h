@@ -25,5 +25,19 @@ inline constexpr size_t RAW_SCSI_COMMAND_AT = 14;
 inline constexpr size_t RAW_SCSI_INFO_AT = 26;
 inline constexpr size_t RAW_SCSI_SENSE_AT = 30;
 inline constexpr size_t RAW_SCSI_DATA_AT = 48;
+// The head fields, by byte.
+inline constexpr size_t RAW_TYPE_AT = 0;
+inline constexpr size_t RAW_OPERATION_AT = 1;
+inline constexpr uint8_t RAW_SCSI_OPERATION = 2;
+inline constexpr size_t RAW_CONTROLLER_AT = 2;      // u16
+inline constexpr size_t RAW_HOST_DRIVE_AT = 4;      // u16
+inline constexpr size_t RAW_FIRST_BLOCK_AT = 6;     // u32
+inline constexpr size_t RAW_BLOCK_COUNT_AT = 10;    // u32
+inline constexpr size_t RAW_SCSI_DIRECTION_AT = 4;  // u16
+inline constexpr size_t RAW_SCSI_LENGTH_AT = 6;     // u32
+inline constexpr size_t RAW_SCSI_TARGET_AT = 10;
+inline constexpr size_t RAW_SCSI_LUN_AT = 11;
+inline constexpr size_t RAW_SCSI_BUS_AT = 12;
+inline constexpr size_t RAW_SCSI_COMMAND_LENGTH_AT = 13;
 
 }  // namespace model

@@ -43,6 +43,9 @@ struct ControllerInfoRecord : ByteRecord<84> {
     bool hasFaultBus() const { return U8(kFaultBusAt) != 0; }
     // 0 when the controller does not report its level.
     uint8_t hardwareLevel() const { return U8(kHardwareLevelValidAt) == 0 ? 0 : U8(kHardwareLevelAt); }
+    // The firmware's name text, which the firmware update's question shows.
+    static constexpr size_t kFirmwareNameAt = 48;
+    std::string_view firmwareNameText() const { return Text(kFirmwareNameAt, kSize - kFirmwareNameAt); }
 };
 
 // Cache memory types (board record byte 24) and the memory check (byte 25).

@@ -168,6 +168,12 @@ inline constexpr uint8_t DEFECT_LIST_GROWN = 8;
 inline constexpr uint8_t DEFECT_LIST_PRIMARY = 16;
 inline constexpr uint8_t DEVICE_REMOVABLE_MEDIUM = 0x01;  // bits of the removable byte
 inline constexpr uint8_t DEVICE_MEDIUM_OPEN = 0x04;       // clear while the medium is locked
+// Fields of the usage record (DEVICE_USAGE_SIZE bytes): bytes 4 and 6 both set keep the disk
+// from every disk command of the physical window but its progress; the u32 at 12 is nonzero
+// while the disk is in use.
+inline constexpr size_t DEVICE_USAGE_HOLD_FLAG_AT = 4;
+inline constexpr size_t DEVICE_USAGE_SECOND_HOLD_FLAG_AT = 6;
+inline constexpr size_t DEVICE_USAGE_IN_USE_AT = 12;
 // ---- end of device operation types ----
 
 class CDevice : public CThreadPool, public DeviceState {

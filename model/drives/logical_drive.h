@@ -45,6 +45,10 @@ struct LogicalDriveRecord : ByteRecord<48> {
     uint16_t nextMember() const { return U16(34); }
     uint16_t diskCount() const { return U16(36); }
     std::string_view name() const { return Text(38, 8); }
+    uint32_t lastStatus() const { return U32(16); }
+    // The low half of the drive's status as a RAID-1 component; the state's recordWord (byte 48)
+    // is its high half.
+    uint16_t componentStatusLow() const { return U16(46); }
 };
 
 // What one refresh reads.

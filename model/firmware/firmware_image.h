@@ -42,6 +42,8 @@ inline constexpr size_t kVersion = 28;      // u32: byte 3 major, 2 minor, 1 sub
 inline constexpr size_t kVariant = 40;      // u32: below 3 the corrected checksum is allowed
 inline constexpr size_t kCorrectionB = 48;  // u32
 inline constexpr size_t kSummedFrom = 28;   // header words 28 to 51 count in the checksum
+// The build number the update question shows; from variant 3 on kFlashByte18 is its high byte.
+inline constexpr size_t kBuildNumber = 7;
 }  // namespace image_header
 
 // Offsets in a section head.
