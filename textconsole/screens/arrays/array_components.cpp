@@ -167,7 +167,7 @@ bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
         if (EnterMirrorDriveMaintenance(c, m, true)) {
             ok = Busy([&] { return m.RemoveFailedComponents(true); });
             if (!ok) ErrorBox(m.status);
-            LeaveMirrorDriveMaintenance(c, m, true);
+            if (!LeaveMirrorDriveMaintenance(c, m, true)) ErrorBox(c.status);
         }
         static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
         MarkChanged(c);
@@ -186,7 +186,7 @@ bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         ok = Busy([&] { return m.RemoveComponent(false, false, chosen); });
         const ctrlaccess::ResultCode status = m.status;
-        LeaveMirrorDriveMaintenance(c, m, true);
+        if (!LeaveMirrorDriveMaintenance(c, m, true)) ErrorBox(c.status);
         if (!ok) ErrorBox(status);
         else if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
     }

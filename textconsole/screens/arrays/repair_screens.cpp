@@ -212,10 +212,10 @@ bool RemoveFailedMirrorDisks(model::CController& c, model::CMirrorDrive& m) {
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         ok = m.RemoveFailedComponents(false);
         const ctrlaccess::ResultCode status = m.status;
-        LeaveMirrorDriveMaintenance(c, m, true);
+        if (!LeaveMirrorDriveMaintenance(c, m, true)) ErrorBox(c.status);
         // The lists are classified again from the objects: they must show the drive
         // without its failed members, whether or not the new disk comes.
-        if (ok) static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+        if (ok && !c.ScanConfiguration()) ErrorBox(c.status);
         HideBusy();
         if (!ok) ErrorBox(status);
     } else {
@@ -264,14 +264,14 @@ bool RepairMissingHotFix(model::CController& c, const RepairEntry& e) {
     const int old = c.FindLogicalDrive(static_cast<uint16_t>(e.logicalNumber));
     a = ArrayNumbered(c, e.number);
     if (old < 0 || !a) return true;
-    bool ok = false;
-    Busy([&] {
+    // The new hot fix drive stands either way: taking the missing one's entry off is tidying.
+    static_cast<void>(Busy([&] {
         if (!EnterArrayDriveMaintenance(c, *a, false)) return false;
-        ok = a->RemoveHotFix(old, true, false);
-        LeaveArrayDriveMaintenance(c, *a, false);
-        static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+        const bool ok = a->RemoveHotFix(old, true, false);
+        if (!LeaveArrayDriveMaintenance(c, *a, false)) ErrorBox(c.status);
+        if (!c.ScanConfiguration() && ok) ErrorBox(c.status);
         return ok;
-    });
+    }));
     return true;
 }
 

@@ -29,10 +29,10 @@ bool SelectClusterType(model::CController& c, int hostIndex);
 // The refusal of maintenance mode (M5042), then, when another holds the controller, who
 // holds it and until when; `c.status` is the refused request's.
 void ShowMaintenanceRefusal(const model::CController& c);
-bool EnterLogicalDriveMaintenance(model::CController& c, int number, bool whole);
-bool LeaveLogicalDriveMaintenance(model::CController& c, int number, bool whole);
-bool EnterMirrorDriveMaintenance(model::CController& c, const model::CMirrorDrive& m, bool whole);
-bool LeaveMirrorDriveMaintenance(model::CController& c, const model::CMirrorDrive& m, bool whole);
+[[nodiscard]] bool EnterLogicalDriveMaintenance(model::CController& c, int number, bool whole);
+[[nodiscard]] bool LeaveLogicalDriveMaintenance(model::CController& c, int number, bool whole);
+[[nodiscard]] bool EnterMirrorDriveMaintenance(model::CController& c, const model::CMirrorDrive& m, bool whole);
+[[nodiscard]] bool LeaveMirrorDriveMaintenance(model::CController& c, const model::CMirrorDrive& m, bool whole);
 bool ConfigureLogicalDrives(model::CController& c);
 bool LogicalDriveMenu(model::CController& c, int logicalIndex);
 bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices);
@@ -43,8 +43,8 @@ bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool);
 bool ShowMirrorInfo(model::CController& c, int mirrorIndex);
 
 // ---- array drives (the pieces the host drive menu reaches) ----
-bool EnterArrayDriveMaintenance(model::CController& c, const model::CArrayDrive& a, bool whole);
-bool LeaveArrayDriveMaintenance(model::CController& c, const model::CArrayDrive& a, bool whole);
+[[nodiscard]] bool EnterArrayDriveMaintenance(model::CController& c, const model::CArrayDrive& a, bool whole);
+[[nodiscard]] bool LeaveArrayDriveMaintenance(model::CController& c, const model::CArrayDrive& a, bool whole);
 bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode);
 bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool);
 bool ShowArrayInfo(model::CController& c, int arrayIndex);

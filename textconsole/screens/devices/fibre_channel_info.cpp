@@ -130,7 +130,7 @@ bool ShowFcDeviceInfo(model::CController& c, int deviceIndex) {
 
 void ShowFibreChannelInfo(model::CController& c, int channel) {
     if (!model::ChannelAt(c, channel)) return;
-    Busy([&] { return c.Refresh(); });
+    static_cast<void>(Busy([&] { return c.Refresh(); }));  // a failed read shows what the last one left
     // The refresh reads the channel count again.
     const model::ChannelRecord* record = model::ChannelAt(c, channel);
     if (!record) return;

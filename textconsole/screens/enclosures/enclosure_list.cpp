@@ -233,7 +233,7 @@ bool SelectEnclosure(model::CController& c) {
         bool linksChanged = false;
         result = EditEnclosureSlots(c, row, t, c.enclosureWord, linksChanged);
         // The links were changed in memory; only a scan brings them back to the controller's.
-        if (result || linksChanged) Busy([&] { return c.ScanDevices(); });
+        if ((result || linksChanged) && !Busy([&] { return c.ScanDevices(); })) ErrorBox(c.status);
     }
 }
 

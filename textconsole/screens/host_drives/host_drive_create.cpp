@@ -449,7 +449,7 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
         }
         if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
     }
-    Busy([&] { return c.LeaveMaintenanceMode(-1); });
+    if (!Busy([&] { return c.LeaveMaintenanceMode(-1); })) ErrorBox(c.status);
     // The driver's notice: the change itself is made and shown.
     static_cast<void>(c.NotifyConfigChange(newNumber, false));
     return ok;

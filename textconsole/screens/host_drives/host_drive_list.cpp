@@ -51,7 +51,8 @@ bool ConfigureHostDrives(model::CController& c) {
             } else if (r.key == twin::KEY_F5 && onHost) {
                 static_cast<void>(host->Identify());  // only the identify light: nothing to undo
             } else if (r.key == twin::KEY_F10) {
-                Busy([&] { return c.ScanConfiguration(); });
+                static_cast<void>(
+                    Busy([&] { return c.ScanConfiguration(); }));  // a failed read shows what the last one left
             }
         } else if (onHost) {
             HostDriveMenu(c, row);

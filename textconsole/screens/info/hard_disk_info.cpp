@@ -45,7 +45,8 @@ bool HasPortData(const model::CController& c, const model::CDevice& d) {
 }
 
 void Refresh(model::CController& c) {
-    Busy([&] { return c.RefreshStatus(false) && c.ScanDevices(); });
+    static_cast<void>(
+        Busy([&] { return c.RefreshStatus(false) && c.ScanDevices(); }));  // a failed read shows what the last one left
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ void UnloadDrive(model::CController& c, model::CLogicalDrive& ld) {
 }  // namespace
 
 bool ConfigureLogicalDrives(model::CController& c) {
-    Busy([&] { return c.ScanConfiguration(); });
+    static_cast<void>(Busy([&] { return c.ScanConfiguration(); }));  // a failed read shows what the last one left
     static constexpr std::array<int, 5> kKeys = {twin::KEY_F2, twin::KEY_F4, twin::KEY_F3, twin::KEY_F10, twin::KEY_F5};
     int row = 0;
     for (;;) {
@@ -138,7 +138,8 @@ bool ConfigureLogicalDrives(model::CController& c) {
             HideBusy();
             if (!loaded) ErrorBox(c.status);
         } else if (r.key == twin::KEY_F10) {
-            Busy([&] { return c.ScanConfiguration(); });
+            static_cast<void>(
+                Busy([&] { return c.ScanConfiguration(); }));  // a failed read shows what the last one left
         }
     }
 }
@@ -175,7 +176,7 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
             }
             if (r.value == 1) RemoveDrive(c, *ld);
             else UnloadDrive(c, *ld);
-            static_cast<void>(c.LeaveMaintenanceMode(-1));  // the lock is released whatever the leave answers
+            if (!c.LeaveMaintenanceMode(-1)) ErrorBox(c.status);
             break;
         case 3: MirrorLogicalDrive(c, logicalIndex, false); break;
         default: break;
@@ -247,7 +248,7 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
     }
     // A refusal of disks that another program took since the list was read says so.
     if (!ok && !SayDisksTaken(c, devices)) ErrorBox(status != 0 ? status : c.status);
-    static_cast<void>(c.LeaveMaintenanceMode(-1));  // the lock is released whatever the leave answers
+    if (!c.LeaveMaintenanceMode(-1)) ErrorBox(c.status);
     return ok;
 }
 

@@ -67,9 +67,9 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
         ok = Busy([&] { return hotFix ? m.AddHotFix(false) : m.AddComponents(false); });
         status = m.status;
     }
-    LeaveLogicalDriveMaintenance(c, number, true);
+    if (!LeaveLogicalDriveMaintenance(c, number, true)) ErrorBox(c.status);
     if (ok) {
-        Busy([&] { return c.ScanConfiguration(); });
+        if (!Busy([&] { return c.ScanConfiguration(); })) ErrorBox(c.status);
         MarkChanged(c);
     } else {
         ErrorBox(status);
@@ -101,11 +101,11 @@ bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
     model::CMirrorDrive* dropping = model::ChildAt(c.mirrorDrives, mirrorIndex);
     if (!dropping) return true;
     model::CMirrorDrive& m = *dropping;
-    Busy([&] { return c.BeginConfigChange(); });
+    static_cast<void>(Busy([&] { return c.BeginConfigChange(); }));  // not every firmware takes the notice
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         const bool ok = m.RemoveHotFix(chosen, pool, false);
         const ctrlaccess::ResultCode status = m.status;
-        LeaveMirrorDriveMaintenance(c, m, true);
+        if (!LeaveMirrorDriveMaintenance(c, m, true)) ErrorBox(c.status);
         if (ok) {
             if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
             MarkChanged(c);
