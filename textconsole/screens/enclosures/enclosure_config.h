@@ -24,11 +24,7 @@ bool FaultBusLedTest(model::CController& c);
 bool ClusterChannels(model::CController& c);
 
 // ---- enclosures without processor ----
-// The table exchanged with the controller: head, then 8-byte entries from byte 32.
-inline constexpr size_t kEnclosureTableHead = 40;
-inline constexpr size_t kEnclosureEntryAt = 32;
-inline constexpr size_t kEnclosureEntrySize = 8;
-inline constexpr uint32_t kEnclosureAll = 0x30000;
+// The table exchanged with the controller (model::EnclosureTableLayout).
 struct EnclosureEntry {
     uint32_t enclosure = 0;
     uint8_t channel = 0;
