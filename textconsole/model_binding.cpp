@@ -8,7 +8,7 @@
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screens/arrays/array_screens.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/controller/controller_config.h"
 #include "textconsole/screens/info/info_screens.h"
 #include "textconsole/statistics/view_statistics.h"

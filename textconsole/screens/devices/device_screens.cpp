@@ -15,8 +15,8 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
 #include "textconsole/screens/common/device_fields.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 #include "textconsole/twin/screen.h"
 
 namespace textconsole::screens {

@@ -11,7 +11,7 @@
 #include "textconsole/message_table.h"
 #include "textconsole/screens/common/disk_selection.h"
 #include "textconsole/screens/common/drive_texts.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

@@ -12,7 +12,7 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/library_error.h"
 #include "textconsole/screens/arrays/array_screens.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {
