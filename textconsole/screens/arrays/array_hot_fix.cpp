@@ -12,6 +12,7 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"

@@ -1,4 +1,5 @@
 #include "textconsole/screens/arrays/hot_plug_screens.h"
+#include "textconsole/screens/common/maintenance.h"
 
 #include <algorithm>
 
@@ -13,7 +14,6 @@
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/inquiry_name.h"
-#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
 
 namespace textconsole::screens {

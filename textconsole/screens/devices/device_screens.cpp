@@ -2,6 +2,8 @@
 // the surface check window, the rescan target choice and the rewrite of every disk's
 // configuration data.
 
+#include "textconsole/screens/devices/device_screens.h"
+
 #include <array>
 
 #include "model/abs_codes.h"
@@ -15,8 +17,8 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
 #include "textconsole/screens/common/device_fields.h"
-#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
+#include "textconsole/screens/enclosures/enclosure_screens.h"
 #include "textconsole/twin/screen.h"
 
 namespace textconsole::screens {

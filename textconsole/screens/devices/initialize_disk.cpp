@@ -11,8 +11,8 @@
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
-#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
+#include "textconsole/screens/devices/device_screens.h"
 
 namespace textconsole::screens {
 namespace {

@@ -12,7 +12,6 @@
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
-#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
 
 namespace textconsole::screens {

@@ -25,6 +25,7 @@
 #include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/menu_states.h"
 #include "textconsole/screens/common/screen_support.h"
+#include "textconsole/screens/host_drives/host_drive_screens.h"
 
 namespace textconsole::screens {
 namespace {

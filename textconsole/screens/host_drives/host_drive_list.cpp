@@ -9,9 +9,11 @@
 #include "textconsole/con_list.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
-#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
+#include "textconsole/screens/host_drives/host_drive_screens.h"
 
 namespace textconsole::screens {
 

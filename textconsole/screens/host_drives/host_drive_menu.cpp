@@ -9,10 +9,13 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/menu_states.h"
 #include "textconsole/screens/common/screen_support.h"
+#include "textconsole/screens/host_drives/host_drive_screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -240,15 +243,6 @@ void RemoveHotFix(model::CController& c, int hostIndex) {
 }
 
 }  // namespace
-
-bool HasNoPartitions(const model::CController& c, int hostNumber) {
-    if (PartitionOption) return true;
-    const model::CHostDrive* h = model::ChildAt(c.hostDrives, c.FindHostDrive(static_cast<uint16_t>(hostNumber)));
-    if (!h) return true;
-    for (const model::PartitionInfo& p : h->partitions.entries)
-        if (p.empty == 0) return false;
-    return true;
-}
 
 bool SplitMergeHostDrive(model::CController& c, int hostIndex) {
     model::CHostDrive* h = HostAt(c, hostIndex);

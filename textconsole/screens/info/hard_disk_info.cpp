@@ -9,8 +9,8 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/inquiry_name.h"
-#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
+#include "textconsole/screens/devices/device_screens.h"
 #include "textconsole/screens/info/info_screens.h"
 #include "textconsole/twin/format_output.h"
 

@@ -1,6 +1,9 @@
 // The logical drive list, the " Log. Drive " menu, a new logical drive from free disks and
 // the list of a drive's member disks.
 
+#include "textconsole/screens/logical_drives/logical_drive_screens.h"
+#include "textconsole/screens/common/maintenance.h"
+
 #include <array>
 
 #include "model/controller/child_index.h"
@@ -11,12 +14,13 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/overtaken_change.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/disk_selection.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/inquiry_name.h"
-#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/menu_states.h"
 #include "textconsole/screens/common/screen_support.h"
 
@@ -258,19 +262,6 @@ bool SelectLogicalDriveDisks(model::CController& c) {
         static_cast<void>(c.NotifyConfigChange(-1, false));  // the driver's notice: the change itself is made and shown
         return true;
     });
-}
-
-bool ShowLogicalDriveDisks(model::CController& c, int logicalIndex) {
-    const model::CLogicalDrive* ld = LogicalAt(c, logicalIndex);
-    if (!ld || ld->members.empty()) return true;
-    for (;;) {
-        CConList list(kDeviceListTemplate, static_cast<int>(ld->members.size()), false);
-        for (size_t i = 0; i < ld->members.size(); ++i)
-            if (const model::CDevice* d = model::ChildAt(c.devices, ld->members[i]))
-                list.SetRow(static_cast<int>(i), ' ', FormatDeviceRow(c, *d));
-        const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1031")}, 0);
-        if (!opened || opened->value < 0) return true;
-    }
 }
 
 }  // namespace textconsole::screens

@@ -12,7 +12,8 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/library_error.h"
 #include "textconsole/screens/arrays/array_screens.h"
-#include "textconsole/screens/common/maintenance.h"
+#include "textconsole/screens/host_drives/host_drive_screens.h"
+#include "textconsole/screens/logical_drives/logical_drive_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {
