@@ -19,7 +19,6 @@ namespace {
 constexpr uint8_t kFailed = 0x01;
 constexpr uint8_t kMissing = 0x02;
 constexpr uint8_t kInvalid = 0x04;
-constexpr size_t kFirstFailedAt = 20;
 
 // The list ShowComponentList leaves on screen for the replacement that follows it.
 std::unique_ptr<CConList>& OpenComponentList() {
@@ -57,7 +56,7 @@ std::vector<int> MirrorComponents(const model::CController& c, const model::CArr
 std::string ComponentStatus(const model::CController& c, const model::CArrayDrive& a, int position) {
     const uint8_t flags = ComponentFlags(a, position);
     const bool first = a.FindComponent(position) >= 0 &&
-                       a.record.U32(kFirstFailedAt) == static_cast<uint32_t>(a.FindComponent(position));
+                       a.record.firstFailedComponent() == static_cast<uint32_t>(a.FindComponent(position));
     const std::string suffix = first ? "/first" : "";
     if ((flags & kMissing) != 0) return "missing" + suffix;
     if ((flags & kFailed) != 0) return "fail" + suffix;
