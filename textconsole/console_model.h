@@ -76,12 +76,12 @@ public:
     virtual ~ConsoleController() = default;
     virtual ControllerFields Fields() = 0;
     virtual ctrlaccess::ResultCode Status() = 0;
-    virtual bool Rescan() = 0;
+    [[nodiscard]] virtual bool Rescan() = 0;
     // Whether the controller still answers, before a screen works on it: false (with the
     // status) only when access itself is lost; nothing of what was read changes.
-    virtual bool Refresh() = 0;
-    virtual bool GetAlarm(bool& on) = 0;
-    virtual bool SetAlarm(bool on) = 0;
+    [[nodiscard]] virtual bool Refresh() = 0;
+    [[nodiscard]] virtual bool GetAlarm(bool& on) = 0;
+    [[nodiscard]] virtual bool SetAlarm(bool on) = 0;
     // Array drives first, then RAID-1 drives, in controller order.
     virtual std::vector<DriveCheck> DriveChecks() = 0;
     virtual OperationProgress PollOperation(const DriveCheck& drive) = 0;

@@ -262,7 +262,8 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
         if (r.key == twin::KEY_F4) {
             ConsoleController* controller = host.Controller(r.value);
             bool on = false;
-            if (controller && controller->GetAlarm(on)) controller->SetAlarm(!on);
+            // A refused switch leaves the alarm as it was: F4 may be pressed again.
+            if (controller && controller->GetAlarm(on)) static_cast<void>(controller->SetAlarm(!on));
             row = r.value;
         } else if (r.value == DIALOG_ESC || r.value == DIALOG_NOT_USABLE) {
             if (r.value == DIALOG_NOT_USABLE) SayDialogUnusable();

@@ -8,9 +8,11 @@
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screens/arrays/array_screens.h"
-#include "textconsole/screens/common/screens.h"
 #include "textconsole/screens/controller/controller_config.h"
+#include "textconsole/screens/devices/device_screens.h"
+#include "textconsole/screens/host_drives/host_drive_screens.h"
 #include "textconsole/screens/info/info_screens.h"
+#include "textconsole/screens/logical_drives/logical_drive_screens.h"
 #include "textconsole/statistics/view_statistics.h"
 
 namespace textconsole {

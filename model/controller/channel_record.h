@@ -56,6 +56,33 @@ struct ChannelRecord {
     uint8_t wideTermination() const { return channelInfo[kTerminationAt + 1]; }
 
     bool operator==(const ChannelRecord&) const = default;
+
+    // Offsets within `fcInfo`.
+    static constexpr size_t kFcLinkSpeedsAt = 4;  // u16 speeds in MBaud, up to kFcLinkSpeedCount, 0 ends
+    static constexpr size_t kFcLinkSpeedCount = 8;
+    static constexpr size_t kFcMediaTypesAt = 20;  // two u16 media type words
+    static constexpr size_t kFcChipNameAt = 36;    // kFcNameLength characters
+    static constexpr size_t kFcChipRevisionAt = 68;
+    static constexpr size_t kFcProcessorNameAt = 70;  // kFcNameLength characters
+    static constexpr size_t kFcProcessorRevisionAt = 102;
+    static constexpr size_t kFcNameLength = 32;
+    static constexpr size_t kFcWorldWideNameHighAt = 104;
+    static constexpr size_t kFcWorldWideNameLowAt = 108;
+    static constexpr size_t kFcAnsiHighestAt = 112;  // version times ten
+    static constexpr size_t kFcAnsiLowestAt = 113;
+    static constexpr size_t kFcTopologiesAt = 114;  // kFcTopologyCount bytes
+    static constexpr size_t kFcTopologyCount = 4;
+    static constexpr size_t kFcProtocolsAt = 118;  // kFcProtocolCount bytes
+    static constexpr size_t kFcProtocolCount = 8;
+    static constexpr size_t kFcFrameSizeMinAt = 126;
+    static constexpr size_t kFcFrameSizeMaxAt = 128;
+    static constexpr size_t kFcServiceClassesAt = 130;  // kFcServiceClassCount bytes
+    static constexpr size_t kFcServiceClassCount = 8;
+    // Offsets within `fcLink` (u32 each).
+    static constexpr size_t kFcLinkTopologyAt = 4;
+    static constexpr size_t kFcLinkAddressAt = 8;
+    static constexpr size_t kFcLinkSpeedAt = 12;
+    static constexpr size_t kFcLinkStatusAt = 16;
 };
 
 }  // namespace model

@@ -148,4 +148,25 @@ struct CacheSettingsRecord : ByteRecord<72> {
 
 using SelectorRecord = ByteRecord<16>;
 
+// The enclosure table of ReadEnclosure and WriteEnclosure: a head, then kEntrySize-byte
+// entries from kEntriesAt, one for each disk linked to a slot.
+struct EnclosureTableLayout {
+    static constexpr size_t kSelectorAt = 0;  // kSelectorBase plus the enclosure's index
+    static constexpr uint32_t kSelectorBase = 0x30000;
+    static constexpr size_t kVendorAt = 4;  // kTextSize characters; 0 in an unused table
+    static constexpr size_t kNameAt = 16;   // kTextSize characters
+    static constexpr size_t kTextSize = 12;
+    static constexpr size_t kEntryCountAt = 28;
+    static constexpr size_t kEntriesAt = 32;
+    static constexpr size_t kHeadSize = 40;  // the size of a table without entries
+    static constexpr size_t kEntrySize = 8;
+    // Within an entry.
+    static constexpr size_t kEntryEnclosureAt = 0;  // u32
+    static constexpr size_t kEntryKindAt = 4;
+    static constexpr uint8_t kEntryKindDisk = 3;
+    static constexpr size_t kEntryChannelAt = 5;
+    static constexpr size_t kEntryTargetAt = 6;
+    static constexpr size_t kEntrySlotAt = 7;
+};
+
 }  // namespace model

@@ -119,6 +119,23 @@ struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
         SetComponentNumber(i, ARRAY_END_ENTRY);
         SetComponentState(i, ARRAY_END_ENTRY);
     }
+
+    // The component (as the array's list counts them) that failed first.
+    uint32_t firstFailedComponent() const { return U32(20); }
+};
+
+// The error information of CArrayDrive::ReadErrorInfo and CMirrorDrive::ReadErrorInfo: a
+// head, then kEntrySize-byte entries, one for each logical drive of the component asked for.
+struct ErrorInfoLayout {
+    static constexpr size_t kHeadSize = 24;
+    static constexpr size_t kPositionAt = 20;  // the array component asked about
+    static constexpr size_t kEntryCountAt = 22;
+    static constexpr size_t kEntrySize = 12;
+    // Within an entry.
+    static constexpr size_t kEntryLogicalAt = 0;  // u32 logical drive number
+    static constexpr size_t kEntryErrorAt = 4;    // u32; nonzero: the disk had a read/write error
+    static constexpr size_t kEntryChannelAt = 8;
+    static constexpr size_t kEntryTargetAt = 9;
 };
 
 inline size_t ArrayRecord::Components() const {

@@ -10,8 +10,8 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/common/drive_texts.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -19,7 +19,6 @@ namespace {
 constexpr uint8_t kFailed = 0x01;
 constexpr uint8_t kMissing = 0x02;
 constexpr uint8_t kInvalid = 0x04;
-constexpr size_t kFirstFailedAt = 20;
 
 // The list ShowComponentList leaves on screen for the replacement that follows it.
 std::unique_ptr<CConList>& OpenComponentList() {
@@ -57,7 +56,7 @@ std::vector<int> MirrorComponents(const model::CController& c, const model::CArr
 std::string ComponentStatus(const model::CController& c, const model::CArrayDrive& a, int position) {
     const uint8_t flags = ComponentFlags(a, position);
     const bool first = a.FindComponent(position) >= 0 &&
-                       a.record.U32(kFirstFailedAt) == static_cast<uint32_t>(a.FindComponent(position));
+                       a.record.firstFailedComponent() == static_cast<uint32_t>(a.FindComponent(position));
     const std::string suffix = first ? "/first" : "";
     if ((flags & kMissing) != 0) return "missing" + suffix;
     if ((flags & kFailed) != 0) return "fail" + suffix;
@@ -167,7 +166,7 @@ bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
         if (EnterMirrorDriveMaintenance(c, m, true)) {
             ok = Busy([&] { return m.RemoveFailedComponents(true); });
             if (!ok) ErrorBox(m.status);
-            LeaveMirrorDriveMaintenance(c, m, true);
+            if (!LeaveMirrorDriveMaintenance(c, m, true)) ErrorBox(c.status);
         }
         static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
         MarkChanged(c);
@@ -186,7 +185,7 @@ bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         ok = Busy([&] { return m.RemoveComponent(false, false, chosen); });
         const ctrlaccess::ResultCode status = m.status;
-        LeaveMirrorDriveMaintenance(c, m, true);
+        if (!LeaveMirrorDriveMaintenance(c, m, true)) ErrorBox(c.status);
         if (!ok) ErrorBox(status);
         else if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
     }

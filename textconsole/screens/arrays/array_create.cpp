@@ -15,9 +15,10 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/overtaken_change.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -120,9 +121,12 @@ bool MirrorArray(model::CController& c, int masterNumber, const std::vector<int>
     if (!EnterLogicalDriveMaintenance(c, masterNumber, false)) return false;
     const bool ok = Busy([&] { return master->AddMirrorComponents(false); });
     const ctrlaccess::ResultCode status = master->status;
-    LeaveLogicalDriveMaintenance(c, masterNumber, false);
-    if (ok) static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
-    else if (!SayDrivesTaken(c, numbers)) ErrorBox(status);
+    if (!LeaveLogicalDriveMaintenance(c, masterNumber, false)) ErrorBox(c.status);
+    if (!ok) {
+        if (!SayDrivesTaken(c, numbers)) ErrorBox(status);
+    } else if (!c.ScanConfiguration()) {
+        ErrorBox(c.status);
+    }
     return ok;
 }
 
@@ -155,14 +159,14 @@ bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int s
         const bool ok = Busy(
             [&] { return master->CreateArray(level, redundant, arrayNumber, static_cast<uint32_t>(stripe), true); });
         const ctrlaccess::ResultCode status = ok ? 0 : masterAt() ? masterAt()->status : c.status;
-        LeaveLogicalDriveMaintenance(c, masterNumber, true);
+        if (!LeaveLogicalDriveMaintenance(c, masterNumber, true)) ErrorBox(c.status);
         if (!ok && !SayDrivesTaken(c, numbers)) ErrorBox(status);
         return ok;
     }
     if (!EnterLogicalDriveMaintenance(c, masterNumber, false)) return false;
     if (!Busy([&] { return master->BuildArray(level, redundant, arrayNumber, static_cast<uint32_t>(stripe)); })) {
         const ctrlaccess::ResultCode status = master->status;
-        LeaveLogicalDriveMaintenance(c, masterNumber, false);
+        if (!LeaveLogicalDriveMaintenance(c, masterNumber, false)) ErrorBox(c.status);
         if (!SayDrivesTaken(c, numbers)) ErrorBox(status);
         return false;
     }
@@ -171,8 +175,9 @@ bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int s
         ErrorBox(master->status);
         ok = false;
     }
-    LeaveLogicalDriveMaintenance(c, masterNumber, false);
-    static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+    if (!LeaveLogicalDriveMaintenance(c, masterNumber, false)) ErrorBox(c.status);
+    // After a failed step its own error box says why; the read's failure would only repeat it.
+    if (!c.ScanConfiguration() && ok) ErrorBox(c.status);
     return ok;
 }
 

@@ -20,8 +20,8 @@
 #include "textconsole/screens/arrays/left_over_drives.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/disk_selection.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -42,16 +42,16 @@ bool AlreadyActive(ctrlaccess::ResultCode rc) {
 bool StartPass(model::CController& c, model::CArrayDrive& a, int level, int& percent) {
     bool ok = false;
     ctrlaccess::ResultCode status = 0;
-    Busy([&] {
+    static_cast<void>(Busy([&] {  // `ok` and `status` keep what the expand answered
         if (!EnterArrayDriveMaintenance(c, a, false)) return false;
         model::ProgressRecord p{model::PROGRESS_START, level, 0, 0};
         ok = a.Expand(p);
         status = a.status;
         percent = p.percent;
         std::this_thread::sleep_for(kStartPause);
-        LeaveArrayDriveMaintenance(c, a, false);
+        if (!LeaveArrayDriveMaintenance(c, a, false)) ErrorBox(c.status);
         return ok;
-    });
+    }));
     if (!ok && status != 0) ErrorBox(status);
     return ok;
 }
@@ -159,16 +159,16 @@ bool ExpandFreeSpace(model::CController& c, int arrayIndex, const model::Progres
     model::CArrayDrive& a = *expanded;
     bool ok = false;
     ctrlaccess::ResultCode status = 0;
-    Busy([&] {
+    static_cast<void>(Busy([&] {  // `ok` and `status` keep what the expand answered
         if (!EnterArrayDriveMaintenance(c, a, false)) return false;
         model::ProgressRecord p{model::PROGRESS_START, a.record.level(), 0, checked.word};
         ok = a.Expand(p);
         status = a.status;
-        LeaveArrayDriveMaintenance(c, a, false);
+        if (!LeaveArrayDriveMaintenance(c, a, false)) ErrorBox(c.status);
         return ok;
-    });
+    }));
     if (!ok && status != 0) ErrorBox(status);
-    static_cast<void>(c.Rescan());                       // a failed read leaves empty lists, not a half-made change
+    if (!c.Rescan() && ok) ErrorBox(c.status);
     static_cast<void>(c.NotifyConfigChange(-1, false));  // the driver's notice: the change itself is made and shown
     return ok;
 }
@@ -183,8 +183,8 @@ bool RemoveNewLogicalDrive(model::CController& c, int logicalIndex) {
     if (!EnterLogicalDriveMaintenance(c, number, false)) return false;
     const bool ok = ld->Remove(false);
     const ctrlaccess::ResultCode status = ld->status;
-    LeaveLogicalDriveMaintenance(c, number, false);
-    static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+    if (!LeaveLogicalDriveMaintenance(c, number, false)) ErrorBox(c.status);
+    if (!c.ScanConfiguration() && ok) ErrorBox(c.status);
     if (!ok) ErrorBox(status);
     return ok;
 }
@@ -219,7 +219,7 @@ int ChangeRaidType(model::CController& c, int arrayIndex) {
     // A drive made of a free disk is linked to the host drive it got only by a scan; the
     // migration takes that host drive off before the drive joins.
     const int addedNumber = chosen->number;
-    Busy([&] { return c.ScanConfiguration(); });
+    if (!Busy([&] { return c.ScanConfiguration(); })) ErrorBox(c.status);
     const int added = c.FindLogicalDrive(static_cast<uint16_t>(addedNumber));
     model::CArrayDrive* a = ArrayNumbered(c, number);
     if (!a || added < 0) return 0;
@@ -286,8 +286,8 @@ bool AddDisksToArray(model::CController& c, int arrayIndex) {
                       }
                       made.push_back(driveNumber);
                   }
-                  LeaveArrayDriveMaintenance(c, *a, true);
-                  static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+                  if (!LeaveArrayDriveMaintenance(c, *a, true)) ErrorBox(c.status);
+                  if (!c.ScanConfiguration() && all) ErrorBox(c.status);
                   return all;
               });
     a = ArrayNumbered(c, number);

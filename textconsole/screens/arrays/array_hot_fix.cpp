@@ -12,9 +12,10 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -104,9 +105,9 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
     if (Busy([&] { return EnterArrayDriveMaintenance(c, *a, false); })) {
         ok = a->AddHotFix(pool, false);
         const ctrlaccess::ResultCode status = a->status;
-        LeaveArrayDriveMaintenance(c, *a, false);
-        if (ok) static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
-        else ErrorBox(status);
+        if (!LeaveArrayDriveMaintenance(c, *a, false)) ErrorBox(c.status);
+        if (!ok) ErrorBox(status);
+        else if (!c.ScanConfiguration()) ErrorBox(c.status);
         MarkChanged(c);
     }
     static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
@@ -142,11 +143,11 @@ bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
     const DialogResult r = *opened;
     if (r.value < 0 || !Ask("M3007")) return true;
     const int chosen = rows[static_cast<size_t>(r.value)];
-    Busy([&] { return c.BeginConfigChange(); });
+    static_cast<void>(Busy([&] { return c.BeginConfigChange(); }));  // not every firmware takes the notice
     if (EnterArrayDriveMaintenance(c, *a, false)) {
         const bool ok = a->RemoveHotFix(chosen, pool && static_cast<size_t>(r.value) >= privateCount, false);
         const ctrlaccess::ResultCode status = a->status;
-        LeaveArrayDriveMaintenance(c, *a, false);
+        if (!LeaveArrayDriveMaintenance(c, *a, false)) ErrorBox(c.status);
         if (!ok) ErrorBox(status);
         if (!c.Rescan()) ErrorBox(c.status);
         MarkChanged(c);

@@ -13,8 +13,8 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/common/drive_texts.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -88,7 +88,9 @@ void OnKey(model::CController& c, const ArrayRow& row, int key) {
             else if (model::CMirrorDrive* m = model::ChildAt(c.mirrorDrives, row.mirror))
                 static_cast<void>(m->Identify());
             break;
-        case twin::KEY_F10: Busy([&] { return c.ScanConfiguration(); }); break;
+        case twin::KEY_F10:
+            static_cast<void>(Busy([&] { return c.ScanConfiguration(); }));
+            break;  // a failed read shows what the last one left
         case twin::KEY_CTRL_F2:
         case twin::KEY_CTRL_F4:
         case twin::KEY_CTRL_P:
@@ -109,7 +111,7 @@ const MenuTemplate kFixSizeMenu{9, 5, 0, " Fix Host Drive size ", nullptr, kFixS
 }  // namespace
 
 bool ConfigureArrayDrives(model::CController& c) {
-    Busy([&] { return c.ScanConfiguration(); });
+    static_cast<void>(Busy([&] { return c.ScanConfiguration(); }));  // a failed read shows what the last one left
     static constexpr std::array<int, 8> kKeys = {twin::KEY_F2,      twin::KEY_F4,     twin::KEY_F10, twin::KEY_CTRL_F2,
                                                  twin::KEY_CTRL_F4, twin::KEY_CTRL_P, twin::KEY_F5,  twin::KEY_F9};
     int at = 0;
@@ -196,7 +198,7 @@ bool PatchArrayState(model::CController& c, int arrayIndex) {
     };
     static constexpr Target kTargets[] = {{4, "READY"}, {0, "IDLE/BUILD"}, {6, "FAIL"}};
     const Target* accepted = nullptr;
-    Busy([&] {
+    static_cast<void>(Busy([&] {  // `accepted` keeps the state the check let through
         for (const Target& t : kTargets) {
             if (a.PatchState({model::PROGRESS_START | model::PROGRESS_CHECK_ONLY, t.state})) {
                 accepted = &t;
@@ -204,17 +206,17 @@ bool PatchArrayState(model::CController& c, int arrayIndex) {
             }
         }
         return false;
-    });
+    }));
     if (!accepted || !AskYesNo(Message("M3015", accepted->text))) return false;
     bool ok = false;
-    Busy([&] {
+    static_cast<void>(Busy([&] {  // `ok` keeps what the patch answered
         if (!EnterArrayDriveMaintenance(c, a, false)) return false;
         ok = a.PatchState({model::PROGRESS_START, accepted->state});
         const ctrlaccess::ResultCode status = a.status;
-        LeaveArrayDriveMaintenance(c, a, false);
+        if (!LeaveArrayDriveMaintenance(c, a, false)) ErrorBox(c.status);
         a.status = status;
         return ok;
-    });
+    }));
     if (!ok) ErrorBox(a.status);
     return ok;
 }

@@ -8,9 +8,10 @@
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 #include "textconsole/screens/controller/controller_config.h"
 
 namespace textconsole::screens {
@@ -120,22 +121,22 @@ bool RemoveDrive(model::CController& c, const MenuDrive& d) {
     if (!MayRemove(c, a ? a->hostDrives : m->hostDrives)) return false;
     bool ok = false;
     ctrlaccess::ResultCode status = 0;
-    Busy([&] {
+    static_cast<void>(Busy([&] {  // `ok` and `status` keep what the removal answered
         if (a) {
             if (!EnterArrayDriveMaintenance(c, *a, false)) return false;
             ok = a->ClearEnclosureSlots() && a->Remove(false, false);
             status = a->status;
-            LeaveArrayDriveMaintenance(c, *a, false);
+            if (!LeaveArrayDriveMaintenance(c, *a, false)) ErrorBox(c.status);
         } else {
             if (!EnterMirrorDriveMaintenance(c, *m, true)) return false;
             ok = m->ClearEnclosureSlots() && m->RemoveComponent(false, false, -1);
             status = m->status;
-            LeaveMirrorDriveMaintenance(c, *m, true);
+            if (!LeaveMirrorDriveMaintenance(c, *m, true)) ErrorBox(c.status);
         }
         return ok;
-    });
+    }));
     if (ok) {
-        static_cast<void>(c.ScanConfiguration());            // a failed read leaves empty lists, not a half-made change
+        if (!c.ScanConfiguration()) ErrorBox(c.status);
         static_cast<void>(c.NotifyConfigChange(-1, false));  // the driver's notice: the change itself is made and shown
     } else if (status != 0) {
         ErrorBox(status);

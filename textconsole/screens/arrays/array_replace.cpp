@@ -11,8 +11,8 @@
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/inquiry_name.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -63,10 +63,10 @@ std::string InquiryAt(const model::CController& c, int channel, int id) {
 }
 
 void ResumeAndRescan(model::CController& c) {
-    Busy([&] {
+    static_cast<void>(Busy([&] {  // the resume has no answer to give
         c.HotPlugResume();
         return true;
-    });
+    }));
     if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
 }
 
@@ -90,8 +90,8 @@ bool AddPrivateHotFix(model::CController& c, int arrayNumber, int channel, int i
     if (!EnterArrayDriveMaintenance(c, *a, false)) return false;
     const bool ok = Busy([&] { return a->AddHotFix(false, false); });
     const ctrlaccess::ResultCode status = a->status;
-    LeaveArrayDriveMaintenance(c, *a, false);
-    static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+    if (!LeaveArrayDriveMaintenance(c, *a, false)) ErrorBox(c.status);
+    if (!c.ScanConfiguration() && ok) ErrorBox(c.status);
     if (!ok) ErrorBox(status);
     return ok;
 }
@@ -206,7 +206,7 @@ bool HotPlugIntoMirror(model::CController& c, int mirrorNumber, int channel, int
     if (!EnterLogicalDriveMaintenance(c, mirrorNumber, true)) return false;
     bool ok = false;
     ctrlaccess::ResultCode status = 0;
-    Busy([&] {
+    static_cast<void>(Busy([&] {  // `ok` and `status` keep what the add answered
         if (ld->mirrorIndex < 0) {
             ld->SelectDrive(added);
             ok = ld->AddMirrorComponents(false);
@@ -217,9 +217,9 @@ bool HotPlugIntoMirror(model::CController& c, int mirrorNumber, int channel, int
             status = m->status;
         }
         return ok;
-    });
-    LeaveLogicalDriveMaintenance(c, mirrorNumber, true);
-    static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+    }));
+    if (!LeaveLogicalDriveMaintenance(c, mirrorNumber, true)) ErrorBox(c.status);
+    if (!c.ScanConfiguration() && ok) ErrorBox(c.status);
     if (!ok) ErrorBox(status);
     return ok;
 }
@@ -248,7 +248,7 @@ bool ChooseReplacement(model::CController& c, int arrayIndex, int position) {
         if (EnterArrayDriveMaintenance(c, *a, false)) {
             ok = Busy([&] { return a->ReplaceComponent(entry, added, false); });
             const ctrlaccess::ResultCode status = a->status;
-            LeaveArrayDriveMaintenance(c, *a, false);
+            if (!LeaveArrayDriveMaintenance(c, *a, false)) ErrorBox(c.status);
             if (!ok) ErrorBox(status);
             else if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
         }

@@ -14,6 +14,16 @@
 
 namespace textconsole::screens {
 
+// ---- RAID-1 drives ----
+bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix);
+bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool);
+bool ShowMirrorInfo(model::CController& c, int mirrorIndex);
+
+// ---- hot fix drives and the array's information ----
+bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode);
+bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool);
+bool ShowArrayInfo(model::CController& c, int arrayIndex);
+
 // ---- the array list and menu ----
 bool ConfigureArrayDrives(model::CController& c);
 // `arrayIndex` or `mirrorIndex` names the drive (the other is -1).

@@ -1,4 +1,5 @@
 #include "textconsole/screens/arrays/hot_plug_screens.h"
+#include "textconsole/screens/common/maintenance.h"
 
 #include <algorithm>
 
@@ -14,7 +15,6 @@
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/inquiry_name.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -129,10 +129,10 @@ bool HotPlugNewDisk(model::CController& c, bool nameIt, int& driveNumber, int ch
     const model::CDevice* at = model::ChildAt(c.devices, c.FindDevice(channel, found, 0));
     const std::string inquiry = at ? FormatInquiryName(*at) + " " : std::string();
     if (!AskYesNo(Message("M2026", inquiry, found, label))) {
-        Busy([&] {
+        static_cast<void>(Busy([&] {  // the resume has no answer to give
             c.HotPlugResume();
             return true;
-        });
+        }));
         if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
         return false;
     }
@@ -142,7 +142,7 @@ bool HotPlugNewDisk(model::CController& c, bool nameIt, int& driveNumber, int ch
         return false;
     }
     if (nameIt) {
-        static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+        if (!c.ScanConfiguration()) ErrorBox(c.status);
         if (model::CLogicalDrive* ld =
                 model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(number))))
             // The name is a courtesy: the drive is made either way.
@@ -333,7 +333,7 @@ int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int 
         const int format = TargetHasOldFormat(c, target) ? 1 : 2;
         int number = -1;
         const bool made = MakeDiskDrive(c, choice.index, number, true, 0, format);
-        Busy([&] { return LeaveTargetMaintenance(c, target); });
+        if (!Busy([&] { return LeaveTargetMaintenance(c, target); })) ErrorBox(c.status);
         return made ? c.FindLogicalDrive(static_cast<uint16_t>(number)) : -1;
     }
     if (ask && !Ask("M3039")) return -1;
@@ -347,7 +347,7 @@ int RescanForChosenDrive(model::CController& c, int added) {
     const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, added);
     if (!ld) return added;
     const uint16_t number = ld->number;
-    Busy([&] { return c.ScanConfiguration(); });
+    if (!Busy([&] { return c.ScanConfiguration(); })) ErrorBox(c.status);
     return c.FindLogicalDrive(number);
 }
 

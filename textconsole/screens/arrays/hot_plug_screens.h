@@ -33,13 +33,13 @@ inline constexpr int kOfferHotPlug = 0x08;
 std::vector<uint16_t> CollectFreeTargets(model::CController& c, int presetChannel, int presetId, bool clusterOnly);
 bool SelectFreeTarget(model::CController& c, int& channel, int& targetId, bool clusterOnly);
 // The new logical drive's number into `driveNumber`.
-bool HotPlugNewDisk(model::CController& c, bool nameIt, int& driveNumber, int channel, int targetId);
+[[nodiscard]] bool HotPlugNewDisk(model::CController& c, bool nameIt, int& driveNumber, int channel, int targetId);
 
 uint32_t TargetCapacity(const model::CController& c, const TargetRecord& target);
 bool TargetHasOldFormat(const model::CController& c, const TargetRecord& target);
 int TargetNumber(const TargetRecord& target);
-bool EnterTargetMaintenance(model::CController& c, const TargetRecord& target);
-bool LeaveTargetMaintenance(model::CController& c, const TargetRecord& target);
+[[nodiscard]] bool EnterTargetMaintenance(model::CController& c, const TargetRecord& target);
+[[nodiscard]] bool LeaveTargetMaintenance(model::CController& c, const TargetRecord& target);
 
 std::vector<Candidate> CollectFreeDrives(const model::CController& c, uint32_t minimumSectors);
 std::vector<Candidate> CollectFreeDisks(model::CController& c, uint32_t minimumSectors, int format);
@@ -47,7 +47,8 @@ bool SelectDriveToAdd(model::CController& c, const TargetRecord& target, Candida
 
 // A single-disk logical drive of device `deviceIndex` from builder `builder`; its number
 // into `driveNumber`.
-bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, bool refresh, int builder, int format);
+[[nodiscard]] bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, bool refresh, int builder,
+                                 int format);
 // The logical drive index of the drive to add, -1 when cancelled. With `replaceIndex` (the
 // logical drive to replace) the hot plug line replaces its disk: kReplacedByHotPlug then.
 inline constexpr int kReplacedByHotPlug = -2;

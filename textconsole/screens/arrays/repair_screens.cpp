@@ -18,16 +18,13 @@
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/inquiry_name.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {
 
-constexpr size_t kErrorHead = 24;
-constexpr size_t kErrorEntry = 12;
-constexpr size_t kErrorCountAt = 22;
-constexpr size_t kErrorPositionAt = 20;
+using ErrorInfo = model::ErrorInfoLayout;
 constexpr uint8_t kUnknownChannel = 255;
 
 const char* const kRepairRow[] = {" %3d  %-8s  %-6s   %-10s     "};
@@ -124,14 +121,14 @@ bool LocateArrayFailure(model::CController& c, model::CArrayDrive& a, int positi
         out.id = d->targetId;
         return true;
     }
-    std::vector<uint8_t> record(kErrorHead + kErrorEntry, 0);
-    record[kErrorPositionAt] = static_cast<uint8_t>(a.FindComponent(position));
-    if (!a.ReadErrorInfo(record) || record[kErrorCountAt] == 0) {
+    std::vector<uint8_t> record(ErrorInfo::kHeadSize + ErrorInfo::kEntrySize, 0);
+    record[ErrorInfo::kPositionAt] = static_cast<uint8_t>(a.FindComponent(position));
+    if (!a.ReadErrorInfo(record) || record[ErrorInfo::kEntryCountAt] == 0) {
         out.channel = kUnknownChannel;
         return true;
     }
-    out.channel = record[kErrorHead + 8];
-    out.id = record[kErrorHead + 9];
+    out.channel = record[ErrorInfo::kHeadSize + ErrorInfo::kEntryChannelAt];
+    out.id = record[ErrorInfo::kHeadSize + ErrorInfo::kEntryTargetAt];
     return true;
 }
 
@@ -185,20 +182,23 @@ bool RepairArray(model::CController& c, int number) {
 }
 
 bool LocateMirrorFailure(model::CMirrorDrive& m, FailedDisk& out, int& logical) {
-    std::vector<uint8_t> record(kErrorHead + kErrorEntry, 0);
+    std::vector<uint8_t> record(ErrorInfo::kHeadSize + ErrorInfo::kEntrySize, 0);
     if (!m.ReadErrorInfo(record)) return false;
-    const size_t count = record[kErrorCountAt];
+    const size_t count = record[ErrorInfo::kEntryCountAt];
     if (count > 1) {
-        record.assign(kErrorHead + kErrorEntry * count, 0);
+        record.assign(ErrorInfo::kHeadSize + ErrorInfo::kEntrySize * count, 0);
         if (!m.ReadErrorInfo(record)) return false;
     }
-    const size_t n = std::min<size_t>(record[kErrorCountAt], (record.size() - kErrorHead) / kErrorEntry);
+    const size_t n = std::min<size_t>(record[ErrorInfo::kEntryCountAt],
+                                      (record.size() - ErrorInfo::kHeadSize) / ErrorInfo::kEntrySize);
     for (size_t i = 0; i < n; ++i) {
-        const std::span<const uint8_t> e(record.data() + kErrorHead + kErrorEntry * i, kErrorEntry);
-        if (ctrlaccess::GetU32(e, 4) == 0) continue;  // no read/write error: not the failed disk
-        logical = static_cast<int>(ctrlaccess::GetU32(e, 0));
-        out.channel = e[8];
-        out.id = e[9];
+        const std::span<const uint8_t> e(record.data() + ErrorInfo::kHeadSize + ErrorInfo::kEntrySize * i,
+                                         ErrorInfo::kEntrySize);
+        // No read/write error: not the failed disk.
+        if (ctrlaccess::GetU32(e, ErrorInfo::kEntryErrorAt) == 0) continue;
+        logical = static_cast<int>(ctrlaccess::GetU32(e, ErrorInfo::kEntryLogicalAt));
+        out.channel = e[ErrorInfo::kEntryChannelAt];
+        out.id = e[ErrorInfo::kEntryTargetAt];
         return true;
     }
     return false;
@@ -212,10 +212,10 @@ bool RemoveFailedMirrorDisks(model::CController& c, model::CMirrorDrive& m) {
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         ok = m.RemoveFailedComponents(false);
         const ctrlaccess::ResultCode status = m.status;
-        LeaveMirrorDriveMaintenance(c, m, true);
+        if (!LeaveMirrorDriveMaintenance(c, m, true)) ErrorBox(c.status);
         // The lists are classified again from the objects: they must show the drive
         // without its failed members, whether or not the new disk comes.
-        if (ok) static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+        if (ok && !c.ScanConfiguration()) ErrorBox(c.status);
         HideBusy();
         if (!ok) ErrorBox(status);
     } else {
@@ -264,14 +264,14 @@ bool RepairMissingHotFix(model::CController& c, const RepairEntry& e) {
     const int old = c.FindLogicalDrive(static_cast<uint16_t>(e.logicalNumber));
     a = ArrayNumbered(c, e.number);
     if (old < 0 || !a) return true;
-    bool ok = false;
-    Busy([&] {
+    // The new hot fix drive stands either way: taking the missing one's entry off is tidying.
+    static_cast<void>(Busy([&] {
         if (!EnterArrayDriveMaintenance(c, *a, false)) return false;
-        ok = a->RemoveHotFix(old, true, false);
-        LeaveArrayDriveMaintenance(c, *a, false);
-        static_cast<void>(c.ScanConfiguration());  // a failed read leaves empty lists, not a half-made change
+        const bool ok = a->RemoveHotFix(old, true, false);
+        if (!LeaveArrayDriveMaintenance(c, *a, false)) ErrorBox(c.status);
+        if (!c.ScanConfiguration() && ok) ErrorBox(c.status);
         return ok;
-    });
+    }));
     return true;
 }
 

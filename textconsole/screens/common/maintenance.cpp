@@ -5,8 +5,8 @@
 #include "model/controller/maintenance_hold.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/drive_texts.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 

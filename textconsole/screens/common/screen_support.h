@@ -28,7 +28,7 @@ bool HasClusterFeatures(const model::CController& c);
 model::CArrayDrive* ArrayNumbered(model::CController& c, int number);
 model::CMirrorDrive* MirrorNumbered(model::CController& c, int number);
 // M2000 while `call` runs.
-bool Busy(const std::function<bool()>& call);
+[[nodiscard]] bool Busy(const std::function<bool()>& call);
 // The error box of a failed object.
 void ErrorBox(ctrlaccess::ResultCode status);
 // Marks the controller's configuration changed.

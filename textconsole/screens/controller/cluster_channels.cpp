@@ -7,7 +7,7 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/enclosures/enclosure_config.h"
+#include "textconsole/screens/controller/controller_config.h"
 
 namespace textconsole::screens {
 namespace {

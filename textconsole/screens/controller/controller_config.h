@@ -124,6 +124,10 @@ struct FirmwarePath {
 std::optional<FirmwarePath> SplitFirmwarePath(std::string_view typed);
 bool FirmwareUpdate(model::CController& c);
 
+// ---- Cluster channels, Remove Enclosure Config. ----
+bool ClusterChannels(model::CController& c);
+bool RemoveEnclosureConfig(model::CController& c);
+
 // ---- Clear Log Buffer, Save Information ----
 // The "File: " prompt preset with `preset`: the name typed, nothing for Esc or an empty one.
 std::optional<std::string> AskOutputFile(const std::string& preset);

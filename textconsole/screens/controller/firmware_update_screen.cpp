@@ -62,7 +62,7 @@ int BuildNumberOf(std::string_view text) {
 }
 
 template <class F>
-bool BusyWith(std::string_view key, F call, bool alert = false) {
+[[nodiscard]] bool BusyWith(std::string_view key, F call, bool alert = false) {
     ShowBusy(GetMessageText(key), alert);
     const bool ok = call();
     HideBusy();
@@ -118,10 +118,8 @@ constexpr int32_t kWholeController = -1;
 bool EnterWholeController(model::CController& c) {
     return model::UsesDriveMaintenance(c) ? c.EnterMaintenanceModeNew(kWholeController) : c.EnterMaintenanceModeOld();
 }
-void LeaveWholeController(model::CController& c) {
-    // The lock is released whatever the leave answers.
-    if (model::UsesDriveMaintenance(c)) static_cast<void>(c.LeaveMaintenanceModeNew(kWholeController));
-    else static_cast<void>(c.LeaveMaintenanceModeOld());  // the lock is released whatever the leave answers
+[[nodiscard]] bool LeaveWholeController(model::CController& c) {
+    return model::UsesDriveMaintenance(c) ? c.LeaveMaintenanceModeNew(kWholeController) : c.LeaveMaintenanceModeOld();
 }
 
 // Maintenance mode, the file opened, the question and the download; everything entered is
@@ -155,11 +153,7 @@ bool Program(model::CController& c, model::FirmwareFile& file) {
     }
     // Letting the file go: nothing is left to undo.
     if (opened || file.open) static_cast<void>(c.CloseFirmwareFile(file));
-    if (entered)
-        Busy([&] {
-            LeaveWholeController(c);
-            return true;
-        });
+    if (entered && !Busy([&] { return LeaveWholeController(c); })) ErrorBox(c.status);
     if (downloaded) ShowMessage(GetMessageText("M5062"));
     return downloaded;
 }

@@ -21,8 +21,7 @@ constexpr uint8_t kIntervalMask = 0x07;
 constexpr uint8_t kHourByteMax = 183;  // 22 << 3 | 7: above it the hour reads as 23
 constexpr int kLastHour = 23;
 constexpr std::time_t kSecondsPerDay = 86400;
-// Array record byte whose bits 0, 1 and 4 mark an array whose parity is not to be checked.
-constexpr size_t kVerifyLockAt = 319;
+// The array flags whose bits 0, 1 and 4 mark an array whose parity is not to be checked.
 constexpr uint8_t kVerifyLockBits = 0x13;
 
 std::time_t (*g_clock)() = nullptr;
@@ -58,7 +57,7 @@ bool Verifiable(const model::CArrayDrive& a) {
     const uint8_t level = a.record.level();
     const uint8_t state = a.record.state();
     return (level == 4 || level == 5) && state == model::ARRAY_STATE_READY &&
-           (a.record.U8(kVerifyLockAt) & kVerifyLockBits) == 0 && a.IsConfigAllowed();
+           (a.record.arrayFlags() & kVerifyLockBits) == 0 && a.IsConfigAllowed();
 }
 
 // Verifies start without a window; the array list is kept by number since each start may

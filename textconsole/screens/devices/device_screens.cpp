@@ -2,6 +2,8 @@
 // the surface check window, the rescan target choice and the rewrite of every disk's
 // configuration data.
 
+#include "textconsole/screens/devices/device_screens.h"
+
 #include <array>
 
 #include "model/abs_codes.h"
@@ -16,7 +18,7 @@
 #include "textconsole/screens/arrays/hot_plug_screens.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/enclosures/enclosure_screens.h"
 #include "textconsole/twin/screen.h"
 
 namespace textconsole::screens {
@@ -97,7 +99,7 @@ void EnterOnDevice(model::CController& c, int deviceIndex) {
 }  // namespace
 
 bool ConfigurePhysicalDevices(model::CController& c) {
-    Busy([&] { return c.ScanDevices(); });
+    static_cast<void>(Busy([&] { return c.ScanDevices(); }));  // a failed read shows what the last one left
     static constexpr std::array<int, 4> kKeys = {twin::KEY_F2, twin::KEY_F4, twin::KEY_F5, twin::KEY_F8};
     int row = 0;
     for (;;) {
@@ -128,7 +130,7 @@ bool ConfigurePhysicalDevices(model::CController& c) {
         } else {
             // Named as every other new drive is, not left with an empty name.
             int number = -1;
-            HotPlugNewDisk(c, true, number, -1, 0);
+            static_cast<void>(HotPlugNewDisk(c, true, number, -1, 0));  // the procedure shows its own failures
         }
     }
 }
@@ -181,8 +183,7 @@ bool ConfigureDisk(model::CController& c, int deviceIndex) {
             break;
         case 7: ShowEnclosureStatus(c, deviceIndex); break;
         case 8:
-            // A failed read leaves empty lists, not a half-made change.
-            if (ShowEnclosureSlots(c, deviceIndex)) static_cast<void>(c.ScanDevices());
+            if (ShowEnclosureSlots(c, deviceIndex) && !c.ScanDevices()) ErrorBox(c.status);
             break;
         default: break;
     }

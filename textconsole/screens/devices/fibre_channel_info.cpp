@@ -9,7 +9,7 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/devices/device_screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -58,11 +58,12 @@ std::string StatusText(uint32_t status) {
 std::string WorldWideNameText(uint32_t high, uint32_t low) { return twin::FormatString("%08lX%08lX", high, low); }
 
 std::vector<std::string> FibreChannelInfoLines(const model::ChannelRecord& ch) {
+    using Fc = model::ChannelRecord;
     const std::span<const uint8_t> info(ch.fcInfo);
     const std::span<const uint8_t> link(ch.fcLink);
     std::string speeds;
-    for (size_t i = 0; i < 8; ++i) {
-        const uint16_t s = ctrlaccess::GetU16(info, 4 + 2 * i);
+    for (size_t i = 0; i < Fc::kFcLinkSpeedCount; ++i) {
+        const uint16_t s = ctrlaccess::GetU16(info, Fc::kFcLinkSpeedsAt + 2 * i);
         if (s == 0) break;
         if (!speeds.empty()) speeds += ", ";
         speeds += std::to_string(s);
@@ -72,34 +73,45 @@ std::vector<std::string> FibreChannelInfoLines(const model::ChannelRecord& ch) {
     std::vector<std::string> lines;
     lines.push_back("--- General Settings ---");
     lines.push_back(twin::FormatString("Supported link speeds [MBaud] .... %s", speeds));
-    lines.push_back(
-        twin::FormatString("Supported media types ............ %s", MediaText(ctrlaccess::GetU16(info, 20))));
-    lines.push_back(
-        twin::FormatString("                                   %s", MediaText(ctrlaccess::GetU16(info, 22))));
-    lines.push_back(twin::FormatString("GLM chip name, revision .......... %s %s", NameText(info, 36, 32),
-                                       RevisionText(ctrlaccess::GetU16(info, 68), "Rev %d.%d")));
-    lines.push_back(twin::FormatString("IO processor name, revision ...... %s %s", NameText(info, 70, 32),
-                                       RevisionText(ctrlaccess::GetU16(info, 102), "Rev. %d.%d")));
+    lines.push_back(twin::FormatString("Supported media types ............ %s",
+                                       MediaText(ctrlaccess::GetU16(info, Fc::kFcMediaTypesAt))));
+    lines.push_back(twin::FormatString("                                   %s",
+                                       MediaText(ctrlaccess::GetU16(info, Fc::kFcMediaTypesAt + 2))));
+    lines.push_back(twin::FormatString("GLM chip name, revision .......... %s %s",
+                                       NameText(info, Fc::kFcChipNameAt, Fc::kFcNameLength),
+                                       RevisionText(ctrlaccess::GetU16(info, Fc::kFcChipRevisionAt), "Rev %d.%d")));
     lines.push_back(twin::FormatString(
-        "Fibre Channel World Wide Name .... %s",
-        WorldWideNameText(ctrlaccess::GetU32(info, 104), ctrlaccess::GetU32(info, 108)) + " (hex.)"));
-    lines.push_back(twin::FormatString("Lowest and highest ANSI version .. %s/%s", ansi(113), ansi(112)));
-    lines.push_back(twin::FormatString("Supported topologies ............. %s",
-                                       Joined(info, 114, 4, [&](uint8_t t) { return topology(t); })));
-    lines.push_back(twin::FormatString("Supported upper level protocols .. %s", Joined(info, 118, 8, [](uint8_t p) {
+        "IO processor name, revision ...... %s %s", NameText(info, Fc::kFcProcessorNameAt, Fc::kFcNameLength),
+        RevisionText(ctrlaccess::GetU16(info, Fc::kFcProcessorRevisionAt), "Rev. %d.%d")));
+    lines.push_back(twin::FormatString("Fibre Channel World Wide Name .... %s",
+                                       WorldWideNameText(ctrlaccess::GetU32(info, Fc::kFcWorldWideNameHighAt),
+                                                         ctrlaccess::GetU32(info, Fc::kFcWorldWideNameLowAt)) +
+                                           " (hex.)"));
+    lines.push_back(twin::FormatString("Lowest and highest ANSI version .. %s/%s", ansi(Fc::kFcAnsiLowestAt),
+                                       ansi(Fc::kFcAnsiHighestAt)));
+    lines.push_back(twin::FormatString(
+        "Supported topologies ............. %s",
+        Joined(info, Fc::kFcTopologiesAt, Fc::kFcTopologyCount, [&](uint8_t t) { return topology(t); })));
+    lines.push_back(twin::FormatString("Supported upper level protocols .. %s",
+                                       Joined(info, Fc::kFcProtocolsAt, Fc::kFcProtocolCount, [](uint8_t p) {
                                            return p == 8 ? Catalogue("M1063") : Catalogue("M1099");
                                        })));
-    lines.push_back(twin::FormatString("Min. and max. frame size [Bytes] . %d/%d", ctrlaccess::GetU16(info, 126),
-                                       ctrlaccess::GetU16(info, 128)));
-    lines.push_back(twin::FormatString("Supported service classes ........ %s",
-                                       Joined(info, 130, 8, [](uint8_t s) { return std::to_string(s); })));
+    lines.push_back(twin::FormatString("Min. and max. frame size [Bytes] . %d/%d",
+                                       ctrlaccess::GetU16(info, Fc::kFcFrameSizeMinAt),
+                                       ctrlaccess::GetU16(info, Fc::kFcFrameSizeMaxAt)));
+    lines.push_back(twin::FormatString(
+        "Supported service classes ........ %s",
+        Joined(info, Fc::kFcServiceClassesAt, Fc::kFcServiceClassCount, [](uint8_t s) { return std::to_string(s); })));
     lines.push_back("");
     lines.push_back("--- Current Settings ---");
-    lines.push_back(twin::FormatString("Current topology ................. %s", topology(ctrlaccess::GetU32(link, 4))));
-    lines.push_back(twin::FormatString("FC-AL physical address ........... %ld", ctrlaccess::GetU32(link, 8)));
-    lines.push_back(twin::FormatString("Physical link speed [MBaud] ...... %ld", ctrlaccess::GetU32(link, 12)));
+    lines.push_back(twin::FormatString("Current topology ................. %s",
+                                       topology(ctrlaccess::GetU32(link, Fc::kFcLinkTopologyAt))));
     lines.push_back(
-        twin::FormatString("Fibre channel status ............. %s", StatusText(ctrlaccess::GetU32(link, 16))));
+        twin::FormatString("FC-AL physical address ........... %ld", ctrlaccess::GetU32(link, Fc::kFcLinkAddressAt)));
+    lines.push_back(
+        twin::FormatString("Physical link speed [MBaud] ...... %ld", ctrlaccess::GetU32(link, Fc::kFcLinkSpeedAt)));
+    lines.push_back(twin::FormatString("Fibre channel status ............. %s",
+                                       StatusText(ctrlaccess::GetU32(link, Fc::kFcLinkStatusAt))));
     return lines;
 }
 
@@ -130,7 +142,7 @@ bool ShowFcDeviceInfo(model::CController& c, int deviceIndex) {
 
 void ShowFibreChannelInfo(model::CController& c, int channel) {
     if (!model::ChannelAt(c, channel)) return;
-    Busy([&] { return c.Refresh(); });
+    static_cast<void>(Busy([&] { return c.Refresh(); }));  // a failed read shows what the last one left
     // The refresh reads the channel count again.
     const model::ChannelRecord* record = model::ChannelAt(c, channel);
     if (!record) return;

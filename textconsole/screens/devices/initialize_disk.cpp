@@ -12,7 +12,7 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/devices/device_screens.h"
 
 namespace textconsole::screens {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// brimlet's fault bus, cluster channel and enclosure screens of the " Configure Controller "
-// menu. The value rules are free functions beside the screens.
+// brimlet's fault bus and enclosure screens of the " Configure Controller " menu. The value rules are free functions
+// beside the screens.
 
 #include <array>
 #include <cstdint>
@@ -20,15 +20,8 @@ bool FaultBusSettings(model::CController& c);
 bool ShowFaultBusStates(model::CController& c);
 bool FaultBusLedTest(model::CController& c);
 
-// ---- cluster channels ----
-bool ClusterChannels(model::CController& c);
-
 // ---- enclosures without processor ----
-// The table exchanged with the controller: head, then 8-byte entries from byte 32.
-inline constexpr size_t kEnclosureTableHead = 40;
-inline constexpr size_t kEnclosureEntryAt = 32;
-inline constexpr size_t kEnclosureEntrySize = 8;
-inline constexpr uint32_t kEnclosureAll = 0x30000;
+// The table exchanged with the controller (model::EnclosureTableLayout).
 struct EnclosureEntry {
     uint32_t enclosure = 0;
     uint8_t channel = 0;
@@ -50,8 +43,5 @@ bool EditEnclosureNames(model::CController& c, int enclosure, EnclosureTable& ta
 // brings them back in line with the controller).
 bool EditEnclosureSlots(model::CController& c, int enclosure, const EnclosureTable& table, int slotCount,
                         bool& linksChanged);
-
-// ---- remove enclosure configurations ----
-bool RemoveEnclosureConfig(model::CController& c);
 
 }  // namespace textconsole::screens

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "model/controller/child_index.h"
+#include "model/controller/controller_records.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"
@@ -17,9 +18,8 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr size_t kTextSize = 12;
+using Table = model::EnclosureTableLayout;
 constexpr int kNameField = 11;
-constexpr uint8_t kEntryKind = 3;
 const char* const kEnclosureRow[] = {"%2d   %-12s  %-12s  %-14s"};
 const ListTemplate kList{0,
                          0,
@@ -32,7 +32,7 @@ const ListTemplate kList{0,
                          "No.  Vendor        Name          Status",
                          kEnclosureRow};
 
-uint32_t SelectorOf(int enclosure) { return kEnclosureAll | static_cast<uint32_t>(enclosure); }
+uint32_t SelectorOf(int enclosure) { return Table::kSelectorBase | static_cast<uint32_t>(enclosure); }
 
 void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
     for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
@@ -44,7 +44,7 @@ uint32_t GetU32(const std::vector<uint8_t>& b, size_t at) {
 }
 std::string GetText(const std::vector<uint8_t>& b, size_t at) {
     std::string s;
-    for (size_t i = 0; i < kTextSize && b[at + i] != 0; ++i) s += static_cast<char>(b[at + i]);
+    for (size_t i = 0; i < Table::kTextSize && b[at + i] != 0; ++i) s += static_cast<char>(b[at + i]);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
@@ -111,33 +111,36 @@ bool SaveSlots(model::CController& c, const EnclosureTable& old, const std::vect
 }  // namespace
 
 std::vector<uint8_t> EncodeEnclosureTable(const EnclosureTable& t, size_t entryCount) {
-    std::vector<uint8_t> b(kEnclosureTableHead + kEnclosureEntrySize * entryCount, 0);
-    PutU32(b, 0, t.selector);
-    for (size_t i = 0; i < kTextSize && i < t.vendor.size(); ++i) b[4 + i] = static_cast<uint8_t>(t.vendor[i]);
-    for (size_t i = 0; i < kTextSize && i < t.name.size(); ++i) b[16 + i] = static_cast<uint8_t>(t.name[i]);
-    PutU32(b, 28, static_cast<uint32_t>(entryCount));
+    std::vector<uint8_t> b(Table::kHeadSize + Table::kEntrySize * entryCount, 0);
+    PutU32(b, Table::kSelectorAt, t.selector);
+    for (size_t i = 0; i < Table::kTextSize && i < t.vendor.size(); ++i)
+        b[Table::kVendorAt + i] = static_cast<uint8_t>(t.vendor[i]);
+    for (size_t i = 0; i < Table::kTextSize && i < t.name.size(); ++i)
+        b[Table::kNameAt + i] = static_cast<uint8_t>(t.name[i]);
+    PutU32(b, Table::kEntryCountAt, static_cast<uint32_t>(entryCount));
     for (size_t k = 0; k < t.entries.size() && k < entryCount; ++k) {
-        const size_t at = kEnclosureEntryAt + kEnclosureEntrySize * k;
-        PutU32(b, at, t.entries[k].enclosure);
-        b[at + 4] = kEntryKind;
-        b[at + 5] = t.entries[k].channel;
-        b[at + 6] = t.entries[k].targetId;
-        b[at + 7] = t.entries[k].slot;
+        const size_t at = Table::kEntriesAt + Table::kEntrySize * k;
+        PutU32(b, at + Table::kEntryEnclosureAt, t.entries[k].enclosure);
+        b[at + Table::kEntryKindAt] = Table::kEntryKindDisk;
+        b[at + Table::kEntryChannelAt] = t.entries[k].channel;
+        b[at + Table::kEntryTargetAt] = t.entries[k].targetId;
+        b[at + Table::kEntrySlotAt] = t.entries[k].slot;
     }
     return b;
 }
 
 EnclosureTable DecodeEnclosureTable(const std::vector<uint8_t>& bytes) {
     EnclosureTable t;
-    if (bytes.size() < kEnclosureTableHead) return t;
-    t.selector = GetU32(bytes, 0);
-    t.vendor = GetText(bytes, 4);
-    t.name = GetText(bytes, 16);
-    const size_t room = (bytes.size() - kEnclosureEntryAt) / kEnclosureEntrySize;
-    const size_t count = std::min<size_t>(GetU32(bytes, 28), room);
+    if (bytes.size() < Table::kHeadSize) return t;
+    t.selector = GetU32(bytes, Table::kSelectorAt);
+    t.vendor = GetText(bytes, Table::kVendorAt);
+    t.name = GetText(bytes, Table::kNameAt);
+    const size_t room = (bytes.size() - Table::kEntriesAt) / Table::kEntrySize;
+    const size_t count = std::min<size_t>(GetU32(bytes, Table::kEntryCountAt), room);
     for (size_t k = 0; k < count; ++k) {
-        const size_t at = kEnclosureEntryAt + kEnclosureEntrySize * k;
-        t.entries.push_back({GetU32(bytes, at), bytes[at + 5], bytes[at + 6], bytes[at + 7]});
+        const size_t at = Table::kEntriesAt + Table::kEntrySize * k;
+        t.entries.push_back({GetU32(bytes, at + Table::kEntryEnclosureAt), bytes[at + Table::kEntryChannelAt],
+                             bytes[at + Table::kEntryTargetAt], bytes[at + Table::kEntrySlotAt]});
     }
     return t;
 }
@@ -233,7 +236,7 @@ bool SelectEnclosure(model::CController& c) {
         bool linksChanged = false;
         result = EditEnclosureSlots(c, row, t, c.enclosureWord, linksChanged);
         // The links were changed in memory; only a scan brings them back to the controller's.
-        if (result || linksChanged) Busy([&] { return c.ScanDevices(); });
+        if ((result || linksChanged) && !Busy([&] { return c.ScanDevices(); })) ErrorBox(c.status);
     }
 }
 

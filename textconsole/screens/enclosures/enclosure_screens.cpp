@@ -13,7 +13,6 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {

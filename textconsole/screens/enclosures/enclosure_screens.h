@@ -1,5 +1,5 @@
 #pragma once
-// The rows of the enclosure status screen of an enclosure processor.
+// The screens of an enclosure processor: its status, its slots, and the rows and lists they show.
 
 #include <cstdint>
 #include <span>
@@ -10,6 +10,10 @@
 #include "textconsole/dialog_templates.h"
 
 namespace textconsole::screens {
+
+bool ShowEnclosureStatus(model::CController& c, int deviceIndex);
+bool ShowEnclosureSlots(model::CController& c, int deviceIndex);
+int ChooseSlotDisk(model::CController& c, int deviceIndex, const std::vector<model::SepSlot>& slots, int slot);
 
 // From the status values of a processor with `power` supplies, `fans` fans and `sensors`
 // temperature sensors: 3 + power + fans + sensors rows.

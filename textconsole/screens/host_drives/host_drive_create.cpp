@@ -11,6 +11,7 @@
 #include "model/abs_codes.h"
 #include "model/controller/child_index.h"
 #include "model/controller/controller_description.h"
+#include "model/controller/controller_records.h"
 #include "model/drives/drive_builder.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
@@ -21,9 +22,10 @@
 #include "textconsole/screens/common/disk_selection.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/inquiry_name.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/menu_states.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/host_drives/host_drive_screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -449,13 +451,14 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
         }
         if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
     }
-    Busy([&] { return c.LeaveMaintenanceMode(-1); });
+    if (!Busy([&] { return c.LeaveMaintenanceMode(-1); })) ErrorBox(c.status);
     // The driver's notice: the change itself is made and shown.
     static_cast<void>(c.NotifyConfigChange(newNumber, false));
     return ok;
 }
 
 bool ConfigureAutoHotPlug(model::CController& c, const std::vector<int>& devices) {
+    using Table = model::EnclosureTableLayout;
     // The disks may come from before the build's rescan: one gone leaves nothing to configure.
     std::vector<const model::CDevice*> disks;
     for (int d : devices) {
@@ -506,28 +509,29 @@ bool ConfigureAutoHotPlug(model::CController& c, const std::vector<int>& devices
     int i = 0;
     for (; i < c.enclosureCount; ++i) {
         std::array<uint8_t, 8> head{};
-        ctrlaccess::PutU32(head, 0, 0x30000u + static_cast<uint32_t>(i));
+        ctrlaccess::PutU32(head, Table::kSelectorAt, Table::kSelectorBase + static_cast<uint32_t>(i));
         if (!c.ReadEnclosure(head)) {
             ErrorBox(c.status);
             return false;
         }
-        if (ctrlaccess::GetU32(head, 4) == 0) break;
+        if (ctrlaccess::GetU32(head, Table::kVendorAt) == 0) break;
     }
     if (i == c.enclosureWord) return false;
-    std::vector<uint8_t> record(40 + 8 * devices.size(), 0);
-    ctrlaccess::PutU32(record, 0, 0x30000u + static_cast<uint32_t>(i));
+    std::vector<uint8_t> record(Table::kHeadSize + Table::kEntrySize * devices.size(), 0);
+    ctrlaccess::PutU32(record, Table::kSelectorAt, Table::kSelectorBase + static_cast<uint32_t>(i));
     const std::string vendor = "Varno";
-    std::copy(vendor.begin(), vendor.end(), record.begin() + 4);
-    const std::string name = twin::FormatString("ENCL_%d", i).substr(0, 12);
-    std::copy(name.begin(), name.end(), record.begin() + 16);
-    ctrlaccess::PutU32(record, 28, static_cast<uint32_t>(devices.size()));
+    std::copy(vendor.begin(), vendor.end(), record.begin() + Table::kVendorAt);
+    const std::string name = twin::FormatString("ENCL_%d", i).substr(0, Table::kTextSize);
+    std::copy(name.begin(), name.end(), record.begin() + Table::kNameAt);
+    ctrlaccess::PutU32(record, Table::kEntryCountAt, static_cast<uint32_t>(devices.size()));
     for (size_t j = 0; j < devices.size(); ++j) {
         const model::CDevice& d = *disks[j];
-        ctrlaccess::PutU32(record, 32 + 8 * j, static_cast<uint32_t>(i));
-        record[36 + 8 * j] = 3;
-        record[37 + 8 * j] = static_cast<uint8_t>(d.channel);
-        record[38 + 8 * j] = static_cast<uint8_t>(d.targetId);
-        record[39 + 8 * j] = static_cast<uint8_t>(j);
+        const size_t at = Table::kEntriesAt + Table::kEntrySize * j;
+        ctrlaccess::PutU32(record, at + Table::kEntryEnclosureAt, static_cast<uint32_t>(i));
+        record[at + Table::kEntryKindAt] = Table::kEntryKindDisk;
+        record[at + Table::kEntryChannelAt] = static_cast<uint8_t>(d.channel);
+        record[at + Table::kEntryTargetAt] = static_cast<uint8_t>(d.targetId);
+        record[at + Table::kEntrySlotAt] = static_cast<uint8_t>(j);
     }
     if (!c.WriteEnclosure(record)) {
         ErrorBox(c.status);

@@ -9,9 +9,11 @@
 #include "textconsole/con_list.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/host_drives/host_drive_screens.h"
 
 namespace textconsole::screens {
 
@@ -51,7 +53,8 @@ bool ConfigureHostDrives(model::CController& c) {
             } else if (r.key == twin::KEY_F5 && onHost) {
                 static_cast<void>(host->Identify());  // only the identify light: nothing to undo
             } else if (r.key == twin::KEY_F10) {
-                Busy([&] { return c.ScanConfiguration(); });
+                static_cast<void>(
+                    Busy([&] { return c.ScanConfiguration(); }));  // a failed read shows what the last one left
             }
         } else if (onHost) {
             HostDriveMenu(c, row);

@@ -9,10 +9,13 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/menu_states.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/host_drives/host_drive_screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -96,7 +99,7 @@ void SwapHostDrives(model::CController& c, int hostIndex) {
     }
     if (!Busy([&] { return h->ChangeNumber(static_cast<int32_t>(*number), true); })) ErrorBox(h->status);
     MarkChanged(c);
-    static_cast<void>(c.LeaveMaintenanceMode(-1));  // the lock is released whatever the leave answers
+    if (!c.LeaveMaintenanceMode(-1)) ErrorBox(c.status);
 }
 
 void RemoveHostDrive(model::CController& c, int hostIndex) {
@@ -106,7 +109,7 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
         ShowMessage(GetMessageText("M5066"));
         return;
     }
-    Busy([&] { return h->Refresh(); });
+    static_cast<void>(Busy([&] { return h->Refresh(); }));  // a failed read shows what the last one left
     const int number = h->number;
     const bool noPartitions = HasNoPartitions(c, number);
     const std::vector<int32_t> neighbours = HostsOnBase(c, *h);
@@ -149,7 +152,7 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
     if (array && FirmwareMinor(c) >= 30 && array->record.offline() != 0) maintenanceDrive = -1;
     if (!Busy([&] { return c.EnterMaintenanceMode(maintenanceDrive); })) {
         if (AdminMode) {
-            if (Ask("M3038")) Busy([&] { return c.LeaveMaintenanceMode(-1); });
+            if (Ask("M3038") && !Busy([&] { return c.LeaveMaintenanceMode(-1); })) ErrorBox(c.status);
         } else {
             ShowMaintenanceRefusal(c);
         }
@@ -158,7 +161,7 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
     const bool removed = Busy([&] { return h->Remove(false, false); });
     const ctrlaccess::ResultCode status = h->status;
     // Leave what was entered: the drive's own hold, or the whole controller's.
-    static_cast<void>(c.LeaveMaintenanceMode(maintenanceDrive));  // the lock is released whatever the leave answers
+    if (!c.LeaveMaintenanceMode(maintenanceDrive)) ErrorBox(c.status);
     static_cast<void>(c.NotifyConfigChange(number, true));  // the driver's notice: the change itself is made and shown
     if (!removed) {
         ErrorBox(status);
@@ -173,7 +176,7 @@ void WriteBootCode(model::CController& c, int hostIndex) {
     if (!h || !Ask("M3023")) return;
     const int number = h->number;
     if (!h->WriteMasterBootCode()) {
-        Busy([&] { return c.ScanConfiguration(); });
+        static_cast<void>(Busy([&] { return c.ScanConfiguration(); }));  // the second write answers for both
         h = HostAt(c, IndexOfHost(c, number));
         if (h && !h->WriteMasterBootCode()) ErrorBox(h->status);
     }
@@ -240,15 +243,6 @@ void RemoveHotFix(model::CController& c, int hostIndex) {
 }
 
 }  // namespace
-
-bool HasNoPartitions(const model::CController& c, int hostNumber) {
-    if (PartitionOption) return true;
-    const model::CHostDrive* h = model::ChildAt(c.hostDrives, c.FindHostDrive(static_cast<uint16_t>(hostNumber)));
-    if (!h) return true;
-    for (const model::PartitionInfo& p : h->partitions.entries)
-        if (p.empty == 0) return false;
-    return true;
-}
 
 bool SplitMergeHostDrive(model::CController& c, int hostIndex) {
     model::CHostDrive* h = HostAt(c, hostIndex);

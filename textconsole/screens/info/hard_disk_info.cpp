@@ -10,7 +10,7 @@
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/inquiry_name.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/devices/device_screens.h"
 #include "textconsole/screens/info/info_screens.h"
 #include "textconsole/twin/format_output.h"
 
@@ -45,7 +45,8 @@ bool HasPortData(const model::CController& c, const model::CDevice& d) {
 }
 
 void Refresh(model::CController& c) {
-    Busy([&] { return c.RefreshStatus(false) && c.ScanDevices(); });
+    static_cast<void>(
+        Busy([&] { return c.RefreshStatus(false) && c.ScanDevices(); }));  // a failed read shows what the last one left
 }
 
 }  // namespace

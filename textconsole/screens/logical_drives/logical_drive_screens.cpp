@@ -1,6 +1,9 @@
 // The logical drive list, the " Log. Drive " menu, a new logical drive from free disks and
 // the list of a drive's member disks.
 
+#include "textconsole/screens/logical_drives/logical_drive_screens.h"
+#include "textconsole/screens/common/maintenance.h"
+
 #include <array>
 
 #include "model/controller/child_index.h"
@@ -11,14 +14,15 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/overtaken_change.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/disk_selection.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/inquiry_name.h"
 #include "textconsole/screens/common/menu_states.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -94,7 +98,7 @@ void UnloadDrive(model::CController& c, model::CLogicalDrive& ld) {
 }  // namespace
 
 bool ConfigureLogicalDrives(model::CController& c) {
-    Busy([&] { return c.ScanConfiguration(); });
+    static_cast<void>(Busy([&] { return c.ScanConfiguration(); }));  // a failed read shows what the last one left
     static constexpr std::array<int, 5> kKeys = {twin::KEY_F2, twin::KEY_F4, twin::KEY_F3, twin::KEY_F10, twin::KEY_F5};
     int row = 0;
     for (;;) {
@@ -138,7 +142,8 @@ bool ConfigureLogicalDrives(model::CController& c) {
             HideBusy();
             if (!loaded) ErrorBox(c.status);
         } else if (r.key == twin::KEY_F10) {
-            Busy([&] { return c.ScanConfiguration(); });
+            static_cast<void>(
+                Busy([&] { return c.ScanConfiguration(); }));  // a failed read shows what the last one left
         }
     }
 }
@@ -175,7 +180,7 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
             }
             if (r.value == 1) RemoveDrive(c, *ld);
             else UnloadDrive(c, *ld);
-            static_cast<void>(c.LeaveMaintenanceMode(-1));  // the lock is released whatever the leave answers
+            if (!c.LeaveMaintenanceMode(-1)) ErrorBox(c.status);
             break;
         case 3: MirrorLogicalDrive(c, logicalIndex, false); break;
         default: break;
@@ -247,7 +252,7 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
     }
     // A refusal of disks that another program took since the list was read says so.
     if (!ok && !SayDisksTaken(c, devices)) ErrorBox(status != 0 ? status : c.status);
-    static_cast<void>(c.LeaveMaintenanceMode(-1));  // the lock is released whatever the leave answers
+    if (!c.LeaveMaintenanceMode(-1)) ErrorBox(c.status);
     return ok;
 }
 
@@ -257,19 +262,6 @@ bool SelectLogicalDriveDisks(model::CController& c) {
         static_cast<void>(c.NotifyConfigChange(-1, false));  // the driver's notice: the change itself is made and shown
         return true;
     });
-}
-
-bool ShowLogicalDriveDisks(model::CController& c, int logicalIndex) {
-    const model::CLogicalDrive* ld = LogicalAt(c, logicalIndex);
-    if (!ld || ld->members.empty()) return true;
-    for (;;) {
-        CConList list(kDeviceListTemplate, static_cast<int>(ld->members.size()), false);
-        for (size_t i = 0; i < ld->members.size(); ++i)
-            if (const model::CDevice* d = model::ChildAt(c.devices, ld->members[i]))
-                list.SetRow(static_cast<int>(i), ' ', FormatDeviceRow(c, *d));
-        const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1031")}, 0);
-        if (!opened || opened->value < 0) return true;
-    }
 }
 
 }  // namespace textconsole::screens

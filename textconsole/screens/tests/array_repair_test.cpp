@@ -12,7 +12,6 @@
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/repair_lists.h"
 #include "textconsole/screens/common/device_fields.h"
-#include "textconsole/screens/common/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

@@ -11,7 +11,6 @@
 #include "textconsole/screen_setup.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/repair_lists.h"
-#include "textconsole/screens/common/screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

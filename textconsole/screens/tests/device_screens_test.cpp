@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/devices/device_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 #include "textconsole/twin/format_output.h"
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/console/key_codes.h"
+#include "textconsole/screens/controller/controller_config.h"
 #include "textconsole/screens/enclosures/enclosure_config.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 

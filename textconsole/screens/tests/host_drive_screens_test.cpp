@@ -9,9 +9,10 @@
 #include "simulator/sim_api.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_table.h"
+#include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/common/disk_selection.h"
 #include "textconsole/screens/common/drive_texts.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/host_drives/host_drive_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

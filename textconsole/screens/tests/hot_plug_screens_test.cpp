@@ -6,9 +6,10 @@
 #include <algorithm>
 
 #include "simulator/hot_plug_api.h"
+#include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
 #include "textconsole/screens/common/device_fields.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/devices/device_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

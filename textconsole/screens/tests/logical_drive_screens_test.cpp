@@ -10,7 +10,8 @@
 #include "access/result_code.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/library_error.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/logical_drives/logical_drive_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

@@ -8,7 +8,7 @@
 #include "simulator/sim_api.h"
 #include "textconsole/library_error.h"
 #include "textconsole/message_table.h"
-#include "textconsole/screens/common/screens.h"
+#include "textconsole/screens/devices/device_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
 
 namespace textconsole::screens {

@@ -9,10 +9,12 @@
 #include "textconsole/con_list.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
+#include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
+#include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
-#include "textconsole/screens/common/screens.h"
 
 namespace textconsole::screens {
 namespace {
@@ -67,9 +69,9 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
         ok = Busy([&] { return hotFix ? m.AddHotFix(false) : m.AddComponents(false); });
         status = m.status;
     }
-    LeaveLogicalDriveMaintenance(c, number, true);
+    if (!LeaveLogicalDriveMaintenance(c, number, true)) ErrorBox(c.status);
     if (ok) {
-        Busy([&] { return c.ScanConfiguration(); });
+        if (!Busy([&] { return c.ScanConfiguration(); })) ErrorBox(c.status);
         MarkChanged(c);
     } else {
         ErrorBox(status);
@@ -101,11 +103,11 @@ bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
     model::CMirrorDrive* dropping = model::ChildAt(c.mirrorDrives, mirrorIndex);
     if (!dropping) return true;
     model::CMirrorDrive& m = *dropping;
-    Busy([&] { return c.BeginConfigChange(); });
+    static_cast<void>(Busy([&] { return c.BeginConfigChange(); }));  // not every firmware takes the notice
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         const bool ok = m.RemoveHotFix(chosen, pool, false);
         const ctrlaccess::ResultCode status = m.status;
-        LeaveMirrorDriveMaintenance(c, m, true);
+        if (!LeaveMirrorDriveMaintenance(c, m, true)) ErrorBox(c.status);
         if (ok) {
             if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
             MarkChanged(c);
