@@ -103,23 +103,24 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
 bool ReadBytes(const TextSection& s, FlashStore& f, std::map<uint32_t, uint8_t>& out, uint64_t limit,
                std::string& error) {
     SectionReader r(s, error);
-    r.Offsets(limit, FlashLineBytes, [&](uint32_t at, const std::vector<uint8_t>& b) -> std::optional<std::string> {
-        if (!f.RoomFor(b.size()))
-            return "at most " + std::to_string(FlashStore::kStoredLimit) + " flash and loaded bytes in all";
-        for (size_t i = 0; i < b.size(); ++i)
-            if (!out.emplace(at + static_cast<uint32_t>(i), b[i]).second) return "bytes no other line gives";
-        return std::nullopt;
-    });
+    r.Offsets(limit, FlashLineBytes, true,
+              [&](uint32_t at, const std::vector<uint8_t>& b) -> std::optional<std::string> {
+                  if (!f.RoomFor(b.size()))
+                      return "at most " + std::to_string(FlashStore::kStoredLimit) + " flash and loaded bytes in all";
+                  for (size_t i = 0; i < b.size(); ++i)
+                      if (!out.emplace(at + static_cast<uint32_t>(i), b[i]).second) return "bytes not given twice";
+                  return std::nullopt;
+              });
     return r.Finish();
 }
 
 // Lines of a byte vector (the second store, a held section). Every byte starts erased and
 // the writer leaves erased bytes out, so a byte that is no longer erased was given before.
 void ReadVectorLines(SectionReader& r, std::vector<uint8_t>& out) {
-    r.Offsets(out.size(), FlashLineBytes,
+    r.Offsets(out.size(), FlashLineBytes, false,
               [&](uint32_t at, const std::vector<uint8_t>& b) -> std::optional<std::string> {
                   for (size_t i = 0; i < b.size(); ++i) {
-                      if (out[at + i] != 0xFF) return "bytes no other line gives";
+                      if (out[at + i] != 0xFF) return "bytes not given twice";
                       out[at + i] = b[i];
                   }
                   return std::nullopt;

@@ -178,14 +178,15 @@ public:
         }
     }
 
-    // Every key that is a byte offset (it starts with a digit; OffsetKey writes it): the offset
-    // lies below `limit` and the value is 1 to `maxBytes` bytes in hexadecimal that end within
-    // it. `read` takes the offset and the bytes, or returns what the line expects instead.
-    void Offsets(uint64_t limit, size_t maxBytes,
+    // Keys that are byte offsets (OffsetKey writes them): every key of the section when
+    // `everyKey`, else every key that starts with a digit. The offset lies below `limit` and
+    // the value is 1 to `maxBytes` bytes in hexadecimal that end within it. `read` takes the
+    // offset and the bytes, or returns what the line expects instead.
+    void Offsets(uint64_t limit, size_t maxBytes, bool everyKey,
                  const std::function<std::optional<std::string>(uint32_t, const std::vector<uint8_t>&)>& read) {
         for (const TextEntry& e : s_.entries) {
             if (!error_.empty()) return;
-            if (!IsOffsetKey(e.key)) continue;
+            if (!everyKey && !IsOffsetKey(e.key)) continue;
             used_.insert(e.key);
             auto at = ParseUnsigned(e.key, limit == 0 ? 0 : limit - 1);
             if (!at || limit == 0) {
@@ -195,7 +196,7 @@ public:
             auto bytes = ParseHexBytes(e.value, maxBytes);
             if (!bytes || bytes->empty())
                 return Fail(e, "expects 1 to " + std::to_string(maxBytes) + " bytes in hexadecimal");
-            if (*at + bytes->size() > limit) return Fail(e, "expects bytes that end by " + Hex(limit));
+            if (*at + bytes->size() > limit) return Fail(e, "runs past " + Hex(limit));
             if (auto expected = read(static_cast<uint32_t>(*at), *bytes)) return Fail(e, "expects " + *expected);
         }
     }

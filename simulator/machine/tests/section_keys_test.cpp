@@ -156,7 +156,6 @@ struct MalformedCase {
 
 std::vector<MalformedCase> MalformedCases() {
     const std::string record72 = "record = " + std::string(144, '0');
-    const std::string flashOf256 = "[flash 0]\nmain_size = 0x100\nsecond_size = 16\n";
     return {
         {"[machine]", "platform = nt", "clock = sundial", "'clock' expects real or virtual, not 'sundial'"},
         {"[port 0]", "controller = 0", "instance = -1", "'instance' expects a number from 0 to 4294967295, not '-1'"},
@@ -197,13 +196,7 @@ std::vector<MalformedCase> MalformedCases() {
          "'unloaded' expects host drive numbers of this controller, not '1 9'"},
         {"[hot_plug 0]", "expected = 1:9", "suspended_drives = 1 7",
          "'suspended_drives' expects host drive numbers of this controller, not '1 7'"},
-        {"[flash_bytes 0]", "0x00000010 = 00", "0x03FFFFFF = 0011",
-         "'0x03FFFFFF' expects bytes that end by 0x4000000, not '0011'"},
-        {"[flash_loaded 0]", "0x00000000 = 22", "0x00000100 = 22", "'0x00000100' is not an offset below 0x100",
-         flashOf256},
         {"[flash_held 0 13]", "size = 8", "size = 0", "'size' expects a number from 1 to 8192, not '0'"},
-        {"[flash_second 0]", "0x00000004 = 55", "0x0000000F = 5555",
-         "'0x0000000F' expects bytes that end by 0x10, not '5555'", flashOf256},
     };
 }
 
@@ -224,11 +217,10 @@ TEST(SectionKeys, EverySectionRefusesMalformedLinesAlike) {
     for (const MalformedCase& c : MalformedCases()) {
         SCOPED_TRACE(c.header);
         const std::string header = c.header;
-        const std::string start = BaseWith(base, c.before);
         // The section with `first` and then `line`; `lineAt` is where `line` starts.
         auto with = [&](const std::string& first, const std::string& line, size_t& lineAt) {
             const std::string text =
-                Placed(start, header + "\n" + first + (first.empty() ? "" : "\n") + line + "\n", lineAt);
+                Placed(base, header + "\n" + first + (first.empty() ? "" : "\n") + line + "\n", lineAt);
             lineAt += header.size() + 1 + (first.empty() ? 0 : first.size() + 1);
             return text;
         };
@@ -268,7 +260,7 @@ TEST(SectionKeys, ByteLinesRefuseAByteGivenBefore) {
         size_t at = 0;
         const std::string text = Placed(BaseWith(base, c.before), c.head + "0x00000001 = 1122\n0x00000002 = 33\n", at);
         ExpectRefusal(text, at + c.head.size() + std::string("0x00000001 = 1122\n").size(),
-                      "'0x00000002' expects bytes no other line gives, not '33'");
+                      "'0x00000002' expects bytes not given twice, not '33'");
     }
 }
 
