@@ -65,6 +65,7 @@ inline constexpr uint8_t BiosEnabled = 1;
 inline constexpr size_t OwnIdAt = 16;  // + channel: bits 0-6 the own id, bit 7 termination on
 inline constexpr uint8_t OwnIdMask = 0x7F;
 inline constexpr size_t TerminationValidAt = 36;  // + channel
+inline constexpr size_t ClusterMaskAt = 344;      // bit per channel: the channels a cluster shares
 }  // namespace settings_block
 
 // Cache parameter set (72 bytes).
@@ -77,5 +78,41 @@ inline constexpr size_t UseXorEngineAt = 11;
 inline constexpr size_t TunablesAt = 12;    // u32 each, to 68
 inline constexpr uint8_t RaidSetBase = 50;  // sets of a controller with a RAID capability byte
 }  // namespace cache_record
+
+// Capability record (4 bytes): chaining, RAID-0, RAID-1 and the RAID capability byte.
+namespace capabilities {
+inline constexpr size_t ChainingAt = 0, Raid0At = 1, Raid1At = 2, RaidFlagsAt = 3;
+}  // namespace capabilities
+
+// Alarm state: one byte.
+namespace alarm_state {
+inline constexpr size_t StateAt = 0;
+}  // namespace alarm_state
+
+// Parameter block: a read (36 bytes) carries the firmware version word, cache on and delayed
+// write; a write (12 bytes) the parameter word in the version word's place.
+namespace parameter_block {
+inline constexpr size_t VersionAt = 0, ParameterWordAt = 0, CacheOnAt = 4, DelayedWriteAt = 8;
+}  // namespace parameter_block
+
+// Option record (10 bytes): u32 the option word (out), byte 8 0 reads, 1 sets the option
+// value in byte 9; the answer carries the option flags in byte 9.
+namespace option_record {
+inline constexpr size_t WordAt = 0, ModeAt = 8, ValueAt = 9, FlagsAt = 9;
+}  // namespace option_record
+
+// Selector record (16 bytes): u32 selector (kept); selector 1 the main flash area's size and
+// base and the second store word, selector 2 the serial number and the second area's base.
+namespace selector_record {
+inline constexpr size_t SelectorAt = 0;
+inline constexpr size_t MainSizeAt = 4, MainBaseAt = 8, SecondStoreAt = 12;
+inline constexpr size_t SerialNumberAt = 4, SecondBaseAt = 8;
+}  // namespace selector_record
+
+// Enclosure count: u32 selector 0x30000 (in), u32 enclosures without processor, u32 the slots
+// of each.
+namespace enclosure_count {
+inline constexpr size_t SelectorAt = 0, CountAt = 4, SlotsAt = 8;
+}  // namespace enclosure_count
 
 }  // namespace sim
