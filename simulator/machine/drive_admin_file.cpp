@@ -11,7 +11,8 @@ std::optional<std::string> ReadUnloaded(std::string_view v, Controller& c) {
     for (std::string_view w : Words(v)) {
         auto n = ParseUnsigned(w, 254);
         auto it = n ? c.hostDrives.find(static_cast<int>(*n)) : c.hostDrives.end();
-        if (it == c.hostDrives.end() || it->second.foreign) return "host drive numbers of this controller";
+        if (it == c.hostDrives.end() || it->second.foreign)
+            return "host drive numbers ('" + std::string(w) + "' is no host drive of this controller)";
         it->second.unloaded = true;
     }
     return std::nullopt;

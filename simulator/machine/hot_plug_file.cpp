@@ -82,9 +82,10 @@ KeyTable<HotPlugState> HotPlugKeys(const Controller& c) {
         FormKey<HotPlugState>(
             "suspended_drives",
             [hostDrives](std::string_view v, HotPlugState& h) -> std::optional<std::string> {
-                if (!NumberList(v, 254, 255, h.suspendedDrives)) return "host drive numbers of this controller";
+                if (!NumberList(v, 254, 255, h.suspendedDrives)) return "host drive numbers";
                 for (uint16_t d : h.suspendedDrives)
-                    if (!hostDrives->count(d)) return "host drive numbers of this controller";
+                    if (!hostDrives->count(d))
+                        return "host drive numbers ('" + std::to_string(d) + "' is no host drive of this controller)";
                 return std::nullopt;
             },
             [](const HotPlugState& h) { return Listed(h.suspendedDrives); }),

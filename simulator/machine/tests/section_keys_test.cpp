@@ -193,9 +193,9 @@ std::vector<MalformedCase> MalformedCases() {
         {"[cache_set 0 51]", record72, "record = 00", "'record' expects 72 bytes in hexadecimal, not '00'"},
         {"[flash 0]", "programmed = 1", "board_row = 256", "'board_row' expects a number from 0 to 255, not '256'"},
         {"[drive_admin 0]", "used_capacity = 3:5000", "unloaded = 1 9",
-         "'unloaded' expects host drive numbers of this controller, not '1 9'"},
+         "'unloaded' expects host drive numbers ('9' is no host drive of this controller), not '1 9'"},
         {"[hot_plug 0]", "expected = 1:9", "suspended_drives = 1 7",
-         "'suspended_drives' expects host drive numbers of this controller, not '1 7'"},
+         "'suspended_drives' expects host drive numbers ('7' is no host drive of this controller), not '1 7'"},
         {"[flash_held 0 13]", "size = 8", "size = 0", "'size' expects a number from 1 to 8192, not '0'"},
     };
 }
