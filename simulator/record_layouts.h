@@ -58,14 +58,17 @@ inline constexpr uint8_t MemoryTypeSdram = 5;
 
 // Controller settings block (380 bytes).
 namespace settings_block {
+inline constexpr size_t Size = 380;
 inline constexpr size_t LengthAt = 0;
 inline constexpr size_t VersionAt = 4;
 inline constexpr size_t BiosModeAt = 12;  // 0 removed, 1 enabled, 2 disabled
 inline constexpr uint8_t BiosEnabled = 1;
 inline constexpr size_t OwnIdAt = 16;  // + channel: bits 0-6 the own id, bit 7 termination on
 inline constexpr uint8_t OwnIdMask = 0x7F;
+inline constexpr uint8_t TerminationOn = 0x80;
 inline constexpr size_t TerminationValidAt = 36;  // + channel
 inline constexpr size_t ClusterMaskAt = 344;      // bit per channel: the channels a cluster shares
+inline constexpr size_t ClusterByteAt = 345;      // what the samples set beside the mask (10)
 }  // namespace settings_block
 
 // Cache parameter set (72 bytes).
@@ -78,6 +81,19 @@ inline constexpr size_t UseXorEngineAt = 11;
 inline constexpr size_t TunablesAt = 12;    // u32 each, to 68
 inline constexpr uint8_t RaidSetBase = 50;  // sets of a controller with a RAID capability byte
 }  // namespace cache_record
+
+// Flash transfer block: u32 0 total length = data length + 44 | u32 4 = 1 | u32 12 = 43 (data
+// offset) | u32 16 section id | u32 24 area or flash handle | u32 28 flash offset | u32 32
+// data length | u32 36 byte sum of the data | byte 40 = 1 | data from byte 43. The 44-byte
+// records of program, close and area opening are such blocks without data. The flash state
+// answers the handle as one u32.
+namespace flash_block {
+inline constexpr size_t TotalLengthAt = 0, OneAt = 4, DataOffsetAt = 12, SectionAt = 16, SelectorAt = 24;
+inline constexpr size_t OffsetAt = 28, LengthAt = 32, SumAt = 36, FlagAt = 40;
+inline constexpr size_t DataAt = 43;
+inline constexpr uint32_t RecordBytes = 44;
+inline constexpr size_t StateHandleAt = 0;
+}  // namespace flash_block
 
 // Capability record (4 bytes): chaining, RAID-0, RAID-1 and the RAID capability byte.
 namespace capabilities {
@@ -114,5 +130,25 @@ inline constexpr size_t SerialNumberAt = 4, SecondBaseAt = 8;
 namespace enclosure_count {
 inline constexpr size_t SelectorAt = 0, CountAt = 4, SlotsAt = 8;
 }  // namespace enclosure_count
+
+// Settings store requests: one u32 0; the preparation (44 bytes) u32 44, u32 1, u32 the
+// driver word, u32 the flash handle.
+namespace settings_store {
+inline constexpr size_t ZeroWordAt = 0;
+inline constexpr size_t PrepareLengthAt = 0, PrepareOneAt = 4;
+inline constexpr uint32_t PrepareLength = 44;
+}  // namespace settings_store
+
+// Report data (the message log), head of 36 bytes: u32 0x10000, u32 36 (where entries
+// start), u32 room for entries, u32 start (0: from the first entry), byte 16 255; the answer
+// sets byte 19 when entries remain and the entry count at byte 32. Each entry: u32 length
+// (a multiple of 4), u32 kind, 4 zero bytes, the source text from byte 12 and the message
+// text from byte 40 (44 for kind 3), zero-terminated.
+namespace report_data {
+inline constexpr size_t kLogHead = 36;
+inline constexpr size_t EntriesAtAt = 4, RoomAt = 8, StartAt = 12, MoreAt = 19, CountAt = 32;
+inline constexpr size_t EntryLengthAt = 0, EntryKindAt = 4, kSourceAt = 12;
+inline constexpr size_t MessageAt = 40, Kind3MessageAt = 44;
+}  // namespace report_data
 
 }  // namespace sim

@@ -178,6 +178,18 @@ inline constexpr size_t ChannelIndexAt = 0, RunsAt = 1, ShelfOkAt = 2, SwapsAt =
 inline constexpr size_t PatternBytes = 2;
 }  // namespace fault_bus
 
+// Fault bus test (38 bytes): byte 0 1 starts a test (0 stops every one), byte 1 the channel,
+// bytes 2 and 3 the step and the count, u16 at 4 the period, eight u32 patterns from 6.
+namespace fault_bus_test {
+inline constexpr size_t ModeAt = 0, ChannelIndexAt = 1, PatternsAt = 6;
+}  // namespace fault_bus_test
+
+// Device state patch (529 bytes, at a disk's address): u32 the driver word, u32 0, u32 1 (one
+// patch), byte 12 the configuration format, bytes 13 and 14 zero.
+namespace device_state_patch {
+inline constexpr size_t ZeroAt = 4, PatchesAt = 8, FormatAt = 12, ReservedAt = 13;
+}  // namespace device_state_patch
+
 // Usage record (16 bytes): u32 the device address (in), u16 the logical drive that uses it
 // (0xFFFF none), u16 1 when another controller on the bus holds the disk, u32 the number of
 // host drives on that drive, u32 the kind of use here.

@@ -70,6 +70,20 @@ inline constexpr size_t EntryBytes = 8;
 inline constexpr size_t AddressAt = 4;
 }  // namespace drive_members
 
+// Changes of an array drive beside its record: the host drive to create over the room a
+// migration adds (u16 at 36 of the record, 0xFFFF none) and the drive number word of each
+// entry of the drives added; the hot fix lists, 8-byte entries, private {u32 array word, u8
+// drive number, u8 state} up to the end entry (0xFF, 0xFF), pool {u32 0, u32 drive number}
+// up to {0, 0xFFFF}; a replacement {u32 array word, u8 component, u8 its state, 2 bytes}
+// then {u32 array word, u8 the new drive, 3 bytes}; a growth one u32, the capacity.
+namespace array_change {
+inline constexpr size_t NewHostDriveAt = 36;
+inline constexpr size_t AddedDriveAt = 4;
+inline constexpr size_t HotFixEntryBytes = 8, PrivateDriveAt = 4, PrivateStateAt = 5, PoolDriveAt = 4;
+inline constexpr size_t ReplacedAt = 4, ReplacementAt = 12;
+inline constexpr size_t CapacityAt = 0;
+}  // namespace array_change
+
 // Array drive record (324 bytes).
 namespace array_record {
 inline constexpr size_t LevelAt = 0;
@@ -88,6 +102,7 @@ inline constexpr size_t EntryDriveAt = 0;
 inline constexpr size_t EntryStateAt = 1;  // bit 0 failed, bit 1 missing, bit 2 invalid
 inline constexpr size_t EntryArrayWordAt = 4;
 inline constexpr size_t EntryCountAt = 316;
+inline constexpr size_t VerifyStateAt = 318, BackgroundFlagsAt = 319, ExpandPhaseAt = 320;
 inline constexpr uint8_t EntryFailed = 0x01, EntryMissing = 0x02;
 }  // namespace array_record
 
@@ -123,6 +138,33 @@ inline constexpr size_t OwnerAt = 4;
 namespace drive_number_word {
 inline constexpr size_t NumberAt = 0;
 }  // namespace drive_number_word
+
+// Capacity of a logical drive held smaller: one u32, the sectors it uses.
+namespace drive_capacity {
+inline constexpr size_t SectorsAt = 0;
+}  // namespace drive_capacity
+
+// Progress answers: one u32, the percent (or, for a growable capacity, the sectors); the
+// capacity of a drive number one u32; a drive's state one byte.
+namespace drive_progress {
+inline constexpr size_t PercentAt = 0, CapacityAt = 0, StateAt = 0;
+}  // namespace drive_progress
+
+// Parity verify: u32 the command word (in); out u16 the parity errors found, byte 2 the
+// percent, byte 3 the verify state.
+namespace parity_verify {
+inline constexpr size_t CommandAt = 0, ErrorsAt = 0, PercentAt = 2, StateAt = 3;
+}  // namespace parity_verify
+
+// Error information of a RAID-1 or an array drive: a 24-byte head whose byte 22 counts the
+// 12-byte entries. A RAID-1 entry: u32 the member's drive number, u32 1 (it failed on a read
+// or write), bytes 8 to 10 the channel index, target id and lun of its failed disk; an array
+// entry: u32 the stripe, then zeros.
+namespace error_info {
+inline constexpr size_t HeadBytes = 24, CountAt = 22, EntryBytes = 12;
+inline constexpr size_t EntryDriveAt = 0, EntryFailedAt = 4, EntryChannelIndexAt = 8, EntryIdAt = 9, EntryLunAt = 10;
+inline constexpr size_t EntryStripeAt = 0;
+}  // namespace error_info
 
 // Logical drive build: head {u32 drive number, u32 device count, u32 kind word << 12}, then
 // {parameter, address word} a device.

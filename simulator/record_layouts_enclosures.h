@@ -13,6 +13,12 @@ namespace enclosure_request {
 inline constexpr size_t EnclosureAt = 0;
 }  // namespace enclosure_request
 
+// Enclosure configuration removal: one byte, 1 the SAF-TE configuration, 2 that of the
+// enclosures without a processor.
+namespace enclosure_config_removal {
+inline constexpr size_t KindAt = 0;
+}  // namespace enclosure_config_removal
+
 // Enclosure device record (51 bytes): bytes 0-2 channel, id, lun (in); byte 3 the
 // enclosure's flag (1 SAF-TE processor, 2 enclosure-services device), u32 at 4 its enclosure
 // address, identity words at 12 (the controller's serial number) and 16, u32 at 40 the slot
