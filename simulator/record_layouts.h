@@ -1,8 +1,10 @@
 #pragma once
 // Where the simulated firmware puts the fields of the controller records it answers with:
-// the information record, the board record, the settings block and the cache parameter set.
-// The simulator keeps its own copy of these layouts: it answers as the controller would,
-// whatever the suite under test reads.
+// the information record, the board record, the settings block, the cache parameter set,
+// the small controller records (capabilities, alarm, parameters, options, selectors), the
+// flash transfer block and the report data. The simulator keeps its own copy of these
+// layouts: it answers as the controller would, whatever the suite under test reads. The
+// other records have a home each beside this one (record_layouts_*.h, event_ring.h).
 
 #include <cstddef>
 #include <cstdint>

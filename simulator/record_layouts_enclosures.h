@@ -41,6 +41,7 @@ inline constexpr size_t SlotsAt = 4, PowerSuppliesAt = 5, FansAt = 6, SensorsAt 
 namespace enclosure_page {
 inline constexpr size_t PageAt = 8, AnswerOffsetAt = 9;
 inline constexpr uint8_t AnswerAt = 12;
+inline constexpr size_t SwitchStateAt = 0;  // of the alarm and door lock pages' answer
 inline constexpr size_t SlotStateBytes = 4, SlotStatusAt = 3;
 inline constexpr size_t SensorBytes = 3, SensorStateAt = 2;
 }  // namespace enclosure_page

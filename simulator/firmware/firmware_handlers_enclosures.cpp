@@ -116,8 +116,8 @@ void EnclosureCommand(FirmwareCall& c) {
     Zero(c.data, AnswerAt);
     std::span<uint8_t> out = c.data.subspan(AnswerAt);
     switch (page) {
-        case 0: out[0] = e->alarmOn; break;
-        case 1: out[0] = e->doorLocked; break;
+        case 0: out[SwitchStateAt] = e->alarmOn; break;
+        case 1: out[SwitchStateAt] = e->doorLocked; break;
         case 2:
             for (size_t s = 0; s < e->slots.size(); ++s) {
                 const EnclosureSlot& slot = e->slots[s];
