@@ -10,6 +10,7 @@
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine/machine_file.h"
+#include "simulator/record_layouts_driver.h"
 
 namespace sim {
 namespace {
@@ -50,7 +51,7 @@ int NamedController(uint32_t controlCode, std::span<const uint8_t> data) {
         case DRV_CONTROLLER_INFO:
         case DRV_SUSPEND_DRIVES:
         case DRV_SUSPEND_CHANNEL:
-        case DRV_FIRMWARE_COMMAND: return data.size() >= 2 ? Get16(data, 0) : -1;
+        case DRV_FIRMWARE_COMMAND: return data.size() >= 2 ? Get16(data, driver_word::ControllerAt) : -1;
         default: return -1;
     }
 }
@@ -81,14 +82,14 @@ public:
         switch (controlCode) {
             case DRV_VERSION:
                 if (data.size() < 2) return RC_BAD_LENGTH;
-                Put16(data, 0, m_.driverVersion);
+                Put16(data, driver_word::VersionAt, m_.driverVersion);
                 return RC_SUCCESS;
             case DRV_CONTROLLER_INFO: return ControllerInfo(data);
             case DRV_CONFIG_CHANGED: return RC_SUCCESS;
             case DRV_SUSPEND_DRIVES:
             case DRV_SUSPEND_CHANNEL: {
                 if (data.size() < 4) return RC_BAD_LENGTH;
-                Controller* c = Hosted(Get16(data, 0));
+                Controller* c = Hosted(Get16(data, driver_word::ControllerAt));
                 if (!c) return RC_NO_SUCH_CONTROLLER;
                 return controlCode == DRV_SUSPEND_DRIVES ? SuspendDrives(*c, data.data(), data.size(), changed)
                                                          : SuspendChannel(*c, data.data(), data.size(), changed);
@@ -103,18 +104,19 @@ public:
 
 private:
     uint32_t ControllerInfo(std::span<uint8_t> data) {
-        if (data.size() < 17) return RC_BAD_LENGTH;
-        Controller* c = Hosted(Get16(data, 0));
+        using namespace controller_info;
+        if (data.size() < Bytes) return RC_BAD_LENGTH;
+        Controller* c = Hosted(Get16(data, driver_word::ControllerAt));
         if (!c) return RC_NO_SUCH_CONTROLLER;
         const ControllerIdentity& id = c->identity;
-        Put8(data, 2, id.type);
-        Put16(data, 3, id.subtype);
-        Put16(data, 5, id.word5);
-        Put16(data, 7, id.pciLocation);
-        Put16(data, 9, id.word9);
-        Put16(data, 11, id.word11);
-        Put16(data, 13, id.word13);
-        Put16(data, 15, id.word15);
+        Put8(data, TypeAt, id.type);
+        Put16(data, SubtypeAt, id.subtype);
+        Put16(data, Word5At, id.word5);
+        Put16(data, PciLocationAt, id.pciLocation);
+        Put16(data, Word9At, id.word9);
+        Put16(data, Word11At, id.word11);
+        Put16(data, Word13At, id.word13);
+        Put16(data, Word15At, id.word15);
         return RC_SUCCESS;
     }
 
@@ -132,32 +134,33 @@ private:
 
     uint32_t FirmwareCommand(std::span<uint8_t> data) {
         if (data.size() < FirmwareBlockLength) return RC_BAD_LENGTH;
-        Controller* c = Hosted(Get16(data, 0));
+        using namespace firmware_request;
+        Controller* c = Hosted(Get16(data, driver_word::ControllerAt));
         if (!c) return RC_NO_SUCH_CONTROLLER;
-        uint16_t fwClass = Get16(data, 2);
-        if (Get16(data, 4) != 1) return RC_BAD_COMMAND_BLOCK;
-        std::span<uint8_t> request = data.subspan(12, 64);
-        uint16_t service = Get16(request, 8);
+        uint16_t fwClass = Get16(data, firmware_block::ClassAt);
+        if (Get16(data, firmware_block::OneAt) != 1) return RC_BAD_COMMAND_BLOCK;
+        std::span<uint8_t> request = data.subspan(firmware_block::RequestAt, firmware_block::RequestBytes);
+        uint16_t service = Get16(request, ServiceAt);
         e_.fwClass = fwClass;
         e_.service = service;
-        e_.parameter = Get32(request, 0);
+        e_.parameter = Get32(request, ParameterAt);
 
         uint64_t len1 = 0, len2 = 0;
         uint32_t subOpcode = 0, address = 0;
         if (fwClass == CLASS_FIRMWARE) {
             if (service == SVC_FIRMWARE_REQUEST) {
-                len1 = Get16(request, 10);
-                subOpcode = Get32(request, 12);
-                address = Get32(request, 16);
+                len1 = Get16(request, LengthAt);
+                subOpcode = Get32(request, SubOpcodeAt);
+                address = Get32(request, AddressAt);
             } else if (service == SVC_READ_BLOCKS || service == SVC_WRITE_BLOCKS) {
-                len1 = uint64_t{Get32(request, 16)} * 512;
+                len1 = uint64_t{Get32(request, BlockCountAt)} * BlockBytes;
             } else {
                 len1 = data.size() - FirmwareBlockLength;  // unknown service: whatever follows
             }
         } else if (fwClass == CLASS_RAW_COMMAND) {
-            if (service == 2) {
-                len1 = Get32(request, 28);
-                len2 = Get32(request, 52);
+            if (service == raw_command::Service) {
+                len1 = Get32(request, raw_command::DataLengthAt);
+                len2 = Get32(request, raw_command::SenseLengthAt);
             } else {
                 len1 = data.size() - FirmwareBlockLength;
             }
@@ -181,8 +184,8 @@ private:
         call.data2 = data.subspan(FirmwareBlockLength + static_cast<size_t>(len1), static_cast<size_t>(len2));
         call.now = MachineNow(m_);
         DispatchFirmware(call);
-        Put16(data, 6, call.status);
-        Put32(data, 8, call.info);
+        Put16(data, firmware_block::StatusAt, call.status);
+        Put32(data, firmware_block::InfoAt, call.info);
         e_.firmwareStatus = call.status;
         e_.infoWord = call.info;
         changed = changed || call.changed;

@@ -101,9 +101,9 @@ bool ClearEventRing(Controller& c) {
 uint32_t AnswerReadEvent(Machine& m, std::span<const int> controllers, std::span<uint8_t> block, int64_t now,
                          bool& changed) {
     if (block.size() < EventReadBytes) return RC_BAD_LENGTH;
-    const uint32_t mode = Get32(block, 0);
-    const uint32_t handle = Get32(block, 4);
-    std::span<uint8_t> record = block.subspan(8, EventRecordBytes);
+    const uint32_t mode = Get32(block, event_read::ModeAt);
+    const uint32_t handle = Get32(block, event_read::HandleAt);
+    std::span<uint8_t> record = block.subspan(event_read::RecordAt, EventRecordBytes);
 
     std::vector<Controller*> rings;
     for (int n : controllers)
@@ -139,15 +139,15 @@ uint32_t AnswerReadEvent(Machine& m, std::span<const int> controllers, std::span
     }
 
     std::copy(pick->record.begin(), pick->record.end(), record.begin());
-    Put32(record, 0, Age(pick->firstTime, now));
-    Put32(record, 4, Age(pick->eventTime, now));
+    Put32(record, event_record::FirstTimeAt, Age(pick->firstTime, now));
+    Put32(record, event_record::TimeAt, Age(pick->eventTime, now));
     const uint32_t delivered = pick->sequence;
     uint32_t next = EventHandleNone;
     for (Controller* c : rings) {
         auto it = FirstFrom(c->events, delivered + 1);
         if (it != c->events.events.end() && (next == EventHandleNone || it->sequence < next)) next = it->sequence;
     }
-    Put32(block, 4, next);
+    Put32(block, event_read::HandleAt, next);
     if (uint32_t* cursor = CursorOf(from->events, mode)) {
         *cursor = delivered + 1;
         changed = true;

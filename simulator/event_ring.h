@@ -19,6 +19,21 @@ inline constexpr size_t EventDataOffset = 18;  // event data within the record
 inline constexpr size_t EventTextOffset = 38;  // own text within the record
 inline constexpr size_t EventReadBytes = 302;  // DRV_READ_EVENT block: mode, handle, record
 
+// The fields of an event record: u32 the first time and u32 the time (ages once read), u16
+// count, u16 type, u16 service, u16 flag (1 a status event, 0 one with its own text); from
+// EventDataOffset the event data: u16 adapter, u16 service, u16 status index, two u16
+// numbers the event names, and for an own text event u32 its severity.
+namespace event_record {
+inline constexpr size_t FirstTimeAt = 0, TimeAt = 4, CountAt = 8, TypeAt = 10, ServiceAt = 12, FlagAt = 16;
+inline constexpr size_t DataAdapterAt = 0, DataServiceAt = 2, DataIndexAt = 4, DataFirstAt = 6, DataSecondAt = 8;
+inline constexpr size_t DataSeverityAt = 16;
+}  // namespace event_record
+
+// The DRV_READ_EVENT block: u32 mode, u32 handle (in; out the next one), the record.
+namespace event_read {
+inline constexpr size_t ModeAt = 0, HandleAt = 4, RecordAt = 8;
+}  // namespace event_read
+
 // Event types of the record's type word.
 inline constexpr uint16_t EventNone = 0;
 inline constexpr uint16_t EventAsync = 1;

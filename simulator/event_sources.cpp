@@ -7,25 +7,24 @@
 namespace sim {
 namespace {
 
-constexpr size_t kCount = 8, kType = 10, kService = 12, kFlag = 16;
 constexpr size_t kDataBytes = EventRecordBytes - EventDataOffset;
 
 std::span<uint8_t> Data(EventBytes& r) { return std::span<uint8_t>(r).subspan(EventDataOffset); }
 
 EventBytes EventRecord(uint16_t type, uint16_t service, uint16_t adapter) {
     EventBytes r{};
-    Put16(r, kCount, 1);
-    Put16(r, kType, type);
-    Put16(r, kService, service);
-    Put16(r, kFlag, 1);
-    Put16(Data(r), 0, adapter);
+    Put16(r, event_record::CountAt, 1);
+    Put16(r, event_record::TypeAt, type);
+    Put16(r, event_record::ServiceAt, service);
+    Put16(r, event_record::FlagAt, 1);
+    Put16(Data(r), event_record::DataAdapterAt, adapter);
     return r;
 }
 
 EventBytes StatusEvent(uint16_t type, uint16_t adapter, uint16_t service, uint16_t index) {
     EventBytes r = EventRecord(type, service, adapter);
-    Put16(Data(r), 2, service);
-    Put16(Data(r), 4, index);
+    Put16(Data(r), event_record::DataServiceAt, service);
+    Put16(Data(r), event_record::DataIndexAt, index);
     return r;
 }
 
@@ -161,8 +160,8 @@ EventBytes TestEvent(uint16_t adapter, uint16_t code) { return EventRecord(Event
 
 EventBytes OwnTextEvent(uint16_t adapter, uint32_t severity, uint16_t index, std::string_view text) {
     EventBytes r = StatusEvent(EventAsync, adapter, SERVICE_OWN_TEXT, index);
-    Put16(r, kFlag, 0);
-    Put32(Data(r), 16, severity);
+    Put16(r, event_record::FlagAt, 0);
+    Put32(Data(r), event_record::DataSeverityAt, severity);
     text = text.substr(0, MaxOwnTextBytes);
     std::copy(text.begin(), text.end(), r.begin() + EventTextOffset);
     return r;  // the zero after the text is already there
@@ -170,8 +169,8 @@ EventBytes OwnTextEvent(uint16_t adapter, uint32_t severity, uint16_t index, std
 
 EventBytes DriveEvent(uint16_t adapter, uint16_t index, uint16_t first, uint16_t second) {
     EventBytes r = AsyncEvent(adapter, SERVICE_FIRMWARE, index);
-    Put16(Data(r), 6, first);
-    Put16(Data(r), 8, second);
+    Put16(Data(r), event_record::DataFirstAt, first);
+    Put16(Data(r), event_record::DataSecondAt, second);
     return r;
 }
 

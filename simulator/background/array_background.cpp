@@ -5,6 +5,7 @@
 #include "simulator/event_sources.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine/message_log.h"
+#include "simulator/record_layouts_drives.h"
 
 namespace sim {
 namespace {
@@ -237,9 +238,9 @@ void PutArrayBackgroundBytes(const Controller& c, int number, const ArrayDrive& 
     const BackgroundJob* expand = FindJob(c, JobKind::ArrayExpand, U16(number));
     if (expand) flags |= ArrayFlagExpanding;
     if (FindJob(c, JobKind::ParityRecalculate, U16(number))) flags |= ArrayFlagSecondProgress;
-    Put8(record, 318, a.background.verifyState);
-    Put8(record, 319, flags);
-    Put8(record, 320, expand ? expand->phase : 0);
+    Put8(record, array_record::VerifyStateAt, a.background.verifyState);
+    Put8(record, array_record::BackgroundFlagsAt, flags);
+    Put8(record, array_record::ExpandPhaseAt, expand ? expand->phase : 0);
 }
 
 std::optional<uint32_t> ArrayJobPercent(const Controller& c, JobKind kind, int number, int64_t now) {

@@ -54,13 +54,15 @@ void PrintEvent(const StoredEvent& e) {
     std::span<const uint8_t> r(e.record);
     std::span<const uint8_t> d = r.subspan(EventDataOffset);
     std::cout << "handle " << e.sequence << "  time " << time(e.eventTime) << "  first " << time(e.firstTime)
-              << "  count " << Get16(r, 8) << "  type " << Get16(r, 10) << "  service " << Get16(r, 12);
-    if (Get16(r, 16) == 0) {
+              << "  count " << Get16(r, event_record::CountAt) << "  type " << Get16(r, event_record::TypeAt)
+              << "  service " << Get16(r, event_record::ServiceAt);
+    if (Get16(r, event_record::FlagAt) == 0) {
         std::string text;
         for (size_t i = EventTextOffset; i < r.size() && r[i] != 0; ++i) text += static_cast<char>(r[i]);
-        std::cout << "  severity " << Get32(d, 16) << "  text " << Quote(text);
+        std::cout << "  severity " << Get32(d, event_record::DataSeverityAt) << "  text " << Quote(text);
     } else {
-        std::cout << "  adapter " << Get16(d, 0) << "  index " << Get16(d, 4);
+        std::cout << "  adapter " << Get16(d, event_record::DataAdapterAt) << "  index "
+                  << Get16(d, event_record::DataIndexAt);
     }
     size_t end = r.size();
     while (end > 8 && r[end - 1] == 0) --end;
@@ -160,17 +162,17 @@ bool BuildEventRecord(const std::vector<std::string>& a, size_t positional, cons
 bool ApplyEventOptions(const std::string& kind, const EventOptions& o, EventBytes& record, bool& withAges,
                        std::string& error) {
     const std::span<uint8_t> data = std::span<uint8_t>(record).subspan(EventDataOffset);
-    if (kind == "raw" && o.adapter) Put16(data, 0, *o.adapter);
-    if (kind != "text" && o.index) Put16(data, 4, *o.index);
+    if (kind == "raw" && o.adapter) Put16(data, event_record::DataAdapterAt, *o.adapter);
+    if (kind != "text" && o.index) Put16(data, event_record::DataIndexAt, *o.index);
     for (const EventOptions::Value& v : o.values)
         if (!PutEventValue(record, v.offset, v.value, v.size))
             return error = "event: a value at data offset " + std::to_string(v.offset) + " does not fit the event data",
                    false;
-    if (o.count) Put16(record, 8, *o.count);
+    if (o.count) Put16(record, event_record::CountAt, *o.count);
     if (o.noTime || o.age) {
         const uint32_t words = o.noTime ? 0 : std::max<uint32_t>(*o.age, 1);
-        Put32(record, 0, words);
-        Put32(record, 4, words);
+        Put32(record, event_record::FirstTimeAt, words);
+        Put32(record, event_record::TimeAt, words);
         withAges = true;
     }
     return true;
@@ -189,9 +191,10 @@ int ListOrClearEvents(const std::string& kind, const EventOptions& o) {
 // What a drive event that a failing disk raises says, as a line beside its handle.
 std::string DriveEventText(const StoredEvent& e) {
     std::span<const uint8_t> d = std::span<const uint8_t>(e.record).subspan(EventDataOffset);
-    const uint16_t index = Get16(d, 4);
-    const std::string first = std::to_string(Get16(d, 6)), second = std::to_string(Get16(d, 8));
-    if (Get16(d, 2) == SERVICE_FIRMWARE) {
+    using namespace event_record;
+    const uint16_t index = Get16(d, DataIndexAt);
+    const std::string first = std::to_string(Get16(d, DataFirstAt)), second = std::to_string(Get16(d, DataSecondAt));
+    if (Get16(d, DataServiceAt) == SERVICE_FIRMWARE) {
         switch (index) {
             case async9::ARRAY_LOGICAL_FAILED:
                 return "array drive " + first + ": component logical drive " + second + " failed";
@@ -208,7 +211,7 @@ std::string DriveEventText(const StoredEvent& e) {
             default: break;
         }
     }
-    return "service " + std::to_string(Get16(d, 2)) + " status index " + std::to_string(index);
+    return "service " + std::to_string(Get16(d, DataServiceAt)) + " status index " + std::to_string(index);
 }
 
 }  // namespace

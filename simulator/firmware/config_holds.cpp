@@ -7,6 +7,7 @@
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine/machine.h"
+#include "simulator/record_layouts_driver.h"
 
 namespace sim {
 namespace {
@@ -65,11 +66,12 @@ bool DropLapsedHolds(Controller& c, int64_t now) {
 }
 
 uint32_t AnswerDriverLock(Machine& m, int controller, std::span<const uint8_t> data, int64_t now, bool& changed) {
-    if (data.size() < 6) return RC_BAD_LENGTH;
-    const uint8_t kind = Get8(data, 0);
-    const bool take = Get8(data, 1) != 0;
-    const uint32_t seconds = Get16(data, 2);
-    uint16_t drive = kind == kDriveLock ? Get16(data, 4) : WholeController;
+    using namespace driver_lock;
+    if (data.size() < Bytes) return RC_BAD_LENGTH;
+    const uint8_t kind = Get8(data, KindAt);
+    const bool take = Get8(data, TakeAt) != 0;
+    const uint32_t seconds = Get16(data, SecondsAt);
+    uint16_t drive = kind == kDriveLock ? Get16(data, DriveAt) : WholeController;
     if (kind != kControllerLock && kind != kHotPlugLock && kind != kDriveLock) return RC_BAD_LOCK;
     if (kind == kDriveLock && drive > 254) return RC_BAD_LOCK;
     if (controller >= 0) {

@@ -10,11 +10,11 @@
 #include "simulator/event_sources.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_drives.h"
 
 namespace sim {
 namespace {
 
-constexpr size_t kEntries = 40, kEntryBytes = 8, kCountAt = 316, kNameAt = 24, kHostAt = 36;
 constexpr uint8_t kLogicalFaulted = 0x01, kLogicalBuilding = 0x02;  // logical drive state bits
 constexpr uint8_t kRaidFlag10 = 0x02;                               // the controller does RAID-10
 
@@ -78,14 +78,14 @@ uint32_t PerComponent(const Controller& k, const ArrayDrive& a) {
 // Drive numbers of the 8-byte entries {u32 array word, u32 drive number} from byte 40,
 // `count` at byte 316. Empty (and a failure) when a count or number is out of range.
 std::optional<std::vector<uint8_t>> AddedDrives(FirmwareCall& c) {
-    uint16_t count = Get16(c.data, kCountAt);
+    uint16_t count = Get16(c.data, array_record::EntryCountAt);
     if (count > MaxArrayComponents) {
         c.Fail(FW_COMMON_ERROR, count);
         return std::nullopt;
     }
     std::vector<uint8_t> out;
     for (size_t i = 0; i < count; ++i) {
-        uint32_t n = Get8(c.data, kEntries + kEntryBytes * i + 4);
+        uint32_t n = Get8(c.data, array_record::EntriesAt + array_record::EntryBytes * i + array_change::AddedDriveAt);
         if (!FreeDrive(c.controller, static_cast<int>(n)) ||
             std::find(out.begin(), out.end(), static_cast<uint8_t>(n)) != out.end()) {
             c.Fail(FW_COMMON_ERROR, n);
@@ -133,7 +133,7 @@ void WriteArrayRecord(FirmwareCall& c) {
     if (!a) return;
     Controller& k = c.controller;
     const int number = static_cast<int>(c.parameter);
-    const uint8_t from = a->state, to = Get8(c.data, 2);
+    const uint8_t from = a->state, to = Get8(c.data, array_record::StateAt);
     if (ArrayBusy(k, number)) return (void)Refuse(c);
     const bool redundant = a->level != 0;
     if (from == ArrayReady && to == ArrayIdle && HasParity(*a)) {
@@ -166,9 +166,10 @@ void WriteArrayRecord(FirmwareCall& c) {
 // word names the array.
 std::optional<std::vector<uint8_t>> PrivateList(FirmwareCall& c) {
     std::vector<uint8_t> out;
-    for (size_t at = 0; at + kEntryBytes <= c.data.size(); at += kEntryBytes) {
-        const uint8_t n = Get8(c.data, at + 4);
-        if (n == 0xFF && Get8(c.data, at + 5) == 0xFF) break;
+    using namespace array_change;
+    for (size_t at = 0; at + HotFixEntryBytes <= c.data.size(); at += HotFixEntryBytes) {
+        const uint8_t n = Get8(c.data, at + PrivateDriveAt);
+        if (n == 0xFF && Get8(c.data, at + PrivateStateAt) == 0xFF) break;
         out.push_back(n);
     }
     if (out.size() > MaxArrayComponents) {
@@ -209,8 +210,9 @@ void RemoveArrayHotFix(FirmwareCall& c) {
 // Pool lists: 8-byte entries {u32 0, u32 drive number} up to {0, 0xFFFF} or the data's end.
 std::vector<uint32_t> PoolList(FirmwareCall& c) {
     std::vector<uint32_t> out;
-    for (size_t at = 0; at + kEntryBytes <= c.data.size(); at += kEntryBytes) {
-        const uint32_t n = Get32(c.data, at + 4);
+    using namespace array_change;
+    for (size_t at = 0; at + HotFixEntryBytes <= c.data.size(); at += HotFixEntryBytes) {
+        const uint32_t n = Get32(c.data, at + PoolDriveAt);
         if (n == 0xFFFF) break;
         out.push_back(n);
     }
@@ -249,7 +251,7 @@ void ReplaceComponent(FirmwareCall& c) {
     if (!a) return;
     Controller& k = c.controller;
     const int number = static_cast<int>(c.parameter);
-    const uint8_t old = Get8(c.data, 4), fresh = Get8(c.data, 12);
+    const uint8_t old = Get8(c.data, array_change::ReplacedAt), fresh = Get8(c.data, array_change::ReplacementAt);
     auto at = std::find(a->components.begin(), a->components.end(), old);
     if (at == a->components.end()) return c.Fail(FW_COMMON_ERROR, old);
     const bool lost = std::find(a->missing.begin(), a->missing.end(), old) != a->missing.end();
@@ -298,7 +300,8 @@ void Grow(FirmwareCall& c) {
     const bool building = a->state == ArrayBuild && FindJob(k, JobKind::ArrayBuild, U16(number));
     const bool quiet = a->state == ArrayReady && !ArrayBusy(k, number);
     if (!building && !quiet) return (void)Refuse(c);
-    const uint32_t want = Get32(c.data, 0), before = ArrayCapacity(k, *a), full = FullArrayCapacity(k, *a);
+    const uint32_t want = Get32(c.data, array_change::CapacityAt), before = ArrayCapacity(k, *a),
+                   full = FullArrayCapacity(k, *a);
     if (want == 0 || want > full || (CarriesHostDrive(k, number) && want <= before))
         return c.Fail(FW_COMMON_ERROR, want);
     a->background.sizeLimit = want == full ? 0 : want;
@@ -323,7 +326,7 @@ void Migrate(FirmwareCall& c, ArrayDrive& a, uint8_t level, const std::vector<ui
 void MigrateWithDrives(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
     if (!a || !Quiet(c, *a)) return;
-    const uint8_t level = Get8(c.data, 0);
+    const uint8_t level = Get8(c.data, array_record::LevelAt);
     if (a->level == 10 || (level != 0 && level != 4 && level != 5)) return (void)Refuse(c);
     if (a->level == 0 && level != 0) return (void)Refuse(c);  // from level 0 through its own request
     auto added = AddedDrives(c);
@@ -332,11 +335,13 @@ void MigrateWithDrives(FirmwareCall& c) {
         return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(added->size()));
     if (level == 0 && a->level != 0) return (void)Refuse(c);  // to level 0 through its own request
     if (added->empty() && level == a->level) return (void)Refuse(c);
-    const uint16_t wanted = Get16(c.data, kHostAt);
+    const uint16_t wanted = Get16(c.data, array_change::NewHostDriveAt);
     if (wanted != 0xFFFF && (wanted > 254 || c.controller.hostDrives.count(wanted)))
         return c.Fail(FW_COMMON_ERROR, wanted);
     const uint8_t host = wanted == 0xFFFF ? 0xFF : static_cast<uint8_t>(wanted);
-    a->name = TextAt(c.data, kNameAt, 8).empty() ? a->name : TextAt(c.data, kNameAt, 8);
+    a->name = TextAt(c.data, array_record::NameAt, array_record::NameBytes).empty()
+                  ? a->name
+                  : TextAt(c.data, array_record::NameAt, array_record::NameBytes);
     Migrate(c, *a, level, *added, host);
 }
 
@@ -346,14 +351,14 @@ void MigrateWithDrives(FirmwareCall& c) {
 void MigrateFromLevel0(FirmwareCall& c) {
     ArrayDrive* a = ArrayNamed(c, c.parameter);
     if (!a || !Quiet(c, *a)) return;
-    const uint8_t level = Get8(c.data, 0);
+    const uint8_t level = Get8(c.data, array_record::LevelAt);
     if (a->level != 0 || (level != 4 && level != 5)) return (void)Refuse(c);
-    const uint16_t count = Get16(c.data, kCountAt);
+    const uint16_t count = Get16(c.data, array_record::EntryCountAt);
     if (count != a->components.size() + 1 || count > MaxArrayComponents) return c.Fail(FW_COMMON_ERROR, count);
     for (size_t i = 0; i < a->components.size(); ++i)
-        if (Get8(c.data, kEntries + kEntryBytes * i) != a->components[i])
-            return c.Fail(FW_COMMON_ERROR, Get8(c.data, kEntries + kEntryBytes * i));
-    const uint8_t added = Get8(c.data, kEntries + kEntryBytes * a->components.size());
+        if (Get8(c.data, array_record::EntriesAt + array_record::EntryBytes * i) != a->components[i])
+            return c.Fail(FW_COMMON_ERROR, Get8(c.data, array_record::EntriesAt + array_record::EntryBytes * i));
+    const uint8_t added = Get8(c.data, array_record::EntriesAt + array_record::EntryBytes * a->components.size());
     if (!FreeDrive(c.controller, added) || SizeOf(c.controller, added) < PerComponent(c.controller, *a))
         return c.Fail(FW_COMMON_ERROR, added);
     Migrate(c, *a, level, {added}, 0xFF);

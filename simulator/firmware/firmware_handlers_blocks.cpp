@@ -7,6 +7,7 @@
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine/sector_store.h"
+#include "simulator/record_layouts_driver.h"
 
 namespace sim {
 namespace {
@@ -20,8 +21,9 @@ struct Extent {
 
 // Checks the request against the host drive; false (the call failed) when it does not fit.
 bool LocateExtent(FirmwareCall& c, Extent& out) {
-    uint16_t number = Get16(c.request, 10);
-    uint32_t first = Get32(c.request, 12), count = Get32(c.request, 16);
+    using namespace firmware_request;
+    uint16_t number = Get16(c.request, HostDriveAt);
+    uint32_t first = Get32(c.request, FirstBlockAt), count = Get32(c.request, BlockCountAt);
     auto it = c.controller.hostDrives.find(number);
     if (it == c.controller.hostDrives.end() || it->second.foreign) {
         c.Fail(FW_DRIVE_NOT_EXIST, number);
@@ -50,14 +52,16 @@ bool LocateExtent(FirmwareCall& c, Extent& out) {
 // Counted into the statistics (io_statistics.h). The store keeps the counts apart from the
 // machine file, so a block transfer leaves the machine unchanged.
 void CountBlocks(FirmwareCall& c, bool write) {
-    CountHostIo(c.controller, Get16(c.request, 10), write, Get32(c.request, 16));
+    CountHostIo(c.controller, Get16(c.request, firmware_request::HostDriveAt), write,
+                Get32(c.request, firmware_request::BlockCountAt));
 }
 
 void ReadBlocks(FirmwareCall& c) {
     Extent e;
     if (!LocateExtent(c, e)) return;
     auto file = SectorFile(platform::machine::MachineRoot(), c.controller.number, e.base);
-    if (!ReadSectors(file, e.first, c.data)) return c.Fail(FW_COMMON_ERROR, Get32(c.request, 12));
+    if (!ReadSectors(file, e.first, c.data))
+        return c.Fail(FW_COMMON_ERROR, Get32(c.request, firmware_request::FirstBlockAt));
     CountBlocks(c, false);
 }
 
@@ -65,7 +69,8 @@ void WriteBlocks(FirmwareCall& c) {
     Extent e;
     if (!LocateExtent(c, e)) return;
     auto file = SectorFile(platform::machine::MachineRoot(), c.controller.number, e.base);
-    if (!WriteSectors(file, e.first, c.data)) return c.Fail(FW_COMMON_ERROR, Get32(c.request, 12));
+    if (!WriteSectors(file, e.first, c.data))
+        return c.Fail(FW_COMMON_ERROR, Get32(c.request, firmware_request::FirstBlockAt));
     CountBlocks(c, true);
 }
 

@@ -2,6 +2,8 @@
 // of the enclosure configuration and the device state patch.
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_channels.h"
+#include "simulator/record_layouts_enclosures.h"
 
 namespace sim {
 namespace {
@@ -22,7 +24,7 @@ void ClearLog(FirmwareCall& c) {
 // has a fault bus when the machine file fits one; its LEDs then show the first pattern
 // until the test is stopped.
 void FaultBusTest(FirmwareCall& c) {
-    const uint8_t mode = Get8(c.data, 0);
+    const uint8_t mode = Get8(c.data, fault_bus_test::ModeAt);
     if (mode == 0) {
         for (Channel& ch : c.controller.channels) {
             if (ch.faultBusTest != 0) c.changed = true;
@@ -31,11 +33,11 @@ void FaultBusTest(FirmwareCall& c) {
         return;
     }
     if (mode != 1) return c.Fail(FW_COMMON_ERROR, mode);
-    const uint8_t channel = Get8(c.data, 1);
+    const uint8_t channel = Get8(c.data, fault_bus_test::ChannelIndexAt);
     if (channel >= c.controller.channels.size()) return c.Fail(FW_UNKNOWN_DEVICE, channel);
     Channel& ch = c.controller.channels[channel];
     if (!ch.faultBus) return c.Fail(FW_COMMON_ERROR, channel);
-    const uint16_t pattern = static_cast<uint16_t>(Get32(c.data, 6));
+    const uint16_t pattern = static_cast<uint16_t>(Get32(c.data, fault_bus_test::PatternsAt));
     if (pattern == 0) return c.Fail(FW_COMMON_ERROR, 0);
     ch.faultBusTest = pattern;
     c.changed = true;
@@ -44,7 +46,7 @@ void FaultBusTest(FirmwareCall& c) {
 // One byte: 1 removes the SAF-TE configuration (every slot's link to its disk), 2 that of
 // the enclosures without a processor (their records: vendor, name and entries).
 void RemoveEnclosureConfig(FirmwareCall& c) {
-    const uint8_t kind = Get8(c.data, 0);
+    const uint8_t kind = Get8(c.data, enclosure_config_removal::KindAt);
     if (kind != 1 && kind != 2) return c.Fail(FW_COMMON_ERROR, kind);
     if (kind == 2) {
         for (PlainEnclosure& e : c.controller.plainEnclosures) {
@@ -74,11 +76,13 @@ void PatchDeviceState(FirmwareCall& c) {
     PhysicalDevice* d = DeviceAt(c.controller, c.address);
     if (d->type != DeviceType::Disk) return c.Fail(FW_UNKNOWN_DEVICE, c.address);
     if (!d->state.present) return c.Fail(FW_LOGICAL_FAILURE, c.address);
-    if (Get32(c.data, 4) != 0) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 4));
-    if (Get32(c.data, 8) != 1) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 8));
+    using namespace device_state_patch;
+    if (Get32(c.data, ZeroAt) != 0) return c.Fail(FW_COMMON_ERROR, Get32(c.data, ZeroAt));
+    if (Get32(c.data, PatchesAt) != 1) return c.Fail(FW_COMMON_ERROR, Get32(c.data, PatchesAt));
     const uint8_t format = (c.controller.firmwareVersion & 0xFF) >= kNewFormatFrom ? kNewFormat : kOldFormat;
-    if (Get8(c.data, 12) != format) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 12));
-    if (Get8(c.data, 13) != 0 || Get8(c.data, 14) != 0) return c.Fail(FW_COMMON_ERROR, Get16(c.data, 13));
+    if (Get8(c.data, FormatAt) != format) return c.Fail(FW_COMMON_ERROR, Get8(c.data, FormatAt));
+    if (Get8(c.data, ReservedAt) != 0 || Get8(c.data, ReservedAt + 1) != 0)
+        return c.Fail(FW_COMMON_ERROR, Get16(c.data, ReservedAt));
     if (!d->initialized) c.changed = true;
     d->initialized = true;
 }

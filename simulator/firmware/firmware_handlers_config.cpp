@@ -21,11 +21,13 @@
 #include "simulator/firmware/config_holds.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts.h"
+#include "simulator/record_layouts_drives.h"
 
 namespace sim {
 namespace {
 
-constexpr size_t kListHead = 16, kListEntry = 20;
+constexpr size_t kListHead = host_drive_list::HeadBytes, kListEntry = host_drive_list::EntryBytes;
 constexpr size_t kMaxListEntries = 255;  // host drive numbers 0 to 254: 16 + 255 x 20 = 5116 bytes
 
 std::string TextField(std::span<const uint8_t> b, size_t off, size_t width) {
@@ -81,7 +83,7 @@ void LeaveMaintenanceOld(FirmwareCall& c) { Leave(c, WholeController); }
 // The newer form names the drive in its data word: a logical or a host drive, or all ones for
 // the whole controller (a change that reaches several drives holds them all).
 bool MaintenanceDrive(FirmwareCall& c, uint16_t& drive) {
-    uint32_t n = Get32(c.data, 0);
+    uint32_t n = Get32(c.data, drive_number_word::NumberAt);
     if (n == 0xFFFFFFFFu) {
         drive = WholeController;
         return true;
@@ -99,7 +101,7 @@ void EnterMaintenanceNew(FirmwareCall& c) {
 }
 // A drive removed while held (the host drive Remove enters for) is still left by its number.
 void LeaveMaintenanceNew(FirmwareCall& c) {
-    const uint32_t n = Get32(c.data, 0);
+    const uint32_t n = Get32(c.data, drive_number_word::NumberAt);
     const bool held = std::any_of(c.controller.maintenance.begin(), c.controller.maintenance.end(),
                                   [&](const MaintenanceHold& h) { return n <= 254 && h.drive == n; });
     if (held) return Leave(c, static_cast<uint16_t>(n));
@@ -128,9 +130,11 @@ void NameLogicalDrive(FirmwareCall& c) {
 // Head {drive number, device count, kind word << 12}, then {parameter, address word} a device.
 void BuildLogicalDrive(FirmwareCall& c) {
     Controller& k = c.controller;
-    const uint32_t number = Get32(c.data, 0), count = Get32(c.data, 4), kindWord = Get32(c.data, 8) >> 12;
+    using namespace logical_build;
+    const uint32_t number = Get32(c.data, NumberAt), count = Get32(c.data, CountAt),
+                   kindWord = Get32(c.data, KindAt) >> 12;
     if (count == 0 || count > MaxPositions * MaxChannels) return c.Fail(FW_COMMON_ERROR, count);
-    if (c.data.size() != 12 + 8 * size_t{count})
+    if (c.data.size() != HeadBytes + EntryBytes * size_t{count})
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     if (number > 254) return c.Fail(FW_COMMON_ERROR, number);
     if (!NumberFree(k, number)) return c.Fail(FW_DRIVE_IN_USE, number);
@@ -145,7 +149,7 @@ void BuildLogicalDrive(FirmwareCall& c) {
     drive.kind = static_cast<LogicalKind>(kindWord);
     drive.formatReserve = true;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t address = Get32(c.data, 12 + 8 * size_t{i} + 4);
+        const uint32_t address = Get32(c.data, HeadBytes + EntryBytes * size_t{i} + EntryAddressAt);
         Channel* ch = nullptr;
         PhysicalDevice* p = DeviceAt(k, address, &ch);
         if (!p) return c.Fail(FW_UNKNOWN_DEVICE, address);
@@ -178,7 +182,7 @@ void RemoveLogicalDrive(FirmwareCall& c) {
 void AddMirrorComponent(FirmwareCall& c) {
     Controller& k = c.controller;
     const int member = static_cast<int>(c.parameter);
-    const uint32_t masterNumber = Get32(c.data, 0);
+    const uint32_t masterNumber = Get32(c.data, drive_number_word::NumberAt);
     LogicalDrive* d = Logical(c, c.parameter);
     if (!d) return;
     LogicalDrive* master = Logical(c, masterNumber);
@@ -213,7 +217,7 @@ void AddMirrorComponent(FirmwareCall& c) {
 void RemoveMirrorComponent(FirmwareCall& c) {
     Controller& k = c.controller;
     const int member = static_cast<int>(c.parameter);
-    const uint32_t fresh = Get32(c.data, 0);
+    const uint32_t fresh = Get32(c.data, drive_number_word::NumberAt);
     if (!Logical(c, c.parameter)) return;
     const int m = MirrorMasterOf(k, member);
     if (m < 0 || m == member) return c.Fail(FW_COMMON_ERROR, c.parameter);  // no member of a RAID-1
@@ -235,7 +239,7 @@ void RemoveMirrorComponent(FirmwareCall& c) {
     single.state = static_cast<uint8_t>(single.state & ~2);
     k.logicalDrives.erase(member);
     k.logicalDrives.emplace(static_cast<int>(fresh), std::move(single));
-    Put32(c.data, 0, fresh);
+    Put32(c.data, drive_number_word::NumberAt, fresh);
     c.changed = true;
 }
 
@@ -281,18 +285,19 @@ void WriteHostDriveList(FirmwareCall& c) {
     const int base = static_cast<int>(c.parameter);
     if (c.parameter > 254 || (!k.logicalDrives.count(base) && !k.arrayDrives.count(base)))
         return c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
-    if (Get32(c.data, 4) != 16) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 4));
-    const uint32_t count = Get32(c.data, 0);
+    using namespace host_drive_list;
+    if (Get32(c.data, HeadLengthAt) != HeadBytes) return c.Fail(FW_COMMON_ERROR, Get32(c.data, HeadLengthAt));
+    const uint32_t count = Get32(c.data, CountAt);
     if (count > kMaxListEntries) return c.Fail(FW_NO_ROOM, count);
     if (c.data.size() < kListHead + kListEntry * size_t{count})
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     // Head byte 11: the cluster type of every host drive on the base (0 none, 1 cluster,
     // 2 private); the word at 12 their owner. Both are the base drive's from this write on.
-    const uint8_t clusterType = Get8(c.data, 11);
+    const uint8_t clusterType = Get8(c.data, ClusterTypeAt);
     if (clusterType > 2) return c.Fail(FW_COMMON_ERROR, clusterType);
     if (!MayChange(c, static_cast<uint16_t>(base))) return;
     const uint64_t room = BaseCapacity(k, base);
-    const uint32_t owner = Get32(c.data, 12);
+    const uint32_t owner = Get32(c.data, OwnerAt);
     // The mount bits are the cluster's, not the list's: a host drive that stays keeps them.
     auto mountOf = [&](int number) {
         auto kept = k.hostDrives.find(number);
@@ -304,13 +309,13 @@ void WriteHostDriveList(FirmwareCall& c) {
     std::vector<std::pair<uint64_t, uint64_t>> spans;
     for (uint32_t i = 0; i < count; ++i) {
         const size_t at = kListHead + kListEntry * size_t{i};
-        const uint32_t word = Get32(c.data, at + 12);
+        const uint32_t word = Get32(c.data, at + EntryNumberWordAt);
         const int number = static_cast<int>(word & 0xFF);
         HostDrive h;
         h.base = static_cast<uint8_t>(base);
         h.name = TextField(c.data, at, 8);
-        h.size = Get32(c.data, at + 8);
-        h.start = Get32(c.data, at + 16);
+        h.size = Get32(c.data, at + EntrySizeAt);
+        h.start = Get32(c.data, at + EntryStartAt);
         h.attributes = static_cast<uint8_t>(word >> 24);
         h.clusterType = clusterType;
         h.owner = owner;
@@ -354,7 +359,7 @@ void RemoveHostDrive(FirmwareCall& c) {
 void SwapDriveNumbers(FirmwareCall& c) {
     Controller& k = c.controller;
     const int a = static_cast<int>(c.parameter);
-    const uint32_t to = Get32(c.data, 0);
+    const uint32_t to = Get32(c.data, drive_number_word::NumberAt);
     if (!Logical(c, c.parameter)) return;
     if (to > 254) return c.Fail(FW_COMMON_ERROR, to);
     const int b = static_cast<int>(to);
@@ -380,21 +385,22 @@ void SwapDriveNumbers(FirmwareCall& c) {
 // up to the count at 316 or an end entry.
 void BuildArrayDrive(FirmwareCall& c) {
     Controller& k = c.controller;
-    const uint8_t level = Get8(c.data, 0);
+    using namespace array_record;
+    const uint8_t level = Get8(c.data, LevelAt);
     if (level != 0 && level != 4 && level != 5 && level != 10) return c.Fail(FW_COMMON_ERROR, level);
-    const uint32_t stripe = Get32(c.data, 12);
+    const uint32_t stripe = Get32(c.data, StripeAt);
     if (stripe > kMaxStripe) return c.Fail(FW_COMMON_ERROR, stripe);
-    const uint16_t count = Get16(c.data, 316);
+    const uint16_t count = Get16(c.data, EntryCountAt);
     if (count < 2 || count > MaxArrayComponents) return c.Fail(FW_COMMON_ERROR, count);
     std::vector<uint8_t> components;
     for (size_t i = 0; i < count; ++i) {
-        uint8_t n = Get8(c.data, 40 + 8 * i);
+        uint8_t n = Get8(c.data, EntriesAt + EntryBytes * i + EntryDriveAt);
         if (n == 0xFF) break;
         if (std::find(components.begin(), components.end(), n) != components.end()) return c.Fail(FW_COMMON_ERROR, n);
         components.push_back(n);
     }
     if (components.size() < 2) return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(components.size()));
-    if (Get8(c.data, 3) != components[0]) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 3));
+    if (Get8(c.data, MasterAt) != components[0]) return c.Fail(FW_COMMON_ERROR, Get8(c.data, MasterAt));
     for (uint8_t n : components) {
         LogicalDrive* d = Logical(c, n);
         if (!d) return;
@@ -452,10 +458,11 @@ void HostDriveClusterChannel(FirmwareCall& c) {
     auto it = c.controller.hostDrives.find(static_cast<int>(c.address));
     if (c.address > 254 || it == c.controller.hostDrives.end() || it->second.foreign)
         return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
-    constexpr size_t kClusterMaskAt = 344;
+    using settings_block::ClusterMaskAt;
     const std::vector<uint8_t>& settings = c.controller.settings;
-    const uint32_t cluster = settings.size() > kClusterMaskAt ? settings[kClusterMaskAt] : 0;
-    Put8(c.data, 0, (BaseChannels(c.controller, it->second.base) & cluster) != 0 ? 1 : 0);
+    const uint32_t cluster = settings.size() > ClusterMaskAt ? settings[ClusterMaskAt] : 0;
+    Put8(c.data, host_drive_cluster_channel::InClusterAt,
+         (BaseChannels(c.controller, it->second.base) & cluster) != 0 ? 1 : 0);
 }
 
 constexpr FirmwareHandler kConfigHandlers[] = {

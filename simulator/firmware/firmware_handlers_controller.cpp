@@ -12,16 +12,17 @@ namespace {
 
 // 4 bytes: chaining, RAID-0, RAID-1 and the RAID capability byte.
 void ReadCapabilities(FirmwareCall& c) {
-    Put8(c.data, 0, c.controller.chaining);
-    Put8(c.data, 1, c.controller.raid0);
-    Put8(c.data, 2, c.controller.raid1);
-    Put8(c.data, 3, c.controller.raidFlags);
+    using namespace capabilities;
+    Put8(c.data, ChainingAt, c.controller.chaining);
+    Put8(c.data, Raid0At, c.controller.raid0);
+    Put8(c.data, Raid1At, c.controller.raid1);
+    Put8(c.data, RaidFlagsAt, c.controller.raidFlags);
 }
 
-void ReadAlarmState(FirmwareCall& c) { Put8(c.data, 0, c.controller.alarmState); }
+void ReadAlarmState(FirmwareCall& c) { Put8(c.data, alarm_state::StateAt, c.controller.alarmState); }
 
 void SetAlarmState(FirmwareCall& c) {
-    uint8_t v = Get8(c.data, 0);
+    uint8_t v = Get8(c.data, alarm_state::StateAt);
     if (v != c.controller.alarmState) {
         c.controller.alarmState = v;
         c.changed = true;
@@ -33,17 +34,17 @@ void SetAlarmState(FirmwareCall& c) {
 // fills, so a read after a write shows what was written.
 void ReadParameterBlock(FirmwareCall& c) {
     Zero(c.data);
-    Put32(c.data, 0, c.controller.firmwareVersion);
-    Put32(c.data, 4, c.controller.cacheOn);
-    Put32(c.data, 8, c.controller.delayedWrite);
+    Put32(c.data, parameter_block::VersionAt, c.controller.firmwareVersion);
+    Put32(c.data, parameter_block::CacheOnAt, c.controller.cacheOn);
+    Put32(c.data, parameter_block::DelayedWriteAt, c.controller.delayedWrite);
 }
 
 // 12 bytes: the parameter word, cache on, delayed write.
 void WriteParameterBlock(FirmwareCall& c) {
     Controller& k = c.controller;
-    k.parameterWord = Get32(c.data, 0);
-    k.cacheOn = Get32(c.data, 4);
-    k.delayedWrite = Get32(c.data, 8);
+    k.parameterWord = Get32(c.data, parameter_block::ParameterWordAt);
+    k.cacheOn = Get32(c.data, parameter_block::CacheOnAt);
+    k.delayedWrite = Get32(c.data, parameter_block::DelayedWriteAt);
     c.changed = true;
 }
 
@@ -162,45 +163,48 @@ void AcceptIgnored(FirmwareCall&) {}
 // answer carries the option word at 0 and the option flags in byte 9, where a set puts them.
 void ControllerOption(FirmwareCall& c) {
     Controller& k = c.controller;
-    uint8_t mode = Get8(c.data, 8);
+    using namespace option_record;
+    uint8_t mode = Get8(c.data, ModeAt);
     if (mode == 1) {
-        uint8_t v = Get8(c.data, 9);
+        uint8_t v = Get8(c.data, ValueAt);
         if (v > 1) return c.Fail(FW_COMMON_ERROR, v);
         k.optionFlags = static_cast<uint8_t>((k.optionFlags & ~1u) | v);
         c.changed = true;
     } else if (mode != 0) {
         return c.Fail(FW_COMMON_ERROR, mode);
     }
-    Put32(c.data, 0, k.optionWord);
-    Put8(c.data, 9, k.optionFlags);
+    Put32(c.data, WordAt, k.optionWord);
+    Put8(c.data, FlagsAt, k.optionFlags);
 }
 
 // 16 bytes a selector (u32 at 0, kept): selector 1 the main flash area (size, base) and
 // whether there is a second store, selector 2 the serial number and the second area's base.
 void ReadSelectorRecord(FirmwareCall& c) {
     const Controller& k = c.controller;
-    uint32_t selector = Get32(c.data, 0);
+    using namespace selector_record;
+    uint32_t selector = Get32(c.data, SelectorAt);
     if (selector != 1 && selector != 2) return c.Fail(FW_COMMON_ERROR, selector);
-    Zero(c.data, 4);
+    Zero(c.data, MainSizeAt);
     if (selector == 1) {
-        Put32(c.data, 4, k.flash.mainSize);
-        Put32(c.data, 8, k.flash.mainBase);
-        Put32(c.data, 12, k.flash.secondStoreWord);
+        Put32(c.data, MainSizeAt, k.flash.mainSize);
+        Put32(c.data, MainBaseAt, k.flash.mainBase);
+        Put32(c.data, SecondStoreAt, k.flash.secondStoreWord);
     } else {
-        Put32(c.data, 4, k.serialNumber);
-        Put32(c.data, 8, k.flash.secondBase);
+        Put32(c.data, SerialNumberAt, k.serialNumber);
+        Put32(c.data, SecondBaseAt, k.flash.secondBase);
     }
 }
 
 // u32 selector 0x30000 (in), u32 number of enclosures without processor, u32 the slots of
 // each (0 when there are none).
 void ReadEnclosureCount(FirmwareCall& c) {
-    uint32_t selector = Get32(c.data, 0);
+    using namespace enclosure_count;
+    uint32_t selector = Get32(c.data, SelectorAt);
     if (selector != EnclosureSelector) return c.Fail(FW_COMMON_ERROR, selector);
     const auto& plain = c.controller.plainEnclosures;
-    Zero(c.data, 4);
-    Put32(c.data, 4, static_cast<uint32_t>(plain.size()));
-    Put32(c.data, 8, plain.empty() ? 0 : plain.front().slots);
+    Zero(c.data, CountAt);
+    Put32(c.data, CountAt, static_cast<uint32_t>(plain.size()));
+    Put32(c.data, SlotsAt, plain.empty() ? 0 : plain.front().slots);
 }
 
 // Data for the configuration report: u32 the bytes the firmware filled, then a text line.

@@ -6,6 +6,7 @@
 #include "simulator/firmware/device_ops.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_channels.h"
 
 namespace sim {
 namespace {
@@ -104,7 +105,7 @@ void FormatDisk(FirmwareCall& c) {
         return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(ld));
     if (FindJob(c.controller, JobKind::SurfaceCheck, JobTarget(l))) return c.Fail(FW_BUSY, c.address);
     l.device->initialized = false;
-    if (c.data[0] & 1) l.device->grownDefects = 0;
+    if (c.data[format_request::FlagsAt] & format_request::DropGrownDefects) l.device->grownDefects = 0;
     c.changed = true;
 }
 
@@ -129,7 +130,7 @@ uint32_t UsageKind(const Controller& k, int logical) {
 // at 8 the number of host drives on that drive, u32 at 12 the kind of use here (UsageKind).
 void ReadUsage(FirmwareCall& c) {
     if (c.address != 0xFFFFFFFFu) return c.Fail(FW_UNKNOWN_DEVICE, c.address);
-    uint32_t address = Get32(c.data, 0);
+    uint32_t address = Get32(c.data, usage_record::AddressAt);
     Channel* ch = nullptr;
     PhysicalDevice* d = DeviceAt(c.controller, address, &ch);
     if (!d) return c.Fail(FW_UNKNOWN_DEVICE, address);
@@ -149,11 +150,12 @@ void ReadUsage(FirmwareCall& c) {
         for (const auto& [n, h] : c.controller.hostDrives)
             if (!h.foreign && h.base == top) ++hosts;
     }
-    Zero(c.data, 4);
-    Put16(c.data, 4, logical < 0 ? 0xFFFF : static_cast<uint16_t>(logical));
-    Put16(c.data, 6, d->state.usedElsewhere ? 1 : 0);
-    Put32(c.data, 8, hosts);
-    Put32(c.data, 12, UsageKind(c.controller, logical));
+    using namespace usage_record;
+    Zero(c.data, LogicalAt);
+    Put16(c.data, LogicalAt, logical < 0 ? 0xFFFF : static_cast<uint16_t>(logical));
+    Put16(c.data, ElsewhereAt, d->state.usedElsewhere ? 1 : 0);
+    Put32(c.data, HostsAt, hosts);
+    Put32(c.data, KindAt, UsageKind(c.controller, logical));
 }
 
 constexpr AddressKind kDev = AddressKind::Device;
@@ -216,18 +218,19 @@ void PutSurfaceCheck(const Controller& c, int channel, int position, int64_t now
     uint8_t percent = job                  ? static_cast<uint8_t>(std::min<uint32_t>(99, JobProgress(*job, now, 100)))
                       : d.state.surfaceRan ? 100
                                            : 0;
-    Put8(record, 49, RemovableByte(d.state));
+    using namespace params;
+    Put8(record, kRemovable, RemovableByte(d.state));
     if (GenerationOf(c) == Generation::Oldest) return;
     if (GenerationOf(c) == Generation::Middle) {
-        Put32(record, 56, d.state.surfaceCompletion);
-        Put8(record, 60, percent);
-        Put8(record, 61, job ? 1 : 0);
+        Put32(record, kMiddleSurfaceCompletion, d.state.surfaceCompletion);
+        Put8(record, kMiddleSurfacePercent, percent);
+        Put8(record, kMiddleSurfaceRunning, job ? 1 : 0);
         return;
     }
-    Put8(record, 64, d.state.surfaceCompletion);
-    Put32(record, 68, d.state.surfaceWord);
-    Put8(record, 72, percent);
-    Put8(record, 73, job ? 1 : 0);
+    Put8(record, kSurfaceCompletion, d.state.surfaceCompletion);
+    Put32(record, kSurfaceWord, d.state.surfaceWord);
+    Put8(record, kSurfacePercent, percent);
+    Put8(record, kSurfaceRunning, job ? 1 : 0);
 }
 
 }  // namespace sim

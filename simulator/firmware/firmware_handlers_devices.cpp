@@ -3,6 +3,7 @@
 // index in byte 0.
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_channels.h"
 
 namespace sim {
 namespace {
@@ -16,41 +17,42 @@ const PhysicalDevice* DeviceById(const Channel& ch, uint8_t id, uint8_t lun) {
 // {channel, id (255: all), lun, out: devices found}: disks plugged since the last rescan
 // (ctrlsim disk plug) join the channel's device list.
 void RescanIds(FirmwareCall& c) {
-    uint8_t channel = Get8(c.data, 0), id = Get8(c.data, 1), lun = Get8(c.data, 2);
+    using namespace id_request;
+    uint8_t channel = Get8(c.data, ChannelIndexAt), id = Get8(c.data, IdAt), lun = Get8(c.data, LunAt);
     if (channel >= c.controller.channels.size()) return c.Fail(FW_COMMON_ERROR, channel);
     if (id > 127 && id != 255) return c.Fail(FW_COMMON_ERROR, id);
     if (lun > 7) return c.Fail(FW_COMMON_ERROR, lun);
     int found = AdoptPluggedDisks(c.controller, channel, id, lun);
     c.changed = c.changed || found > 0;
-    Put8(c.data, 3, static_cast<uint8_t>(found));
+    Put8(c.data, AnswerAt, static_cast<uint8_t>(found));
 }
 
 // At a channel address: {channel, id, lun, out: 1 when a device answers there}.
 void RescanOneId(FirmwareCall& c) {
     Channel* ch = ChannelAt(c.controller, c.address);
-    uint8_t id = Get8(c.data, 1), lun = Get8(c.data, 2);
+    uint8_t id = Get8(c.data, id_request::IdAt), lun = Get8(c.data, id_request::LunAt);
     if (id > 127) return c.Fail(FW_COMMON_ERROR, id);
     if (lun > 7) return c.Fail(FW_COMMON_ERROR, lun);
     int channel = static_cast<int>(ch - c.controller.channels.data());
     c.changed = AdoptPluggedDisks(c.controller, channel, id, lun) > 0 || c.changed;
     const PhysicalDevice* d = DeviceById(*ch, id, lun);
-    Put8(c.data, 3, d && d->state.present ? 1 : 0);
+    Put8(c.data, id_request::AnswerAt, d && d->state.present ? 1 : 0);
 }
 
 // 20 bytes: byte 0 channel (in), byte 1 ids on the bus (16 SCSI, 126 Fibre Channel), from
 // byte 4 a bitmap of 128 ids, a set bit for a free id (no device known there, not the own
 // id; a pulled disk's id is free, a plugged disk the firmware has not found is not known).
 void ReadIdMap(FirmwareCall& c) {
-    uint8_t channel = Get8(c.data, 0);
+    uint8_t channel = Get8(c.data, id_map::ChannelIndexAt);
     if (channel >= c.controller.channels.size()) return c.Fail(FW_COMMON_ERROR, channel);
     const Channel& ch = c.controller.channels[channel];
     uint8_t ids = ch.kind == ChannelKind::FibreChannel ? 126 : 16;
-    Zero(c.data, 1);
-    Put8(c.data, 1, ids);
+    Zero(c.data, id_map::IdsAt);
+    Put8(c.data, id_map::IdsAt, ids);
     for (uint8_t id = 0; id < ids; ++id) {
         bool used = id == ch.ownId;
         for (const PhysicalDevice& d : ch.devices) used = used || (d.targetId == id && d.state.present);
-        if (!used) c.data[4 + id / 8] |= static_cast<uint8_t>(1u << (id % 8));
+        if (!used) c.data[id_map::MapAt + id / 8] |= static_cast<uint8_t>(1u << (id % 8));
     }
 }
 
@@ -61,20 +63,22 @@ void ReadDefects(FirmwareCall& c) {
     if (d->type != DeviceType::Disk) return c.Fail(FW_COMMON_ERROR, static_cast<uint32_t>(d->type));
     if (c.parameter != 8 && c.parameter != 16) return c.Fail(FW_COMMON_ERROR, c.parameter);
     Zero(c.data);
-    Put32(c.data, 0, c.parameter == 8 ? d->grownDefects : d->primaryDefects);
-    Put32(c.data, 4, c.parameter);
+    Put32(c.data, defect_count::CountAt, c.parameter == 8 ? d->grownDefects : d->primaryDefects);
+    Put32(c.data, defect_count::FormatAt, c.parameter);
 }
 
 // Identification at a channel address: bytes 0, 2, 3 = 1, u32 count at 8, u32 10 at 12,
 // then 8 bytes a device from byte 24 (channel index, id, lun). Every device must exist.
 void Identify(FirmwareCall& c) {
-    uint32_t count = Get32(c.data, 8);
+    using namespace identify_request;
+    uint32_t count = Get32(c.data, CountAt);
     if (count == 0 || count > MaxPositions * MaxChannels) return c.Fail(FW_COMMON_ERROR, count);
-    if (c.data.size() < 24 + 8 * size_t{count})
+    if (c.data.size() < EntriesAt + EntryBytes * size_t{count})
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     for (uint32_t i = 0; i < count; ++i) {
-        size_t at = 24 + 8 * size_t{i};
-        uint8_t channel = Get8(c.data, at), id = Get8(c.data, at + 1), lun = Get8(c.data, at + 2);
+        size_t at = EntriesAt + EntryBytes * size_t{i};
+        uint8_t channel = Get8(c.data, at + EntryChannelAt), id = Get8(c.data, at + EntryIdAt),
+                lun = Get8(c.data, at + EntryLunAt);
         uint32_t named = (uint32_t{channel} << 16) | (uint32_t{id} << 8) | lun;
         if (channel >= c.controller.channels.size() || !DeviceById(c.controller.channels[channel], id, lun))
             return c.Fail(FW_UNKNOWN_DEVICE, named);
@@ -96,16 +100,18 @@ uint16_t LedPattern(uint8_t code) {
 }
 
 void ReadFaultBus(FirmwareCall& c) {
-    uint8_t channel = Get8(c.data, 0);
+    using namespace fault_bus;
+    uint8_t channel = Get8(c.data, ChannelIndexAt);
     if (channel >= c.controller.channels.size()) return c.Fail(FW_COMMON_ERROR, channel);
-    Zero(c.data, 1);
+    Zero(c.data, RunsAt);
     const Channel& ch = c.controller.channels[channel];
     if (!ch.faultBus) return;
-    Put8(c.data, 1, 1);
-    Put8(c.data, 2, ch.faultBusShelfOk ? 1 : 0);
-    Put32(c.data, 4, ch.faultBusSwaps);
+    Put8(c.data, RunsAt, 1);
+    Put8(c.data, ShelfOkAt, ch.faultBusShelfOk ? 1 : 0);
+    Put32(c.data, SwapsAt, ch.faultBusSwaps);
     for (size_t i = 0; i < ch.faultBusLeds.size(); ++i)
-        Put16(c.data, 14 + 2 * i, ch.faultBusTest != 0 ? ch.faultBusTest : LedPattern(ch.faultBusLeds[i]));
+        Put16(c.data, PatternsAt + PatternBytes * i,
+              ch.faultBusTest != 0 ? ch.faultBusTest : LedPattern(ch.faultBusLeds[i]));
 }
 
 constexpr FirmwareHandler kDeviceHandlers[] = {

@@ -11,6 +11,7 @@
 #include "simulator/firmware/config_holds.h"
 #include "simulator/firmware/drive_admin.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_drives.h"
 
 namespace sim {
 namespace {
@@ -42,7 +43,7 @@ void SetDriveCapacity(FirmwareCall& c) {
     const int n = static_cast<int>(c.parameter);
     LogicalDrive* d = Logical(c, c.parameter);
     if (!d) return;
-    const uint32_t sectors = Get32(c.data, 0), full = DisksCapacity(k, *d);
+    const uint32_t sectors = Get32(c.data, drive_capacity::SectorsAt), full = DisksCapacity(k, *d);
     if (sectors == 0 || sectors > full) return c.Fail(FW_COMMON_ERROR, sectors);
     if (d->next != kChainEnd || MirrorMasterOf(k, n) >= 0 || InAnyArray(k, n) || d->poolHotFix ||
         CarriesHostDrive(k, n))
@@ -71,7 +72,7 @@ int ArrayOfNumber(const Controller& k, int n) {
 void SwapArrayDriveNumbers(FirmwareCall& c) {
     Controller& k = c.controller;
     const int a = static_cast<int>(c.parameter);
-    const uint32_t to = Get32(c.data, 0);
+    const uint32_t to = Get32(c.data, drive_number_word::NumberAt);
     if (c.parameter > 254 || (!k.logicalDrives.count(a) && !k.arrayDrives.count(a)))
         return c.Fail(FW_DRIVE_NOT_EXIST, c.parameter);
     if (to > 254) return c.Fail(FW_COMMON_ERROR, to);

@@ -7,6 +7,7 @@
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine/partition_seed.h"
+#include "simulator/record_layouts_drives.h"
 
 namespace sim {
 namespace {
@@ -22,13 +23,17 @@ std::vector<int> ListedDrives(const Controller& c) {
     return out;
 }
 
-void ReadDriveCount(FirmwareCall& c) { Put32(c.data, 0, static_cast<uint32_t>(ListedDrives(c.controller).size())); }
+void ReadDriveCount(FirmwareCall& c) {
+    Put32(c.data, drive_numbers::CountAt, static_cast<uint32_t>(ListedDrives(c.controller).size()));
+}
 
 void ReadDriveNumberList(FirmwareCall& c) {
     std::vector<int> list = ListedDrives(c.controller);
-    if (c.data.size() < 4 * list.size()) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (c.data.size() < drive_numbers::EntryBytes * list.size())
+        return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     Zero(c.data);
-    for (size_t i = 0; i < list.size(); ++i) Put32(c.data, 4 * i, static_cast<uint32_t>(list[i]));
+    for (size_t i = 0; i < list.size(); ++i)
+        Put32(c.data, drive_numbers::EntryBytes * i, static_cast<uint32_t>(list[i]));
 }
 
 // One 12-byte drive table entry: byte 0 the number, 4 present, 5 array component,
@@ -36,34 +41,40 @@ void ReadDriveNumberList(FirmwareCall& c) {
 void PutTableEntry(const Controller& c, int number, std::span<uint8_t> e) {
     Zero(e);
     if (number == 255 || !c.logicalDrives.count(number)) return;
-    Put8(e, 0, static_cast<uint8_t>(number));
-    Put8(e, 4, 1);
+    using namespace drive_table;
+    Put8(e, NumberAt, static_cast<uint8_t>(number));
+    Put8(e, PresentAt, 1);
     for (const auto& [n, a] : c.arrayDrives) {
         auto pos = std::find(a.components.begin(), a.components.end(), number);
         if (pos != a.components.end()) {
-            Put8(e, 5, 1);
-            Put8(e, 6, pos == a.components.begin() ? 1 : 0);
-            Put8(e, 7, a.level == 4 && pos + 1 == a.components.end() ? 1 : 0);
+            Put8(e, ComponentAt, 1);
+            Put8(e, MasterAt, pos == a.components.begin() ? 1 : 0);
+            Put8(e, ParityAt, a.level == 4 && pos + 1 == a.components.end() ? 1 : 0);
         }
-        if (std::find(a.hotFix.begin(), a.hotFix.end(), number) != a.hotFix.end()) Put8(e, 8, 1);
+        if (std::find(a.hotFix.begin(), a.hotFix.end(), number) != a.hotFix.end()) Put8(e, PrivateHotFixAt, 1);
     }
 }
 
 void ReadDriveTable(FirmwareCall& c) {
-    if (c.data.size() % 12 != 0) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
-    size_t n = std::min<size_t>(c.data.size() / 12, 256);
-    for (size_t i = 0; i < n; ++i) PutTableEntry(c.controller, static_cast<int>(i), c.data.subspan(12 * i, 12));
+    using drive_table::EntryBytes;
+    if (c.data.size() % EntryBytes != 0) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    size_t n = std::min<size_t>(c.data.size() / EntryBytes, 256);
+    for (size_t i = 0; i < n; ++i)
+        PutTableEntry(c.controller, static_cast<int>(i), c.data.subspan(EntryBytes * i, EntryBytes));
 }
 
 // Head {count, _, first, 16}, then `count` entries from drive number `first`.
 void ReadDriveTablePart(FirmwareCall& c) {
-    uint32_t count = Get32(c.data, 0), first = Get32(c.data, 8);
-    if (Get32(c.data, 12) != 16) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 12));
+    using namespace drive_table;
+    uint32_t count = Get32(c.data, PartCountAt), first = Get32(c.data, PartFirstAt);
+    if (Get32(c.data, PartHeadLengthAt) != PartHeadBytes)
+        return c.Fail(FW_COMMON_ERROR, Get32(c.data, PartHeadLengthAt));
     if (first > 255 || count > 256 - first) return c.Fail(FW_COMMON_ERROR, first);
-    if (c.data.size() < 16 + 12 * size_t{count})
+    if (c.data.size() < PartHeadBytes + EntryBytes * size_t{count})
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     for (uint32_t i = 0; i < count; ++i)
-        PutTableEntry(c.controller, static_cast<int>(first + i), c.data.subspan(16 + 12 * size_t{i}, 12));
+        PutTableEntry(c.controller, static_cast<int>(first + i),
+                      c.data.subspan(PartHeadBytes + EntryBytes * size_t{i}, EntryBytes));
 }
 
 // The 57-byte logical drive record; the oldest firmware packs it differently.
@@ -77,43 +88,48 @@ void ReadLogicalDriveInfo(FirmwareCall& c) {
     uint32_t kindWord = static_cast<uint32_t>(d->kind) << 12;
     uint8_t flags = d->poolHotFix ? 1 : 0;
     if (GenerationOf(k) == Generation::Oldest) {
-        PutText(r, 0, 8, d->chainName);
-        Put32(r, 8, d->chainCount);
-        Put8(r, 12, d->removable);
-        Put8(r, 13, d->readOnly);
-        Put32(r, 16, capacity);
-        Put32(r, 20, static_cast<uint32_t>(d->disks.size()));
-        Put32(r, 24, d->next);
-        Put32(r, 28, kindWord);
-        PutText(r, 32, 8, d->name);
-        Put8(r, 40, d->state);
+        using namespace logical_record_oldest;
+        using logical_record::NameBytes;
+        PutText(r, ChainNameAt, NameBytes, d->chainName);
+        Put32(r, ChainCountAt, d->chainCount);
+        Put8(r, RemovableAt, d->removable);
+        Put8(r, ReadOnlyAt, d->readOnly);
+        Put32(r, CapacityAt, capacity);
+        Put32(r, DisksAt, static_cast<uint32_t>(d->disks.size()));
+        Put32(r, NextAt, d->next);
+        Put32(r, KindAt, kindWord);
+        PutText(r, NameAt, NameBytes, d->name);
+        Put8(r, StateAt, d->state);
         return;
     }
-    PutText(r, 0, 8, d->chainName);
-    Put32(r, 12, d->chainCount);
-    Put32(r, 16, d->lastStatus);
-    Put8(r, 21, d->removable);
-    Put8(r, 22, d->readOnly);
-    Put8(r, 23, flags);
-    Put32(r, 24, capacity);
-    Put32(r, 28, 512);
-    Put32(r, 32, static_cast<uint32_t>(d->disks.size()));
-    Put32(r, 36, d->next);
-    Put32(r, 40, kindWord);
-    Put32(r, 44, d->componentStatus);
-    PutText(r, 48, 8, d->name);
-    Put8(r, 56, d->state);
+    using namespace logical_record;
+    PutText(r, ChainNameAt, NameBytes, d->chainName);
+    Put32(r, ChainCountAt, d->chainCount);
+    Put32(r, LastStatusAt, d->lastStatus);
+    Put8(r, RemovableAt, d->removable);
+    Put8(r, ReadOnlyAt, d->readOnly);
+    Put8(r, FlagsAt, flags);
+    Put32(r, CapacityAt, capacity);
+    Put32(r, BlockSizeAt, BlockSize);
+    Put32(r, DisksAt, static_cast<uint32_t>(d->disks.size()));
+    Put32(r, NextAt, d->next);
+    Put32(r, KindAt, kindWord);
+    Put32(r, ComponentStatusAt, d->componentStatus);
+    PutText(r, NameAt, NameBytes, d->name);
+    Put8(r, StateAt, d->state);
 }
 
 // 8 bytes a member disk: a zero word, then the disk's address word.
 void ReadLogicalDriveMembers(FirmwareCall& c) {
     LogicalDrive* d = Logical(c, c.address);
     if (!d) return;
-    if (c.data.size() < 8 * d->disks.size()) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    using namespace drive_members;
+    if (c.data.size() < EntryBytes * d->disks.size())
+        return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     Zero(c.data);
     for (size_t i = 0; i < d->disks.size(); ++i) {
         const Channel& ch = c.controller.channels[d->disks[i].channel];
-        Put32(c.data, 8 * i + 4, ch.address | ch.devices[d->disks[i].position].entry);
+        Put32(c.data, EntryBytes * i + AddressAt, ch.address | ch.devices[d->disks[i].position].entry);
     }
 }
 
@@ -125,9 +141,6 @@ ArrayDrive* ParameterArray(FirmwareCall& c) {
     }
     return &it->second;
 }
-
-// Component entry states (entry byte 1): bit 0 failed, bit 1 missing, bit 2 invalid.
-constexpr uint8_t kEntryFailed = 0x01, kEntryMissing = 0x02;
 
 // The entries of the array record, in order: the components (master first), then the
 // private hot fix drives. A component whose logical drive faulted is failed; one the
@@ -142,8 +155,9 @@ std::vector<std::pair<uint8_t, uint8_t>> ArrayEntries(const Controller& k, const
         const auto d = k.logicalDrives.find(n);
         return d != k.logicalDrives.end() && (d->second.state & 1) != 0;
     };
-    for (uint8_t n : a.components) out.emplace_back(n, gone(n) ? kEntryMissing : faulted(n) ? kEntryFailed : 0);
-    for (uint8_t n : a.hotFix) out.emplace_back(n, gone(n) || faulted(n) ? kEntryMissing : 0);
+    using array_record::EntryFailed, array_record::EntryMissing;
+    for (uint8_t n : a.components) out.emplace_back(n, gone(n) ? EntryMissing : faulted(n) ? EntryFailed : 0);
+    for (uint8_t n : a.hotFix) out.emplace_back(n, gone(n) || faulted(n) ? EntryMissing : 0);
     if (out.size() > MaxArrayComponents) out.resize(MaxArrayComponents);
     return out;
 }
@@ -162,39 +176,41 @@ void ReadArrayDriveInfo(FirmwareCall& c) {
     // when there is room for it.
     const size_t n = std::min<size_t>(a->components.size(), MaxArrayComponents);
     const auto entries = ArrayEntries(k, *a);
-    Put8(r, 0, a->level);
-    Put8(r, 1, static_cast<uint8_t>(a->level == 4 ? n - 1 : n));  // data components: RAID-5 spreads its parity
-    Put8(r, 2, a->state);
-    Put8(r, 3, a->components[0]);
-    Put32(r, 4, k.serialNumber);
-    Put32(r, 8, ArrayCapacity(k, *a));
-    Put32(r, 12, a->stripe);  // sectors of a stripe
-    PutText(r, 24, 8, a->name);
+    using namespace array_record;
+    Put8(r, LevelAt, a->level);
+    Put8(r, DataComponentsAt, static_cast<uint8_t>(a->level == 4 ? n - 1 : n));  // RAID-5 spreads its parity
+    Put8(r, StateAt, a->state);
+    Put8(r, MasterAt, a->components[0]);
+    Put32(r, ArrayWordAt, k.serialNumber);
+    Put32(r, CapacityAt, ArrayCapacity(k, *a));
+    Put32(r, StripeAt, a->stripe);
+    PutText(r, NameAt, NameBytes, a->name);
     for (size_t i = 0; i < MaxArrayComponents; ++i) {
-        const size_t at = 40 + 8 * i;
+        const size_t at = EntriesAt + EntryBytes * i;
         if (i < entries.size()) {
-            Put8(r, at, entries[i].first);
-            Put8(r, at + 1, entries[i].second);
-            Put32(r, at + 4, k.serialNumber);
+            Put8(r, at + EntryDriveAt, entries[i].first);
+            Put8(r, at + EntryStateAt, entries[i].second);
+            Put32(r, at + EntryArrayWordAt, k.serialNumber);
         } else if (i == entries.size()) {
-            Put8(r, at, 0xFF);
-            Put8(r, at + 1, 0xFF);
+            Put8(r, at + EntryDriveAt, 0xFF);
+            Put8(r, at + EntryStateAt, 0xFF);
         }
     }
     uint32_t firstFailed = 0xFFFFFFFF;
     for (size_t i = n; i-- > 0;)
         if (entries[i].second != 0) firstFailed = static_cast<uint32_t>(i);
-    Put32(r, 20, firstFailed);
-    Put16(r, 316, static_cast<uint16_t>(entries.size()));
+    Put32(r, FirstFailedAt, firstFailed);
+    Put16(r, EntryCountAt, static_cast<uint16_t>(entries.size()));
     PutArrayBackgroundBytes(k, static_cast<int>(c.parameter), *a, r);  // verify state, flags, expansion phase
 }
 
 // Host drive list: head in {room, 16}; out entry count, 16, heads, sectors, cluster byte,
 // owner word; 20 bytes an entry: name, size, number word (number, base, -, attributes), start.
 void PutHostDriveList(FirmwareCall& c, int base) {
-    uint32_t room = Get32(c.data, 0);
-    if (Get32(c.data, 4) != 16) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 4));
-    if (c.data.size() < 16 + 20 * size_t{room})
+    using namespace host_drive_list;
+    uint32_t room = Get32(c.data, RoomAt);
+    if (Get32(c.data, HeadLengthAt) != HeadBytes) return c.Fail(FW_COMMON_ERROR, Get32(c.data, HeadLengthAt));
+    if (c.data.size() < HeadBytes + EntryBytes * size_t{room})
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     const Controller& k = c.controller;
     // The firmware lists host drives in disk order (base drive, then start), not by number.
@@ -206,26 +222,26 @@ void PutHostDriveList(FirmwareCall& c, int base) {
     });
     if (list.size() > room) return c.Fail(FW_ILLEGAL_OPERATION, room);
     Zero(c.data);
-    Put32(c.data, 0, static_cast<uint32_t>(list.size()));
-    Put32(c.data, 4, 16);
+    Put32(c.data, CountAt, static_cast<uint32_t>(list.size()));
+    Put32(c.data, HeadLengthAt, HeadBytes);
     const HostGeometry g = HostDriveGeometry(base >= 0 ? BaseCapacity(k, base) : 0);
-    Put8(c.data, 8, g.heads);
-    Put8(c.data, 9, g.sectors);
+    Put8(c.data, HeadsAt, g.heads);
+    Put8(c.data, SectorsAt, g.sectors);
     // The cluster type and owner of the host drives on one base; the whole list has none.
     if (base >= 0 && !list.empty()) {
-        Put8(c.data, 11, list.front().second->clusterType);
-        Put32(c.data, 12, list.front().second->owner);
+        Put8(c.data, ClusterTypeAt, list.front().second->clusterType);
+        Put32(c.data, OwnerAt, list.front().second->owner);
     }
     for (size_t i = 0; i < list.size(); ++i) {
         const HostDrive& h = *list[i].second;
-        size_t at = 16 + 20 * i;
+        size_t at = HeadBytes + EntryBytes * i;
         uint32_t under = BaseCapacity(k, h.base);
         uint32_t size = h.size || h.foreign ? h.size : (under > h.start ? under - h.start : 0);
-        PutText(c.data, at, 8, h.name);
-        Put32(c.data, at + 8, size);
-        Put32(c.data, at + 12,
+        PutText(c.data, at + EntryNameAt, EntryNameBytes, h.name);
+        Put32(c.data, at + EntrySizeAt, size);
+        Put32(c.data, at + EntryNumberWordAt,
               static_cast<uint32_t>(list[i].first) | (uint32_t{h.base} << 8) | (uint32_t{h.attributes} << 24));
-        Put32(c.data, at + 16, h.start);
+        Put32(c.data, at + EntryStartAt, h.start);
     }
 }
 
@@ -252,20 +268,20 @@ void ReadHostDriveCluster(FirmwareCall& c) {
     if (auto it = k.hostDrives.find(n); !base && it != k.hostDrives.end()) h = &it->second;
     if (!h) return;
     const bool here = h->mountedHere.value_or(h->clusterType == 1);
-    Put8(c.data, 0, static_cast<uint8_t>((here ? 2 : 0) | (h->mountedByOwner ? 1 : 0)));
-    Put32(c.data, 4, h->owner);
+    Put8(c.data, host_drive_cluster::BitsAt, static_cast<uint8_t>((here ? 2 : 0) | (h->mountedByOwner ? 1 : 0)));
+    Put32(c.data, host_drive_cluster::OwnerAt, h->owner);
 }
 
 // Reading and switching hot fix pool access share a sub-opcode, and the access byte that
 // tells them apart never reaches the firmware: the 4-byte value 1 switches the access on and
 // 0 off (the values the switch requests carry); any other value asks for the current one.
 void HotFixAccess(FirmwareCall& c, uint8_t& access) {
-    uint32_t v = Get32(c.data, 0);
+    uint32_t v = Get32(c.data, hot_fix_access::ValueAt);
     if (v <= 1) {
         if (access != v) c.changed = true;
         access = static_cast<uint8_t>(v);
     }
-    Put32(c.data, 0, access);
+    Put32(c.data, hot_fix_access::ValueAt, access);
 }
 
 void ArrayHotFixAccess(FirmwareCall& c) {

@@ -12,15 +12,13 @@
 
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_enclosures.h"
 
 namespace sim {
 namespace {
 
-constexpr size_t kRecordHead = 40;
-constexpr size_t kEntryAt = 32;
-constexpr size_t kEntry = 8;
-constexpr size_t kEntryCountAt = 28;
-constexpr uint8_t kEntryKind = 3;
+using plain_enclosure_record::kEntry, plain_enclosure_record::kEntryAt, plain_enclosure_record::kEntryCountAt,
+    plain_enclosure_record::kEntryKind, plain_enclosure_record::kRecordHead;
 
 int PlainEnclosureAt(const Controller& k, uint32_t selector) {
     for (size_t e = 0; e < k.plainEnclosures.size(); ++e)
@@ -30,8 +28,9 @@ int PlainEnclosureAt(const Controller& k, uint32_t selector) {
 
 // The enclosure the request's word 0 names; the call fails when none.
 int EnclosureOf(FirmwareCall& c) {
-    const int e = PlainEnclosureAt(c.controller, Get32(c.data, 0));
-    if (e < 0) c.Fail(FW_UNKNOWN_DEVICE, Get32(c.data, 0));
+    using namespace plain_enclosure_record;
+    const int e = PlainEnclosureAt(c.controller, Get32(c.data, SelectorAt));
+    if (e < 0) c.Fail(FW_UNKNOWN_DEVICE, Get32(c.data, SelectorAt));
     return e;
 }
 
@@ -58,13 +57,16 @@ bool SameEntry(const PlainEnclosureEntry& a, const PlainEnclosureEntry& b) {
 
 // 8 bytes: the selector (in), u32 the entry count.
 void ReadHead(FirmwareCall& c) {
+    using namespace plain_enclosure_record;
     const int e = EnclosureOf(c);
     if (e < 0) return;
-    Put32(c.data, 4, static_cast<uint32_t>(c.controller.plainEnclosures[static_cast<size_t>(e)].entries.size()));
+    Put32(c.data, HeadCountAt,
+          static_cast<uint32_t>(c.controller.plainEnclosures[static_cast<size_t>(e)].entries.size()));
 }
 
 // The record; word 7 the room in entries (in).
 void ReadRecord(FirmwareCall& c) {
+    using namespace plain_enclosure_record;
     const int e = EnclosureOf(c);
     if (e < 0) return;
     const PlainEnclosure& enc = c.controller.plainEnclosures[static_cast<size_t>(e)];
@@ -73,19 +75,19 @@ void ReadRecord(FirmwareCall& c) {
     if (room < n) return c.Fail(FW_COMMON_ERROR, room);
     if (c.data.size() < kRecordHead + kEntry * n)
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
-    const uint32_t selector = Get32(c.data, 0);
+    const uint32_t selector = Get32(c.data, SelectorAt);
     Zero(c.data);
-    Put32(c.data, 0, selector);
-    PutEnclosureText(c.data, 4, enc.vendor);
-    PutEnclosureText(c.data, 16, enc.name);
+    Put32(c.data, SelectorAt, selector);
+    PutEnclosureText(c.data, VendorAt, enc.vendor);
+    PutEnclosureText(c.data, NameAt, enc.name);
     Put32(c.data, kEntryCountAt, static_cast<uint32_t>(n));
     for (size_t k = 0; k < n; ++k) {
         const size_t at = kEntryAt + kEntry * k;
-        Put32(c.data, at, static_cast<uint32_t>(e));
-        Put8(c.data, at + 4, kEntryKind);
-        Put8(c.data, at + 5, enc.entries[k].channel);
-        Put8(c.data, at + 6, enc.entries[k].targetId);
-        Put8(c.data, at + 7, enc.entries[k].slot);
+        Put32(c.data, at + EntryEnclosureAt, static_cast<uint32_t>(e));
+        Put8(c.data, at + EntryKindAt, kEntryKind);
+        Put8(c.data, at + EntryChannelAt, enc.entries[k].channel);
+        Put8(c.data, at + EntryIdAt, enc.entries[k].targetId);
+        Put8(c.data, at + EntrySlotAt, enc.entries[k].slot);
     }
 }
 
@@ -98,6 +100,7 @@ struct Record {
 // A record sent: its enclosure, size and entries checked; `disks` also asks that each entry
 // names a disk on the bus, once.
 std::optional<Record> ParseRecord(FirmwareCall& c, bool disks) {
+    using namespace plain_enclosure_record;
     const int e = EnclosureOf(c);
     if (e < 0) return std::nullopt;
     const Controller& k = c.controller;
@@ -110,13 +113,15 @@ std::optional<Record> ParseRecord(FirmwareCall& c, bool disks) {
     if (count > slots) return fail(FW_COMMON_ERROR, count);
     if (c.data.size() < kRecordHead + kEntry * count)
         return fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
-    Record r{static_cast<size_t>(e), Text(c.data, 4), Text(c.data, 16), {}};
+    Record r{static_cast<size_t>(e), Text(c.data, VendorAt), Text(c.data, NameAt), {}};
     std::array<bool, MaxEnclosureSlots> slotSeen{};
     for (uint32_t i = 0; i < count; ++i) {
         const size_t at = kEntryAt + kEntry * i;
-        if (Get32(c.data, at) != static_cast<uint32_t>(e)) return fail(FW_COMMON_ERROR, Get32(c.data, at));
-        if (Get8(c.data, at + 4) != kEntryKind) return fail(FW_COMMON_ERROR, Get8(c.data, at + 4));
-        const PlainEnclosureEntry entry{Get8(c.data, at + 5), Get8(c.data, at + 6), Get8(c.data, at + 7)};
+        if (Get32(c.data, at + EntryEnclosureAt) != static_cast<uint32_t>(e))
+            return fail(FW_COMMON_ERROR, Get32(c.data, at + EntryEnclosureAt));
+        if (Get8(c.data, at + EntryKindAt) != kEntryKind) return fail(FW_COMMON_ERROR, Get8(c.data, at + EntryKindAt));
+        const PlainEnclosureEntry entry{Get8(c.data, at + EntryChannelAt), Get8(c.data, at + EntryIdAt),
+                                        Get8(c.data, at + EntrySlotAt)};
         if (entry.slot >= slots || slotSeen[entry.slot]) return fail(FW_COMMON_ERROR, entry.slot);
         slotSeen[entry.slot] = true;
         if (disks) {

@@ -5,6 +5,7 @@
 
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_enclosures.h"
 
 namespace sim {
 namespace {
@@ -58,18 +59,19 @@ struct LinkTarget {
 };
 
 std::optional<LinkTarget> LinkOf(FirmwareCall& c) {
-    if (Get8(c.data, 45) != 1 || Get8(c.data, 46) != 48) {
-        c.Fail(FW_COMMON_ERROR, Get8(c.data, 46));
+    using namespace slot_link;
+    if (Get8(c.data, KindAt) != Kind || Get8(c.data, LengthAt) != Length) {
+        c.Fail(FW_COMMON_ERROR, Get8(c.data, LengthAt));
         return std::nullopt;
     }
-    const uint8_t channel = Get8(c.data, 41), id = Get8(c.data, 42), lun = Get8(c.data, 43);
+    const uint8_t channel = Get8(c.data, ChannelIndexAt), id = Get8(c.data, IdAt), lun = Get8(c.data, LunAt);
     const int e = EnclosureOfProcessor(c.controller, channel, id, lun);
     if (e < 0) {
         c.Fail(FW_UNKNOWN_DEVICE, (uint32_t{channel} << 16) | (uint32_t{id} << 8) | lun);
         return std::nullopt;
     }
     Enclosure& enc = c.controller.enclosures[static_cast<size_t>(e)];
-    const uint8_t slot = Get8(c.data, 40);
+    const uint8_t slot = Get8(c.data, SlotAt);
     if (slot >= enc.slots.size()) {
         c.Fail(FW_COMMON_ERROR, slot);
         return std::nullopt;
@@ -81,7 +83,7 @@ void WriteLink(FirmwareCall& c) {
     auto target = LinkOf(c);
     if (!target) return;
     Channel* channel = nullptr;
-    const uint32_t address = Get32(c.data, 4);
+    const uint32_t address = Get32(c.data, slot_link::DiskAddressAt);
     const PhysicalDevice* disk = DeviceAt(c.controller, address, &channel);
     if (disk == nullptr || disk->type != DeviceType::Disk) return c.Fail(FW_UNKNOWN_DEVICE, address);
     const auto channelIndex = static_cast<uint8_t>(channel - c.controller.channels.data());

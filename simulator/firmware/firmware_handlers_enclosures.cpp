@@ -5,6 +5,7 @@
 
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_enclosures.h"
 
 namespace sim {
 namespace {
@@ -16,9 +17,9 @@ int EnclosureNamed(const Controller& k, uint32_t word) {
 }
 
 Enclosure* RequestedEnclosure(FirmwareCall& c) {
-    int e = EnclosureNamed(c.controller, Get32(c.data, 0));
+    int e = EnclosureNamed(c.controller, Get32(c.data, enclosure_request::EnclosureAt));
     if (e < 0) {
-        c.Fail(FW_UNKNOWN_DEVICE, Get32(c.data, 0));
+        c.Fail(FW_UNKNOWN_DEVICE, Get32(c.data, enclosure_request::EnclosureAt));
         return nullptr;
     }
     return &c.controller.enclosures[static_cast<size_t>(e)];
@@ -37,8 +38,9 @@ uint32_t AddressOf(const Controller& k, uint8_t channel, uint8_t position) {
 // its enclosure address, identity words at 12 (the controller's serial number) and 16, u32
 // at 40 the slot count. Other devices answer with byte 3 = 0.
 void ReadDeviceInfo(FirmwareCall& c) {
+    using namespace enclosure_device;
     const Controller& k = c.controller;
-    uint8_t channel = Get8(c.data, 0), id = Get8(c.data, 1), lun = Get8(c.data, 2);
+    uint8_t channel = Get8(c.data, ChannelIndexAt), id = Get8(c.data, IdAt), lun = Get8(c.data, LunAt);
     int position = -1;
     if (channel < k.channels.size()) {
         const auto& devices = k.channels[channel].devices;
@@ -46,15 +48,15 @@ void ReadDeviceInfo(FirmwareCall& c) {
             if (devices[p].targetId == id && devices[p].lun == lun) position = static_cast<int>(p);
     }
     if (position < 0) return c.Fail(FW_UNKNOWN_DEVICE, (uint32_t{channel} << 16) | (uint32_t{id} << 8) | lun);
-    Zero(c.data, 3);
+    Zero(c.data, FlagAt);
     for (size_t e = 0; e < k.enclosures.size(); ++e) {
         const Enclosure& enc = k.enclosures[e];
         if (enc.channel != channel || enc.position != position) continue;
-        Put8(c.data, 3, enc.flag);
-        Put32(c.data, 4, EnclosureAddress(static_cast<int>(e)));
-        Put32(c.data, 12, k.serialNumber);
-        Put32(c.data, 16, enc.identity);
-        Put32(c.data, 40, static_cast<uint32_t>(enc.slots.size()));
+        Put8(c.data, FlagAt, enc.flag);
+        Put32(c.data, AddressAt, EnclosureAddress(static_cast<int>(e)));
+        Put32(c.data, SerialNumberAt, k.serialNumber);
+        Put32(c.data, IdentityAt, enc.identity);
+        Put32(c.data, SlotsAt, static_cast<uint32_t>(enc.slots.size()));
     }
 }
 
@@ -63,13 +65,14 @@ void ReadDeviceInfo(FirmwareCall& c) {
 void ReadConfiguration(FirmwareCall& c) {
     const Enclosure* e = RequestedEnclosure(c);
     if (!e) return;
-    Zero(c.data, 4);
-    Put8(c.data, 4, static_cast<uint8_t>(e->slots.size()));
-    Put8(c.data, 5, static_cast<uint8_t>(e->powerSupplies.size()));
-    Put8(c.data, 6, static_cast<uint8_t>(e->fans.size()));
-    Put8(c.data, 7, static_cast<uint8_t>(e->temperatures.size()));
-    Put8(c.data, 8, e->doorLock ? 1 : 0);
-    Put8(c.data, 9, e->alarm ? 1 : 0);
+    using namespace enclosure_config;
+    Zero(c.data, SlotsAt);
+    Put8(c.data, SlotsAt, static_cast<uint8_t>(e->slots.size()));
+    Put8(c.data, PowerSuppliesAt, static_cast<uint8_t>(e->powerSupplies.size()));
+    Put8(c.data, FansAt, static_cast<uint8_t>(e->fans.size()));
+    Put8(c.data, SensorsAt, static_cast<uint8_t>(e->temperatures.size()));
+    Put8(c.data, DoorLockAt, e->doorLock ? 1 : 0);
+    Put8(c.data, AlarmAt, e->alarm ? 1 : 0);
 }
 
 // Enclosure services page request: word 0 the enclosure, byte 8 the page, byte 9 the
@@ -82,8 +85,9 @@ void ReadConfiguration(FirmwareCall& c) {
 void EnclosureCommand(FirmwareCall& c) {
     Enclosure* e = RequestedEnclosure(c);
     if (!e) return;
-    uint8_t page = Get8(c.data, 8);
-    if (Get8(c.data, 9) != 12) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 9));
+    using namespace enclosure_page;
+    uint8_t page = Get8(c.data, PageAt);
+    if (Get8(c.data, AnswerOffsetAt) != AnswerAt) return c.Fail(FW_COMMON_ERROR, Get8(c.data, AnswerOffsetAt));
     const Controller& k = c.controller;
     size_t need = 0;
     switch (page) {
@@ -92,28 +96,28 @@ void EnclosureCommand(FirmwareCall& c) {
         case 16:
         case 17: need = 1; break;
         case 2: need = e->slots.size(); break;
-        case 3: need = 4 * e->slots.size(); break;
+        case 3: need = SlotStateBytes * e->slots.size(); break;
         case 4: need = e->powerSupplies.size(); break;
         case 5: need = e->fans.size(); break;
-        case 6: need = 3 * e->temperatures.size() + 1; break;
+        case 6: need = SensorBytes * e->temperatures.size() + 1; break;
         default: return c.Fail(FW_COMMON_ERROR, page);
     }
-    if (c.data.size() < 12 + need) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    if (c.data.size() < AnswerAt + need) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     if ((page == 0 || page == 16) && !e->alarm) return c.Fail(FW_COMMON_ERROR, page);
     if ((page == 1 || page == 17) && !e->doorLock) return c.Fail(FW_COMMON_ERROR, page);
     if (page == 16 || page == 17) {
-        uint8_t v = Get8(c.data, 12);
+        uint8_t v = Get8(c.data, AnswerAt);
         uint8_t& field = page == 16 ? e->alarmOn : e->doorLocked;
         if (v > 1) return c.Fail(FW_COMMON_ERROR, v);
         c.changed = c.changed || field != v;
         field = v;
         return;
     }
-    Zero(c.data, 12);
-    std::span<uint8_t> out = c.data.subspan(12);
+    Zero(c.data, AnswerAt);
+    std::span<uint8_t> out = c.data.subspan(AnswerAt);
     switch (page) {
-        case 0: out[0] = e->alarmOn; break;
-        case 1: out[0] = e->doorLocked; break;
+        case 0: out[SwitchStateAt] = e->alarmOn; break;
+        case 1: out[SwitchStateAt] = e->doorLocked; break;
         case 2:
             for (size_t s = 0; s < e->slots.size(); ++s) {
                 const EnclosureSlot& slot = e->slots[s];
@@ -121,7 +125,7 @@ void EnclosureCommand(FirmwareCall& c) {
             }
             break;
         case 3:
-            for (size_t s = 0; s < e->slots.size(); ++s) out[4 * s + 3] = e->slots[s].status;
+            for (size_t s = 0; s < e->slots.size(); ++s) out[SlotStateBytes * s + SlotStatusAt] = e->slots[s].status;
             break;
         case 4:
             for (size_t i = 0; i < e->powerSupplies.size(); ++i) out[i] = e->powerSupplies[i];
@@ -131,10 +135,10 @@ void EnclosureCommand(FirmwareCall& c) {
             break;
         case 6:
             for (size_t i = 0; i < e->temperatures.size(); ++i) {
-                Put16(out, 3 * i, static_cast<uint16_t>(e->temperatures[i]));
-                Put8(out, 3 * i + 2, 0);  // within range
+                Put16(out, SensorBytes * i, static_cast<uint16_t>(e->temperatures[i]));
+                Put8(out, SensorBytes * i + SensorStateAt, 0);  // within range
             }
-            Put8(out, 3 * e->temperatures.size(), 0);
+            Put8(out, SensorBytes * e->temperatures.size(), 0);
             break;
     }
 }
@@ -146,27 +150,29 @@ void EnclosureCommand(FirmwareCall& c) {
 // 41-43 the enclosure processor's channel, id and lun, byte 44 the high word of the
 // enclosure address (3 for 0x3000n). A disk in no slot has no link.
 void ReadEnclosureLink(FirmwareCall& c) {
+    using namespace slot_link;
     const Controller& k = c.controller;
-    uint32_t address = Get32(c.data, 4);
-    if (Get8(c.data, 45) != 1 || Get8(c.data, 46) != 48) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 46));
+    uint32_t address = Get32(c.data, DiskAddressAt);
+    if (Get8(c.data, KindAt) != Kind || Get8(c.data, LengthAt) != Length)
+        return c.Fail(FW_COMMON_ERROR, Get8(c.data, LengthAt));
     for (size_t e = 0; e < k.enclosures.size(); ++e) {
         const Enclosure& enc = k.enclosures[e];
         for (size_t s = 0; s < enc.slots.size(); ++s) {
             const EnclosureSlot& slot = enc.slots[s];
             if (!slot.occupied || AddressOf(k, slot.channel, slot.position) != address) continue;
             Zero(c.data);
-            Put32(c.data, 4, address);
-            Put32(c.data, 8, k.serialNumber);
-            Put32(c.data, 12, enc.identity);
-            Put32(c.data, 36, static_cast<uint32_t>(enc.slots.size()));
-            Put8(c.data, 40, static_cast<uint8_t>(s));
+            Put32(c.data, DiskAddressAt, address);
+            Put32(c.data, SerialNumberAt, k.serialNumber);
+            Put32(c.data, IdentityAt, enc.identity);
+            Put32(c.data, SlotsAt, static_cast<uint32_t>(enc.slots.size()));
+            Put8(c.data, SlotAt, static_cast<uint8_t>(s));
             const PhysicalDevice* p = DiskAtPosition(k, enc.channel, enc.position);
-            Put8(c.data, 41, enc.channel);
-            Put8(c.data, 42, p->targetId);
-            Put8(c.data, 43, p->lun);
-            Put8(c.data, 44, static_cast<uint8_t>(EnclosureAddress(static_cast<int>(e)) >> 16));
-            Put8(c.data, 45, 1);
-            Put8(c.data, 46, 48);
+            Put8(c.data, ChannelIndexAt, enc.channel);
+            Put8(c.data, IdAt, p->targetId);
+            Put8(c.data, LunAt, p->lun);
+            Put8(c.data, EnclosureHighAt, static_cast<uint8_t>(EnclosureAddress(static_cast<int>(e)) >> 16));
+            Put8(c.data, KindAt, Kind);
+            Put8(c.data, LengthAt, Length);
             return;
         }
     }

@@ -16,21 +16,22 @@
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine/flash_store.h"
+#include "simulator/record_layouts.h"
 
 namespace sim {
 namespace {
 
-constexpr size_t kFlashHead = 43;
-constexpr uint32_t kRecord = 44;
+using flash_block::DataAt, flash_block::RecordBytes;
 constexpr uint32_t kMaxData = 2048;
 
 // The block's own length words must agree with the buffer; false (and the call failed)
 // otherwise. `length` gets the data length.
 bool BlockConsistent(FirmwareCall& c, uint32_t& length) {
     std::span<const uint8_t> b = c.data;
-    length = b.size() >= kRecord ? Get32(b, 32) : 0;
-    if (b.size() < kRecord || Get32(b, 0) != b.size() || length + kRecord != b.size() || Get32(b, 4) != 1 ||
-        Get32(b, 12) != kFlashHead || b[40] != 1) {
+    using namespace flash_block;
+    length = b.size() >= RecordBytes ? Get32(b, LengthAt) : 0;
+    if (b.size() < RecordBytes || Get32(b, TotalLengthAt) != b.size() || length + RecordBytes != b.size() ||
+        Get32(b, OneAt) != 1 || Get32(b, DataOffsetAt) != DataAt || b[FlagAt] != 1) {
         c.Fail(FW_FLASH_BAD_BLOCK, static_cast<uint32_t>(b.size()));
         return false;
     }
@@ -55,13 +56,13 @@ void ReadFlashState(FirmwareCall& c) {
         f.handle = f.nextHandle++;
         c.changed = true;
     }
-    Put32(c.data, 0, static_cast<uint32_t>(*f.handle));
+    Put32(c.data, flash_block::StateHandleAt, static_cast<uint32_t>(*f.handle));
 }
 
 // With no image loaded the only thing to program is a settings store prepared for it
 // (firmware_handlers_settings.cpp); anything else is a program out of sequence.
 void Program(FirmwareCall& c) {
-    const uint32_t given = Get32(c.data, 24);
+    const uint32_t given = Get32(c.data, flash_block::SelectorAt);
     if (!HandleMatches(c, given)) return;
     FlashStore& f = c.controller.flash;
     if (f.loaded.empty()) {
@@ -74,7 +75,7 @@ void Program(FirmwareCall& c) {
 }
 
 void CloseAccess(FirmwareCall& c) {
-    if (!HandleMatches(c, Get32(c.data, 24))) return;
+    if (!HandleMatches(c, Get32(c.data, flash_block::SelectorAt))) return;
     c.controller.flash.EndAccess();
     c.changed = true;
 }
@@ -91,7 +92,7 @@ void LoadImage(FirmwareCall& c, uint32_t offset, std::span<const uint8_t> in) {
 }
 
 void OpenArea(FirmwareCall& c) {
-    const uint32_t area = Get32(c.data, 24);
+    const uint32_t area = Get32(c.data, flash_block::SelectorAt);
     if (area != 1 && area != 2) return c.Fail(FW_FLASH_BAD_ADDRESS, area);
     c.controller.flash.areaOpen[area] = true;
     c.changed = true;
@@ -100,8 +101,8 @@ void OpenArea(FirmwareCall& c) {
 void ReadBlock(FirmwareCall& c) {
     uint32_t length = 0;
     if (!BlockConsistent(c, length)) return;
-    const uint32_t offset = Get32(c.data, 28);
-    std::span<uint8_t> out = c.data.subspan(kFlashHead, length);
+    const uint32_t offset = Get32(c.data, flash_block::OffsetAt);
+    std::span<uint8_t> out = c.data.subspan(DataAt, length);
     FlashStore& f = c.controller.flash;
     if (c.subOpcode == 0x40) {
         if (static_cast<uint64_t>(offset) + length > FlashStore::kFlashLimit)
@@ -109,8 +110,8 @@ void ReadBlock(FirmwareCall& c) {
         const std::vector<uint8_t> got = f.Read(offset, length);
         std::copy(got.begin(), got.end(), out.begin());
     } else {
-        auto it = f.held.find(Get32(c.data, 16));
-        if (it == f.held.end()) return c.Fail(FW_FLASH_NO_SECTION, Get32(c.data, 16));
+        auto it = f.held.find(Get32(c.data, flash_block::SectionAt));
+        if (it == f.held.end()) return c.Fail(FW_FLASH_NO_SECTION, Get32(c.data, flash_block::SectionAt));
         if (static_cast<uint64_t>(offset) + length > it->second.size()) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
         std::copy_n(it->second.begin() + offset, length, out.begin());
     }
@@ -119,16 +120,17 @@ void ReadBlock(FirmwareCall& c) {
         c.changed = true;  // the countdown moved
         if (--f.badSumReadIn == 0) ++sum;
     }
-    Put32(c.data, 36, sum);
+    Put32(c.data, flash_block::SumAt, sum);
 }
 
 void WriteBlock(FirmwareCall& c) {
     uint32_t length = 0;
     if (!BlockConsistent(c, length)) return;
-    const uint32_t offset = Get32(c.data, 28);
-    const uint32_t selector = Get32(c.data, 24);
-    std::span<const uint8_t> in = std::span<const uint8_t>(c.data).subspan(kFlashHead, length);
-    if (FlashByteSum(in) != Get32(c.data, 36)) return c.Fail(FW_FLASH_BAD_BLOCK, Get32(c.data, 36));
+    const uint32_t offset = Get32(c.data, flash_block::OffsetAt);
+    const uint32_t selector = Get32(c.data, flash_block::SelectorAt);
+    std::span<const uint8_t> in = std::span<const uint8_t>(c.data).subspan(DataAt, length);
+    if (FlashByteSum(in) != Get32(c.data, flash_block::SumAt))
+        return c.Fail(FW_FLASH_BAD_BLOCK, Get32(c.data, flash_block::SumAt));
     if (static_cast<uint64_t>(offset) + length > FlashStore::kFlashLimit) return c.Fail(FW_FLASH_BAD_ADDRESS, offset);
     FlashStore& f = c.controller.flash;
     if (f.failWriteIn > 0 && --f.failWriteIn == 0) {
@@ -160,20 +162,20 @@ void EndSecondStore(FirmwareCall& c) {
 constexpr FirmwareHandler kFlashHandlers[] = {
     {.subOpcode = 0x40,
      .name = "read flash",
-     .minLength = kRecord,
-     .maxLength = kRecord + kMaxData,
+     .minLength = RecordBytes,
+     .maxLength = RecordBytes + kMaxData,
      .address = kCtl,
      .run = ReadBlock},
     {.subOpcode = 0x41,
      .name = "write flash area",
-     .minLength = kRecord,
-     .maxLength = kRecord + kMaxData,
+     .minLength = RecordBytes,
+     .maxLength = RecordBytes + kMaxData,
      .address = kCtl,
      .run = WriteBlock},
     {.subOpcode = 0x42,
      .name = "read held section",
-     .minLength = kRecord,
-     .maxLength = kRecord + kMaxData,
+     .minLength = RecordBytes,
+     .maxLength = RecordBytes + kMaxData,
      .address = kCtl,
      .run = ReadBlock},
     {.subOpcode = 0x44,
@@ -184,26 +186,26 @@ constexpr FirmwareHandler kFlashHandlers[] = {
      .run = ReadFlashState},
     {.subOpcode = 0x46,
      .name = "write through flash handle",
-     .minLength = kRecord,
-     .maxLength = kRecord + kMaxData,
+     .minLength = RecordBytes,
+     .maxLength = RecordBytes + kMaxData,
      .address = kCtl,
      .run = WriteBlock},
     {.subOpcode = 0x47,
      .name = "program flash",
-     .minLength = kRecord,
-     .maxLength = kRecord,
+     .minLength = RecordBytes,
+     .maxLength = RecordBytes,
      .address = kCtl,
      .run = Program},
     {.subOpcode = 0x48,
      .name = "close flash access",
-     .minLength = kRecord,
-     .maxLength = kRecord,
+     .minLength = RecordBytes,
+     .maxLength = RecordBytes,
      .address = kCtl,
      .run = CloseAccess},
     {.subOpcode = 0x4C,
      .name = "open flash area",
-     .minLength = kRecord,
-     .maxLength = kRecord,
+     .minLength = RecordBytes,
+     .maxLength = RecordBytes,
      .address = kCtl,
      .run = OpenArea},
     {.subOpcode = 0x4D,
@@ -214,8 +216,8 @@ constexpr FirmwareHandler kFlashHandlers[] = {
      .run = EndSecondStore},
     {.subOpcode = 0x4F,
      .name = "program flash from record",
-     .minLength = kRecord,
-     .maxLength = kRecord,
+     .minLength = RecordBytes,
+     .maxLength = RecordBytes,
      .address = kCtl,
      .run = Program},
 };

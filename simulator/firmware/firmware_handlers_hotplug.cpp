@@ -8,6 +8,7 @@
 #include "simulator/event_sources.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_hotplug.h"
 
 namespace sim {
 namespace {
@@ -52,12 +53,14 @@ void EndPause(FirmwareCall& c) {
 // {channel, target id, 0, n, n host drive numbers (low bytes), 0}; add-to-drive names the
 // logical drive in the parameter word.
 void Announce(FirmwareCall& c, int drive) {
-    uint8_t channel = Get8(c.data, 0), id = Get8(c.data, 1), n = Get8(c.data, 3);
-    if (c.data.size() != size_t{n} + 5) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
+    using namespace hot_plug_announce;
+    uint8_t channel = Get8(c.data, ChannelIndexAt), id = Get8(c.data, IdAt), n = Get8(c.data, HostCountAt);
+    if (c.data.size() != size_t{n} + FixedBytes)
+        return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     if (!ChannelIndexOk(c, channel)) return;
     if (id > 127 || id == c.controller.channels[channel].ownId) return c.Fail(FW_COMMON_ERROR, id);
     for (uint8_t i = 0; i < n; ++i) {
-        uint8_t host = Get8(c.data, 4 + size_t{i});
+        uint8_t host = Get8(c.data, HostsAt + size_t{i});
         if (!c.controller.hostDrives.count(host)) return c.Fail(FW_DRIVE_NOT_EXIST, host);
     }
     if (!PausedOn(c, channel)) return;
@@ -99,9 +102,10 @@ bool PulledDriveDiskAt(const Controller& k, uint8_t channel, uint8_t id) {
 // carries it, before any drive is made of it; but where it would take the place of a pulled
 // disk a drive still names, it waits for the replacement that puts it there.
 void ReadHotPlugDisk(FirmwareCall& c) {
-    uint8_t channel = Get8(c.data, 0), id = Get8(c.data, 1);
+    using namespace hot_plug_disk;
+    uint8_t channel = Get8(c.data, ChannelIndexAt), id = Get8(c.data, IdAt);
     if (!ChannelIndexOk(c, channel)) return;
-    Zero(c.data, 2);
+    Zero(c.data, AnswerAt);
     if (!DeviceAnswersAt(c.controller, channel, id, 0)) return;
     if (!PulledDriveDiskAt(c.controller, channel, id) && AdoptPluggedDisks(c.controller, channel, id, 0) > 0)
         c.changed = true;
@@ -127,14 +131,14 @@ void ReadHotPlugDisk(FirmwareCall& c) {
             capacity = p.capacityBlocks, blockSize = p.blockSize;
         }
     }
-    for (size_t f = 4; f < 7; ++f) Put8(c.data, f, 1);
-    Put8(c.data, 7, free ? 1 : 0);
-    Put32(c.data, 8, capacity);
-    Put16(c.data, 12, blockSize);
-    PutText(c.data, 16, 8, vendor);
-    PutText(c.data, 24, 16, product);
-    PutText(c.data, 40, 4, revision);
-    PutText(c.data, 44, 16, serial);
+    for (size_t f = SetFrom; f < SetTo; ++f) Put8(c.data, f, 1);
+    Put8(c.data, FreeAt, free ? 1 : 0);
+    Put32(c.data, CapacityAt, capacity);
+    Put16(c.data, BlockSizeAt, blockSize);
+    PutText(c.data, VendorAt, VendorBytes, vendor);
+    PutText(c.data, ProductAt, ProductBytes, product);
+    PutText(c.data, RevisionAt, RevisionBytes, revision);
+    PutText(c.data, SerialAt, SerialBytes, serial);
 }
 
 // The new disk of a create or replace: taken into the device list; its position, or -1
@@ -164,9 +168,11 @@ bool FreeNumber(FirmwareCall& c, uint32_t number) {
 // (n+3) x 4 bytes, n = u16 at 4: {1, 0, channel, target id, drive number, value}. The new
 // disk becomes a single-disk logical drive with that number.
 void CreateDrive(FirmwareCall& c) {
-    if (c.data.size() != (size_t{Get16(c.data, 4)} + 3) * 4)
+    using namespace hot_plug_change;
+    if (c.data.size() != (size_t{Get16(c.data, WordsAt)} + HeadWords) * 4)
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
-    uint8_t op = Get8(c.data, 0), channel = Get8(c.data, 2), id = Get8(c.data, 3), number = Get8(c.data, 4);
+    uint8_t op = Get8(c.data, CreateOpAt), channel = Get8(c.data, CreateChannelIndexAt), id = Get8(c.data, CreateIdAt),
+            number = Get8(c.data, CreateNumberAt);
     if (op != 1) return c.Fail(FW_COMMON_ERROR, op);
     if (!ChannelIndexOk(c, channel) || !PausedOn(c, channel) || !FreeNumber(c, number)) return;
     int position = NewDisk(c, channel, id);
@@ -252,10 +258,12 @@ bool Replaceable(const Controller& k, int logical) {
 void ReplaceDisk(FirmwareCall& c) {
     Controller& k = c.controller;
     if (!DriveOrLostComponent(c)) return;
-    if (c.data.size() != (size_t{Get16(c.data, 4)} + 3) * 4)
+    using namespace hot_plug_change;
+    if (c.data.size() != (size_t{Get16(c.data, WordsAt)} + HeadWords) * 4)
         return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
-    uint8_t free = Get8(c.data, 0), channel = Get8(c.data, 1), id = Get8(c.data, 2), format = Get8(c.data, 6);
-    if (Get8(c.data, 3) != 1) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 3));
+    uint8_t free = Get8(c.data, ReplaceFreeAt), channel = Get8(c.data, ReplaceChannelIndexAt),
+            id = Get8(c.data, ReplaceIdAt), format = Get8(c.data, ReplaceFormatAt);
+    if (Get8(c.data, ReplaceOneAt) != 1) return c.Fail(FW_COMMON_ERROR, Get8(c.data, ReplaceOneAt));
     if (format != 1 && format != 2) return c.Fail(FW_COMMON_ERROR, format);
     if (!ChannelIndexOk(c, channel) || !PausedOn(c, channel) || !FreeNumber(c, free)) return;
     if (ArrayDrive* lost = ArrayMissing(k, static_cast<int>(c.parameter)))
@@ -303,19 +311,20 @@ IdMap LoopIds(const Controller& k, uint8_t channel, bool all) {
 void FcPortRequest(FirmwareCall& c) {
     Channel* ch = ChannelAt(c.controller, c.address);
     if (ch->kind != ChannelKind::FibreChannel) return c.Fail(FW_UNKNOWN_OPERATION, c.subOpcode);
-    uint8_t mode = Get8(c.data, 0);
-    if (Get8(c.data, 1) != 32) return c.Fail(FW_COMMON_ERROR, Get8(c.data, 1));
+    using namespace fc_port_request;
+    uint8_t mode = Get8(c.data, ModeAt);
+    if (Get8(c.data, LengthAt) != Length) return c.Fail(FW_COMMON_ERROR, Get8(c.data, LengthAt));
     size_t index = static_cast<size_t>(ch - c.controller.channels.data());
     HotPlugState& h = c.controller.hotPlug;
     IdMap& held = h.bypassed[index];
     auto putMap = [&](const IdMap& m) {
-        for (size_t i = 0; i < IdMapBytes; ++i) Put8(c.data, 3 + i, m[i]);
+        for (size_t i = 0; i < IdMapBytes; ++i) Put8(c.data, MapAt + i, m[i]);
     };
     switch (mode) {
         case 1: putMap(LoopIds(c.controller, static_cast<uint8_t>(index), true)); break;
         case 2: putMap(LoopIds(c.controller, static_cast<uint8_t>(index), false)); break;
         case 3:
-            for (size_t i = 0; i < IdMapBytes; ++i) held[i] = static_cast<uint8_t>(held[i] | Get8(c.data, 3 + i));
+            for (size_t i = 0; i < IdMapBytes; ++i) held[i] = static_cast<uint8_t>(held[i] | Get8(c.data, MapAt + i));
             c.changed = true;
             break;
         case 4:

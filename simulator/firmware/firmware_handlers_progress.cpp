@@ -8,6 +8,7 @@
 #include "simulator/firmware/drive_admin.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_drives.h"
 
 namespace sim {
 namespace {
@@ -46,7 +47,9 @@ std::optional<uint32_t> MirrorBuildPercent(const FirmwareCall& c, const LogicalD
     return std::nullopt;
 }
 
-void Percent(FirmwareCall& c, std::optional<uint32_t> running) { Put32(c.data, 0, running.value_or(kDone)); }
+void Percent(FirmwareCall& c, std::optional<uint32_t> running) {
+    Put32(c.data, drive_progress::PercentAt, running.value_or(kDone));
+}
 
 std::optional<uint32_t> BuildPercent(const FirmwareCall& c, const ArrayDrive& a) {
     const int n = static_cast<int>(c.parameter);
@@ -76,7 +79,8 @@ void MigrationProgress(FirmwareCall& c) {
 }
 // The capacity an array can grow to: what its components give.
 void GrowableCapacity(FirmwareCall& c) {
-    if (ArrayDrive* a = NumberedArray(c, c.parameter)) Put32(c.data, 0, FullArrayCapacity(c.controller, *a));
+    if (ArrayDrive* a = NumberedArray(c, c.parameter))
+        Put32(c.data, drive_progress::CapacityAt, FullArrayCapacity(c.controller, *a));
 }
 
 // Parity verify, by the command word: 0 starts a verify of a ready parity array with no
@@ -87,7 +91,8 @@ void ParityVerify(FirmwareCall& c) {
     ArrayDrive* a = NumberedArray(c, c.parameter);
     if (!a) return;
     const int n = static_cast<int>(c.parameter);
-    const uint32_t command = Get32(c.data, 0);
+    using namespace parity_verify;
+    const uint32_t command = Get32(c.data, CommandAt);
     if (command != 0 && command != 2 && command != 3) return c.Fail(FW_COMMON_ERROR, command);
     if (command == 0) {
         if (!HasParity(*a) || a->state != ArrayReady || ArrayBusy(c.controller, n))
@@ -100,16 +105,17 @@ void ParityVerify(FirmwareCall& c) {
     }
     auto percent = ArrayJobPercent(c.controller, JobKind::ParityVerify, n, c.now);
     Zero(c.data);
-    Put16(c.data, 0, static_cast<uint16_t>(std::min<uint32_t>(ParityErrorsFound(c.controller, n, c.now), 0xFFFF)));
-    Put8(c.data, 2, static_cast<uint8_t>(percent.value_or(kDone)));
-    Put8(c.data, 3, a->background.verifyState);
+    Put16(c.data, ErrorsAt,
+          static_cast<uint16_t>(std::min<uint32_t>(ParityErrorsFound(c.controller, n, c.now), 0xFFFF)));
+    Put8(c.data, PercentAt, static_cast<uint8_t>(percent.value_or(kDone)));
+    Put8(c.data, StateAt, a->background.verifyState);
 }
 
 // Error information of a RAID-1 drive (0x6F) or an array drive (0x10000032), named in the
 // address word: a 24-byte head whose byte 22 counts the 12-byte entries.
 void PutNoErrors(FirmwareCall& c) {
     Zero(c.data);
-    Put8(c.data, 22, 0);
+    Put8(c.data, error_info::CountAt, 0);
 }
 
 // The disk of a failed member that reported the error: the one left in check condition,
@@ -133,7 +139,8 @@ void MirrorErrors(FirmwareCall& c) {
     if (!Mirror(c.controller, c.address)) return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
     PutNoErrors(c);
     const Controller& k = c.controller;
-    const size_t room = std::min<size_t>((c.data.size() - 24) / 12, 255);
+    using namespace error_info;
+    const size_t room = std::min<size_t>((c.data.size() - HeadBytes) / EntryBytes, 255);
     size_t n = 0;
     int number = static_cast<int>(c.address);
     for (size_t steps = 0; steps <= k.logicalDrives.size(); ++steps) {  // bounded: a chain visits each drive once
@@ -142,17 +149,17 @@ void MirrorErrors(FirmwareCall& c) {
         DiskRef where;
         const PhysicalDevice* disk = (it->second.state & 1) ? FailedDiskOf(k, it->second, where) : nullptr;
         if (disk && n++ < room) {
-            const size_t at = 24 + 12 * (n - 1);
-            Put32(c.data, at, static_cast<uint32_t>(number));
-            Put32(c.data, at + 4, 1);
-            Put8(c.data, at + 8, where.channel);
-            Put8(c.data, at + 9, disk->targetId);
-            Put8(c.data, at + 10, disk->lun);
+            const size_t at = HeadBytes + EntryBytes * (n - 1);
+            Put32(c.data, at + EntryDriveAt, static_cast<uint32_t>(number));
+            Put32(c.data, at + EntryFailedAt, 1);
+            Put8(c.data, at + EntryChannelIndexAt, where.channel);
+            Put8(c.data, at + EntryIdAt, disk->targetId);
+            Put8(c.data, at + EntryLunAt, disk->lun);
         }
         if (it->second.next == 0xFFFF) break;
         number = it->second.next;
     }
-    Put8(c.data, 22, static_cast<uint8_t>(std::min<size_t>(n, 255)));
+    Put8(c.data, CountAt, static_cast<uint8_t>(std::min<size_t>(n, 255)));
 }
 // The parity errors the last verify found, one 12-byte entry each (as many as fit, at
 // most 255): u32 at 0 the stripe, then zeros.
@@ -160,10 +167,12 @@ void ArrayErrors(FirmwareCall& c) {
     if (!NumberedArray(c, c.address)) return;
     PutNoErrors(c);
     const uint32_t found = ParityErrorsFound(c.controller, static_cast<int>(c.address), c.now);
-    const size_t room = (c.data.size() - 24) / 12;
+    using namespace error_info;
+    const size_t room = (c.data.size() - HeadBytes) / EntryBytes;
     const size_t n = std::min<size_t>({found, room, 255});
-    Put8(c.data, 22, static_cast<uint8_t>(n));
-    for (size_t i = 0; i < n; ++i) Put32(c.data, 24 + 12 * i, static_cast<uint32_t>(1000 * (i + 1)));
+    Put8(c.data, CountAt, static_cast<uint8_t>(n));
+    for (size_t i = 0; i < n; ++i)
+        Put32(c.data, HeadBytes + EntryBytes * i + EntryStripeAt, static_cast<uint32_t>(1000 * (i + 1)));
 }
 
 // The 4-byte capacity of a drive number: a logical drive's, 0 for a free number. The drive
@@ -172,7 +181,8 @@ void DriveCapacity(FirmwareCall& c) {
     const uint32_t drive = c.address == 0xFFFF ? c.parameter : c.address;
     if (drive > 254) return c.Fail(FW_DRIVE_NOT_EXIST, drive);
     auto it = c.controller.logicalDrives.find(static_cast<int>(drive));
-    Put32(c.data, 0, it == c.controller.logicalDrives.end() ? 0 : LogicalCapacity(c.controller, it->second));
+    Put32(c.data, drive_progress::CapacityAt,
+          it == c.controller.logicalDrives.end() ? 0 : LogicalCapacity(c.controller, it->second));
 }
 
 // One byte of a logical drive: its state. At the controller address: load all drives.
@@ -180,7 +190,7 @@ void DriveByte(FirmwareCall& c) {
     if (c.address == 0xFFFF) return LoadAllHostDrives(c);  // drive_admin.h
     auto it = c.controller.logicalDrives.find(static_cast<int>(c.address));
     if (c.address > 254 || it == c.controller.logicalDrives.end()) return c.Fail(FW_DRIVE_NOT_EXIST, c.address);
-    Put8(c.data, 0, it->second.state);
+    Put8(c.data, drive_progress::StateAt, it->second.state);
 }
 
 constexpr FirmwareHandler kProgressHandlers[] = {

@@ -11,6 +11,7 @@
 
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_driver.h"
 
 namespace sim {
 namespace {
@@ -32,12 +33,13 @@ struct RawCommand {
 };
 
 RawCommand Decode(std::span<const uint8_t> body) {
+    using namespace raw_command;
     RawCommand r;
-    r.commandLength = Get32(body, 32);
-    for (size_t i = 0; i < 12; ++i) r.command[i] = Get8(body, 36 + i);
-    r.targetId = Get8(body, 48);
-    r.lun = Get8(body, 49);
-    r.bus = Get8(body, 50);
+    r.commandLength = Get32(body, CommandLengthAt);
+    for (size_t i = 0; i < CommandBytes; ++i) r.command[i] = Get8(body, CommandAt + i);
+    r.targetId = Get8(body, TargetIdAt);
+    r.lun = Get8(body, LunAt);
+    r.bus = Get8(body, BusAt);
     return r;
 }
 
@@ -60,25 +62,27 @@ void Answer(FirmwareCall& c, std::span<const uint8_t> answer, size_t allocation)
 
 // Fixed-format sense data with a sense key and additional sense code.
 void PutSense(std::span<uint8_t> out, uint8_t key, uint8_t asc) {
+    using namespace scsi;
     Zero(out);
-    Put8(out, 0, 0x70);
-    Put8(out, 2, key);
-    Put8(out, 7, 10);
-    Put8(out, 12, asc);
+    Put8(out, SenseCodeAt, SenseFixedCurrent);
+    Put8(out, SenseKeyAt, key);
+    Put8(out, SenseAdditionalLengthAt, SenseAdditionalLength);
+    Put8(out, SenseAscAt, asc);
 }
 
 void Inquiry(FirmwareCall& c, const PhysicalDevice& d, const RawCommand& r) {
     uint8_t data[kInquirySize]{};
     std::span<uint8_t> out(data);
-    Put8(out, 0, static_cast<uint8_t>(d.type));
-    Put8(out, 1, (d.state.removable & 1) ? 0x80 : 0);
-    Put8(out, 2, 2);
-    Put8(out, 3, 2);
-    Put8(out, 4, kInquirySize - 5);
-    PutPadded(out, 8, 8, d.vendor);
-    PutPadded(out, 16, 16, d.product);
-    PutPadded(out, 32, 4, d.revision);
-    Answer(c, out, r.command[4]);
+    using namespace scsi;
+    Put8(out, InquiryTypeAt, static_cast<uint8_t>(d.type));
+    Put8(out, InquiryRemovableAt, (d.state.removable & 1) ? 0x80 : 0);
+    Put8(out, InquiryVersionAt, 2);
+    Put8(out, InquiryFormatAt, 2);
+    Put8(out, InquiryAdditionalLengthAt, kInquirySize - (InquiryAdditionalLengthAt + 1));
+    PutPadded(out, InquiryVendorAt, InquiryVendorBytes, d.vendor);
+    PutPadded(out, InquiryProductAt, InquiryProductBytes, d.product);
+    PutPadded(out, InquiryRevisionAt, InquiryRevisionBytes, d.revision);
+    Answer(c, out, r.command[InquiryAllocationAt]);
 }
 
 void ReadCapacity(FirmwareCall& c, const PhysicalDevice& d) {

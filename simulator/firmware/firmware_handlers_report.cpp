@@ -12,30 +12,32 @@
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine/message_log.h"
+#include "simulator/record_layouts.h"
 
 namespace sim {
 namespace {
 
-constexpr size_t kLogHead = 36;
+using report_data::kLogHead, report_data::kSourceAt;
 
 // `text` cut to `width` bytes at `off`; the zero after it is already there.
 void PutUnpaddedText(std::span<uint8_t> b, size_t off, size_t width, const std::string& text) {
     for (size_t i = 0; i < width && i < text.size() && off + i < b.size(); ++i)
         b[off + i] = static_cast<uint8_t>(text[i]);
 }
-constexpr size_t kSourceAt = 12;
 
 size_t EntrySize(const MessageLogEntry& e) {
-    const size_t textAt = e.kind == 3 ? 44 : 40;
+    using report_data::Kind3MessageAt, report_data::MessageAt;
+    const size_t textAt = e.kind == 3 ? Kind3MessageAt : MessageAt;
     return (textAt + e.text.size() + 1 + 3) & ~size_t{3};
 }
 
 void ReadReportData(FirmwareCall& c) {
+    using namespace report_data;
     if (c.data.size() < kLogHead) return c.Fail(FW_ILLEGAL_OPERATION, static_cast<uint32_t>(c.data.size()));
     MessageLog& log = c.controller.messageLog;
-    const uint32_t entriesAt = Get32(c.data, 4);
-    const uint32_t room = Get32(c.data, 8);
-    const uint32_t start = Get32(c.data, 12);
+    const uint32_t entriesAt = Get32(c.data, EntriesAtAt);
+    const uint32_t room = Get32(c.data, RoomAt);
+    const uint32_t start = Get32(c.data, StartAt);
     if (entriesAt != kLogHead) return c.Fail(FW_COMMON_ERROR, entriesAt);
     const size_t end = std::min<size_t>(c.data.size(), size_t{kLogHead} + room);
     size_t next = start == 0 ? 0 : std::min<size_t>(log.cursor, log.entries.size());
@@ -46,17 +48,17 @@ void ReadReportData(FirmwareCall& c) {
         const MessageLogEntry& e = log.entries[next];
         const size_t size = EntrySize(e);
         if (at + size > end) break;
-        Put32(c.data, at, static_cast<uint32_t>(size));
-        Put32(c.data, at + 4, e.kind);
+        Put32(c.data, at + EntryLengthAt, static_cast<uint32_t>(size));
+        Put32(c.data, at + EntryKindAt, e.kind);
         PutUnpaddedText(c.data, at + kSourceAt, std::min(e.source.size(), MaxMessageSourceBytes), e.source);
-        PutUnpaddedText(c.data, at + (e.kind == 3 ? 44 : 40), e.text.size(), e.text);
+        PutUnpaddedText(c.data, at + (e.kind == 3 ? Kind3MessageAt : MessageAt), e.text.size(), e.text);
         at += size;
         ++count;
         ++next;
     }
     if (count == 0 && next < log.entries.size()) return c.Fail(FW_COMMON_ERROR, room);
-    Put8(c.data, 19, next < log.entries.size() ? 1 : 0);
-    Put32(c.data, 32, count);
+    Put8(c.data, MoreAt, next < log.entries.size() ? 1 : 0);
+    Put32(c.data, CountAt, count);
     const uint32_t cursor = next < log.entries.size() ? static_cast<uint32_t>(next) : 0;
     if (cursor != log.cursor) {
         log.cursor = cursor;

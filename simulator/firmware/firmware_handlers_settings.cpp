@@ -13,8 +13,8 @@ namespace {
 
 // u32 0 (anything else is refused with the value).
 bool ZeroWord(FirmwareCall& c) {
-    if (Get32(c.data, 0) == 0) return true;
-    c.Fail(FW_COMMON_ERROR, Get32(c.data, 0));
+    if (Get32(c.data, settings_store::ZeroWordAt) == 0) return true;
+    c.Fail(FW_COMMON_ERROR, Get32(c.data, settings_store::ZeroWordAt));
     return false;
 }
 
@@ -31,8 +31,9 @@ void CommitSettings(FirmwareCall& c) { ZeroWord(c); }
 
 // 44 bytes: u32 44, u32 1, u32 the driver word, u32 the flash handle.
 void PrepareStore(FirmwareCall& c) {
-    if (Get32(c.data, 0) != 44) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 0));
-    if (Get32(c.data, 4) != 1) return c.Fail(FW_COMMON_ERROR, Get32(c.data, 4));
+    using namespace settings_store;
+    if (Get32(c.data, PrepareLengthAt) != PrepareLength) return c.Fail(FW_COMMON_ERROR, Get32(c.data, PrepareLengthAt));
+    if (Get32(c.data, PrepareOneAt) != 1) return c.Fail(FW_COMMON_ERROR, Get32(c.data, PrepareOneAt));
     c.controller.settingsStore.prepared = true;
     c.changed = true;
 }

@@ -15,6 +15,7 @@
 #include "simulator/firmware/cache_counters.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
+#include "simulator/record_layouts_statistics.h"
 
 namespace sim {
 namespace {
@@ -69,24 +70,26 @@ bool Fits(FirmwareCall& c, size_t needed) {
 // 184 bytes: the time stamp, then 45 controller counters, the cache's among them
 // (cache_counters.h).
 void ReadControllerStatistics(FirmwareCall& c) {
+    using namespace statistics_record;
     Zero(c.data);
-    Put32(c.data, 0, TimeStamp(c));
-    PutCounters(c, 4, 1, 0, 45, &c.controller.io.controller);
+    Put32(c.data, TimeStampAt, TimeStamp(c));
+    PutCounters(c, ControllerCountersAt, 1, 0, 45, &c.controller.io.controller);
     PutCacheCounters(c.data, StatisticsRecord::Newer, c.controller, c.now, 0, 0);
 }
 
 // Drive statistics: a 16-byte head (u32 entry count, u32 time stamp), 20 bytes an entry.
 template <typename List>
 void ReadDriveStatistics(FirmwareCall& c, const List& numbers, uint32_t seedBase, const std::map<int, IoCounts>& io) {
-    if (!Fits(c, 16 + 20 * numbers.size())) return;
+    using namespace statistics_record;
+    if (!Fits(c, DriveHeadBytes + DriveEntryBytes * numbers.size())) return;
     Zero(c.data);
-    Put32(c.data, 0, static_cast<uint32_t>(numbers.size()));
-    Put32(c.data, 4, TimeStamp(c));
-    size_t at = 16;
+    Put32(c.data, DriveCountAt, static_cast<uint32_t>(numbers.size()));
+    Put32(c.data, DriveTimeStampAt, TimeStamp(c));
+    size_t at = DriveHeadBytes;
     for (int n : numbers) {
         Put32(c.data, at, static_cast<uint32_t>(n));
-        PutCounters(c, at + 4, seedBase + static_cast<uint32_t>(n), 0, 4, IoOf(io, n));
-        at += 20;
+        PutCounters(c, at + DriveEntryCountersAt, seedBase + static_cast<uint32_t>(n), 0, 4, IoOf(io, n));
+        at += DriveEntryBytes;
     }
 }
 
@@ -115,15 +118,16 @@ void ReadHostStatistics(FirmwareCall& c) {
 // device in list order.
 void ReadDeviceStatistics(FirmwareCall& c) {
     Channel* ch = ChannelAt(c.controller, c.address);
-    if (!Fits(c, 20 + 32 * ch->devices.size())) return;
+    using namespace statistics_record;
+    if (!Fits(c, DeviceHeadBytes + DeviceEntryBytes * ch->devices.size())) return;
     Zero(c.data);
     size_t channel = static_cast<size_t>(ch - c.controller.channels.data());
-    Put8(c.data, 0, static_cast<uint8_t>(channel));
-    Put8(c.data, 2, static_cast<uint8_t>(ch->devices.size()));
-    Put32(c.data, 8, static_cast<uint32_t>(ch->devices.size()));
-    Put32(c.data, 12, TimeStamp(c));
+    Put8(c.data, DeviceChannelIndexAt, static_cast<uint8_t>(channel));
+    Put8(c.data, DeviceCountByteAt, static_cast<uint8_t>(ch->devices.size()));
+    Put32(c.data, DeviceCountAt, static_cast<uint32_t>(ch->devices.size()));
+    Put32(c.data, DeviceTimeStampAt, TimeStamp(c));
     for (size_t p = 0; p < ch->devices.size(); ++p)
-        PutDevice(c, 20 + 32 * p, channel, ch->devices[p], EntryHead::Addressed);
+        PutDevice(c, DeviceHeadBytes + DeviceEntryBytes * p, channel, ch->devices[p], EntryHead::Addressed);
 }
 
 // The older combined record of 1584 + 256 x channels bytes: time stamp; 23 controller
@@ -133,24 +137,28 @@ void ReadDeviceStatistics(FirmwareCall& c) {
 // the drive: its first word is the present flag (1; 0 and no counters for an absent one).
 void ReadCombinedStatistics(FirmwareCall& c) {
     const Controller& k = c.controller;
-    if (!Fits(c, 1584 + 256 * k.channels.size())) return;
+    using namespace statistics_record;
+    if (!Fits(c, CombinedChannelsAt + CombinedChannelBytes * k.channels.size())) return;
     Zero(c.data);
-    Put32(c.data, 0, TimeStamp(c));
-    PutCounters(c, 4, 1, 0, 23, &c.controller.io.controller);
-    PutCounters(c, 1496, 1, 23, 22);
+    Put32(c.data, TimeStampAt, TimeStamp(c));
+    PutCounters(c, ControllerCountersAt, 1, 0, 23, &c.controller.io.controller);
+    PutCounters(c, CombinedMoreCountersAt, 1, 23, 22);
     uint64_t hostReads = 0, hostWrites = 0;
-    for (int n = 0; n < 35; ++n) {
-        size_t ld = 96 + 20 * static_cast<size_t>(n), hd = 796 + 20 * static_cast<size_t>(n);
+    for (int n = 0; n < static_cast<int>(CombinedDrives); ++n) {
+        size_t ld = CombinedLogicalAt + DriveEntryBytes * static_cast<size_t>(n),
+               hd = CombinedHostAt + DriveEntryBytes * static_cast<size_t>(n);
         bool isLogical = k.logicalDrives.count(n) > 0;
         auto h = k.hostDrives.find(n);
         bool isHost = h != k.hostDrives.end() && !h->second.foreign;
         Put32(c.data, ld, isLogical ? 1 : 0);
-        if (isLogical) PutCounters(c, ld + 4, 0x1000 + static_cast<uint32_t>(n), 0, 4, IoOf(k.io.logicalDrives, n));
+        if (isLogical)
+            PutCounters(c, ld + DriveEntryCountersAt, 0x1000 + static_cast<uint32_t>(n), 0, 4,
+                        IoOf(k.io.logicalDrives, n));
         Put32(c.data, hd, isHost ? 1 : 0);
         if (isHost) {
             const auto seed = 0x2000 + static_cast<uint32_t>(n);
             const IoCounts* io = IoOf(k.io.hostDrives, n);
-            PutCounters(c, hd + 4, seed, 0, 4, io);
+            PutCounters(c, hd + DriveEntryCountersAt, seed, 0, 4, io);
             // Summed unwrapped: the hits follow the sum, which wraps as a whole.
             hostReads += WholeCounter(c, seed, 0, io);
             hostWrites += WholeCounter(c, seed, 1, io);
@@ -160,7 +168,8 @@ void ReadCombinedStatistics(FirmwareCall& c) {
     for (size_t i = 0; i < k.channels.size(); ++i)
         for (const PhysicalDevice& d : k.channels[i].devices)
             if (d.targetId < 8 && d.lun == 0)
-                PutDevice(c, 1584 + 256 * i + 32 * size_t{d.targetId}, i, d, EntryHead::Placed);
+                PutDevice(c, CombinedChannelsAt + CombinedChannelBytes * i + DeviceEntryBytes * size_t{d.targetId}, i,
+                          d, EntryHead::Placed);
 }
 
 constexpr FirmwareHandler kStatisticsHandlers[] = {

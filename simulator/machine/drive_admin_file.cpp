@@ -2,37 +2,59 @@
 
 #include <vector>
 
+#include "simulator/machine/key_table.h"
+
 namespace sim {
 namespace {
 
-bool ReadUnloaded(const TextEntry& t, Controller& c, std::string& error) {
-    for (std::string_view w : Words(t.value)) {
+std::optional<std::string> ReadUnloaded(std::string_view v, Controller& c) {
+    for (std::string_view w : Words(v)) {
         auto n = ParseUnsigned(w, 254);
         auto it = n ? c.hostDrives.find(static_cast<int>(*n)) : c.hostDrives.end();
-        if (it == c.hostDrives.end() || it->second.foreign) {
-            error = LineError(t.line, "'unloaded' names '" + std::string(w) + "', no host drive of this controller");
-            return false;
-        }
+        if (it == c.hostDrives.end() || it->second.foreign)
+            return "host drive numbers ('" + std::string(w) + "' is no host drive of this controller)";
         it->second.unloaded = true;
     }
-    return true;
+    return std::nullopt;
 }
 
 // drive:sectors pairs.
-bool ReadUsedCapacity(const TextEntry& t, Controller& c, std::string& error) {
-    for (std::string_view w : Words(t.value)) {
+std::optional<std::string> ReadUsedCapacity(std::string_view v, Controller& c) {
+    for (std::string_view w : Words(v)) {
         const size_t colon = w.find(':');
         auto n = colon == std::string_view::npos ? std::nullopt : ParseUnsigned(w.substr(0, colon), 254);
         auto sectors = colon == std::string_view::npos ? std::nullopt : ParseUnsigned(w.substr(colon + 1), 0xFFFFFFFF);
         auto it = n ? c.logicalDrives.find(static_cast<int>(*n)) : c.logicalDrives.end();
-        if (!sectors || *sectors == 0 || it == c.logicalDrives.end()) {
-            error = LineError(t.line,
-                              "'used_capacity' expects drive:sectors of a logical drive, not '" + std::string(w) + "'");
-            return false;
-        }
+        if (!sectors || *sectors == 0 || it == c.logicalDrives.end()) return "drive:sectors of logical drives";
         it->second.usedCapacity = static_cast<uint32_t>(*sectors);
     }
-    return true;
+    return std::nullopt;
+}
+
+// The keys of [drive_admin]: they are read into and written from the controller's host
+// and logical drives, and left out where no drive has them.
+const KeyTable<Controller>& DriveAdminKeys() {
+    static const KeyTable<Controller> keys = {
+        FormKey<Controller>("unloaded", ReadUnloaded,
+                            [](const Controller& c) -> std::optional<std::string> {
+                                std::string t;
+                                for (const auto& [n, h] : c.hostDrives)
+                                    if (h.unloaded) t += (t.empty() ? "" : " ") + std::to_string(n);
+                                if (t.empty()) return std::nullopt;
+                                return t;
+                            }),
+        FormKey<Controller>("used_capacity", ReadUsedCapacity,
+                            [](const Controller& c) -> std::optional<std::string> {
+                                std::string t;
+                                for (const auto& [n, d] : c.logicalDrives)
+                                    if (d.usedCapacity)
+                                        t += (t.empty() ? "" : " ") + std::to_string(n) + ":" +
+                                             std::to_string(d.usedCapacity);
+                                if (t.empty()) return std::nullopt;
+                                return t;
+                            }),
+    };
+    return keys;
 }
 
 }  // namespace
@@ -50,28 +72,14 @@ bool ReadDriveAdminSection(const TextSection& s, Machine& m, std::string& error)
         error = LineError(s.line, "[drive_admin] of controller " + s.args[0] + " before its [controller] section");
         return false;
     }
-    for (const TextEntry& t : s.entries) {
-        if (t.key != "unloaded" && t.key != "used_capacity") {
-            error = LineError(t.line, "unknown key '" + t.key + "' in [drive_admin]");
-            return false;
-        }
-        if (!(t.key == "unloaded" ? ReadUnloaded(t, *c, error) : ReadUsedCapacity(t, *c, error))) return false;
-    }
-    return true;
+    return ReadKeySection(DriveAdminKeys(), s, *c, error);
 }
 
 std::string WriteDriveAdmin(int controller, const Controller& c) {
-    std::string unloaded, capacities;
-    for (const auto& [n, h] : c.hostDrives)
-        if (h.unloaded) unloaded += (unloaded.empty() ? "" : " ") + std::to_string(n);
-    for (const auto& [n, d] : c.logicalDrives)
-        if (d.usedCapacity)
-            capacities += (capacities.empty() ? "" : " ") + std::to_string(n) + ":" + std::to_string(d.usedCapacity);
-    if (unloaded.empty() && capacities.empty()) return {};
-    std::string t = "\n[drive_admin " + std::to_string(controller) + "]\n";
-    if (!unloaded.empty()) t += "unloaded = " + unloaded + "\n";
-    if (!capacities.empty()) t += "used_capacity = " + capacities + "\n";
-    return t;
+    // Written only where some key is.
+    const std::string keys = WriteKeys(DriveAdminKeys(), c);
+    if (keys.empty()) return {};
+    return "\n[drive_admin " + std::to_string(controller) + "]\n" + keys;
 }
 
 }  // namespace sim

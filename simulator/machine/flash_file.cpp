@@ -7,11 +7,6 @@ namespace {
 
 constexpr int32_t kMaxHandle = 0x7FFFFFFF;
 
-bool BadEntry(const TextEntry& t, const std::string& what, std::string& error) {
-    error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
-    return false;
-}
-
 // The controller a flash section names, by its first word.
 Controller* Owner(const TextSection& s, Machine& m, size_t args, std::string& error) {
     if (s.args.size() != args) {
@@ -23,25 +18,6 @@ Controller* Owner(const TextSection& s, Machine& m, size_t args, std::string& er
     if (!c) error = LineError(s.line, "[" + s.name + "] names no controller described before it");
     return c;
 }
-
-// One "OFFSET = hex" line: the offset below `limit`, 1 to FlashLineBytes bytes that end
-// within `limit`.
-bool ByteLine(const TextEntry& t, uint64_t limit, uint32_t& offset, std::vector<uint8_t>& bytes, std::string& error) {
-    auto at = ParseUnsigned(t.key, limit == 0 ? 0 : limit - 1);
-    if (!at || limit == 0) {
-        error = LineError(t.line, "'" + t.key + "' is not an offset below " + Hex(limit));
-        return false;
-    }
-    auto b = ParseHexBytes(t.value, FlashLineBytes);
-    if (!b || b->empty())
-        return BadEntry(t, "expects 1 to " + std::to_string(FlashLineBytes) + " bytes in hexadecimal", error);
-    if (*at + b->size() > limit) return BadEntry(t, "runs past " + Hex(limit), error);
-    offset = static_cast<uint32_t>(*at);
-    bytes = std::move(*b);
-    return true;
-}
-
-bool IsOffsetKey(const std::string& key) { return !key.empty() && key[0] >= '0' && key[0] <= '9'; }
 
 using D = Digits;
 using W = Written;
@@ -126,42 +102,39 @@ bool ReadState(const TextSection& s, Controller& c, std::string& error) {
 // at most what the store does.
 bool ReadBytes(const TextSection& s, FlashStore& f, std::map<uint32_t, uint8_t>& out, uint64_t limit,
                std::string& error) {
-    for (const TextEntry& t : s.entries) {
-        uint32_t at = 0;
-        std::vector<uint8_t> b;
-        if (!ByteLine(t, limit, at, b, error)) return false;
-        if (!f.RoomFor(b.size())) {
-            error =
-                LineError(t.line, "more than " + std::to_string(FlashStore::kStoredLimit) + " flash and loaded bytes");
-            return false;
-        }
-        for (size_t i = 0; i < b.size(); ++i) {
-            if (!out.emplace(at + static_cast<uint32_t>(i), b[i]).second) {
-                error = LineError(t.line, "byte " + Hex(at + i) + " is given twice");
-                return false;
-            }
-        }
-    }
-    return true;
+    SectionReader r(s, error);
+    r.Offsets(limit, FlashLineBytes, true,
+              [&](uint32_t at, const std::vector<uint8_t>& b) -> std::optional<std::string> {
+                  if (!f.RoomFor(b.size()))
+                      return "at most " + std::to_string(FlashStore::kStoredLimit) + " flash and loaded bytes in all";
+                  for (size_t i = 0; i < b.size(); ++i)
+                      if (!out.emplace(at + static_cast<uint32_t>(i), b[i]).second) return "bytes not given twice";
+                  return std::nullopt;
+              });
+    return r.Finish();
 }
 
 // Lines of a byte vector (the second store, a held section). Every byte starts erased and
 // the writer leaves erased bytes out, so a byte that is no longer erased was given before.
-bool ReadVectorLines(const TextSection& s, std::vector<uint8_t>& out, std::string& error) {
-    for (const TextEntry& t : s.entries) {
-        if (!IsOffsetKey(t.key)) continue;
-        uint32_t at = 0;
-        std::vector<uint8_t> b;
-        if (!ByteLine(t, out.size(), at, b, error)) return false;
-        for (size_t i = 0; i < b.size(); ++i) {
-            if (out[at + i] != 0xFF) {
-                error = LineError(t.line, "byte " + Hex(at + i) + " is given twice");
-                return false;
-            }
-            out[at + i] = b[i];
-        }
-    }
-    return true;
+void ReadVectorLines(SectionReader& r, std::vector<uint8_t>& out) {
+    r.Offsets(out.size(), FlashLineBytes, false,
+              [&](uint32_t at, const std::vector<uint8_t>& b) -> std::optional<std::string> {
+                  for (size_t i = 0; i < b.size(); ++i) {
+                      if (out[at + i] != 0xFF) return "bytes not given twice";
+                      out[at + i] = b[i];
+                  }
+                  return std::nullopt;
+              });
+}
+
+// A held section's keys besides its byte lines.
+struct HeldSection {
+    size_t size = 0;
+};
+
+const KeyTable<HeldSection>& HeldKeys() {
+    static const KeyTable<HeldSection> keys = {CountKey("size", &HeldSection::size, 1, MaxHeldSectionBytes)};
+    return keys;
 }
 
 bool ReadHeld(const TextSection& s, FlashStore& f, std::string& error) {
@@ -174,35 +147,25 @@ bool ReadHeld(const TextSection& s, FlashStore& f, std::string& error) {
         error = LineError(s.line, "section " + std::to_string(*id) + " is held twice");
         return false;
     }
-    std::optional<uint64_t> size;
-    for (const TextEntry& t : s.entries) {
-        if (IsOffsetKey(t.key)) continue;
-        if (t.key != "size") {
-            error = LineError(t.line, "unknown key '" + t.key + "' in [flash_held]");
-            return false;
-        }
-        size = ParseUnsigned(t.value, MaxHeldSectionBytes);
-        if (!size || *size == 0)
-            return BadEntry(t, "expects a length from 1 to " + std::to_string(MaxHeldSectionBytes), error);
-    }
-    if (!size) {
+    SectionReader r(s, error);
+    HeldSection held;
+    ReadKeys(HeldKeys(), r, held);
+    if (!error.empty()) return false;
+    if (!Gives(s, "size")) {
         error = LineError(s.line, "[flash_held] needs a size");
         return false;
     }
-    std::vector<uint8_t> bytes(static_cast<size_t>(*size), 0xFF);
-    if (!ReadVectorLines(s, bytes, error)) return false;
+    std::vector<uint8_t> bytes(held.size, 0xFF);
+    ReadVectorLines(r, bytes);
+    if (!r.Finish()) return false;
     f.held.emplace(static_cast<uint32_t>(*id), std::move(bytes));
     return true;
 }
 
 bool ReadSecond(const TextSection& s, FlashStore& f, std::string& error) {
-    for (const TextEntry& t : s.entries) {
-        if (!IsOffsetKey(t.key)) {
-            error = LineError(t.line, "unknown key '" + t.key + "' in [flash_second]");
-            return false;
-        }
-    }
-    return ReadVectorLines(s, f.secondStore, error);
+    SectionReader r(s, error);
+    ReadVectorLines(r, f.secondStore);
+    return r.Finish();
 }
 
 // Writes `bytes` by offset as lines of at most FlashLineBytes consecutive bytes, under a new
@@ -219,7 +182,7 @@ void WriteLines(std::string& t, const std::string& head, const Bytes& bytes, boo
             t += "\n" + head + "\n";
             lines = 0;
         }
-        t += Hex(runAt, 8) + " = " + HexBytes(run) + "\n";
+        t += OffsetKey(runAt) + " = " + HexBytes(run) + "\n";
         ++lines;
         run.clear();
     };
@@ -274,7 +237,7 @@ std::string WriteFlashStore(int controller, const FlashStore& f) {
     WriteLines(t, "[flash_bytes " + n + "]", f.bytes, false);
     WriteLines(t, "[flash_loaded " + n + "]", f.loaded, false);
     for (const auto& [id, bytes] : f.held) {
-        t += "\n[flash_held " + n + " " + std::to_string(id) + "]\nsize = " + std::to_string(bytes.size()) + "\n";
+        t += WriteKeySection("flash_held " + n + " " + std::to_string(id), HeldKeys(), HeldSection{bytes.size()});
         // One section holds a whole held section (MaxHeldSectionBytes / FlashLineBytes lines).
         WriteLines(t, "", Indexed(bytes), true);
     }

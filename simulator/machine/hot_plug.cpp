@@ -5,6 +5,7 @@
 #include "simulator/le_bytes.h"
 #include "simulator/machine/bus_rates.h"
 #include "simulator/machine/machine.h"
+#include "simulator/record_layouts_driver.h"
 #include "simulator/sim_codes.h"
 
 namespace sim {
@@ -105,16 +106,17 @@ int LogicalDriveOf(const Controller& c, int channel, int position) {
 
 uint32_t SuspendDrives(Controller& c, const uint8_t* data, size_t size, bool& changed) {
     std::span<const uint8_t> b(data, size);
-    uint8_t flag = Get8(b, 2), count = Get8(b, 3);
-    if (size < 6 || size != 6u + 2u * count) return RC_BAD_LENGTH;
+    using namespace suspend_request;
+    uint8_t flag = Get8(b, FlagAt), count = Get8(b, CountAt);
+    if (size < DrivesFixedBytes || size != DrivesFixedBytes + 2u * count) return RC_BAD_LENGTH;
     if (flag > 1) return RC_BAD_SUSPEND;
     std::vector<uint16_t>& held = c.hotPlug.suspendedDrives;
     for (uint8_t i = 0; i < count; ++i) {
-        uint16_t drive = Get16(b, 4 + 2u * i);
+        uint16_t drive = Get16(b, DrivesAt + 2u * i);
         if (flag == 1 && !c.hostDrives.count(drive)) return RC_BAD_SUSPEND;
     }
     for (uint8_t i = 0; i < count; ++i) {
-        uint16_t drive = Get16(b, 4 + 2u * i);
+        uint16_t drive = Get16(b, DrivesAt + 2u * i);
         auto it = std::find(held.begin(), held.end(), drive);
         if (flag == 1 && it == held.end()) {
             held.push_back(drive);
@@ -129,8 +131,9 @@ uint32_t SuspendDrives(Controller& c, const uint8_t* data, size_t size, bool& ch
 
 uint32_t SuspendChannel(Controller& c, const uint8_t* data, size_t size, bool& changed) {
     std::span<const uint8_t> b(data, size);
-    if (size < 4) return RC_BAD_LENGTH;
-    uint8_t flag = Get8(b, 2), channel = Get8(b, 3);
+    using namespace suspend_request;
+    if (size < ChannelBytes) return RC_BAD_LENGTH;
+    uint8_t flag = Get8(b, FlagAt), channel = Get8(b, ChannelAt);
     // The driver holds I/O by bus number; it does not know how many the firmware has.
     if (flag > 1 || channel >= MaxChannels) return RC_BAD_SUSPEND;
     std::vector<uint8_t>& held = c.hotPlug.suspendedChannels;

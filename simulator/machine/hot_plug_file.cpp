@@ -27,72 +27,111 @@ bool NumberList(std::string_view text, uint64_t max, size_t most, std::vector<T>
     return true;
 }
 
-struct Reader {
-    const TextSection& s;
-    std::string& error;
-
-    bool Fail(const TextEntry& t, const std::string& what) {
-        error = LineError(t.line, "'" + t.key + "' " + what + ", not '" + t.value + "'");
-        return false;
-    }
-    bool Unknown(const TextEntry& t) {
-        error = LineError(t.line, "unknown key '" + t.key + "' in [" + s.name + "]");
-        return false;
-    }
-    template <typename T>
-    bool Unsigned(const TextEntry& t, uint64_t max, T& out) {
-        auto v = ParseUnsigned(t.value, max);
-        if (!v) return Fail(t, "expects a number from 0 to " + std::to_string(max));
-        out = static_cast<T>(*v);
-        return true;
-    }
-};
-
-bool ReadHotPlug(Reader& r, Controller& c) {
-    HotPlugState& h = c.hotPlug;
-    size_t channels = c.channels.size();
-    for (const TextEntry& t : r.s.entries) {
-        if (t.key == "paused") {
-            if (channels == 0) return r.Fail(t, "needs a controller with channels");
-            if (!r.Unsigned(t, channels - 1, h.pausedChannel)) return false;
-        } else if (t.key == "expected") {
-            uint8_t ch = 0, id = 0;
-            if (!Pair(t.value, channels ? channels - 1 : 0, 127, ch, id) || channels == 0)
-                return r.Fail(t, "expects channel:id");
-            h.expectedChannel = ch;
-            h.expectedId = id;
-        } else if (t.key == "expected_drive") {
-            if (!r.Unsigned(t, 254, h.expectedDrive)) return false;
-        } else if (t.key == "suspended_drives") {
-            if (!NumberList(t.value, 254, 255, h.suspendedDrives)) return r.Fail(t, "expects host drive numbers");
-            for (uint16_t d : h.suspendedDrives)
-                if (!c.hostDrives.count(d))
-                    return r.Fail(t, "names host drive " + std::to_string(d) + " that is not there");
-        } else if (t.key == "suspended_channels" || t.key == "bypass_new") {
-            std::vector<uint8_t> list;
-            bool held = t.key == "suspended_channels";  // the driver's: any bus number below 6
-            size_t limit = held ? MaxChannels : channels;
-            if (limit == 0 || !NumberList(t.value, limit - 1, limit, list)) return r.Fail(t, "expects channel indexes");
-            if (held) {
-                h.suspendedChannels = list;
-            } else {
-                for (uint8_t ch : list) h.bypassNew = static_cast<uint8_t>(h.bypassNew | (1u << ch));
-            }
-        } else if (t.key == "bypassed") {
-            for (std::string_view w : Words(t.value)) {
-                uint8_t ch = 0, id = 0;
-                if (channels == 0 || !Pair(w, channels - 1, 127, ch, id)) return r.Fail(t, "expects channel:id ...");
-                IdMapSet(h.bypassed[ch], id, true);
-            }
-        } else {
-            return r.Unknown(t);
-        }
-    }
-    return true;
-}
-
 using D = Digits;
 using W = Written;
+
+std::string Join(const std::vector<std::string>& words) {
+    std::string t;
+    for (const std::string& w : words) t += (t.empty() ? "" : " ") + w;
+    return t;
+}
+
+template <typename T>
+std::optional<std::string> Listed(const std::vector<T>& list) {
+    std::vector<std::string> words;
+    for (T v : list) words.push_back(std::to_string(v));
+    if (words.empty()) return std::nullopt;
+    return Join(words);
+}
+
+bool HasExpected(const HotPlugState& h) { return h.expectedChannel >= 0; }
+
+// The keys of the hot plug state of `c`: channels and host drives are the controller's.
+KeyTable<HotPlugState> HotPlugKeys(const Controller& c) {
+    const size_t channels = c.channels.size();
+    const std::map<int, HostDrive>* hostDrives = &c.hostDrives;
+    return {
+        FormKey<HotPlugState>(
+            "paused",
+            [channels](std::string_view v, HotPlugState& h) -> std::optional<std::string> {
+                if (channels == 0) return "a controller with channels";
+                auto n = ParseUnsigned(v, channels - 1);
+                if (!n) return "a number from 0 to " + std::to_string(channels - 1);
+                h.pausedChannel = static_cast<int>(*n);
+                return std::nullopt;
+            },
+            [](const HotPlugState& h) -> std::optional<std::string> {
+                if (h.pausedChannel < 0) return std::nullopt;
+                return std::to_string(h.pausedChannel);
+            }),
+        FormKey<HotPlugState>(
+            "expected",
+            [channels](std::string_view v, HotPlugState& h) -> std::optional<std::string> {
+                uint8_t ch = 0, id = 0;
+                if (channels == 0 || !Pair(v, channels - 1, 127, ch, id)) return "channel:id";
+                h.expectedChannel = ch;
+                h.expectedId = id;
+                return std::nullopt;
+            },
+            [](const HotPlugState& h) -> std::optional<std::string> {
+                if (!HasExpected(h)) return std::nullopt;
+                return std::to_string(h.expectedChannel) + ":" + std::to_string(h.expectedId);
+            }),
+        WrittenWhen(HasExpected,
+                    NumberKey("expected_drive", &HotPlugState::expectedDrive, 254, D::Decimal, 0, W::Changed)),
+        FormKey<HotPlugState>(
+            "suspended_drives",
+            [hostDrives](std::string_view v, HotPlugState& h) -> std::optional<std::string> {
+                if (!NumberList(v, 254, 255, h.suspendedDrives)) return "host drive numbers";
+                for (uint16_t d : h.suspendedDrives)
+                    if (!hostDrives->count(d))
+                        return "host drive numbers ('" + std::to_string(d) + "' is no host drive of this controller)";
+                return std::nullopt;
+            },
+            [](const HotPlugState& h) { return Listed(h.suspendedDrives); }),
+        // The driver's: any bus number below 6.
+        FormKey<HotPlugState>(
+            "suspended_channels",
+            [](std::string_view v, HotPlugState& h) -> std::optional<std::string> {
+                if (!NumberList(v, MaxChannels - 1, MaxChannels, h.suspendedChannels)) return "channel indexes";
+                return std::nullopt;
+            },
+            [](const HotPlugState& h) { return Listed(h.suspendedChannels); }),
+        FormKey<HotPlugState>(
+            "bypass_new",
+            [channels](std::string_view v, HotPlugState& h) -> std::optional<std::string> {
+                std::vector<uint8_t> list;
+                if (channels == 0 || !NumberList(v, channels - 1, channels, list)) return "channel indexes";
+                for (uint8_t ch : list) h.bypassNew = static_cast<uint8_t>(h.bypassNew | (1u << ch));
+                return std::nullopt;
+            },
+            [](const HotPlugState& h) -> std::optional<std::string> {
+                std::vector<uint8_t> list;
+                for (size_t ch = 0; ch < h.bypassed.size(); ++ch)
+                    if (h.bypassNew & (1u << ch)) list.push_back(static_cast<uint8_t>(ch));
+                return Listed(list);
+            }),
+        FormKey<HotPlugState>(
+            "bypassed",
+            [channels](std::string_view v, HotPlugState& h) -> std::optional<std::string> {
+                for (std::string_view w : Words(v)) {
+                    uint8_t ch = 0, id = 0;
+                    if (channels == 0 || !Pair(w, channels - 1, 127, ch, id)) return "channel:id ...";
+                    IdMapSet(h.bypassed[ch], id, true);
+                }
+                return std::nullopt;
+            },
+            [](const HotPlugState& h) -> std::optional<std::string> {
+                std::vector<std::string> words;
+                for (size_t ch = 0; ch < h.bypassed.size(); ++ch)
+                    for (unsigned id = 0; id < 128; ++id)
+                        if (IdMapHas(h.bypassed[ch], id))
+                            words.push_back(std::to_string(ch) + ":" + std::to_string(id));
+                if (words.empty()) return std::nullopt;
+                return Join(words);
+            }),
+    };
+}
 
 // The keys of a plugged disk on a controller of `channels` channels.
 KeyTable<PluggedDisk> PluggedKeys(size_t channels) {
@@ -150,57 +189,51 @@ const KeyTable<CacheSet>& CacheSetKeys() {
     return keys;
 }
 
-bool ReadPlugged(Reader& r, Controller& c, size_t index) {
+bool ReadPlugged(const TextSection& s, Controller& c, size_t index, std::string& error) {
     if (index != c.hotPlug.plugged.size()) {
-        r.error = LineError(r.s.line,
-                            "plugged disks are listed in order: expected " + std::to_string(c.hotPlug.plugged.size()));
+        error = LineError(s.line,
+                          "plugged disks are listed in order: expected " + std::to_string(c.hotPlug.plugged.size()));
         return false;
     }
     if (index >= static_cast<size_t>(MaxPluggedDisks)) {
-        r.error = LineError(r.s.line, "at most " + std::to_string(MaxPluggedDisks) + " plugged disks");
+        error = LineError(s.line, "at most " + std::to_string(MaxPluggedDisks) + " plugged disks");
         return false;
     }
     PluggedDisk p;
-    if (!ReadKeySection(PluggedKeys(c.channels.size()), r.s, p, r.error)) return false;
-    if (!Gives(r.s, "channel") || !Gives(r.s, "target")) {
-        r.error = LineError(r.s.line, "[plugged] needs a channel and a target");
+    if (!ReadKeySection(PluggedKeys(c.channels.size()), s, p, error)) return false;
+    if (!Gives(s, "channel") || !Gives(s, "target")) {
+        error = LineError(s.line, "[plugged] needs a channel and a target");
         return false;
     }
     c.hotPlug.plugged.push_back(p);
     return true;
 }
 
-bool ReadDeviceState(Reader& r, Controller& c, const std::vector<std::string>& args) {
+bool ReadDeviceState(const TextSection& s, Controller& c, const std::vector<std::string>& args, std::string& error) {
     auto ch = ParseUnsigned(args[1], MaxChannels - 1), pos = ParseUnsigned(args[2], MaxPositions - 1);
     if (!ch || !pos || *ch >= c.channels.size() || *pos >= c.channels[*ch].devices.size()) {
-        r.error = LineError(r.s.line, "[device_state] names no device of the controller");
+        error = LineError(s.line, "[device_state] names no device of the controller");
         return false;
     }
-    return ReadKeySection(DeviceStateKeys(), r.s, c.channels[*ch].devices[*pos].state, r.error);
+    return ReadKeySection(DeviceStateKeys(), s, c.channels[*ch].devices[*pos].state, error);
 }
 
-bool ReadCacheSetSection(Reader& r, Controller& c, const std::string& arg) {
+bool ReadCacheSetSection(const TextSection& s, Controller& c, const std::string& arg, std::string& error) {
     uint8_t base = c.raidFlags ? 50 : 0;
     auto set = ParseUnsigned(arg, 255);
     if (!set || *set <= base || *set > base + 15u) {
-        r.error = LineError(
-            r.s.line, "[cache_set] names a set from " + std::to_string(base + 1) + " to " + std::to_string(base + 15));
+        error = LineError(
+            s.line, "[cache_set] names a set from " + std::to_string(base + 1) + " to " + std::to_string(base + 15));
         return false;
     }
     CacheSet cs;
-    if (!ReadKeySection(CacheSetKeys(), r.s, cs, r.error)) return false;
+    if (!ReadKeySection(CacheSetKeys(), s, cs, error)) return false;
     if (cs.record.empty()) {
-        r.error = LineError(r.s.line, "[cache_set] needs a record");
+        error = LineError(s.line, "[cache_set] needs a record");
         return false;
     }
     c.settingsStore.cacheSets[static_cast<uint8_t>(*set)] = std::move(cs.record);
     return true;
-}
-
-std::string Join(const std::vector<std::string>& words) {
-    std::string t;
-    for (const std::string& w : words) t += (t.empty() ? "" : " ") + w;
-    return t;
 }
 
 }  // namespace
@@ -223,45 +256,24 @@ bool ReadHotPlugSection(const TextSection& s, Machine& m, std::string& error) {
         error = LineError(s.line, "[" + s.name + "] of controller " + s.args[0] + " before its [controller] section");
         return false;
     }
-    Reader r{s, error};
-    if (s.name == "hot_plug") return ReadHotPlug(r, *c);
-    if (s.name == "device_state") return ReadDeviceState(r, *c, s.args);
+    if (s.name == "hot_plug") return ReadKeySection(HotPlugKeys(*c), s, c->hotPlug, error);
+    if (s.name == "device_state") return ReadDeviceState(s, *c, s.args, error);
     if (s.name == "settings_store") return ReadKeySection(SettingsStoreKeys(), s, c->settingsStore, error);
-    if (s.name == "cache_set") return ReadCacheSetSection(r, *c, s.args[1]);
+    if (s.name == "cache_set") return ReadCacheSetSection(s, *c, s.args[1], error);
     auto index = ParseUnsigned(s.args[1], MaxPluggedDisks);
     if (!index) {
         error = LineError(s.line, "[plugged] expects a disk number");
         return false;
     }
-    return ReadPlugged(r, *c, static_cast<size_t>(*index));
+    return ReadPlugged(s, *c, static_cast<size_t>(*index), error);
 }
 
 std::string WriteHotPlugState(int controller, const Controller& c) {
     std::string t;
     std::string n = std::to_string(controller);
-    auto kv = [&](const char* key, const std::string& value) { t += std::string(key) + " = " + value + "\n"; };
     const HotPlugState& h = c.hotPlug;
-    std::vector<std::string> bypassNew, bypassed;
-    for (size_t ch = 0; ch < h.bypassed.size(); ++ch) {
-        if (h.bypassNew & (1u << ch)) bypassNew.push_back(std::to_string(ch));
-        for (unsigned id = 0; id < 128; ++id)
-            if (IdMapHas(h.bypassed[ch], id)) bypassed.push_back(std::to_string(ch) + ":" + std::to_string(id));
-    }
-    bool expected = h.expectedChannel >= 0;
-    if (!h.Idle() || expected || !bypassNew.empty() || !bypassed.empty()) {
-        t += "\n[hot_plug " + n + "]\n";
-        if (h.pausedChannel >= 0) kv("paused", std::to_string(h.pausedChannel));
-        if (expected) kv("expected", std::to_string(h.expectedChannel) + ":" + std::to_string(h.expectedId));
-        if (expected && h.expectedDrive >= 0) kv("expected_drive", std::to_string(h.expectedDrive));
-        std::vector<std::string> words;
-        for (uint16_t d : h.suspendedDrives) words.push_back(std::to_string(d));
-        if (!words.empty()) kv("suspended_drives", Join(words));
-        words.clear();
-        for (uint8_t ch : h.suspendedChannels) words.push_back(std::to_string(ch));
-        if (!words.empty()) kv("suspended_channels", Join(words));
-        if (!bypassNew.empty()) kv("bypass_new", Join(bypassNew));
-        if (!bypassed.empty()) kv("bypassed", Join(bypassed));
-    }
+    // Written only where some key is.
+    if (const std::string keys = WriteKeys(HotPlugKeys(c), h); !keys.empty()) t += "\n[hot_plug " + n + "]\n" + keys;
     for (size_t i = 0; i < h.plugged.size(); ++i)
         t += WriteKeySection("plugged " + n + " " + std::to_string(i), PluggedKeys(c.channels.size()), h.plugged[i]);
     for (size_t ch = 0; ch < c.channels.size(); ++ch) {

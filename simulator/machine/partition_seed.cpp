@@ -4,12 +4,11 @@
 
 #include "simulator/le_bytes.h"
 #include "simulator/machine/sector_store.h"
+#include "simulator/record_layouts_disk.h"
 
 namespace sim {
 namespace {
 
-constexpr size_t kEntriesAt = 446;
-constexpr size_t kSignatureAt = 440;
 constexpr uint32_t kLargestChsCylinder = 1023;
 
 // A cylinder/head/sector address as a partition entry holds it: head, sector with the
@@ -31,22 +30,23 @@ HostGeometry HostDriveGeometry(uint32_t baseSectors) {
 
 std::array<uint8_t, 512> MasterBootRecord(uint32_t driveSectors, HostGeometry g, uint8_t type, bool active,
                                           uint32_t diskSignature) {
-    std::array<uint8_t, 512> mbr{};
+    using namespace master_boot_record;
+    std::array<uint8_t, Bytes> mbr{};
     Put32(mbr, kSignatureAt, diskSignature);
-    Put8(mbr, 510, 0x55);
-    Put8(mbr, 511, 0xAA);
+    Put8(mbr, MarkAt, Mark0);
+    Put8(mbr, MarkAt + 1, Mark1);
     const uint32_t cylinderSectors = uint32_t{g.heads} * g.sectors;
     const uint32_t cylinders = cylinderSectors ? driveSectors / cylinderSectors : 0;
     const uint32_t first = g.sectors;  // the first track stays for the boot record
     if (type == 0 || cylinders == 0 || uint64_t{cylinders} * cylinderSectors <= first) return mbr;
     const uint32_t count = cylinders * cylinderSectors - first;
-    const std::span<uint8_t> e = std::span<uint8_t>(mbr).subspan(kEntriesAt, 16);
-    Put8(e, 0, active ? 0x80 : 0x00);
-    PutChs(e, 1, 0, 1, 1);
-    Put8(e, 4, type);
-    PutChs(e, 5, cylinders - 1, g.heads - 1u, g.sectors);
-    Put32(e, 8, first);
-    Put32(e, 12, count);
+    const std::span<uint8_t> e = std::span<uint8_t>(mbr).subspan(kEntriesAt, EntryBytes);
+    Put8(e, BootAt, active ? Bootable : 0x00);
+    PutChs(e, FirstChsAt, 0, 1, 1);
+    Put8(e, TypeAt, type);
+    PutChs(e, LastChsAt, cylinders - 1, g.heads - 1u, g.sectors);
+    Put32(e, FirstSectorAt, first);
+    Put32(e, SectorsAt, count);
     return mbr;
 }
 

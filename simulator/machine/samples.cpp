@@ -7,6 +7,7 @@
 
 #include "simulator/machine/bus_rates.h"
 #include "simulator/machine/machine.h"
+#include "simulator/record_layouts.h"
 #include "simulator/text_fields.h"
 
 namespace sim {
@@ -371,15 +372,16 @@ std::string FaultBusSample() {
 // A settings block of 380 bytes in the machine file's hex form: the BIOS enabled, both
 // channels at id 7 with termination on, and the cluster channel mask.
 std::string SettingsHex(uint32_t version, uint8_t clusterMask) {
-    std::array<uint8_t, 380> b{};
-    b[0] = 380 & 0xFF;
-    b[1] = 380 >> 8;
-    for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<uint8_t>(version >> (8 * i));
-    b[12] = 1;
-    b[16] = b[17] = 0x87;
-    b[36] = b[37] = 1;
-    b[344] = clusterMask;
-    b[345] = 10;
+    using namespace settings_block;
+    std::array<uint8_t, Size> b{};
+    b[LengthAt] = Size & 0xFF;
+    b[LengthAt + 1] = Size >> 8;
+    for (size_t i = 0; i < 4; ++i) b[VersionAt + i] = static_cast<uint8_t>(version >> (8 * i));
+    b[BiosModeAt] = BiosEnabled;
+    b[OwnIdAt] = b[OwnIdAt + 1] = TerminationOn | 7;
+    b[TerminationValidAt] = b[TerminationValidAt + 1] = 1;
+    b[ClusterMaskAt] = clusterMask;
+    b[ClusterByteAt] = 10;
     std::string t;
     char hex[4];
     for (uint8_t v : b) {

@@ -16,6 +16,9 @@
 
 namespace sim {
 
+// An offset key as the machine file writes it ("0x00000010"); SectionReader::Offsets reads it.
+inline std::string OffsetKey(uint64_t at) { return Hex(at, 8); }
+
 class SectionReader {
 public:
     SectionReader(const TextSection& s, std::string& error) : s_(s), error_(error) {}
@@ -175,6 +178,29 @@ public:
         }
     }
 
+    // Keys that are byte offsets (OffsetKey writes them): every key of the section when
+    // `everyKey`, else every key that starts with a digit. The offset lies below `limit` and
+    // the value is 1 to `maxBytes` bytes in hexadecimal that end within it. `read` takes the
+    // offset and the bytes, or returns what the line expects instead.
+    void Offsets(uint64_t limit, size_t maxBytes, bool everyKey,
+                 const std::function<std::optional<std::string>(uint32_t, const std::vector<uint8_t>&)>& read) {
+        for (const TextEntry& e : s_.entries) {
+            if (!error_.empty()) return;
+            if (!everyKey && !IsOffsetKey(e.key)) continue;
+            used_.insert(e.key);
+            auto at = ParseUnsigned(e.key, limit == 0 ? 0 : limit - 1);
+            if (!at || limit == 0) {
+                error_ = LineError(e.line, "'" + e.key + "' is not an offset below " + Hex(limit));
+                return;
+            }
+            auto bytes = ParseHexBytes(e.value, maxBytes);
+            if (!bytes || bytes->empty())
+                return Fail(e, "expects 1 to " + std::to_string(maxBytes) + " bytes in hexadecimal");
+            if (*at + bytes->size() > limit) return Fail(e, "runs past " + Hex(limit));
+            if (auto expected = read(static_cast<uint32_t>(*at), *bytes)) return Fail(e, "expects " + *expected);
+        }
+    }
+
     bool Finish() {
         if (!error_.empty()) return false;
         for (const TextEntry& e : s_.entries) {
@@ -187,6 +213,8 @@ public:
     }
 
 private:
+    static bool IsOffsetKey(const std::string& key) { return !key.empty() && key[0] >= '0' && key[0] <= '9'; }
+
     const TextEntry* Take(const char* key) {
         if (!error_.empty()) return nullptr;
         used_.insert(key);

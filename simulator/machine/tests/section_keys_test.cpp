@@ -119,6 +119,14 @@ std::vector<SectionCase> WrittenSections() {
     };
 }
 
+// The base with `before` placed first, where a section needs it.
+std::string BaseWith(const std::string& base, const std::string& before) {
+    if (before.empty()) return base;
+    size_t at = 0;
+    const std::string start = Placed(base, before, at);
+    return start.substr(0, start.rfind("\n[end]\n"));
+}
+
 TEST(SectionKeys, EachSectionSurvivesAReadAndAWrite) {
     const std::string base = BaseText();
     ASSERT_FALSE(base.empty());
@@ -127,11 +135,7 @@ TEST(SectionKeys, EachSectionSurvivesAReadAndAWrite) {
         Machine m;
         std::string error;
         size_t at = 0;
-        std::string start = base;
-        if (!c.before.empty()) {
-            start = Placed(base, c.before, at);
-            start = start.substr(0, start.rfind("\n[end]\n"));
-        }
+        const std::string start = BaseWith(base, c.before);
         ASSERT_TRUE(ParseMachine(Placed(start, c.text, at), m, error)) << error;
         const std::string written = WriteMachine(m);
         EXPECT_NE(written.find("\n" + c.text + "\n["), std::string::npos) << written;
@@ -143,10 +147,11 @@ TEST(SectionKeys, EachSectionSurvivesAReadAndAWrite) {
 
 // A section with one good key line and one line whose value the key refuses.
 struct MalformedCase {
-    const char* header;  // "[name args]"
-    std::string good;    // "key = value", accepted
-    const char* bad;     // "key = value" of another key, refused
-    const char* why;     // what the refusal of `bad` says
+    const char* header;       // "[name args]"
+    std::string good;         // "key = value", accepted
+    const char* bad;          // "key = value" of another key, refused
+    const char* why;          // what the refusal of `bad` says
+    std::string before = {};  // a section the base needs first
 };
 
 std::vector<MalformedCase> MalformedCases() {
@@ -187,6 +192,11 @@ std::vector<MalformedCase> MalformedCases() {
          "'needs_preparation' expects yes or no, not 'maybe'"},
         {"[cache_set 0 51]", record72, "record = 00", "'record' expects 72 bytes in hexadecimal, not '00'"},
         {"[flash 0]", "programmed = 1", "board_row = 256", "'board_row' expects a number from 0 to 255, not '256'"},
+        {"[drive_admin 0]", "used_capacity = 3:5000", "unloaded = 1 9",
+         "'unloaded' expects host drive numbers ('9' is no host drive of this controller), not '1 9'"},
+        {"[hot_plug 0]", "expected = 1:9", "suspended_drives = 1 7",
+         "'suspended_drives' expects host drive numbers ('7' is no host drive of this controller), not '1 7'"},
+        {"[flash_held 0 13]", "size = 8", "size = 0", "'size' expects a number from 1 to 8192, not '0'"},
     };
 }
 
@@ -228,6 +238,29 @@ TEST(SectionKeys, EverySectionRefusesMalformedLinesAlike) {
 
         text = with(c.good, key + " = \"" + std::string(MaxLineBytes, 'x') + "\"", at);
         ExpectRefusal(text, at, "line longer than " + std::to_string(MaxLineBytes) + " bytes");
+    }
+}
+
+// Lines keyed by offset refuse a byte an earlier line of the section gave, at the later line.
+TEST(SectionKeys, ByteLinesRefuseAByteGivenBefore) {
+    const std::string base = BaseText();
+    ASSERT_FALSE(base.empty());
+    const std::string flash = "[flash 0]\nmain_size = 0x100\nsecond_size = 16\n";
+    const struct {
+        std::string head;  // the header and the lines before the two that overlap
+        std::string before;
+    } cases[] = {
+        {"[flash_bytes 0]\n", ""},
+        {"[flash_loaded 0]\n", flash},
+        {"[flash_held 0 13]\nsize = 8\n", ""},
+        {"[flash_second 0]\n", flash},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head);
+        size_t at = 0;
+        const std::string text = Placed(BaseWith(base, c.before), c.head + "0x00000001 = 1122\n0x00000002 = 33\n", at);
+        ExpectRefusal(text, at + c.head.size() + std::string("0x00000001 = 1122\n").size(),
+                      "'0x00000002' expects bytes not given twice, not '33'");
     }
 }
 
