@@ -28,7 +28,7 @@ inline constexpr uint8_t REMOTE_SENDER_MARK = 0x20;  // byte 24 of every packet 
 // TCP port 11798: the port word 5678 is stored in the socket address without conversion to
 // network order, which on a little-endian machine puts 0x2E16 on the wire.
 inline constexpr uint16_t REMOTE_PORT_WORD = 5678;
-inline constexpr uint16_t REMOTE_TCP_PORT = 11798;
+inline constexpr uint16_t REMOTE_TCP_PORT = static_cast<uint16_t>((REMOTE_PORT_WORD >> 8) | (REMOTE_PORT_WORD << 8));
 
 // Request types.
 inline constexpr uint16_t RF_OPEN = 0;
