@@ -20,11 +20,11 @@ uint32_t WholeChannel(uint32_t channelAddress) { return channelAddress | ADDRESS
 // Device positions of a channel, from its head.
 ResultCode ReadChannelHead(uint16_t controller, const ChannelEntry& entry, uint32_t& positions, uint16_t& further) {
     std::array<uint8_t, CHANNEL_HEAD_SIZE> head{};
-    PutU32(head, 0, entry.firmwareChannel);
+    PutU32(head, CHANNEL_HEAD_CHANNEL_AT, entry.firmwareChannel);
     const ResultCode rc = ReadDeviceOp05(controller, 0, WholeChannel(entry.address), head);
     if (rc != RESULT_OK) return rc;
-    positions = GetU32(head, 4);
-    further = GetU16(head, 8);
+    positions = GetU32(head, CHANNEL_HEAD_POSITIONS_AT);
+    further = GetU16(head, CHANNEL_HEAD_FURTHER_AT);
     return RESULT_OK;
 }
 
@@ -32,23 +32,23 @@ ResultCode ReadChannelHead(uint16_t controller, const ChannelEntry& entry, uint3
 ResultCode ReadDeviceList(uint16_t controller, const ChannelEntry& entry, uint32_t positions, uint32_t version,
                           std::vector<uint32_t>& devices) {
     // The list must fit one request; a larger count is not a real channel.
-    if (positions > (kMaxRequestData - 8) / 4) return RC_IOCTL_BAD_PARAMETER;
+    if (positions > (kMaxRequestData - DEVICE_LIST_HEAD_SIZE) / DEVICE_ENTRY_SIZE) return RC_IOCTL_BAD_PARAMETER;
     std::vector<uint8_t> list;
     try {
-        list.resize(size_t{positions} * 4 + 8);
+        list.resize(size_t{positions} * DEVICE_ENTRY_SIZE + DEVICE_LIST_HEAD_SIZE);
         devices.resize(positions);
     } catch (const std::bad_alloc&) {
         return RC_IOCTL_NO_MEMORY;
     }
-    PutU32(list, 0, entry.firmwareChannel);
-    size_t first = 4;
+    PutU32(list, DEVICE_LIST_CHANNEL_AT, entry.firmwareChannel);
+    size_t first = DEVICE_LIST_OLDEST_ENTRIES_AT;
     if (version != FIRMWARE_OLDEST_LAYOUT) {
-        PutU32(list, 4, positions);
-        first = 8;
+        PutU32(list, DEVICE_LIST_COUNT_AT, positions);
+        first = DEVICE_LIST_ENTRIES_AT;
     }
     const ResultCode rc = ReadDeviceOp06(controller, 0, WholeChannel(entry.address), list);
     if (rc != RESULT_OK) return rc;
-    for (uint32_t t = 0; t < positions; ++t) devices[t] = GetU32(list, first + 4 * size_t{t});
+    for (uint32_t t = 0; t < positions; ++t) devices[t] = GetU32(list, first + DEVICE_ENTRY_SIZE * size_t{t});
     return RESULT_OK;
 }
 
@@ -57,11 +57,12 @@ ResultCode ReadDeviceList(uint16_t controller, const ChannelEntry& entry, uint32
 template <typename Request>
 ResultCode AtChannelOf(uint16_t controller, std::span<uint8_t> record, size_t size, Request request) {
     if (record.size() < size) return RC_IOCTL_BAD_PARAMETER;
-    const uint8_t channel = record[0];
+    uint8_t& named = record[CHANNEL_RECORD_CHANNEL_AT];
+    const uint8_t channel = named;
     const ChannelEntry entry = ReadChannelAddress(controller, channel);
-    record[0] = entry.firmwareChannel;
+    named = entry.firmwareChannel;
     const ResultCode rc = request(WholeChannel(entry.address), record.first(size));
-    record[0] = channel;
+    named = channel;
     return rc;
 }
 
@@ -82,30 +83,32 @@ bool IsMiddleDeviceLayout(uint32_t version) {
 ResultCode ReadFirmwareVersion(uint16_t controller, uint32_t& version) {
     std::array<uint8_t, CONTROLLER_PARAMETERS_SIZE> record{};
     const ResultCode rc = ReadControllerParameterBlock(controller, 0, ADDRESS_CONTROLLER, record);
-    if (rc == RESULT_OK) version = GetU32(record, 0);
+    if (rc == RESULT_OK) version = GetU32(record, CONTROLLER_PARAMETERS_VERSION_AT);
     return rc;
 }
 
 ChannelEntry ReadChannelAddress(uint16_t controller, uint8_t channel) {
     std::array<uint8_t, CHANNEL_DESCRIPTION_HEAD_SIZE + CHANNEL_ENTRY_SIZE> description{};
-    PutU32(description, 0, 0xFFFFFFFF);
-    description[4] = 1;
-    description[5] = channel;
-    description[6] = channel;
-    PutU32(description, 8, CHANNEL_DESCRIPTION_HEAD_SIZE);
+    PutU32(description, CHANNEL_DESCRIPTION_MARK_AT, CHANNEL_DESCRIPTION_MARK);
+    PutU8(description, CHANNEL_DESCRIPTION_WANTED_AT, 1);
+    PutU8(description, CHANNEL_DESCRIPTION_FIRST_AT, channel);
+    PutU8(description, CHANNEL_DESCRIPTION_LAST_AT, channel);
+    PutU32(description, CHANNEL_DESCRIPTION_ENTRIES_AT, CHANNEL_DESCRIPTION_HEAD_SIZE);
     if (ReadChannelDescription(controller, description) != RESULT_OK)
         return ChannelEntry{CHANNEL_FALLBACK_ADDRESS, 0, channel, 0};
     std::span<const uint8_t> e = std::span<const uint8_t>(description).subspan(CHANNEL_DESCRIPTION_HEAD_SIZE);
-    return ChannelEntry{GetU32(e, 0), e[4], e[5], GetU16(e, 6)};
+    return ChannelEntry{GetU32(e, ChannelEntry::kAddressAt), GetU8(e, ChannelEntry::kByte4At),
+                        GetU8(e, ChannelEntry::kFirmwareChannelAt), GetU16(e, ChannelEntry::kWord6At)};
 }
 
 ResultCode ReadChannelCount(uint16_t controller, uint16_t& count) {
     std::array<uint8_t, CHANNEL_DESCRIPTION_HEAD_SIZE> head{};
-    PutU32(head, 0, 0xFFFFFFFF);
-    PutU32(head, 8, CHANNEL_DESCRIPTION_HEAD_SIZE);
+    PutU32(head, CHANNEL_DESCRIPTION_MARK_AT, CHANNEL_DESCRIPTION_MARK);
+    PutU32(head, CHANNEL_DESCRIPTION_ENTRIES_AT, CHANNEL_DESCRIPTION_HEAD_SIZE);
     if (ReadChannelDescription(controller, head) == RESULT_OK) {
-        if (head[7] > MAX_CHANNELS) return RC_IOCTL_BAD_PARAMETER;
-        count = head[7];
+        const uint8_t channels = head[CHANNEL_DESCRIPTION_COUNT_AT];
+        if (channels > MAX_CHANNELS) return RC_IOCTL_BAD_PARAMETER;
+        count = channels;
         return RESULT_OK;
     }
     // Without a description, count the channels that answer their head.
@@ -113,7 +116,7 @@ ResultCode ReadChannelCount(uint16_t controller, uint16_t& count) {
     ResultCode first = RESULT_OK;
     for (; n < MAX_CHANNELS; ++n) {
         std::array<uint8_t, CHANNEL_HEAD_SIZE> channelHead{};
-        PutU32(channelHead, 0, n);
+        PutU32(channelHead, CHANNEL_HEAD_CHANNEL_AT, n);
         const ResultCode rc = ReadDeviceOp05(controller, 0, ADDRESS_CONTROLLER_WIDE, channelHead);
         if (rc != RESULT_OK) {
             if (n == 0) first = rc;
@@ -132,20 +135,20 @@ ResultCode ReadChannelInfo(uint16_t controller, std::span<uint8_t> record) {
 }
 
 ResultCode RescanDeviceId(uint16_t controller, std::span<uint8_t> record) {
-    return AtChannelOf(controller, record, 4, [&](uint32_t address, std::span<uint8_t> r) {
+    return AtChannelOf(controller, record, CHANNEL_PROBE_SIZE, [&](uint32_t address, std::span<uint8_t> r) {
         return RescanDeviceIdByAddress(controller, 0, address, r);
     });
 }
 
 ResultCode ReadDeviceOp25(uint16_t controller, std::span<uint8_t> record) {
-    return AtChannelOf(controller, record, 4, [&](uint32_t address, std::span<uint8_t> r) {
+    return AtChannelOf(controller, record, CHANNEL_PROBE_SIZE, [&](uint32_t address, std::span<uint8_t> r) {
         return ReadDeviceOp25ByAddress(controller, 0, address, r);
     });
 }
 
 ResultCode ReadDeviceOp54(uint16_t controller, std::span<uint8_t> data) {
-    if (data.size() < 25) return RC_IOCTL_BAD_PARAMETER;
-    const ChannelEntry entry = ReadChannelAddress(controller, data[24]);
+    if (data.size() <= DEVICE_OP54_CHANNEL_AT) return RC_IOCTL_BAD_PARAMETER;
+    const ChannelEntry entry = ReadChannelAddress(controller, data[DEVICE_OP54_CHANNEL_AT]);
     return RunFirmwareRequest(FirmwareRequestId::ReadDeviceOp54, controller, 0, WholeChannel(entry.address), data);
 }
 
@@ -153,15 +156,16 @@ ResultCode ReadChannelDeviceCounts(uint16_t controller, std::span<uint8_t> out) 
     uint16_t channels = 0;
     ResultCode rc = ReadChannelCount(controller, channels);
     if (rc != RESULT_OK) return rc;
-    if (size_t{channels} * 4 > out.size()) return RC_IOCTL_BAD_PARAMETER;
+    if (size_t{channels} * CHANNEL_COUNTS_ENTRY_SIZE > out.size()) return RC_IOCTL_BAD_PARAMETER;
     for (uint16_t ch = 0; ch < channels; ++ch) {
         const ChannelEntry entry = ReadChannelAddress(controller, static_cast<uint8_t>(ch));
         uint32_t positions = 0;
         uint16_t further = 0;
         rc = ReadChannelHead(controller, entry, positions, further);
         if (rc != RESULT_OK) return rc;
-        PutU16(out, 4 * size_t{ch}, static_cast<uint16_t>(positions));
-        PutU16(out, 4 * size_t{ch} + 2, further);
+        const size_t at = CHANNEL_COUNTS_ENTRY_SIZE * size_t{ch};
+        PutU16(out, at + CHANNEL_COUNTS_POSITIONS_AT, static_cast<uint16_t>(positions));
+        PutU16(out, at + CHANNEL_COUNTS_FURTHER_AT, further);
     }
     return RESULT_OK;
 }
@@ -200,49 +204,52 @@ ResultCode UnlockDisk(const DeviceLocation& l) {
     return AtDevice(l, [&](uint32_t a) { return UnlockDiskByAddress(l.controller, 0, a); });
 }
 ResultCode ReadDeviceOp15(const DeviceLocation& l, std::span<uint8_t> data) {
-    if (data.size() < 8) return RC_IOCTL_BAD_PARAMETER;
+    if (data.size() < DEVICE_OP15_SIZE) return RC_IOCTL_BAD_PARAMETER;
     return AtDevice(l, [&](uint32_t a) { return ReadDeviceOp15ByAddress(l.controller, l.parameter, a, data); });
 }
 // `record`: the location's 8 bytes, u16 the data length at 8, the data from 10; only the
 // data goes to the device.
 ResultCode WriteDeviceOp27(const DeviceLocation& l, std::span<uint8_t> record) {
-    constexpr size_t kDataAt = 10;
-    if (record.size() < kDataAt) return RC_IOCTL_BAD_PARAMETER;
-    const size_t length = GetU16(record, 8);
-    if (length > record.size() - kDataAt) return RC_IOCTL_BAD_PARAMETER;
-    const auto data = record.subspan(kDataAt, length);
+    if (record.size() < DEVICE_OP27_DATA_AT) return RC_IOCTL_BAD_PARAMETER;
+    const size_t length = GetU16(record, DEVICE_OP27_LENGTH_AT);
+    if (length > record.size() - DEVICE_OP27_DATA_AT) return RC_IOCTL_BAD_PARAMETER;
+    const auto data = record.subspan(DEVICE_OP27_DATA_AT, length);
     return AtDevice(l, [&](uint32_t a) { return WriteDeviceOp27ByAddress(l.controller, l.parameter, a, data); });
 }
 
 void UnpackDeviceParameters(std::span<const uint8_t> src, uint32_t version, std::span<uint8_t> out) {
+    using Out = DeviceParametersLayout;
+    using Middle = DeviceParametersMiddleLayout;
     if (version == FIRMWARE_OLDEST_LAYOUT) {
-        std::copy_n(src.begin(), 51, out.begin());
+        std::copy_n(src.begin(), DEVICE_PARAMETERS_OLDEST_SIZE, out.begin());
     } else if (IsMiddleDeviceLayout(version)) {
-        std::copy_n(src.begin(), 52, out.begin());
-        PutU32(out, 60, GetU32(src, 52));
-        PutU32(out, 64, GetU32(src, 56));
-        out[72] = src[60];
-        out[73] = src[61];
+        std::copy_n(src.begin(), DEVICE_PARAMETERS_MIDDLE_PREFIX, out.begin());
+        PutU32(out, Out::kLastStatusAt, GetU32(src, Middle::kLastStatusAt));
+        PutU32(out, Out::kSurfaceCompletionAt, GetU32(src, Middle::kSurfaceCompletionAt));
+        out[Out::kSurfacePercentAt] = src[Middle::kSurfacePercentAt];
+        out[Out::kSurfaceRunningAt] = src[Middle::kSurfaceRunningAt];
     } else {
         std::copy_n(src.begin(), DEVICE_PARAMETERS_SIZE, out.begin());
         // Older minor versions leave these fields undefined.
-        if ((version & 0xFF) < 19) {
-            PutU32(out, 76, 0);
-            out[80] = 0;
+        if ((version & FIRMWARE_MINOR_MASK) < FIRMWARE_MINOR_TRANSFER_FIELDS) {
+            PutU32(out, Out::kTransferFlagsAt, 0);
+            out[Out::kTransferModeAt] = 0;
         }
     }
 }
 
 void PackDeviceParameters(std::span<const uint8_t> params, uint32_t version, std::span<uint8_t> out) {
+    using In = DeviceParametersLayout;
+    using Middle = DeviceParametersMiddleLayout;
     std::fill_n(out.begin(), DEVICE_PARAMETERS_SIZE, uint8_t{0});
     if (version == FIRMWARE_OLDEST_LAYOUT) {
-        std::copy_n(params.begin(), 51, out.begin());
+        std::copy_n(params.begin(), DEVICE_PARAMETERS_OLDEST_SIZE, out.begin());
     } else if (IsMiddleDeviceLayout(version)) {
-        std::copy_n(params.begin(), 52, out.begin());
-        PutU32(out, 52, GetU32(params, 60));
-        PutU32(out, 56, GetU32(params, 64));
-        out[60] = params[72];
-        out[61] = params[73];
+        std::copy_n(params.begin(), DEVICE_PARAMETERS_MIDDLE_PREFIX, out.begin());
+        PutU32(out, Middle::kLastStatusAt, GetU32(params, In::kLastStatusAt));
+        PutU32(out, Middle::kSurfaceCompletionAt, GetU32(params, In::kSurfaceCompletionAt));
+        out[Middle::kSurfacePercentAt] = params[In::kSurfacePercentAt];
+        out[Middle::kSurfaceRunningAt] = params[In::kSurfaceRunningAt];
     } else {
         std::copy_n(params.begin(), DEVICE_PARAMETERS_SIZE, out.begin());
     }
@@ -312,7 +319,8 @@ ResultCode ReadLogicalDriveMemberLocations(uint16_t controller, uint16_t drive, 
     std::array<uint8_t, LOGICAL_DRIVE_INFO_SIZE> info{};
     rc = ReadLogicalDriveInfo(controller, 0, drive, info);
     if (rc != RESULT_OK) return rc;
-    const uint32_t count = GetU32(info, version == FIRMWARE_OLDEST_LAYOUT ? 20 : 32);
+    const uint32_t count = GetU32(info, version == FIRMWARE_OLDEST_LAYOUT ? LogicalDriveInfoOldestLayout::kDiskCountAt
+                                                                          : LogicalDriveInfoLayout::kDiskCountAt);
     if (uint64_t{count} * MEMBER_LOCATION_SIZE > out.size() ||
         uint64_t{count} * LOGICAL_DRIVE_MEMBER_SIZE > kMaxRequestData)
         return RC_IOCTL_BAD_PARAMETER;
@@ -327,74 +335,82 @@ ResultCode ReadLogicalDriveMemberLocations(uint16_t controller, uint16_t drive, 
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t channel = 0;
         uint16_t target = 0;
-        rc = ReadMemberLocation(controller, GetU32(members, 8 * size_t{i} + 4), channel, target);
+        const size_t member = LOGICAL_DRIVE_MEMBER_SIZE * size_t{i};
+        rc = ReadMemberLocation(controller, GetU32(members, member + LOGICAL_DRIVE_MEMBER_ADDRESS_AT), channel, target);
         if (rc != RESULT_OK) return rc;
-        PutU16(out, 6 * size_t{i}, 0);
-        PutU16(out, 6 * size_t{i} + 2, channel);
-        PutU16(out, 6 * size_t{i} + 4, target);
+        const size_t at = MEMBER_LOCATION_SIZE * size_t{i};
+        PutU16(out, at + MEMBER_LOCATION_ZERO_AT, 0);
+        PutU16(out, at + MEMBER_LOCATION_CHANNEL_AT, channel);
+        PutU16(out, at + MEMBER_LOCATION_POSITION_AT, target);
     }
     return RESULT_OK;
 }
 
 ResultCode BuildLogicalDrive(uint16_t controller, uint16_t drive, uint16_t value,
                              std::span<const BuildDevice> devices) {
-    if (devices.size() * 8 + 12 > kMaxRequestData) return RC_IOCTL_BAD_PARAMETER;
+    const size_t size = BUILD_HEAD_SIZE + devices.size() * BUILD_DEVICE_SIZE;
+    if (size > kMaxRequestData) return RC_IOCTL_BAD_PARAMETER;
     std::vector<uint8_t> block;
     try {
-        block.resize(devices.size() * 8 + 12);
+        block.resize(size);
     } catch (const std::bad_alloc&) {
         return RC_IOCTL_NO_MEMORY;
     }
-    PutU32(block, 0, drive);
-    PutU32(block, 4, static_cast<uint32_t>(devices.size()));
-    PutU32(block, 8, uint32_t{value} << 12);
+    PutU32(block, BUILD_DRIVE_AT, drive);
+    PutU32(block, BUILD_COUNT_AT, static_cast<uint32_t>(devices.size()));
+    PutU32(block, BUILD_VALUE_AT, uint32_t{value} << BUILD_VALUE_SHIFT);
     for (size_t i = 0; i < devices.size(); ++i) {
         ResolvedDevice device;
         const DeviceLocation location{controller, devices[i].parameter, devices[i].channel, devices[i].target};
         const ResultCode rc = ResolveDeviceAddress(location, device);
         if (rc != RESULT_OK) return rc;
-        PutU32(block, 12 + 8 * i, devices[i].parameter);
-        PutU32(block, 16 + 8 * i, device.Address());
+        const size_t at = BUILD_HEAD_SIZE + BUILD_DEVICE_SIZE * i;
+        PutU32(block, at + BUILD_DEVICE_PARAMETER_AT, devices[i].parameter);
+        PutU32(block, at + BUILD_DEVICE_ADDRESS_AT, device.Address());
     }
     return BuildLogicalDriveByAddress(controller, 0, ADDRESS_CONTROLLER, block);
 }
 
 void UnpackLogicalDriveRecord(std::span<const uint8_t> s, uint32_t version, std::span<uint8_t> o) {
+    using Out = LogicalDriveRecordLayout;
+    const auto copyName = [&](size_t to, size_t from) {
+        std::copy_n(s.begin() + static_cast<std::ptrdiff_t>(from), Out::kNameSize,
+                    o.begin() + static_cast<std::ptrdiff_t>(to));
+    };
+    const auto kind = [&](size_t from) { return static_cast<uint16_t>(GetU32(s, from) >> LOGICAL_DRIVE_KIND_SHIFT); };
     if (version == FIRMWARE_OLDEST_LAYOUT) {
-        PutU32(o, 0, GetU32(s, 0));
-        PutU32(o, 4, GetU32(s, 4));
-        PutU32(o, 8, GetU32(s, 0));
-        PutU32(o, 12, GetU32(s, 8));
-        o[21] = s[12];
-        o[22] = s[13];
-        o[23] = s[40];
-        PutU32(o, 24, GetU32(s, 16));
-        PutU32(o, 28, 512);
-        PutU16(o, 32, static_cast<uint16_t>(GetU32(s, 28) >> 12));
-        PutU16(o, 34, GetU16(s, 24));
-        PutU16(o, 36, GetU16(s, 20));
-        PutU32(o, 38, GetU32(s, 32));
-        PutU32(o, 42, GetU32(s, 36));
+        using In = LogicalDriveInfoOldestLayout;
+        copyName(Out::kChainNameAt, In::kChainNameAt);
+        PutU32(o, Out::kWord8At, GetU32(s, In::kChainNameAt));
+        PutU32(o, Out::kMemberCountAt, GetU32(s, In::kMemberCountAt));
+        o[Out::kRemovableAt] = s[In::kRemovableAt];
+        o[Out::kReadOnlyAt] = s[In::kReadOnlyAt];
+        o[Out::kDriveStateAt] = s[In::kDriveStateAt];
+        PutU32(o, Out::kCapacityAt, GetU32(s, In::kCapacityAt));
+        PutU32(o, Out::kBlockSizeAt, static_cast<uint32_t>(BLOCK_SIZE));
+        PutU16(o, Out::kKindWordAt, kind(In::kKindAt));
+        PutU16(o, Out::kNextMemberAt, GetU16(s, In::kNextMemberAt));
+        PutU16(o, Out::kDiskCountAt, GetU16(s, In::kDiskCountAt));
+        copyName(Out::kNameAt, In::kNameAt);
         return;
     }
-    PutU32(o, 0, GetU32(s, 0));
-    PutU32(o, 4, GetU32(s, 4));
-    PutU32(o, 8, GetU32(s, 8));
-    PutU32(o, 12, GetU32(s, 12));
-    PutU32(o, 16, GetU32(s, 16));
-    o[20] = s[20];
-    o[21] = s[21];
-    o[22] = s[22];
-    o[23] = s[56];
-    PutU32(o, 24, GetU32(s, 24));
-    PutU32(o, 28, GetU32(s, 28));
-    PutU16(o, 32, static_cast<uint16_t>(GetU32(s, 40) >> 12));
-    PutU16(o, 34, GetU16(s, 36));
-    PutU16(o, 36, GetU16(s, 32));
-    PutU32(o, 38, GetU32(s, 48));
-    PutU32(o, 42, GetU32(s, 52));
-    PutU32(o, 46, GetU32(s, 44));
-    o[50] = s[23];
+    using In = LogicalDriveInfoLayout;
+    copyName(Out::kChainNameAt, In::kChainNameAt);
+    PutU32(o, Out::kWord8At, GetU32(s, In::kWord8At));
+    PutU32(o, Out::kMemberCountAt, GetU32(s, In::kMemberCountAt));
+    PutU32(o, Out::kLastStatusAt, GetU32(s, In::kLastStatusAt));
+    o[Out::kByte20At] = s[In::kByte20At];
+    o[Out::kRemovableAt] = s[In::kRemovableAt];
+    o[Out::kReadOnlyAt] = s[In::kReadOnlyAt];
+    o[Out::kDriveStateAt] = s[In::kDriveStateAt];
+    PutU32(o, Out::kCapacityAt, GetU32(s, In::kCapacityAt));
+    PutU32(o, Out::kBlockSizeAt, GetU32(s, In::kBlockSizeAt));
+    PutU16(o, Out::kKindWordAt, kind(In::kKindAt));
+    PutU16(o, Out::kNextMemberAt, GetU16(s, In::kNextMemberAt));
+    PutU16(o, Out::kDiskCountAt, GetU16(s, In::kDiskCountAt));
+    copyName(Out::kNameAt, In::kNameAt);
+    PutU32(o, Out::kComponentStatusAt, GetU32(s, In::kComponentStatusAt));
+    o[Out::kDriveFlagsAt] = s[In::kDriveFlagsAt];
 }
 
 ResultCode ReadLogicalDriveRecord(uint16_t controller, uint16_t drive, std::span<uint8_t> record) {
@@ -410,20 +426,20 @@ ResultCode ReadLogicalDriveRecord(uint16_t controller, uint16_t drive, std::span
 }
 
 ResultCode ReadDriveNumbers(uint16_t controller, std::span<uint32_t> numbers, size_t& count) {
-    std::array<uint8_t, 4> countBlock{};
+    std::array<uint8_t, DRIVE_COUNT_SIZE> countBlock{};
     ResultCode rc = ReadDriveCount(controller, 0, ADDRESS_CONTROLLER, countBlock);
     if (rc != RESULT_OK) return rc;
-    const uint32_t n = GetU32(countBlock, 0);
-    if (n > numbers.size() || uint64_t{n} * 4 > kMaxRequestData) return RC_IOCTL_BAD_PARAMETER;
+    const uint32_t n = GetU32(countBlock, DRIVE_COUNT_AT);
+    if (n > numbers.size() || uint64_t{n} * DRIVE_NUMBER_SIZE > kMaxRequestData) return RC_IOCTL_BAD_PARAMETER;
     std::vector<uint8_t> list;
     try {
-        list.resize(size_t{n} * 4);
+        list.resize(size_t{n} * DRIVE_NUMBER_SIZE);
     } catch (const std::bad_alloc&) {
         return RC_IOCTL_NO_MEMORY;
     }
     rc = ReadDriveNumberList(controller, 0, ADDRESS_CONTROLLER, list);
     if (rc != RESULT_OK) return rc;
-    for (uint32_t i = 0; i < n; ++i) numbers[i] = GetU32(list, 4 * size_t{i});
+    for (uint32_t i = 0; i < n; ++i) numbers[i] = GetU32(list, DRIVE_NUMBER_SIZE * size_t{i});
     count = n;
     return RESULT_OK;
 }

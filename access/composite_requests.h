@@ -39,8 +39,161 @@ inline constexpr size_t DEVICE_PARAMETERS_SIZE = 112;
 inline constexpr size_t CHANNEL_INFO_SIZE = 20;
 inline constexpr uint32_t CHANNEL_FALLBACK_ADDRESS = 0x20000;
 
+// The controller parameter record: its first word is the firmware version, whose low byte
+// is the minor version.
+inline constexpr size_t CONTROLLER_PARAMETERS_VERSION_AT = 0;
+inline constexpr uint32_t FIRMWARE_MINOR_MASK = 0xFF;
+
+// The head of the channel description request (in unless marked).
+inline constexpr size_t CHANNEL_DESCRIPTION_MARK_AT = 0;     // u32 CHANNEL_DESCRIPTION_MARK
+inline constexpr size_t CHANNEL_DESCRIPTION_WANTED_AT = 4;   // entries wanted: 1 one channel, 0 the head only
+inline constexpr size_t CHANNEL_DESCRIPTION_FIRST_AT = 5;    // first channel
+inline constexpr size_t CHANNEL_DESCRIPTION_LAST_AT = 6;     // last channel
+inline constexpr size_t CHANNEL_DESCRIPTION_COUNT_AT = 7;    // out: the controller's channels
+inline constexpr size_t CHANNEL_DESCRIPTION_ENTRIES_AT = 8;  // u32: where the first entry lies
+inline constexpr uint32_t CHANNEL_DESCRIPTION_MARK = 0xFFFFFFFF;
+
+// The channel head: u32 the firmware's channel number (in), u32 the device positions and
+// u16 a further value (out).
+inline constexpr size_t CHANNEL_HEAD_CHANNEL_AT = 0;
+inline constexpr size_t CHANNEL_HEAD_POSITIONS_AT = 4;
+inline constexpr size_t CHANNEL_HEAD_FURTHER_AT = 8;
+
+// The device list: u32 the firmware's channel number, u32 the positions (not on the oldest
+// firmware), then one u32 device entry a position.
+inline constexpr size_t DEVICE_LIST_CHANNEL_AT = 0;
+inline constexpr size_t DEVICE_LIST_COUNT_AT = 4;
+inline constexpr size_t DEVICE_LIST_ENTRIES_AT = 8;
+inline constexpr size_t DEVICE_LIST_OLDEST_ENTRIES_AT = 4;
+inline constexpr size_t DEVICE_LIST_HEAD_SIZE = 8;  // the room a list is read with besides its entries
+inline constexpr size_t DEVICE_ENTRY_SIZE = 4;
+
+// Requests at a channel's address whose data names the channel: byte 0 of the channel data
+// and the position probes (4 bytes), byte 24 of ReadDeviceOp54's data.
+inline constexpr size_t CHANNEL_RECORD_CHANNEL_AT = 0;
+inline constexpr size_t CHANNEL_PROBE_SIZE = 4;
+inline constexpr size_t DEVICE_OP54_CHANNEL_AT = 24;
+
+// ReadChannelDeviceCounts: per channel u16 the positions, u16 the head's further value.
+inline constexpr size_t CHANNEL_COUNTS_ENTRY_SIZE = 4;
+inline constexpr size_t CHANNEL_COUNTS_POSITIONS_AT = 0;
+inline constexpr size_t CHANNEL_COUNTS_FURTHER_AT = 2;
+
+// ReadDeviceOp15's data and WriteDeviceOp27's record (the location's 8 bytes, u16 the data
+// length, the data).
+inline constexpr size_t DEVICE_OP15_SIZE = 8;
+inline constexpr size_t DEVICE_OP27_LENGTH_AT = 8;
+inline constexpr size_t DEVICE_OP27_DATA_AT = 10;
+
+// The device parameter record in the newest layout, the one callers see. The oldest
+// firmware fills only its first DEVICE_PARAMETERS_OLDEST_SIZE bytes; the middle generation
+// its first DEVICE_PARAMETERS_MIDDLE_PREFIX bytes and four fields further on.
+struct DeviceParametersLayout {
+    static constexpr size_t kLastStatusAt = 60;         // u32
+    static constexpr size_t kSurfaceCompletionAt = 64;  // u32: 0 when a surface check finished
+    static constexpr size_t kSurfacePercentAt = 72;
+    static constexpr size_t kSurfaceRunningAt = 73;
+    static constexpr size_t kTransferFlagsAt = 76;  // u32
+    static constexpr size_t kTransferModeAt = 80;
+};
+inline constexpr size_t DEVICE_PARAMETERS_OLDEST_SIZE = 51;
+inline constexpr size_t DEVICE_PARAMETERS_MIDDLE_PREFIX = 52;
+// Where the middle generation keeps the four fields.
+struct DeviceParametersMiddleLayout {
+    static constexpr size_t kLastStatusAt = 52;
+    static constexpr size_t kSurfaceCompletionAt = 56;
+    static constexpr size_t kSurfacePercentAt = 60;
+    static constexpr size_t kSurfaceRunningAt = 61;
+};
+// Newest firmware below this minor version leaves the transfer fields undefined.
+inline constexpr uint32_t FIRMWARE_MINOR_TRANSFER_FIELDS = 19;
+
+// The logical drive record as callers see it (LOGICAL_DRIVE_RECORD_SIZE bytes).
+struct LogicalDriveRecordLayout {
+    static constexpr size_t kChainNameAt = 0;     // 8 characters: the RAID-1 drive's name, in its master
+    static constexpr size_t kNameSize = 8;        // of both names
+    static constexpr size_t kWord8At = 8;         // u32
+    static constexpr size_t kMemberCountAt = 12;  // u32, members of the RAID-1 chain
+    static constexpr size_t kLastStatusAt = 16;   // u32, the drive's last status
+    static constexpr size_t kByte20At = 20;
+    static constexpr size_t kRemovableAt = 21;
+    static constexpr size_t kReadOnlyAt = 22;
+    static constexpr size_t kDriveStateAt = 23;
+    static constexpr size_t kCapacityAt = 24;    // u32, sectors
+    static constexpr size_t kBlockSizeAt = 28;   // u32
+    static constexpr size_t kKindWordAt = 32;    // u16
+    static constexpr size_t kNextMemberAt = 34;  // u16
+    static constexpr size_t kDiskCountAt = 36;   // u16
+    static constexpr size_t kNameAt = 38;        // 8 characters
+    static constexpr size_t kComponentStatusAt = 46;  // u32, the status as a RAID-1 component; its high half is the record word
+    static constexpr size_t kDriveFlagsAt = 50;
+};
+// The firmware's logical drive record (LOGICAL_DRIVE_INFO_SIZE bytes) in the newest layout,
+// the fields named after the ones they become.
+struct LogicalDriveInfoLayout {
+    static constexpr size_t kChainNameAt = 0;
+    static constexpr size_t kWord8At = 8;
+    static constexpr size_t kMemberCountAt = 12;
+    static constexpr size_t kLastStatusAt = 16;
+    static constexpr size_t kByte20At = 20;
+    static constexpr size_t kRemovableAt = 21;
+    static constexpr size_t kReadOnlyAt = 22;
+    static constexpr size_t kDriveFlagsAt = 23;
+    static constexpr size_t kCapacityAt = 24;
+    static constexpr size_t kBlockSizeAt = 28;
+    static constexpr size_t kDiskCountAt = 32;   // u32, the members of the logical drive
+    static constexpr size_t kNextMemberAt = 36;  // u32, the low half is kept
+    static constexpr size_t kKindAt = 40;        // u32, the kind word shifted left by LOGICAL_DRIVE_KIND_SHIFT
+    static constexpr size_t kComponentStatusAt = 44;
+    static constexpr size_t kNameAt = 48;
+    static constexpr size_t kDriveStateAt = 56;
+};
+// The same record of the oldest firmware, which has no block size (BLOCK_SIZE is meant), no
+// word 16, no byte 20 and no drive flags.
+struct LogicalDriveInfoOldestLayout {
+    static constexpr size_t kChainNameAt = 0;  // its first word is also taken as word 8
+    static constexpr size_t kMemberCountAt = 8;
+    static constexpr size_t kRemovableAt = 12;
+    static constexpr size_t kReadOnlyAt = 13;
+    static constexpr size_t kCapacityAt = 16;
+    static constexpr size_t kDiskCountAt = 20;
+    static constexpr size_t kNextMemberAt = 24;
+    static constexpr size_t kKindAt = 28;
+    static constexpr size_t kNameAt = 32;
+    static constexpr size_t kDriveStateAt = 40;
+};
+inline constexpr unsigned LOGICAL_DRIVE_KIND_SHIFT = 12;
+
+// A logical drive's member list: 8 bytes a member, its address in the second word.
+inline constexpr size_t LOGICAL_DRIVE_MEMBER_ADDRESS_AT = 4;
+// ReadLogicalDriveMemberLocations: per member u16 0, u16 channel, u16 position.
+inline constexpr size_t MEMBER_LOCATION_ZERO_AT = 0;
+inline constexpr size_t MEMBER_LOCATION_CHANNEL_AT = 2;
+inline constexpr size_t MEMBER_LOCATION_POSITION_AT = 4;
+
+// The block of BuildLogicalDriveByAddress: a head of three words (the value shifted left by
+// BUILD_VALUE_SHIFT), then per device u32 its parameter and u32 its address word.
+inline constexpr size_t BUILD_HEAD_SIZE = 12;
+inline constexpr size_t BUILD_DRIVE_AT = 0;
+inline constexpr size_t BUILD_COUNT_AT = 4;
+inline constexpr size_t BUILD_VALUE_AT = 8;
+inline constexpr unsigned BUILD_VALUE_SHIFT = 12;
+inline constexpr size_t BUILD_DEVICE_SIZE = 8;
+inline constexpr size_t BUILD_DEVICE_PARAMETER_AT = 0;
+inline constexpr size_t BUILD_DEVICE_ADDRESS_AT = 4;
+
+// ReadDriveCount's u32 count, and the u32 drive numbers of the list.
+inline constexpr size_t DRIVE_COUNT_SIZE = 4;
+inline constexpr size_t DRIVE_COUNT_AT = 0;
+inline constexpr size_t DRIVE_NUMBER_SIZE = 4;
+
 // One channel's entry of the channel description.
 struct ChannelEntry {
+    static constexpr size_t kAddressAt = 0;
+    static constexpr size_t kByte4At = 4;
+    static constexpr size_t kFirmwareChannelAt = 5;
+    static constexpr size_t kWord6At = 6;
+
     uint32_t address = 0;  // low 16 bits 0
     uint8_t byte4 = 0;
     uint8_t firmwareChannel = 0;  // the firmware's own number of the channel

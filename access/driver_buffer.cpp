@@ -7,16 +7,17 @@
 namespace ctrlaccess {
 
 void EncodeSrbHeader(const SrbHeader& h, std::span<uint8_t> out) {
-    PutU32(out, 0, SRB_HEADER_SIZE);
-    std::copy(SRB_SIGNATURE.begin(), SRB_SIGNATURE.end(), out.begin() + 4);
-    PutU32(out, 12, h.timeout);
-    PutU32(out, 16, h.controlCode);
-    PutU32(out, 20, h.returnCode);
-    PutU32(out, 24, h.length);
+    PutU32(out, SrbHeader::kHeaderLengthAt, SRB_HEADER_SIZE);
+    std::copy(SRB_SIGNATURE.begin(), SRB_SIGNATURE.end(), out.begin() + SrbHeader::kSignatureAt);
+    PutU32(out, SrbHeader::kTimeoutAt, h.timeout);
+    PutU32(out, SrbHeader::kControlCodeAt, h.controlCode);
+    PutU32(out, SrbHeader::kReturnCodeAt, h.returnCode);
+    PutU32(out, SrbHeader::kLengthAt, h.length);
 }
 
 SrbHeader DecodeSrbHeader(std::span<const uint8_t> in) {
-    return SrbHeader{GetU32(in, 12), GetU32(in, 16), GetU32(in, 20), GetU32(in, 24)};
+    return SrbHeader{GetU32(in, SrbHeader::kTimeoutAt), GetU32(in, SrbHeader::kControlCodeAt),
+                     GetU32(in, SrbHeader::kReturnCodeAt), GetU32(in, SrbHeader::kLengthAt)};
 }
 
 DriverBuffer::DriverBuffer(uint32_t controlCode, size_t dataLength, uint32_t timeout)
@@ -24,28 +25,28 @@ DriverBuffer::DriverBuffer(uint32_t controlCode, size_t dataLength, uint32_t tim
     EncodeSrbHeader(SrbHeader{timeout, controlCode, 0, static_cast<uint32_t>(dataLength)}, bytes_);
 }
 
-uint32_t DriverBuffer::ReturnCode() const { return GetU32(bytes_, 20); }
+uint32_t DriverBuffer::ReturnCode() const { return GetU32(bytes_, SrbHeader::kReturnCodeAt); }
 
 void EncodeFirmwareCommandBlock(const FirmwareCommandBlock& b, std::span<uint8_t> out) {
     auto o = out.first(FIRMWARE_COMMAND_BLOCK_SIZE);
     std::fill(o.begin(), o.end(), uint8_t{0});
-    PutU16(o, 0, b.controller);
-    PutU16(o, 2, b.requestClass);
-    PutU16(o, 4, b.one);
-    PutU16(o, 6, b.firmwareStatus);
-    PutU32(o, 8, b.infoWord);
-    std::copy(b.request.bytes.begin(), b.request.bytes.end(), o.begin() + 12);
+    PutU16(o, FirmwareCommandBlock::kControllerAt, b.controller);
+    PutU16(o, FirmwareCommandBlock::kClassAt, b.requestClass);
+    PutU16(o, FirmwareCommandBlock::kOneAt, b.one);
+    PutU16(o, FirmwareCommandBlock::kFirmwareStatusAt, b.firmwareStatus);
+    PutU32(o, FirmwareCommandBlock::kInfoWordAt, b.infoWord);
+    std::copy(b.request.bytes.begin(), b.request.bytes.end(), o.begin() + FirmwareCommandBlock::kRequestAt);
 }
 
 FirmwareCommandBlock DecodeFirmwareCommandBlock(std::span<const uint8_t> in) {
     auto i = in.first(FIRMWARE_COMMAND_BLOCK_SIZE);
     FirmwareCommandBlock b;
-    b.controller = GetU16(i, 0);
-    b.requestClass = GetU16(i, 2);
-    b.one = GetU16(i, 4);
-    b.firmwareStatus = GetU16(i, 6);
-    b.infoWord = GetU32(i, 8);
-    b.request = FirmwareRequest::FromBytes(i.subspan(12, FIRMWARE_REQUEST_SIZE));
+    b.controller = GetU16(i, FirmwareCommandBlock::kControllerAt);
+    b.requestClass = GetU16(i, FirmwareCommandBlock::kClassAt);
+    b.one = GetU16(i, FirmwareCommandBlock::kOneAt);
+    b.firmwareStatus = GetU16(i, FirmwareCommandBlock::kFirmwareStatusAt);
+    b.infoWord = GetU32(i, FirmwareCommandBlock::kInfoWordAt);
+    b.request = FirmwareRequest::FromBytes(i.subspan(FirmwareCommandBlock::kRequestAt, FIRMWARE_REQUEST_SIZE));
     return b;
 }
 

@@ -8,9 +8,9 @@
 
 namespace ctrlaccess {
 
-uint16_t EventRecord::Adapter() const { return GetU16(data, 0); }
-uint16_t EventRecord::StatusIndex() const { return GetU16(data, 4); }
-uint32_t EventRecord::Severity() const { return GetU32(data, 16); }
+uint16_t EventRecord::Adapter() const { return GetU16(data, kAdapterAt); }
+uint16_t EventRecord::StatusIndex() const { return GetU16(data, kStatusIndexAt); }
+uint32_t EventRecord::Severity() const { return GetU32(data, kSeverityAt); }
 
 std::string_view EventRecord::OwnText() const {
     const auto text = std::span<const uint8_t>(data).subspan(EVENT_OWN_TEXT_OFFSET - EVENT_DATA_OFFSET);
@@ -20,41 +20,41 @@ std::string_view EventRecord::OwnText() const {
 
 void EncodeEventRecord(const EventRecord& r, std::span<uint8_t> out) {
     auto o = out.first(EVENT_RECORD_BYTES);
-    PutU32(o, 0, r.firstTime);
-    PutU32(o, 4, r.eventTime);
-    PutU16(o, 8, r.count);
-    PutU16(o, 10, r.type);
-    PutU16(o, 12, r.service);
-    PutU16(o, 14, r.reserved);
-    PutU16(o, 16, r.descriptorFlag);
+    PutU32(o, EventRecord::kFirstTimeAt, r.firstTime);
+    PutU32(o, EventRecord::kEventTimeAt, r.eventTime);
+    PutU16(o, EventRecord::kCountAt, r.count);
+    PutU16(o, EventRecord::kTypeAt, r.type);
+    PutU16(o, EventRecord::kServiceAt, r.service);
+    PutU16(o, EventRecord::kReservedAt, r.reserved);
+    PutU16(o, EventRecord::kDescriptorFlagAt, r.descriptorFlag);
     std::copy(r.data.begin(), r.data.end(), o.begin() + EVENT_DATA_OFFSET);
 }
 
 EventRecord DecodeEventRecord(std::span<const uint8_t> in) {
     auto i = in.first(EVENT_RECORD_BYTES);
     EventRecord r;
-    r.firstTime = GetU32(i, 0);
-    r.eventTime = GetU32(i, 4);
-    r.count = GetU16(i, 8);
-    r.type = GetU16(i, 10);
-    r.service = GetU16(i, 12);
-    r.reserved = GetU16(i, 14);
-    r.descriptorFlag = GetU16(i, 16);
+    r.firstTime = GetU32(i, EventRecord::kFirstTimeAt);
+    r.eventTime = GetU32(i, EventRecord::kEventTimeAt);
+    r.count = GetU16(i, EventRecord::kCountAt);
+    r.type = GetU16(i, EventRecord::kTypeAt);
+    r.service = GetU16(i, EventRecord::kServiceAt);
+    r.reserved = GetU16(i, EventRecord::kReservedAt);
+    r.descriptorFlag = GetU16(i, EventRecord::kDescriptorFlagAt);
     std::copy_n(i.begin() + EVENT_DATA_OFFSET, EVENT_DATA_BYTES, r.data.begin());
     return r;
 }
 
 void EncodeEventRequest(const EventRequest& r, std::span<uint8_t> out) {
-    PutU32(out, 0, r.readMode);
-    PutU32(out, 4, r.handle);
-    EncodeEventRecord(r.record, out.subspan(8));
+    PutU32(out, EventRequest::kReadModeAt, r.readMode);
+    PutU32(out, EventRequest::kHandleAt, r.handle);
+    EncodeEventRecord(r.record, out.subspan(EventRequest::kRecordAt));
 }
 
 EventRequest DecodeEventRequest(std::span<const uint8_t> in) {
     EventRequest r;
-    r.readMode = GetU32(in, 0);
-    r.handle = GetU32(in, 4);
-    r.record = DecodeEventRecord(in.subspan(8));
+    r.readMode = GetU32(in, EventRequest::kReadModeAt);
+    r.handle = GetU32(in, EventRequest::kHandleAt);
+    r.record = DecodeEventRecord(in.subspan(EventRequest::kRecordAt));
     return r;
 }
 

@@ -40,6 +40,19 @@ inline constexpr uint32_t EVENT_READ_CLEAR = 254;
 inline constexpr uint32_t EVENT_HANDLE_START = 0xFFFFFFFF;
 
 struct EventRecord {
+    // Field offsets in the 294-byte record.
+    static constexpr size_t kFirstTimeAt = 0;
+    static constexpr size_t kEventTimeAt = 4;
+    static constexpr size_t kCountAt = 8;
+    static constexpr size_t kTypeAt = 10;
+    static constexpr size_t kServiceAt = 12;
+    static constexpr size_t kReservedAt = 14;
+    static constexpr size_t kDescriptorFlagAt = 16;
+    // Offsets in the event data.
+    static constexpr size_t kAdapterAt = 0;
+    static constexpr size_t kStatusIndexAt = 4;
+    static constexpr size_t kSeverityAt = 16;  // records with their own text
+
     uint32_t firstTime = 0;  // seconds since 1970 after a read, 0 for none
     uint32_t eventTime = 0;  // the time the system shows and forwards
     uint16_t count = 0;
@@ -62,6 +75,11 @@ void EncodeEventRecord(const EventRecord& record, std::span<uint8_t> out);  // 2
 EventRecord DecodeEventRecord(std::span<const uint8_t> in);                 // 294 bytes
 
 struct EventRequest {
+    // Field offsets in the 302-byte request (also the driver's event read block).
+    static constexpr size_t kReadModeAt = 0;
+    static constexpr size_t kHandleAt = 4;
+    static constexpr size_t kRecordAt = 8;
+
     uint32_t readMode = EVENT_READ_CONSOLE;
     uint32_t handle = EVENT_HANDLE_START;  // the driver's position in its buffer, in and out
     EventRecord record;

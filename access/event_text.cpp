@@ -224,7 +224,7 @@ size_t CollectEventValues(const EventDescriptor& descriptor, std::span<const uin
 int TranslateEvent(const EventRecord& record, const EventTextCallback& callback) {
     if (!callback) return -1;
     if (record.descriptorFlag == 0) {
-        const std::array<EventValue, 2> values = {uint32_t{record.data[0]}, record.OwnText()};
+        const std::array<EventValue, 2> values = {uint32_t{record.data[EventRecord::kAdapterAt]}, record.OwnText()};
         return callback(2, "Adapter %u, %s", values);
     }
     const EventDescriptor* d = FindEventDescriptor(record);

@@ -37,6 +37,14 @@ public:
     static constexpr size_t kBlock1LengthAt = 28;   // class 3
     static constexpr size_t kBlock2LengthAt = 52;   // class 3
     static constexpr size_t kBlock2PointerAt = 56;  // class 3
+    // The raw command's own bytes of the class 3 body.
+    static constexpr size_t kRawDirectionAt = 12;      // u32: RAW_DIRECTION_IN_FLAG for data in
+    static constexpr size_t kRawCommandLengthAt = 32;  // u32
+    static constexpr size_t kRawCommandAt = 36;
+    static constexpr size_t kRawCommandBytes = 12;
+    static constexpr size_t kRawTargetAt = 48;
+    static constexpr size_t kRawLunAt = 49;
+    static constexpr size_t kRawBusAt = 50;
 
     std::array<uint8_t, FIRMWARE_REQUEST_SIZE> bytes{};
 

@@ -246,12 +246,12 @@ bool FirmwareDataLength(const FirmwareRequestSpec& spec, std::span<const uint8_t
         case DataSize::Fixed: length = spec.length; break;
         case DataSize::Caller: length = data.size(); break;
         case DataSize::CountAt3:
-            if (data.size() < 4) return false;
-            length = size_t{data[3]} + 5;
+            if (data.size() <= HOT_PLUG_BYTE_COUNT_AT) return false;
+            length = size_t{data[HOT_PLUG_BYTE_COUNT_AT]} + HOT_PLUG_BYTE_COUNT_HEAD;
             break;
         case DataSize::CountAt4:
-            if (data.size() < 6) return false;
-            length = (size_t{GetU16(data, 4)} + 3) * 4;
+            if (data.size() < HOT_PLUG_WORD_COUNT_AT + 2) return false;
+            length = (size_t{GetU16(data, HOT_PLUG_WORD_COUNT_AT)} + HOT_PLUG_WORD_COUNT_HEAD) * HOT_PLUG_WORD_SIZE;
             break;
     }
     return length <= data.size() && length <= UINT16_MAX;

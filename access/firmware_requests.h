@@ -17,14 +17,36 @@
 
 namespace ctrlaccess {
 
+// The counts that size the hot plug records: a byte at offset 3 counts the bytes beyond
+// the first five; a u16 at offset 4 counts the words beyond the first three.
+inline constexpr size_t HOT_PLUG_BYTE_COUNT_AT = 3;
+inline constexpr size_t HOT_PLUG_BYTE_COUNT_HEAD = 5;
+inline constexpr size_t HOT_PLUG_WORD_COUNT_AT = 4;
+inline constexpr size_t HOT_PLUG_WORD_COUNT_HEAD = 3;
+inline constexpr size_t HOT_PLUG_WORD_SIZE = 4;
+
+// ReadControllerOp6E's record: u32 the option word, then the mode byte (read or set) and
+// the option's value.
+inline constexpr size_t CONTROLLER_OPTION_RECORD_SIZE = 10;
+inline constexpr size_t CONTROLLER_OPTION_WORD_AT = 0;
+inline constexpr size_t CONTROLLER_OPTION_MODE_AT = 8;
+inline constexpr size_t CONTROLLER_OPTION_VALUE_AT = 9;
+inline constexpr uint8_t CONTROLLER_OPTION_READ = 0;
+inline constexpr uint8_t CONTROLLER_OPTION_SET = 1;
+
+// The u32 value of the hot fix access requests: 0 or 1 sets the access, anything else
+// reads it.
+inline constexpr size_t HOT_FIX_ACCESS_VALUE_AT = 0;
+inline constexpr uint32_t HOT_FIX_ACCESS_ON = 1;
+
 enum class DataSize : uint8_t {
     None,      // no data, no data pointer
     Fixed,     // a fixed byte count
     Caller,    // the caller's block, whatever its size
     Value0,    // a 4-byte block holding 0, built by the function
     Value1,    // a 4-byte block holding 1, built by the function
-    CountAt3,  // n + 5 bytes, n the byte at data offset 3
-    CountAt4,  // (n + 3) x 4 bytes, n the u16 at data offset 4
+    CountAt3,  // n + 5 bytes, n the byte at HOT_PLUG_BYTE_COUNT_AT
+    CountAt4,  // (n + 3) x 4 bytes, n the u16 at HOT_PLUG_WORD_COUNT_AT
 };
 
 enum class ParameterSource : uint8_t { Zero, Caller };

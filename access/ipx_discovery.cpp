@@ -56,7 +56,7 @@ Datagram ReceiveOnce(NetDatagram& socket) {
 }
 
 bool NcpReply(const Datagram& d, size_t least) {
-    return d.error == 0 && d.size >= least && Big16(d.View(), 0) == 0x3333;
+    return d.error == 0 && d.size >= least && Big16(d.View(), 0) == NCP_REPLY_TYPE;
 }
 
 // The exchange of one NCP request: sent to the server, its reply within one wait.
@@ -90,11 +90,11 @@ std::optional<SocketAddress> NearestServer(NetDatagram& socket) {
     const SocketAddress all = IpxSocketAddress({}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, IPX_SAP_SOCKET);
     if (socket.SendTo(all, SapNearestServerQuery()) != 0) return std::nullopt;
     const Datagram d = ReceiveOnce(socket);
-    if (d.error != 0 || d.size < 66 || Big16(d.View(), 0) != 4) return std::nullopt;
+    if (d.error != 0 || d.size < SAP_ANSWER_SIZE || Big16(d.View(), 0) != SAP_NEAREST_ANSWER) return std::nullopt;
     IpxNetworkBytes network{};
     IpxNodeBytes node{};
-    std::copy_n(d.bytes.begin() + 52, 4, network.begin());
-    std::copy_n(d.bytes.begin() + 56, 6, node.begin());
+    std::copy_n(d.bytes.begin() + SAP_ANSWER_NETWORK_AT, network.size(), network.begin());
+    std::copy_n(d.bytes.begin() + SAP_ANSWER_NODE_AT, node.size(), node.begin());
     // Further answers of other servers are read and dropped, boundedly.
     for (int i = 0; i < BINDERY_SCAN_LIMIT && ReceiveOnce(socket).error == 0; ++i) {}
     return IpxSocketAddress(network, node, IPX_NCP_SOCKET);
@@ -118,11 +118,11 @@ bool TakeServer(Scan& s, const BinderyName& name, ResultCode& result) {
         result = Failure(d.error);
         return false;
     }
-    if (!NcpReply(d, 138) || d.bytes[6] != 0) return true;
+    if (!NcpReply(d, NCP_NET_ADDRESS_SIZE) || d.bytes[NCP_COMPLETION_AT] != 0) return true;
     IpxNetworkBytes network{};
     IpxNodeBytes node{};
-    std::copy_n(d.bytes.begin() + 8, 4, network.begin());
-    std::copy_n(d.bytes.begin() + 12, 6, node.begin());
+    std::copy_n(d.bytes.begin() + NCP_NET_ADDRESS_NETWORK_AT, network.size(), network.begin());
+    std::copy_n(d.bytes.begin() + NCP_NET_ADDRESS_NODE_AT, node.size(), node.begin());
     KnownSystem system;
     system.kind = SYSTEM_KIND_IPX;
     system.address = IpxSocketAddress(network, node, IPX_PING_SOCKET);
@@ -141,11 +141,13 @@ ResultCode ScanBindery(Scan& s) {
     for (int i = 0; i < BINDERY_SCAN_LIMIT && s.filled < s.entries.size(); ++i) {
         const Datagram d = NcpExchange(s.socket, s.server, NcpScanObject(s.sequence++, s.connection, last));
         if (d.error != 0) return Failure(d.error);
-        if (d.size <= 64 || !NcpReply(d, 65) || d.bytes[6] == 0xFC) return RESULT_OK;
-        last = Big32(d.View(), 8);
-        if (d.bytes[6] != 0 || d.bytes[64] == 0) continue;
+        if (d.size <= NCP_OBJECT_PROPERTIES_AT || !NcpReply(d, NCP_OBJECT_PROPERTIES_AT + 1) ||
+            d.bytes[NCP_COMPLETION_AT] == NCP_NO_SUCH_OBJECT)
+            return RESULT_OK;
+        last = Big32(d.View(), NCP_OBJECT_ID_AT);
+        if (d.bytes[NCP_COMPLETION_AT] != 0 || d.bytes[NCP_OBJECT_PROPERTIES_AT] == 0) continue;
         BinderyName name{};
-        std::copy_n(d.bytes.begin() + 14, BINDERY_NAME_SIZE, name.begin());
+        std::copy_n(d.bytes.begin() + NCP_OBJECT_NAME_AT, BINDERY_NAME_SIZE, name.begin());
         ResultCode result = RESULT_OK;
         if (!TakeServer(s, name, result)) return result;
     }
@@ -212,8 +214,10 @@ ResultCode DiscoverIpxSystems(std::span<SystemEntry> entries, uint32_t& count, s
 
     socket->SetPacketType(IPX_PACKET_NCP);
     const Datagram created = NcpExchange(*socket, *server, NcpCreateConnection());
-    if (!NcpReply(created, 8) || created.bytes[6] != 0) return Failure(created.error);
-    Scan scan{*socket, *server, static_cast<uint16_t>(created.bytes[3] | (created.bytes[5] << 8)), 1, entries, known};
+    if (!NcpReply(created, NCP_CREATED_SIZE) || created.bytes[NCP_COMPLETION_AT] != 0) return Failure(created.error);
+    const auto connection =
+        static_cast<uint16_t>(created.bytes[NCP_CONNECTION_LOW_AT] | (created.bytes[NCP_CONNECTION_HIGH_AT] << 8));
+    Scan scan{*socket, *server, connection, 1, entries, known};
     ResultCode result;
     try {
         result = ScanBindery(scan);
@@ -245,9 +249,10 @@ ResultCode PingIpxServer(SocketAddress& address) {
             if (io.error != 0 || io.bytes != PING_CONNECT.size() ||
                 !std::equal(PING_ANSWER_MARK.begin(), PING_ANSWER_MARK.end(), answer.begin()))
                 continue;
-            if (const uint16_t status = GetU16(answer, 6); status != 0) return MakeResult(LAYER_REMOTE_SERVER, status);
-            address[12] = answer[8];
-            address[13] = answer[9];
+            if (const uint16_t status = GetU16(answer, PING_ANSWER_STATUS_AT); status != 0)
+                return MakeResult(LAYER_REMOTE_SERVER, status);
+            // The socket number stays in network order, as the address keeps it.
+            std::copy_n(answer.begin() + PING_ANSWER_SOCKET_AT, 2, address.begin() + IPX_ADDRESS_SOCKET_AT);
             return RESULT_OK;
         }
     }

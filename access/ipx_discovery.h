@@ -34,6 +34,29 @@ inline constexpr std::array<uint8_t, 6> PING_ANSWER_MARK = {'H', 'U', 'U', 'Z', 
 inline constexpr int PING_CONNECT_WAITS = 3;
 inline constexpr ResultCode RC_PING_NO_ANSWER = 0x4000274A;
 
+// Fields of the answers: the ping answer's status word and socket number (in network
+// order); the NCP reply's completion code and data (a NET_ADDRESS property value: the
+// network and node; a bindery object: its id, name and properties flag); the SAP answer's
+// server address.
+inline constexpr size_t PING_ANSWER_STATUS_AT = 6;
+inline constexpr size_t PING_ANSWER_SOCKET_AT = 8;
+inline constexpr uint16_t NCP_REPLY_TYPE = 0x3333;
+inline constexpr size_t NCP_CONNECTION_LOW_AT = 3;
+inline constexpr size_t NCP_CONNECTION_HIGH_AT = 5;
+inline constexpr size_t NCP_COMPLETION_AT = 6;
+inline constexpr uint8_t NCP_NO_SUCH_OBJECT = 0xFC;
+inline constexpr size_t NCP_CREATED_SIZE = 8;
+inline constexpr size_t NCP_NET_ADDRESS_NETWORK_AT = 8;
+inline constexpr size_t NCP_NET_ADDRESS_NODE_AT = 12;
+inline constexpr size_t NCP_NET_ADDRESS_SIZE = 138;
+inline constexpr size_t NCP_OBJECT_ID_AT = 8;
+inline constexpr size_t NCP_OBJECT_NAME_AT = 14;
+inline constexpr size_t NCP_OBJECT_PROPERTIES_AT = 64;
+inline constexpr uint16_t SAP_NEAREST_ANSWER = 4;
+inline constexpr size_t SAP_ANSWER_NETWORK_AT = 52;
+inline constexpr size_t SAP_ANSWER_NODE_AT = 56;
+inline constexpr size_t SAP_ANSWER_SIZE = 66;
+
 using BinderyName = std::array<uint8_t, BINDERY_NAME_SIZE>;
 
 // The packets as they go out (the NetWare fields in network order).

@@ -11,6 +11,7 @@
 
 #include "access/byte_order.h"
 #include "access/driver_buffer.h"
+#include "access/event_record.h"
 #include "access/firmware_request.h"
 #include "access/system_records.h"
 #include "platform/os/os_info.h"
@@ -70,7 +71,7 @@ drv::DeviceHandle OpenControllerDevice(uint16_t c, int& platform, int& position)
             drv::DeviceHandle device = drv::OpenDevice(NtDeviceName(port));
             if (device == drv::INVALID_DEVICE_HANDLE) continue;
             DriverBuffer probe(DRV_CONTROLLER_INFO, DRIVER_IDENTITY_SIZE, PROBE_TIMEOUT_SECONDS);
-            PutU16(probe.Data(), 0, c);
+            PutU16(probe.Data(), DriverIdentityRecord::kControllerAt, c);
             if (CallDriver(device, probe) && probe.ReturnCode() == DRIVER_RETURN_SUCCESS) {
                 position = port;
                 return device;
@@ -158,12 +159,13 @@ ResultCode AnswerSystemInfo(RequestRecord& record) {
 }
 
 ResultCode RequestDriverVersion(drv::DeviceHandle device, RequestRecord& record) {
-    DriverBuffer buffer(DRV_VERSION, 2);
-    PutU16(buffer.Data(), 0, static_cast<uint16_t>(record.parameter));
+    DriverBuffer buffer(DRV_VERSION, DriverVersionBlock::kSize);
+    PutU16(buffer.Data(), DriverVersionBlock::kVersionAt, static_cast<uint16_t>(record.parameter));
     const bool called = CallDriver(device, buffer);
     const ResultCode rc = CallResult(called, buffer);
     if (rc == RESULT_OK)
-        record.parameter = static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(GetU16(buffer.Data(), 0))));
+        record.parameter = static_cast<uint32_t>(
+            static_cast<int32_t>(static_cast<int16_t>(GetU16(buffer.Data(), DriverVersionBlock::kVersionAt))));
     return rc;
 }
 
@@ -171,7 +173,7 @@ ResultCode RequestIdentity(const HandleSlot& slot, RequestRecord& record) {
     std::span<uint8_t> out;
     if (!CallerBlock(record, CONTROLLER_IDENTITY_SIZE, out)) return RC_DRIVER_BUFFER_TOO_SMALL;
     DriverBuffer buffer(DRV_CONTROLLER_INFO, DRIVER_IDENTITY_SIZE);
-    PutU16(buffer.Data(), 0, slot.driverController);
+    PutU16(buffer.Data(), DriverIdentityRecord::kControllerAt, slot.driverController);
     const ResultCode rc = CallResult(CallDriver(slot.handle, buffer), buffer);
     if (rc != RESULT_OK) return rc;
     const ControllerIdentity id = IdentityFromDriverRecord(buffer.Data().first<DRIVER_IDENTITY_SIZE>());
@@ -182,52 +184,55 @@ ResultCode RequestIdentity(const HandleSlot& slot, RequestRecord& record) {
 ResultCode RequestSuspendDrives(const HandleSlot& slot, RequestRecord& record) {
     std::span<uint8_t> list;
     if (!CallerBlock(record, 0, list)) return RC_DRIVER_BUFFER_TOO_SMALL;
-    DriverBuffer buffer(DRV_SUSPEND_DRIVES, list.size() + 6);
+    using Block = SuspendDrivesBlock;
+    DriverBuffer buffer(DRV_SUSPEND_DRIVES, Block::kDrivesAt + list.size() + Block::kReservedBytes);
     auto d = buffer.Data();
-    PutU16(d, 0, slot.driverController);
-    PutU8(d, 2, record.requestClass);
-    PutU8(d, 3, static_cast<uint8_t>(list.size() / 2));
-    std::copy(list.begin(), list.end(), d.begin() + 4);
+    PutU16(d, Block::kControllerAt, slot.driverController);
+    PutU8(d, Block::kClassAt, record.requestClass);
+    PutU8(d, Block::kCountAt, static_cast<uint8_t>(list.size() / Block::kDriveSize));
+    std::copy(list.begin(), list.end(), d.begin() + Block::kDrivesAt);
     return CallResult(CallDriver(slot.handle, buffer), buffer);
 }
 
 ResultCode RequestSuspendChannel(const HandleSlot& slot, RequestRecord& record) {
-    DriverBuffer buffer(DRV_SUSPEND_CHANNEL, 4);
+    using Block = SuspendChannelBlock;
+    DriverBuffer buffer(DRV_SUSPEND_CHANNEL, Block::kSize);
     auto d = buffer.Data();
-    PutU16(d, 0, slot.driverController);
-    PutU8(d, 2, record.requestClass);
-    PutU8(d, 3, static_cast<uint8_t>(record.parameter));
+    PutU16(d, Block::kControllerAt, slot.driverController);
+    PutU8(d, Block::kClassAt, record.requestClass);
+    PutU8(d, Block::kChannelAt, static_cast<uint8_t>(record.parameter));
     return CallResult(CallDriver(slot.handle, buffer), buffer);
 }
 
 ResultCode RequestStatistics(const HandleSlot& slot, RequestRecord& record) {
     std::span<uint8_t> out;
     if (!CallerBlock(record, DRIVER_STATISTICS_SIZE, out)) return RC_DRIVER_BUFFER_TOO_SMALL;
-    DriverBuffer buffer(DRV_STATISTICS, 6 + DRIVER_STATISTICS_SIZE);
+    using Block = StatisticsBlock;
+    DriverBuffer buffer(DRV_STATISTICS, Block::kAnswerAt + DRIVER_STATISTICS_SIZE);
     auto d = buffer.Data();
-    PutU8(d, 0, record.requestClass);
-    PutU8(d, 1, static_cast<uint8_t>(record.parameter >> 16));
-    PutU8(d, 2, static_cast<uint8_t>(record.parameter >> 8));
-    PutU8(d, 3, static_cast<uint8_t>(record.parameter));
-    PutU16(d, 4, static_cast<uint16_t>(record.parameter));
+    PutU8(d, Block::kClassAt, record.requestClass);
+    PutU8(d, Block::kParameterBits16At, static_cast<uint8_t>(record.parameter >> 16));
+    PutU8(d, Block::kParameterBits8At, static_cast<uint8_t>(record.parameter >> 8));
+    PutU8(d, Block::kParameterBits0At, static_cast<uint8_t>(record.parameter));
+    PutU16(d, Block::kParameterLowAt, static_cast<uint16_t>(record.parameter));
     const ResultCode rc = CallResult(CallDriver(slot.handle, buffer), buffer);
-    if (rc == RESULT_OK) std::copy_n(d.begin() + 6, DRIVER_STATISTICS_SIZE, out.begin());
+    if (rc == RESULT_OK) std::copy_n(d.begin() + Block::kAnswerAt, DRIVER_STATISTICS_SIZE, out.begin());
     return rc;
 }
 
 ResultCode RequestReadEvent(const HandleSlot& slot, RequestRecord& record) {
     std::span<uint8_t> event;
-    if (!CallerBlock(record, EVENT_RECORD_SIZE, event)) return RC_DRIVER_BUFFER_TOO_SMALL;
-    event = event.first(EVENT_RECORD_SIZE);
-    DriverBuffer buffer(DRV_READ_EVENT, 8 + EVENT_RECORD_SIZE);
+    if (!CallerBlock(record, EVENT_RECORD_BYTES, event)) return RC_DRIVER_BUFFER_TOO_SMALL;
+    event = event.first(EVENT_RECORD_BYTES);
+    DriverBuffer buffer(DRV_READ_EVENT, EVENT_REQUEST_BYTES);
     auto d = buffer.Data();
-    PutU32(d, 0, record.requestClass);
-    PutU32(d, 4, record.parameter);
-    std::copy(event.begin(), event.end(), d.begin() + 8);
+    PutU32(d, EventRequest::kReadModeAt, record.requestClass);
+    PutU32(d, EventRequest::kHandleAt, record.parameter);
+    std::copy(event.begin(), event.end(), d.begin() + EventRequest::kRecordAt);
     const ResultCode rc = CallResult(CallDriver(slot.handle, buffer), buffer);
     if (rc != RESULT_OK) return rc;
-    record.parameter = GetU32(d, 4);
-    std::copy_n(d.begin() + 8, EVENT_RECORD_SIZE, event.begin());
+    record.parameter = GetU32(d, EventRequest::kHandleAt);
+    std::copy_n(d.begin() + EventRequest::kRecordAt, EVENT_RECORD_BYTES, event.begin());
     EventAgesToTimes(event, static_cast<uint32_t>(std::time(nullptr)));
     return RESULT_OK;
 }
@@ -238,14 +243,14 @@ ResultCode RequestConfigChanged(const HandleSlot& slot) {
 }
 
 ResultCode RequestLock(const HandleSlot& slot, RequestRecord& record) {
-    const uint8_t kind = record.requestClass & 0x7F;
+    const uint8_t kind = record.requestClass & LOCK_KIND_MASK;
     if (kind == 0) return RESULT_OK;
-    DriverBuffer buffer(DRV_LOCK, 6);
+    DriverBuffer buffer(DRV_LOCK, LockBlock::kSize);
     auto d = buffer.Data();
-    PutU8(d, 0, kind);
-    PutU8(d, 1, (record.requestClass & 0x80) ? 0 : 1);
-    PutU16(d, 2, static_cast<uint16_t>(record.parameter));
-    PutU16(d, 4, static_cast<uint16_t>(record.parameter >> 16));
+    PutU8(d, LockBlock::kKindAt, kind);
+    PutU8(d, LockBlock::kLockAt, (record.requestClass & LOCK_RELEASE) ? 0 : 1);
+    PutU16(d, LockBlock::kLowAt, static_cast<uint16_t>(record.parameter));
+    PutU16(d, LockBlock::kHighAt, static_cast<uint16_t>(record.parameter >> 16));
     return CallResult(CallDriver(slot.handle, buffer), buffer);
 }
 
@@ -346,7 +351,7 @@ void CloseAllSlots() {
 }  // namespace
 
 void EventAgesToTimes(std::span<uint8_t> record, uint32_t now) {
-    for (size_t at : {size_t{0}, size_t{4}}) {
+    for (size_t at : {EventRecord::kFirstTimeAt, EventRecord::kEventTimeAt}) {
         const uint32_t age = GetU32(record, at);
         if (age != 0) PutU32(record, at, now - age);
     }

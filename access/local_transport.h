@@ -32,9 +32,8 @@ inline constexpr char WIN9X_DEVICE_NAME[] = "\\\\.\\riruvi";
 inline constexpr size_t MAX_DRIVER_BUFFER = 65535;
 inline constexpr int FIRMWARE_CALL_TRIES = 5;
 
-// Sizes of the fixed answers.
+// The size of the driver's statistics answer.
 inline constexpr size_t DRIVER_STATISTICS_SIZE = 16;
-inline constexpr size_t EVENT_RECORD_SIZE = 294;
 
 struct HandleSlot {
     uint16_t driverController = DRIVER_CONTROLLER_NONE;

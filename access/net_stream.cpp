@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "access/byte_order.h"
 #include "access/winsock_errors.h"
 #include "platform/net/ipx_socket.h"
 
@@ -18,35 +19,39 @@ namespace ctrlaccess {
 
 SocketAddress TcpSocketAddress(uint32_t ipv4HostOrder, uint16_t portHostOrder) {
     SocketAddress a{};
-    a[0] = static_cast<uint8_t>(ADDRESS_FAMILY_INET);
-    a[1] = static_cast<uint8_t>(ADDRESS_FAMILY_INET >> 8);
-    a[2] = static_cast<uint8_t>(portHostOrder >> 8);
-    a[3] = static_cast<uint8_t>(portHostOrder);
-    for (int i = 0; i < 4; ++i) a[4 + i] = static_cast<uint8_t>(ipv4HostOrder >> (24 - 8 * i));
+    PutU16(a, ADDRESS_FAMILY_AT, ADDRESS_FAMILY_INET);
+    a[TCP_ADDRESS_PORT_AT] = static_cast<uint8_t>(portHostOrder >> 8);
+    a[TCP_ADDRESS_PORT_AT + 1] = static_cast<uint8_t>(portHostOrder);
+    for (size_t i = 0; i < 4; ++i) a[TCP_ADDRESS_IPV4_AT + i] = static_cast<uint8_t>(ipv4HostOrder >> (24 - 8 * i));
     return a;
 }
 
 uint32_t TcpAddressOf(const SocketAddress& a) {
-    return (static_cast<uint32_t>(a[4]) << 24) | (static_cast<uint32_t>(a[5]) << 16) |
-           (static_cast<uint32_t>(a[6]) << 8) | a[7];
+    uint32_t v = 0;
+    for (size_t i = 0; i < 4; ++i) v = (v << 8) | a[TCP_ADDRESS_IPV4_AT + i];
+    return v;
 }
 
-uint16_t TcpPortOf(const SocketAddress& a) { return static_cast<uint16_t>((a[2] << 8) | a[3]); }
+uint16_t TcpPortOf(const SocketAddress& a) {
+    return static_cast<uint16_t>((a[TCP_ADDRESS_PORT_AT] << 8) | a[TCP_ADDRESS_PORT_AT + 1]);
+}
 
 SocketAddress IpxSocketAddress(const IpxNetworkBytes& network, const IpxNodeBytes& node, uint16_t socket) {
     SocketAddress a{};
-    a[0] = static_cast<uint8_t>(ADDRESS_FAMILY_IPX);
-    std::copy(network.begin(), network.end(), a.begin() + 2);
-    std::copy(node.begin(), node.end(), a.begin() + 6);
+    PutU16(a, ADDRESS_FAMILY_AT, ADDRESS_FAMILY_IPX);
+    std::copy(network.begin(), network.end(), a.begin() + IPX_ADDRESS_NETWORK_AT);
+    std::copy(node.begin(), node.end(), a.begin() + IPX_ADDRESS_NODE_AT);
     SetIpxSocket(a, socket);
     return a;
 }
 
-uint16_t IpxSocketOf(const SocketAddress& a) { return static_cast<uint16_t>((a[12] << 8) | a[13]); }
+uint16_t IpxSocketOf(const SocketAddress& a) {
+    return static_cast<uint16_t>((a[IPX_ADDRESS_SOCKET_AT] << 8) | a[IPX_ADDRESS_SOCKET_AT + 1]);
+}
 
 void SetIpxSocket(SocketAddress& a, uint16_t socket) {
-    a[12] = static_cast<uint8_t>(socket >> 8);
-    a[13] = static_cast<uint8_t>(socket);
+    a[IPX_ADDRESS_SOCKET_AT] = static_cast<uint8_t>(socket >> 8);
+    a[IPX_ADDRESS_SOCKET_AT + 1] = static_cast<uint8_t>(socket);
 }
 
 namespace {
@@ -78,8 +83,8 @@ private:
 
 platform::net::IpxAddress IpxOf(const SocketAddress& a) {
     platform::net::IpxAddress ipx;
-    std::copy_n(a.begin() + 2, 4, ipx.network.begin());
-    std::copy_n(a.begin() + 6, 6, ipx.node.begin());
+    std::copy_n(a.begin() + IPX_ADDRESS_NETWORK_AT, ipx.network.size(), ipx.network.begin());
+    std::copy_n(a.begin() + IPX_ADDRESS_NODE_AT, ipx.node.size(), ipx.node.begin());
     ipx.socket = IpxSocketOf(a);
     return ipx;
 }

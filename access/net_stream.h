@@ -23,6 +23,12 @@ inline constexpr size_t SOCKET_ADDRESS_SIZE = 16;
 using SocketAddress = std::array<uint8_t, SOCKET_ADDRESS_SIZE>;
 inline constexpr uint16_t ADDRESS_FAMILY_INET = 2;
 inline constexpr uint16_t ADDRESS_FAMILY_IPX = 6;
+inline constexpr size_t ADDRESS_FAMILY_AT = 0;
+inline constexpr size_t TCP_ADDRESS_PORT_AT = 2;
+inline constexpr size_t TCP_ADDRESS_IPV4_AT = 4;
+inline constexpr size_t IPX_ADDRESS_NETWORK_AT = 2;
+inline constexpr size_t IPX_ADDRESS_NODE_AT = 6;
+inline constexpr size_t IPX_ADDRESS_SOCKET_AT = 12;
 using IpxNetworkBytes = std::array<uint8_t, 4>;
 using IpxNodeBytes = std::array<uint8_t, 6>;
 

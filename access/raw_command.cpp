@@ -8,25 +8,19 @@
 namespace ctrlaccess {
 namespace {
 
-// Offsets of the 64-byte class 3 body.
-constexpr size_t kDirectionFlagAt = 12;
-constexpr size_t kCommandLengthAt = 32;
-constexpr size_t kCommandAt = 36;
-constexpr size_t kTargetAt = 48;
-constexpr size_t kLunAt = 49;
-constexpr size_t kBusAt = 50;
-constexpr size_t kCommandBytes = 12;
-
 FirmwareRequest RawBody(std::span<const uint8_t> record) {
+    using Body = FirmwareRequest;
     FirmwareRequest body;
     body.SetService(SVC_RAW_COMMAND);
-    PutU32(body.bytes, kDirectionFlagAt, GetU16(record, 2) == 0 ? RAW_DIRECTION_IN_FLAG : 0);
-    body.SetBlock1Length(GetU32(record, 4));
-    PutU32(body.bytes, kCommandLengthAt, record[11]);
-    for (size_t i = 0; i < kCommandBytes; ++i) body.bytes[kCommandAt + i] = record[12 + i];
-    body.bytes[kTargetAt] = record[8];
-    body.bytes[kLunAt] = record[9];
-    body.bytes[kBusAt] = record[10];
+    const bool dataIn = GetU16(record, RAW_COMMAND_DIRECTION_AT) == RAW_COMMAND_DATA_IN;
+    PutU32(body.bytes, Body::kRawDirectionAt, dataIn ? RAW_DIRECTION_IN_FLAG : 0);
+    body.SetBlock1Length(GetU32(record, RAW_COMMAND_LENGTH_AT));
+    PutU32(body.bytes, Body::kRawCommandLengthAt, record[RAW_COMMAND_COMMAND_LENGTH_AT]);
+    for (size_t i = 0; i < Body::kRawCommandBytes; ++i)
+        body.bytes[Body::kRawCommandAt + i] = record[RAW_COMMAND_BYTES_AT + i];
+    body.bytes[Body::kRawTargetAt] = record[RAW_COMMAND_TARGET_AT];
+    body.bytes[Body::kRawLunAt] = record[RAW_COMMAND_LUN_AT];
+    body.bytes[Body::kRawBusAt] = record[RAW_COMMAND_BUS_AT];
     body.SetBlock2Length(RAW_COMMAND_SENSE_SIZE);
     return body;
 }
@@ -35,13 +29,13 @@ FirmwareRequest RawBody(std::span<const uint8_t> record) {
 
 ResultCode SendRawCommand(std::span<uint8_t> record) {
     if (record.size() < RAW_COMMAND_HEAD_SIZE) return RC_IOCTL_BAD_PARAMETER;
-    const uint32_t length = GetU32(record, 4);
+    const uint32_t length = GetU32(record, RAW_COMMAND_LENGTH_AT);
     if (length > RAW_COMMAND_MAX_DATA || record.size() - RAW_COMMAND_HEAD_SIZE < length) return RC_IOCTL_BAD_PARAMETER;
     FirmwareRequest body = RawBody(record);
     RequestRecord r =
         FirmwareRecord(CLASS_RAW_COMMAND, ACCESS_CHANGE, body.Span(), record.subspan(RAW_COMMAND_HEAD_SIZE, length),
                        record.subspan(RAW_COMMAND_SENSE_AT, RAW_COMMAND_SENSE_SIZE));
-    const ResultCode rc = SendRequest(GetU16(record, 0), r);
+    const ResultCode rc = SendRequest(GetU16(record, RAW_COMMAND_CONTROLLER_AT), r);
     PutU32(record, RAW_COMMAND_INFO_AT, r.parameter);
     return rc;
 }

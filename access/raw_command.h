@@ -17,9 +17,18 @@
 namespace ctrlaccess {
 
 inline constexpr size_t RAW_COMMAND_HEAD_SIZE = 46;
+inline constexpr size_t RAW_COMMAND_CONTROLLER_AT = 0;
+inline constexpr size_t RAW_COMMAND_DIRECTION_AT = 2;
+inline constexpr size_t RAW_COMMAND_LENGTH_AT = 4;
+inline constexpr size_t RAW_COMMAND_TARGET_AT = 8;
+inline constexpr size_t RAW_COMMAND_LUN_AT = 9;
+inline constexpr size_t RAW_COMMAND_BUS_AT = 10;
+inline constexpr size_t RAW_COMMAND_COMMAND_LENGTH_AT = 11;
+inline constexpr size_t RAW_COMMAND_BYTES_AT = 12;
 inline constexpr size_t RAW_COMMAND_SENSE_AT = 28;
 inline constexpr size_t RAW_COMMAND_SENSE_SIZE = 18;
 inline constexpr size_t RAW_COMMAND_INFO_AT = 24;
+inline constexpr uint16_t RAW_COMMAND_DATA_IN = 0;  // the direction word
 inline constexpr uint32_t RAW_COMMAND_MAX_DATA = 4096;
 inline constexpr uint32_t RAW_DIRECTION_IN_FLAG = 0x1000000;
 

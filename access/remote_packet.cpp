@@ -62,14 +62,14 @@ std::vector<uint8_t> NewPacket(size_t dataLength, RemoteHeader h) {
 std::optional<OpenRequest> DecodeOpenRequest(std::span<const uint8_t> packet) {
     if (packet.size() < REMOTE_HEADER_SIZE) return std::nullopt;
     const RemoteHeader h = DecodeRemoteHeader(packet.first<REMOTE_HEADER_SIZE>());
-    const size_t userLength = h.extra[0];
-    const size_t passwordLength = h.extra[1];
+    const size_t userLength = h.extra[EXTRA_USER_LENGTH];
+    const size_t passwordLength = h.extra[EXTRA_PASSWORD_LENGTH];
     const size_t end = REMOTE_HEADER_SIZE + userLength + passwordLength;
     if (end > h.length || end > packet.size()) return std::nullopt;
     OpenRequest r;
     r.levelAsked = h.word12;
     r.key = h.Word14();
-    r.kind = h.extra[2];
+    r.kind = h.extra[EXTRA_SCRAMBLE_KIND];
     auto user = packet.subspan(REMOTE_HEADER_SIZE, userLength);
     auto password = packet.subspan(REMOTE_HEADER_SIZE + userLength, passwordLength);
     r.user.assign(user.begin(), user.end());
@@ -84,9 +84,9 @@ std::vector<uint8_t> BuildOpenPacket(const OpenRequest& request) {
     h.type = RF_OPEN;
     h.word12 = request.levelAsked;
     h.SetWord14(request.key);
-    h.extra[0] = static_cast<uint8_t>(userLength);
-    h.extra[1] = static_cast<uint8_t>(passwordLength);
-    h.extra[2] = request.kind;
+    h.extra[EXTRA_USER_LENGTH] = static_cast<uint8_t>(userLength);
+    h.extra[EXTRA_PASSWORD_LENGTH] = static_cast<uint8_t>(passwordLength);
+    h.extra[EXTRA_SCRAMBLE_KIND] = request.kind;
     std::vector<uint8_t> packet = NewPacket(userLength + passwordLength, h);
     std::copy_n(request.user.begin(), userLength, packet.begin() + REMOTE_HEADER_SIZE);
     std::copy_n(request.password.begin(), passwordLength, packet.begin() + REMOTE_HEADER_SIZE + userLength);
@@ -106,13 +106,13 @@ std::vector<uint8_t> BuildLockPacket(uint16_t session, uint8_t controller, uint8
     h.word12 = session;
     h.byte14 = controller;
     h.byte15 = lockClass;
-    PutU16(h.extra, 0, static_cast<uint16_t>(parameter));
-    PutU16(h.extra, 2, static_cast<uint16_t>(parameter >> 16));
+    PutU16(h.extra, EXTRA_LOCK_LOW, static_cast<uint16_t>(parameter));
+    PutU16(h.extra, EXTRA_LOCK_HIGH, static_cast<uint16_t>(parameter >> 16));
     return NewPacket(0, h);
 }
 
 uint32_t LockParameter(const RemoteHeader& header) {
-    return GetU16(header.extra, 0) | (static_cast<uint32_t>(GetU16(header.extra, 2)) << 16);
+    return GetU16(header.extra, EXTRA_LOCK_LOW) | (static_cast<uint32_t>(GetU16(header.extra, EXTRA_LOCK_HIGH)) << 16);
 }
 
 namespace {
@@ -233,7 +233,7 @@ bool CopyRequestReply(std::span<const uint8_t> reply, RequestRecord& record) {
     if (!layout.supported || reply.size() != layout.End() + 1 || record.data.size() < layout.dataLength ||
         record.block1.size() < layout.block1Length || record.block2.size() < layout.block2Length)
         return false;
-    record.parameter = GetU32(reply, remote_offset::RECORD + 4);
+    record.parameter = GetU32(reply, remote_offset::RECORD_PARAMETER);
     size_t at = REMOTE_HEADER_SIZE;
     auto back = [&](std::span<uint8_t> to, uint64_t length) {
         const auto from = reply.subspan(at, static_cast<size_t>(length));

@@ -28,7 +28,7 @@ inline constexpr uint8_t REMOTE_SENDER_MARK = 0x20;  // byte 24 of every packet 
 // TCP port 11798: the port word 5678 is stored in the socket address without conversion to
 // network order, which on a little-endian machine puts 0x2E16 on the wire.
 inline constexpr uint16_t REMOTE_PORT_WORD = 5678;
-inline constexpr uint16_t REMOTE_TCP_PORT = 11798;
+inline constexpr uint16_t REMOTE_TCP_PORT = static_cast<uint16_t>((REMOTE_PORT_WORD >> 8) | (REMOTE_PORT_WORD << 8));
 
 // Request types.
 inline constexpr uint16_t RF_OPEN = 0;
@@ -79,12 +79,20 @@ inline constexpr size_t BLOCK1_FIELD = 28;
 inline constexpr size_t BLOCK2_FIELD = 30;
 inline constexpr size_t RECORD = 32;
 inline constexpr size_t DATA = 56;
-// Within the packet: the record's data length and data pointer.
-inline constexpr size_t RECORD_DATA_LENGTH = RECORD + 12;
-inline constexpr size_t RECORD_DATA_POINTER = RECORD + 16;
+// Within the packet: the record's parameter, data length and data pointer.
+inline constexpr size_t RECORD_PARAMETER = RECORD + RequestRecordWire::kParameterAt;
+inline constexpr size_t RECORD_DATA_LENGTH = RECORD + RequestRecordWire::kDataLengthAt;
+inline constexpr size_t RECORD_DATA_POINTER = RECORD + RequestRecordWire::kDataPointerAt;
 }  // namespace remote_offset
 
 inline constexpr size_t REMOTE_EXTRA_SIZE = 8;
+// Within the extra area: RF_OPEN's login lengths and scramble kind, RF_LOCK's parameter
+// halves (RF_SERVER's reply fills the whole area with the server name).
+inline constexpr size_t EXTRA_USER_LENGTH = 0;
+inline constexpr size_t EXTRA_PASSWORD_LENGTH = 1;
+inline constexpr size_t EXTRA_SCRAMBLE_KIND = 2;
+inline constexpr size_t EXTRA_LOCK_LOW = 0;
+inline constexpr size_t EXTRA_LOCK_HIGH = 2;
 
 struct RemoteHeader {
     uint16_t length = 0;

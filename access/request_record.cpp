@@ -9,12 +9,12 @@ namespace ctrlaccess {
 void EncodeRequestRecord(const RequestRecordWire& r, std::span<uint8_t, REQUEST_RECORD_SIZE> out) {
     std::span<uint8_t> b(out);
     std::fill(b.begin(), b.end(), uint8_t{0});
-    PutU16(b, 0, r.command);
-    PutU8(b, 2, r.access);
-    PutU8(b, 3, r.requestClass);
-    PutU32(b, 4, r.parameter);
-    PutU16(b, 12, r.dataLength);
-    PutU32(b, 16, r.dataPointer);
+    PutU16(b, RequestRecordWire::kCommandAt, r.command);
+    PutU8(b, RequestRecordWire::kAccessAt, r.access);
+    PutU8(b, RequestRecordWire::kClassAt, r.requestClass);
+    PutU32(b, RequestRecordWire::kParameterAt, r.parameter);
+    PutU16(b, RequestRecordWire::kDataLengthAt, r.dataLength);
+    PutU32(b, RequestRecordWire::kDataPointerAt, r.dataPointer);
 }
 
 std::array<uint8_t, REQUEST_RECORD_SIZE> EncodeRequestRecord(const RequestRecordWire& record) {
@@ -26,12 +26,12 @@ std::array<uint8_t, REQUEST_RECORD_SIZE> EncodeRequestRecord(const RequestRecord
 RequestRecordWire DecodeRequestRecord(std::span<const uint8_t, REQUEST_RECORD_SIZE> in) {
     std::span<const uint8_t> b(in);
     RequestRecordWire r;
-    r.command = GetU16(b, 0);
-    r.access = GetU8(b, 2);
-    r.requestClass = GetU8(b, 3);
-    r.parameter = GetU32(b, 4);
-    r.dataLength = GetU16(b, 12);
-    r.dataPointer = GetU32(b, 16);
+    r.command = GetU16(b, RequestRecordWire::kCommandAt);
+    r.access = GetU8(b, RequestRecordWire::kAccessAt);
+    r.requestClass = GetU8(b, RequestRecordWire::kClassAt);
+    r.parameter = GetU32(b, RequestRecordWire::kParameterAt);
+    r.dataLength = GetU16(b, RequestRecordWire::kDataLengthAt);
+    r.dataPointer = GetU32(b, RequestRecordWire::kDataPointerAt);
     return r;
 }
 

@@ -52,6 +52,10 @@ inline constexpr uint16_t SVC_RAW_COMMAND = 2;
 inline constexpr uint8_t ACCESS_CHANGE = 0;
 inline constexpr uint8_t ACCESS_READ = 1;
 
+// The class byte of REQ_LOCK: the lock kind in bits 0-6, bit 7 set to release.
+inline constexpr uint8_t LOCK_KIND_MASK = 0x7F;
+inline constexpr uint8_t LOCK_RELEASE = 0x80;
+
 inline constexpr size_t REQUEST_RECORD_SIZE = 24;
 inline constexpr size_t BLOCK_SIZE = 512;
 
@@ -67,8 +71,15 @@ struct RequestRecord {
     std::span<uint8_t> block2;  // data block 2 (class 3)
 };
 
-// The 24-byte form of the record.
+// The 24-byte form of the record; the words between the fields are reserved.
 struct RequestRecordWire {
+    static constexpr size_t kCommandAt = 0;
+    static constexpr size_t kAccessAt = 2;
+    static constexpr size_t kClassAt = 3;
+    static constexpr size_t kParameterAt = 4;
+    static constexpr size_t kDataLengthAt = 12;
+    static constexpr size_t kDataPointerAt = 16;
+
     uint16_t command = 0;
     uint8_t access = 0;
     uint8_t requestClass = 0;

@@ -127,7 +127,7 @@ ResultCode ReplyResult(std::span<const uint8_t> packet) {
 // values.
 void CopyBack(std::span<const uint8_t> packet, RequestRecord& record) {
     const RequestLayout layout = LayoutOfRecord(record);
-    record.parameter = GetU32(packet, off::RECORD + 4);
+    record.parameter = GetU32(packet, off::RECORD_PARAMETER);
     size_t at = off::DATA;
     auto take = [&](std::span<uint8_t> to, uint64_t length, size_t keepA, size_t keepB) {
         const size_t n = static_cast<size_t>(length);

@@ -19,6 +19,12 @@ inline constexpr uint8_t OS_PLATFORM_9X = 5;
 inline constexpr char OS_INFO_TEXT[] = "Windows 9x/NT/2000";
 
 struct OsInfo {
+    static constexpr size_t kPlatformAt = 0;
+    static constexpr size_t kMajorAt = 1;
+    static constexpr size_t kMinorAt = 2;
+    static constexpr size_t kBuildAt = 3;  // u16
+    static constexpr size_t kTextAt = 5;   // OS_INFO_TEXT_SIZE bytes
+
     uint8_t platform = 0;  // OS_PLATFORM_NT or OS_PLATFORM_9X
     uint8_t major = 0;
     uint8_t minor = 0;
@@ -45,6 +51,15 @@ inline constexpr uint8_t SYS_ARCH_POWERPC = 3;
 inline constexpr uint8_t SYS_ARCH_MIPS = 4;
 
 struct ProcessorEntry {
+    // Offsets within the 7-byte entry; bytes 3 and 6 are 0.
+    static constexpr size_t kArchitectureAt = 0;
+    static constexpr size_t kModelAt = 1;
+    static constexpr size_t kReservedAt = 2;
+    static constexpr size_t kZero3At = 3;
+    static constexpr size_t kRevisionHighAt = 4;
+    static constexpr size_t kRevisionLowAt = 5;
+    static constexpr size_t kZero6At = 6;
+
     uint8_t architecture = 0;
     uint8_t model = 0;
     uint8_t reserved = 0;
@@ -55,6 +70,10 @@ struct ProcessorEntry {
 };
 
 struct SystemInfo {
+    static constexpr size_t kMemoryKbAt = 0;
+    static constexpr size_t kReservedAt = 4;        // u16
+    static constexpr size_t kProcessorCountAt = 6;  // u16
+
     uint32_t memoryKb = 0;
     uint16_t reserved = 0;
     uint16_t processorCount = 0;
@@ -75,6 +94,13 @@ inline constexpr size_t CONTROLLER_IDENTITY_SIZE = 16;
 inline constexpr size_t DRIVER_IDENTITY_SIZE = 17;
 
 struct ControllerIdentity {
+    static constexpr size_t kWord0At = 0;
+    static constexpr size_t kTypeCodeAt = 2;  // u16
+    static constexpr size_t kValue4At = 4;    // u32; bytes 8-9 stay 0
+    static constexpr size_t kWord10At = 10;
+    static constexpr size_t kWord12At = 12;
+    static constexpr size_t kWord14At = 14;
+
     uint16_t word0 = 0;     // record bytes 7-8
     uint16_t typeCode = 0;  // record byte 2
     uint32_t value4 = 0;    // record bytes 3-4
@@ -87,6 +113,23 @@ struct ControllerIdentity {
 
 void EncodeControllerIdentity(const ControllerIdentity& id, std::span<uint8_t, CONTROLLER_IDENTITY_SIZE> out);
 ControllerIdentity DecodeControllerIdentity(std::span<const uint8_t, CONTROLLER_IDENTITY_SIZE> in);
+
+// The driver's 17-byte identity record (DRV_CONTROLLER_INFO): the driver's controller
+// number goes in, the identity comes back around it.
+struct DriverIdentityRecord {
+    static constexpr size_t kControllerAt = 0;  // u16, in
+    static constexpr size_t kTypeCodeAt = 2;
+    static constexpr size_t kValue3At = 3;   // u16
+    static constexpr size_t kWord7At = 7;    // u16
+    static constexpr size_t kWord11At = 11;  // u16
+    static constexpr size_t kWord13At = 13;  // u16; DRIVER_IDENTITY_GENERIC_MARK calls for the fix-up
+    static constexpr size_t kWord15At = 15;  // u16
+};
+// The marker of the controller family that reports a generic type, the type it really is,
+// and the model prefix implied in its word 11.
+inline constexpr uint16_t DRIVER_IDENTITY_GENERIC_MARK = 0x0600;
+inline constexpr uint8_t DRIVER_IDENTITY_GENERIC_TYPE = 0xFD;
+inline constexpr uint16_t DRIVER_IDENTITY_MODEL_PREFIX = 0x6000;
 
 // The driver's identity record after the fix-up for controllers reporting 0x0600 at
 // bytes 13-14, laid out as a ControllerIdentity.

@@ -14,6 +14,12 @@ inline constexpr char NB_SERVER_GROUP[] = "ULO.CTRLSRV$    ";
 inline constexpr char NB_CLIENT_GROUP[] = "ULO.CTRLCLI$    ";
 inline constexpr size_t NB_DISCOVERY_SIZE = 34;  // u16 1, unique name, computer name
 inline constexpr uint16_t NB_DISCOVERY_MARK = 1;
+inline constexpr size_t NB_DISCOVERY_MARK_AT = 0;
+inline constexpr size_t NB_DISCOVERY_UNIQUE_AT = 2;
+inline constexpr size_t NB_DISCOVERY_COMPUTER_AT = 18;
+// The unique name: this prefix, then the adapter address.
+inline constexpr char NB_UNIQUE_PREFIX[] = "ULO.";
+inline constexpr size_t NB_UNIQUE_PREFIX_SIZE = sizeof NB_UNIQUE_PREFIX - 1;
 
 struct NbLocalNames {
     platform::netbios::NetbiosName computer{};  // blank-padded

@@ -197,10 +197,10 @@ void Discover(size_t index) {
         for (Pending& p : receives) {
             if (p.ncb.cmd_cplt == nb::NRC_PENDING) continue;
             if (p.ncb.cmd_cplt == nb::NRC_GOODRET && p.ncb.length == NB_DISCOVERY_SIZE &&
-                ca::GetU16(p.data, 0) == NB_DISCOVERY_MARK) {
+                ca::GetU16(p.data, NB_DISCOVERY_MARK_AT) == NB_DISCOVERY_MARK) {
                 Server server;
-                std::copy_n(p.data.begin() + 2, 16, server.unique.begin());
-                std::copy_n(p.data.begin() + 18, 16, server.computer.begin());
+                std::copy_n(p.data.begin() + NB_DISCOVERY_UNIQUE_AT, server.unique.size(), server.unique.begin());
+                std::copy_n(p.data.begin() + NB_DISCOVERY_COMPUTER_AT, server.computer.size(), server.computer.begin());
                 server.lana = index;
                 auto& known = S().servers;
                 const bool seen = std::any_of(known.begin(), known.end(), [&](const Server& k) {

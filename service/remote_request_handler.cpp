@@ -87,7 +87,7 @@ int HandleRequest(std::span<uint8_t> packet, const ca::RemoteHeader& h, RemoteSe
     const ca::ResultCode rc = backend.Request(h.byte14, record);
     // Only the parameter of the record copy changes; its pointer words and the body's keep
     // the client's values.
-    ca::PutU32(packet, off::RECORD + 4, record.parameter);
+    ca::PutU32(packet, off::RECORD_PARAMETER, record.parameter);
     ca::PutU32(packet, off::RESULT, rc);
     SetStatus(packet, ca::RS_DONE);
     return HANDLE_KEEP;

@@ -6,6 +6,7 @@
 #include "access/byte_order.h"
 #include "access/event_record.h"
 #include "access/firmware_request.h"
+#include "access/firmware_requests.h"
 #include "access/remote_packet.h"
 
 namespace dolvane {
@@ -26,8 +27,8 @@ constexpr std::array<uint32_t, 57> kReadSubOpcodes = {
 };
 
 // Sub-opcodes that read or change by a value in their data block.
-constexpr uint32_t kControllerOption = 0x6E;         // byte 8: 0 reads, 1 sets
-constexpr uint32_t kArrayHotFixAccess = 0x1000000A;  // u32 0 or 1 sets, anything else reads
+constexpr uint32_t kControllerOption = 0x6E;         // by its mode byte
+constexpr uint32_t kArrayHotFixAccess = 0x1000000A;  // by its value
 constexpr uint32_t kMirrorHotFixAccess = 0x63;
 
 uint16_t FirmwareLevel(const ca::RequestRecordWire& record, std::span<const uint8_t> data,
@@ -42,9 +43,16 @@ uint16_t FirmwareLevel(const ca::RequestRecordWire& record, std::span<const uint
     const uint32_t op = body.SubOpcode();
     if (std::find(kReadSubOpcodes.begin(), kReadSubOpcodes.end(), op) != kReadSubOpcodes.end())
         return ca::LEVEL_READ_ONLY;
-    if (op == kControllerOption) return block1.size() > 8 && block1[8] == 0 ? ca::LEVEL_READ_ONLY : ca::LEVEL_FULL;
+    if (op == kControllerOption) {
+        const bool reads = block1.size() > ca::CONTROLLER_OPTION_MODE_AT &&
+                           block1[ca::CONTROLLER_OPTION_MODE_AT] == ca::CONTROLLER_OPTION_READ;
+        return reads ? ca::LEVEL_READ_ONLY : ca::LEVEL_FULL;
+    }
     if (op == kArrayHotFixAccess || op == kMirrorHotFixAccess)
-        return block1.size() >= 4 && ca::GetU32(block1, 0) > 1 ? ca::LEVEL_READ_ONLY : ca::LEVEL_FULL;
+        return block1.size() >= ca::HOT_FIX_ACCESS_VALUE_AT + 4 &&
+                       ca::GetU32(block1, ca::HOT_FIX_ACCESS_VALUE_AT) > ca::HOT_FIX_ACCESS_ON
+                   ? ca::LEVEL_READ_ONLY
+                   : ca::LEVEL_FULL;
     return ca::LEVEL_FULL;
 }
 

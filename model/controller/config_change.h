@@ -10,6 +10,7 @@
 #include <span>
 #include <vector>
 
+#include "access/request_record.h"
 #include "model/controller/controller_description.h"
 #include "model/controller/firmware_builds.h"
 #include "model/wire_number.h"
@@ -21,7 +22,7 @@ namespace model {
 inline constexpr uint8_t LOCK_MAINTENANCE = 1;  // whole controller, old protocol
 inline constexpr uint8_t LOCK_HOT_PLUG = 2;
 inline constexpr uint8_t LOCK_DRIVE_MAINTENANCE = 3;  // one drive, new protocol
-inline constexpr uint8_t LOCK_RELEASE = 0x80;
+inline constexpr uint8_t LOCK_RELEASE = ctrlaccess::LOCK_RELEASE;
 inline constexpr uint16_t LOCK_TIMEOUT_SECONDS = 120;
 
 // Pool hot fix lists: 8-byte entries {u32 0, u32 drive number}, at most 35, the last one

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "access/firmware_requests.h"
 #include "model/controller/channel_record.h"
 #include "model/controller/controller_records.h"
 #include "model/controller/firmware_builds.h"
@@ -32,10 +33,10 @@ inline constexpr size_t FAULT_BUS_TEST_SIZE = 38;
 inline constexpr size_t CACHE_LIMITS_SIZE = 16;
 
 // The option record of the non-build mode.
-inline constexpr size_t OPTION_RECORD_SIZE = 10;
-inline constexpr uint32_t OPTION_NON_BUILD_MODE = 1;  // the option word naming it
-inline constexpr size_t OPTION_MODE_AT = 8;           // 0 read, 1 set
-inline constexpr size_t OPTION_VALUE_AT = 9;
+inline constexpr size_t OPTION_RECORD_SIZE = ctrlaccess::CONTROLLER_OPTION_RECORD_SIZE;
+inline constexpr uint32_t OPTION_NON_BUILD_MODE = 1;                             // the option word naming it
+inline constexpr size_t OPTION_MODE_AT = ctrlaccess::CONTROLLER_OPTION_MODE_AT;  // 0 read, 1 set
+inline constexpr size_t OPTION_VALUE_AT = ctrlaccess::CONTROLLER_OPTION_VALUE_AT;
 
 // The record the consoles see of `block`. A channel's termination reads as unknown when the
 // controller marks it as not valid; the valid byte is the controller's.

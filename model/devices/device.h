@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "access/composite_requests.h"
 #include "access/result_code.h"
 #include "model/byte_record.h"
 #include "model/events/drive_statistics.h"
@@ -30,6 +31,7 @@ inline constexpr int32_t PROGRESS_STOPPED = -4;
 
 // The controller's 112-byte device record; bytes not named are written back unchanged.
 struct DeviceParameters : ByteRecord<112> {
+    using Layout = ctrlaccess::DeviceParametersLayout;
     static constexpr size_t kSyncRateAt = 28;      // u32, kB/s
     static constexpr size_t kSyncRateWordAt = 32;  // u32 the current input carries on
     static constexpr size_t kReadyAt = 46;
@@ -45,9 +47,10 @@ struct DeviceParameters : ByteRecord<112> {
     static constexpr size_t kCacheFlagsAt = 56;
     static constexpr size_t kTargetIdAt = 57;
     static constexpr size_t kFragmentAt = 59;
-    static constexpr size_t kLastStatusAt = 60;     // u32
-    static constexpr size_t kTransferFlagsAt = 76;  // u32: bits 2-3 domain validation, bit 1 write cache fixed
-    static constexpr size_t kTransferModeAt = 80;
+    static constexpr size_t kLastStatusAt = Layout::kLastStatusAt;  // u32
+    // u32: bits 2-3 domain validation, bit 1 write cache fixed.
+    static constexpr size_t kTransferFlagsAt = Layout::kTransferFlagsAt;
+    static constexpr size_t kTransferModeAt = Layout::kTransferModeAt;
 
     std::string_view vendor() const { return Text(0, 8); }
     std::string_view product() const { return Text(8, 16); }
@@ -68,10 +71,10 @@ struct DeviceParameters : ByteRecord<112> {
     uint32_t transferFlags() const { return U32(kTransferFlagsAt); }
     uint8_t targetId() const { return U8(kTargetIdAt); }
     uint8_t lun() const { return U8(58); }
-    uint8_t surfaceCompletion() const { return U8(64); }
+    uint8_t surfaceCompletion() const { return U8(Layout::kSurfaceCompletionAt); }
     uint32_t surfaceWord() const { return U32(68); }
-    uint8_t surfacePercent() const { return U8(72); }
-    uint8_t surfaceRunning() const { return U8(73); }
+    uint8_t surfacePercent() const { return U8(Layout::kSurfacePercentAt); }
+    uint8_t surfaceRunning() const { return U8(Layout::kSurfaceRunningAt); }
     uint8_t oldDiskFormat() const { return U8(103); }
 
     // Port data of a device on a Fibre Channel loop, in bytes the SCSI fields leave to the

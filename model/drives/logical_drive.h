@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "access/composite_requests.h"
 #include "access/result_code.h"
 #include "model/byte_record.h"
 #include "model/drives/drive_table.h"
@@ -34,21 +35,23 @@ inline constexpr uint8_t LOGICAL_STATE_BUILDING = 0x02;  // being built as a RAI
 
 // The first 48 bytes of the logical drive record.
 struct LogicalDriveRecord : ByteRecord<48> {
-    std::string_view chainName() const { return Text(0, 8); }  // the RAID-1 drive's name, in its master
-    uint32_t memberCount() const { return U32(12); }           // members of the RAID-1 chain
-    uint8_t removable() const { return U8(21); }
-    uint8_t readOnly() const { return U8(22); }
-    uint8_t driveState() const { return U8(23); }
-    uint32_t capacity() const { return U32(24); }
-    uint32_t blockSize() const { return U32(28); }
-    uint16_t kindWord() const { return U16(32); }
-    uint16_t nextMember() const { return U16(34); }
-    uint16_t diskCount() const { return U16(36); }
-    std::string_view name() const { return Text(38, 8); }
-    uint32_t lastStatus() const { return U32(16); }
+    using Layout = ctrlaccess::LogicalDriveRecordLayout;
+    // The RAID-1 drive's name, in its master.
+    std::string_view chainName() const { return Text(Layout::kChainNameAt, Layout::kNameSize); }
+    uint32_t memberCount() const { return U32(Layout::kMemberCountAt); }  // members of the RAID-1 chain
+    uint8_t removable() const { return U8(Layout::kRemovableAt); }
+    uint8_t readOnly() const { return U8(Layout::kReadOnlyAt); }
+    uint8_t driveState() const { return U8(Layout::kDriveStateAt); }
+    uint32_t capacity() const { return U32(Layout::kCapacityAt); }
+    uint32_t blockSize() const { return U32(Layout::kBlockSizeAt); }
+    uint16_t kindWord() const { return U16(Layout::kKindWordAt); }
+    uint16_t nextMember() const { return U16(Layout::kNextMemberAt); }
+    uint16_t diskCount() const { return U16(Layout::kDiskCountAt); }
+    std::string_view name() const { return Text(Layout::kNameAt, Layout::kNameSize); }
+    uint32_t lastStatus() const { return U32(Layout::kLastStatusAt); }
     // The low half of the drive's status as a RAID-1 component; the state's recordWord (byte 48)
     // is its high half.
-    uint16_t componentStatusLow() const { return U16(46); }
+    uint16_t componentStatusLow() const { return U16(Layout::kComponentStatusAt); }
 };
 
 // What one refresh reads.

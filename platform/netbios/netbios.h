@@ -61,7 +61,12 @@ inline constexpr uint8_t NAME_REGISTERED = 0x04;
 // ADAPTER STATUS: a 60-byte head (adapter address at 0, name count u16 at 58), then 18
 // bytes a name (16 name bytes, its number, its flags).
 inline constexpr size_t ADAPTER_STATUS_SIZE = 60;
+inline constexpr size_t ADAPTER_STATUS_ADDRESS_AT = 0;
+inline constexpr size_t ADAPTER_STATUS_ADDRESS_SIZE = 6;
+inline constexpr size_t ADAPTER_STATUS_NAME_COUNT_AT = 58;
 inline constexpr size_t NAME_BUFFER_SIZE = 18;
+inline constexpr size_t NAME_BUFFER_SUFFIX_AT = 15;  // the 16th name byte
+inline constexpr size_t NAME_BUFFER_FLAGS_AT = 17;
 // ENUM: u8 count, then the LANA numbers.
 
 struct NCB {
