@@ -76,12 +76,14 @@ void Program(model::CController& c, model::FirmwareFile& file) {
     }
     if (!opened) {
         const ctrlaccess::ResultCode failure = c.status;
-        static_cast<void>(c.CloseFirmwareFile(file));  // letting the file go: nothing is left to undo
-        // The open's failure is the one shown; the lock is released anyway.
+        const bool closed = c.CloseFirmwareFile(file);
+        const ctrlaccess::ResultCode closeFailure = c.status;
+        // The lock is released whatever the leave answers.
         static_cast<void>(c.LeaveMaintenanceMode(kWholeController));
         ReportLibraryError(failure);
         // A refused image says which file and why, beside the code's text.
         if (!file.refusal.empty()) AfxMessageBox(file.refusal, MB_OK | MB_ICONEXCLAMATION);
+        if (!closed) ReportLibraryError(closeFailure);
         return;
     }
     Exclaim("M2007");
@@ -92,10 +94,14 @@ void Program(model::CController& c, model::FirmwareFile& file) {
     }
     const ctrlaccess::ResultCode result = c.status;
     c.flags |= model::CONTROLLER_RESTART_FOR_FIRMWARE;
-    static_cast<void>(c.CloseFirmwareFile(file));                 // letting the file go: nothing is left to undo
+    const bool closed = c.CloseFirmwareFile(file);
+    const ctrlaccess::ResultCode closeFailure = c.status;
     static_cast<void>(c.LeaveMaintenanceMode(kWholeController));  // the lock is released whatever the leave answers
-    if (!downloaded) return ReportLibraryError(result);
-    AfxMessageBox(GetMessageText("M5021"), MB_OK | MB_ICONINFORMATION);
+    if (!downloaded) ReportLibraryError(result);
+    // A release of flash access the controller refuses is shown too: it may still hold its
+    // flash open. The flash holds the new image all the same.
+    if (!closed) ReportLibraryError(closeFailure);
+    if (downloaded) AfxMessageBox(GetMessageText("M5021"), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace

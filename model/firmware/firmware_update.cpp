@@ -524,13 +524,14 @@ ResultCode DownloadFirmware(const FirmwareTarget& target, FirmwareFile& file) {
 }
 
 ResultCode CloseFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
+    ResultCode rc = RESULT_OK;
     if (file.flashHandle != NO_FLASH_HANDLE) {
-        // The handle is let go either way; the program step already gave the download's answer.
-        static_cast<void>(CloseFlashAccess(target, file.flashHandle));
+        // The handle is forgotten either way: a second close could not release it either.
+        rc = CloseFlashAccess(target, file.flashHandle);
         file.flashHandle = NO_FLASH_HANDLE;
     }
     ReleaseImage(file);
-    return RESULT_OK;
+    return rc;
 }
 
 }  // namespace model

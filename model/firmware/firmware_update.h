@@ -70,7 +70,8 @@ FlashRecord MakeFlashRecord(uint32_t driverWord, int32_t handle);
 // read at the start back and returns the first error.
 [[nodiscard]] ctrlaccess::ResultCode DownloadFirmware(const FirmwareTarget& target, FirmwareFile& file);
 
-// Releases flash access and the image; always succeeds.
+// Releases flash access and the image. The image is let go and the handle forgotten
+// whatever the controller answers; the result is that of the release of flash access.
 [[nodiscard]] ctrlaccess::ResultCode CloseFirmwareFile(const FirmwareTarget& target, FirmwareFile& file);
 
 // The flash header the download writes: the one read from the controller with the file's
