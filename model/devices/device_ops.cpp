@@ -44,6 +44,17 @@ ctrlaccess::DeviceLocation LocationOf(const CDevice& d, uint16_t parameter = 0) 
 
 bool SurfaceRunning(const DeviceParameters& p) { return p.surfaceRunning() == 1 && p.surfacePercent() < kSurfaceDone; }
 
+// A parameter write: the record as read with the entered settings put in, the five transfer
+// bytes in the order they are entered from the level on.
+void PutParameterInput(DeviceParameters& record, const DeviceParameterInput& input, uint8_t mode) {
+    using In = DeviceParameterInput;
+    for (size_t i = 0; i < In::kByteCount; ++i)
+        record.SetU8(DeviceParameters::kScsiLevelAt + i, input.U8(In::kScsiLevelAt + i));
+    record.SetU32(DeviceParameters::kSyncRateAt, input.U32(In::kSyncRateAt));
+    record.SetU32(DeviceParameters::kTransferFlagsAt, input.U32(In::kTransferFlagsAt));
+    record.SetU8(DeviceParameters::kTransferModeAt, mode);
+}
+
 }  // namespace
 
 bool CDevice::SetParameters(const DeviceParameterInput& input) {
@@ -57,20 +68,17 @@ bool CDevice::SetParameters(const DeviceParameterInput& input) {
     const auto location = LocationOf(*this);
     DeviceParameters record;
     if ((status = ctrlaccess::ReadDeviceParameters(location, record.Span())) != RESULT_OK) return false;
-    for (size_t i = 0; i < In::kByteCount; ++i)
-        record.SetU8(DeviceParameters::kScsiLevelAt + i, input.U8(In::kScsiLevelAt + i));
-    record.SetU32(DeviceParameters::kSyncRateAt, input.U32(In::kSyncRateAt));
-    record.SetU32(DeviceParameters::kTransferFlagsAt, input.U32(In::kTransferFlagsAt));
-    record.SetU8(DeviceParameters::kTransferModeAt, mode);
+    PutParameterInput(record, input, mode);
     if ((status = ctrlaccess::WriteDeviceParameters(location, record.Span())) != RESULT_OK) return false;
 
     if (input.U8(In::kScsiLevelAt) == kScsiLevel3) {
-        // Some disks take the SCSI-III level only on a second write.
+        // Some disks take the SCSI-III level only on a second write. The settings go in again
+        // as entered: a record read back holds them in the read order, which a write would
+        // take for other settings.
         DeviceParameters back;
         if ((status = ctrlaccess::ReadDeviceParameters(location, back.Span())) != RESULT_OK) return false;
         if (back.scsiLevel() != kScsiLevel3) {
-            back.SetU8(DeviceParameters::kScsiLevelAt, kScsiLevel3);
-            back.SetU8(DeviceParameters::kSyncTransferAt, input.U8(In::kDisconnectAt));
+            PutParameterInput(back, input, mode);
             if ((status = ctrlaccess::WriteDeviceParameters(location, back.Span())) != RESULT_OK) return false;
         }
     }
