@@ -20,6 +20,27 @@ inline constexpr uint8_t ENCLOSURE_PAGE_POWER = 4;
 inline constexpr uint8_t ENCLOSURE_PAGE_FANS = 5;
 inline constexpr uint8_t ENCLOSURE_PAGE_SENSORS = 6;
 inline constexpr size_t ENCLOSURE_REQUEST_HEAD = 12;  // the answer follows the head
+// The request head: u32 the enclosure address, the page at 8, the head's length at 9.
+inline constexpr size_t ENCLOSURE_REQUEST_ADDRESS_AT = 0;
+inline constexpr size_t ENCLOSURE_REQUEST_PAGE_AT = 8;
+inline constexpr size_t ENCLOSURE_REQUEST_LENGTH_AT = 9;
+// The head of an enclosure information read: u32 the selector, u32 the entry count.
+inline constexpr size_t ENCLOSURE_INFO_HEAD_SIZE = 8;
+inline constexpr size_t ENCLOSURE_INFO_SELECTOR_AT = 0;
+inline constexpr size_t ENCLOSURE_INFO_COUNT_AT = 4;
+// The slot table of an enclosure without processor: the selector (ENCLOSURE_TABLE_SELECTOR
+// with the enclosure's number), vendor and name, u32 entry count at 28, then from byte 32
+// entries of 8 bytes (u32 enclosure number, 3, channel, target id, slot); 8n + 40 bytes.
+inline constexpr uint32_t ENCLOSURE_TABLE_SELECTOR = 0x30000;
+inline constexpr size_t ENCLOSURE_TABLE_SELECTOR_AT = 0;
+inline constexpr size_t ENCLOSURE_TABLE_HEAD = 40;
+inline constexpr size_t ENCLOSURE_TABLE_COUNT_AT = 28;
+inline constexpr size_t ENCLOSURE_TABLE_ENTRIES_AT = 32;
+inline constexpr size_t ENCLOSURE_TABLE_ENTRY_SIZE = 8;
+inline constexpr size_t ENCLOSURE_ENTRY_WORD_AT = 0;  // within an entry
+inline constexpr size_t ENCLOSURE_ENTRY_CHANNEL_AT = 5;
+inline constexpr size_t ENCLOSURE_ENTRY_TARGET_ID_AT = 6;
+inline constexpr size_t ENCLOSURE_ENTRY_SLOT_AT = 7;
 // What an absent alarm or door lock reports.
 inline constexpr int32_t ENCLOSURE_NO_ALARM = 2;
 inline constexpr int32_t ENCLOSURE_NO_DOOR = 3;
