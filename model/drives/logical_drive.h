@@ -36,6 +36,7 @@ inline constexpr uint8_t LOGICAL_STATE_BUILDING = 0x02;  // being built as a RAI
 struct LogicalDriveRecord : ByteRecord<48> {
     std::string_view chainName() const { return Text(0, 8); }  // the RAID-1 drive's name, in its master
     uint32_t memberCount() const { return U32(12); }           // members of the RAID-1 chain
+    uint8_t validity() const { return U8(20); }                // nonzero for a usable drive
     uint8_t removable() const { return U8(21); }
     uint8_t readOnly() const { return U8(22); }
     uint8_t driveState() const { return U8(23); }
@@ -46,6 +47,10 @@ struct LogicalDriveRecord : ByteRecord<48> {
     uint16_t diskCount() const { return U16(36); }
     std::string_view name() const { return Text(38, 8); }
 };
+
+// Fields of the whole record the drive reads, past the 48 bytes it keeps.
+inline constexpr size_t LOGICAL_RECORD_WORD_AT = 48;  // u16
+inline constexpr size_t LOGICAL_DRIVE_FLAGS_AT = 50;  // bit 0: pool hot fix drive
 
 // What one refresh reads.
 struct LogicalDriveState {
