@@ -399,7 +399,7 @@ void UnpackLogicalDriveRecord(std::span<const uint8_t> s, uint32_t version, std:
     PutU32(o, Out::kWord8At, GetU32(s, In::kWord8At));
     PutU32(o, Out::kMemberCountAt, GetU32(s, In::kMemberCountAt));
     PutU32(o, Out::kLastStatusAt, GetU32(s, In::kLastStatusAt));
-    o[Out::kByte20At] = s[In::kByte20At];
+    o[Out::kValidityAt] = s[In::kValidityAt];
     o[Out::kRemovableAt] = s[In::kRemovableAt];
     o[Out::kReadOnlyAt] = s[In::kReadOnlyAt];
     o[Out::kDriveStateAt] = s[In::kDriveStateAt];

@@ -115,7 +115,7 @@ struct LogicalDriveRecordLayout {
     static constexpr size_t kWord8At = 8;         // u32
     static constexpr size_t kMemberCountAt = 12;  // u32, members of the RAID-1 chain
     static constexpr size_t kLastStatusAt = 16;   // u32, the drive's last status
-    static constexpr size_t kByte20At = 20;
+    static constexpr size_t kValidityAt = 20;
     static constexpr size_t kRemovableAt = 21;
     static constexpr size_t kReadOnlyAt = 22;
     static constexpr size_t kDriveStateAt = 23;
@@ -125,7 +125,8 @@ struct LogicalDriveRecordLayout {
     static constexpr size_t kNextMemberAt = 34;  // u16
     static constexpr size_t kDiskCountAt = 36;   // u16
     static constexpr size_t kNameAt = 38;        // 8 characters
-    static constexpr size_t kComponentStatusAt = 46;  // u32, the status as a RAID-1 component; its high half is the record word
+    static constexpr size_t kComponentStatusAt =
+        46;  // u32, the status as a RAID-1 component; its high half is the record word
     static constexpr size_t kDriveFlagsAt = 50;
 };
 // The firmware's logical drive record (LOGICAL_DRIVE_INFO_SIZE bytes) in the newest layout,
@@ -135,7 +136,7 @@ struct LogicalDriveInfoLayout {
     static constexpr size_t kWord8At = 8;
     static constexpr size_t kMemberCountAt = 12;
     static constexpr size_t kLastStatusAt = 16;
-    static constexpr size_t kByte20At = 20;
+    static constexpr size_t kValidityAt = 20;
     static constexpr size_t kRemovableAt = 21;
     static constexpr size_t kReadOnlyAt = 22;
     static constexpr size_t kDriveFlagsAt = 23;

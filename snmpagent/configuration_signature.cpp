@@ -5,6 +5,7 @@
 #include "access/firmware_request.h"
 #include "access/firmware_requests.h"
 #include "model/controller/controller.h"
+#include "model/drives/drive_table.h"
 #include "model/drives/host_drive_list.h"
 
 #include <array>
@@ -43,14 +44,14 @@ ctrlaccess::ResultCode ReadConfigurationSignature(uint16_t controller, uint64_t&
     if (const auto rc = ctrlaccess::ReadChannelDeviceCounts(controller, counts); rc != ctrlaccess::RESULT_OK) return rc;
     f.Add(counts);
 
-    std::array<uint8_t, 4> countBlock{};
+    std::array<uint8_t, model::DRIVE_COUNT_BLOCK_SIZE> countBlock{};
     if (const auto rc = ctrlaccess::ReadDriveCount(controller, 0, ctrlaccess::ADDRESS_CONTROLLER, countBlock);
         rc != ctrlaccess::RESULT_OK)
         return rc;
     // As the scan reads them: the numbers only when there are drives.
     std::array<uint32_t, kDriveNumberCapacity> numbers{};
     size_t listed = 0;
-    if (ctrlaccess::GetU32(countBlock, 0) != 0) {
+    if (ctrlaccess::GetU32(countBlock, model::DRIVE_COUNT_AT) != 0) {
         if (const auto rc = ctrlaccess::ReadDriveNumbers(controller, numbers, listed); rc != ctrlaccess::RESULT_OK)
             return rc;
     }

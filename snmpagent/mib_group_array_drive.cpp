@@ -106,7 +106,7 @@ void ReadArrayDriveCell(uint32_t column, const MibCell& cell, CMibValue& out) {
         case 2: out = CMibValue(r.name()); break;
         case 3: out = CMibValue(LevelValue(r.level())); break;
         case 14: out = CMibValue(static_cast<int32_t>(r.capacity() / 2048)); break;
-        case 15: out = CMibValue(static_cast<int32_t>(r.U32(12) / 2)); break;
+        case 15: out = CMibValue(static_cast<int32_t>(r.stripe() / 2)); break;
         case 16: out = CMibValue(StateValue(r)); break;
         case 17: out = CMibValue(r.verifyState() <= 4 ? int32_t{r.verifyState()} : 5); break;
         case 20: out = CMibValue(int32_t{a.poolAccess}); break;

@@ -107,7 +107,7 @@ void ReadLogicalDriveCell(uint32_t column, const MibCell& cell, CMibValue& out) 
     switch (column) {
         case 2: out = CMibValue(l.record.name()); break;
         case 3: out = CMibValue(KindValue(l.kind)); break;
-        case 12: out = CMibValue(l.IsMissing() ? 0 : l.record.U8(20) != 0 ? 1 : 2); break;
+        case 12: out = CMibValue(l.IsMissing() ? 0 : l.record.validity() != 0 ? 1 : 2); break;
         case 17: out = CMibValue(static_cast<int32_t>(l.record.capacity() / 2)); break;
         case 18: out = CMibValue(l.record.driveState() != 0 ? 1 : 0); break;
         case 19:

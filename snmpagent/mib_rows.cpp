@@ -3,6 +3,7 @@
 #include "snmpagent/mib_access.h"
 
 #include <algorithm>
+#include <compare>
 
 namespace snmpagent {
 
@@ -46,7 +47,11 @@ std::vector<MibRow> DriveRows(const Drives& drives, bool logical, Find find) {
 // A place listed twice shows the first device of the list there, as the controller's lookup.
 std::vector<MibRow> DeviceRows(const model::CController& c) {
     const int32_t channels = std::clamp<int32_t>(c.channelCount, 0, static_cast<int32_t>(model::CONTROLLER_CHANNELS));
-    std::vector<std::array<int32_t, 4>> present;  // channel, id, lun, index
+    struct Place {
+        int32_t channel, targetId, lun, index;
+        auto operator<=>(const Place&) const = default;
+    };
+    std::vector<Place> present;
     for (size_t i = 0; i < c.devices.size(); ++i) {
         const model::CDevice& d = c.devices[i];
         auto lock = d.ReadLock();
@@ -60,15 +65,16 @@ std::vector<MibRow> DeviceRows(const model::CController& c) {
     int32_t expectedLun = 0;
     for (size_t i = 0; i < present.size(); ++i) {
         const auto& p = present[i];
-        const bool samePlace = i > 0 && p[0] == present[i - 1][0] && p[1] == present[i - 1][1];
-        if (samePlace && p[2] == present[i - 1][2]) continue;  // a later device at the same place
+        const bool samePlace = i > 0 && p.channel == present[i - 1].channel && p.targetId == present[i - 1].targetId;
+        if (samePlace && p.lun == present[i - 1].lun) continue;  // a later device at the same place
         if (!samePlace) expectedLun = 0;
-        if (p[2] != expectedLun) continue;  // a gap below this lun hides it
+        if (p.lun != expectedLun) continue;  // a gap below this lun hides it
         ++expectedLun;
         MibRow row;
-        row.ids = {static_cast<uint32_t>(p[0] + 1), static_cast<uint32_t>(p[1] + 1), static_cast<uint32_t>(p[2] + 1)};
+        row.ids = {static_cast<uint32_t>(p.channel + 1), static_cast<uint32_t>(p.targetId + 1),
+                   static_cast<uint32_t>(p.lun + 1)};
         row.count = 3;
-        row.index = p[3];
+        row.index = p.index;
         rows.push_back(row);
     }
     return rows;

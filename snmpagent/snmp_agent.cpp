@@ -1,6 +1,7 @@
 #include "snmpagent/snmp_agent.h"
 
 #include "access/composite_requests.h"
+#include "model/controller/controller_records.h"
 #include "model/host.h"
 #include "platform/driver/driver.h"
 #include "snmpagent/mib_names.h"
@@ -97,9 +98,11 @@ BOOL CSnmpAgent::Init(DWORD timeZeroReference, HANDLE* trapEventOut, AsnObjectId
         SnmpUtilDbgPrint(SNMP_LOG_ERROR, "the parameters of controller 0 cannot be read (result 0x%08X)", r);
         return FALSE;
     }
-    if (record[0] < kMinimumFirmwareMinor) {  // the low byte of the version word
+    // The low byte of the version word.
+    const uint8_t firmwareMinor = record[model::ControllerParametersRecord::kVersionWordAt];
+    if (firmwareMinor < kMinimumFirmwareMinor) {
         SnmpUtilDbgPrint(SNMP_LOG_ERROR, "the firmware of controller 0 is x.%02u, older than x.%02u",
-                         static_cast<unsigned>(record[0]), static_cast<unsigned>(kMinimumFirmwareMinor));
+                         static_cast<unsigned>(firmwareMinor), static_cast<unsigned>(kMinimumFirmwareMinor));
         return FALSE;
     }
 

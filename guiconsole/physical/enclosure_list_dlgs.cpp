@@ -8,6 +8,8 @@
 #include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
+#include "model/controller/controller_records.h"
+#include "model/devices/enclosure_status.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/time_text.h"
@@ -15,17 +17,20 @@
 namespace guiconsole {
 namespace {
 
+using EnclosureTable = model::EnclosureTableLayout;
+
 constexpr uint8_t kEntryKind = 3;
 
 std::string TextAt(const std::vector<uint8_t>& bytes, size_t at) {
     std::string text;
-    for (size_t i = at; i < at + ENCLOSURE_TEXT_ROOM && i < bytes.size() && bytes[i] != 0; ++i) text += char(bytes[i]);
+    for (size_t i = at; i < at + EnclosureTable::kTextSize && i < bytes.size() && bytes[i] != 0; ++i)
+        text += char(bytes[i]);
     return text;
 }
 
 // At most 11 characters and a zero byte into the 12-byte field.
 void PutText(std::vector<uint8_t>& bytes, size_t at, const std::string& latin1) {
-    for (size_t i = 0; i < ENCLOSURE_TEXT_ROOM; ++i)
+    for (size_t i = 0; i < EnclosureTable::kTextSize; ++i)
         bytes[at + i] = i < latin1.size() && i < size_t(ENCLOSURE_TEXT_MAX) ? uint8_t(latin1[i]) : 0;
 }
 
@@ -39,15 +44,16 @@ void DdxLatin1Text(CDataExchange* dx, UINT id, std::string& value) {
 
 }  // namespace
 
-std::string EnclosureRecord::Vendor() const { return TextAt(bytes, ENCLOSURE_VENDOR_AT); }
-std::string EnclosureRecord::Name() const { return TextAt(bytes, ENCLOSURE_NAME_AT); }
+std::string EnclosureRecord::Vendor() const { return TextAt(bytes, EnclosureTable::kVendorAt); }
+std::string EnclosureRecord::Name() const { return TextAt(bytes, EnclosureTable::kNameAt); }
 
 std::vector<EnclosureEntry> EnclosureRecord::Entries() const {
     std::vector<EnclosureEntry> out;
     for (uint32_t k = 0; k < count; ++k) {
-        const size_t at = ENCLOSURE_ENTRIES_AT + ENCLOSURE_ENTRY_SIZE * k;
+        const size_t at = EnclosureTable::kEntriesAt + EnclosureTable::kEntrySize * k;
         // The record ends with 8 bytes after its entries.
-        if (at + ENCLOSURE_ENTRY_SIZE + (ENCLOSURE_RECORD_HEAD - ENCLOSURE_ENTRIES_AT) > bytes.size()) break;
+        if (at + EnclosureTable::kEntrySize + (EnclosureTable::kHeadSize - EnclosureTable::kEntriesAt) > bytes.size())
+            break;
         out.push_back({ctrlaccess::GetU32(bytes, at), bytes[at + 5], bytes[at + 6], bytes[at + 7]});
     }
     return out;
@@ -55,23 +61,23 @@ std::vector<EnclosureEntry> EnclosureRecord::Entries() const {
 
 bool ReadEnclosureRecord(model::CController& c, int32_t e, EnclosureRecord& record, ctrlaccess::ResultCode& rc,
                          EmptyRecord empty) {
-    const uint32_t selector = ENCLOSURE_SELECTOR | uint32_t(e);
-    std::array<uint8_t, ENCLOSURE_HEAD_SIZE> head{};
-    ctrlaccess::PutU32(head, ENCLOSURE_SELECTOR_AT, selector);
+    const uint32_t selector = EnclosureTable::kSelectorBase | uint32_t(e);
+    std::array<uint8_t, model::ENCLOSURE_INFO_HEAD_SIZE> head{};
+    ctrlaccess::PutU32(head, model::ENCLOSURE_INFO_SELECTOR_AT, selector);
     record = {};
     if (!c.ReadEnclosure(head)) {
         rc = c.status;
         return false;
     }
-    const uint32_t n = ctrlaccess::GetU32(head, ENCLOSURE_HEAD_COUNT_AT);
+    const uint32_t n = ctrlaccess::GetU32(head, model::ENCLOSURE_INFO_COUNT_AT);
     if (c.enclosureWord < 0 || n > uint32_t(c.enclosureWord)) {
         rc = model::ABS_LAYER_BITS | model::ABS_INVALID_PARAMETER;
         return false;
     }
     record.count = n;
-    record.bytes.assign(size_t(n) * ENCLOSURE_ENTRY_SIZE + ENCLOSURE_RECORD_HEAD, 0);
-    ctrlaccess::PutU32(record.bytes, ENCLOSURE_SELECTOR_AT, selector);
-    ctrlaccess::PutU32(record.bytes, ENCLOSURE_COUNT_AT, n);
+    record.bytes.assign(size_t(n) * EnclosureTable::kEntrySize + EnclosureTable::kHeadSize, 0);
+    ctrlaccess::PutU32(record.bytes, EnclosureTable::kSelectorAt, selector);
+    ctrlaccess::PutU32(record.bytes, EnclosureTable::kEntryCountAt, n);
     rc = ctrlaccess::RESULT_OK;
     if (n == 0 && empty == EmptyRecord::Skip) return true;
     if (!c.ReadEnclosureSlots(record.bytes)) {
@@ -139,10 +145,10 @@ void CEnclosuresDlg::OnEdit() {
         name.m_name = Latin1ToUtf8(record.Name().substr(0, ENCLOSURE_TEXT_MAX));
     }
     if (name.DoModal() != IDOK) return;
-    PutText(record.bytes, ENCLOSURE_VENDOR_AT, Utf8ToLatin1(name.m_vendor).value_or(""));
-    PutText(record.bytes, ENCLOSURE_NAME_AT, Utf8ToLatin1(name.m_name).value_or(""));
-    ctrlaccess::PutU32(record.bytes, ENCLOSURE_SELECTOR_AT, ENCLOSURE_SELECTOR | uint32_t(e));
-    ctrlaccess::PutU32(record.bytes, ENCLOSURE_COUNT_AT, record.count);
+    PutText(record.bytes, EnclosureTable::kVendorAt, Utf8ToLatin1(name.m_vendor).value_or(""));
+    PutText(record.bytes, EnclosureTable::kNameAt, Utf8ToLatin1(name.m_name).value_or(""));
+    ctrlaccess::PutU32(record.bytes, EnclosureTable::kSelectorAt, EnclosureTable::kSelectorBase | uint32_t(e));
+    ctrlaccess::PutU32(record.bytes, EnclosureTable::kEntryCountAt, record.count);
     if (!c.WriteEnclosure(record.bytes)) ReportLibraryError(c.status);
     FillList();
     SetCurSel(IDC_ENCLOSURES_LIST, e);
@@ -229,29 +235,29 @@ void CEnclosureSlotsDlg::RestoreLinks() {
 
 bool CEnclosureSlotsDlg::WriteSlots() {
     model::CController& c = *SelectedController;
-    const uint32_t selector = ENCLOSURE_SELECTOR | uint32_t(m_enclosure);
-    ctrlaccess::PutU32(m_record.bytes, ENCLOSURE_SELECTOR_AT, selector);
-    ctrlaccess::PutU32(m_record.bytes, ENCLOSURE_COUNT_AT, m_record.count);
+    const uint32_t selector = EnclosureTable::kSelectorBase | uint32_t(m_enclosure);
+    ctrlaccess::PutU32(m_record.bytes, EnclosureTable::kSelectorAt, selector);
+    ctrlaccess::PutU32(m_record.bytes, EnclosureTable::kEntryCountAt, m_record.count);
     if (!c.WriteEnclosureSlots(m_record.bytes)) {
         ReportLibraryError(c.status);
         return false;
     }
-    std::vector<uint8_t> record(ENCLOSURE_ENTRIES_AT, 0);
-    std::copy_n(m_record.bytes.begin(), ENCLOSURE_ENTRIES_AT, record.begin());
-    ctrlaccess::PutU32(record, ENCLOSURE_SELECTOR_AT, selector);
+    std::vector<uint8_t> record(EnclosureTable::kEntriesAt, 0);
+    std::copy_n(m_record.bytes.begin(), EnclosureTable::kEntriesAt, record.begin());
+    ctrlaccess::PutU32(record, EnclosureTable::kSelectorAt, selector);
     uint32_t k = 0;
     for (size_t s = 0; s < m_slots.size(); ++s) {
         const model::SepSlot& slot = m_slots[s];
         if (!slot.inUse || slot.deviceIndex < 0 || size_t(slot.deviceIndex) >= c.devices.size()) continue;
         const model::CDevice& d = c.devices[size_t(slot.deviceIndex)];
-        const uint8_t entry[ENCLOSURE_ENTRY_SIZE] = {
+        const uint8_t entry[EnclosureTable::kEntrySize] = {
             0, 0, 0, 0, kEntryKind, uint8_t(d.channel), uint8_t(d.targetId), uint8_t(s)};
         record.insert(record.end(), std::begin(entry), std::end(entry));
-        ctrlaccess::PutU32(record, record.size() - ENCLOSURE_ENTRY_SIZE, uint32_t(m_enclosure));
+        ctrlaccess::PutU32(record, record.size() - EnclosureTable::kEntrySize, uint32_t(m_enclosure));
         ++k;
     }
-    record.resize(record.size() + (ENCLOSURE_RECORD_HEAD - ENCLOSURE_ENTRIES_AT), 0);
-    ctrlaccess::PutU32(record, ENCLOSURE_COUNT_AT, k);
+    record.resize(record.size() + (EnclosureTable::kHeadSize - EnclosureTable::kEntriesAt), 0);
+    ctrlaccess::PutU32(record, EnclosureTable::kEntryCountAt, k);
     if (!c.WriteEnclosure(record)) {
         ReportLibraryError(c.status);
         return false;

@@ -26,19 +26,7 @@ inline constexpr UINT IDC_ENCLOSURES_CONFIGURE = 1303;
 inline constexpr UINT IDC_ENCLOSURES_EDIT = 1304;
 inline constexpr UINT IDC_ENCLOSURE_NAME = 1306;
 inline constexpr UINT IDC_ENCLOSURE_VENDOR = 1307;
-inline constexpr uint32_t ENCLOSURE_SELECTOR = 0x30000;
-inline constexpr size_t ENCLOSURE_RECORD_HEAD = 40;
-inline constexpr size_t ENCLOSURE_ENTRIES_AT = 32;
-inline constexpr size_t ENCLOSURE_ENTRY_SIZE = 8;
-inline constexpr size_t ENCLOSURE_TEXT_ROOM = 12;
 inline constexpr int ENCLOSURE_TEXT_MAX = 11;
-// The fields of the head (ENCLOSURE_HEAD_SIZE bytes) and of the record, both led by the selector.
-inline constexpr size_t ENCLOSURE_HEAD_SIZE = 8;
-inline constexpr size_t ENCLOSURE_SELECTOR_AT = 0;    // u32
-inline constexpr size_t ENCLOSURE_HEAD_COUNT_AT = 4;  // u32: the record's entries
-inline constexpr size_t ENCLOSURE_VENDOR_AT = 4;      // ENCLOSURE_TEXT_ROOM bytes
-inline constexpr size_t ENCLOSURE_NAME_AT = 16;       // ENCLOSURE_TEXT_ROOM bytes
-inline constexpr size_t ENCLOSURE_COUNT_AT = 28;      // u32: the entries that follow
 
 struct EnclosureEntry {
     uint32_t enclosure = 0;

@@ -129,7 +129,7 @@ bool CExecCmdDlg::ExecuteHostDrive() {
     const size_t bytes = size_t(m_blockCount) * 512;
     std::vector<uint8_t> record(model::RAW_HOST_DRIVE_DATA_AT + bytes, 0);
     record[model::RAW_TYPE_AT] = model::RAW_TYPE_HOST_DRIVE;
-    record[model::RAW_OPERATION_AT] = m_opcode == 1 ? model::RAW_HOST_DRIVE_WRITE : model::RAW_HOST_DRIVE_READ;
+    record[model::RAW_DIRECTION_AT] = m_opcode == 1 ? model::RAW_HOST_DRIVE_WRITE : model::RAW_HOST_DRIVE_READ;
     ctrlaccess::PutU16(record, model::RAW_CONTROLLER_AT, uint16_t(SelectedController->number));
     ctrlaccess::PutU16(record, model::RAW_HOST_DRIVE_AT, uint16_t(m_driveNo));
     ctrlaccess::PutU32(record, model::RAW_FIRST_BLOCK_AT, m_firstBlock);
@@ -147,7 +147,7 @@ bool CExecCmdDlg::ExecuteScsi(size_t& length) {
     length = std::min<size_t>(m_dataLength, m_data.size());
     std::vector<uint8_t> record(model::RAW_RECORD_SIZE, 0);
     record[model::RAW_TYPE_AT] = model::RAW_TYPE_SCSI;
-    record[model::RAW_OPERATION_AT] = model::RAW_SCSI_OPERATION;
+    record[model::RAW_DIRECTION_AT] = model::RAW_SCSI_OPERATION;
     ctrlaccess::PutU16(record, model::RAW_CONTROLLER_AT, uint16_t(SelectedController->number));
     ctrlaccess::PutU16(record, model::RAW_SCSI_DIRECTION_AT, uint16_t(m_direction));
     ctrlaccess::PutU32(record, model::RAW_SCSI_LENGTH_AT, uint32_t(length));

@@ -74,12 +74,14 @@ void Program(model::CController& c, model::FirmwareFile& file) {
     }
     if (!opened) {
         const ctrlaccess::ResultCode failure = c.status;
-        static_cast<void>(c.CloseFirmwareFile(file));  // letting the file go: nothing is left to undo
-        // The open's failure is the one shown; the lock is released anyway.
+        const bool closed = c.CloseFirmwareFile(file);
+        const ctrlaccess::ResultCode closeFailure = c.status;
+        // The lock is released whatever the leave answers.
         static_cast<void>(c.LeaveMaintenanceMode(kWholeController));
         ReportLibraryError(failure);
         // A refused image says which file and why, beside the code's text.
         if (!file.refusal.empty()) AfxMessageBox(file.refusal, MB_OK | MB_ICONEXCLAMATION);
+        if (!closed) ReportLibraryError(closeFailure);
         return;
     }
     Exclaim("M2007");
@@ -90,13 +92,17 @@ void Program(model::CController& c, model::FirmwareFile& file) {
     }
     const ctrlaccess::ResultCode result = c.status;
     c.flags |= model::CONTROLLER_RESTART_FOR_FIRMWARE;
-    static_cast<void>(c.CloseFirmwareFile(file));  // letting the file go: nothing is left to undo
+    const bool closed = c.CloseFirmwareFile(file);
+    const ctrlaccess::ResultCode closeFailure = c.status;
     const bool left = c.LeaveMaintenanceMode(kWholeController);
-    if (!downloaded) return ReportLibraryError(result);
-    // The new firmware is in the flash and wants the restart all the same: the refusal comes
-    // first, then the news of the update.
-    if (!left) ReportLibraryError(c.status);
-    AfxMessageBox(GetMessageText("M5021"), MB_OK | MB_ICONINFORMATION);
+    const ctrlaccess::ResultCode leaveFailure = c.status;
+    if (!downloaded) ReportLibraryError(result);
+    // A refused release of flash access (the controller may still hold its flash open) and,
+    // after a download, a refused leave of maintenance mode are shown too; the flash holds the
+    // new image all the same, so the news of the update comes last.
+    if (!closed) ReportLibraryError(closeFailure);
+    if (downloaded && !left) ReportLibraryError(leaveFailure);
+    if (downloaded) AfxMessageBox(GetMessageText("M5021"), MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace

@@ -38,8 +38,8 @@ std::vector<uint8_t> BuildPoolReleaseList(std::span<const uint16_t> drives) {
     const size_t listed = std::min(drives.size(), POOL_LIST_MAX_ENTRIES);
     const size_t entries = listed < POOL_LIST_MAX_ENTRIES ? listed + 1 : listed;
     std::vector<uint8_t> list(entries * POOL_ENTRY_SIZE, 0);
-    for (size_t i = 0; i < listed; ++i) ctrlaccess::PutU32(list, i * POOL_ENTRY_SIZE + 4, drives[i]);
-    if (entries > listed) ctrlaccess::PutU32(list, listed * POOL_ENTRY_SIZE + 4, POOL_LIST_END);
+    for (size_t i = 0; i < listed; ++i) ctrlaccess::PutU32(list, i * POOL_ENTRY_SIZE + POOL_ENTRY_DRIVE_AT, drives[i]);
+    if (entries > listed) ctrlaccess::PutU32(list, listed * POOL_ENTRY_SIZE + POOL_ENTRY_DRIVE_AT, POOL_LIST_END);
     return list;
 }
 

@@ -30,6 +30,7 @@ inline constexpr uint16_t LOCK_TIMEOUT_SECONDS = 120;
 inline constexpr size_t POOL_ENTRY_SIZE = 8;
 inline constexpr size_t POOL_LIST_MAX_ENTRIES = 35;
 inline constexpr uint32_t POOL_LIST_END = 0xFFFF;
+inline constexpr size_t POOL_ENTRY_DRIVE_AT = 4;  // u32 within an entry
 
 // The x.NN of the firmware version and the build word's low 24 bits, on which the
 // firmware-dependent behaviour is keyed.

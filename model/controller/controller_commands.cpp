@@ -16,6 +16,7 @@
 #include "model/controller/config_change.h"
 #include "model/controller/controller.h"
 #include "model/controller/controller_execute.h"
+#include "model/devices/enclosure_status.h"
 
 namespace model {
 
@@ -29,9 +30,12 @@ namespace {
 // controller's presence answer says so.
 bool DevicePresent(const CController& c, const CDevice& device) {
     if (device.IsIoProcessor()) return true;
-    std::array<uint8_t, 4> record{static_cast<uint8_t>(device.channel), static_cast<uint8_t>(device.targetId),
-                                  static_cast<uint8_t>(device.lun), 0};
-    return ctrlaccess::ReadDeviceOp25(static_cast<uint16_t>(c.number), record) == RESULT_OK && record[3] != 0;
+    std::array<uint8_t, DevicePresenceRecord::kSize> record{};
+    record[DevicePresenceRecord::kChannelAt] = static_cast<uint8_t>(device.channel);
+    record[DevicePresenceRecord::kTargetIdAt] = static_cast<uint8_t>(device.targetId);
+    record[DevicePresenceRecord::kLunAt] = static_cast<uint8_t>(device.lun);
+    return ctrlaccess::ReadDeviceOp25(static_cast<uint16_t>(c.number), record) == RESULT_OK &&
+           record[DevicePresenceRecord::kPresentAt] != 0;
 }
 
 // One probe of a channel, id and lun for a device that is not known yet.
@@ -125,7 +129,8 @@ bool CController::ReadEnclosure(std::span<uint8_t> head) {
     status = ctrlaccess::ReadEnclosureInfo(static_cast<uint16_t>(number), head);
     if (status != RESULT_OK) return false;
     const uint32_t slots = enclosureWord > 0 ? static_cast<uint32_t>(enclosureWord) : 0;
-    if (head.size() < 8 || ctrlaccess::GetU32(head, 4) > slots) status = AbsResult(ABS_PROTOCOL_ERROR);
+    if (head.size() < ENCLOSURE_INFO_HEAD_SIZE || ctrlaccess::GetU32(head, ENCLOSURE_INFO_COUNT_AT) > slots)
+        status = AbsResult(ABS_PROTOCOL_ERROR);
     return status == RESULT_OK;
 }
 
@@ -155,12 +160,13 @@ bool CController::ExecuteCommand(std::span<uint8_t> record) {
         status = ABS_LAYER_BITS | ABS_NOT_SUPPORTED;
         return false;
     }
-    const auto rest = record.subspan(2);
-    if (record[0] == RAW_TYPE_HOST_DRIVE && record[1] == RAW_HOST_DRIVE_READ)
-        status = ctrlaccess::ReadHostDriveBlocks(rest);
-    else if (record[0] == RAW_TYPE_HOST_DRIVE && record[1] == RAW_HOST_DRIVE_WRITE)
+    const auto rest = record.subspan(RAW_BODY_AT);
+    const uint8_t type = record[RAW_TYPE_AT];
+    const uint8_t direction = record[RAW_DIRECTION_AT];
+    if (type == RAW_TYPE_HOST_DRIVE && direction == RAW_HOST_DRIVE_READ) status = ctrlaccess::ReadHostDriveBlocks(rest);
+    else if (type == RAW_TYPE_HOST_DRIVE && direction == RAW_HOST_DRIVE_WRITE)
         status = ctrlaccess::WriteHostDriveBlocks(rest);
-    else if (record[0] == RAW_TYPE_SCSI) status = ctrlaccess::SendRawCommand(rest);
+    else if (type == RAW_TYPE_SCSI) status = ctrlaccess::SendRawCommand(rest);
     else status = ABS_LAYER_BITS | ABS_NOT_SUPPORTED;
     return status == ctrlaccess::RESULT_OK;
 }

@@ -17,6 +17,9 @@ inline constexpr uint8_t RAW_TYPE_HOST_DRIVE = 9;
 inline constexpr uint8_t RAW_TYPE_SCSI = 3;
 inline constexpr uint8_t RAW_HOST_DRIVE_READ = 1;
 inline constexpr uint8_t RAW_HOST_DRIVE_WRITE = 2;
+inline constexpr size_t RAW_TYPE_AT = 0;
+inline constexpr size_t RAW_DIRECTION_AT = 1;
+inline constexpr size_t RAW_BODY_AT = 2;
 inline constexpr size_t RAW_RECORD_HEAD_SIZE = 48;
 inline constexpr size_t RAW_RECORD_DATA_SIZE = 4096;
 inline constexpr size_t RAW_RECORD_SIZE = RAW_RECORD_HEAD_SIZE + RAW_RECORD_DATA_SIZE;
@@ -25,9 +28,7 @@ inline constexpr size_t RAW_SCSI_COMMAND_AT = 14;
 inline constexpr size_t RAW_SCSI_INFO_AT = 26;
 inline constexpr size_t RAW_SCSI_SENSE_AT = 30;
 inline constexpr size_t RAW_SCSI_DATA_AT = 48;
-// The head fields, by byte.
-inline constexpr size_t RAW_TYPE_AT = 0;
-inline constexpr size_t RAW_OPERATION_AT = 1;
+// The head fields, by byte; the type's operation is at RAW_DIRECTION_AT.
 inline constexpr uint8_t RAW_SCSI_OPERATION = 2;
 inline constexpr size_t RAW_CONTROLLER_AT = 2;      // u16
 inline constexpr size_t RAW_HOST_DRIVE_AT = 4;      // u16

@@ -84,6 +84,7 @@ struct BoardRecord : ByteRecord<237> {
     static constexpr size_t kHostDriveReserveAt = 212;  // bytes a host drive leaves at its start
     static constexpr size_t kStemAt = 220;
     static constexpr size_t kBoardByteAt = 236;
+    static constexpr uint8_t kBoardBytePreset = 255;
 
     enum BusWidth : size_t { kMemoryBus = 0, kPrimaryPci = 1, kSecondaryPci = 2 };
     enum PciBus : size_t { kPrimaryPciSpeed = 0, kSecondaryPciSpeed = 1 };
@@ -167,6 +168,46 @@ struct EnclosureTableLayout {
     static constexpr size_t kEntryChannelAt = 5;
     static constexpr size_t kEntryTargetAt = 6;
     static constexpr size_t kEntrySlotAt = 7;
+};
+
+// The records the description read takes apart; only the fields named here are kept.
+
+// The controller's 4 bytes of RAID capabilities, read after the identity.
+struct ControllerCapabilitiesRecord {
+    static constexpr size_t kSize = 4;
+    static constexpr size_t kChainingAt = 0;
+    static constexpr size_t kRaid0At = 1;
+    static constexpr size_t kRaid1At = 2;
+    static constexpr size_t kRaidFlagsAt = 3;
+};
+
+// Controller parameter record: the firmware version word (its low byte the minor version),
+// then the cache switches; a write carries the same three words.
+struct ControllerParametersRecord {
+    static constexpr size_t kVersionWordAt = 0;
+    static constexpr size_t kCacheOnAt = 4;
+    static constexpr size_t kDelayedWriteAt = 8;
+};
+
+// The driver's version text record: the text, then the date word.
+struct DriverTextRecord {
+    static constexpr size_t kSize = 24;
+    static constexpr size_t kTextLength = 18;
+    static constexpr size_t kDateAt = 20;
+};
+
+// Enclosure count record (12 bytes): the selector goes in, the count and a word come back.
+struct EnclosureCountRecord {
+    static constexpr size_t kSize = 12;
+    static constexpr size_t kSelectorAt = 0;
+    static constexpr size_t kCountAt = 4;
+    static constexpr size_t kWordAt = 8;
+};
+
+// The driver word exchanged with the controller (one u32, at 0).
+struct DriverWordRecord {
+    static constexpr size_t kSize = 4;
+    static constexpr size_t kWordAt = 0;
 };
 
 }  // namespace model

@@ -25,14 +25,6 @@ using ctrlaccess::PutU32;
 using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
 
-// The driver's version text record: the text, then the date word.
-constexpr size_t kDriverTextRecordSize = 24;
-constexpr size_t kDriverTextLength = 18;
-constexpr size_t kDriverDateAt = 20;
-
-constexpr size_t kParametersCacheOnAt = 4;
-constexpr size_t kParametersDelayedWriteAt = 8;
-
 // Firmware 2.x with the info flag reports RAID-0 only and builds every level.
 constexpr uint8_t kRaidFlagsPromoted = RAID_FLAGS_ALL;
 constexpr uint8_t kRaidFlagsNeedingPromotion = RAID_FLAG_RAID0;
@@ -46,21 +38,18 @@ constexpr uint32_t kSelector2 = 2;
 
 constexpr uint8_t kCacheSetPlain = 0;
 
-constexpr size_t kEnclosureRecordSize = 12;
 constexpr uint32_t kEnclosureCountSelector = 0x30000;
-
-constexpr uint32_t kAllChannelsHead = 0xFFFFFFFF;
 
 uint8_t Minor(uint16_t version) { return static_cast<uint8_t>(version & 0xFF); }
 uint8_t Major(uint16_t version) { return static_cast<uint8_t>(version >> 8); }
 
 void ReadDriverText(ControllerDescription& d) {
-    std::array<uint8_t, kDriverTextRecordSize> record{};
+    std::array<uint8_t, DriverTextRecord::kSize> record{};
     if (ctrlaccess::ReadDriverVersionText(record) == RESULT_OK) {
         const auto* text = reinterpret_cast<const char*>(record.data());
-        const size_t n = std::find(text, text + kDriverTextLength, '\0') - text;
+        const size_t n = std::find(text, text + DriverTextRecord::kTextLength, '\0') - text;
         SetFixedText(d.driverText, std::string_view(text, n));
-        d.driverDate = GetU32(record, kDriverDateAt);
+        d.driverDate = GetU32(record, DriverTextRecord::kDateAt);
     } else {
         SetFixedText(d.driverText, DriverVersionText(d.driverVersion));
     }
@@ -68,34 +57,37 @@ void ReadDriverText(ControllerDescription& d) {
 
 ResultCode ReadIdentity(uint16_t controller, ControllerDescription& d) {
     std::array<uint8_t, ctrlaccess::IDENTITY_RECORD_SIZE> id{};
-    PutU16(id, 0, controller);
+    PutU16(id, ctrlaccess::IDENTITY_RECORD_CONTROLLER_AT, controller);
     const ResultCode rc = ctrlaccess::ReadControllerIdentity(id);
     if (rc != RESULT_OK) return rc;
-    d.typeCode = id[2];
-    d.subtype = GetU16(id, 3);
-    d.pciLocation = GetU16(id, 5);
-    d.identityWord1 = GetU16(id, 11);
-    d.identityWord2 = GetU16(id, 13);
-    d.identityWord3 = GetU16(id, 15);
+    constexpr size_t kWordsAt = ctrlaccess::IDENTITY_RECORD_WORDS_AT;
+    d.typeCode = id[ctrlaccess::IDENTITY_RECORD_TYPE_CODE_AT];
+    d.subtype = GetU16(id, ctrlaccess::IDENTITY_RECORD_SUBTYPE_AT);
+    d.pciLocation = GetU16(id, ctrlaccess::IDENTITY_RECORD_PCI_LOCATION_AT);
+    d.identityWord1 = GetU16(id, kWordsAt);
+    d.identityWord2 = GetU16(id, kWordsAt + sizeof(uint16_t));
+    d.identityWord3 = GetU16(id, kWordsAt + 2 * sizeof(uint16_t));
     return RESULT_OK;
 }
 
 ResultCode ReadCapabilities(uint16_t controller, ControllerDescription& d) {
-    std::array<uint8_t, 4> caps{};
+    using Caps = ControllerCapabilitiesRecord;
+    std::array<uint8_t, Caps::kSize> caps{};
     const ResultCode rc = ctrlaccess::ReadControllerOp15(controller, 0, ctrlaccess::ADDRESS_CONTROLLER, caps);
     if (rc != RESULT_OK) return rc;
-    d.chaining = caps[0];
-    d.raid0 = caps[1];
-    d.raid1 = caps[2];
-    d.raidFlags = caps[3];
+    d.chaining = caps[Caps::kChainingAt];
+    d.raid0 = caps[Caps::kRaid0At];
+    d.raid1 = caps[Caps::kRaid1At];
+    d.raidFlags = caps[Caps::kRaidFlagsAt];
     return RESULT_OK;
 }
 
 // The channel count of the description head, when the controller has a description.
 void ReadDescribedChannelCount(uint16_t controller, ControllerDescription& d) {
     std::array<uint8_t, ctrlaccess::CHANNEL_DESCRIPTION_HEAD_SIZE> head{};
-    PutU32(head, 0, kAllChannelsHead);
-    if (ctrlaccess::ReadChannelDescription(controller, head) == RESULT_OK) d.channelCount = head[7];
+    PutU32(head, ChannelDescriptionHead::kMarkAt, ChannelDescriptionHead::kMark);
+    if (ctrlaccess::ReadChannelDescription(controller, head) == RESULT_OK)
+        d.channelCount = head[ChannelDescriptionHead::kCountAt];
 }
 
 void SetTexts(ControllerDescription& d, int32_t remote) {
@@ -109,7 +101,7 @@ void SetTexts(ControllerDescription& d, int32_t remote) {
 }
 
 ResultCode ReadBoard(uint16_t controller, ControllerDescription& d) {
-    d.board.SetU8(BoardRecord::kBoardByteAt, 255);
+    d.board.SetU8(BoardRecord::kBoardByteAt, BoardRecord::kBoardBytePreset);
     const ResultCode rc = ctrlaccess::ReadControllerOp5F(controller, d.board.Span());
     if (rc != RESULT_OK) return rc;
     if (Minor(d.firmwareVersion) < kBoardTextMinor) {
@@ -145,10 +137,11 @@ ResultCode ReadSelectorRecords(uint16_t controller, ControllerDescription& d) {
 }
 
 void ExchangeDriverWord(uint16_t controller, ControllerDescription& d) {
-    std::array<uint8_t, 4> word{};
+    std::array<uint8_t, DriverWordRecord::kSize> word{};
     d.driverWord = 0;
-    PutU32(word, 0, d.driverWord);
-    if (ctrlaccess::WriteDeviceOp2F(controller, word) == RESULT_OK) d.driverWord = GetU32(word, 0);
+    PutU32(word, DriverWordRecord::kWordAt, d.driverWord);
+    if (ctrlaccess::WriteDeviceOp2F(controller, word) == RESULT_OK)
+        d.driverWord = GetU32(word, DriverWordRecord::kWordAt);
 }
 
 ResultCode ReadChannels(uint16_t controller, int32_t remote, ControllerDescription& d) {
@@ -175,20 +168,22 @@ ResultCode ReadChannels(uint16_t controller, int32_t remote, ControllerDescripti
         constexpr size_t kEntry = ctrlaccess::CHANNEL_ENTRY_SIZE;
         std::array<uint8_t, kHead + kEntry * CONTROLLER_CHANNELS> description{};
         const std::span<uint8_t> request = std::span<uint8_t>(description).first(kHead + kEntry * count);
-        PutU32(request, 0, kAllChannelsHead);
-        request[4] = static_cast<uint8_t>(count);
-        request[5] = 0;
-        request[6] = static_cast<uint8_t>(count - 1);
-        PutU32(request, 8, static_cast<uint32_t>(kHead));
+        using Head = ChannelDescriptionHead;
+        using Entry = ChannelDescriptionEntry;
+        PutU32(request, Head::kMarkAt, Head::kMark);
+        request[Head::kWantedAt] = static_cast<uint8_t>(count);
+        request[Head::kFirstAt] = 0;
+        request[Head::kLastAt] = static_cast<uint8_t>(count - 1);
+        PutU32(request, Head::kEntriesAt, static_cast<uint32_t>(kHead));
         if (ctrlaccess::ReadChannelDescription(controller, request) == RESULT_OK) {
             for (size_t i = 0; i < count; ++i) {
                 const std::span<const uint8_t> e =
                     std::span<const uint8_t>(request).subspan(kHead + kEntry * i, kEntry);
                 ChannelRecord& ch = d.channels[i];
-                ch.address = GetU32(e, 0);
-                ch.kind = e[4];
-                ch.port = e[5];
-                ch.portWord = GetU16(e, 6);
+                ch.address = GetU32(e, Entry::kAddressAt);
+                ch.kind = e[Entry::kKindAt];
+                ch.port = e[Entry::kPortAt];
+                ch.portWord = GetU16(e, Entry::kPortWordAt);
             }
         }
     }
@@ -206,11 +201,11 @@ ResultCode ReadChannels(uint16_t controller, int32_t remote, ControllerDescripti
 }
 
 void ReadEnclosures(uint16_t controller, ControllerDescription& d) {
-    std::array<uint8_t, kEnclosureRecordSize> record{};
-    PutU32(record, 0, kEnclosureCountSelector);
+    std::array<uint8_t, EnclosureCountRecord::kSize> record{};
+    PutU32(record, EnclosureCountRecord::kSelectorAt, kEnclosureCountSelector);
     if (ctrlaccess::ReadEnclosureCount(controller, record) == RESULT_OK) {
-        d.enclosureCount = static_cast<int32_t>(GetU32(record, 4));
-        d.enclosureWord = static_cast<int32_t>(GetU32(record, 8));
+        d.enclosureCount = static_cast<int32_t>(GetU32(record, EnclosureCountRecord::kCountAt));
+        d.enclosureWord = static_cast<int32_t>(GetU32(record, EnclosureCountRecord::kWordAt));
     } else {
         d.enclosureCount = 0;
         d.enclosureWord = 0;
@@ -219,10 +214,10 @@ void ReadEnclosures(uint16_t controller, ControllerDescription& d) {
 
 void ReadOptions(uint16_t controller, ControllerDescription& d) {
     std::array<uint8_t, OPTION_RECORD_SIZE> record{};
-    PutU32(record, 0, OPTION_NON_BUILD_MODE);
+    PutU32(record, OPTION_WORD_AT, OPTION_NON_BUILD_MODE);
     record[OPTION_MODE_AT] = 0;  // read, not set
     if (ctrlaccess::ReadControllerOp6E(controller, record) == RESULT_OK) {
-        d.optionWord = GetU32(record, 0);
+        d.optionWord = GetU32(record, OPTION_WORD_AT);
         d.optionFlags = record[OPTION_VALUE_AT];
     } else {
         d.optionWord = 0;
@@ -250,11 +245,11 @@ ResultCode ReadControllerDescription(uint16_t controller, int32_t remote, Contro
     std::array<uint8_t, ctrlaccess::CONTROLLER_PARAMETERS_SIZE> parameters{};
     rc = ctrlaccess::ReadControllerParameters(controller, parameters);
     if (rc != RESULT_OK) return rc;
-    const uint32_t versionWord = GetU32(parameters, 0);
+    const uint32_t versionWord = GetU32(parameters, ControllerParametersRecord::kVersionWordAt);
     d.parameterWord = versionWord;
     d.firmwareVersion = static_cast<uint16_t>(versionWord);
-    d.cacheOn = GetU32(parameters, kParametersCacheOnAt);
-    d.delayedWrite = GetU32(parameters, kParametersDelayedWriteAt);
+    d.cacheOn = GetU32(parameters, ControllerParametersRecord::kCacheOnAt);
+    d.delayedWrite = GetU32(parameters, ControllerParametersRecord::kDelayedWriteAt);
     if (!FirmwareVersionSupported(versionWord)) return AbsResult(ABS_BAD_FIRMWARE_VERSION);
 
     if ((rc = ReadIdentity(controller, d)) != RESULT_OK) return rc;

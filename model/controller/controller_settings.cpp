@@ -41,10 +41,11 @@ bool ValidCacheSet(int32_t set) { return set >= 0 && set < CACHE_SET_RAID_OFFSET
 // description in: the parameter word is read, and the status written, under the lock.
 bool CController::SetCacheMode(bool cacheOnValue, bool delayedWriteValue) {
     std::array<uint8_t, ctrlaccess::CONTROLLER_PARAMETERS_WRITE_SIZE> record{};
-    ctrlaccess::PutU32(record, 0,
+    using Parameters = ControllerParametersRecord;
+    ctrlaccess::PutU32(record, Parameters::kVersionWordAt,
                        DescriptionUnderLock(*this, [](const ControllerDescription& d) { return d.parameterWord; }));
-    ctrlaccess::PutU32(record, 4, cacheOnValue ? 1 : 0);
-    ctrlaccess::PutU32(record, 8, delayedWriteValue ? 1 : 0);
+    ctrlaccess::PutU32(record, Parameters::kCacheOnAt, cacheOnValue ? 1 : 0);
+    ctrlaccess::PutU32(record, Parameters::kDelayedWriteAt, delayedWriteValue ? 1 : 0);
     const ResultCode rc = ctrlaccess::SetControllerParameters(static_cast<uint16_t>(number), record);
     if (rc != RESULT_OK) {
         auto lock = WriteLock();
@@ -56,7 +57,7 @@ bool CController::SetCacheMode(bool cacheOnValue, bool delayedWriteValue) {
 
 bool CController::SetNonBuildMode(bool on) {
     std::array<uint8_t, OPTION_RECORD_SIZE> record{};
-    ctrlaccess::PutU32(record, 0, OPTION_NON_BUILD_MODE);
+    ctrlaccess::PutU32(record, OPTION_WORD_AT, OPTION_NON_BUILD_MODE);
     record[OPTION_MODE_AT] = 1;
     record[OPTION_VALUE_AT] = on ? 1 : 0;
     status = ctrlaccess::ReadControllerOp6E(static_cast<uint16_t>(number), record);
@@ -130,12 +131,13 @@ bool CController::SetFaultBusSettings(const FaultBusOptions& options) {
 
 bool CController::ReadFaultBusStates(FaultBusStates& states) {
     std::array<uint8_t, FAULT_BUS_STATES_SIZE> data{};
-    data[0] = states.channel;
+    data[FAULT_BUS_STATES_CHANNEL_AT] = states.channel;
     status = ctrlaccess::ReadEnclosureOp50(static_cast<uint16_t>(number), data);
     if (status != RESULT_OK) return false;
-    for (size_t i = 0; i < states.words.size(); ++i) states.words[i] = ctrlaccess::GetU32(data, 4 * i);
+    for (size_t i = 0; i < states.words.size(); ++i)
+        states.words[i] = ctrlaccess::GetU32(data, FAULT_BUS_STATES_WORDS_AT + sizeof(uint32_t) * i);
     for (size_t i = 0; i < states.states.size(); ++i)
-        states.states[i] = FaultBusState(ctrlaccess::GetU16(data, 14 + 2 * i));
+        states.states[i] = FaultBusState(ctrlaccess::GetU16(data, FAULT_BUS_STATES_LIGHTS_AT + sizeof(uint16_t) * i));
     return true;
 }
 
@@ -159,12 +161,13 @@ bool CController::TestFaultBus(int32_t mode) {
         const uint16_t pattern = mode == 1   ? FAULT_BUS_PATTERN_ON
                                  : mode == 2 ? FAULT_BUS_PATTERN_TEST_SLOW
                                              : FAULT_BUS_PATTERN_FAST;
-        data[0] = 1;
-        data[1] = static_cast<uint8_t>(ch);
-        data[2] = 16;
-        data[3] = 10;
-        ctrlaccess::PutU16(data, 4, FAULT_BUS_RATE);
-        for (size_t i = 0; i < 8; ++i) ctrlaccess::PutU32(data, 6 + 4 * i, (uint32_t{pattern} << 16) | pattern);
+        data[FAULT_BUS_TEST_RUN_AT] = 1;
+        data[FAULT_BUS_TEST_CHANNEL_AT] = static_cast<uint8_t>(ch);
+        std::copy(FAULT_BUS_TEST_FIXED.begin(), FAULT_BUS_TEST_FIXED.end(), data.begin() + FAULT_BUS_TEST_FIXED_AT);
+        ctrlaccess::PutU16(data, FAULT_BUS_TEST_RATE_AT, FAULT_BUS_RATE);
+        for (size_t i = 0; i < FAULT_BUS_TEST_PATTERN_COUNT; ++i)
+            ctrlaccess::PutU32(data, FAULT_BUS_TEST_PATTERNS_AT + sizeof(uint32_t) * i,
+                               (uint32_t{pattern} << 16) | pattern);
     }
     status = ctrlaccess::WriteEnclosureOp51(static_cast<uint16_t>(number), data);
     return status == RESULT_OK;
@@ -192,7 +195,7 @@ bool CController::WriteCacheSettings(int32_t set, CacheSettingsRecord& record) {
     std::copy_n(record.bytes.begin(), limits.size(), limits.begin());
     status = ctrlaccess::ReadCacheOp34(controller, limits);
     if (status != RESULT_OK) return false;
-    const uint32_t limit = ctrlaccess::GetU32(limits, 0);
+    const uint32_t limit = ctrlaccess::GetU32(limits, CACHE_LIMITS_BLOCKS_AT);
     if (limit != 0 && record.U32(CacheSettingsRecord::kMaxNumBlocksAt) > limit)
         record.SetU32(CacheSettingsRecord::kMaxNumBlocksAt, limit);
     record.SetU8(CacheSettingsRecord::kCacheOnAt, cacheOn != 0 ? 1 : 0);

@@ -29,11 +29,28 @@ inline constexpr uint16_t FAULT_BUS_PATTERN_FAST = 0x0555;
 inline constexpr uint16_t FAULT_BUS_PATTERN_TEST_SLOW = 0x0111;
 inline constexpr size_t FAULT_BUS_STATES_SIZE = 46;
 inline constexpr size_t FAULT_BUS_TEST_SIZE = 38;
+// Fault bus states record: the channel goes in at byte 0; four words come back from byte 0,
+// and a u16 state a light from byte 14.
+inline constexpr size_t FAULT_BUS_STATES_CHANNEL_AT = 0;
+inline constexpr size_t FAULT_BUS_STATES_WORDS_AT = 0;
+inline constexpr size_t FAULT_BUS_STATES_LIGHTS_AT = 14;
+// Fault bus test request: byte 0 1 runs a test and 0 stops it, then the channel, two fixed
+// bytes (16 and 10), the u16 rate and eight u32 of the pattern.
+inline constexpr size_t FAULT_BUS_TEST_RUN_AT = 0;
+inline constexpr size_t FAULT_BUS_TEST_CHANNEL_AT = 1;
+inline constexpr size_t FAULT_BUS_TEST_FIXED_AT = 2;
+inline constexpr std::array<uint8_t, 2> FAULT_BUS_TEST_FIXED = {16, 10};
+inline constexpr size_t FAULT_BUS_TEST_RATE_AT = 4;
+inline constexpr size_t FAULT_BUS_TEST_PATTERNS_AT = 6;
+inline constexpr size_t FAULT_BUS_TEST_PATTERN_COUNT = 8;
+// The first word of the cache limits record: the most cache blocks the memory takes, 0 none.
+inline constexpr size_t CACHE_LIMITS_BLOCKS_AT = 0;
 
 inline constexpr size_t CACHE_LIMITS_SIZE = 16;
 
 // The option record of the non-build mode.
 inline constexpr size_t OPTION_RECORD_SIZE = ctrlaccess::CONTROLLER_OPTION_RECORD_SIZE;
+inline constexpr size_t OPTION_WORD_AT = ctrlaccess::CONTROLLER_OPTION_WORD_AT;  // u32
 inline constexpr uint32_t OPTION_NON_BUILD_MODE = 1;                             // the option word naming it
 inline constexpr size_t OPTION_MODE_AT = ctrlaccess::CONTROLLER_OPTION_MODE_AT;  // 0 read, 1 set
 inline constexpr size_t OPTION_VALUE_AT = ctrlaccess::CONTROLLER_OPTION_VALUE_AT;

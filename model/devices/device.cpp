@@ -23,16 +23,16 @@ bool EnclosuresSupported(const CController* c) {
 
 void ReadEnclosure(uint16_t controllerNumber, int32_t channel, DeviceState& s) {
     EnclosureInfo info;
-    info.SetU8(0, static_cast<uint8_t>(channel));
-    info.SetU8(1, s.params.targetId());
-    info.SetU8(2, s.params.lun());
+    info.SetU8(EnclosureInfo::kChannelAt, static_cast<uint8_t>(channel));
+    info.SetU8(EnclosureInfo::kTargetIdAt, s.params.targetId());
+    info.SetU8(EnclosureInfo::kLunAt, s.params.lun());
     if (ctrlaccess::ReadEnclosureDeviceInfo(controllerNumber, info.Span()) != RESULT_OK) return;
     s.enclosureInfo = info;
     s.isEnclosure = info.enclosureFlag();
     if (s.params.deviceType() == DEVICE_TYPE_PROCESSOR) s.isEnclosure = 1;
     if (s.isEnclosure == 0) return;
     EnclosureConfig config;
-    config.SetU32(0, info.enclosureAddress());
+    config.SetU32(EnclosureConfig::kAddressAt, info.enclosureAddress());
     if (ctrlaccess::ReadEnclosureOp01(controllerNumber, config.Span()) != RESULT_OK) {
         s.isEnclosure = 0;
         return;
@@ -79,8 +79,8 @@ CDevice::CDevice(int32_t ownerNumber, int32_t channelNumber, int32_t position, b
                            owner->channels[static_cast<size_t>(channelNumber)].kind == CHANNEL_KIND_FIBRE;
         const std::string_view text = fibre ? "FC I/O Processor" : "SCSI I/O Processor";
         for (size_t i = 0; i < text.size(); ++i) params.SetU8(i, static_cast<uint8_t>(text[i]));
-        params.SetU8(48, DEVICE_TYPE_IO_PROCESSOR);
-        params.SetU8(57, static_cast<uint8_t>(position));
+        params.SetU8(DeviceParameters::kDeviceTypeAt, DEVICE_TYPE_IO_PROCESSOR);
+        params.SetU8(DeviceParameters::kTargetIdAt, static_cast<uint8_t>(position));
         return;
     }
     if (refresh) static_cast<void>(Refresh());  // a constructor cannot answer: a failure stays in `status`

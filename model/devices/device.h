@@ -94,6 +94,15 @@ struct DeviceParameters : ByteRecord<112> {
 
 // The enclosure record of a device (`ReadEnclosureDeviceInfo`).
 struct EnclosureInfo : ByteRecord<51> {
+    static constexpr size_t kChannelAt = 0;  // channel, id and lun go in
+    static constexpr size_t kTargetIdAt = 1;
+    static constexpr size_t kLunAt = 2;
+    static constexpr size_t kIdentityWordsAt = 12;  // seven u32 a slot link carries on
+    static constexpr size_t kIdentityWordCount = 7;
+    static constexpr size_t kLinkWordAt = 40;      // u32
+    static constexpr size_t kLinkTailWordAt = 44;  // u32
+    static constexpr size_t kLinkTailHalfAt = 48;  // u16
+    static constexpr size_t kLinkTailByteAt = 50;
     uint8_t enclosureFlag() const { return U8(3); }
     uint32_t enclosureAddress() const { return U32(4); }
     uint32_t identityWord1() const { return U32(12); }
@@ -102,6 +111,7 @@ struct EnclosureInfo : ByteRecord<51> {
 
 // The enclosure configuration (`ReadEnclosureOp01`).
 struct EnclosureConfig : ByteRecord<10> {
+    static constexpr size_t kAddressAt = 0;  // u32, the enclosure address goes in
     uint8_t slotCount() const { return U8(4); }
     uint8_t powerSupplyCount() const { return U8(5); }
     uint8_t fanCount() const { return U8(6); }
@@ -167,6 +177,65 @@ struct SepSlot {
 inline constexpr size_t SEP_LINK_RECORD_SIZE = 56;
 inline constexpr size_t DEVICE_USAGE_SIZE = 16;
 inline constexpr size_t DEVICE_IDENTIFY_SIZE = 32;
+
+// Slot link record: ties an enclosure slot to the disk in it. Bytes 8 to 39 and 48 to 54
+// carry the enclosure record's fields on.
+struct SepLinkRecord {
+    static constexpr size_t kTimeAt = 0;           // u32, seconds since 1970
+    static constexpr size_t kDiskAddressAt = 4;    // u32, the disk's resolved address, -1 none
+    static constexpr size_t kIdentityWordsAt = 8;  // the enclosure's first two are its identity
+    static constexpr size_t kLinkWordAt = 36;
+    static constexpr size_t kSlotAt = 40;
+    static constexpr size_t kChannelAt = 41;  // of the enclosure, then its id and lun
+    static constexpr size_t kTargetIdAt = 42;
+    static constexpr size_t kLunAt = 43;
+    static constexpr size_t kAddressHighAt = 44;  // the high half of the enclosure address
+    static constexpr size_t kFixedAt = 45;        // 1 and 48
+    static constexpr uint8_t kFixed[] = {1, 48};
+    static constexpr size_t kTailWordAt = 48;
+    static constexpr size_t kTailHalfAt = 52;
+    static constexpr size_t kTailByteAt = 54;
+};
+
+// The usage record of a disk: its resolved address goes in at 0.
+struct DeviceUsageRecord : ByteRecord<DEVICE_USAGE_SIZE> {
+    static constexpr size_t kAddressAt = 0;  // u32
+    static constexpr size_t kInUseAt = 4;
+    static constexpr size_t kMountedElsewhereAt = 6;
+    static constexpr size_t kUseWordAt = 12;  // u32, nonzero: the disk is in use
+
+    uint8_t inUse() const { return U8(kInUseAt); }
+    uint8_t mountedElsewhere() const { return U8(kMountedElsewhereAt); }
+    uint32_t useWord() const { return U32(kUseWordAt); }
+};
+
+// Presence record: channel, id and lun go in; byte 3 nonzero: a device answers there.
+struct DevicePresenceRecord {
+    static constexpr size_t kSize = 4;
+    static constexpr size_t kChannelAt = 0;
+    static constexpr size_t kTargetIdAt = 1;
+    static constexpr size_t kLunAt = 2;
+    static constexpr size_t kPresentAt = 3;
+};
+
+// Identify request: a head, then channel, id and lun of each disk that shows itself, in
+// entries of 8 bytes. Bytes 0, 2 and 3 of the head are 1; u32 at 8 the disk count; u32 at
+// 12 is 10.
+struct IdentifyRequest {
+    static constexpr size_t kHeadSize = 24;
+    static constexpr size_t kEntrySize = 8;
+    static constexpr size_t kFlagBytes[] = {0, 2, 3};
+    static constexpr size_t kCountAt = 8;
+    static constexpr size_t kWordAt = 12;
+    static constexpr uint32_t kWord = 10;
+    static constexpr size_t kChannelAt = 0;  // within an entry
+    static constexpr size_t kTargetIdAt = 1;
+    static constexpr size_t kLunAt = 2;
+};
+// Fills the head of an identify request for `count` disks; the entries are the caller's.
+void PutIdentifyHead(std::span<uint8_t> request, uint32_t count);
+// Entry `i` of an identify request.
+void PutIdentifyEntry(std::span<uint8_t> request, size_t i, int32_t channel, int32_t targetId, int32_t lun);
 inline constexpr uint8_t DEFECT_LIST_GROWN = 8;
 inline constexpr uint8_t DEFECT_LIST_PRIMARY = 16;
 inline constexpr uint8_t DEVICE_REMOVABLE_MEDIUM = 0x01;  // bits of the removable byte
@@ -241,7 +310,7 @@ public:
     DeviceStatistics stats{};
     DeviceStatistics prevStats{};
     DeviceStatistics baseStats{};
-    ByteRecord<16> usage;
+    DeviceUsageRecord usage;
     std::atomic<int32_t> refreshInterval{0};
     CController* controller = nullptr;  // set by the owning controller
     int32_t controllerNumber = 0;

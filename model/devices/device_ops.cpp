@@ -46,6 +46,34 @@ bool SurfaceRunning(const DeviceParameters& p) { return p.surfaceRunning() == 1 
 
 }  // namespace
 
+void PutIdentifyHead(std::span<uint8_t> request, uint32_t count) {
+    for (const size_t at : IdentifyRequest::kFlagBytes) request[at] = 1;
+    ctrlaccess::PutU32(request, IdentifyRequest::kCountAt, count);
+    ctrlaccess::PutU32(request, IdentifyRequest::kWordAt, IdentifyRequest::kWord);
+}
+
+void PutIdentifyEntry(std::span<uint8_t> request, size_t i, int32_t channel, int32_t targetId, int32_t lun) {
+    const size_t at = IdentifyRequest::kHeadSize + IdentifyRequest::kEntrySize * i;
+    request[at + IdentifyRequest::kChannelAt] = static_cast<uint8_t>(channel);
+    request[at + IdentifyRequest::kTargetIdAt] = static_cast<uint8_t>(targetId);
+    request[at + IdentifyRequest::kLunAt] = static_cast<uint8_t>(lun);
+}
+
+namespace {
+
+// A parameter write: the record as read with the entered settings put in, the five transfer
+// bytes in the order they are entered from the level on.
+void PutParameterInput(DeviceParameters& record, const DeviceParameterInput& input, uint8_t mode) {
+    using In = DeviceParameterInput;
+    for (size_t i = 0; i < In::kByteCount; ++i)
+        record.SetU8(DeviceParameters::kScsiLevelAt + i, input.U8(In::kScsiLevelAt + i));
+    record.SetU32(DeviceParameters::kSyncRateAt, input.U32(In::kSyncRateAt));
+    record.SetU32(DeviceParameters::kTransferFlagsAt, input.U32(In::kTransferFlagsAt));
+    record.SetU8(DeviceParameters::kTransferModeAt, mode);
+}
+
+}  // namespace
+
 bool CDevice::SetParameters(const DeviceParameterInput& input) {
     if (IsIoProcessor()) {
         status = AbsResult(ABS_NOT_SUPPORTED);
@@ -57,20 +85,17 @@ bool CDevice::SetParameters(const DeviceParameterInput& input) {
     const auto location = LocationOf(*this);
     DeviceParameters record;
     if ((status = ctrlaccess::ReadDeviceParameters(location, record.Span())) != RESULT_OK) return false;
-    for (size_t i = 0; i < In::kByteCount; ++i)
-        record.SetU8(DeviceParameters::kScsiLevelAt + i, input.U8(In::kScsiLevelAt + i));
-    record.SetU32(DeviceParameters::kSyncRateAt, input.U32(In::kSyncRateAt));
-    record.SetU32(DeviceParameters::kTransferFlagsAt, input.U32(In::kTransferFlagsAt));
-    record.SetU8(DeviceParameters::kTransferModeAt, mode);
+    PutParameterInput(record, input, mode);
     if ((status = ctrlaccess::WriteDeviceParameters(location, record.Span())) != RESULT_OK) return false;
 
     if (input.U8(In::kScsiLevelAt) == kScsiLevel3) {
-        // Some disks take the SCSI-III level only on a second write.
+        // Some disks take the SCSI-III level only on a second write. The settings go in again
+        // as entered: a record read back holds them in the read order, which a write would
+        // take for other settings.
         DeviceParameters back;
         if ((status = ctrlaccess::ReadDeviceParameters(location, back.Span())) != RESULT_OK) return false;
         if (back.scsiLevel() != kScsiLevel3) {
-            back.SetU8(DeviceParameters::kScsiLevelAt, kScsiLevel3);
-            back.SetU8(DeviceParameters::kSyncTransferAt, input.U8(In::kDisconnectAt));
+            PutParameterInput(back, input, mode);
             if ((status = ctrlaccess::WriteDeviceParameters(location, back.Span())) != RESULT_OK) return false;
         }
     }
@@ -157,10 +182,12 @@ bool CDevice::IsPresent(bool& present) {
         status = RESULT_OK;
         return true;
     }
-    std::array<uint8_t, 4> record{static_cast<uint8_t>(channel), static_cast<uint8_t>(targetId),
-                                  static_cast<uint8_t>(lun), 0};
+    std::array<uint8_t, DevicePresenceRecord::kSize> record{};
+    record[DevicePresenceRecord::kChannelAt] = static_cast<uint8_t>(channel);
+    record[DevicePresenceRecord::kTargetIdAt] = static_cast<uint8_t>(targetId);
+    record[DevicePresenceRecord::kLunAt] = static_cast<uint8_t>(lun);
     status = ctrlaccess::ReadDeviceOp25(static_cast<uint16_t>(controllerNumber), record);
-    present = status == RESULT_OK && record[3] != 0;
+    present = status == RESULT_OK && record[DevicePresenceRecord::kPresentAt] != 0;
     return status == RESULT_OK;
 }
 
@@ -202,14 +229,8 @@ bool CDevice::Identify() {
         return false;
     }
     std::array<uint8_t, DEVICE_IDENTIFY_SIZE> request{};
-    request[0] = 1;
-    request[2] = 1;
-    request[3] = 1;
-    ctrlaccess::PutU32(request, 8, 1);
-    ctrlaccess::PutU32(request, 12, 10);
-    request[24] = static_cast<uint8_t>(channel);
-    request[25] = static_cast<uint8_t>(targetId);
-    request[26] = static_cast<uint8_t>(lun);
+    PutIdentifyHead(request, 1);
+    PutIdentifyEntry(request, 0, channel, targetId, lun);
     status = ctrlaccess::ReadDeviceOp54(static_cast<uint16_t>(controllerNumber), request);
     return status == RESULT_OK;
 }
@@ -222,8 +243,8 @@ bool CDevice::ReadUsage() {
     }
     ctrlaccess::ResolvedDevice resolved;
     if ((status = ctrlaccess::ResolveDeviceAddress(LocationOf(*this), resolved)) != RESULT_OK) return false;
-    ByteRecord<DEVICE_USAGE_SIZE> record;
-    record.SetU32(0, resolved.Address());
+    DeviceUsageRecord record;
+    record.SetU32(DeviceUsageRecord::kAddressAt, resolved.Address());
     if ((status = ctrlaccess::ReadHostDriveOp07(static_cast<uint16_t>(controllerNumber), record.Span())) != RESULT_OK)
         return false;
     usage = record;
@@ -247,10 +268,10 @@ bool CDevice::SetEnclosureControl(int32_t selector, uint8_t value) {
         return false;
     }
     std::array<uint8_t, kControlRequestSize> request{};
-    ctrlaccess::PutU32(request, 0, enclosureInfo.enclosureAddress());
-    request[8] = selector == 0 ? kPageSetAlarm : kPageSetDoor;
-    request[9] = static_cast<uint8_t>(ENCLOSURE_REQUEST_HEAD);
-    request[12] = value;
+    ctrlaccess::PutU32(request, ENCLOSURE_REQUEST_ADDRESS_AT, enclosureInfo.enclosureAddress());
+    request[ENCLOSURE_REQUEST_PAGE_AT] = selector == 0 ? kPageSetAlarm : kPageSetDoor;
+    request[ENCLOSURE_REQUEST_LENGTH_AT] = static_cast<uint8_t>(ENCLOSURE_REQUEST_HEAD);
+    request[ENCLOSURE_REQUEST_HEAD] = value;
     status = ctrlaccess::SendEnclosureCommand(static_cast<uint16_t>(controllerNumber), request);
     return status == RESULT_OK;
 }
@@ -334,20 +355,23 @@ bool CDevice::WriteSepSlots(std::span<const SepSlot> slots) {
     for (size_t i = 0; i < n; ++i) {
         const uint32_t diskAddress = addresses[i];
         std::array<uint8_t, SEP_LINK_RECORD_SIZE> link{};
-        ctrlaccess::PutU32(link, 0, now);
-        ctrlaccess::PutU32(link, 4, diskAddress);
-        for (size_t w = 0; w < 7; ++w) ctrlaccess::PutU32(link, 8 + 4 * w, enclosureInfo.U32(12 + 4 * w));
-        ctrlaccess::PutU32(link, 36, enclosureInfo.U32(40));
-        link[40] = static_cast<uint8_t>(i);
-        link[41] = static_cast<uint8_t>(channel);
-        link[42] = static_cast<uint8_t>(targetId);
-        link[43] = static_cast<uint8_t>(lun);
-        link[44] = static_cast<uint8_t>(enclosureInfo.enclosureAddress() >> 16);
-        link[45] = 1;
-        link[46] = 48;
-        ctrlaccess::PutU32(link, 48, enclosureInfo.U32(44));
-        ctrlaccess::PutU16(link, 52, enclosureInfo.U16(48));
-        link[54] = enclosureInfo.U8(50);
+        using Link = SepLinkRecord;
+        using Info = EnclosureInfo;
+        ctrlaccess::PutU32(link, Link::kTimeAt, now);
+        ctrlaccess::PutU32(link, Link::kDiskAddressAt, diskAddress);
+        for (size_t w = 0; w < Info::kIdentityWordCount; ++w)
+            ctrlaccess::PutU32(link, Link::kIdentityWordsAt + sizeof(uint32_t) * w,
+                               enclosureInfo.U32(Info::kIdentityWordsAt + sizeof(uint32_t) * w));
+        ctrlaccess::PutU32(link, Link::kLinkWordAt, enclosureInfo.U32(Info::kLinkWordAt));
+        link[Link::kSlotAt] = static_cast<uint8_t>(i);
+        link[Link::kChannelAt] = static_cast<uint8_t>(channel);
+        link[Link::kTargetIdAt] = static_cast<uint8_t>(targetId);
+        link[Link::kLunAt] = static_cast<uint8_t>(lun);
+        link[Link::kAddressHighAt] = static_cast<uint8_t>(enclosureInfo.enclosureAddress() >> 16);
+        std::copy(std::begin(Link::kFixed), std::end(Link::kFixed), link.begin() + Link::kFixedAt);
+        ctrlaccess::PutU32(link, Link::kTailWordAt, enclosureInfo.U32(Info::kLinkTailWordAt));
+        ctrlaccess::PutU16(link, Link::kTailHalfAt, enclosureInfo.U16(Info::kLinkTailHalfAt));
+        link[Link::kTailByteAt] = enclosureInfo.U8(Info::kLinkTailByteAt);
         status = held[i] ? ctrlaccess::WriteDeviceEnclosureLink(controllerNo, link)
                          : ctrlaccess::ClearDeviceEnclosureLink(controllerNo, link);
         if (status != RESULT_OK) return false;

@@ -32,9 +32,9 @@ private:
 ResultCode ReadEnclosurePage(uint16_t controller, uint32_t address, uint8_t page, size_t length,
                              std::vector<uint8_t>& answer) {
     std::vector<uint8_t> request(ENCLOSURE_REQUEST_HEAD + length, 0);
-    ctrlaccess::PutU32(request, 0, address);
-    request[8] = page;
-    request[9] = static_cast<uint8_t>(ENCLOSURE_REQUEST_HEAD);
+    ctrlaccess::PutU32(request, ENCLOSURE_REQUEST_ADDRESS_AT, address);
+    request[ENCLOSURE_REQUEST_PAGE_AT] = page;
+    request[ENCLOSURE_REQUEST_LENGTH_AT] = static_cast<uint8_t>(ENCLOSURE_REQUEST_HEAD);
     const ResultCode rc = ctrlaccess::SendEnclosureCommand(controller, request);
     answer.assign(request.begin() + ENCLOSURE_REQUEST_HEAD, request.end());
     return rc;

@@ -20,6 +20,15 @@ inline constexpr uint8_t ENCLOSURE_PAGE_POWER = 4;
 inline constexpr uint8_t ENCLOSURE_PAGE_FANS = 5;
 inline constexpr uint8_t ENCLOSURE_PAGE_SENSORS = 6;
 inline constexpr size_t ENCLOSURE_REQUEST_HEAD = 12;  // the answer follows the head
+// The request head: u32 the enclosure address, the page at 8, the head's length at 9.
+inline constexpr size_t ENCLOSURE_REQUEST_ADDRESS_AT = 0;
+inline constexpr size_t ENCLOSURE_REQUEST_PAGE_AT = 8;
+inline constexpr size_t ENCLOSURE_REQUEST_LENGTH_AT = 9;
+// The head of an enclosure information read: u32 the selector, u32 the entry count.
+inline constexpr size_t ENCLOSURE_INFO_HEAD_SIZE = 8;
+inline constexpr size_t ENCLOSURE_INFO_SELECTOR_AT = 0;
+inline constexpr size_t ENCLOSURE_INFO_COUNT_AT = 4;
+// The slot table of an enclosure without processor is EnclosureTableLayout (controller_records.h).
 // What an absent alarm or door lock reports.
 inline constexpr int32_t ENCLOSURE_NO_ALARM = 2;
 inline constexpr int32_t ENCLOSURE_NO_DOOR = 3;

@@ -37,11 +37,11 @@ ResultCode ReadArray(uint16_t controllerNo, uint16_t drive, uint8_t minor, Array
     s.record = record;
     DecodeArrayTexts(s, minor);
 
-    std::array<uint8_t, 4> value{};
-    ctrlaccess::PutU32(value, 0, kHotFixAccessQuery);
+    std::array<uint8_t, kHotFixAccessSize> value{};
+    ctrlaccess::PutU32(value, kHotFixAccessAt, kHotFixAccessQuery);
     rc = ctrlaccess::ReadArrayHotFixAccess(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, value);
     if (rc != RESULT_OK) return rc;
-    s.poolAccess = ctrlaccess::GetU32(value, 0) != 0 ? 1 : 0;
+    s.poolAccess = ctrlaccess::GetU32(value, kHotFixAccessAt) != 0 ? 1 : 0;
 
     // Parity verify progress: only a ready array verifies.
     const bool ready = s.record.state() == ARRAY_STATE_READY;
@@ -52,11 +52,11 @@ ResultCode ReadArray(uint16_t controllerNo, uint16_t drive, uint8_t minor, Array
         s.progress = -3;
         return RESULT_OK;
     }
-    std::array<uint8_t, 4> poll{};
-    ctrlaccess::PutU32(poll, 0, parity_verify::kPoll);
+    std::array<uint8_t, parity_verify::kRequestSize> poll{};
+    ctrlaccess::PutU32(poll, parity_verify::kCommandAt, parity_verify::kPoll);
     rc = ctrlaccess::WriteArrayOp1C(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, poll);
     if (rc != RESULT_OK) return rc;
-    const uint8_t percent = poll[2];
+    const uint8_t percent = poll[parity_verify::kPercentAt];
     if (percent < parity_verify::kPercentDone) {
         s.progress = percent;
     } else {

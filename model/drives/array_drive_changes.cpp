@@ -116,10 +116,10 @@ bool CArrayDrive::PollExpansion(ProgressRecord& p) {
 bool CArrayDrive::CanExpand(int32_t target, ProgressRecord& p) {
     status = RESULT_OK;
     if (target != record.level() || !selected.empty()) return true;
-    std::array<uint8_t, 4> reachable{};
+    std::array<uint8_t, VALUE_BLOCK_SIZE> reachable{};
     status = ctrlaccess::ReadArrayOp2C(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, reachable);
     if (status != RESULT_OK) return false;
-    const uint32_t capacity = ctrlaccess::GetU32(reachable, 0);
+    const uint32_t capacity = ctrlaccess::GetU32(reachable, VALUE_BLOCK_WORD_AT);
     p.word = static_cast<int32_t>(capacity);
     return capacity / kExpandUnit > record.capacity() / kExpandUnit;
 }
@@ -233,8 +233,7 @@ bool CArrayDrive::GrowCapacity(ProgressRecord& p) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    std::array<uint8_t, 4> value{};
-    ctrlaccess::PutU32(value, 0, capacity);
+    std::array<uint8_t, VALUE_BLOCK_SIZE> value = ValueBlock(capacity);
     status = ctrlaccess::WriteArrayOp2D(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, value);
     if (status != RESULT_OK) return false;
     if (!controller->builders.empty() && !AddGrowthHostDrive(capacity)) return false;
@@ -256,13 +255,13 @@ bool CArrayDrive::AddGrowthHostDrive(uint32_t capacity) {
             on.push_back(&ctl.hostDrives[static_cast<size_t>(hi)]);
     std::vector<uint8_t> list(HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE * (on.size() + 1), 0);
     const DriveGeometry g = ComputeGeometry(capacity);
-    ctrlaccess::PutU32(list, 0, static_cast<uint32_t>(on.size() + 1));
-    ctrlaccess::PutU32(list, 4, HOST_LIST_ENTRY_WORD);
-    list[8] = g.heads;
-    list[9] = g.sectors;
+    ctrlaccess::PutU32(list, HOST_LIST_COUNT_AT, static_cast<uint32_t>(on.size() + 1));
+    ctrlaccess::PutU32(list, HOST_LIST_ENTRY_WORD_AT, HOST_LIST_ENTRY_WORD);
+    list[HOST_LIST_HEADS_AT] = g.heads;
+    list[HOST_LIST_SECTORS_AT] = g.sectors;
     if (!on.empty()) {
-        list[11] = on.front()->clusterType;
-        ctrlaccess::PutU32(list, 12, static_cast<uint32_t>(on.front()->ownerWord));
+        list[HOST_LIST_CLUSTER_TYPE_AT] = on.front()->clusterType;
+        ctrlaccess::PutU32(list, HOST_LIST_OWNER_WORD_AT, static_cast<uint32_t>(on.front()->ownerWord));
     }
     size_t at = HOST_LIST_HEAD_SIZE;
     for (const CHostDrive* h : on) {
@@ -371,8 +370,9 @@ bool CArrayDrive::AddHotFix(bool pool, bool rescan) {
     }
     if (asPool) {
         std::vector<uint8_t> list((chosen.size() + 1) * POOL_ENTRY_SIZE, 0);
-        for (size_t i = 0; i < chosen.size(); ++i) ctrlaccess::PutU32(list, i * POOL_ENTRY_SIZE + 4, chosen[i]->number);
-        ctrlaccess::PutU32(list, chosen.size() * POOL_ENTRY_SIZE + 4, POOL_LIST_END);
+        for (size_t i = 0; i < chosen.size(); ++i)
+            ctrlaccess::PutU32(list, i * POOL_ENTRY_SIZE + POOL_ENTRY_DRIVE_AT, chosen[i]->number);
+        ctrlaccess::PutU32(list, chosen.size() * POOL_ENTRY_SIZE + POOL_ENTRY_DRIVE_AT, POOL_LIST_END);
         status = ctrlaccess::AddPoolHotFix(c, list);
         if (status != RESULT_OK) return false;
         status = ctrlaccess::EnableArrayHotFixAccess(c, number, ADDRESS_CONTROLLER);
@@ -402,9 +402,9 @@ bool CArrayDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) {
     const uint16_t drive = d.number;
     const uint8_t minor = FirmwareMinor(ctl);
     if (d.IsPoolHotFix()) {
-        std::array<uint8_t, 16> list{};
-        ctrlaccess::PutU32(list, 4, drive);
-        ctrlaccess::PutU32(list, 12, POOL_LIST_END);
+        std::array<uint8_t, 2 * POOL_ENTRY_SIZE> list{};
+        ctrlaccess::PutU32(list, POOL_ENTRY_DRIVE_AT, drive);
+        ctrlaccess::PutU32(list, POOL_ENTRY_SIZE + POOL_ENTRY_DRIVE_AT, POOL_LIST_END);
         status = ctrlaccess::RemovePoolHotFix(c, list);
     } else {
         std::vector<uint8_t> list = PrivateList(record.arrayWord(), {static_cast<uint8_t>(drive)});

@@ -24,7 +24,6 @@ constexpr size_t kNameLength = 8;
 constexpr size_t kErrorHeadSize = 24;
 constexpr size_t kErrorEntrySize = 12;
 constexpr size_t kErrorCountAt = 22;
-constexpr size_t kIdentifySize = 32;
 
 // The low byte of a 4-byte progress answer, or 100 when the read failed: a progress that
 // cannot be read is taken as done rather than as an error.
@@ -62,10 +61,10 @@ bool CArrayDrive::SetHotFixPoolAccess(bool on) {
 
 // One parity verify command; `percent` gets byte 2 of the answer.
 static ResultCode SendVerifyCommand(uint16_t controller, uint16_t drive, uint32_t command, int32_t& percent) {
-    std::array<uint8_t, 4> value{};
-    ctrlaccess::PutU32(value, 0, command);
+    std::array<uint8_t, parity_verify::kRequestSize> value{};
+    ctrlaccess::PutU32(value, parity_verify::kCommandAt, command);
     const ResultCode rc = ctrlaccess::WriteArrayOp1C(controller, drive, ADDRESS_CONTROLLER, value);
-    if (rc == RESULT_OK) percent = value[2];
+    if (rc == RESULT_OK) percent = value[parity_verify::kPercentAt];
     return rc;
 }
 
@@ -250,15 +249,9 @@ bool CArrayDrive::Identify() {
     for (const int32_t di : ComponentDisks(*this)) {
         if (di < 0 || static_cast<size_t>(di) >= controller->devices.size()) continue;
         const CDevice& dev = controller->devices[static_cast<size_t>(di)];
-        std::array<uint8_t, kIdentifySize> request{};
-        request[0] = 1;
-        request[2] = 1;
-        request[3] = 1;
-        ctrlaccess::PutU32(request, 8, 1);
-        ctrlaccess::PutU32(request, 12, 10);
-        request[24] = static_cast<uint8_t>(dev.channel);
-        request[25] = static_cast<uint8_t>(dev.targetId);
-        request[26] = static_cast<uint8_t>(dev.lun);
+        std::array<uint8_t, DEVICE_IDENTIFY_SIZE> request{};
+        PutIdentifyHead(request, 1);
+        PutIdentifyEntry(request, 0, dev.channel, dev.targetId, dev.lun);
         const ResultCode rc = ctrlaccess::ReadDeviceOp54(static_cast<uint16_t>(controllerNumber), request);
         if (rc != RESULT_OK && first == RESULT_OK) first = rc;
     }

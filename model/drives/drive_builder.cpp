@@ -48,9 +48,9 @@ bool CDriveBuilder::Create(uint16_t kindWord) {
 }
 
 bool CDriveBuilder::GetCapacity(uint32_t& sectors, uint32_t& copy) {
-    std::array<uint8_t, 4> value{};
+    std::array<uint8_t, VALUE_BLOCK_SIZE> value{};
     status = ctrlaccess::ReadDriveOp1E(WireNumber(controllerNumber), WireNumber(number), ADDRESS_CONTROLLER, value);
-    sectors = ctrlaccess::GetU32(value, 0);
+    sectors = ctrlaccess::GetU32(value, VALUE_BLOCK_WORD_AT);
     copy = sectors;
     return status == RESULT_OK;
 }

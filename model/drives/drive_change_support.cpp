@@ -35,9 +35,9 @@ std::string ZeroPadded(int32_t value, size_t width) {
     return digits;
 }
 
-std::array<uint8_t, 4> ValueBlock(uint32_t value) {
-    std::array<uint8_t, 4> block{};
-    ctrlaccess::PutU32(block, 0, value);
+std::array<uint8_t, VALUE_BLOCK_SIZE> ValueBlock(uint32_t value) {
+    std::array<uint8_t, VALUE_BLOCK_SIZE> block{};
+    ctrlaccess::PutU32(block, VALUE_BLOCK_WORD_AT, value);
     return block;
 }
 
@@ -98,11 +98,11 @@ std::vector<uint8_t> HostDriveListOf(std::string_view name, uint32_t geometrySec
                                      uint8_t hostNumber, uint8_t base, uint8_t cluster) {
     std::vector<uint8_t> list(kNewListSize, 0);
     const DriveGeometry geometry = ComputeGeometry(geometrySectors);
-    ctrlaccess::PutU32(list, 0, 1);
-    ctrlaccess::PutU32(list, 4, HOST_LIST_ENTRY_WORD);
-    list[8] = geometry.heads;
-    list[9] = geometry.sectors;
-    list[11] = cluster;
+    ctrlaccess::PutU32(list, HOST_LIST_COUNT_AT, 1);
+    ctrlaccess::PutU32(list, HOST_LIST_ENTRY_WORD_AT, HOST_LIST_ENTRY_WORD);
+    list[HOST_LIST_HEADS_AT] = geometry.heads;
+    list[HOST_LIST_SECTORS_AT] = geometry.sectors;
+    list[HOST_LIST_CLUSTER_TYPE_AT] = cluster;
     HostDriveEntry entry;
     entry.setName(name);
     entry.setSize(size);

@@ -26,8 +26,10 @@ std::array<uint8_t, DRIVE_NAME_SIZE> NameField(std::string_view name);
 // `value` in decimal with at least `width` digits (zeros in front); negative values as 0.
 std::string ZeroPadded(int32_t value, size_t width);
 
-// A 4-byte little-endian value block.
-std::array<uint8_t, 4> ValueBlock(uint32_t value);
+// A 4-byte little-endian value block: one u32 at 0, sent and answered in place.
+inline constexpr size_t VALUE_BLOCK_SIZE = 4;
+inline constexpr size_t VALUE_BLOCK_WORD_AT = 0;
+std::array<uint8_t, VALUE_BLOCK_SIZE> ValueBlock(uint32_t value);
 
 // Whether the controller's firmware has host drive lists, read under the controller's lock
 // (the caller holds none of its locks).

@@ -31,6 +31,10 @@ inline constexpr size_t DRIVE_ENTRY_PRIVATE_HOT_FIX = 8;  // a private hot fix d
 
 using DriveTableEntry = std::array<uint8_t, DRIVE_TABLE_ENTRY_SIZE>;
 
+// The drive count block: one u32, the number of drives the controller has.
+inline constexpr size_t DRIVE_COUNT_BLOCK_SIZE = 4;
+inline constexpr size_t DRIVE_COUNT_AT = 0;
+
 struct DriveTable : ByteRecord<DRIVE_TABLE_SIZE> {
     static constexpr size_t EntryAt(size_t number) { return DRIVE_TABLE_HEAD_SIZE + DRIVE_TABLE_ENTRY_SIZE * number; }
 

@@ -8,6 +8,8 @@
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
 #include "model/controller/controller.h"
+#include "model/controller/controller_records.h"
+#include "model/devices/enclosure_status.h"
 #include "model/drives/array_drive.h"
 #include "model/drives/mirror_drive.h"
 
@@ -19,15 +21,6 @@ using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
 
 namespace {
-
-constexpr uint32_t kEnclosureSelector = 0x30000;
-constexpr size_t kHeadSize = 8;
-// An enclosure record: selector, vendor, name, u32 entry count at 28, then from byte 32 an
-// entry of 8 bytes (u32 enclosure number, 3, channel, target id, slot); 8n + 40 bytes.
-constexpr size_t kRecordHead = 40;
-constexpr size_t kCountAt = 28;
-constexpr size_t kEntryAt = 32;
-constexpr size_t kEntrySize = 8;
 
 bool Contains(const std::vector<int32_t>& disks, int32_t device) {
     return std::find(disks.begin(), disks.end(), device) != disks.end();
@@ -72,27 +65,29 @@ ResultCode ClearProcessorSlots(CController& c, size_t enclosure, const std::vect
 // every entry it names by then, so when the new one is refused the old one is written
 // again (the refusal stays the result) rather than leaving the enclosure with no entries.
 ResultCode ClearTableSlots(CController& c, uint32_t n, const std::vector<int32_t>& disks) {
-    const uint32_t selector = kEnclosureSelector | n;
-    std::array<uint8_t, kHeadSize> head{};
-    PutU32(head, 0, selector);
+    const uint32_t selector = EnclosureTableLayout::kSelectorBase | n;
+    std::array<uint8_t, ENCLOSURE_INFO_HEAD_SIZE> head{};
+    PutU32(head, ENCLOSURE_INFO_SELECTOR_AT, selector);
     if (!c.ReadEnclosure(head)) return c.status;
-    const uint32_t entries = GetU32(head, 4);
+    const uint32_t entries = GetU32(head, ENCLOSURE_INFO_COUNT_AT);
     if (entries == 0) return RESULT_OK;
 
-    std::vector<uint8_t> record(kRecordHead + kEntrySize * entries, 0);
-    PutU32(record, 0, selector);
-    PutU32(record, kCountAt, entries);
+    std::vector<uint8_t> record(EnclosureTableLayout::kHeadSize + EnclosureTableLayout::kEntrySize * entries, 0);
+    PutU32(record, EnclosureTableLayout::kSelectorAt, selector);
+    PutU32(record, EnclosureTableLayout::kEntryCountAt, entries);
     if (!c.ReadEnclosureSlots(record)) return c.status;
-    const uint32_t answered = std::min(GetU32(record, kCountAt), entries);
-    record.resize(kRecordHead + kEntrySize * answered);
-    PutU32(record, 0, selector);
-    PutU32(record, kCountAt, answered);
+    const uint32_t answered = std::min(GetU32(record, EnclosureTableLayout::kEntryCountAt), entries);
+    record.resize(EnclosureTableLayout::kHeadSize + EnclosureTableLayout::kEntrySize * answered);
+    PutU32(record, EnclosureTableLayout::kSelectorAt, selector);
+    PutU32(record, EnclosureTableLayout::kEntryCountAt, answered);
 
-    std::vector<uint8_t> kept(record.begin(), record.begin() + kEntryAt);
+    std::vector<uint8_t> kept(record.begin(), record.begin() + EnclosureTableLayout::kEntriesAt);
     std::vector<int32_t> freed;
     for (uint32_t k = 0; k < answered; ++k) {
-        const auto entry = std::span<const uint8_t>(record).subspan(kEntryAt + kEntrySize * k, kEntrySize);
-        const int32_t device = c.FindDevice(entry[5], entry[6], 0);
+        const auto entry = std::span<const uint8_t>(record).subspan(
+            EnclosureTableLayout::kEntriesAt + EnclosureTableLayout::kEntrySize * k, EnclosureTableLayout::kEntrySize);
+        const int32_t device =
+            c.FindDevice(entry[EnclosureTableLayout::kEntryChannelAt], entry[EnclosureTableLayout::kEntryTargetAt], 0);
         if (device >= 0 && Contains(disks, device)) {
             freed.push_back(device);
             continue;
@@ -100,10 +95,11 @@ ResultCode ClearTableSlots(CController& c, uint32_t n, const std::vector<int32_t
         kept.insert(kept.end(), entry.begin(), entry.end());
     }
     if (freed.empty()) return RESULT_OK;
-    kept.resize(kept.size() + kRecordHead - kEntryAt, 0);
+    kept.resize(kept.size() + EnclosureTableLayout::kHeadSize - EnclosureTableLayout::kEntriesAt, 0);
 
     if (!c.WriteEnclosureSlots(record)) return c.status;
-    PutU32(kept, kCountAt, static_cast<uint32_t>((kept.size() - kRecordHead) / kEntrySize));
+    PutU32(kept, EnclosureTableLayout::kEntryCountAt,
+           static_cast<uint32_t>((kept.size() - EnclosureTableLayout::kHeadSize) / EnclosureTableLayout::kEntrySize));
     if (!c.WriteEnclosure(kept)) {
         const ResultCode refused = c.status;
         static_cast<void>(c.WriteEnclosure(record));  // putting the old table back: the refusal is the answer

@@ -24,8 +24,8 @@ ResultCode ReadAtSize(uint16_t controller, uint16_t drive, bool whole, uint32_t 
     } catch (const std::bad_alloc&) {
         return AbsResult(ABS_NO_MEMORY);
     }
-    PutU32(buffer, 0, entries);
-    PutU32(buffer, 4, HOST_LIST_ENTRY_WORD);
+    PutU32(buffer, HOST_LIST_COUNT_AT, entries);
+    PutU32(buffer, HOST_LIST_ENTRY_WORD_AT, HOST_LIST_ENTRY_WORD);
     const ResultCode rc =
         whole ? ctrlaccess::ReadHostDriveListEx(controller, drive, ctrlaccess::ADDRESS_CONTROLLER, buffer)
               : ctrlaccess::ReadHostDriveList(controller, drive, ctrlaccess::ADDRESS_CONTROLLER, buffer);
@@ -44,13 +44,13 @@ HostDriveList DecodeHostDriveList(std::span<const uint8_t> buffer) {
     HostDriveList list;
     list.bufferSize = buffer.size();
     if (buffer.size() < HOST_LIST_HEAD_SIZE) return list;
-    list.heads = buffer[8];
-    list.sectors = buffer[9];
-    list.clusterType = buffer[11];
-    list.ownerWord = GetU32(buffer, 12);
-    list.entryWord = GetU32(buffer, 4);
+    list.heads = buffer[HOST_LIST_HEADS_AT];
+    list.sectors = buffer[HOST_LIST_SECTORS_AT];
+    list.clusterType = buffer[HOST_LIST_CLUSTER_TYPE_AT];
+    list.ownerWord = GetU32(buffer, HOST_LIST_OWNER_WORD_AT);
+    list.entryWord = GetU32(buffer, HOST_LIST_ENTRY_WORD_AT);
     const size_t room = (buffer.size() - HOST_LIST_HEAD_SIZE) / HOST_LIST_ENTRY_SIZE;
-    const size_t count = std::min<size_t>(GetU32(buffer, 0), room);
+    const size_t count = std::min<size_t>(GetU32(buffer, HOST_LIST_COUNT_AT), room);
     list.entries.resize(count);
     for (size_t i = 0; i < count; ++i) {
         std::copy_n(buffer.begin() + HOST_LIST_HEAD_SIZE + HOST_LIST_ENTRY_SIZE * i, HOST_LIST_ENTRY_SIZE,

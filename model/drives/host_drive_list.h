@@ -19,6 +19,13 @@ namespace model {
 inline constexpr size_t HOST_LIST_HEAD_SIZE = 16;
 inline constexpr size_t HOST_LIST_ENTRY_SIZE = 20;
 inline constexpr uint32_t HOST_LIST_ENTRY_WORD = 16;  // head word 1 in every request
+// Head fields.
+inline constexpr size_t HOST_LIST_COUNT_AT = 0;       // u32, entries
+inline constexpr size_t HOST_LIST_ENTRY_WORD_AT = 4;  // u32
+inline constexpr size_t HOST_LIST_HEADS_AT = 8;
+inline constexpr size_t HOST_LIST_SECTORS_AT = 9;
+inline constexpr size_t HOST_LIST_CLUSTER_TYPE_AT = 11;
+inline constexpr size_t HOST_LIST_OWNER_WORD_AT = 12;  // u32
 inline constexpr uint32_t HOST_LIST_LARGE_ENTRIES = 255;
 inline constexpr uint32_t HOST_LIST_SMALL_ENTRIES = 100;
 inline constexpr size_t HOST_LIST_LARGE_SIZE = 5116;

@@ -21,8 +21,8 @@ ResultCode ReadAt(uint16_t controller, uint16_t drive, uint32_t entries, RawHost
     } catch (const std::bad_alloc&) {
         return AbsResult(ABS_NO_MEMORY);
     }
-    ctrlaccess::PutU32(list.buffer, 0, entries);
-    ctrlaccess::PutU32(list.buffer, 4, HOST_LIST_ENTRY_WORD);
+    ctrlaccess::PutU32(list.buffer, HOST_LIST_COUNT_AT, entries);
+    ctrlaccess::PutU32(list.buffer, HOST_LIST_ENTRY_WORD_AT, HOST_LIST_ENTRY_WORD);
     return ctrlaccess::ReadHostDriveList(controller, drive, ctrlaccess::ADDRESS_CONTROLLER, list.buffer);
 }
 
@@ -35,12 +35,14 @@ size_t RawHostDriveList::Room() const {
 }
 
 size_t RawHostDriveList::Count() const {
-    return buffer.size() < HOST_LIST_HEAD_SIZE ? 0 : std::min<size_t>(ctrlaccess::GetU32(buffer, 0), Room());
+    return buffer.size() < HOST_LIST_HEAD_SIZE
+               ? 0
+               : std::min<size_t>(ctrlaccess::GetU32(buffer, HOST_LIST_COUNT_AT), Room());
 }
 
 void RawHostDriveList::SetCount(size_t count) {
     if (buffer.size() >= HOST_LIST_HEAD_SIZE)
-        ctrlaccess::PutU32(buffer, 0, static_cast<uint32_t>(std::min(count, Room())));
+        ctrlaccess::PutU32(buffer, HOST_LIST_COUNT_AT, static_cast<uint32_t>(std::min(count, Room())));
 }
 
 HostDriveEntry RawHostDriveList::Entry(size_t i) const {
@@ -85,7 +87,7 @@ ResultCode ReadRawHostDriveList(uint16_t controller, uint16_t drive, RawHostDriv
 
 ResultCode WriteRawHostDriveList(uint16_t controller, uint16_t drive, RawHostDriveList& list) {
     if (list.buffer.size() < HOST_LIST_HEAD_SIZE) return AbsResult(ABS_INVALID_PARAMETER);
-    ctrlaccess::PutU32(list.buffer, 4, HOST_LIST_ENTRY_WORD);
+    ctrlaccess::PutU32(list.buffer, HOST_LIST_ENTRY_WORD_AT, HOST_LIST_ENTRY_WORD);
     return ctrlaccess::WriteHostDriveList(controller, drive, ctrlaccess::ADDRESS_CONTROLLER, list.buffer);
 }
 

@@ -22,7 +22,6 @@ using ctrlaccess::ResultCode;
 
 namespace {
 
-constexpr size_t kClusterTypeAt = 11;
 constexpr uint32_t kMegabyteShift = 11;
 
 }  // namespace
@@ -76,7 +75,7 @@ bool CHostDrive::SetClusterType(uint8_t type, bool rescan) {
     if (controller != nullptr && !HasHostDriveLists(*controller)) return true;
     // The cluster type is the list's: it applies to every host drive of the base drive.
     return EditList(rescan, [&](RawHostDriveList& list, size_t) {
-        list.buffer[kClusterTypeAt] = type;
+        list.buffer[HOST_LIST_CLUSTER_TYPE_AT] = type;
         return RESULT_OK;
     });
 }

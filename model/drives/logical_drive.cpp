@@ -10,8 +10,6 @@ namespace {
 using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
 
-constexpr size_t kRecordWordAt = 48;
-constexpr size_t kDriveFlagsAt = 50;
 constexpr uint8_t kDriveFlagPoolHotFix = 0x01;
 
 void SetPlaceholder(LogicalDriveState& s) {
@@ -90,8 +88,8 @@ bool CLogicalDrive::Refresh() {
         s.status = ctrlaccess::ReadLogicalDriveRecord(controllerNo, drive, rawRecord);
         if (s.status != RESULT_OK) return false;
         std::copy_n(rawRecord.begin(), s.record.bytes.size(), s.record.bytes.begin());
-        s.recordWord = ctrlaccess::GetU16(rawRecord, kRecordWordAt);
-        s.driveFlags = rawRecord[kDriveFlagsAt];
+        s.recordWord = ctrlaccess::GetU16(rawRecord, LOGICAL_RECORD_WORD_AT);
+        s.driveFlags = rawRecord[LOGICAL_DRIVE_FLAGS_AT];
         DecodeLogicalDrive(s);
         return true;
     });

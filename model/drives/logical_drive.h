@@ -39,6 +39,7 @@ struct LogicalDriveRecord : ByteRecord<48> {
     // The RAID-1 drive's name, in its master.
     std::string_view chainName() const { return Text(Layout::kChainNameAt, Layout::kNameSize); }
     uint32_t memberCount() const { return U32(Layout::kMemberCountAt); }  // members of the RAID-1 chain
+    uint8_t validity() const { return U8(Layout::kValidityAt); }          // nonzero for a usable drive
     uint8_t removable() const { return U8(Layout::kRemovableAt); }
     uint8_t readOnly() const { return U8(Layout::kReadOnlyAt); }
     uint8_t driveState() const { return U8(Layout::kDriveStateAt); }
@@ -53,6 +54,11 @@ struct LogicalDriveRecord : ByteRecord<48> {
     // is its high half.
     uint16_t componentStatusLow() const { return U16(Layout::kComponentStatusAt); }
 };
+
+// Fields of the whole record the drive reads, past the 48 bytes it keeps.
+inline constexpr size_t LOGICAL_RECORD_WORD_AT = ctrlaccess::LogicalDriveRecordLayout::kComponentStatusAt + 2;  // u16
+inline constexpr size_t LOGICAL_DRIVE_FLAGS_AT =
+    ctrlaccess::LogicalDriveRecordLayout::kDriveFlagsAt;  // bit 0: pool hot fix drive
 
 // What one refresh reads.
 struct LogicalDriveState {

@@ -25,10 +25,6 @@ using ctrlaccess::ResultCode;
 
 namespace {
 
-constexpr size_t kIdentifyHeadSize = 24;
-constexpr size_t kIdentifyEntrySize = 8;
-constexpr uint32_t kIdentifyWord = 10;
-
 constexpr size_t kPatchRequestSize = 539;
 constexpr uint16_t kPatchLength = 529;
 constexpr uint8_t kPatchKindOld = 1;
@@ -74,12 +70,8 @@ bool CLogicalDrive::Identify() {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
-    std::vector<uint8_t> request(kIdentifyHeadSize + kIdentifyEntrySize * members.size(), 0);
-    request[0] = 1;
-    request[2] = 1;
-    request[3] = 1;
-    PutU32(request, 8, static_cast<uint32_t>(members.size()));
-    PutU32(request, 12, kIdentifyWord);
+    std::vector<uint8_t> request(IdentifyRequest::kHeadSize + IdentifyRequest::kEntrySize * members.size(), 0);
+    PutIdentifyHead(request, static_cast<uint32_t>(members.size()));
     for (size_t i = 0; i < members.size(); ++i) {
         const int32_t index = members[i];
         if (index < 0 || static_cast<size_t>(index) >= controller->devices.size()) {
@@ -87,10 +79,7 @@ bool CLogicalDrive::Identify() {
             return false;
         }
         const CDevice& disk = controller->devices[static_cast<size_t>(index)];
-        const size_t at = kIdentifyHeadSize + kIdentifyEntrySize * i;
-        request[at] = static_cast<uint8_t>(disk.channel);
-        request[at + 1] = static_cast<uint8_t>(disk.targetId);
-        request[at + 2] = static_cast<uint8_t>(disk.lun);
+        PutIdentifyEntry(request, i, disk.channel, disk.targetId, disk.lun);
     }
     status = ctrlaccess::ReadDeviceOp54(WireNumber(controllerNumber), request);
     return status == RESULT_OK;
@@ -194,9 +183,9 @@ bool CLogicalDrive::GetArrayCapacity(uint32_t& reachable, uint32_t& current) {
         return false;
     }
     current = array.record.capacity();
-    std::array<uint8_t, 4> value{};
+    std::array<uint8_t, VALUE_BLOCK_SIZE> value{};
     status = ctrlaccess::ReadArrayOp2C(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, value);
-    reachable = ctrlaccess::GetU32(value, 0);
+    reachable = ctrlaccess::GetU32(value, VALUE_BLOCK_WORD_AT);
     return status == RESULT_OK;
 }
 

@@ -60,16 +60,16 @@ bool CMirrorDrive::Refresh() {
     return RefreshAndSwap(static_cast<MirrorDriveState&>(*this), [&](MirrorDriveState& s) {
         SetFixedText(s.levelText, "RAID-1");
         SetFixedText(s.stateText, missing ? "fail" : building ? "build" : "ok");
-        std::array<uint8_t, 4> value{};
-        ctrlaccess::PutU32(value, 0, kHotFixAccessQuery);
+        std::array<uint8_t, kHotFixAccessSize> value{};
+        ctrlaccess::PutU32(value, kHotFixAccessAt, kHotFixAccessQuery);
         s.status = ctrlaccess::ReadMirrorHotFixAccess(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, value);
         if (s.status != RESULT_OK) {
             // Firmware without the RAID-1 form answers the array form.
-            ctrlaccess::PutU32(value, 0, kHotFixAccessQuery);
+            ctrlaccess::PutU32(value, kHotFixAccessAt, kHotFixAccessQuery);
             s.status = ctrlaccess::ReadArrayHotFixAccess(controllerNo, drive, ctrlaccess::ADDRESS_CONTROLLER, value);
         }
         if (s.status != RESULT_OK) return false;
-        s.poolAccess = ctrlaccess::GetU32(value, 0) != 0 ? 1 : 0;
+        s.poolAccess = ctrlaccess::GetU32(value, kHotFixAccessAt) != 0 ? 1 : 0;
         return true;
     });
 }

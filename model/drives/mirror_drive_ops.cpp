@@ -268,8 +268,8 @@ bool CMirrorDrive::RemoveHotFix(int32_t logicalIndex, bool remove, bool rescan) 
     CLogicalDrive& drive = controller->logicalDrives[static_cast<size_t>(logicalIndex)];
     const uint16_t controllerNo = WireNumber(controllerNumber);
     std::array<uint8_t, 2 * POOL_ENTRY_SIZE> list{};
-    ctrlaccess::PutU32(list, 4, drive.number);
-    ctrlaccess::PutU32(list, 12, POOL_LIST_END);
+    ctrlaccess::PutU32(list, POOL_ENTRY_DRIVE_AT, drive.number);
+    ctrlaccess::PutU32(list, POOL_ENTRY_SIZE + POOL_ENTRY_DRIVE_AT, POOL_LIST_END);
     status = ctrlaccess::RemovePoolHotFix(controllerNo, list);
     if (status != RESULT_OK) return false;
     if (remove) {
@@ -303,7 +303,7 @@ bool CMirrorDrive::BuildProgress(int32_t mode, int32_t& percent, int32_t& state,
     auto value = ValueBlock(kProgressQuery);
     status = ctrlaccess::ReadArrayProgressOp09(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, value);
     if (status != RESULT_OK) return false;
-    percent = static_cast<int32_t>(ctrlaccess::GetU32(value, 0));
+    percent = static_cast<int32_t>(ctrlaccess::GetU32(value, VALUE_BLOCK_WORD_AT));
     return percent < 100;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The parity verify request's commands and the verify states the array record reports.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace model::parity_verify {
@@ -9,6 +10,10 @@ namespace model::parity_verify {
 constexpr uint32_t kStart = 0;
 constexpr uint32_t kAbort = 2;
 constexpr uint32_t kPoll = 3;
+// The request's 4 bytes: the command as a u32 at 0 goes in; byte 2 of the answer is the percent.
+constexpr size_t kRequestSize = 4;
+constexpr size_t kCommandAt = 0;
+constexpr size_t kPercentAt = 2;
 
 // Verify states of the array record.
 constexpr uint8_t kRunning1 = 1;

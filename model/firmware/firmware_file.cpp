@@ -9,6 +9,7 @@
 
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
+#include "model/controller/controller_records.h"
 
 namespace model {
 
@@ -22,8 +23,7 @@ uint32_t FirmwareTarget::SelectorU32(const std::array<uint8_t, SELECTOR_RECORD_S
 }
 
 std::string_view FirmwareTarget::FileStem() const {
-    constexpr size_t kStemAt = 220;
-    const auto* begin = reinterpret_cast<const char*>(board.data() + kStemAt);
+    const auto* begin = reinterpret_cast<const char*>(board.data() + BoardRecord::kStemAt);
     const auto* limit = reinterpret_cast<const char*>(board.data() + BOARD_RECORD_SIZE - 1);
     return std::string_view(begin, static_cast<size_t>(std::find(begin, limit, '\0') - begin));
 }

@@ -18,17 +18,6 @@ using ctrlaccess::ResultCode;
 
 namespace {
 
-// Transfer block head.
-constexpr size_t kTotalLengthAt = 0;
-constexpr size_t kOneAt = 4;
-constexpr size_t kDriverWordAt = 8;
-constexpr size_t kDataOffsetAt = 12;
-constexpr size_t kSectionIdAt = 16;
-constexpr size_t kSelectorAt = 24;
-constexpr size_t kOffsetAt = 28;
-constexpr size_t kLengthAt = 32;
-constexpr size_t kSumAt = 36;
-constexpr size_t kFlagAt = 40;
 constexpr uint32_t kBlockOverhead = TRANSFER_HEAD_SIZE + 1;
 
 constexpr uint8_t kMainArea = 1;
@@ -57,10 +46,10 @@ std::array<uint8_t, 4> WordBytes(uint32_t v) {
 
 FlashRecord MakeFlashRecord(uint32_t driverWord, int32_t handle) {
     FlashRecord r{};
-    PutU32(r, kTotalLengthAt, FLASH_RECORD_SIZE);
-    PutU32(r, kOneAt, 1);
-    PutU32(r, kDriverWordAt, driverWord);
-    PutU32(r, kSelectorAt, static_cast<uint32_t>(handle));
+    PutU32(r, TransferBlock::kTotalLengthAt, FLASH_RECORD_SIZE);
+    PutU32(r, TransferBlock::kOneAt, 1);
+    PutU32(r, TransferBlock::kDriverWordAt, driverWord);
+    PutU32(r, TransferBlock::kSelectorAt, static_cast<uint32_t>(handle));
     return r;
 }
 
@@ -77,54 +66,55 @@ ResultCode SendFirmwareBlock(const FirmwareTarget& target, FirmwareFile& file, B
     const auto length = static_cast<uint32_t>(data.size());
     const std::span<uint8_t> block = std::span(file.transfer).first(length + kBlockOverhead);
     std::fill(block.begin(), block.end(), 0);
-    PutU32(block, kTotalLengthAt, length + kBlockOverhead);
-    PutU32(block, kOneAt, 1);
-    PutU32(block, kDriverWordAt, target.driverWord);
-    PutU32(block, kDataOffsetAt, TRANSFER_HEAD_SIZE);
-    PutU32(block, kOffsetAt, offset);
-    PutU32(block, kLengthAt, length);
-    block[kFlagAt] = 1;
+    PutU32(block, TransferBlock::kTotalLengthAt, length + kBlockOverhead);
+    PutU32(block, TransferBlock::kOneAt, 1);
+    PutU32(block, TransferBlock::kDriverWordAt, target.driverWord);
+    PutU32(block, TransferBlock::kDataOffsetAt, TRANSFER_HEAD_SIZE);
+    PutU32(block, TransferBlock::kOffsetAt, offset);
+    PutU32(block, TransferBlock::kLengthAt, length);
+    block[TransferBlock::kFlagAt] = 1;
     const std::span<uint8_t> payload = block.subspan(TRANSFER_HEAD_SIZE, length);
 
     const bool reading = kind == BlockKind::ReadFlash || kind == BlockKind::ReadSection;
     if (!reading) {
         std::copy(data.begin(), data.end(), payload.begin());
-        PutU32(block, kSumAt, Checksum(payload, CHECKSUM_BYTE_SUM));
+        PutU32(block, TransferBlock::kSumAt, Checksum(payload, CHECKSUM_BYTE_SUM));
     }
 
     ResultCode rc = RESULT_OK;
     switch (kind) {
         case BlockKind::ReadFlash:
-            PutU32(block, kSelectorAt, selector);
+            PutU32(block, TransferBlock::kSelectorAt, selector);
             rc = ctrlaccess::DownloadFirmwareOp40(target.number, 0, block);
             break;
         case BlockKind::ReadSection:
-            PutU32(block, kSectionIdAt, selector);
+            PutU32(block, TransferBlock::kSectionIdAt, selector);
             rc = ctrlaccess::DownloadFirmwareOp42(target.number, 0, block);
             break;
         case BlockKind::Write:
             if (target.Build() > FLASH_AREA_BUILD) {
                 const uint32_t base = selector == kSecondArea ? target.SecondAreaBase() : target.MainAreaBase();
-                PutU32(block, kSelectorAt, selector);
-                PutU32(block, kOffsetAt, offset + base);
+                PutU32(block, TransferBlock::kSelectorAt, selector);
+                PutU32(block, TransferBlock::kOffsetAt, offset + base);
                 rc = ctrlaccess::DownloadFirmwareOp41(target.number, 0, block);
             } else {
-                PutU32(block, kSelectorAt, static_cast<uint32_t>(file.flashHandle));
+                PutU32(block, TransferBlock::kSelectorAt, static_cast<uint32_t>(file.flashHandle));
                 rc = ctrlaccess::DownloadFirmwareOp46(target.number, 0, block);
             }
             break;
         case BlockKind::OpenArea:
-            PutU32(block, kSelectorAt, selector);
+            PutU32(block, TransferBlock::kSelectorAt, selector);
             rc = ctrlaccess::DownloadFirmwareOp4C(target.number, 0, block);
             break;
         case BlockKind::WriteSecondStore:
-            PutU32(block, kSelectorAt, selector);
+            PutU32(block, TransferBlock::kSelectorAt, selector);
             rc = ctrlaccess::DownloadFirmwareOp46(target.number, 0, block);
             break;
     }
     if (Failed(rc)) return rc;
     if (reading) {
-        if (Checksum(payload, CHECKSUM_BYTE_SUM) != GetU32(block, kSumAt)) return AbsResult(ABS_CHECKSUM);
+        if (Checksum(payload, CHECKSUM_BYTE_SUM) != GetU32(block, TransferBlock::kSumAt))
+            return AbsResult(ABS_CHECKSUM);
         std::copy(payload.begin(), payload.end(), data.begin());
     }
     return RESULT_OK;
@@ -524,13 +514,14 @@ ResultCode DownloadFirmware(const FirmwareTarget& target, FirmwareFile& file) {
 }
 
 ResultCode CloseFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
+    ResultCode rc = RESULT_OK;
     if (file.flashHandle != NO_FLASH_HANDLE) {
-        // The handle is let go either way; the program step already gave the download's answer.
-        static_cast<void>(CloseFlashAccess(target, file.flashHandle));
+        // The handle is forgotten either way: a second close could not release it either.
+        rc = CloseFlashAccess(target, file.flashHandle);
         file.flashHandle = NO_FLASH_HANDLE;
     }
     ReleaseImage(file);
-    return RESULT_OK;
+    return rc;
 }
 
 }  // namespace model

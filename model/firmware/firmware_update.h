@@ -20,6 +20,20 @@
 
 namespace model {
 
+// The head of a transfer block and of a flash access record, as laid out above.
+struct TransferBlock {
+    static constexpr size_t kTotalLengthAt = 0;
+    static constexpr size_t kOneAt = 4;
+    static constexpr size_t kDriverWordAt = 8;
+    static constexpr size_t kDataOffsetAt = 12;
+    static constexpr size_t kSectionIdAt = 16;
+    static constexpr size_t kSelectorAt = 24;  // the area selector or the flash handle
+    static constexpr size_t kOffsetAt = 28;
+    static constexpr size_t kLengthAt = 32;
+    static constexpr size_t kSumAt = 36;
+    static constexpr size_t kFlagAt = 40;
+};
+
 inline constexpr size_t FLASH_RECORD_SIZE = 44;
 using FlashRecord = std::array<uint8_t, FLASH_RECORD_SIZE>;
 
@@ -70,7 +84,8 @@ FlashRecord MakeFlashRecord(uint32_t driverWord, int32_t handle);
 // read at the start back and returns the first error.
 [[nodiscard]] ctrlaccess::ResultCode DownloadFirmware(const FirmwareTarget& target, FirmwareFile& file);
 
-// Releases flash access and the image; always succeeds.
+// Releases flash access and the image. The image is let go and the handle forgotten
+// whatever the controller answers; the result is that of the release of flash access.
 [[nodiscard]] ctrlaccess::ResultCode CloseFirmwareFile(const FirmwareTarget& target, FirmwareFile& file);
 
 // The flash header the download writes: the one read from the controller with the file's

@@ -17,6 +17,8 @@
 #include "model/controller/child_array_access.h"
 #include "model/controller/controller.h"
 #include "model/controller/controller_class.h"
+#include "model/controller/controller_records.h"
+#include "model/devices/enclosure_status.h"
 #include "model/drives/drive_table.h"
 #include "model/drives/host_drive_list.h"
 #include "model/scan/refresh_interval_carry.h"
@@ -32,16 +34,6 @@ using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
 
 constexpr size_t kChannelCountEntry = 4;  // u16 positions, u8 own id, u8 flag
-
-constexpr size_t kEnclosureLinkSize = 56;
-constexpr size_t kEnclosureHeadSize = 8;
-constexpr uint32_t kEnclosureSelector = 0x30000;
-// An enclosure record: selector, vendor, name, u32 entry count at 28, then from byte 32 an
-// entry of 8 bytes (u32 enclosure number, 3, channel, target id, slot); 8n + 40 bytes.
-constexpr size_t kEnclosureRecordHead = 40;
-constexpr size_t kEnclosureCountAt = 28;
-constexpr size_t kEnclosureEntryAt = 32;
-constexpr size_t kEnclosureEntrySize = 8;
 
 constexpr size_t kDriveNumberCapacity = 255;  // a 1020-byte buffer of u32 numbers
 constexpr uint16_t kLastDriveNumber = 254;
@@ -244,19 +236,19 @@ ResultCode LinkDisksToEnclosures(CController& c) {
         const ctrlaccess::DeviceLocation location{controllerNo, 0, static_cast<uint8_t>(d.channel),
                                                   static_cast<uint16_t>(d.index)};
         if (const ResultCode rc = ctrlaccess::ResolveDeviceAddress(location, resolved); rc != RESULT_OK) return rc;
-        std::array<uint8_t, kEnclosureLinkSize> link{};
-        PutU32(link, 4, resolved.Address());
-        link[45] = 1;
-        link[46] = 48;
+        using Link = SepLinkRecord;
+        std::array<uint8_t, SEP_LINK_RECORD_SIZE> link{};
+        PutU32(link, Link::kDiskAddressAt, resolved.Address());
+        std::copy(std::begin(Link::kFixed), std::end(Link::kFixed), link.begin() + Link::kFixedAt);
         if (ctrlaccess::ReadDeviceEnclosureLink(controllerNo, link) != RESULT_OK) continue;
         for (size_t e = 0; e < c.devices.size(); ++e) {
             const CDevice& enclosure = c.devices[e];
             if (enclosure.isEnclosure == 0) continue;
-            if (enclosure.enclosureInfo.identityWord1() != GetU32(link, 8) ||
-                enclosure.enclosureInfo.identityWord2() != GetU32(link, 12))
+            if (enclosure.enclosureInfo.identityWord1() != GetU32(link, Link::kIdentityWordsAt) ||
+                enclosure.enclosureInfo.identityWord2() != GetU32(link, Link::kIdentityWordsAt + sizeof(uint32_t)))
                 continue;
             d.enclosureIndex = static_cast<int32_t>(e);
-            d.enclosureSlot = link[40];
+            d.enclosureSlot = link[Link::kSlotAt];
             break;
         }
     }
@@ -267,24 +259,26 @@ ResultCode LinkDisksToEnclosures(CController& c) {
 void LinkEnclosureSlotTables(CController& c) {
     const auto controllerNo = static_cast<uint16_t>(c.number);
     for (int32_t n = 0; n < c.enclosureCount; ++n) {
-        std::array<uint8_t, kEnclosureHeadSize> head{};
-        PutU32(head, 0, kEnclosureSelector | static_cast<uint32_t>(n));
+        const uint32_t selector = EnclosureTableLayout::kSelectorBase | static_cast<uint32_t>(n);
+        std::array<uint8_t, ENCLOSURE_INFO_HEAD_SIZE> head{};
+        PutU32(head, ENCLOSURE_INFO_SELECTOR_AT, selector);
         if (ctrlaccess::ReadEnclosureInfo(controllerNo, head) != RESULT_OK) continue;
         // A count above the slots is a failed read: it would size the record read.
-        const uint32_t entries = GetU32(head, 4);
+        const uint32_t entries = GetU32(head, ENCLOSURE_INFO_COUNT_AT);
         if (entries == 0 || entries > static_cast<uint32_t>(std::max(c.enclosureWord, 0))) continue;
-        std::vector<uint8_t> record(kEnclosureRecordHead + kEnclosureEntrySize * entries, 0);
-        PutU32(record, 0, kEnclosureSelector | static_cast<uint32_t>(n));
-        PutU32(record, kEnclosureCountAt, entries);
+        std::vector<uint8_t> record(EnclosureTableLayout::kHeadSize + EnclosureTableLayout::kEntrySize * entries, 0);
+        PutU32(record, EnclosureTableLayout::kSelectorAt, selector);
+        PutU32(record, EnclosureTableLayout::kEntryCountAt, entries);
         if (ctrlaccess::ReadEnclosureSlotTable(controllerNo, record) != RESULT_OK) continue;
-        const uint32_t answered = std::min(GetU32(record, kEnclosureCountAt), entries);
+        const uint32_t answered = std::min(GetU32(record, EnclosureTableLayout::kEntryCountAt), entries);
         for (uint32_t k = 0; k < answered; ++k) {
-            const size_t at = kEnclosureEntryAt + kEnclosureEntrySize * k;
-            const int32_t found = c.FindDevice(record[at + 5], record[at + 6], 0);
+            const size_t at = EnclosureTableLayout::kEntriesAt + EnclosureTableLayout::kEntrySize * k;
+            const int32_t found = c.FindDevice(record[at + EnclosureTableLayout::kEntryChannelAt],
+                                               record[at + EnclosureTableLayout::kEntryTargetAt], 0);
             if (found < 0) continue;
             CDevice& d = c.devices[static_cast<size_t>(found)];
-            d.slotWord = static_cast<int32_t>(GetU32(record, at));
-            d.slotByte = record[at + 7];
+            d.slotWord = static_cast<int32_t>(GetU32(record, at + EnclosureTableLayout::kEntryEnclosureAt));
+            d.slotByte = record[at + EnclosureTableLayout::kEntrySlotAt];
         }
     }
 }
@@ -369,10 +363,10 @@ private:
 };
 
 ResultCode ConfigurationScan::Run() {
-    std::array<uint8_t, 4> countBlock{};
+    std::array<uint8_t, DRIVE_COUNT_BLOCK_SIZE> countBlock{};
     const ResultCode rc = ctrlaccess::ReadDriveCount(controllerNo_, 0, ctrlaccess::ADDRESS_CONTROLLER, countBlock);
     if (rc != RESULT_OK) return rc;
-    if (GetU32(countBlock, 0) != 0) {
+    if (GetU32(countBlock, DRIVE_COUNT_AT) != 0) {
         const ResultCode drives = ScanDrives();
         if (drives != RESULT_OK) return drives;
     }

@@ -23,6 +23,7 @@ constexpr uint32_t kMainSize = 0x100000;
 constexpr uint8_t kNoBoardRow = 255;
 // x.34 for the default controller's board.
 constexpr uint32_t kNewVersion = 0x00220105;
+constexpr uint32_t kReleaseFlashAccess = 0x48;
 
 struct FirmwareCase {
     const char* what;
@@ -227,6 +228,22 @@ TEST_F(FirmwareTest, AFailedFlashWriteSetsTheRestartFlagAndReports) {
     const std::optional<sim::FlashStore> flash = sim::ReadFlashStore(0);
     ASSERT_TRUE(flash.has_value());
     EXPECT_FALSE(flash->handle.has_value()) << "the file was closed";
+    const auto sent = Requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().subOpcode, 0x73u) << "maintenance left";
+    ExpectNothingHeld();
+}
+
+// The controller refuses to release flash access after the download: its error is reported,
+// maintenance mode is left all the same, and M5021 still follows (the flash holds the image).
+TEST_F(FirmwareTest, ARefusedReleaseOfFlashAccessIsReported) {
+    ASSERT_NO_FATAL_FAILURE(PrepareDownload());
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kReleaseFlashAccess, 0x0F09, 0));
+    Send(ID_PHYS_FLASH_FIRMWARE);
+    const std::vector<std::string> texts = BoxTexts();
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts.back(), GetMessageText("M5021"));
+    EXPECT_EQ(texts[texts.size() - 2], LibraryErrorText(ctrlaccess::ControllerResult(0x0F09)).value_or(""));
     const auto sent = Requests();
     ASSERT_FALSE(sent.empty());
     EXPECT_EQ(sent.back().subOpcode, 0x73u) << "maintenance left";

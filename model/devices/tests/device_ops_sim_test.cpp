@@ -174,32 +174,43 @@ TEST_F(DeviceOpsSim, SetParametersRefusedChangesNothing) {
 }
 
 // A disk that takes the SCSI-III level only on a second write: the first write is answered
-// as done but not carried out, so the record read back still shows the old level.
+// as done but not carried out, so the record read back still shows the old level. The second
+// write carries every setting as entered, not the record's read order: the disk had each
+// setting other than entered, so a setting taken from the wrong place shows.
 TEST_F(DeviceOpsSim, SetParametersWritesTheScsi3LevelAgainWhenTheDiskDidNotTakeIt) {
     Scan("default",
          {{"serial = \"RS40005\"\ncapacity = 17849976\nblock_size = 512\nsync_rate = 80000\ntransfer = 1101010128",
-           "serial = \"RS40005\"\ncapacity = 17849976\nblock_size = 512\nsync_rate = 80000\ntransfer = 0100000000"}});
+           "serial = \"RS40005\"\ncapacity = 17849976\nblock_size = 512\nsync_rate = 80000\ntransfer = 0100000128"}});
     CDevice& disk = At(0, 5);
     ASSERT_EQ(disk.params.U8(52), 1) << "a SCSI-II disk";
+    ASSERT_EQ(disk.params.U32(76), 0u);
     DeviceParameterInput in;
     in.SetU8(0, 17);
-    in.SetU8(1, 1);
-    in.SetU8(2, 1);
-    in.SetU32(8, 80000);
+    in.SetU8(1, 1);   // disconnect
+    in.SetU8(2, 1);   // sync transfer
+    in.SetU8(3, 16);  // read cache only
+    in.SetU8(4, 0);   // no tagged queues
+    in.SetU32(8, 40000);
+    in.SetU32(12, 0x0C);
     in.SetU8(16, 1);
     ASSERT_TRUE(sim::SetNextFirmwareStatus(0x20000002, 1, 0));
     ASSERT_TRUE(disk.SetParameters(in)) << std::hex << disk.status;
 
     const auto writes = Firmware(0x20000002);
     ASSERT_EQ(writes.size(), 2u);
+    const auto first = DataOf(writes[0]);
     const auto second = DataOf(writes[1]);
+    ASSERT_EQ(first.size(), 112u);
     ASSERT_EQ(second.size(), 112u);
-    EXPECT_EQ(second[52], 17);
-    EXPECT_EQ(second[53], 1);
-    EXPECT_EQ(second[54], 0) << "the rest as the disk reported it";
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(second[52 + i], in.U8(i)) << "transfer byte " << i << " as entered";
+    EXPECT_EQ(ctrlaccess::GetU32(second, 28), 40000u);
+    EXPECT_EQ(ctrlaccess::GetU32(second, 76), 0x0Cu);
+    EXPECT_EQ(second[80], 1);
+    EXPECT_EQ(second, first) << "the same write once more";
     EXPECT_EQ(disk.params.U8(52), 17) << "the refreshed record";
-    // Read back: level 17, sync as the disk had it, disconnect from the second write.
-    EXPECT_EQ(Value(Dump(), "device 0 0 4", "transfer")->substr(0, 6), "110001");
+    EXPECT_EQ(disk.params.U32(28), 40000u);
+    // Read back: level 17, sync and disconnect on, no tagged queues, the read cache alone.
+    EXPECT_EQ(Value(Dump(), "device 0 0 4", "transfer"), "1101010020");
 }
 
 // ---- defect counts ----------------------------------------------------------------------

@@ -894,25 +894,53 @@ TEST_F(FirmwareDownloadSimTest, TransferBlockLayout) {
 }
 
 // Closing the file ends flash access with one request naming the driver word and the
-// handle; a second close sends nothing.
-TEST_F(FirmwareDownloadSimTest, CloseReleasesFlashAccessOnce) {
-    const uint32_t driverWord = C().MakeFirmwareTarget().driverWord;
-    FirmwareFile f = FileOf(FullImage(FittingKey()).Build());
-    ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
-    const std::optional<int32_t> handle = Store().handle;
-    ASSERT_TRUE(handle.has_value());
-    ASSERT_TRUE(sim::ClearJournal());
-    ASSERT_TRUE(C().CloseFirmwareFile(f));
-    const auto closes = FlashRequests(0x48);
-    ASSERT_EQ(closes.size(), 1u);
-    EXPECT_EQ(closes[0].firmwareStatus, 1);
-    EXPECT_EQ(BlockWord(closes[0], 8), driverWord);
-    EXPECT_EQ(BlockWord(closes[0], 24), static_cast<uint32_t>(*handle));
-    EXPECT_FALSE(Store().handle.has_value());
-    EXPECT_FALSE(f.open);
-    EXPECT_TRUE(f.image.empty());
-    EXPECT_TRUE(C().CloseFirmwareFile(f));
-    EXPECT_EQ(FlashRequests(0x48).size(), 1u);
+// handle, and answers what that request answered; the image is let go and the handle
+// forgotten either way, so a second close sends nothing.
+TEST_F(FirmwareDownloadSimTest, CloseReleasesFlashAccessOnceAndAnswersTheRelease) {
+    struct Case {
+        const char* name;
+        std::function<bool()> fault;
+        ctrlaccess::ResultCode expected;
+    };
+    const Case cases[] = {
+        {"released", {}, ctrlaccess::RESULT_OK},
+        {"the controller refuses the release", [] { return sim::SetNextFirmwareStatus(0x48, 0x0F09, 0); },
+         ControllerResult(0x0F09)},
+        {"the driver fails every try",
+         [] {
+             return sim::InjectDriverFault({sim::DriverFaultKind::FailCall, ctrlaccess::FIRMWARE_CALL_TRIES});
+         },
+         ctrlaccess::RC_DRIVER_CALL_FAILED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Seed());
+        const uint32_t driverWord = C().MakeFirmwareTarget().driverWord;
+        FirmwareFile f = FileOf(FullImage(FittingKey()).Build());
+        ASSERT_TRUE(C().OpenFirmwareFile(f)) << std::hex << C().status;
+        const std::optional<int32_t> handle = Store().handle;
+        ASSERT_TRUE(handle.has_value());
+        ASSERT_TRUE(sim::ClearJournal());
+        if (c.fault) {
+            ASSERT_TRUE(c.fault());
+        }
+        EXPECT_EQ(C().CloseFirmwareFile(f), c.expected == ctrlaccess::RESULT_OK);
+        EXPECT_EQ(C().status, c.expected) << std::hex << C().status;
+        if (c.expected != ctrlaccess::RC_DRIVER_CALL_FAILED) {
+            const auto closes = FlashRequests(0x48);
+            ASSERT_EQ(closes.size(), 1u);
+            EXPECT_EQ(closes[0].firmwareStatus, c.expected == ctrlaccess::RESULT_OK ? 1 : 0x0F09);
+            EXPECT_EQ(BlockWord(closes[0], 8), driverWord);
+            EXPECT_EQ(BlockWord(closes[0], 24), static_cast<uint32_t>(*handle));
+        }
+        EXPECT_EQ(Store().handle.has_value(), c.expected != ctrlaccess::RESULT_OK) << "released only when it said so";
+        EXPECT_EQ(f.flashHandle, NO_FLASH_HANDLE);
+        EXPECT_FALSE(f.open);
+        EXPECT_TRUE(f.image.empty());
+        ASSERT_TRUE(sim::ClearJournal());
+        EXPECT_TRUE(C().CloseFirmwareFile(f));
+        EXPECT_TRUE(FlashRequests(0x48).empty()) << "a second close sends nothing";
+    }
 }
 
 // Every refusal of the open comes before anything is written to the flash or flash access

@@ -151,8 +151,9 @@ bool Program(model::CController& c, model::FirmwareFile& file) {
         c.flags |= model::CONTROLLER_RESTART_FOR_FIRMWARE;
         if (!downloaded) ErrorBox(c.status);
     }
-    // Letting the file go: nothing is left to undo.
-    if (opened || file.open) static_cast<void>(c.CloseFirmwareFile(file));
+    // A release of flash access the controller refuses is shown after what went before: the
+    // controller may still hold its flash open.
+    if ((opened || file.open) && !c.CloseFirmwareFile(file)) ErrorBox(c.status);
     if (entered && !Busy([&] { return LeaveWholeController(c); })) ErrorBox(c.status);
     if (downloaded) ShowMessage(GetMessageText("M5062"));
     return downloaded;

@@ -24,6 +24,7 @@ constexpr uint32_t kArrayVerify = 0x1000001C;
 constexpr uint32_t kEnterMaintenanceOld = 0xC, kLeaveMaintenanceOld = 0xD;
 constexpr uint32_t kEnterMaintenanceNew = 0x72, kLeaveMaintenanceNew = 0x73;
 constexpr std::array<uint32_t, 3> kFlashWrites = {0x41, 0x46, 0x4C};
+constexpr uint32_t kReleaseFlashAccess = 0x48;
 
 class ControllerConfigScreens : public ScreenFixture {
 protected:
@@ -287,6 +288,24 @@ TEST_F(FirmwareUpdateScreen, NewerBuildIsDownloadedInTheNewerMaintenanceModeFrom
 
 TEST_F(FirmwareUpdateScreen, NewerBuildIsDownloadedInTheOlderMaintenanceModeBelowX23) {
     Download("firmware_version = 0x0216", kEnterMaintenanceOld, kLeaveMaintenanceOld, {});
+}
+
+// The controller refuses to release flash access after the download: its error is shown,
+// maintenance mode is left all the same, and the new firmware still asks for the reboot.
+TEST_F(FirmwareUpdateScreen, RefusedReleaseOfFlashAccessIsShownAfterTheDownload) {
+    Open("default");
+    folder_ = Folder();
+    model::testing::WriteImageFile(folder_ / "rs6120.bin", model::testing::DefaultControllerImage(0x00220105));
+    ASSERT_TRUE(sim::SetNextFirmwareStatus(kReleaseFlashAccess, 0x0F09, 0));
+    Type(folder_.string());
+    Keys({Enter, 'y', ' ', ' '});
+    EXPECT_TRUE(FirmwareUpdate(*controller)) << Screens();
+    EXPECT_TRUE(rec.EverShown("Error: Controller returned error code")) << Screens();
+    EXPECT_TRUE(rec.EverShown("0x0f09")) << Screens();
+    EXPECT_TRUE(rec.EverShown("Please reboot the computer to activate the new firmware."));
+    EXPECT_EQ(Firmware(kReleaseFlashAccess).size(), 1u);
+    EXPECT_EQ(Firmware(kLeaveMaintenanceNew).size(), 1u) << "left after the refused release";
+    EXPECT_FALSE(con.KeyWaiting()) << "the error box took its key";
 }
 
 TEST_F(FirmwareUpdateScreen, OlderBuildIsRefusedEmptyPathAndEmptyFolderEnd) {
