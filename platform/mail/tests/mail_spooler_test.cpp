@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -330,8 +331,16 @@ TEST_F(MailSpoolerTest, AMailToSeveralGoesToEachAsTheServerTakesThem) {
     EXPECT_EQ(Failed().size(), 1u);
     server_.Stop();
     Serve();
-    // The pause's end tries it again by itself.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // The pause's end tries it again by itself. On a loaded machine the retries before the
+    // restart (refused, or finding no server) may have doubled the pause many times: the wait
+    // is bounded by the longest pause they reported, once a round still running has ended.
+    const auto roundsEnd = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (spooler_.Busy() && std::chrono::steady_clock::now() < roundsEnd)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::chrono::milliseconds longestPause{0};
+    for (const DeliveryReport& r : reports) longestPause = std::max(longestPause, r.retryAfter);
+    for (const DeliveryReport& r : spooler_.TakeReports()) longestPause = std::max(longestPause, r.retryAfter);
+    const auto deadline = std::chrono::steady_clock::now() + longestPause + std::chrono::seconds(20);
     while (Waiting() != 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_EQ(Waiting(), 0u);
