@@ -54,6 +54,19 @@ protected:
         Send(ID_ADD_HOT_FIX);
         EXPECT_EQ(dialogs_.Pending(), 0u);
     }
+    // Remove Hot Fix of the pool spare (logical drive 8) from Array Drive 1, with the firmware
+    // answering `status` once to `subOpcode` on the way.
+    void RemoveThePoolSpareFailing(uint32_t subOpcode, uint16_t status) {
+        const uintptr_t pool = uintptr_t(C().FindLogicalDrive(8));
+        boxes_.Answer(IDYES);
+        dialogs_.Expect([=](CDialog& d) {
+            SelectData(d, IDC_REMOVE_HOT_FIX_LIST, pool);
+            ASSERT_TRUE(DialogDriver::PressOK(d));
+        });
+        Choose("Array Drive 1");
+        ASSERT_TRUE(sim::SetNextFirmwareStatus(subOpcode, status, 0));
+        Send(ID_REMOVE_HOT_FIX);
+    }
     // The logical drive now built on the free disk; null when none.
     const model::CLogicalDrive* SpareOnFreeDisk() {
         for (const model::CLogicalDrive& l : C().logicalDrives)
@@ -396,15 +409,7 @@ TEST_F(HotFixTest, ARefusedLeaveOfMaintenanceModeAfterTheChangeIsShown) {
     const std::string refused = LibraryErrorText(ctrlaccess::ControllerResult(testing::kFailed)).value_or("");
     ASSERT_FALSE(refused.empty());
     OpenLog();
-    const uintptr_t pool = uintptr_t(C().FindLogicalDrive(8));
-    boxes_.Answer(IDYES);
-    dialogs_.Expect([&](CDialog& d) {
-        SelectData(d, IDC_REMOVE_HOT_FIX_LIST, pool);
-        ASSERT_TRUE(DialogDriver::PressOK(d));
-    });
-    Choose("Array Drive 1");
-    ASSERT_TRUE(sim::SetNextFirmwareStatus(testing::kLeaveMaintenance, testing::kFailed, 0));
-    Send(ID_REMOVE_HOT_FIX);
+    RemoveThePoolSpareFailing(testing::kLeaveMaintenance, testing::kFailed);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3007"), refused})) << "taking a spare away";
     ASSERT_TRUE(C().Rescan());
     EXPECT_LT(C().FindLogicalDrive(8), 0) << "the spare went all the same";
@@ -434,15 +439,7 @@ TEST_F(HotFixTest, AFailedRescanAfterTheChangeIsShown) {
     const std::string refused = LibraryErrorText(ctrlaccess::ControllerResult(testing::kReadRefused)).value_or("");
     ASSERT_FALSE(refused.empty());
     OpenLog();
-    const uintptr_t pool = uintptr_t(C().FindLogicalDrive(8));
-    boxes_.Answer(IDYES);
-    dialogs_.Expect([&](CDialog& d) {
-        SelectData(d, IDC_REMOVE_HOT_FIX_LIST, pool);
-        ASSERT_TRUE(DialogDriver::PressOK(d));
-    });
-    Choose("Array Drive 1");
-    ASSERT_TRUE(sim::SetNextFirmwareStatus(testing::kReadDriveCount, testing::kReadRefused, 0));
-    Send(ID_REMOVE_HOT_FIX);
+    RemoveThePoolSpareFailing(testing::kReadDriveCount, testing::kReadRefused);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3007"), refused})) << "taking a spare away";
     ASSERT_TRUE(C().Rescan());
     EXPECT_LT(C().FindLogicalDrive(8), 0) << "the spare went all the same";
