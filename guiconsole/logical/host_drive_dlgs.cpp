@@ -77,7 +77,7 @@ bool CNewHostDriveDlg::IsCandidate(model::CController& c, size_t device) const {
     if (!d.IsDisk() || d.params.ready() == 0 || (d.params.logicalDrive() & 0xFFFF) != devfield::kNoLogicalDrive)
         return false;
     // A disk another node of the cluster uses is no candidate; an unanswered question is.
-    return FirmwareMinor(c) < kCapabilityX30 || !d.ReadUsage() || d.usage.U32(model::DEVICE_USAGE_IN_USE_AT) == 0;
+    return FirmwareMinor(c) < kCapabilityX30 || !d.ReadUsage() || d.usage.useWord() == 0;
 }
 
 BOOL CNewHostDriveDlg::OnInitDialog() {

@@ -32,8 +32,7 @@ bool FreeWritable(const model::CDevice& d) {
 bool IsUsableDisk(const model::CController& c, model::CDevice& d) {
     if (d.params.deviceType() != 0) return false;
     if ((c.firmwareVersion & 0xFF) < kUsageFirmwareMinor) return true;
-    return !(d.ReadUsage() && d.usage.U8(model::DEVICE_USAGE_HOLD_FLAG_AT) != 0 &&
-             d.usage.U8(model::DEVICE_USAGE_SECOND_HOLD_FLAG_AT) != 0);
+    return !(d.ReadUsage() && d.usage.inUse() != 0 && d.usage.mountedElsewhere() != 0);
 }
 
 bool SurfaceCheckRuns(model::CDevice& d) {

@@ -197,7 +197,8 @@ struct SepLinkRecord {
     static constexpr size_t kTailByteAt = 54;
 };
 
-// The usage record of a disk: its resolved address goes in at 0.
+// The usage record of a disk: its resolved address goes in at 0. Bytes 4 and 6 both set keep
+// the disk from every disk command of the physical window but its progress.
 struct DeviceUsageRecord : ByteRecord<DEVICE_USAGE_SIZE> {
     static constexpr size_t kAddressAt = 0;  // u32
     static constexpr size_t kInUseAt = 4;
@@ -240,12 +241,6 @@ inline constexpr uint8_t DEFECT_LIST_GROWN = 8;
 inline constexpr uint8_t DEFECT_LIST_PRIMARY = 16;
 inline constexpr uint8_t DEVICE_REMOVABLE_MEDIUM = 0x01;  // bits of the removable byte
 inline constexpr uint8_t DEVICE_MEDIUM_OPEN = 0x04;       // clear while the medium is locked
-// Fields of the usage record (DEVICE_USAGE_SIZE bytes): bytes 4 and 6 both set keep the disk
-// from every disk command of the physical window but its progress; the u32 at 12 is nonzero
-// while the disk is in use.
-inline constexpr size_t DEVICE_USAGE_HOLD_FLAG_AT = 4;
-inline constexpr size_t DEVICE_USAGE_SECOND_HOLD_FLAG_AT = 6;
-inline constexpr size_t DEVICE_USAGE_IN_USE_AT = 12;
 // ---- end of device operation types ----
 
 class CDevice : public CThreadPool, public DeviceState {

@@ -71,7 +71,7 @@ bool IsUsableDisk(const model::CController& c, const model::CDevice& d) {
            d.params.blockSize() == 512;
 }
 
-bool ReportedInUse(model::CDevice& d) { return d.ReadUsage() && d.usage.U32(12) != 0; }
+bool ReportedInUse(model::CDevice& d) { return d.ReadUsage() && d.usage.useWord() != 0; }
 
 namespace {
 
