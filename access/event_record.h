@@ -76,7 +76,7 @@ EventRecord DecodeEventRecord(std::span<const uint8_t> in);                 // 2
 
 struct EventRequest {
     // Field offsets in the 302-byte request (also the driver's event read block).
-    static constexpr size_t kReadModeAt = 0;
+    static constexpr size_t kReadModeAt = 0;  // after a successful read: the severity class
     static constexpr size_t kHandleAt = 4;
     static constexpr size_t kRecordAt = 8;
 

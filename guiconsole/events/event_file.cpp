@@ -36,21 +36,23 @@ ctrlaccess::EventRequest FromFileRecord(const EventFileRecord& record) {
     return ctrlaccess::DecodeEventRequest(record);
 }
 
-uint32_t RecordSeverity(const EventFileRecord& r) { return ctrlaccess::GetU32(r, 0); }
-uint32_t RecordTag(const EventFileRecord& r) { return ctrlaccess::GetU32(r, 4); }
-void SetRecordTag(EventFileRecord& r, uint32_t tag) { ctrlaccess::PutU32(r, 4, tag); }
-uint32_t RecordTime(const EventFileRecord& r) { return ctrlaccess::GetU32(r, 12); }
-uint16_t RecordCount(const EventFileRecord& r) { return ctrlaccess::GetU16(r, 16); }
-uint16_t RecordType(const EventFileRecord& r) { return ctrlaccess::GetU16(r, 18); }
-uint16_t RecordAdapter(const EventFileRecord& r) { return ctrlaccess::GetU16(r, 26); }
+uint32_t RecordSeverity(const EventFileRecord& r) { return ctrlaccess::GetU32(r, EventFileLayout::kSeverityAt); }
+uint32_t RecordTag(const EventFileRecord& r) { return ctrlaccess::GetU32(r, EventFileLayout::kTagAt); }
+void SetRecordTag(EventFileRecord& r, uint32_t tag) { ctrlaccess::PutU32(r, EventFileLayout::kTagAt, tag); }
+uint32_t RecordTime(const EventFileRecord& r) { return ctrlaccess::GetU32(r, EventFileLayout::kTimeAt); }
+uint16_t RecordCount(const EventFileRecord& r) { return ctrlaccess::GetU16(r, EventFileLayout::kCountAt); }
+uint16_t RecordType(const EventFileRecord& r) { return ctrlaccess::GetU16(r, EventFileLayout::kTypeAt); }
+uint16_t RecordAdapter(const EventFileRecord& r) { return ctrlaccess::GetU16(r, EventFileLayout::kAdapterAt); }
 
 bool IsLoggedDuplicate(const EventFileRecord& logged, const EventFileRecord& event, uint32_t serial) {
     if (RecordTag(logged) != serial) return false;
     const int64_t apart = int64_t(RecordTime(logged)) - int64_t(RecordTime(event));
     if (apart > 10 || apart < -10) return false;
-    if (RecordType(logged) != RecordType(event) || ctrlaccess::GetU16(logged, 20) != ctrlaccess::GetU16(event, 20))
+    if (RecordType(logged) != RecordType(event) || ctrlaccess::GetU16(logged, EventFileLayout::kServiceAt) !=
+                                                       ctrlaccess::GetU16(event, EventFileLayout::kServiceAt))
         return false;
-    return std::equal(logged.begin() + 24, logged.end(), event.begin() + 24);
+    return std::equal(logged.begin() + EventFileLayout::kContentAt, logged.end(),
+                      event.begin() + EventFileLayout::kContentAt);
 }
 
 }  // namespace guiconsole
