@@ -3,8 +3,10 @@
 
 #include <array>
 
+#include "access/byte_order.h"
 #include "model/controller/child_index.h"
 #include "model/controller/controller_records.h"
+#include "model/devices/enclosure_status.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"
@@ -18,6 +20,8 @@
 namespace textconsole::screens {
 namespace {
 
+using ctrlaccess::GetU32;
+using ctrlaccess::PutU32;
 using Table = model::EnclosureTableLayout;
 constexpr int kNameField = 11;
 const char* const kEnclosureRow[] = {"%2d   %-12s  %-12s  %-14s"};
@@ -34,14 +38,6 @@ const ListTemplate kList{0,
 
 uint32_t SelectorOf(int enclosure) { return Table::kSelectorBase | static_cast<uint32_t>(enclosure); }
 
-void PutU32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const std::vector<uint8_t>& b, size_t at) {
-    uint32_t v = 0;
-    for (size_t i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-    return v;
-}
 std::string GetText(const std::vector<uint8_t>& b, size_t at) {
     std::string s;
     for (size_t i = 0; i < Table::kTextSize && b[at + i] != 0; ++i) s += static_cast<char>(b[at + i]);
@@ -51,11 +47,10 @@ std::string GetText(const std::vector<uint8_t>& b, size_t at) {
 
 // The enclosure's table: its head read, then, when it has entries, the whole table.
 bool ReadTable(model::CController& c, int enclosure, EnclosureTable& t) {
-    std::array<uint8_t, 8> head{};
-    for (size_t i = 0; i < 4; ++i) head[i] = static_cast<uint8_t>(SelectorOf(enclosure) >> (8 * i));
+    std::array<uint8_t, model::ENCLOSURE_INFO_HEAD_SIZE> head{};
+    PutU32(head, model::ENCLOSURE_INFO_SELECTOR_AT, SelectorOf(enclosure));
     if (!c.ReadEnclosure(head)) return false;
-    const uint32_t count =
-        static_cast<uint32_t>(head[4]) | head[5] << 8 | head[6] << 16 | static_cast<uint32_t>(head[7]) << 24;
+    const uint32_t count = GetU32(head, model::ENCLOSURE_INFO_COUNT_AT);
     t = EnclosureTable{SelectorOf(enclosure), {}, {}, {}};
     if (count == 0) return true;
     std::vector<uint8_t> bytes = EncodeEnclosureTable(t, count);
