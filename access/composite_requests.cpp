@@ -97,8 +97,8 @@ ChannelEntry ReadChannelAddress(uint16_t controller, uint8_t channel) {
     if (ReadChannelDescription(controller, description) != RESULT_OK)
         return ChannelEntry{CHANNEL_FALLBACK_ADDRESS, 0, channel, 0};
     std::span<const uint8_t> e = std::span<const uint8_t>(description).subspan(CHANNEL_DESCRIPTION_HEAD_SIZE);
-    return ChannelEntry{GetU32(e, ChannelEntry::kAddressAt), GetU8(e, ChannelEntry::kByte4At),
-                        GetU8(e, ChannelEntry::kFirmwareChannelAt), GetU16(e, ChannelEntry::kWord6At)};
+    return ChannelEntry{GetU32(e, ChannelEntry::kAddressAt), GetU8(e, ChannelEntry::kKindAt),
+                        GetU8(e, ChannelEntry::kFirmwareChannelAt), GetU16(e, ChannelEntry::kPortWordAt)};
 }
 
 ResultCode ReadChannelCount(uint16_t controller, uint16_t& count) {

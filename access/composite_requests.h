@@ -191,14 +191,14 @@ inline constexpr size_t DRIVE_NUMBER_SIZE = 4;
 // One channel's entry of the channel description.
 struct ChannelEntry {
     static constexpr size_t kAddressAt = 0;
-    static constexpr size_t kByte4At = 4;
+    static constexpr size_t kKindAt = 4;  // 2 SCSI, 3 Fibre Channel
     static constexpr size_t kFirmwareChannelAt = 5;
-    static constexpr size_t kWord6At = 6;
+    static constexpr size_t kPortWordAt = 6;
 
     uint32_t address = 0;  // low 16 bits 0
-    uint8_t byte4 = 0;
+    uint8_t kind = 0;
     uint8_t firmwareChannel = 0;  // the firmware's own number of the channel
-    uint16_t word6 = 0;
+    uint16_t portWord = 0;
 
     bool operator==(const ChannelEntry&) const = default;
 };

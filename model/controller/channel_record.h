@@ -17,23 +17,6 @@ inline constexpr uint8_t CHANNEL_KIND_FIBRE = 3;
 inline constexpr uint32_t CHANNEL_DEFAULT_ADDRESS = 0x20000;
 inline constexpr uint16_t CHANNEL_DEFAULT_PORT_WORD = 0x806F;
 
-// Channel description request: a head, then one entry a channel.
-struct ChannelDescriptionHead {
-    static constexpr size_t kMarkAt = 0;     // u32 all ones, in
-    static constexpr size_t kWantedAt = 4;   // entries wanted, 0 for the head alone
-    static constexpr size_t kFirstAt = 5;    // first channel
-    static constexpr size_t kLastAt = 6;     // last channel
-    static constexpr size_t kCountAt = 7;    // channels of the controller, out
-    static constexpr size_t kEntriesAt = 8;  // u32, the offset of the first entry
-    static constexpr uint32_t kMark = 0xFFFFFFFF;
-};
-struct ChannelDescriptionEntry {
-    static constexpr size_t kAddressAt = 0;   // u32, its low half 0
-    static constexpr size_t kKindAt = 4;      // CHANNEL_KIND_SCSI or CHANNEL_KIND_FIBRE
-    static constexpr size_t kPortAt = 5;      // the firmware's channel number
-    static constexpr size_t kPortWordAt = 6;  // u16
-};
-
 struct ChannelRecord {
     static constexpr size_t kInfoSize = 20;
     static constexpr size_t kFcInfoSize = 138;

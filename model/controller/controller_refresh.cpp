@@ -85,9 +85,9 @@ ResultCode ReadCapabilities(uint16_t controller, ControllerDescription& d) {
 // The channel count of the description head, when the controller has a description.
 void ReadDescribedChannelCount(uint16_t controller, ControllerDescription& d) {
     std::array<uint8_t, ctrlaccess::CHANNEL_DESCRIPTION_HEAD_SIZE> head{};
-    PutU32(head, ChannelDescriptionHead::kMarkAt, ChannelDescriptionHead::kMark);
+    PutU32(head, ctrlaccess::CHANNEL_DESCRIPTION_MARK_AT, ctrlaccess::CHANNEL_DESCRIPTION_MARK);
     if (ctrlaccess::ReadChannelDescription(controller, head) == RESULT_OK)
-        d.channelCount = head[ChannelDescriptionHead::kCountAt];
+        d.channelCount = head[ctrlaccess::CHANNEL_DESCRIPTION_COUNT_AT];
 }
 
 void SetTexts(ControllerDescription& d, int32_t remote) {
@@ -168,13 +168,12 @@ ResultCode ReadChannels(uint16_t controller, int32_t remote, ControllerDescripti
         constexpr size_t kEntry = ctrlaccess::CHANNEL_ENTRY_SIZE;
         std::array<uint8_t, kHead + kEntry * CONTROLLER_CHANNELS> description{};
         const std::span<uint8_t> request = std::span<uint8_t>(description).first(kHead + kEntry * count);
-        using Head = ChannelDescriptionHead;
-        using Entry = ChannelDescriptionEntry;
-        PutU32(request, Head::kMarkAt, Head::kMark);
-        request[Head::kWantedAt] = static_cast<uint8_t>(count);
-        request[Head::kFirstAt] = 0;
-        request[Head::kLastAt] = static_cast<uint8_t>(count - 1);
-        PutU32(request, Head::kEntriesAt, static_cast<uint32_t>(kHead));
+        using Entry = ctrlaccess::ChannelEntry;
+        PutU32(request, ctrlaccess::CHANNEL_DESCRIPTION_MARK_AT, ctrlaccess::CHANNEL_DESCRIPTION_MARK);
+        request[ctrlaccess::CHANNEL_DESCRIPTION_WANTED_AT] = static_cast<uint8_t>(count);
+        request[ctrlaccess::CHANNEL_DESCRIPTION_FIRST_AT] = 0;
+        request[ctrlaccess::CHANNEL_DESCRIPTION_LAST_AT] = static_cast<uint8_t>(count - 1);
+        PutU32(request, ctrlaccess::CHANNEL_DESCRIPTION_ENTRIES_AT, static_cast<uint32_t>(kHead));
         if (ctrlaccess::ReadChannelDescription(controller, request) == RESULT_OK) {
             for (size_t i = 0; i < count; ++i) {
                 const std::span<const uint8_t> e =
@@ -182,7 +181,7 @@ ResultCode ReadChannels(uint16_t controller, int32_t remote, ControllerDescripti
                 ChannelRecord& ch = d.channels[i];
                 ch.address = GetU32(e, Entry::kAddressAt);
                 ch.kind = e[Entry::kKindAt];
-                ch.port = e[Entry::kPortAt];
+                ch.port = e[Entry::kFirmwareChannelAt];
                 ch.portWord = GetU16(e, Entry::kPortWordAt);
             }
         }
