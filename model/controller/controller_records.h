@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "access/direct_requests.h"
 #include "model/byte_record.h"
 
 namespace model {
@@ -191,7 +192,7 @@ struct ControllerParametersRecord {
 
 // The driver's version text record: the text, then the date word.
 struct DriverTextRecord {
-    static constexpr size_t kSize = 24;
+    static constexpr size_t kSize = ctrlaccess::DRIVER_VERSION_TEXT_SIZE;
     static constexpr size_t kTextLength = 18;
     static constexpr size_t kDateAt = 20;
 };
