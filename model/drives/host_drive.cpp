@@ -19,15 +19,10 @@ using ctrlaccess::ResultCode;
 ResultCode ReadPartitionsInto(uint16_t controllerNo, uint8_t hostNumber, const PartitionGeometry& geometry,
                               const HostOsVersion& os, HostDriveState& s) {
     const SectorReader read = [&](uint32_t sector, std::span<uint8_t> out) -> ResultCode {
-        std::array<uint8_t, ctrlaccess::BLOCK_RECORD_HEAD_SIZE + SECTOR_SIZE> record{};
-        ctrlaccess::PutU16(record, 0, controllerNo);
-        ctrlaccess::PutU16(record, 2, hostNumber);
-        ctrlaccess::PutU32(record, 4, sector);
-        ctrlaccess::PutU32(record, 8, 1);
-        const ResultCode rc = ctrlaccess::ReadHostDriveBlocks(record);
+        HostDriveSector block;
+        const ResultCode rc = ReadHostDriveSector(controllerNo, hostNumber, sector, block);
         if (rc != RESULT_OK) return rc;
-        std::copy_n(record.begin() + ctrlaccess::BLOCK_RECORD_HEAD_SIZE, std::min(out.size(), SECTOR_SIZE),
-                    out.begin());
+        std::copy_n(block.Sector().begin(), std::min(out.size(), SECTOR_SIZE), out.begin());
         return RESULT_OK;
     };
     PartitionChain chain;
@@ -41,6 +36,15 @@ ResultCode ReadPartitionsInto(uint16_t controllerNo, uint8_t hostNumber, const P
 }
 
 }  // namespace
+
+ResultCode ReadHostDriveSector(uint16_t controller, uint16_t hostNumber, uint32_t sector, HostDriveSector& out) {
+    out.record.fill(0);
+    ctrlaccess::PutU16(out.record, ctrlaccess::BLOCK_RECORD_CONTROLLER_AT, controller);
+    ctrlaccess::PutU16(out.record, ctrlaccess::BLOCK_RECORD_HOST_DRIVE_AT, hostNumber);
+    ctrlaccess::PutU32(out.record, ctrlaccess::BLOCK_RECORD_FIRST_BLOCK_AT, sector);
+    ctrlaccess::PutU32(out.record, ctrlaccess::BLOCK_RECORD_COUNT_AT, 1);
+    return ctrlaccess::ReadHostDriveBlocks(out.record);
+}
 
 int32_t SplitPosition(const std::vector<HostDriveEntry>& entries, uint8_t hostNumber) {
     const auto self = std::find_if(entries.begin(), entries.end(),

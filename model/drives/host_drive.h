@@ -4,12 +4,14 @@
 // the list entry, the geometry, the cluster attributes, its statistics and the decoded
 // partition tables. The controller owns these in its host drive array.
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "access/direct_requests.h"
 #include "access/result_code.h"
 #include "model/drives/host_drive_list.h"
 #include "model/drives/partition_table.h"
@@ -143,10 +145,41 @@ private:
 // order): the number of entries that start before it; 0 when it is not listed.
 int32_t SplitPosition(const std::vector<HostDriveEntry>& entries, uint8_t hostNumber);
 
+// One sector of a host drive as the block requests carry it: the block record's head, then
+// the sector.
+struct HostDriveSector {
+    std::array<uint8_t, ctrlaccess::BLOCK_RECORD_HEAD_SIZE + SECTOR_SIZE> record{};
+
+    std::span<uint8_t, SECTOR_SIZE> Sector() {
+        return std::span(record).subspan<ctrlaccess::BLOCK_RECORD_HEAD_SIZE, SECTOR_SIZE>();
+    }
+};
+// Reads sector `sector` of host drive `hostNumber` into `out`, whose head then names that
+// sector for a write back.
+[[nodiscard]] ctrlaccess::ResultCode ReadHostDriveSector(uint16_t controller, uint16_t hostNumber, uint32_t sector,
+                                                         HostDriveSector& out);
+
+// The answer of the cluster channel question: one byte, nonzero when the drive lies on a
+// cluster channel.
+struct ClusterChannelAnswer {
+    static constexpr size_t kSize = 1;
+    static constexpr size_t kOnClusterAt = 0;
+};
+
+// Sector 0 before its partition table: the boot code, then the u16 MASTER_BOOT_WORD.
+inline constexpr size_t BOOT_CODE_SIZE = 444;
+inline constexpr size_t BOOT_WORD_AT = BOOT_CODE_SIZE;
+static_assert(BOOT_WORD_AT + sizeof(uint16_t) == PARTITION_ENTRIES_AT);
+// The boot code words a checksum marker may take, searched from the highest down, and the
+// word that takes the fallback value when none of them is free.
+inline constexpr size_t BOOT_MARKER_HIGHEST_AT = 432;
+inline constexpr size_t BOOT_MARKER_LOWEST_AT = 336;
+inline constexpr size_t BOOT_FALLBACK_AT = 440;
+static_assert(BOOT_MARKER_HIGHEST_AT < BOOT_FALLBACK_AT && BOOT_FALLBACK_AT + sizeof(uint32_t) <= BOOT_CODE_SIZE);
+
 // The boot sector rule: the sum of the sector's 128 little-endian words, negated, is kept
 // from falling below 0x10000000 by a marker word in the boot code area.
-inline constexpr size_t BOOT_CODE_SIZE = 444;
-void ApplyBootChecksumRule(std::span<uint8_t, 512> sector);
+void ApplyBootChecksumRule(std::span<uint8_t, SECTOR_SIZE> sector);
 // The built-in boot program (BOOT_CODE_SIZE bytes) and the word stored after it.
 std::span<const uint8_t, BOOT_CODE_SIZE> MasterBootCode();
 inline constexpr uint16_t MASTER_BOOT_WORD = 0;

@@ -20,9 +20,6 @@ namespace {
 
 constexpr uint32_t kMarkerWord = 0x10000000;
 constexpr uint32_t kFallbackWord = 0x1A3E4B57;
-constexpr size_t kFirstSearched = 108;
-constexpr size_t kLastSearched = 84;
-constexpr size_t kFallbackAt = 110;
 
 // Real-mode code loaded at 0x7C00: set up the stack, print the text through the video
 // BIOS, halt.
@@ -53,38 +50,35 @@ constexpr std::array<uint8_t, BOOT_CODE_SIZE> MakeBootCode() {
     return code;
 }
 constexpr std::array<uint8_t, BOOT_CODE_SIZE> kBootCode = MakeBootCode();
-static_assert(kProgram.size() + kText.size() + 1 < kLastSearched * 4, "the marker words must stay free");
+static_assert(kProgram.size() + kText.size() + 1 < BOOT_MARKER_LOWEST_AT, "the marker words must stay free");
 
 }  // namespace
 
 std::span<const uint8_t, BOOT_CODE_SIZE> MasterBootCode() { return kBootCode; }
 
-void ApplyBootChecksumRule(std::span<uint8_t, 512> sector) {
+void ApplyBootChecksumRule(std::span<uint8_t, SECTOR_SIZE> sector) {
     uint32_t sum = 0;
-    for (size_t i = 0; i < 128; ++i) sum += ctrlaccess::GetU32(sector, i * 4);
+    for (size_t at = 0; at < SECTOR_SIZE; at += sizeof(uint32_t)) sum += ctrlaccess::GetU32(sector, at);
     if (static_cast<uint32_t>(0u - sum) >= kMarkerWord) return;
-    for (size_t w = kFirstSearched + 1; w-- > kLastSearched;) {
-        if (ctrlaccess::GetU32(sector, w * 4) == 0) {
-            ctrlaccess::PutU32(sector, w * 4, kMarkerWord);
+    for (size_t at = BOOT_MARKER_HIGHEST_AT + sizeof(uint32_t); at > BOOT_MARKER_LOWEST_AT;) {
+        at -= sizeof(uint32_t);
+        if (ctrlaccess::GetU32(sector, at) == 0) {
+            ctrlaccess::PutU32(sector, at, kMarkerWord);
             return;
         }
     }
-    ctrlaccess::PutU32(sector, kFallbackAt * 4, kFallbackWord);
+    ctrlaccess::PutU32(sector, BOOT_FALLBACK_AT, kFallbackWord);
 }
 
 bool CHostDrive::WriteMasterBootCode() {
-    std::array<uint8_t, ctrlaccess::BLOCK_RECORD_HEAD_SIZE + SECTOR_SIZE> record{};
-    ctrlaccess::PutU16(record, 0, WireNumber(controllerNumber));
-    ctrlaccess::PutU16(record, 2, static_cast<uint16_t>(number));
-    ctrlaccess::PutU32(record, 4, 0);
-    ctrlaccess::PutU32(record, 8, 1);
-    status = ctrlaccess::ReadHostDriveBlocks(record);
+    HostDriveSector block;
+    status = ReadHostDriveSector(WireNumber(controllerNumber), static_cast<uint16_t>(number), 0, block);
     if (status != RESULT_OK) return false;
-    std::span<uint8_t, 512> sector(record.data() + ctrlaccess::BLOCK_RECORD_HEAD_SIZE, 512);
+    const std::span<uint8_t, SECTOR_SIZE> sector = block.Sector();
     std::copy(kBootCode.begin(), kBootCode.end(), sector.begin());
-    ctrlaccess::PutU16(sector, BOOT_CODE_SIZE, MASTER_BOOT_WORD);
+    ctrlaccess::PutU16(sector, BOOT_WORD_AT, MASTER_BOOT_WORD);
     ApplyBootChecksumRule(sector);
-    status = ctrlaccess::WriteHostDriveBlocks(record);
+    status = ctrlaccess::WriteHostDriveBlocks(block.record);
     return status == RESULT_OK;
 }
 

@@ -91,7 +91,7 @@ PartitionTable DecodePartitionTable(std::span<const uint8_t> sector, uint32_t ta
     for (size_t i = 0; i < PARTITION_ENTRIES; ++i) {
         const std::span<const uint8_t> e = std::span<const uint8_t>(t.raw).subspan(PARTITION_ENTRY_SIZE * i);
         PartitionInfo& p = t.entries[i];
-        const uint8_t typeByte = e[4];
+        const uint8_t typeByte = e[PartitionEntryLayout::kTypeAt];
         if (typeByte == 0) continue;
         const bool hidden = (typeByte & PARTITION_HIDDEN_BIT) != 0;
         p.empty = 0;
@@ -99,8 +99,8 @@ PartitionTable DecodePartitionTable(std::span<const uint8_t> sector, uint32_t ta
         std::string name(PartitionTypeName(p.type));
         if (hidden) name += kHidden;
         SetFixedText(p.typeName, name);
-        const uint32_t relative = GetU32(e, 8);
-        p.sectorCount = GetU32(e, 12);
+        const uint32_t relative = GetU32(e, PartitionEntryLayout::kFirstSectorAt);
+        p.sectorCount = GetU32(e, PartitionEntryLayout::kSectorCountAt);
         const uint64_t base = p.type == PARTITION_TYPE_EXTENDED ? extendedBase : tableStart;
         const uint64_t first = base + relative;
         p.firstSector = static_cast<uint32_t>(std::min<uint64_t>(first, UINT32_MAX));

@@ -24,6 +24,15 @@ inline constexpr size_t PARTITION_ENTRIES_AT = 446;
 inline constexpr size_t PARTITION_ENTRY_SIZE = 16;
 inline constexpr size_t PARTITION_ENTRIES = 4;
 inline constexpr size_t PARTITION_SIGNATURE_AT = 510;
+// A partition table entry: byte 0 the boot flag, byte 4 the type, u32 the first sector (from
+// the table's sector, or for an extended entry from the extended partition's start), u32 the
+// sectors.
+struct PartitionEntryLayout {
+    static constexpr size_t kBootFlagAt = 0;
+    static constexpr size_t kTypeAt = 4;
+    static constexpr size_t kFirstSectorAt = 8;
+    static constexpr size_t kSectorCountAt = 12;
+};
 inline constexpr uint16_t PARTITION_SIGNATURE = 0xAA55;
 inline constexpr uint8_t PARTITION_TYPE_EXTENDED = 5;
 inline constexpr uint8_t PARTITION_HIDDEN_BIT = 0x10;
