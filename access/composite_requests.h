@@ -80,8 +80,12 @@ inline constexpr size_t CHANNEL_COUNTS_POSITIONS_AT = 0;
 inline constexpr size_t CHANNEL_COUNTS_FURTHER_AT = 2;
 
 // ReadDeviceOp15's data and WriteDeviceOp27's record (the location's 8 bytes, u16 the data
-// length, the data).
+// length, the data). The location in the record is the caller's note of the device: u16 the
+// controller, u16 0, u16 the channel, u16 the position; the request goes where `location` says.
 inline constexpr size_t DEVICE_OP15_SIZE = 8;
+inline constexpr size_t DEVICE_OP27_CONTROLLER_AT = 0;
+inline constexpr size_t DEVICE_OP27_CHANNEL_AT = 4;
+inline constexpr size_t DEVICE_OP27_POSITION_AT = 6;
 inline constexpr size_t DEVICE_OP27_LENGTH_AT = 8;
 inline constexpr size_t DEVICE_OP27_DATA_AT = 10;
 

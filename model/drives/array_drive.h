@@ -40,6 +40,13 @@ struct ProgressRecord {
     int32_t word = 0;
 };
 
+// The answer of the progress reads (build, rebuild, expansion): 4 bytes, the percent in
+// byte 0.
+struct ProgressAnswer {
+    static constexpr size_t kSize = 4;
+    static constexpr size_t kPercentAt = 0;
+};
+
 // Progress modes.
 inline constexpr int32_t PROGRESS_START = 1;
 inline constexpr int32_t PROGRESS_POLL = 2;

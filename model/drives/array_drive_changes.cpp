@@ -103,9 +103,9 @@ bool CArrayDrive::PollExpansion(ProgressRecord& p) {
         SetLockedStatus(AbsResult(ABS_EXPANSION_ABORTED));
         return false;
     }
-    std::array<uint8_t, 4> answer{};
+    std::array<uint8_t, ProgressAnswer::kSize> answer{};
     const ResultCode rc = ctrlaccess::ReadArrayOp2B(WireNumber(controllerNumber), number, ADDRESS_CONTROLLER, answer);
-    p.percent = rc == RESULT_OK ? answer[0] : 100;
+    p.percent = rc == RESULT_OK ? answer[ProgressAnswer::kPercentAt] : 100;
     const bool ok = Refresh();
     p.state = LockedRecord().state();
     return ok;

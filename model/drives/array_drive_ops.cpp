@@ -21,14 +21,11 @@ using ctrlaccess::ADDRESS_CONTROLLER;
 using ctrlaccess::RESULT_OK;
 
 constexpr size_t kNameLength = 8;
-constexpr size_t kErrorHeadSize = 24;
-constexpr size_t kErrorEntrySize = 12;
-constexpr size_t kErrorCountAt = 22;
 
-// The low byte of a 4-byte progress answer, or 100 when the read failed: a progress that
-// cannot be read is taken as done rather than as an error.
+// The percent of a progress answer, or 100 when the read failed: a progress that cannot be
+// read is taken as done rather than as an error.
 int32_t PercentOrDone(ResultCode rc, std::span<const uint8_t> answer) {
-    return rc == RESULT_OK ? answer[0] : parity_verify::kPercentDone;
+    return rc == RESULT_OK ? answer[ProgressAnswer::kPercentAt] : parity_verify::kPercentDone;
 }
 
 }  // namespace
@@ -143,7 +140,7 @@ bool CArrayDrive::RecalculateParity(ProgressRecord& p) {
     status = ctrlaccess::WriteArrayDriveInfo(c, number, ADDRESS_CONTROLLER, changed.Span());
     if (status != RESULT_OK) return false;
 
-    std::array<uint8_t, 4> answer{};
+    std::array<uint8_t, ProgressAnswer::kSize> answer{};
     p.percent = PercentOrDone(ctrlaccess::ReadArrayProgressOp1A(c, number, ADDRESS_CONTROLLER, answer), answer);
     const ArrayPollPolicy policy = ArrayPolling();
     for (int32_t attempt = 0; attempt < policy.attempts; ++attempt) {
@@ -170,7 +167,7 @@ bool CArrayDrive::BuildProgress(ProgressRecord& p) {
         return false;
     }
     const auto c = static_cast<uint16_t>(controllerNumber);
-    std::array<uint8_t, 4> answer{};
+    std::array<uint8_t, ProgressAnswer::kSize> answer{};
     ResultCode rc;
     if (now.level() == 10) {
         rc = ctrlaccess::ReadArrayProgressOp09(c, number, ADDRESS_CONTROLLER, answer);
@@ -195,7 +192,7 @@ bool CArrayDrive::RebuildProgress(ProgressRecord& p) {
         SetLockedStatus(AbsResult(ABS_ALREADY_ACTIVE));
         return false;
     }
-    std::array<uint8_t, 4> answer{};
+    std::array<uint8_t, ProgressAnswer::kSize> answer{};
     p.percent = PercentOrDone(
         ctrlaccess::ReadArrayProgressOp1B(static_cast<uint16_t>(controllerNumber), number, ADDRESS_CONTROLLER, answer),
         answer);
@@ -205,15 +202,16 @@ bool CArrayDrive::RebuildProgress(ProgressRecord& p) {
 }
 
 bool CArrayDrive::ReadErrorInfo(std::span<uint8_t> out) {
-    if (out.size() < kErrorHeadSize) {
+    if (out.size() < ErrorInfoLayout::kHeadSize) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
     status = ctrlaccess::ReadArrayOp32(static_cast<uint16_t>(controllerNumber), number, out);
     if (status != RESULT_OK) return false;
-    const size_t room = (out.size() - kErrorHeadSize) / kErrorEntrySize;
-    if (ctrlaccess::GetU16(out, kErrorCountAt) > room)
-        ctrlaccess::PutU16(out, kErrorCountAt, static_cast<uint16_t>(room));
+    // An answer that counts more entries than the caller's record holds is cut to what it holds.
+    const size_t room = (out.size() - ErrorInfoLayout::kHeadSize) / ErrorInfoLayout::kEntrySize;
+    if (ctrlaccess::GetU16(out, ErrorInfoLayout::kEntryCountAt) > room)
+        ctrlaccess::PutU16(out, ErrorInfoLayout::kEntryCountAt, static_cast<uint16_t>(room));
     return true;
 }
 

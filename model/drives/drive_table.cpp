@@ -18,8 +18,7 @@ constexpr uint32_t kTableAddress = 0xFFFFFFFF;
 
 // The table of older firmware: entries 0 to 34, without a head.
 constexpr size_t kSmallEntries = 35;
-// The parts of newer firmware: a 16-byte head {entries, 0, first number, 16}, then the entries.
-constexpr size_t kPartHead = 16;
+// The parts of newer firmware: entries 128 to 254, then entries 0 to 127.
 constexpr uint32_t kUpperFirst = 128;
 constexpr uint32_t kUpperEntries = 127;  // 128 to 254
 constexpr uint32_t kLowerFirst = 0;
@@ -30,13 +29,14 @@ void CopyEntries(DriveTable& table, std::span<const uint8_t> from, size_t first,
 }
 
 ResultCode ReadPart(uint16_t controller, uint32_t first, uint32_t count, DriveTable& table) {
-    std::vector<uint8_t> part(kPartHead + DRIVE_TABLE_ENTRY_SIZE * count, 0);
-    PutU32(part, 0, count);
-    PutU32(part, 8, first);
-    PutU32(part, 12, static_cast<uint32_t>(kPartHead));
+    using Head = DriveTablePartHead;
+    std::vector<uint8_t> part(Head::kSize + DRIVE_TABLE_ENTRY_SIZE * count, 0);
+    PutU32(part, Head::kCountAt, count);
+    PutU32(part, Head::kFirstAt, first);
+    PutU32(part, Head::kEntriesAt, static_cast<uint32_t>(Head::kSize));
     const ResultCode rc = ctrlaccess::ReadDriveTablePart(controller, kTableAddress, part);
     if (rc != RESULT_OK) return rc;
-    CopyEntries(table, std::span<const uint8_t>(part).subspan(kPartHead), first, count);
+    CopyEntries(table, std::span<const uint8_t>(part).subspan(Head::kSize), first, count);
     return RESULT_OK;
 }
 

@@ -31,6 +31,15 @@ inline constexpr size_t DRIVE_ENTRY_PRIVATE_HOT_FIX = 8;  // a private hot fix d
 
 using DriveTableEntry = std::array<uint8_t, DRIVE_TABLE_ENTRY_SIZE>;
 
+// The head of a drive table part (firmware x.25 on): u32 the entries, u32 0, u32 the first
+// drive number, u32 where the entries start; the entries follow it.
+struct DriveTablePartHead {
+    static constexpr size_t kSize = 16;
+    static constexpr size_t kCountAt = 0;
+    static constexpr size_t kFirstAt = 8;
+    static constexpr size_t kEntriesAt = 12;
+};
+
 // The drive count block: one u32, the number of drives the controller has.
 inline constexpr size_t DRIVE_COUNT_BLOCK_SIZE = 4;
 inline constexpr size_t DRIVE_COUNT_AT = 0;

@@ -248,10 +248,10 @@ bool CHostDrive::IsOnClusterChannel(uint8_t& onCluster) {
         status = RESULT_OK;
         return true;
     }
-    std::array<uint8_t, 1> data{};
-    status = ctrlaccess::WriteHostDriveOp05(WireNumber(controllerNumber), static_cast<uint32_t>(number), data);
+    std::array<uint8_t, ClusterChannelAnswer::kSize> answer{};
+    status = ctrlaccess::WriteHostDriveOp05(WireNumber(controllerNumber), static_cast<uint32_t>(number), answer);
     if (status != RESULT_OK) return false;
-    onCluster = data[0];
+    onCluster = answer[ClusterChannelAnswer::kOnClusterAt];
     return true;
 }
 

@@ -60,6 +60,18 @@ inline constexpr size_t LOGICAL_RECORD_WORD_AT = ctrlaccess::LogicalDriveRecordL
 inline constexpr size_t LOGICAL_DRIVE_FLAGS_AT =
     ctrlaccess::LogicalDriveRecordLayout::kDriveFlagsAt;  // bit 0: pool hot fix drive
 
+// The device state patch PatchDevices writes to each member disk, the data of a
+// WriteDeviceOp27 record: u32 the driver word, u32 0, u32 1 (one patch), byte 12 the
+// configuration format.
+struct DeviceStatePatch {
+    static constexpr size_t kSize = 529;
+    static constexpr size_t kDriverWordAt = 0;
+    static constexpr size_t kPatchesAt = 8;
+    static constexpr size_t kFormatAt = 12;
+    static constexpr uint8_t kFormatOld = 1;   // below x.30
+    static constexpr uint8_t kFormatNew = 14;  // from x.30
+};
+
 // What one refresh reads.
 struct LogicalDriveState {
     ctrlaccess::ResultCode status = 0;

@@ -1,6 +1,7 @@
 // The logical drive's operations on its own configuration: name, removal, identification,
 // host drive, RAID-1 members, array capacity and the device record patch.
 #include <algorithm>
+#include <span>
 #include <vector>
 
 #include "access/byte_order.h"
@@ -22,15 +23,6 @@ using ctrlaccess::PutU16;
 using ctrlaccess::PutU32;
 using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
-
-namespace {
-
-constexpr size_t kPatchRequestSize = 539;
-constexpr uint16_t kPatchLength = 529;
-constexpr uint8_t kPatchKindOld = 1;
-constexpr uint8_t kPatchKindNew = 14;
-
-}  // namespace
 
 bool CLogicalDrive::SetName(std::string_view name) {
     if (controller == nullptr) {
@@ -206,7 +198,8 @@ bool CLogicalDrive::PatchDevices() {
         return false;
     }
     const uint16_t controllerNo = WireNumber(controllerNumber);
-    const uint8_t kindByte = HasClusterData(FirmwareMinor(*controller)) ? kPatchKindNew : kPatchKindOld;
+    using Patch = DeviceStatePatch;
+    const uint8_t format = HasClusterData(FirmwareMinor(*controller)) ? Patch::kFormatNew : Patch::kFormatOld;
     status = RESULT_OK;
     for (const int32_t index : members) {
         if (index < 0 || static_cast<size_t>(index) >= controller->devices.size()) {
@@ -214,14 +207,15 @@ bool CLogicalDrive::PatchDevices() {
             return false;
         }
         const CDevice& disk = controller->devices[static_cast<size_t>(index)];
-        std::vector<uint8_t> request(kPatchRequestSize, 0);
-        PutU16(request, 0, controllerNo);
-        PutU16(request, 4, static_cast<uint16_t>(disk.channel));
-        PutU16(request, 6, static_cast<uint16_t>(disk.index));
-        PutU16(request, 8, kPatchLength);
-        PutU32(request, 10, controller->driverWord);
-        PutU32(request, 18, 1);
-        request[22] = kindByte;
+        std::vector<uint8_t> request(ctrlaccess::DEVICE_OP27_DATA_AT + Patch::kSize, 0);
+        PutU16(request, ctrlaccess::DEVICE_OP27_CONTROLLER_AT, controllerNo);
+        PutU16(request, ctrlaccess::DEVICE_OP27_CHANNEL_AT, static_cast<uint16_t>(disk.channel));
+        PutU16(request, ctrlaccess::DEVICE_OP27_POSITION_AT, static_cast<uint16_t>(disk.index));
+        PutU16(request, ctrlaccess::DEVICE_OP27_LENGTH_AT, static_cast<uint16_t>(Patch::kSize));
+        const std::span<uint8_t> patch = std::span(request).subspan(ctrlaccess::DEVICE_OP27_DATA_AT);
+        PutU32(patch, Patch::kDriverWordAt, controller->driverWord);
+        PutU32(patch, Patch::kPatchesAt, 1);
+        patch[Patch::kFormatAt] = format;
         const ctrlaccess::DeviceLocation location{controllerNo, 0, static_cast<uint8_t>(disk.channel),
                                                   static_cast<uint16_t>(disk.index)};
         // The refusal is the result: a caller must see which patch failed and why.

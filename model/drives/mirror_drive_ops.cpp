@@ -11,6 +11,7 @@
 #include "model/controller/config_change.h"
 #include "model/controller/controller.h"
 #include "model/controller/firmware_builds.h"
+#include "model/drives/array_record.h"
 #include "model/drives/drive_change_support.h"
 #include "model/drives/drive_geometry.h"
 #include "model/drives/host_drive.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr int32_t kProgressMode = 2;
 constexpr uint32_t kProgressQuery = 3;
-constexpr size_t kErrorHeadSize = 24;
 // From x.30 the host drives carry cluster mount bits and disks may have the new format.
 
 // A free drive number not yet handed out in this operation: the builders' numbers less
@@ -330,7 +330,7 @@ bool CMirrorDrive::Identify() {
 }
 
 bool CMirrorDrive::ReadErrorInfo(std::span<uint8_t> record) {
-    if (record.size() < kErrorHeadSize) {
+    if (record.size() < ErrorInfoLayout::kHeadSize) {
         status = AbsResult(ABS_INVALID_PARAMETER);
         return false;
     }
