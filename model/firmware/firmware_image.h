@@ -31,17 +31,27 @@ inline constexpr uint32_t PARTS_LOAD_FIRST = 0x2000000;
 inline constexpr uint32_t PARTS_LOAD_LAST = 0x2FFFFFF;
 
 // Offsets of the file header fields the library uses; every other byte is the firmware's
-// and passes unchanged wherever the header is copied.
+// and passes unchanged wherever the header is copied. Bytes 20 to 23, correction term A in a
+// file, are taken one by one in the header written to the flash.
 namespace image_header {
+inline constexpr size_t kWord0 = 0;  // u16, into the boot section's trailer
+inline constexpr size_t kWord4 = 4;  // u32, into the trailer; bit 22 the info flag in the flash
+inline constexpr uint32_t kInfoFlagBit = 1u << 22;
+inline constexpr size_t kWord8 = 8;       // u16, into the trailer
 inline constexpr size_t kFlashWord = 12;  // u16, bit 0 cleared when written to the flash
 inline constexpr size_t kFlashByte18 = 18;
 inline constexpr size_t kCorrectionA = 20;  // u32
+inline constexpr size_t kFlashByte20 = 20;  // into the trailer
+inline constexpr size_t kFlashByte21 = 21;  // 255 in a header the download writes
 inline constexpr size_t kFlashByte22 = 22;
-inline constexpr size_t kChecksum = 24;     // u32
-inline constexpr size_t kVersion = 28;      // u32: byte 3 major, 2 minor, 1 sub-version, 0 build
-inline constexpr size_t kVariant = 40;      // u32: below 3 the corrected checksum is allowed
-inline constexpr size_t kCorrectionB = 48;  // u32
-inline constexpr size_t kSummedFrom = 28;   // header words 28 to 51 count in the checksum
+inline constexpr size_t kFlashByte23 = 23;      // into the trailer
+inline constexpr size_t kChecksum = 24;         // u32
+inline constexpr size_t kVersion = 28;          // u32: byte 3 major, 2 minor, 1 sub-version, 0 build
+inline constexpr size_t kSecondAreaSize = 36;   // u32, in the header copy of the second area
+inline constexpr size_t kVariant = 40;          // u32: below 3 the corrected checksum is allowed
+inline constexpr size_t kSecondAreaMagic = 44;  // u32 SECOND_AREA_MAGIC, in the header copy of the second area
+inline constexpr size_t kCorrectionB = 48;      // u32
+inline constexpr size_t kSummedFrom = 28;       // header words 28 to 51 count in the checksum
 // The build number the update question shows; from variant 3 on kFlashByte18 is its high byte.
 inline constexpr size_t kBuildNumber = 7;
 }  // namespace image_header

@@ -6,6 +6,7 @@
 #include "access/byte_order.h"
 #include "access/firmware_requests.h"
 #include "model/abs_codes.h"
+#include "model/drives/drive_change_support.h"
 
 namespace model {
 
@@ -28,18 +29,11 @@ constexpr uint8_t kBootSectionId = 9;  // moved to the top of the main area, pat
 constexpr uint8_t kLateSectionA = 21;  // late section of firmware families 0 and 1
 constexpr uint8_t kLateSectionB = 27;
 constexpr uint32_t kBootMinLength = 64;
-constexpr size_t kBootTrailer = 28;
 
 bool Failed(ResultCode rc) { return rc != RESULT_OK; }
 
 bool IsLateSection(const FirmwareTarget& target, uint8_t id) {
     return (id == kLateSectionA && (target.firmwareFamily == 0 || target.firmwareFamily == 1)) || id == kLateSectionB;
-}
-
-std::array<uint8_t, 4> WordBytes(uint32_t v) {
-    std::array<uint8_t, 4> b{};
-    PutU32(b, 0, v);
-    return b;
 }
 
 }  // namespace
@@ -121,13 +115,14 @@ ResultCode SendFirmwareBlock(const FirmwareTarget& target, FirmwareFile& file, B
 }
 
 ResultCode OpenFlashAccess(const FirmwareTarget& target, int32_t& handle) {
-    std::array<uint8_t, 4> state{};
+    // The flash state comes back in a value block: its word is the handle.
+    auto state = ValueBlock(0);
     ResultCode rc = ctrlaccess::ReadFlashStateOp44(target.number, 0, state);
     if (rc == ctrlaccess::ControllerResult(FLASH_STATE_RETRY_STATUS)) {
         state.fill(0);
         rc = ctrlaccess::ReadFlashStateOp44(target.number, 0xFFFFFFFF, state);
     }
-    if (!Failed(rc)) handle = static_cast<int32_t>(GetU32(state, 0));
+    if (!Failed(rc)) handle = static_cast<int32_t>(GetU32(state, VALUE_BLOCK_WORD_AT));
     return rc;
 }
 
@@ -151,11 +146,11 @@ FirmwareHeader MakeFlashHeader(const FirmwareHeader& current, const FirmwareHead
     PutU16(h.bytes, image_header::kFlashWord, static_cast<uint16_t>(file.FlashWord() & ~1u));
     h.bytes[image_header::kFlashByte18] = file.bytes[image_header::kFlashByte18];
     h.bytes[image_header::kFlashByte22] = file.bytes[image_header::kFlashByte22];
-    h.bytes[21] = 255;
+    h.bytes[image_header::kFlashByte21] = 255;
     PutU32(h.bytes, image_header::kVersion, file.Version());
-    uint32_t word4 = GetU32(h.bytes, 4);
-    word4 = infoFlag != 0 ? (word4 | (1u << 22)) : (word4 & ~(1u << 22));
-    PutU32(h.bytes, 4, word4);
+    uint32_t word4 = GetU32(h.bytes, image_header::kWord4);
+    word4 = infoFlag != 0 ? (word4 | image_header::kInfoFlagBit) : (word4 & ~image_header::kInfoFlagBit);
+    PutU32(h.bytes, image_header::kWord4, word4);
     return h;
 }
 
@@ -333,16 +328,17 @@ ResultCode WriteSectionBytes(const FirmwareTarget& target, FirmwareFile& file, B
 // The trailer the boot section carries at its end, from the header written to the flash.
 void PatchBootSection(const FirmwareTarget& target, const FirmwareFile& file, const FirmwareHeader& header,
                       PlannedSection& p) {
-    std::span<uint8_t> t = std::span(p.bytes).last(kBootTrailer);
-    t[0] = 2;
-    t[1] = 1;
-    t[2] = header.bytes[23];
-    t[3] = header.bytes[20];
-    PutU32(t, 4, 0x30000008);
-    PutU32(t, 8, GetU16(header.bytes, 0) | (GetU32(header.bytes, 4) << 16));
-    PutU16(t, 12, static_cast<uint16_t>(target.typeCode >> 4));
-    PutU16(t, 14, GetU16(header.bytes, 8));
-    PutU32(t, 20, p.offset + static_cast<uint32_t>(p.bytes.size()) - file.mainAreaEnd);
+    std::span<uint8_t> t = std::span(p.bytes).last(BootTrailer::kSize);
+    t[BootTrailer::kTwoAt] = 2;
+    t[BootTrailer::kOneAt] = 1;
+    t[BootTrailer::kHeaderByte23At] = header.bytes[image_header::kFlashByte23];
+    t[BootTrailer::kHeaderByte20At] = header.bytes[image_header::kFlashByte20];
+    PutU32(t, BootTrailer::kTagAt, BootTrailer::kTag);
+    PutU32(t, BootTrailer::kHeaderWordsAt,
+           GetU16(header.bytes, image_header::kWord0) | (GetU32(header.bytes, image_header::kWord4) << 16));
+    PutU16(t, BootTrailer::kTypeCodeAt, static_cast<uint16_t>(target.typeCode >> 4));
+    PutU16(t, BootTrailer::kHeaderWord8At, GetU16(header.bytes, image_header::kWord8));
+    PutU32(t, BootTrailer::kEndOffsetAt, p.offset + static_cast<uint32_t>(p.bytes.size()) - file.mainAreaEnd);
 }
 
 ResultCode WriteImage(const FirmwareTarget& target, FirmwareFile& file, const FirmwareHeader& header) {
@@ -375,8 +371,8 @@ ResultCode WriteImage(const FirmwareTarget& target, FirmwareFile& file, const Fi
         return rc;
     if (file.secondAreaSize > 0) {
         FirmwareHeader copy = header;
-        PutU32(copy.bytes, 36, file.secondAreaSize);
-        PutU32(copy.bytes, 44, SECOND_AREA_MAGIC);
+        PutU32(copy.bytes, image_header::kSecondAreaSize, file.secondAreaSize);
+        PutU32(copy.bytes, image_header::kSecondAreaMagic, SECOND_AREA_MAGIC);
         if (const ResultCode rc = SendFirmwareBlock(target, file, BlockKind::Write, 0, copy.bytes, kSecondArea);
             Failed(rc))
             return rc;
@@ -398,10 +394,11 @@ ResultCode WriteImage(const FirmwareTarget& target, FirmwareFile& file, const Fi
             return rc;
     }
 
-    // The last write marks the new header complete.
+    // The last write marks the new header complete: its flash word, written in place.
     if (target.Build() >= FLASH_AREA_BUILD) {
-        std::array<uint8_t, 2> word{};
-        PutU16(word, 0, static_cast<uint16_t>(header.FlashWord() & ~4u));
+        FirmwareHeader complete = header;
+        PutU16(complete.bytes, image_header::kFlashWord, static_cast<uint16_t>(header.FlashWord() & ~4u));
+        const std::span<uint8_t> word = std::span(complete.bytes).subspan(image_header::kFlashWord, sizeof(uint16_t));
         for (uint8_t area : {kMainArea, kSecondArea}) {
             if (area == kSecondArea && file.secondAreaSize == 0) continue;
             if (const ResultCode rc =
@@ -442,7 +439,7 @@ ResultCode WriteSecondStore(const FirmwareTarget& target, FirmwareFile& file) {
             return rc;
     }
     if (!any) return AbsResult(ABS_COMPONENT_MISSING);
-    std::array<uint8_t, 4> word = WordBytes(target.driverWord);
+    auto word = ValueBlock(target.driverWord);
     return ctrlaccess::ReadFlashOp4D(target.number, word);
 }
 
@@ -486,7 +483,7 @@ ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
     }
 
     if (!target.remote) {
-        std::array<uint8_t, 4> word = WordBytes(target.driverWord);
+        auto word = ValueBlock(target.driverWord);
         if (const ResultCode rc = ctrlaccess::WriteDeviceOp2F(target.number, word); Failed(rc)) return rc;
     }
     if (const ResultCode rc = ReadKeptSection(target, file); Failed(rc)) return rc;

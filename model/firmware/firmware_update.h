@@ -34,6 +34,24 @@ struct TransferBlock {
     static constexpr size_t kFlagAt = 40;
 };
 
+// The last bytes of the boot section, patched from the header written to the flash before
+// the section goes: 2, 1, header bytes 23 and 20, u32 0x30000008, u32 header u16 0 | header
+// u32 4 << 16, u16 the type code >> 4, u16 header u16 8, u32 at 20 the section's end less
+// the start of the sections moved to the main area's end.
+struct BootTrailer {
+    static constexpr size_t kSize = 28;
+    static constexpr size_t kTwoAt = 0;
+    static constexpr size_t kOneAt = 1;
+    static constexpr size_t kHeaderByte23At = 2;
+    static constexpr size_t kHeaderByte20At = 3;
+    static constexpr size_t kTagAt = 4;
+    static constexpr uint32_t kTag = 0x30000008;
+    static constexpr size_t kHeaderWordsAt = 8;
+    static constexpr size_t kTypeCodeAt = 12;
+    static constexpr size_t kHeaderWord8At = 14;
+    static constexpr size_t kEndOffsetAt = 20;
+};
+
 inline constexpr size_t FLASH_RECORD_SIZE = 44;
 using FlashRecord = std::array<uint8_t, FLASH_RECORD_SIZE>;
 
