@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -34,7 +35,6 @@ using ctrlaccess::ResultCode;
 
 namespace {
 
-constexpr size_t kReplaceRecordSize = 12;
 constexpr uint16_t kNoSuchDrive = 9;  // the firmware status for a drive number it does not know
 
 bool ValidLogical(const CController& c, int32_t logicalIndex) { return HoldsIndex(c.logicalDrives, logicalIndex); }
@@ -68,9 +68,9 @@ ResultCode CController::SendFcPortRequest(int32_t channel, uint8_t mode, PortBit
     if (!ValidChannel(*this, channel)) return AbsResult(ABS_INVALID_PARAMETER);
     const ChannelRecord& ch = channels[static_cast<size_t>(channel)];
     std::array<uint8_t, FC_PORT_REQUEST_SIZE> request{};
-    request[0] = mode;
-    request[1] = static_cast<uint8_t>(FC_PORT_REQUEST_SIZE);
-    request[2] = ch.port;
+    request[FcPortRequestLayout::kModeAt] = mode;
+    request[FcPortRequestLayout::kSizeAt] = static_cast<uint8_t>(FC_PORT_REQUEST_SIZE);
+    request[FcPortRequestLayout::kPortAt] = ch.port;
     std::copy(bitmap.begin(), bitmap.end(), request.begin() + FC_PORT_BITMAP_AT);
     const ResultCode rc = ctrlaccess::SendFcPortRequest(WireNumber(number), ch.address | ADDRESS_CONTROLLER, request);
     if (rc == RESULT_OK) std::copy_n(request.begin() + FC_PORT_BITMAP_AT, FC_PORT_BITMAP_SIZE, bitmap.begin());
@@ -322,15 +322,16 @@ bool CController::HotPlugDetectDisk(int32_t channel, int32_t& targetId, uint32_t
 
     if (rc == RESULT_OK && (targetId < 0 || targetId > 255)) rc = AbsResult(ABS_INVALID_PARAMETER);
     if (rc == RESULT_OK) {
+        using Disk = HotPlugDiskLayout;
         std::array<uint8_t, HOT_PLUG_DISK_RECORD_SIZE> disk{};
-        disk[0] = static_cast<uint8_t>(channel);
-        disk[1] = static_cast<uint8_t>(targetId);
+        disk[Disk::kChannelAt] = static_cast<uint8_t>(channel);
+        disk[Disk::kTargetAt] = static_cast<uint8_t>(targetId);
         rc = ctrlaccess::ReadHotPlugOp23(controller, 0, disk);
         if (rc == RESULT_OK) {
-            // Four flags: the disk answers, has spun up, is ready and is free for a drive.
-            const bool present = disk[4] != 0 && disk[5] != 0 && disk[6] != 0 && disk[7] != 0;
-            const uint32_t sectors = ctrlaccess::GetU32(disk, 8);
-            const uint16_t blockSize = ctrlaccess::GetU16(disk, 12);
+            const auto states = std::span<const uint8_t>(disk).subspan(Disk::kFlagsAt, Disk::kFlagCount);
+            const bool present = std::find(states.begin(), states.end(), 0) == states.end();
+            const uint32_t sectors = ctrlaccess::GetU32(disk, Disk::kSectorsAt);
+            const uint16_t blockSize = ctrlaccess::GetU16(disk, Disk::kBlockSizeAt);
             if (!present) rc = AbsResult(ABS_DISK_NOT_FOUND);
             else if (blockSize != HOT_PLUG_BLOCK_SIZE || (minimumSectors != 0 && sectors < minimumSectors))
                 rc = AbsResult(ABS_CAPACITY_TOO_LOW);
@@ -358,14 +359,13 @@ bool CController::HotPlugReplaceDrive(int32_t channel, int32_t targetId, int32_t
     }
 
     const auto format = static_cast<uint8_t>(HotPlugDiskFormat(logicalIndex));
-    // {free drive number, channel, target id, 1, 0, 0, format}: the word at byte 4 is 0, so
-    // the request is three words long.
-    std::array<uint8_t, kReplaceRecordSize> record{};
-    record[0] = static_cast<uint8_t>(builders.front().number);
-    record[1] = static_cast<uint8_t>(channel);
-    record[2] = static_cast<uint8_t>(targetId);
-    record[3] = 1;
-    record[6] = format;
+    using Replace = HotPlugReplaceLayout;
+    std::array<uint8_t, Replace::kSize> record{};
+    record[Replace::kDriveAt] = static_cast<uint8_t>(builders.front().number);
+    record[Replace::kChannelAt] = static_cast<uint8_t>(channel);
+    record[Replace::kTargetAt] = static_cast<uint8_t>(targetId);
+    record[Replace::kOneAt] = 1;
+    record[Replace::kFormatAt] = format;
     const uint16_t drive = logicalDrives[static_cast<size_t>(logicalIndex)].number;
     rc = ctrlaccess::ReplaceHotPlugDisk(WireNumber(number), drive, ADDRESS_CONTROLLER, record);
     status = rc;
@@ -388,15 +388,19 @@ bool CController::HotPlugCreateDrive(int32_t channel, int32_t targetId, int32_t&
 
     const uint16_t controller = WireNumber(number);
     const auto newNumber = static_cast<uint16_t>(builders.front().number);
-    // {1, 0, channel, target id, drive number, value}, one byte each; the request's length
-    // follows from the word its bytes 4 and 5 make, as the firmware reads it.
-    const std::array<uint8_t, 6> fields{1,
-                                        0,
-                                        static_cast<uint8_t>(channel),
-                                        static_cast<uint8_t>(targetId),
-                                        static_cast<uint8_t>(newNumber),
-                                        static_cast<uint8_t>(value)};
-    std::vector<uint8_t> record((size_t{ctrlaccess::GetU16(fields, 4)} + 3) * 4, 0);
+    // The request's length follows from the word its drive number and value bytes make, as
+    // the firmware reads it.
+    using Create = HotPlugCreateLayout;
+    static_assert(Create::kDriveAt == ctrlaccess::HOT_PLUG_WORD_COUNT_AT && Create::kValueAt == Create::kDriveAt + 1);
+    std::array<uint8_t, Create::kFieldsSize> fields{};
+    fields[Create::kOneAt] = 1;
+    fields[Create::kChannelAt] = static_cast<uint8_t>(channel);
+    fields[Create::kTargetAt] = static_cast<uint8_t>(targetId);
+    fields[Create::kDriveAt] = static_cast<uint8_t>(newNumber);
+    fields[Create::kValueAt] = static_cast<uint8_t>(value);
+    const size_t wordCount =
+        size_t{ctrlaccess::GetU16(fields, ctrlaccess::HOT_PLUG_WORD_COUNT_AT)} + ctrlaccess::HOT_PLUG_WORD_COUNT_HEAD;
+    std::vector<uint8_t> record(wordCount * ctrlaccess::HOT_PLUG_WORD_SIZE, 0);
     std::copy(fields.begin(), fields.end(), record.begin());
     rc = ctrlaccess::WriteHotPlugOp24(controller, 0, record);
     status = rc;

@@ -65,4 +65,46 @@ struct HotPlugAddRecord {
     uint32_t value = 0;
 };
 
+// The Fibre Channel port request (FC_PORT_REQUEST_SIZE bytes): the mode, the request's size,
+// the channel's port, then the port bitmap at FC_PORT_BITMAP_AT, answered in place.
+struct FcPortRequestLayout {
+    static constexpr size_t kModeAt = 0;
+    static constexpr size_t kSizeAt = 1;
+    static constexpr size_t kPortAt = 2;
+};
+
+// The hot plug disk record (HOT_PLUG_DISK_RECORD_SIZE bytes): the channel and the target id
+// in; four flags (the disk answers, has spun up, is ready, is free for a drive), u32 the
+// sectors and u16 the block size out.
+struct HotPlugDiskLayout {
+    static constexpr size_t kChannelAt = 0;
+    static constexpr size_t kTargetAt = 1;
+    static constexpr size_t kFlagsAt = 4;
+    static constexpr size_t kFlagCount = 4;
+    static constexpr size_t kSectorsAt = 8;
+    static constexpr size_t kBlockSizeAt = 12;
+};
+
+// The replace request: {free drive number, channel, target id, 1, 0, 0, disk format}, in a
+// record of three words (the u16 word count at byte 4 is 0).
+struct HotPlugReplaceLayout {
+    static constexpr size_t kSize = 12;
+    static constexpr size_t kDriveAt = 0;
+    static constexpr size_t kChannelAt = 1;
+    static constexpr size_t kTargetAt = 2;
+    static constexpr size_t kOneAt = 3;
+    static constexpr size_t kFormatAt = 6;
+};
+
+// The create request: {1, 0, channel, target id, drive number, value}, one byte each. Its
+// drive number and value bytes are also the u16 word count the firmware sizes the record by.
+struct HotPlugCreateLayout {
+    static constexpr size_t kFieldsSize = 6;
+    static constexpr size_t kOneAt = 0;
+    static constexpr size_t kChannelAt = 2;
+    static constexpr size_t kTargetAt = 3;
+    static constexpr size_t kDriveAt = 4;
+    static constexpr size_t kValueAt = 5;
+};
+
 }  // namespace model
