@@ -60,8 +60,9 @@ struct ChannelRecord {
     // Offsets within `fcInfo`.
     static constexpr size_t kFcLinkSpeedsAt = 4;  // u16 speeds in MBaud, up to kFcLinkSpeedCount, 0 ends
     static constexpr size_t kFcLinkSpeedCount = 8;
-    static constexpr size_t kFcMediaTypesAt = 20;  // two u16 media type words
-    static constexpr size_t kFcChipNameAt = 36;    // kFcNameLength characters
+    static constexpr size_t kFcMediaTypesAt = 20;  // kFcMediaTypeCount u16 media type words, 0 for none
+    static constexpr size_t kFcMediaTypeCount = 2;
+    static constexpr size_t kFcChipNameAt = 36;  // kFcNameLength characters
     static constexpr size_t kFcChipRevisionAt = 68;
     static constexpr size_t kFcProcessorNameAt = 70;  // kFcNameLength characters
     static constexpr size_t kFcProcessorRevisionAt = 102;

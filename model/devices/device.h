@@ -239,6 +239,11 @@ void PutIdentifyHead(std::span<uint8_t> request, uint32_t count);
 void PutIdentifyEntry(std::span<uint8_t> request, size_t i, int32_t channel, int32_t targetId, int32_t lun);
 inline constexpr uint8_t DEFECT_LIST_GROWN = 8;
 inline constexpr uint8_t DEFECT_LIST_PRIMARY = 16;
+// The answer of ReadDeviceOp15 with a defect list as its parameter: the list's defect count.
+struct DefectCountAnswer {
+    static constexpr size_t kSize = ctrlaccess::DEVICE_OP15_SIZE;
+    static constexpr size_t kCountAt = 0;  // u32
+};
 inline constexpr uint8_t DEVICE_REMOVABLE_MEDIUM = 0x01;  // bits of the removable byte
 inline constexpr uint8_t DEVICE_MEDIUM_OPEN = 0x04;       // clear while the medium is locked
 // ---- end of device operation types ----

@@ -165,10 +165,10 @@ namespace {
 
 int32_t ReadDefects(CDevice& d, uint8_t list) {
     if (!d.IsDisk() || d.params.ready() == 0) return 0;
-    std::array<uint8_t, 8> answer{};
+    std::array<uint8_t, DefectCountAnswer::kSize> answer{};
     d.status = ctrlaccess::ReadDeviceOp15(LocationOf(d, list), answer);
     if (d.status != RESULT_OK) return 0;
-    return static_cast<int32_t>(std::min<uint32_t>(ctrlaccess::GetU32(answer, 0), INT32_MAX));
+    return static_cast<int32_t>(std::min<uint32_t>(ctrlaccess::GetU32(answer, DefectCountAnswer::kCountAt), INT32_MAX));
 }
 
 }  // namespace

@@ -201,14 +201,14 @@ void WriteMessageLogSection(const CController& c, CReportWriter& w) {
     uint32_t start = 0;
     for (int round = 0; round < MESSAGE_LOG_MAX_ROUNDS; ++round) {
         std::fill(buffer.begin(), buffer.end(), 0);
-        ctrlaccess::PutU32(buffer, 0, 0x10000);
-        ctrlaccess::PutU32(buffer, 4, static_cast<uint32_t>(MESSAGE_LOG_ENTRIES_AT));
-        ctrlaccess::PutU32(buffer, 8, MESSAGE_LOG_ROOM);
-        ctrlaccess::PutU32(buffer, 12, start);
-        buffer[16] = 255;
+        ctrlaccess::PutU32(buffer, MessageLogHead::kSelectorAt, MessageLogHead::kSelector);
+        ctrlaccess::PutU32(buffer, MessageLogHead::kEntriesWordAt, static_cast<uint32_t>(MESSAGE_LOG_ENTRIES_AT));
+        ctrlaccess::PutU32(buffer, MessageLogHead::kRoomAt, MESSAGE_LOG_ROOM);
+        ctrlaccess::PutU32(buffer, MessageLogHead::kStartAt, start);
+        buffer[MessageLogHead::kMarkAt] = MessageLogHead::kMark;
         if (ctrlaccess::ReadControllerOp7F(static_cast<uint16_t>(c.number), buffer) != 0) return;
         for (const auto& line : MessageLogLines(buffer)) w.WriteLine(line);
-        if (buffer[MESSAGE_LOG_MORE_AT] == 0) return;
+        if (buffer[MessageLogHead::kMoreAt] == 0) return;
         start = MESSAGE_LOG_ROOM;
     }
 }
@@ -231,15 +231,17 @@ std::string ReportTimeText(std::time_t t) {
 std::vector<std::string> MessageLogLines(std::span<const uint8_t> answer) {
     std::vector<std::string> lines;
     if (answer.size() < MESSAGE_LOG_ENTRIES_AT) return lines;
-    const uint32_t count = ctrlaccess::GetU32(answer, 32);
+    const uint32_t count = ctrlaccess::GetU32(answer, MessageLogHead::kCountAt);
     size_t at = MESSAGE_LOG_ENTRIES_AT;
     for (uint32_t i = 0; i < count && at + 4 <= answer.size(); ++i) {
-        const uint32_t length = ctrlaccess::GetU32(answer, at);
+        const uint32_t length = ctrlaccess::GetU32(answer, at + MessageLogEntry::kLengthAt);
         if (length < 4 || length > answer.size() - at) break;
         const auto entry = answer.subspan(at, length);
-        const uint32_t kind = entry.size() >= 8 ? ctrlaccess::GetU32(entry, 4) : 0;
-        const size_t textAt = kind == 3 ? 44 : 40;
-        lines.push_back(std::string(BoundedText(entry, 12, textAt)) + ": " +
+        const uint32_t kind =
+            entry.size() >= MessageLogEntry::kKindEnd ? ctrlaccess::GetU32(entry, MessageLogEntry::kKindAt) : 0;
+        const size_t textAt =
+            kind == MessageLogEntry::kLongSourceKind ? MessageLogEntry::kLongSourceTextAt : MessageLogEntry::kTextAt;
+        lines.push_back(std::string(BoundedText(entry, MessageLogEntry::kSourceAt, textAt)) + ": " +
                         std::string(BoundedText(entry, textAt, entry.size())));
         at += length;
     }

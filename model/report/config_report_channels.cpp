@@ -42,8 +42,8 @@ std::string_view MediumText(uint16_t m) {
 
 std::string_view TopologyText(uint32_t t) { return t == 3 ? "FC-AL" : "???"; }
 
-std::string NameWithRevision(std::span<const uint8_t> info, size_t nameAt, size_t nameEnd, size_t revAt) {
-    std::string text(BoundedText(info, nameAt, nameEnd));
+std::string NameWithRevision(std::span<const uint8_t> info, size_t nameAt, size_t revAt) {
+    std::string text(BoundedText(info, nameAt, nameAt + ChannelRecord::kFcNameLength));
     const uint16_t rev = ctrlaccess::GetU16(info, revAt);
     return text + Fmt(" Rev. {}.{}", rev / 10, rev % 10);
 }
@@ -55,34 +55,42 @@ bool WasRead(std::span<const uint8_t> record) {
 }
 
 void WriteFibreChannelInfo(std::span<const uint8_t> info, CReportWriter& w) {
+    using Fc = ChannelRecord;
     std::string speeds;
-    for (size_t k = 0; k < 8; ++k) {
-        const uint16_t s = ctrlaccess::GetU16(info, 4 + 2 * k);
+    for (size_t k = 0; k < Fc::kFcLinkSpeedCount; ++k) {
+        const uint16_t s = ctrlaccess::GetU16(info, Fc::kFcLinkSpeedsAt + 2 * k);
         if (s == 0) break;
         Join(speeds, Fmt("{}", s));
     }
     w.Pair("Link Speed[MBaud]:", speeds);
     bool first = true;
-    for (size_t at : {size_t{20}, size_t{22}}) {
-        const uint16_t m = ctrlaccess::GetU16(info, at);
+    for (size_t k = 0; k < Fc::kFcMediaTypeCount; ++k) {
+        const uint16_t m = ctrlaccess::GetU16(info, Fc::kFcMediaTypesAt + 2 * k);
         if (m == 0) continue;
         w.Pair(first ? "Media Types:" : "", MediumText(m));
         first = false;
     }
-    w.Pair("GLM Chip:", NameWithRevision(info, 36, 68, 68));
-    w.Pair("IOP Type:", NameWithRevision(info, 70, 102, 102));
-    w.Pair("World Wide Name:", WorldWideNameText(ctrlaccess::GetU32(info, 104), ctrlaccess::GetU32(info, 108)));
+    w.Pair("GLM Chip:", NameWithRevision(info, Fc::kFcChipNameAt, Fc::kFcChipRevisionAt));
+    w.Pair("IOP Type:", NameWithRevision(info, Fc::kFcProcessorNameAt, Fc::kFcProcessorRevisionAt));
+    w.Pair("World Wide Name:", WorldWideNameText(ctrlaccess::GetU32(info, Fc::kFcWorldWideNameHighAt),
+                                                 ctrlaccess::GetU32(info, Fc::kFcWorldWideNameLowAt)));
     std::string topologies;
-    for (size_t k = 0; k < 4 && info[114 + k] != 0; ++k) Join(topologies, TopologyText(info[114 + k]));
+    for (size_t k = 0; k < Fc::kFcTopologyCount && info[Fc::kFcTopologiesAt + k] != 0; ++k)
+        Join(topologies, TopologyText(info[Fc::kFcTopologiesAt + k]));
     w.Pair("Topologies:", topologies);
     std::string protocols;
-    for (size_t k = 0; k < 8 && info[118 + k] != 0; ++k) Join(protocols, info[118 + k] == 8 ? "SCSI-FCP" : "???");
+    for (size_t k = 0; k < Fc::kFcProtocolCount && info[Fc::kFcProtocolsAt + k] != 0; ++k)
+        Join(protocols, info[Fc::kFcProtocolsAt + k] == 8 ? "SCSI-FCP" : "???");
     w.Pair("Upper Level Prot:", protocols);
     std::string classes;
-    for (size_t k = 0; k < 8 && info[130 + k] != 0; ++k) Join(classes, Fmt("{}", info[130 + k]));
+    for (size_t k = 0; k < Fc::kFcServiceClassCount && info[Fc::kFcServiceClassesAt + k] != 0; ++k)
+        Join(classes, Fmt("{}", info[Fc::kFcServiceClassesAt + k]));
     w.Pair("Service Classes:", classes);
-    w.Columns("ANSI Version:", Fmt("{}.{} ... {}.{}", info[113] / 10, info[113] % 10, info[112] / 10, info[112] % 10),
-              "Frame size[Byte]:", Fmt("{} ... {}", ctrlaccess::GetU16(info, 126), ctrlaccess::GetU16(info, 128)));
+    const uint8_t lowest = info[Fc::kFcAnsiLowestAt], highest = info[Fc::kFcAnsiHighestAt];
+    w.Columns("ANSI Version:", Fmt("{}.{} ... {}.{}", lowest / 10, lowest % 10, highest / 10, highest % 10),
+              "Frame size[Byte]:",
+              Fmt("{} ... {}", ctrlaccess::GetU16(info, Fc::kFcFrameSizeMinAt),
+                  ctrlaccess::GetU16(info, Fc::kFcFrameSizeMaxAt)));
 }
 
 void WriteFibreChannel(const ChannelRecord& ch, CReportWriter& w) {
@@ -101,16 +109,18 @@ void WriteFibreChannel(const ChannelRecord& ch, CReportWriter& w) {
         w.Columns("Curr. Link Speed:", "NA", "Channel Status:", "NA");
         return;
     }
-    w.Columns("Current Topology:", TopologyText(ctrlaccess::GetU32(link, 4)),
-              "FC-AL address:", Fmt("{}", static_cast<int32_t>(ctrlaccess::GetU32(link, 8))));
-    const uint32_t state = ctrlaccess::GetU32(link, 16);
+    w.Columns(
+        "Current Topology:", TopologyText(ctrlaccess::GetU32(link, ChannelRecord::kFcLinkTopologyAt)),
+        "FC-AL address:", Fmt("{}", static_cast<int32_t>(ctrlaccess::GetU32(link, ChannelRecord::kFcLinkAddressAt))));
+    const uint32_t state = ctrlaccess::GetU32(link, ChannelRecord::kFcLinkStatusAt);
     const std::string_view status = state == 0             ? "Ready"
                                     : state == 16          ? "Initializing"
                                     : state == 17          ? "Down"
                                     : state == 0xFFF00000u ? "Failure"
                                                            : "???";
-    w.Columns("Curr. Link Speed:", Fmt("{}", static_cast<int32_t>(ctrlaccess::GetU32(link, 12))),
-              "Channel Status:", status);
+    w.Columns(
+        "Curr. Link Speed:", Fmt("{}", static_cast<int32_t>(ctrlaccess::GetU32(link, ChannelRecord::kFcLinkSpeedAt))),
+        "Channel Status:", status);
 }
 
 // The controller's own id on the channel: its I/O processor entry of the scan, else the

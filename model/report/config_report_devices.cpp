@@ -11,31 +11,14 @@ namespace model {
 namespace report {
 namespace {
 
-// Parameter record bytes the report reads.
-constexpr size_t kSyncRateAt = DeviceParameters::kSyncRateAt;
-constexpr size_t kInitializedAt = DeviceParameters::kInitializedAt;
-constexpr size_t kRemovableAt = DeviceParameters::kRemovableAt;
-constexpr size_t kWriteProtectedAt = DeviceParameters::kWriteProtectedAt;
-constexpr size_t kTagCapableAt = DeviceParameters::kTagCapableAt;
-constexpr size_t kModeAt =
-    DeviceParameters::kScsiLevelAt;  // the width byte: bit 4 the 16-bit data path, bit 5 double transition clocking
-constexpr size_t kSyncTransferAt = DeviceParameters::kSyncTransferAt;
-constexpr size_t kDisconnectAt = DeviceParameters::kDisconnectAt;
-constexpr size_t kTaggedQueuesAt = DeviceParameters::kTaggedQueuesAt;
-constexpr size_t kCacheFlagsAt = DeviceParameters::kCacheFlagsAt;
-constexpr size_t kLastStatusAt = DeviceParameters::kLastStatusAt;
-constexpr size_t kTransferFlagsAt = DeviceParameters::kTransferFlagsAt;
-
-constexpr uint16_t kDefectsGrown = 8;
-
 // The disk's grown defect count; 0 for what has no defect list or cannot be read.
 uint32_t GrownDefects(const CController& c, const CDevice& d) {
     if (!d.IsDisk() || d.params.ready() == 0) return 0;
-    std::array<uint8_t, 8> answer{};
-    const ctrlaccess::DeviceLocation at{static_cast<uint16_t>(c.number), kDefectsGrown, static_cast<uint8_t>(d.channel),
-                                        static_cast<uint16_t>(d.index)};
+    std::array<uint8_t, DefectCountAnswer::kSize> answer{};
+    const ctrlaccess::DeviceLocation at{static_cast<uint16_t>(c.number), DEFECT_LIST_GROWN,
+                                        static_cast<uint8_t>(d.channel), static_cast<uint16_t>(d.index)};
     if (ctrlaccess::ReadDeviceOp15(at, answer) != 0) return 0;
-    return ctrlaccess::GetU32(answer, 0);
+    return ctrlaccess::GetU32(answer, DefectCountAnswer::kCountAt);
 }
 
 std::string CapacityMB(uint64_t blocks, uint32_t blockSize) { return Fmt("{} MB", (blocks * blockSize) >> 20); }
@@ -57,8 +40,8 @@ void WriteDevice(const CController& c, const CDevice& d, CReportWriter& w) {
         name = "--";
     }
     w.Pair("SCSI Drive Name:", name);
-    std::string attributes(p.U8(kWriteProtectedAt) ? "RO" : "RW");
-    if (p.U8(kRemovableAt) & 1) attributes += " RM";
+    std::string attributes(p.U8(DeviceParameters::kWriteProtectedAt) ? "RO" : "RW");
+    if (p.U8(DeviceParameters::kRemovableAt) & 1) attributes += " RM";
     w.Columns("Rev.:", p.revision(), "Attributes:", attributes);
     w.Columns("Capacity:", CapacityMB(p.capacityBlocks(), p.blockSize()),
               "Cap.(Blocks):", Fmt("{}", p.capacityBlocks()));
@@ -66,22 +49,26 @@ void WriteDevice(const CController& c, const CDevice& d, CReportWriter& w) {
     w.Columns("Total Capacity:", CapacityMB(p.capacityBlocks(), p.blockSize()),
               "Tot. Cap.(Blk.):", Fmt("{}", p.capacityBlocks()));
     w.Columns("Channel:", Fmt("{}", d.channel), "Target ID:", Fmt("{}", d.targetId));
-    const uint8_t mode = p.U8(kModeAt);
+    // The width byte: bit 4 the 16-bit data path, bit 5 double transition clocking.
+    const uint8_t mode = p.U8(DeviceParameters::kScsiLevelAt);
     w.Columns("LUN:", Fmt("{}", d.lun), "Data Path Width:", (mode & 0x10) ? "16 Bit" : "8 Bit");
-    const uint32_t flags = p.U32(kTransferFlagsAt);
+    const uint32_t flags = p.U32(DeviceParameters::kTransferFlagsAt);
     w.Columns("Sync. Trans. Md.:", (mode & 0x20) ? "DT" : "ST", "Dom. Validation:", OnOff((flags & 0x0C) == 0x0C));
-    const uint32_t rate = p.U32(kSyncRateAt);
+    const uint32_t rate = p.U32(DeviceParameters::kSyncRateAt);
     w.Columns("Synchr. Transfer:",
-              p.U8(kSyncTransferAt) ? Fmt("Yes ({}.{} MB/s)", rate / 1000, (rate % 1000) / 100) : std::string("No"),
-              "Disconnect:", YesNo(p.U8(kDisconnectAt) != 0));
-    w.Columns("Cache:", YesNo(p.U8(kTagCapableAt) != 0), "Tagged Queues:", YesNo(p.U8(kTaggedQueuesAt) != 0));
-    const uint8_t cache = p.U8(kCacheFlagsAt);
+              p.U8(DeviceParameters::kSyncTransferAt) ? Fmt("Yes ({}.{} MB/s)", rate / 1000, (rate % 1000) / 100)
+                                                      : std::string("No"),
+              "Disconnect:", YesNo(p.U8(DeviceParameters::kDisconnectAt) != 0));
+    w.Columns("Cache:", YesNo(p.U8(DeviceParameters::kTagCapableAt) != 0),
+              "Tagged Queues:", YesNo(p.U8(DeviceParameters::kTaggedQueuesAt) != 0));
+    const uint8_t cache = p.U8(DeviceParameters::kCacheFlagsAt);
     const bool readCache = fromX19 ? (cache & 0x20) != 0 : (cache & 0x01) != 0;
     const bool writeCache = fromX19 ? (cache & 0x08) != 0 : (cache & 0x01) != 0;
     w.Columns("Read Cache:", OnOff(readCache), "Write Cache:", OnOff(writeCache));
-    const std::string initialized =
-        p.U8(kInitializedAt) ? Fmt("Yes ({})", p.oldDiskFormat() == 1 ? "DDF1" : "DDF2") : std::string("No");
-    w.Columns("Initialized:", initialized, "Last Status:", Fmt("0x{:08X}", p.U32(kLastStatusAt)));
+    const std::string initialized = p.U8(DeviceParameters::kInitializedAt)
+                                        ? Fmt("Yes ({})", p.oldDiskFormat() == 1 ? "DDF1" : "DDF2")
+                                        : std::string("No");
+    w.Columns("Initialized:", initialized, "Last Status:", Fmt("0x{:08X}", p.U32(DeviceParameters::kLastStatusAt)));
     // The controller keeps no retry or reassign counts in the record.
     w.Columns("Retries:", "NA", "Reassigns:", "NA");
     const uint32_t user = p.logicalDrive();

@@ -14,19 +14,9 @@ namespace model {
 namespace report {
 namespace {
 
-// Error information of an array component: a 24-byte head (the component position in at
-// byte 20, the entry count out at byte 22), then 12 bytes an entry: u32 logical drive, u32
-// read/write errors, channel, id, lun, flags.
-constexpr size_t kErrorHead = 24;
-constexpr size_t kErrorEntry = 12;
+// The entries of an array component's error information (ErrorInfoLayout) the report asks for.
 constexpr size_t kErrorRoom = 8;
-// The array record's stripe size, in sectors.
-constexpr size_t kArrayStripeAt = 12;
-// The array record's position of its first failed component.
-constexpr size_t kArrayFirstFailedAt = 20;
 
-constexpr uint8_t kComponentFailed = 0x01;
-constexpr uint8_t kComponentMissing = 0x02;
 constexpr uint8_t kComponentInvalid = 0x04;
 
 std::string SectorsMB(uint64_t sectors) { return Fmt("{} MB", sectors >> 11); }
@@ -76,8 +66,7 @@ private:
         w_.Columns("Drive Number:", Fmt("{}", a.number), "Type:", FixedTextView(a.levelText));
         w_.Columns("Capacity:", SectorsMB(r.capacity()), "Status:", FixedTextView(a.stateText));
         w_.Columns("Name:", r.name(), "Attributes:", FixedTextView(a.accessText));
-        w_.Columns("HotFix Pool acc.:", EnabledText(a.poolAccess != 0),
-                   "Striping size:", Fmt("{} KB", r.U32(kArrayStripeAt) / 2));
+        w_.Columns("HotFix Pool acc.:", EnabledText(a.poolAccess != 0), "Striping size:", Fmt("{} KB", r.stripe() / 2));
         w_.EndSection();
         w_.Indent();
         const size_t components = r.Components();
@@ -89,11 +78,11 @@ private:
             for (size_t k = 0; k < components; ++k)
                 if (r.ComponentNumber(k) == (l->number & 0xFF)) entry = k;
             const uint8_t state = entry < components ? r.ComponentState(entry) : 0;
-            std::string status = l->IsMissing() || (state & kComponentMissing) ? "MISSING"
-                                 : (state & kComponentFailed)                  ? "FAIL"
-                                 : (state & kComponentInvalid)                 ? "INVALID"
-                                                                               : "OK";
-            if (status != "OK" && entry < components && r.U32(kArrayFirstFailedAt) == entry) status += "/FIRST";
+            std::string status = l->IsMissing() || (state & ARRAY_COMPONENT_MISSING) ? "MISSING"
+                                 : (state & ARRAY_COMPONENT_FAILED)                  ? "FAIL"
+                                 : (state & kComponentInvalid)                       ? "INVALID"
+                                                                                     : "OK";
+            if (status != "OK" && entry < components && r.firstFailedComponent() == entry) status += "/FIRST";
             w_.Columns("Component Status:", status, "Property:", PropertyText(*l));
             w_.EndSection();
             if (const int32_t m = c_.FindMirrorDrive(l->number); m >= 0)
@@ -114,18 +103,20 @@ private:
     }
 
     void ErrorInfo(const CArrayDrive& a, const CLogicalDrive& l, uint32_t position) {
-        std::array<uint8_t, kErrorHead + kErrorEntry * kErrorRoom> record{};
-        record[20] = static_cast<uint8_t>(position);
+        using Info = ErrorInfoLayout;
+        std::array<uint8_t, Info::kHeadSize + Info::kEntrySize * kErrorRoom> record{};
+        record[Info::kPositionAt] = static_cast<uint8_t>(position);
         if (ctrlaccess::ReadArrayOp32(static_cast<uint16_t>(c_.number), a.number, record) != 0) return;
         w_.Columns("Drive Number:", Fmt("{}", l.number), "Name:", l.record.name());
-        const size_t count = std::min<size_t>(record[22], kErrorRoom);
+        const size_t count = std::min<size_t>(record[Info::kEntryCountAt], kErrorRoom);
         for (size_t k = 0; k < count; ++k) {
             const std::span<const uint8_t> e =
-                std::span<const uint8_t>(record).subspan(kErrorHead + kErrorEntry * k, kErrorEntry);
+                std::span<const uint8_t>(record).subspan(Info::kHeadSize + Info::kEntrySize * k, Info::kEntrySize);
             w_.Heading(Fmt("Logical Drive Component #{}", k), 0, false);
-            w_.Columns("Log. Drive:", Fmt("{}", ctrlaccess::GetU32(e, 0)),
-                       "R/W Error:", Fmt("{}", ctrlaccess::GetU32(e, 4)));
-            w_.Columns("Channel:", Fmt("{}", e[8]), "ID/LUN:", Fmt("{}/{}", e[9], e[10]));
+            w_.Columns("Log. Drive:", Fmt("{}", ctrlaccess::GetU32(e, Info::kEntryLogicalAt)),
+                       "R/W Error:", Fmt("{}", ctrlaccess::GetU32(e, Info::kEntryErrorAt)));
+            w_.Columns("Channel:", Fmt("{}", e[Info::kEntryChannelAt]),
+                       "ID/LUN:", Fmt("{}/{}", e[Info::kEntryTargetAt], e[10]));
         }
     }
 
