@@ -78,6 +78,9 @@ inline constexpr size_t DEVICE_OP54_CHANNEL_AT = 24;
 inline constexpr size_t CHANNEL_COUNTS_ENTRY_SIZE = 4;
 inline constexpr size_t CHANNEL_COUNTS_POSITIONS_AT = 0;
 inline constexpr size_t CHANNEL_COUNTS_FURTHER_AT = 2;
+// The further value's two bytes: the controller's own id on the channel, then a flag byte.
+inline constexpr size_t CHANNEL_COUNTS_OWN_ID_AT = CHANNEL_COUNTS_FURTHER_AT;
+inline constexpr size_t CHANNEL_COUNTS_FLAG_AT = CHANNEL_COUNTS_FURTHER_AT + 1;
 
 // ReadDeviceOp15's data and WriteDeviceOp27's record (the location's 8 bytes, u16 the data
 // length, the data). The location in the record is the caller's note of the device: u16 the

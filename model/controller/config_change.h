@@ -25,6 +25,12 @@ inline constexpr uint8_t LOCK_DRIVE_MAINTENANCE = 3;  // one drive, new protocol
 inline constexpr uint8_t LOCK_RELEASE = ctrlaccess::LOCK_RELEASE;
 inline constexpr uint16_t LOCK_TIMEOUT_SECONDS = 120;
 
+// The data of the per-drive maintenance requests (EnterMaintenanceOp72, LeaveMaintenanceOp73).
+struct DriveMaintenanceRequest {
+    static constexpr size_t kSize = 4;
+    static constexpr size_t kDriveAt = 0;  // u32 the drive number
+};
+
 // Pool hot fix lists: 8-byte entries {u32 0, u32 drive number}, at most 35, the last one
 // {0, 0xFFFF} when there is room for it.
 inline constexpr size_t POOL_ENTRY_SIZE = 8;

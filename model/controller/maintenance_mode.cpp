@@ -25,10 +25,10 @@ using ctrlaccess::ResultCode;
 
 namespace {
 
-// The 4-byte drive number of the new protocol's requests.
-std::array<uint8_t, 4> DriveWord(int32_t drive) {
-    std::array<uint8_t, 4> data{};
-    ctrlaccess::PutU32(data, 0, static_cast<uint32_t>(drive));
+// The drive number of the new protocol's requests.
+std::array<uint8_t, DriveMaintenanceRequest::kSize> DriveWord(int32_t drive) {
+    std::array<uint8_t, DriveMaintenanceRequest::kSize> data{};
+    ctrlaccess::PutU32(data, DriveMaintenanceRequest::kDriveAt, static_cast<uint32_t>(drive));
     return data;
 }
 

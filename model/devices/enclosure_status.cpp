@@ -62,13 +62,13 @@ ResultCode ReadEnclosureStatusValues(uint16_t controller, uint32_t address, cons
 
     if (config.alarm() != 0) {
         if ((rc = ReadEnclosurePage(controller, address, ENCLOSURE_PAGE_ALARM, 1, answer)) != RESULT_OK) return rc;
-        sink.Put(answer[0]);
+        sink.Put(answer[EnclosurePageAnswer::kStateAt]);
     } else {
         sink.Put(ENCLOSURE_NO_ALARM);
     }
     if (config.doorLock() != 0) {
         if ((rc = ReadEnclosurePage(controller, address, ENCLOSURE_PAGE_DOOR, 1, answer)) != RESULT_OK) return rc;
-        sink.Put(answer[0] + 1);
+        sink.Put(answer[EnclosurePageAnswer::kStateAt] + 1);
     } else {
         sink.Put(ENCLOSURE_NO_DOOR);
     }
@@ -82,14 +82,17 @@ ResultCode ReadEnclosureStatusValues(uint16_t controller, uint32_t address, cons
     for (size_t i = 0; i < fans; ++i) sink.Put(std::min<int32_t>(answer[i], ENCLOSURE_FAN_MAX));
 
     const size_t sensors = config.sensorCount();
-    if ((rc = ReadEnclosurePage(controller, address, ENCLOSURE_PAGE_SENSORS, 3 * sensors + 1, answer)) != RESULT_OK)
+    using Page = EnclosurePageAnswer;
+    if ((rc = ReadEnclosurePage(controller, address, ENCLOSURE_PAGE_SENSORS, Page::TemperatureAt(sensors) + 1,
+                                answer)) != RESULT_OK)
         return rc;
-    sink.Put(answer[3 * sensors]);
+    sink.Put(answer[Page::TemperatureAt(sensors)]);
     for (size_t i = 0; i < sensors; ++i) {
-        const auto celsius = static_cast<int16_t>(ctrlaccess::GetU16(answer, 3 * i));
+        const auto celsius =
+            static_cast<int16_t>(ctrlaccess::GetU16(answer, Page::SensorAt(i) + Page::kSensorCelsiusAt));
         sink.Put(celsius);
         sink.Put(CelsiusToFahrenheit(celsius));
-        sink.Put(answer[3 * i + 2]);
+        sink.Put(answer[Page::SensorAt(i) + Page::kSensorStatusAt]);
     }
     written = sink.written();
     return RESULT_OK;

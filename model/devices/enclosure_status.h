@@ -24,6 +24,17 @@ inline constexpr size_t ENCLOSURE_REQUEST_HEAD = 12;  // the answer follows the 
 inline constexpr size_t ENCLOSURE_REQUEST_ADDRESS_AT = 0;
 inline constexpr size_t ENCLOSURE_REQUEST_PAGE_AT = 8;
 inline constexpr size_t ENCLOSURE_REQUEST_LENGTH_AT = 9;
+// The answers of the element pages: the alarm and door lock pages one state byte, the power
+// supply and fan pages one byte an element, the sensor page kSensorSize bytes a sensor and
+// then the enclosure temperature.
+struct EnclosurePageAnswer {
+    static constexpr size_t kStateAt = 0;
+    static constexpr size_t kSensorSize = 3;
+    static constexpr size_t kSensorCelsiusAt = 0;  // s16, within a sensor's bytes
+    static constexpr size_t kSensorStatusAt = 2;
+    static constexpr size_t SensorAt(size_t i) { return kSensorSize * i; }
+    static constexpr size_t TemperatureAt(size_t sensors) { return kSensorSize * sensors; }
+};
 // The head of an enclosure information read: u32 the selector, u32 the entry count.
 inline constexpr size_t ENCLOSURE_INFO_HEAD_SIZE = 8;
 inline constexpr size_t ENCLOSURE_INFO_SELECTOR_AT = 0;

@@ -8,6 +8,7 @@
 #include "access/event_text.h"
 #include "access/firmware_requests.h"
 #include "model/controller/controller.h"
+#include "model/controller/controller_records.h"
 #include "model/events/event_buffer.h"
 #include "model/events/event_class.h"
 
@@ -65,10 +66,11 @@ bool CController::ClearLogBuffer() {
         word = driverWord;
     }
     if (!Publish(*this, ctrlaccess::RunDeviceOp2E(controller))) return false;
-    std::array<uint8_t, 4> data{};
-    ctrlaccess::PutU32(data, 0, word);
+    std::array<uint8_t, DriverWordRecord::kSize> data{};
+    ctrlaccess::PutU32(data, DriverWordRecord::kWordAt, word);
     if (!Publish(*this, ctrlaccess::WriteDeviceOp2F(controller, data))) return false;
-    ctrlaccess::PutU32(data, 0, word);  // the same word again, whatever the last request left
+    // The same word again, whatever the last request left.
+    ctrlaccess::PutU32(data, DriverWordRecord::kWordAt, word);
     return Publish(*this, ctrlaccess::WriteControllerOp7E(controller, data));
 }
 

@@ -21,6 +21,7 @@
 #include "model/devices/enclosure_status.h"
 #include "model/drives/drive_table.h"
 #include "model/drives/host_drive_list.h"
+#include "model/scan/host_cluster_record.h"
 #include "model/scan/refresh_interval_carry.h"
 
 namespace model {
@@ -33,13 +34,8 @@ using ctrlaccess::PutU32;
 using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
 
-constexpr size_t kChannelCountEntry = 4;  // u16 positions, u8 own id, u8 flag
-
 constexpr size_t kDriveNumberCapacity = 255;  // a 1020-byte buffer of u32 numbers
 constexpr uint16_t kLastDriveNumber = 254;
-constexpr size_t kClusterDataSize = 8;
-constexpr uint8_t kMountedHereBit = 0x02;
-constexpr uint8_t kMountedByOwnerBit = 0x01;
 
 uint8_t MinorOf(const CController& c) { return static_cast<uint8_t>(c.firmwareVersion & 0xFF); }
 
@@ -76,11 +72,12 @@ void PlaceGeometry(HostDriveSetup& setup, uint8_t heads, uint8_t sectors) {
 // The cluster bits and owner of the host drives on a drive (firmware x.30 and later): the
 // request names the drive they lie on.
 void ReadClusterData(uint16_t controller, uint8_t baseNumber, HostDriveSetup& setup) {
-    std::array<uint8_t, kClusterDataSize> data{};
+    std::array<uint8_t, HostClusterRecord::kSize> data{};
     if (ctrlaccess::ReadHostDriveOp06(controller, baseNumber, data) != RESULT_OK) return;
-    setup.mountedHere = (data[0] & kMountedHereBit) != 0 ? 1 : 0;
-    setup.mountedByOwner = (data[0] & kMountedByOwnerBit) != 0 ? 1 : 0;
-    setup.clusterOwner = static_cast<int32_t>(GetU32(data, 4));
+    const uint8_t flags = data[HostClusterRecord::kMountFlagsAt];
+    setup.mountedHere = (flags & HostClusterRecord::kMountedHere) != 0 ? 1 : 0;
+    setup.mountedByOwner = (flags & HostClusterRecord::kMountedByOwner) != 0 ? 1 : 0;
+    setup.clusterOwner = static_cast<int32_t>(GetU32(data, HostClusterRecord::kOwnerAt));
 }
 
 // Builds a fresh array in place of `live` and hands back what it held.
@@ -207,13 +204,14 @@ ResultCode ReadChannelDevices(CController& c, const std::deque<CDevice>& old) {
     const auto controllerNo = static_cast<uint16_t>(c.number);
     const auto channelTotal =
         static_cast<size_t>(std::clamp<int32_t>(c.channelCount, 0, static_cast<int32_t>(CONTROLLER_CHANNELS)));
-    std::array<uint8_t, kChannelCountEntry * CONTROLLER_CHANNELS> counts{};
+    std::array<uint8_t, ctrlaccess::CHANNEL_COUNTS_ENTRY_SIZE * CONTROLLER_CHANNELS> counts{};
     if (const ResultCode rc = ctrlaccess::ReadChannelDeviceCounts(controllerNo, counts); rc != RESULT_OK) return rc;
     const bool fibreFamily = c.GetClass(CLASS_MODE_FAMILY) == CLASS_FAMILY_FIBRE;
     for (size_t ch = 0; ch < channelTotal; ++ch) {
-        const uint16_t positions = GetU16(counts, kChannelCountEntry * ch);
-        const uint8_t ownId = counts[kChannelCountEntry * ch + 2];
-        const uint8_t flag = counts[kChannelCountEntry * ch + 3];
+        const size_t at = ctrlaccess::CHANNEL_COUNTS_ENTRY_SIZE * ch;
+        const uint16_t positions = GetU16(counts, at + ctrlaccess::CHANNEL_COUNTS_POSITIONS_AT);
+        const uint8_t ownId = counts[at + ctrlaccess::CHANNEL_COUNTS_OWN_ID_AT];
+        const uint8_t flag = counts[at + ctrlaccess::CHANNEL_COUNTS_FLAG_AT];
         for (uint16_t h = 0; h < positions; ++h)
             KeepDeviceHistory(c.devices.emplace_back(c.number, static_cast<int32_t>(ch), h, false, &c, true), old);
         c.channels[ch].channelFlag = flag == 0 ? 1 : 0;
