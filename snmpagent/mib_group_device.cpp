@@ -84,8 +84,8 @@ void ReadDeviceCell(uint32_t column, const MibCell& cell, CMibValue& out) {
         case 20: out = CMibValue(level != 0 ? (p.cacheFlags() != 0 ? 1 : 0) : 2); break;
         case 21: out = CMibValue(level != 0 ? int32_t{p.taggedQueues()} : 2); break;
         case 22: out = CMibValue(static_cast<int32_t>(p.lastStatus())); break;
-        case 23: out = CMibValue(CMibValue::Counter32, d.stats[8]); break;
-        case 24: out = CMibValue(CMibValue::Counter32, d.stats[9]); break;
+        case 23: out = CMibValue(CMibValue::Counter32, d.stats[model::DeviceStatisticsWords::kRetriesWord]); break;
+        case 24: out = CMibValue(CMibValue::Counter32, d.stats[model::DeviceStatisticsWords::kReassignsWord]); break;
         case 25:
         case 26:
         case 27:

@@ -7,7 +7,6 @@ namespace snmpagent {
 
 namespace {
 
-constexpr uint32_t kStampWord = 0;
 constexpr uint32_t kStampUnitsPerElapsed = 1000;
 
 // The word of each kind, and whether its difference counts blocks (halved).
@@ -16,13 +15,21 @@ struct RateWord {
     size_t device;
     bool halved;
 };
-constexpr std::array<RateWord, 4> kRateWords = {{{3, 4, false}, {5, 6, true}, {4, 5, false}, {6, 7, true}}};
+constexpr std::array<RateWord, 4> kRateWords = {{
+    {model::DriveStatisticsWords::kReadsWord, model::DeviceStatisticsWords::kReadsWord, false},
+    {model::DriveStatisticsWords::kReadBlocksWord, model::DeviceStatisticsWords::kReadBlocksWord, true},
+    {model::DriveStatisticsWords::kWritesWord, model::DeviceStatisticsWords::kWritesWord, false},
+    {model::DriveStatisticsWords::kWriteBlocksWord, model::DeviceStatisticsWords::kWriteBlocksWord, true},
+}};
 
 template <class Block>
 uint32_t RateOf(const Block& current, const Block& previous, size_t word, bool halved) {
+    // Every block has the time stamp at one place.
+    constexpr size_t stampWord = model::DriveStatisticsWords::kStampWord;
+    static_assert(stampWord == model::DeviceStatisticsWords::kStampWord);
     uint64_t delta = static_cast<uint32_t>(current[word] - previous[word]);
     if (halved) delta /= 2;
-    return StatisticsRate(current[kStampWord], previous[kStampWord], delta);
+    return StatisticsRate(current[stampWord], previous[stampWord], delta);
 }
 
 }  // namespace

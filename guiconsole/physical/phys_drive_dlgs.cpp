@@ -167,8 +167,8 @@ BOOL CPhysDriveInfoDlg::OnInitDialog() {
     // The status read may not rebuild the arrays, but look the device up again all the same.
     if (model::CDevice* after = DeviceAt(m_device)) {
         // Counts: never shown negative.
-        SetDlgItemText(IDC_INFO_RETRIES, std::to_string(after->stats[8]));
-        SetDlgItemText(IDC_INFO_REASSIGNS, std::to_string(after->stats[9]));
+        SetDlgItemText(IDC_INFO_RETRIES, std::to_string(after->stats[model::DeviceStatisticsWords::kRetriesWord]));
+        SetDlgItemText(IDC_INFO_REASSIGNS, std::to_string(after->stats[model::DeviceStatisticsWords::kReassignsWord]));
     }
     return TRUE;
 }

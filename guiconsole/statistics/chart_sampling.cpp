@@ -8,19 +8,15 @@
 namespace guiconsole {
 namespace {
 
-constexpr size_t kElapsedWord = 1;
-constexpr size_t kDeviceReadWord = 6;
-constexpr size_t kDeviceWriteWord = 7;
-constexpr size_t kDeviceRetriesWord = 8;
-constexpr size_t kDeviceReassignsWord = 9;
-constexpr size_t kDriveReadWord = 5;
-constexpr size_t kDriveWriteWord = 6;
 constexpr uint64_t kKbPerSectorTimesMs = 500;  // 512-byte sectors per millisecond to KB/s
 
 void TakeSample(ChartEntry& entry, int slot, std::span<const uint32_t> current, std::span<const uint32_t> previous,
                 size_t readWord, size_t writeWord) {
     const uint64_t sectors = MeasuredSectors(entry.measure, current, previous, readWord, writeWord);
-    const uint32_t rate = ChartRate(sectors, current[kElapsedWord] - previous[kElapsedWord]);
+    // Every block has the elapsed-time word at one place.
+    constexpr size_t elapsedWord = model::DriveStatisticsWords::kElapsedWord;
+    static_assert(elapsedWord == model::DeviceStatisticsWords::kElapsedWord);
+    const uint32_t rate = ChartRate(sectors, current[elapsedWord] - previous[elapsedWord]);
     entry.samples[static_cast<size_t>(slot)] = rate;
     entry.maximum = std::max(entry.maximum, rate);
 }
@@ -48,15 +44,18 @@ bool SampleEntry(ChartEntry& entry, int slot, const model::CController& controll
     const auto at = static_cast<size_t>(index);
     if (entry.kind == CHART_KIND_DEVICE) {
         const model::CDevice& d = controller.devices[at];
-        TakeSample(entry, slot, d.stats, d.prevStats, kDeviceReadWord, kDeviceWriteWord);
-        entry.retries = d.stats[kDeviceRetriesWord];
-        entry.reassigns = d.stats[kDeviceReassignsWord];
+        using Words = model::DeviceStatisticsWords;
+        TakeSample(entry, slot, d.stats, d.prevStats, Words::kReadBlocksWord, Words::kWriteBlocksWord);
+        entry.retries = d.stats[Words::kRetriesWord];
+        entry.reassigns = d.stats[Words::kReassignsWord];
     } else if (entry.kind == CHART_KIND_LOGICAL) {
         const model::CLogicalDrive& d = controller.logicalDrives[at];
-        TakeSample(entry, slot, d.stats, d.prevStats, kDriveReadWord, kDriveWriteWord);
+        TakeSample(entry, slot, d.stats, d.prevStats, model::DriveStatisticsWords::kReadBlocksWord,
+                   model::DriveStatisticsWords::kWriteBlocksWord);
     } else {
         const model::CHostDrive& d = controller.hostDrives[at];
-        TakeSample(entry, slot, d.stats, d.prevStats, kDriveReadWord, kDriveWriteWord);
+        TakeSample(entry, slot, d.stats, d.prevStats, model::DriveStatisticsWords::kReadBlocksWord,
+                   model::DriveStatisticsWords::kWriteBlocksWord);
     }
     return true;
 }

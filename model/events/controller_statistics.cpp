@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <new>
-#include <tuple>
 #include <vector>
 
 #include "access/byte_order.h"
@@ -47,43 +46,6 @@ using ctrlaccess::PutU32;
 using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
 
-// The controller record of the newer request: the time stamp, then two runs of counters.
-constexpr size_t kRecordBytes = 184;
-constexpr size_t kFirstCountersAt = 4;
-constexpr size_t kFirstCountersBytes = 92;
-constexpr size_t kSecondCountersAt = 96;
-constexpr size_t kSecondCountersBytes = 88;
-
-// The older record: the time stamp and the first counters, the logical and host drive
-// entries by drive number (a present word, four counters), the controller's second
-// counters, then per channel the device entries by id (a nonzero first byte: present).
-constexpr size_t kOldHeadBytes = 1584;
-constexpr size_t kOldDriveEntries = 35;
-constexpr size_t kOldDriveEntryBytes = 20;
-constexpr size_t kOldLogicalAt = 96;
-constexpr size_t kOldHostAt = kOldLogicalAt + kOldDriveEntries * kOldDriveEntryBytes;
-constexpr size_t kOldControllerPartAt = kOldHostAt + kOldDriveEntries * kOldDriveEntryBytes;
-static_assert(kOldControllerPartAt + kSecondCountersBytes == kOldHeadBytes);
-constexpr size_t kOldChannelBytes = 256;
-constexpr size_t kOldIds = 8;
-constexpr uint32_t kOldParameter = 0;
-
-// The newer child requests: a head with the entry count (a byte for devices, after the
-// channel and a 0; a word for drives), then the entries.
-constexpr size_t kDeviceHeadBytes = 20;
-constexpr size_t kDeviceCountAt = 2;
-constexpr size_t kDriveHeadBytes = 16;
-constexpr size_t kDriveEntryBytes = 20;
-
-constexpr size_t kDeviceEntryBytes = 32;
-constexpr size_t kDeviceEntryWords = kDeviceEntryBytes / 4;
-constexpr size_t kDriveCounters = 4;
-constexpr size_t kMaxDevicesPerRequest = 255;  // the head's count is one byte
-
-constexpr size_t kHead = 2;  // time stamp and elapsed-time word
-static_assert(std::tuple_size_v<DeviceStatistics> == kHead + kDeviceEntryWords);
-static_assert(std::tuple_size_v<DriveStatistics> == kHead + 1 + kDriveCounters);
-
 struct DeviceReading {
     int32_t channel = 0;
     int32_t targetId = 0;
@@ -117,67 +79,73 @@ void CopyWords(std::span<const uint8_t> from, std::span<uint32_t> to) {
     for (size_t i = 0; i < to.size() && 4 * i + 4 <= from.size(); ++i) to[i] = GetU32(from, 4 * i);
 }
 
+// The controller block: the stamp and first counters from `record`, which the older record
+// lays out as the controller record, and the second counters where its kind keeps them.
 void FillControllerBlock(std::span<const uint8_t> record, std::span<const uint8_t> secondCounters,
                          StatisticsBlock& block) {
+    using Record = ControllerStatisticsRecord;
     auto w = std::span<uint32_t>(block.words);
-    w[StatisticsBlock::kStampWord] = GetU32(record, 0);
-    CopyWords(record.subspan(kFirstCountersAt, kFirstCountersBytes),
-              w.subspan(StatisticsBlock::kFirstCounters, kFirstCountersBytes / 4));
-    CopyWords(secondCounters.first(kSecondCountersBytes),
-              w.subspan(StatisticsBlock::kSecondCounters, kSecondCountersBytes / 4));
+    w[StatisticsBlock::kStampWord] = GetU32(record, Record::kStampAt);
+    CopyWords(record.subspan(Record::kFirstCountersAt, Record::kFirstCountersSize),
+              w.subspan(StatisticsBlock::kFirstCounters, Record::kFirstCountersSize / 4));
+    CopyWords(secondCounters.first(Record::kSecondCountersSize),
+              w.subspan(StatisticsBlock::kSecondCounters, Record::kSecondCountersSize / 4));
 }
 
 DeviceStatistics DeviceBlock(uint32_t stamp, std::span<const uint8_t> entry) {
     DeviceStatistics block{};
-    block[0] = stamp;
-    CopyWords(entry.first(kDeviceEntryBytes), std::span<uint32_t>(block).subspan(kHead));
+    block[DeviceStatisticsWords::kStampWord] = stamp;
+    CopyWords(entry.first(DeviceStatisticsRequest::kEntrySize),
+              std::span<uint32_t>(block).subspan(DeviceStatisticsWords::kAddressWord));
     return block;
 }
 
 DriveStatistics DriveBlock(uint32_t stamp, uint32_t number, std::span<const uint8_t> counters) {
     DriveStatistics block{};
-    block[0] = stamp;
-    block[kHead] = number;
-    CopyWords(counters.first(4 * kDriveCounters), std::span<uint32_t>(block).subspan(kHead + 1));
+    block[DriveStatisticsWords::kStampWord] = stamp;
+    block[DriveStatisticsWords::kNumberWord] = number;
+    CopyWords(counters.first(4 * DriveStatisticsWords::kCounters),
+              std::span<uint32_t>(block).subspan(DriveStatisticsWords::kReadsWord));
     return block;
 }
 
 // The older request, when the newer one is missing.
 ResultCode ReadOlder(const Inputs& in, Readings& out) {
-    std::vector<uint8_t> record(kOldHeadBytes + kOldChannelBytes * in.channels, 0);
+    using Record = CombinedStatisticsRecord;
+    std::vector<uint8_t> record(Record::kChannelsAt + Record::kChannelSize * in.channels, 0);
     const ResultCode rc =
-        ctrlaccess::ReadStatisticsOp30(in.controller, kOldParameter, ctrlaccess::ADDRESS_CONTROLLER, record);
+        ctrlaccess::ReadStatisticsOp30(in.controller, Record::kParameter, ctrlaccess::ADDRESS_CONTROLLER, record);
     if (rc != RESULT_OK) return rc;
     const std::span<const uint8_t> r(record);
-    const uint32_t stamp = GetU32(r, 0);
+    const uint32_t stamp = GetU32(r, Record::kStampAt);
 
     for (size_t ch = 0; ch < in.channels; ++ch) {
-        for (size_t id = 0; id < kOldIds; ++id) {
-            const auto entry =
-                r.subspan(kOldHeadBytes + kOldChannelBytes * ch + kDeviceEntryBytes * id, kDeviceEntryBytes);
-            if (entry[0] == 0) continue;
+        for (size_t id = 0; id < Record::kIds; ++id) {
+            const auto entry = r.subspan(Record::DeviceEntryAt(ch, id), DeviceStatisticsRequest::kEntrySize);
+            if (entry[Record::kDevicePresentAt] == 0) continue;
             DeviceReading d{static_cast<int32_t>(ch), static_cast<int32_t>(id), 0, DeviceBlock(stamp, entry)};
             // The entry's place names the device: its first word then reads as in the newer
             // entries (channel, id, lun), not as the present mark.
-            d.block[kHead] =
-                (d.block[kHead] & 0xFF000000u) | (static_cast<uint32_t>(id) << 8) | static_cast<uint32_t>(ch);
+            uint32_t& address = d.block[DeviceStatisticsWords::kAddressWord];
+            address = (address & 0xFF000000u) | (static_cast<uint32_t>(id) << 8) | static_cast<uint32_t>(ch);
             out.devices.push_back(d);
         }
     }
     auto drives = [&](size_t at, std::vector<DriveReading>& into) {
-        for (size_t n = 0; n < kOldDriveEntries; ++n) {
-            const auto entry = r.subspan(at + kOldDriveEntryBytes * n, kOldDriveEntryBytes);
-            if (GetU32(entry, 0) == 0) continue;
-            into.push_back({static_cast<uint16_t>(n), DriveBlock(stamp, static_cast<uint32_t>(n), entry.subspan(4))});
+        for (size_t n = 0; n < Record::kDriveEntries; ++n) {
+            const auto entry = r.subspan(at + Record::kDriveEntrySize * n, Record::kDriveEntrySize);
+            if (GetU32(entry, Record::kDriveEntryPresentAt) == 0) continue;
+            into.push_back({static_cast<uint16_t>(n),
+                            DriveBlock(stamp, static_cast<uint32_t>(n), entry.subspan(Record::kDriveEntryCountersAt))});
         }
     };
-    drives(kOldLogicalAt, out.logicalDrives);
-    drives(kOldHostAt, out.hostDrives);
+    drives(Record::kLogicalAt, out.logicalDrives);
+    drives(Record::kHostAt, out.hostDrives);
 
-    FillControllerBlock(r, r.subspan(kOldControllerPartAt), out.controller);
+    FillControllerBlock(r, r.subspan(Record::kSecondCountersAt), out.controller);
     for (const DriveReading& h : out.hostDrives) {
-        out.controller.words[StatisticsBlock::kHostReadTotal] += h.block[kHead + 1];
-        out.controller.words[StatisticsBlock::kHostWriteTotal] += h.block[kHead + 2];
+        out.controller.words[StatisticsBlock::kHostReadTotal] += h.block[DriveStatisticsWords::kReadsWord];
+        out.controller.words[StatisticsBlock::kHostWriteTotal] += h.block[DriveStatisticsWords::kWritesWord];
     }
     return RESULT_OK;
 }
@@ -186,38 +154,42 @@ ResultCode ReadOlder(const Inputs& in, Readings& out) {
 // counters.
 template <class Request>
 ResultCode ReadDrives(size_t capacity, uint32_t stamp, Request request, std::vector<DriveReading>& out) {
-    std::vector<uint8_t> data(kDriveHeadBytes + kDriveEntryBytes * capacity, 0);
-    PutU32(data, 0, static_cast<uint32_t>(capacity));
+    using Layout = DriveStatisticsRequest;
+    std::vector<uint8_t> data(Layout::kHeadSize + Layout::kEntrySize * capacity, 0);
+    PutU32(data, Layout::kCountAt, static_cast<uint32_t>(capacity));
     const ResultCode rc = request(std::span<uint8_t>(data));
     if (rc != RESULT_OK) return rc;
-    const size_t count = std::min<size_t>(GetU32(data, 0), capacity);
+    const size_t count = std::min<size_t>(GetU32(data, Layout::kCountAt), capacity);
     const std::span<const uint8_t> d(data);
     for (size_t i = 0; i < count; ++i) {
-        const auto entry = d.subspan(kDriveHeadBytes + kDriveEntryBytes * i, kDriveEntryBytes);
-        const uint32_t number = GetU32(entry, 0);
-        out.push_back({static_cast<uint16_t>(number), DriveBlock(stamp, number, entry.subspan(4))});
+        const auto entry = d.subspan(Layout::kHeadSize + Layout::kEntrySize * i, Layout::kEntrySize);
+        const uint32_t number = GetU32(entry, Layout::kEntryNumberAt);
+        out.push_back(
+            {static_cast<uint16_t>(number), DriveBlock(stamp, number, entry.subspan(Layout::kEntryCountersAt))});
     }
     return RESULT_OK;
 }
 
 ResultCode ReadNewer(const Inputs& in, std::span<const uint8_t> record, Readings& out) {
-    const uint32_t stamp = GetU32(record, 0);
+    using Layout = DeviceStatisticsRequest;
+    const uint32_t stamp = GetU32(record, ControllerStatisticsRecord::kStampAt);
     for (size_t ch = 0; ch < in.channels; ++ch) {
         const ctrlaccess::ChannelEntry channel =
             ctrlaccess::ReadChannelAddress(in.controller, static_cast<uint8_t>(ch));
-        const size_t capacity = std::min(in.devicesOnChannel[ch], kMaxDevicesPerRequest);
-        std::vector<uint8_t> data(kDeviceHeadBytes + kDeviceEntryBytes * capacity, 0);
-        data[0] = static_cast<uint8_t>(ch);
-        data[1] = 0;
-        data[kDeviceCountAt] = static_cast<uint8_t>(capacity);
+        const size_t capacity = std::min(in.devicesOnChannel[ch], Layout::kMaxEntries);
+        std::vector<uint8_t> data(Layout::kHeadSize + Layout::kEntrySize * capacity, 0);
+        data[Layout::kChannelAt] = static_cast<uint8_t>(ch);
+        data[Layout::kZeroAt] = 0;
+        data[Layout::kCountAt] = static_cast<uint8_t>(capacity);
         const ResultCode rc =
             ctrlaccess::ReadDeviceStatistics(in.controller, channel.address | ctrlaccess::ADDRESS_WHOLE_CHANNEL, data);
         if (rc != RESULT_OK) return rc;
-        const size_t count = std::min<size_t>(data[kDeviceCountAt], capacity);
+        const size_t count = std::min<size_t>(data[Layout::kCountAt], capacity);
         const std::span<const uint8_t> d(data);
         for (size_t i = 0; i < count; ++i) {
-            const auto entry = d.subspan(kDeviceHeadBytes + kDeviceEntryBytes * i, kDeviceEntryBytes);
-            out.devices.push_back({entry[0], entry[1], entry[2], DeviceBlock(stamp, entry)});
+            const auto entry = d.subspan(Layout::kHeadSize + Layout::kEntrySize * i, Layout::kEntrySize);
+            out.devices.push_back({entry[Layout::kEntryChannelAt], entry[Layout::kEntryTargetIdAt],
+                                   entry[Layout::kEntryLunAt], DeviceBlock(stamp, entry)});
         }
     }
     ResultCode rc = ReadDrives(
@@ -229,12 +201,12 @@ ResultCode ReadNewer(const Inputs& in, std::span<const uint8_t> record, Readings
         in.hostDrives, stamp,
         [&](std::span<uint8_t> data) { return ctrlaccess::ReadStatisticsOp3F(in.controller, data); }, out.hostDrives);
     if (rc != RESULT_OK) return rc;
-    FillControllerBlock(record, record.subspan(kSecondCountersAt), out.controller);
+    FillControllerBlock(record, record.subspan(ControllerStatisticsRecord::kSecondCountersAt), out.controller);
     return RESULT_OK;
 }
 
 ResultCode ReadAll(const Inputs& in, Readings& out) {
-    std::array<uint8_t, kRecordBytes> record{};
+    std::array<uint8_t, ControllerStatisticsRecord::kSize> record{};
     if (ctrlaccess::ReadStatisticsOp3E(in.controller, record) == RESULT_OK) return ReadNewer(in, record, out);
     return ReadOlder(in, out);
 }

@@ -1,10 +1,13 @@
 #pragma once
 // StatisticsBlock: one reading of a controller's I/O counters. Objects keep three (current,
-// previous, baseline) so that rates are differences over time.
+// previous, baseline) so that rates are differences over time. Also the firmware's
+// controller statistics record and the older record that carries every statistic at once.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "model/events/drive_statistics.h"
 
 namespace model {
 
@@ -24,5 +27,49 @@ struct StatisticsBlock {
 
     bool operator==(const StatisticsBlock&) const = default;
 };
+
+// The controller statistics record (ReadStatisticsOp3E): the time stamp, then the two runs of
+// counters that become the block's words from kFirstCounters and from kSecondCounters.
+struct ControllerStatisticsRecord {
+    static constexpr size_t kSize = 184;
+    static constexpr size_t kStampAt = 0;  // u32
+    static constexpr size_t kFirstCountersAt = 4;
+    static constexpr size_t kFirstCountersSize = 92;
+    static constexpr size_t kSecondCountersAt = 96;
+    static constexpr size_t kSecondCountersSize = 88;
+};
+static_assert(ControllerStatisticsRecord::kFirstCountersSize / 4 ==
+              StatisticsBlock::kSecondCounters - StatisticsBlock::kFirstCounters);
+static_assert(ControllerStatisticsRecord::kSecondCountersSize / 4 ==
+              StatisticsBlock::kHostReadTotal - StatisticsBlock::kSecondCounters);
+
+// The older firmware's one statistics record (ReadStatisticsOp30 with kParameter): the time
+// stamp and the first counters where the controller record has them, the logical and host
+// drive entries by drive number, the controller's second counters, then kChannelSize bytes a
+// channel with its device entries by target id. A drive entry is a present word (nonzero:
+// the drive is there) and the counters of DriveStatisticsRequest's entries; a device entry
+// is laid out as DeviceStatisticsRequest's, with a nonzero first byte when present.
+struct CombinedStatisticsRecord {
+    static constexpr uint32_t kParameter = 0;
+    static constexpr size_t kStampAt = ControllerStatisticsRecord::kStampAt;
+    static constexpr size_t kFirstCountersAt = ControllerStatisticsRecord::kFirstCountersAt;
+    static constexpr size_t kDriveEntries = 35;
+    static constexpr size_t kDriveEntrySize = DriveStatisticsRequest::kEntrySize;
+    static constexpr size_t kDriveEntryPresentAt = 0;  // u32
+    static constexpr size_t kDriveEntryCountersAt = DriveStatisticsRequest::kEntryCountersAt;
+    static constexpr size_t kLogicalAt = 96;
+    static constexpr size_t kHostAt = kLogicalAt + kDriveEntries * kDriveEntrySize;
+    static constexpr size_t kSecondCountersAt = kHostAt + kDriveEntries * kDriveEntrySize;
+    static constexpr size_t kChannelsAt = 1584;
+    static constexpr size_t kChannelSize = 256;
+    static constexpr size_t kIds = 8;  // the device entries of a channel
+    static constexpr size_t kDevicePresentAt = 0;
+
+    static constexpr size_t DeviceEntryAt(size_t channel, size_t id) {
+        return kChannelsAt + kChannelSize * channel + DeviceStatisticsRequest::kEntrySize * id;
+    }
+};
+static_assert(CombinedStatisticsRecord::kSecondCountersAt + ControllerStatisticsRecord::kSecondCountersSize ==
+              CombinedStatisticsRecord::kChannelsAt);
 
 }  // namespace model

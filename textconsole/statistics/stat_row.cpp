@@ -109,8 +109,8 @@ void CStatRwRow::TakeInterval(uint32_t now, uint32_t readBlocks, uint32_t writeB
 void CPhysStatRow::SetSource(const StatSource& source) {
     device_ = SourceOf<model::CDevice>(source);
     if (!device_) return;
-    timeWord_ = device_->stats[1];
-    bytesPerBlock_ = device_->prevStats[3];
+    timeWord_ = device_->stats[model::DeviceStatisticsWords::kElapsedWord];
+    bytesPerBlock_ = device_->prevStats[model::DeviceStatisticsWords::kBlockBytesWord];
     std::string channel;
     if (const model::ChannelRecord* record =
             device_->controller ? model::ChildAt(device_->controller->channels, device_->channel) : nullptr)
@@ -122,10 +122,13 @@ void CPhysStatRow::SetSource(const StatSource& source) {
 
 void CPhysStatRow::Sample() {
     if (!device_) return;
+    using W = model::DeviceStatisticsWords;
     const auto& c = device_->stats;
     const auto& p = device_->prevStats;
-    bytesPerBlock_ = p[3];
-    TakeInterval(c[1], c[6] - p[6], c[7] - p[7], c[4] - p[4], c[5] - p[5], p[3]);
+    bytesPerBlock_ = p[W::kBlockBytesWord];
+    TakeInterval(c[W::kElapsedWord], c[W::kReadBlocksWord] - p[W::kReadBlocksWord],
+                 c[W::kWriteBlocksWord] - p[W::kWriteBlocksWord], c[W::kReadsWord] - p[W::kReadsWord],
+                 c[W::kWritesWord] - p[W::kWritesWord], p[W::kBlockBytesWord]);
 }
 
 std::string CPhysStatRow::SourceName() const { return device_ ? screens::FormatInquiryName(*device_) : std::string(); }
@@ -133,7 +136,7 @@ std::string CPhysStatRow::SourceName() const { return device_ ? screens::FormatI
 void CLogStatRow::SetSource(const StatSource& source) {
     drive_ = SourceOf<model::CLogicalDrive>(source);
     if (!drive_) return;
-    timeWord_ = drive_->stats[1];
+    timeWord_ = drive_->stats[model::DriveStatisticsWords::kElapsedWord];
     bytesPerBlock_ = drive_->record.blockSize();
     label_ =
         twin::FormatString("Log. Drive: %-3u Name: %-8s  Size: %6lu MB", ShownLogicalNumber(drive_->number),
@@ -142,10 +145,13 @@ void CLogStatRow::SetSource(const StatSource& source) {
 
 void CLogStatRow::Sample() {
     if (!drive_) return;
+    using W = model::DriveStatisticsWords;
     const auto& c = drive_->stats;
     const auto& p = drive_->prevStats;
     bytesPerBlock_ = drive_->record.blockSize();
-    TakeInterval(c[1], c[5] - p[5], c[6] - p[6], c[3] - p[3], c[4] - p[4], bytesPerBlock_);
+    TakeInterval(c[W::kElapsedWord], c[W::kReadBlocksWord] - p[W::kReadBlocksWord],
+                 c[W::kWriteBlocksWord] - p[W::kWriteBlocksWord], c[W::kReadsWord] - p[W::kReadsWord],
+                 c[W::kWritesWord] - p[W::kWritesWord], bytesPerBlock_);
 }
 
 std::string CLogStatRow::SourceName() const { return drive_ ? std::string(drive_->record.name()) : std::string(); }
@@ -153,7 +159,7 @@ std::string CLogStatRow::SourceName() const { return drive_ ? std::string(drive_
 void CHostStatRow::SetSource(const StatSource& source) {
     drive_ = SourceOf<model::CHostDrive>(source);
     if (!drive_) return;
-    timeWord_ = drive_->stats[1];
+    timeWord_ = drive_->stats[model::DriveStatisticsWords::kElapsedWord];
     bytesPerBlock_ = kHostBlockBytes;
     label_ = twin::FormatString("Host Drive: %3u Name: %s  Size: %6lu MB", static_cast<uint32_t>(drive_->number),
                                 drive_->entry.name(), drive_->entry.size() / 2048);
@@ -161,9 +167,12 @@ void CHostStatRow::SetSource(const StatSource& source) {
 
 void CHostStatRow::Sample() {
     if (!drive_) return;
+    using W = model::DriveStatisticsWords;
     const auto& c = drive_->stats;
     const auto& p = drive_->prevStats;
-    TakeInterval(c[1], c[5] - p[5], c[6] - p[6], c[3] - p[3], c[4] - p[4], kHostBlockBytes);
+    TakeInterval(c[W::kElapsedWord], c[W::kReadBlocksWord] - p[W::kReadBlocksWord],
+                 c[W::kWriteBlocksWord] - p[W::kWriteBlocksWord], c[W::kReadsWord] - p[W::kReadsWord],
+                 c[W::kWritesWord] - p[W::kWritesWord], kHostBlockBytes);
 }
 
 std::string CHostStatRow::SourceName() const { return drive_ ? std::string(drive_->entry.name()) : std::string(); }

@@ -17,8 +17,6 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr size_t kRetriesWord = 8;
-constexpr size_t kReassignsWord = 9;
 const ListTemplate kDiskList{0,
                              1,
                              0,
@@ -59,8 +57,9 @@ std::string FormatDiskRow(model::CController& c, model::CDevice& d) {
     const std::string sync = IsInitialised(d) && d.params.U8(kSyncTransferAt) != 0
                                  ? twin::FormatString("%3uMB", rate / 1000)
                                  : std::string("--");
-    const std::string counts = twin::FormatString("%5lu/%-5lu", static_cast<unsigned long>(d.stats[kRetriesWord]),
-                                                  static_cast<unsigned long>(d.stats[kReassignsWord]));
+    const std::string counts = twin::FormatString(
+        "%5lu/%-5lu", static_cast<unsigned long>(d.stats[model::DeviceStatisticsWords::kRetriesWord]),
+        static_cast<unsigned long>(d.stats[model::DeviceStatisticsWords::kReassignsWord]));
     const int32_t grown = d.GetGrownDefects();
     return twin::FormatString(" %-6s %-3d %-24s %5s  %-11s  %5lu  0x%08lX", label, d.targetId, FormatInquiryName(d),
                               sync, counts, static_cast<unsigned long>(grown < 0 ? 0 : grown),
@@ -97,9 +96,11 @@ std::vector<std::string> DiskDetailLines(const model::CController& c, model::CDe
     lines.push_back(twin::FormatString("Grown defects ......: %lu", count(d.GetGrownDefects())));
     lines.push_back(
         twin::FormatString("Last status ........: 0x%08lX", static_cast<unsigned long>(p.U32(kLastStatusAt))));
-    lines.push_back(twin::FormatString("Retries ............: %lu", static_cast<unsigned long>(d.stats[kRetriesWord])));
+    lines.push_back(twin::FormatString(
+        "Retries ............: %lu", static_cast<unsigned long>(d.stats[model::DeviceStatisticsWords::kRetriesWord])));
     lines.push_back(
-        twin::FormatString("Reassigns ..........: %lu", static_cast<unsigned long>(d.stats[kReassignsWord])));
+        twin::FormatString("Reassigns ..........: %lu",
+                           static_cast<unsigned long>(d.stats[model::DeviceStatisticsWords::kReassignsWord])));
     return lines;
 }
 
