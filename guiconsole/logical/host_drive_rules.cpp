@@ -1,11 +1,11 @@
 #include "guiconsole/logical/host_drive_rules.h"
 
+#include "model/drives/partition_table.h"
+
 namespace guiconsole {
 namespace {
 
 constexpr int kClusterDataFrom = 30;
-constexpr uint16_t kPartitionSignature = 0xAA55;
-constexpr size_t kTypeByte = 4;
 
 template <class Array>
 bool Holds(const Array& array, int32_t index) {
@@ -32,9 +32,9 @@ std::vector<int32_t> HostDrivesCarriedWith(const model::CController& c, int32_t 
 }
 
 bool HoldsPartitions(const model::CHostDrive& h) {
-    if (h.partitions.signature != kPartitionSignature) return false;
+    if (h.partitions.signature != model::PARTITION_SIGNATURE) return false;
     for (size_t i = 0; i < model::PARTITION_ENTRIES; ++i)
-        if (h.partitions.raw[model::PARTITION_ENTRY_SIZE * i + kTypeByte] != 0) return true;
+        if (h.partitions.raw[model::PARTITION_ENTRY_SIZE * i + model::PartitionEntryLayout::kTypeAt] != 0) return true;
     return false;
 }
 

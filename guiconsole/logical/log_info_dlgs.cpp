@@ -3,13 +3,12 @@
 #include <algorithm>
 
 #include "guiconsole/shared/app_globals.h"
+#include "model/drives/array_record.h"
 #include "model/drives/partition_table.h"
 #include "platform/gui/time_text.h"
 
 namespace guiconsole {
 namespace {
-
-constexpr uint8_t kComponentInvalid = 0x04;
 
 template <class Array>
 auto* At(Array& array, int32_t index) {
@@ -32,8 +31,8 @@ int ComponentStateOf(const model::CArrayDrive& a, int32_t li) {
 void FillPartitionRows(CDialog& d, const model::PartitionTable& table) {
     for (size_t i = 0; i < IDC_PARTITION_ROWS.size(); ++i) {
         const auto& ids = IDC_PARTITION_ROWS[i];
-        const bool used =
-            table.signature == model::PARTITION_SIGNATURE && table.raw[i * model::PARTITION_ENTRY_SIZE + 4] != 0;
+        const bool used = table.signature == model::PARTITION_SIGNATURE &&
+                          table.raw[i * model::PARTITION_ENTRY_SIZE + model::PartitionEntryLayout::kTypeAt] != 0;
         if (!used) {
             d.SetDlgItemText(ids[0], "-");
             continue;
@@ -120,7 +119,7 @@ void CLogDriveInfoDlg::FillComponentFields(const model::CController& c, const mo
         arrayStatus = state < 0                                  ? "???"
                       : (state & model::ARRAY_COMPONENT_MISSING) ? "missing"
                       : (state & model::ARRAY_COMPONENT_FAILED)  ? "fail"
-                      : (state & kComponentInvalid)              ? "invalid"
+                      : (state & model::ARRAY_COMPONENT_INVALID) ? "invalid"
                                                                  : "ok";
     }
     if (l.IsPoolHotFix()) raid1Type = arrayType = "Pool Hot Fix";

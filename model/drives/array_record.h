@@ -25,6 +25,7 @@ static_assert(ARRAY_COMPONENTS_AT + ARRAY_COMPONENT_SIZE * ARRAY_MAX_COMPONENTS 
 // State bits of a component entry (its byte 1).
 inline constexpr uint8_t ARRAY_COMPONENT_FAILED = 0x01;
 inline constexpr uint8_t ARRAY_COMPONENT_MISSING = 0x02;
+inline constexpr uint8_t ARRAY_COMPONENT_INVALID = 0x04;
 
 // Array states (byte 2).
 inline constexpr uint8_t ARRAY_STATE_IDLE = 0;
@@ -136,6 +137,7 @@ struct ErrorInfoLayout {
     static constexpr size_t kEntryErrorAt = 4;    // u32; nonzero: the disk had a read/write error
     static constexpr size_t kEntryChannelAt = 8;
     static constexpr size_t kEntryTargetAt = 9;
+    static constexpr size_t kEntryLunAt = 10;
 };
 
 inline size_t ArrayRecord::Components() const {

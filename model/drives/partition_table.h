@@ -33,6 +33,7 @@ struct PartitionEntryLayout {
     static constexpr size_t kFirstSectorAt = 8;
     static constexpr size_t kSectorCountAt = 12;
 };
+inline constexpr uint8_t PARTITION_ACTIVE = 0x80;  // the boot flag of the partition started at boot
 inline constexpr uint16_t PARTITION_SIGNATURE = 0xAA55;
 inline constexpr uint8_t PARTITION_TYPE_EXTENDED = 5;
 inline constexpr uint8_t PARTITION_HIDDEN_BIT = 0x10;

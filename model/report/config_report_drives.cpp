@@ -17,8 +17,6 @@ namespace {
 // The entries of an array component's error information (ErrorInfoLayout) the report asks for.
 constexpr size_t kErrorRoom = 8;
 
-constexpr uint8_t kComponentInvalid = 0x04;
-
 std::string SectorsMB(uint64_t sectors) { return Fmt("{} MB", sectors >> 11); }
 
 class DriveWriter {
@@ -80,7 +78,7 @@ private:
             const uint8_t state = entry < components ? r.ComponentState(entry) : 0;
             std::string status = l->IsMissing() || (state & ARRAY_COMPONENT_MISSING) ? "MISSING"
                                  : (state & ARRAY_COMPONENT_FAILED)                  ? "FAIL"
-                                 : (state & kComponentInvalid)                       ? "INVALID"
+                                 : (state & ARRAY_COMPONENT_INVALID)                 ? "INVALID"
                                                                                      : "OK";
             if (status != "OK" && entry < components && r.firstFailedComponent() == entry) status += "/FIRST";
             w_.Columns("Component Status:", status, "Property:", PropertyText(*l));
@@ -116,7 +114,7 @@ private:
             w_.Columns("Log. Drive:", Fmt("{}", ctrlaccess::GetU32(e, Info::kEntryLogicalAt)),
                        "R/W Error:", Fmt("{}", ctrlaccess::GetU32(e, Info::kEntryErrorAt)));
             w_.Columns("Channel:", Fmt("{}", e[Info::kEntryChannelAt]),
-                       "ID/LUN:", Fmt("{}/{}", e[Info::kEntryTargetAt], e[10]));
+                       "ID/LUN:", Fmt("{}/{}", e[Info::kEntryTargetAt], e[Info::kEntryLunAt]));
         }
     }
 
@@ -190,7 +188,7 @@ void PartitionTableLines(const PartitionTable& t, CReportWriter& w) {
     w.Heading("Partition Table", 1, false);
     for (size_t k = 0; k < PARTITION_ENTRIES; ++k) {
         const PartitionInfo& p = t.entries[k];
-        const bool active = t.raw[PARTITION_ENTRY_SIZE * k] == 0x80;
+        const bool active = t.raw[PARTITION_ENTRY_SIZE * k + PartitionEntryLayout::kBootFlagAt] == PARTITION_ACTIVE;
         w.Heading(Fmt("Partition {}{}", k + 1, active ? ", active" : ""), 0, false);
         if (p.empty) {
             w.WriteLine("No Partition entry");

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "model/events/statistics_block.h"
 #include "textconsole/statistics/stat_settings.h"
 #include "textconsole/twin/colour_styles.h"
 #include "textconsole/twin/format_output.h"
@@ -60,7 +61,7 @@ void CCacheStatRow::SetSource(const StatSource& source) {
     const model::CController* const* c = std::get_if<const model::CController*>(&source);
     controller_ = c ? *c : nullptr;
     if (!controller_) return;
-    timeWord_ = controller_->stats.words[1];
+    timeWord_ = controller_->stats.words[model::StatisticsBlock::kElapsedWord];
     Sample();
 }
 
