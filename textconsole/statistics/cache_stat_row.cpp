@@ -112,7 +112,7 @@ void CCacheStatRow::Sample() {
         else SetPercent(ScaledRate(a[x] - b[x], 100, dy), false);
     }
     Draw();
-    timeWord_ = a[1];
+    timeWord_ = a[model::StatisticsBlock::kElapsedWord];
 }
 
 void CCacheStatRow::Draw() {
