@@ -8,6 +8,7 @@
 #include "model/abs_codes.h"
 #include "model/controller/config_change.h"
 #include "model/controller/controller_description.h"
+#include "model/controller/firmware_builds.h"
 
 namespace guiconsole {
 namespace {
@@ -15,8 +16,6 @@ namespace {
 constexpr uint16_t kKindDisk = 0;
 constexpr uint16_t kKindStripe = 16;
 constexpr uint16_t kKindChain = 32;
-constexpr int kBuildArrayFrom = 19;
-constexpr int kLargeStripeFrom = 24;
 constexpr uint32_t kSmallStripe = 64;
 constexpr uint32_t kLargeStripe = 256;
 constexpr uint8_t kCodeRaid0 = 0, kCodeRaid4 = 4, kCodeRaid5 = 5, kCodeRaid10 = 10;
@@ -168,7 +167,7 @@ bool HostDriveCreation::BuildMirror() {
 
 bool HostDriveCreation::BuildArrayDrive() {
     const uint8_t code = ArrayCode(level_);
-    uint32_t stripe = FirmwareMinor(c_) < kLargeStripeFrom ? kSmallStripe : kLargeStripe;
+    uint32_t stripe = FirmwareMinor(c_) < model::FIRMWARE_MINOR_LARGE_STRIPE ? kSmallStripe : kLargeStripe;
     if (code != kCodeRaid10) {
         CStripeSizeDlg dialog(stripe);
         if (dialog.DoModal() == IDOK) stripe = dialog.m_stripeSize;
@@ -177,7 +176,7 @@ bool HostDriveCreation::BuildArrayDrive() {
     uint16_t arrayNumber = master_;
     bool redundant = false;
     bool ok = false;
-    if (FirmwareMinor(c_) < kBuildArrayFrom || code == kCodeRaid10)
+    if (!model::HasHostDriveLists(FirmwareMinor(c_)) || code == kCodeRaid10)
         ok = master->CreateArray(code, redundant, arrayNumber, stripe, false);
     else ok = BuildThroughCapacity(*master, code, stripe, arrayNumber);
     if (!ok) {

@@ -8,6 +8,7 @@
 #include "guiconsole/shared/resource_ids.h"
 #include "model/controller/config_change.h"
 #include "model/controller/controller_description.h"
+#include "model/controller/firmware_builds.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/resources.h"
 #include "platform/gui/time_text.h"
@@ -15,8 +16,6 @@
 namespace guiconsole {
 namespace {
 
-constexpr int kCapabilityX30 = 30;
-constexpr int kStripeDefaultFrom = 24;
 // Sectors of 512 bytes for the drop-down list's 16, 32, 64 and 128 KB.
 constexpr std::array<uint32_t, 4> kStripeSectors = {32, 64, 128, 256};
 
@@ -77,7 +76,7 @@ bool CNewHostDriveDlg::IsCandidate(model::CController& c, size_t device) const {
     if (!d.IsDisk() || d.params.ready() == 0 || (d.params.logicalDrive() & 0xFFFF) != devfield::kNoLogicalDrive)
         return false;
     // A disk another node of the cluster uses is no candidate; an unanswered question is.
-    return FirmwareMinor(c) < kCapabilityX30 || !d.ReadUsage() || d.usage.useWord() == 0;
+    return FirmwareMinor(c) < model::FIRMWARE_MINOR_CLUSTER || !d.ReadUsage() || d.usage.useWord() == 0;
 }
 
 BOOL CNewHostDriveDlg::OnInitDialog() {
@@ -128,7 +127,8 @@ void CStripeSizeDlg::DoDataExchange(CDataExchange* dx) { DDX_CBIndex(dx, IDC_STR
 
 BOOL CStripeSizeDlg::OnInitDialog() {
     for (const char* size : {"16", "32", "64", "128"}) AddItemString(IDC_STRIPE_SIZE, size);
-    m_sizeIndex = SelectedController && FirmwareMinor(*SelectedController) >= kStripeDefaultFrom ? 3 : 1;
+    m_sizeIndex =
+        SelectedController && FirmwareMinor(*SelectedController) >= model::FIRMWARE_MINOR_LARGE_STRIPE ? 3 : 1;
     return CDialog::OnInitDialog();
 }
 
@@ -182,7 +182,7 @@ BOOL CDrivePropertiesDlg::OnInitDialog() {
     } else {
         EnableDlgItem(IDC_TYPE_DEFAULT, true);
     }
-    EnableDlgItem(IDC_WRITE_BACK, c && FirmwareMinor(*c) >= 23);
+    EnableDlgItem(IDC_WRITE_BACK, c && FirmwareMinor(*c) >= model::FIRMWARE_MINOR_HOST_WRITE_BACK);
     return TRUE;
 }
 

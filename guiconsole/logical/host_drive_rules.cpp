@@ -1,11 +1,10 @@
 #include "guiconsole/logical/host_drive_rules.h"
 
+#include "model/controller/firmware_builds.h"
 #include "model/drives/partition_table.h"
 
 namespace guiconsole {
 namespace {
-
-constexpr int kClusterDataFrom = 30;
 
 template <class Array>
 bool Holds(const Array& array, int32_t index) {
@@ -13,7 +12,7 @@ bool Holds(const Array& array, int32_t index) {
 }
 
 bool MountedElsewhere(const model::CController& c, const model::CHostDrive& h) {
-    return (c.firmwareVersion & 0xFF) >= kClusterDataFrom && h.clusterType == model::CLUSTER_SHARED &&
+    return (c.firmwareVersion & 0xFF) >= model::FIRMWARE_MINOR_CLUSTER && h.clusterType == model::CLUSTER_SHARED &&
            h.mountedHere == 0;
 }
 
@@ -44,7 +43,8 @@ bool MayEditHostDrive(const model::CController& c, const model::CHostDrive& h) {
 
 bool MayRemoveHostDrive(const model::CController& c, const model::CHostDrive& h, bool admin) {
     if (h.logicalIndex == -1 || MountedElsewhere(c, h)) return false;
-    if ((c.firmwareVersion & 0xFF) >= kClusterDataFrom && h.clusterType == model::CLUSTER_PRIVATE && h.ownerWord != 0)
+    if ((c.firmwareVersion & 0xFF) >= model::FIRMWARE_MINOR_CLUSTER && h.clusterType == model::CLUSTER_PRIVATE &&
+        h.ownerWord != 0)
         return false;
     if (admin) return true;
     for (int32_t i : HostDrivesCarriedWith(c, h.logicalIndex))

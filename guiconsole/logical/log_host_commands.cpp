@@ -17,18 +17,16 @@
 #include "guiconsole/shared/message_table.h"
 #include "model/abs_codes.h"
 #include "model/controller/config_change.h"
+#include "model/controller/firmware_builds.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/win_app.h"
 
 namespace guiconsole {
 namespace {
 
-constexpr int kDriveMaintenanceFrom = 23;
 constexpr int kTypeCluster = 0, kTypePrivate = 1, kTypePrivateOther = 2, kTypeDefault = 3;
 constexpr uint8_t kWriteThroughBit = 0x01;
 constexpr uint8_t kNoTransactionTrackingBit = 0x04;
-
-using model::FirmwareMinor;
 
 // The dialog's drive type of a host drive.
 int DriveTypeOf(const model::CHostDrive& h) {
@@ -98,7 +96,7 @@ void CLogDoc::OnUpdateCreateHostDrive(CCmdUI* ui) {
 // controller with every other host drive's base drive settled first. A failed walk leaves
 // the mode again.
 bool CLogDoc::EnterMaintenanceForRemove(model::CController& c, const model::CHostDrive& h) {
-    if (FirmwareMinor(c) >= kDriveMaintenanceFrom) {
+    if (model::UsesDriveMaintenance(c)) {
         if (c.EnterMaintenanceModeNew(h.number)) return true;
         ReportMaintenanceRefusal(c);
         return false;

@@ -13,12 +13,11 @@
 #include "guiconsole/shared/latin1_text.h"
 #include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/message_table.h"
+#include "model/controller/firmware_builds.h"
 #include "platform/gui/message_box.h"
 
 namespace guiconsole {
 namespace {
-
-constexpr uint8_t kClusterRulesFirmwareMinor = 30;
 
 // Asks for a new name starting from the controller's; nullopt when the dialog was
 // cancelled. A refused name has shown M4050 and comes back empty.
@@ -93,7 +92,7 @@ void CLogDoc::OnUpdateHostDriveName(CCmdUI* ui) {
     const LogItem* node = SelectedNode();
     const model::CHostDrive* h = node ? HostDriveOf(*node) : nullptr;
     bool on = h && h->logicalIndex != -1;
-    if (on && (SelectedController->firmwareVersion & 0xFF) >= kClusterRulesFirmwareMinor && h->clusterType == 1 &&
+    if (on && (SelectedController->firmwareVersion & 0xFF) >= model::FIRMWARE_MINOR_CLUSTER && h->clusterType == 1 &&
         h->mountedHere == 0)
         on = false;  // a cluster drive mounted by the other controller
     ui->Enable(on);

@@ -14,14 +14,12 @@
 #include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/message_table.h"
 #include "model/controller/config_change.h"
+#include "model/controller/firmware_builds.h"
 #include "model/drives/host_drive.h"
 #include "platform/gui/message_box.h"
 
 namespace guiconsole {
 namespace {
-
-constexpr uint8_t kMinorHostDriveClusters = 30;
-constexpr uint32_t kBuildMirroredClusterDrives = 0x1F0000;
 
 bool IsAnyHotFix(const model::CLogicalDrive& l) { return l.IsPoolHotFix() || l.tableFlags[2] != 0; }
 
@@ -37,10 +35,11 @@ const model::CHostDrive* DecidingHostDrive(const model::CController& c, const mo
 
 bool LogicalDriveMayMirror(const model::CController& c, const model::CLogicalDrive& l) {
     if (l.mirrorIndex != -1 || IsAnyHotFix(l)) return false;
-    if (model::FirmwareMinor(c) < kMinorHostDriveClusters) return true;
+    if (!model::HasClusterData(model::FirmwareMinor(c))) return true;
     const model::CHostDrive* h = DecidingHostDrive(c, l);
     // A cluster drive can be mirrored from the firmware build that mirrors cluster drives on.
-    return !h || h->clusterType != model::CLUSTER_SHARED || model::FirmwareBuild(c) >= kBuildMirroredClusterDrives;
+    return !h || h->clusterType != model::CLUSTER_SHARED ||
+           model::FirmwareBuild(c) >= model::FIRMWARE_BUILD_CLUSTER_MIRROR;
 }
 
 uint32_t CapacityOfFirstMember(const model::CController& c, const model::CMirrorDrive& m) {

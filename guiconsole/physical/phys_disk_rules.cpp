@@ -2,13 +2,13 @@
 
 #include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/device_fields.h"
+#include "model/controller/firmware_builds.h"
 
 namespace guiconsole {
 namespace {
 
 using namespace devfield;
 
-constexpr uint8_t kUsageFirmwareMinor = 30;
 constexpr uint8_t kRemovable = 0x01;
 constexpr uint8_t kLockable = 0x04;
 constexpr uint8_t kKindUltra = 0x11;
@@ -31,7 +31,7 @@ bool FreeWritable(const model::CDevice& d) {
 
 bool IsUsableDisk(const model::CController& c, model::CDevice& d) {
     if (d.params.deviceType() != 0) return false;
-    if ((c.firmwareVersion & 0xFF) < kUsageFirmwareMinor) return true;
+    if ((c.firmwareVersion & 0xFF) < model::FIRMWARE_MINOR_CLUSTER) return true;
     return !(d.ReadUsage() && d.usage.inUse() != 0 && d.usage.mountedElsewhere() != 0);
 }
 

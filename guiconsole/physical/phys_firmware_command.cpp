@@ -12,6 +12,7 @@
 #include "guiconsole/shared/maintenance_refusal.h"
 #include "guiconsole/shared/message_table.h"
 #include "model/controller/controller_class.h"
+#include "model/controller/firmware_builds.h"
 #include "model/fixed_text.h"
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/message_box.h"
@@ -21,12 +22,8 @@
 namespace guiconsole {
 namespace {
 
-constexpr uint32_t kDosOnlyUpTo = 0x130000;
 constexpr int32_t kRpFamilyFrom = 36;
-constexpr uint32_t kBigMemoryMinor = 24;
 constexpr uint32_t kMinimumMegabytes = 8;
-constexpr uint32_t kNewSeriesMinor = 31;
-constexpr uint32_t kNoDowngradeFrom = 0x1F0000;
 constexpr uint32_t kNewSeriesProcessor = 37;
 constexpr uint32_t kWideBuildVariant = 3;
 
@@ -38,9 +35,9 @@ uint32_t BuildOf(const model::CController& c) { return c.info.firmwareBuild() & 
 // the update, or null.
 const char* RefusalOf(const model::CController& c, uint32_t version) {
     const uint32_t minor = (version >> 16) & 0xFF;
-    if (minor >= kBigMemoryMinor && (c.info.memoryBytes() >> 20) < kMinimumMegabytes) return "M4032";
-    if (minor < kNewSeriesMinor && BuildOf(c) >= kNoDowngradeFrom) return "M4055";
-    if (minor >= kNewSeriesMinor && c.info.processorCode() < kNewSeriesProcessor) return "M4056";
+    if (minor >= model::FIRMWARE_MINOR_BIG_MEMORY && (c.info.memoryBytes() >> 20) < kMinimumMegabytes) return "M4032";
+    if (minor < model::FIRMWARE_MINOR_NEW_SERIES && BuildOf(c) >= model::FIRMWARE_BUILD_NEW_SERIES) return "M4055";
+    if (minor >= model::FIRMWARE_MINOR_NEW_SERIES && c.info.processorCode() < kNewSeriesProcessor) return "M4056";
     return nullptr;
 }
 
@@ -110,7 +107,7 @@ void Program(model::CController& c, model::FirmwareFile& file) {
 void CPhysDoc::OnFlashFirmware() {
     model::CController* c = SelectedController;
     if (!c) return;
-    if (BuildOf(*c) <= kDosOnlyUpTo) return Exclaim("M4030");
+    if (BuildOf(*c) <= model::FIRMWARE_BUILD_FLASH_AREAS) return Exclaim("M4030");
     const std::string stem = c->GetClass(model::CLASS_MODE_FAMILY) >= kRpFamilyFrom ? "TEZ_RPFW" : "TEZ_T4FW";
     BusyScope busy(*this);
     const std::string pattern = stem + ".*";

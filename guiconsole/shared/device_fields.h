@@ -6,6 +6,7 @@
 #include <string>
 
 #include "model/controller/controller.h"
+#include "model/controller/firmware_builds.h"
 #include "model/devices/device.h"
 
 namespace guiconsole::devfield {
@@ -46,7 +47,9 @@ std::string ChannelLabel(const model::CController& c, int32_t channel);
 // The channel's I/O chip code, 255 outside the controller's channels.
 uint8_t ChipCode(const model::CController& c, int32_t channel);
 bool IsFibre(const model::CController& c, int32_t channel);
-// Firmware x.NN from this minor on keeps read and write cache apart.
-inline bool SplitCaches(const model::CController& c) { return (c.firmwareVersion & 0xFF) >= 19; }
+// Whether the firmware keeps a disk's read and write cache apart.
+inline bool SplitCaches(const model::CController& c) {
+    return (c.firmwareVersion & 0xFF) >= model::FIRMWARE_MINOR_SPLIT_CACHES;
+}
 
 }  // namespace guiconsole::devfield
