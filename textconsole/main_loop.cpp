@@ -8,6 +8,7 @@
 
 #include "model/access_lost.h"
 #include "model/controller/controller_description.h"
+#include "model/controller/firmware_builds.h"
 #include "model/controller/record_names.h"
 #include "textconsole/access_loss.h"
 #include "textconsole/build_progress.h"
@@ -76,9 +77,6 @@ const DialogItem kExpressItems[] = {
 const MenuTemplate kAdvancedMenu{3, 5, 0, " Advanced Setup ", " F4: Express Setup ", kAdvancedItems};
 const MenuTemplate kExpressMenu{3, 5, 0, " Express Setup ", " F4: Advanced Setup ", kExpressItems};
 
-// Firmware from x.30 on needs at least this build for this program.
-constexpr uint32_t kMinimumBuild = 0x210000;
-constexpr int kMinimumBuildFromMinor = 30;
 constexpr uint8_t kNoDpmOption = 0x40;
 
 }  // namespace
@@ -293,7 +291,9 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
                 HideBusy();
             }
             const ControllerFields c = controller->Fields();
-            if ((c.firmwareVersion & 0xFF) >= kMinimumBuildFromMinor && (c.firmwareBuild & 0xFFFFFF) < kMinimumBuild) {
+            // Firmware that may carry the newer disk format but cannot choose it is too old for this program.
+            if ((c.firmwareVersion & 0xFF) >= model::FIRMWARE_MINOR_CLUSTER &&
+                (c.firmwareBuild & 0xFFFFFF) < model::FIRMWARE_BUILD_DISK_FORMAT) {
                 if (AskYesNo(GetMessageText("M3110"), true)) controller->RunScreen(SCREEN_FIRMWARE_UPDATE);
                 if (!scanned) ShowLibraryError(controller->Status());
             } else if (scanned) {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "model/drives/drive_change_support.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
@@ -23,8 +24,6 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kFormatCheckBuild = 0x210000;
-constexpr uint32_t kDestructiveBuild = 0x180002;
 constexpr long kLowestCapacityMB = 1;
 
 const DialogItem kLevelItems[] = {
@@ -51,7 +50,7 @@ bool MaySelect(const model::CController& c, const std::vector<int>& chosen, int 
     const model::CLogicalDrive* found = model::ChildAt(c.logicalDrives, index);
     if (!found) return false;
     const model::CLogicalDrive& ld = *found;
-    if (FirmwareBuild(c) >= kFormatCheckBuild && !NonBuildMode(c)) {
+    if (FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && !NonBuildMode(c)) {
         for (int other : chosen)
             if (const model::CLogicalDrive* o = model::ChildAt(c.logicalDrives, other);
                 o && o->HasOldDiskFormat() != ld.HasOldDiskFormat()) {
@@ -154,7 +153,7 @@ bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int s
     if (!master) return false;
     bool redundant = false;
     uint16_t arrayNumber = 0;
-    if (FirmwareMinor(c) < 19) {
+    if (FirmwareMinor(c) < model::FIRMWARE_MINOR_HOST_DRIVES) {
         if (!EnterLogicalDriveMaintenance(c, masterNumber, true)) return false;
         const bool ok = Busy(
             [&] { return master->CreateArray(level, redundant, arrayNumber, static_cast<uint32_t>(stripe), true); });
@@ -273,7 +272,7 @@ bool CreateArrayDrive(model::CController& c, const std::vector<int>& drives, int
     const int masterNumber = numbers[static_cast<size_t>(master)];
     const int level = ChooseLevel(c, static_cast<int>(drives.size()), mirrors);
     if (level < 0) return false;
-    int stripe = FirmwareMinor(c) < 24 ? 64 : 256;
+    int stripe = FirmwareMinor(c) < model::FIRMWARE_MINOR_LARGE_STRIPE ? 64 : 256;
     uint8_t code = static_cast<uint8_t>(level);
     if (level == 1) {
         if (smallest < masterCapacity) {
@@ -283,7 +282,8 @@ bool CreateArrayDrive(model::CController& c, const std::vector<int>& drives, int
     } else {
         RunSimpleMenu(kStripeMenu, stripe);
     }
-    if ((level == 4 || level == 5) && DestructiveOption && FirmwareBuild(c) > kDestructiveBuild && !NonBuildMode(c)) {
+    if ((level == 4 || level == 5) && DestructiveOption && FirmwareBuild(c) > model::FIRMWARE_BUILD_SAFE_BUILD_ONLY &&
+        !NonBuildMode(c)) {
         int build = 0;
         RunSimpleMenu(kBuildMenu, build);
         if (build == 1) {

@@ -128,7 +128,8 @@ bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
         ShowMessage(GetMessageText("M5007"));
         return false;
     }
-    if (rows.size() > privateCount && FirmwareMinor(c) >= 30 && a->IsClusterDrive() && a->IsForeignUnmounted()) {
+    if (rows.size() > privateCount && FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && a->IsClusterDrive() &&
+        a->IsForeignUnmounted()) {
         ShowMessage(GetMessageText("M5066"));
         return false;
     }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "model/drives/array_drive_host_drives.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
@@ -18,8 +19,6 @@
 
 namespace textconsole::screens {
 namespace {
-
-constexpr uint32_t kPatchClusterFrom = 30;
 
 // A row of the list: an array or a RAID-1 drive, or the create line (both -1).
 struct ArrayRow {
@@ -188,7 +187,7 @@ bool PatchArrayState(model::CController& c, int arrayIndex) {
     model::CArrayDrive* found = model::ChildAt(c.arrayDrives, arrayIndex);
     if (!found) return false;
     model::CArrayDrive& a = *found;
-    if (FirmwareMinor(c) >= static_cast<int>(kPatchClusterFrom) && a.IsClusterDrive() && a.IsForeignUnmounted()) {
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && a.IsClusterDrive() && a.IsForeignUnmounted()) {
         ShowMessage(GetMessageText("M5066"));
         return false;
     }

@@ -5,14 +5,13 @@
 
 #include "model/controller/child_index.h"
 #include "model/controller/controller_description.h"
+#include "model/controller/firmware_builds.h"
 #include "model/drives/array_record.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/common/screen_support.h"
 
 namespace textconsole::screens {
 namespace {
-
-constexpr uint32_t kClusterBuildFrom = 0x1F0000;
 
 // Array record bytes that lock hot fix changes of an array that is not ready.
 constexpr size_t kLockByteA = 34;
@@ -56,7 +55,7 @@ void ArrayStates(const model::CController& c, const model::CArrayDrive& a, bool 
         parityItems();
     }
     const bool locked = a.record.U8(kLockByteA) != 0 || a.record.U8(kLockByteB) != 0 ||
-                        (fw >= 30 && a.record.U8(kLockByteOffline) != 0);
+                        (fw >= model::FIRMWARE_MINOR_CLUSTER && a.record.U8(kLockByteOffline) != 0);
     if (state != model::ARRAY_STATE_READY && locked)
         s.disabled.insert({kReplace, kAddHotFix, kRemoveHotFix, kPoolAccess});
     if (state == model::ARRAY_STATE_PATCH || state == model::ARRAY_STATE_BUILD) {
@@ -68,13 +67,13 @@ void ArrayStates(const model::CController& c, const model::CArrayDrive& a, bool 
         parityItems();
     }
     if (expanding) s.disabled.insert(kReplace);
-    if (fw < 19) s.disabled.insert(kExpand);
+    if (fw < model::FIRMWARE_MINOR_EXPAND) s.disabled.insert(kExpand);
     if (level == 0)
         s.disabled.insert(
             {kReplace, kAddHotFix, kRemoveHotFix, kPoolAccess, kVerify, kRecalculate, kProgress, kPeriodic});
     if (FirstHostClusterType(c, a) == model::CLUSTER_SHARED) {
         s.disabled.insert(kExpand);
-        if (FirmwareBuild(c) < kClusterBuildFrom) s.disabled.insert({kAddMirror, kRemoveMirror});
+        if (FirmwareBuild(c) < model::FIRMWARE_BUILD_CLUSTER_MIRROR) s.disabled.insert({kAddMirror, kRemoveMirror});
     }
 }
 
@@ -90,7 +89,7 @@ ItemStates ArrayDriveMenuStates(const model::CController& c, const model::CArray
         if (mirrorBuilding) s.disabled.insert(kAddMirror);
     }
     if (c.raid1 == 0) s.disabled.insert(kAddMirror);
-    if (FirmwareBuild(c) < kClusterBuildFrom) s.disabled.insert(kPeriodic);
+    if (FirmwareBuild(c) < model::FIRMWARE_BUILD_PARITY_VERIFY) s.disabled.insert(kPeriodic);
     if (!recalculateOption) s.hidden.insert(kRecalculate);
     return s;
 }

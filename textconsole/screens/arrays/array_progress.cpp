@@ -6,6 +6,7 @@
 
 #include "model/access_lost.h"
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "model/drives/array_record.h"
 #include "model/fixed_text.h"
 #include "platform/console/key_codes.h"
@@ -21,7 +22,6 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kRepairQuestionBuild = 0x1F0000;
 constexpr int kVerifyDone = 3;
 constexpr int kVerifyParityError = 4;
 constexpr unsigned kSecond = 1000;
@@ -202,7 +202,7 @@ bool ParityVerifyWindow(model::CController& c, int arrayIndex) {
     model::CArrayDrive& a = *found;
     static_cast<void>(a.Refresh());  // the view shows what the read left; a failure stays in `status`
     if (VerifyRuns(a)) ShowMessage(GetMessageText("M5048"));
-    else if (FirmwareBuild(c) >= kRepairQuestionBuild && RepairsParity(c) && !Ask("M3108")) return true;
+    else if (FirmwareBuild(c) >= model::FIRMWARE_BUILD_PARITY_VERIFY && RepairsParity(c) && !Ask("M3108")) return true;
     int pass = 1;
     const std::string hint = " ESC: Close Window, A: Abort Parity Verify ";
     std::optional<ProgressWatch> window;

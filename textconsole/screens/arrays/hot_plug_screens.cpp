@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/dialog_run.h"
@@ -19,7 +20,6 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kFormatChangeBuild = 0x210000;
 constexpr uint32_t kNewDiskValue = 2;
 constexpr int kScsiIds = 16;
 
@@ -239,7 +239,7 @@ std::vector<Candidate> CollectFreeDisks(model::CController& c, uint32_t minimumS
     for (size_t i = 0; i < c.devices.size(); ++i) {
         model::CDevice& d = c.devices[i];
         if (!d.IsDisk() || InDrive(d) || !IsPresent(d) || !DiskHasCapacity(c, d, minimumSectors, format)) continue;
-        if (FirmwareMinor(c) >= 30 && IsInitialised(d) && ReportedInUse(d)) continue;
+        if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && IsInitialised(d) && ReportedInUse(d)) continue;
         out.push_back({Candidate::Kind::Disk, static_cast<int>(i)});
     }
     return out;
@@ -289,7 +289,8 @@ bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, boo
     model::CDriveBuilder* b = model::ChildAt(c.builders, builder);
     if (!disk || !b) return false;
     model::CDevice& d = *disk;
-    if (FirmwareBuild(c) >= kFormatChangeBuild && IsInitialised(d) && (HasOldFormat(d) ? 1 : 2) != format) {
+    if (FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && IsInitialised(d) &&
+        (HasOldFormat(d) ? 1 : 2) != format) {
         // Whether the disk lost its format is read back: the check after the read decides.
         static_cast<void>(d.Deinitialize());
         static_cast<void>(d.Refresh());

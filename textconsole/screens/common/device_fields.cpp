@@ -1,13 +1,13 @@
 #include "textconsole/screens/common/device_fields.h"
 
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "textconsole/screens/common/screen_support.h"
 #include "textconsole/twin/format_output.h"
 
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kNewBuildFrom = 0x210000;
 constexpr uint32_t kReserveUninitialised = 1200;
 constexpr uint32_t kReserveOldFormat = 1200;
 constexpr uint32_t kReserveNewFormat = 66736;
@@ -59,7 +59,7 @@ DeviceSettings NewDriveDefaults(const model::CController& c, const model::CDevic
     const bool fast = ch != nullptr && FastBus(ChannelBusType(*ch));
     DeviceSettings s;
     s.mode = fast ? 49 : 17;
-    s.caches = FirmwareMinor(c) >= 19 ? kReadCacheOn | kWriteCacheOn : 1;
+    s.caches = FirmwareMinor(c) >= model::FIRMWARE_MINOR_SPLIT_CACHES ? kReadCacheOn | kWriteCacheOn : 1;
     s.rate = fast ? 160000 : 80000;
     s.format = format;
     return s;
@@ -109,7 +109,7 @@ DiskHolder HolderOfDisk(model::CController& c, model::CDevice& d) {
 bool DiskHasCapacity(const model::CController& c, const model::CDevice& d, uint32_t minimumSectors, int format) {
     const int64_t blocks = d.params.capacityBlocks();
     int64_t usable = blocks;
-    if (FirmwareBuild(c) < kNewBuildFrom) {
+    if (FirmwareBuild(c) < model::FIRMWARE_BUILD_DISK_FORMAT) {
         if (!IsInitialised(d)) usable -= kReserveUninitialised;
     } else {
         usable -= format == 1 ? kReserveOldFormat : kReserveNewFormat;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "textconsole/con_list.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
@@ -13,7 +14,7 @@
 namespace textconsole::screens {
 
 bool IsDiskTaken(model::CController& c, model::CDevice& d) {
-    return InDrive(d) || (FirmwareMinor(c) >= 30 && IsInitialised(d) && ReportedInUse(d));
+    return InDrive(d) || (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && IsInitialised(d) && ReportedInUse(d));
 }
 
 std::vector<int> CandidateDisks(model::CController& c) {

@@ -2,6 +2,7 @@
 
 #include "model/controller/child_index.h"
 #include "model/controller/controller_description.h"
+#include "model/controller/firmware_builds.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/screen_support.h"
 
@@ -9,7 +10,6 @@ namespace textconsole::screens {
 namespace {
 
 constexpr uint32_t kClusterSettingsFrom = 0x60000;
-constexpr uint32_t kClusterBuildFrom = 0x1F0000;
 
 // Array record bytes that lock hot fix changes.
 constexpr size_t kLockByteA = 34;
@@ -49,8 +49,8 @@ ItemStates HostDriveMenuStates(const model::CController& c, const model::CHostDr
     const int fw = FirmwareMinor(c);
     const bool foreignPrivate = h.clusterType == model::CLUSTER_PRIVATE && h.ownerWord != 0;
     if (h.splitCount < 2) s.disabled.insert(6);
-    if (fw >= 30 && h.clusterType == model::CLUSTER_SHARED) s.disabled.insert(6);
-    if (fw >= 30 && h.clusterType != model::CLUSTER_SHARED) {
+    if (fw >= model::FIRMWARE_MINOR_CLUSTER && h.clusterType == model::CLUSTER_SHARED) s.disabled.insert(6);
+    if (fw >= model::FIRMWARE_MINOR_CLUSTER && h.clusterType != model::CLUSTER_SHARED) {
         s.hidden.insert({11, 12});
         if (foreignPrivate) s.disabled.insert(2);
     }
@@ -64,14 +64,15 @@ ItemStates HostDriveMenuStates(const model::CController& c, const model::CHostDr
         const model::CArrayDrive& a = *array;
         const uint8_t level = a.record.level();
         const bool locked = a.record.U8(kLockByteA) != 0 || a.record.U8(kLockByteB) != 0 ||
-                            (fw >= 30 && a.record.U8(kLockByteOffline) != 0);
+                            (fw >= model::FIRMWARE_MINOR_CLUSTER && a.record.U8(kLockByteOffline) != 0);
         if (level == 0 || (level != 4 && locked)) s.disabled.insert({3, 4});
     }
-    if (fw < 19) s.disabled.insert(6);
+    if (fw < model::FIRMWARE_MINOR_HOST_DRIVES) s.disabled.insert(6);
     s.disabled.insert(7);
     if (HasClusterFeatures(c) && c.settings.settingsVersion() >= kClusterSettingsFrom) {
         if (h.clusterType == model::CLUSTER_SHARED) s.disabled.insert({5, 6});
-        if (fw < 30 || h.entryWord == kEntryWordWithoutAttributes) s.disabled.insert({11, 12});
+        if (fw < model::FIRMWARE_MINOR_CLUSTER || h.entryWord == kEntryWordWithoutAttributes)
+            s.disabled.insert({11, 12});
     } else {
         s.disabled.insert(10);
         s.hidden.insert({11, 12});
@@ -81,8 +82,8 @@ ItemStates HostDriveMenuStates(const model::CController& c, const model::CHostDr
 
 bool ClusterTypeOffered(const model::CController& c, const model::CHostDrive& h, bool onClusterChannel) {
     if (!onClusterChannel || h.IsSplit()) return false;
-    return !(FirmwareMinor(c) >= 30 && FirmwareBuild(c) < kClusterBuildFrom &&
-             h.entryWord == kEntryWordWithoutAttributes);
+    return !(FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER &&
+             FirmwareBuild(c) < model::FIRMWARE_BUILD_CLUSTER_ENTRY && h.entryWord == kEntryWordWithoutAttributes);
 }
 
 ItemStates LogicalDriveMenuStates(const model::CController& c, const model::CLogicalDrive& ld, bool mirrorBuilding,
@@ -98,13 +99,14 @@ ItemStates LogicalDriveMenuStates(const model::CController& c, const model::CLog
     }
     const bool privateHotFix = ld.tableFlags[2] != 0;
     if (privateHotFix || ld.IsPoolHotFix()) s.disabled.insert(3);
-    if (FirmwareMinor(c) >= 30) {
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER) {
         const std::vector<int32_t>* hosts = &ld.hostDriveIndices;
         if (const model::CArrayDrive* a = inArray ? model::ChildAt(c.arrayDrives, ld.arrayIndex) : nullptr)
             hosts = &a->hostDrives;
         if (const model::CHostDrive* first = hosts->empty() ? nullptr : model::ChildAt(c.hostDrives, hosts->front())) {
             const model::CHostDrive& h = *first;
-            if (h.clusterType == model::CLUSTER_SHARED && FirmwareBuild(c) < kClusterBuildFrom) s.disabled.insert(3);
+            if (h.clusterType == model::CLUSTER_SHARED && FirmwareBuild(c) < model::FIRMWARE_BUILD_CLUSTER_MIRROR)
+                s.disabled.insert(3);
             if (h.clusterType == model::CLUSTER_PRIVATE && h.ownerWord != 0) s.enabled.insert(2);
         }
     }

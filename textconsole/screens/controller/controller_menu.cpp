@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "model/controller/firmware_builds.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
@@ -15,9 +16,6 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kClearLogFrom = 0x1A0002;
-constexpr uint32_t kRemoveEnclosureFrom = 0x1B0003;
-constexpr uint32_t kPeriodicVerifyFrom = 0x1F0000;
 constexpr uint32_t kAdvancedSettingsFrom = 0x50003;
 constexpr uint32_t kClusterSettingsFrom = 0x60000;
 
@@ -60,11 +58,11 @@ ItemStates ConfigureControllerStates(const model::CController& c, bool hostIsLoc
     const uint32_t build = FirmwareBuild(c);
     const uint32_t version = c.settings.settingsVersion();
     if (!hostIsLocal && !adminMode) s.disabled.insert(kItemFirmwareUpdate);
-    if (!adminMode || build < kClearLogFrom) s.disabled.insert(kItemClearLogBuffer);
+    if (!adminMode || build < model::FIRMWARE_BUILD_CLEAR_LOG) s.disabled.insert(kItemClearLogBuffer);
     if (version < kAdvancedSettingsFrom) s.disabled.insert(kItemAdvancedSettings);
     if (!HasClusterFeatures(c) || version < kClusterSettingsFrom) s.disabled.insert(kItemClusterSettings);
-    if (build < kRemoveEnclosureFrom) s.disabled.insert(kItemRemoveEnclosureConfig);
-    if (build < kPeriodicVerifyFrom) s.disabled.insert(kItemPeriodicParityVerify);
+    if (build < model::FIRMWARE_BUILD_REMOVE_ENCLOSURE) s.disabled.insert(kItemRemoveEnclosureConfig);
+    if (build < model::FIRMWARE_BUILD_PARITY_VERIFY) s.disabled.insert(kItemPeriodicParityVerify);
     return s;
 }
 

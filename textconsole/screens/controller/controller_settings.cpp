@@ -20,8 +20,6 @@ namespace {
 
 constexpr uint32_t kDisabledBiosFrom = 0x50001;
 constexpr uint32_t kBiosDrivesFrom = 0x50002;
-constexpr uint32_t kHaltOptionFrom = 0x1B0001;
-constexpr uint32_t kImmediateStartFrom = 0x1C0000;
 constexpr uint8_t kNoTerminationMenuType = 253;
 constexpr int kFixedLines = 11;
 
@@ -109,11 +107,11 @@ void ChooseLine(const model::CController& c, Edit& e, int line) {
             return;
         case kCdRom: e.bios = Choose(kDisabledEnabled, v.cdRomBoot) || e.bios; return;
         case kHalt:
-            if (build < kHaltOptionFrom) ShowMessage(GetMessageText("M4046"));
+            if (build < model::FIRMWARE_BUILD_SECOND_BIOS_OPTION) ShowMessage(GetMessageText("M4046"));
             else e.bios = Choose(kOffOnItems, v.haltOnMessages) || e.bios;
             return;
         case kImmediate:
-            if (build < kImmediateStartFrom) ShowMessage(Message("M4047", 28, 0));
+            if (build < model::FIRMWARE_BUILD_SECOND_OPTIONS) ShowMessage(Message("M4047", 28, 0));
             else basic(Choose(kOffOnItems, v.immediateStart), false);
             return;
         default: break;
@@ -212,7 +210,7 @@ ControllerSettingsValues ReadControllerSettings(const model::CController& c) {
     v.cdRomBoot = (first & 0x80) != 0;
     v.memoryTest = r.memoryTest() > 3 ? 0 : r.memoryTest();
     v.haltOnMessages = (r.options(1) & 1) == 0;
-    v.immediateStart = FirmwareBuild(c) >= kImmediateStartFrom && (r.options2(0) & 1) == 0;
+    v.immediateStart = FirmwareBuild(c) >= model::FIRMWARE_BUILD_SECOND_OPTIONS && (r.options2(0) & 1) == 0;
     for (size_t ch = 0; ch < model::CONTROLLER_CHANNELS; ++ch) {
         v.termination[ch] = r.termination(ch);
         v.ownId[ch] = r.ownId(ch) & 7;
@@ -242,7 +240,7 @@ void PutBiosOptions(const ControllerSettingsValues& v, uint8_t oldFirst, uint32_
     if (v.ctrlG == 0) first |= 0x10;
     if (v.setupFromFlash == 0) first |= 0x20;
     if (v.cdRomBoot != 0) first |= 0x80;
-    record.setOptionCount((firmwareBuild & 0xFFFFFF) < kHaltOptionFrom ? 1 : 2);
+    record.setOptionCount((firmwareBuild & 0xFFFFFF) < model::FIRMWARE_BUILD_SECOND_BIOS_OPTION ? 1 : 2);
     record.setOption(0, first);
     record.setOption(1, v.haltOnMessages != 0 ? 0 : 1);
 }

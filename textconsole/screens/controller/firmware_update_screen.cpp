@@ -9,6 +9,7 @@
 #include "model/abs_codes.h"
 #include "model/controller/child_index.h"
 #include "model/controller/config_change.h"
+#include "model/controller/firmware_builds.h"
 #include "model/controller/maintenance_hold.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_prompt.h"
@@ -21,20 +22,13 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kFloppyOnlyUpTo = 0x130000;
 constexpr size_t kPathMax = 260;
 constexpr int kPathField = 65;
 constexpr int32_t kMaxFiles = 16;
 constexpr uint32_t kEightMegabytes = 0x800000;
 constexpr uint32_t kMegabyteMask = 0xFFFFF;
-constexpr int kBigMemoryMinor = 23;
-constexpr uint32_t kNoDowngradeAbove = 0x20FFFF;
-constexpr uint32_t kDowngradeLimit = 0x210000;
-constexpr uint32_t kRpLimit = 0x1EFFFF;
 constexpr uint32_t kOldProcessorBelow = 37;
-constexpr int kClusterMinorBelow = 30;
 constexpr uint32_t kClusterLimit = 0x1CFFFF;
-constexpr uint32_t kNewSeriesFrom = 0x1F0000;
 constexpr int kMinimumBuildNumber = 73;
 
 const char* const kFirmwareRow[] = {"%-12s   %-15s Firmware  %2d.%02d.%02d-%c%03X"};
@@ -178,14 +172,17 @@ FirmwareGuardInput GuardInputOf(const model::CController& c) {
 std::string FirmwareGuard(const FirmwareGuardInput& in, uint32_t version) {
     version &= 0xFFFFFF;
     const int minor = static_cast<int>(version >> 16);
-    if (!in.remote && minor > kBigMemoryMinor && (in.memoryBytes & ~kMegabyteMask) < kEightMegabytes) return "M4030";
+    if (!in.remote && minor > model::FIRMWARE_MINOR_BIG_MEMORY - 1 &&
+        (in.memoryBytes & ~kMegabyteMask) < kEightMegabytes)
+        return "M4030";
     if (!in.rpUpgrade) {
-        if (in.controllerBuild > kNoDowngradeAbove && version < kDowngradeLimit) return "M4055";
-        if (version > kRpLimit && in.processorCode < kOldProcessorBelow) return "M4056";
-        if (in.controllerMinor < kClusterMinorBelow && in.cluster && version > kClusterLimit) return "M4059";
+        if (in.controllerBuild > model::FIRMWARE_BUILD_DISK_FORMAT - 1 && version < model::FIRMWARE_BUILD_DISK_FORMAT)
+            return "M4055";
+        if (version > model::FIRMWARE_BUILD_NEW_SERIES - 1 && in.processorCode < kOldProcessorBelow) return "M4056";
+        if (in.controllerMinor < model::FIRMWARE_MINOR_CLUSTER && in.cluster && version > kClusterLimit) return "M4059";
     }
-    const bool goesOn = in.rpUpgrade || in.controllerBuild > kRpLimit || in.adminMode || version < kNewSeriesFrom ||
-                        in.buildNumber > kMinimumBuildNumber;
+    const bool goesOn = in.rpUpgrade || in.controllerBuild > model::FIRMWARE_BUILD_NEW_SERIES - 1 || in.adminMode ||
+                        version < model::FIRMWARE_BUILD_NEW_SERIES || in.buildNumber > kMinimumBuildNumber;
     return goesOn ? std::string() : "M4060";
 }
 
@@ -205,7 +202,7 @@ std::optional<FirmwarePath> SplitFirmwarePath(std::string_view typed) {
 }
 
 bool FirmwareUpdate(model::CController& c) {
-    if (FirmwareBuild(c) <= kFloppyOnlyUpTo && c.remote == 0) {
+    if (FirmwareBuild(c) <= model::FIRMWARE_BUILD_FLASH_AREAS && c.remote == 0) {
         // The program is never started from a floppy drive here.
         ShowMessage(GetMessageText("M4025"));
         return false;

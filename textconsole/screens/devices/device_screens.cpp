@@ -8,6 +8,7 @@
 
 #include "model/abs_codes.h"
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
@@ -80,12 +81,12 @@ void EnterOnDevice(model::CController& c, int deviceIndex) {
     model::CDevice& d = *found;
     if (!d.IsDisk() && d.isEnclosure == 0) {
         if (d.IsIoProcessor()) ShowMessage(GetMessageText(OnFibreChannel(c, d) ? "M0007" : "M0002"));
-        else if (FirmwareMinor(c) < 19) ShowMessage(GetMessageText("M5001"));
+        else if (FirmwareMinor(c) < model::FIRMWARE_MINOR_RAW_SERVICE) ShowMessage(GetMessageText("M5001"));
         else if ((DeviceFlags(d) & kFlagRawService) != 0) ShowMessage(GetMessageText("M5002"));
         else ShowMessage(GetMessageText("M5001"));
         return;
     }
-    if (FirmwareMinor(c) >= 30) {
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER) {
         const DiskHolder holder = HolderOfDisk(c, d);
         if (holder == DiskHolder::MountedElsewhere) {
             ShowMessage(GetMessageText("M4048"), true);

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/dialog_run.h"
@@ -50,7 +51,7 @@ DiskSettings StartValues(const model::CController& c, const model::CDevice& d) {
     s.taggedQueues = d.params.U8(kTaggedQueuesAt) != 0;
     s.flags = DeviceFlags(d);
     const uint8_t cache = d.params.U8(kCacheAt);
-    if (FirmwareMinor(c) < 19) {
+    if (FirmwareMinor(c) < model::FIRMWARE_MINOR_SPLIT_CACHES) {
         s.readCache = s.writeCache = (cache & 1) != 0;
     } else {
         s.readCache = (cache & kReadCacheBit) != 0;
@@ -111,7 +112,7 @@ uint8_t WidthFor(uint8_t busType, uint8_t width) {
 }
 
 void SwitchCache(DiskSettings& s, bool write, bool on, int firmwareMinor) {
-    if (firmwareMinor < 19) {
+    if (firmwareMinor < model::FIRMWARE_MINOR_SPLIT_CACHES) {
         s.readCache = s.writeCache = on;
         return;
     }
@@ -123,7 +124,7 @@ void SwitchCache(DiskSettings& s, bool write, bool on, int firmwareMinor) {
 }
 
 uint8_t CacheByte(const DiskSettings& s, int firmwareMinor) {
-    if (firmwareMinor < 19) return s.readCache ? 1 : 0;
+    if (firmwareMinor < model::FIRMWARE_MINOR_SPLIT_CACHES) return s.readCache ? 1 : 0;
     return static_cast<uint8_t>((s.readCache ? kReadCacheOn : 0) | (s.writeCache ? kWriteCacheOn : 0));
 }
 

@@ -12,6 +12,7 @@
 #include "model/controller/child_index.h"
 #include "model/controller/controller_description.h"
 #include "model/controller/controller_records.h"
+#include "model/controller/firmware_builds.h"
 #include "model/drives/drive_builder.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
@@ -31,10 +32,6 @@ namespace textconsole::screens {
 namespace {
 
 constexpr int kHighestHostNumber = 253;
-constexpr uint32_t kNewFormatBuild = 0x210000;
-constexpr uint32_t kOldFormatQuestionBuild = 0x20FFFF;
-constexpr uint32_t kDestructiveBuild = 0x180002;
-constexpr uint32_t kClusterLevelBuild = 0x1F0000;
 
 const DialogItem kTypeItems[] = {
     {"&Single Disk", 0},
@@ -89,7 +86,7 @@ bool PrepareDisk(model::CController& c, int deviceIndex) {
     model::CDevice* disk = model::ChildAt(c.devices, deviceIndex);
     if (!disk) return false;
     model::CDevice& d = *disk;
-    if (IsInitialised(d) && (FirmwareBuild(c) < kNewFormatBuild || NonBuildMode(c))) return true;
+    if (IsInitialised(d) && (FirmwareBuild(c) < model::FIRMWARE_BUILD_DISK_FORMAT || NonBuildMode(c))) return true;
     if (IsInitialised(d) && HasOldFormat(d)) {
         // Whether the disk lost its format is read back: the check after the read decides.
         static_cast<void>(d.Deinitialize());
@@ -245,7 +242,8 @@ bool BuildMirror(model::CController& c, model::CLogicalDrive& master, HostDriveT
 // destructive bit when that is chosen.
 uint8_t AskDestructiveBuild(const model::CController& c, HostDriveType type, uint8_t level) {
     const bool parityType = type >= HostDriveType::kRaid4 && type <= HostDriveType::kRaid5HotFix;
-    if (level == 10 || !DestructiveOption || FirmwareBuild(c) <= kDestructiveBuild || !parityType || NonBuildMode(c))
+    if (level == 10 || !DestructiveOption || FirmwareBuild(c) <= model::FIRMWARE_BUILD_SAFE_BUILD_ONLY || !parityType ||
+        NonBuildMode(c))
         return level;
     int build = 1;
     RunSimpleMenu(kBuildMenu, build);
@@ -286,9 +284,9 @@ bool BuildArrayInSteps(model::CLogicalDrive& master, size_t diskCount, HostDrive
 bool BuildArray(model::CController& c, model::CLogicalDrive& master, size_t diskCount, HostDriveType type,
                 const ComponentNumbers& parts) {
     uint8_t level = static_cast<uint8_t>(ArrayLevelOf(type));
-    int stripe = FirmwareMinor(c) < 24 ? 64 : 256;
+    int stripe = FirmwareMinor(c) < model::FIRMWARE_MINOR_LARGE_STRIPE ? 64 : 256;
     if (AdvancedMenu) RunSimpleMenu(kStripeMenu, stripe);
-    if (FirmwareMinor(c) >= 19) {
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_HOST_DRIVES) {
         level = AskDestructiveBuild(c, type, level);
         if (!BuildArrayInSteps(master, diskCount, type, level, static_cast<uint32_t>(stripe))) return false;
     } else {
@@ -554,11 +552,12 @@ bool AskClusterDrive(model::CController& c, const std::vector<int>& devices, int
         const int ch = disk->channel;
         return ch >= 0 && ch < c.channelCount && ch < 32 && (clusterChannels & (1u << ch)) != 0;
     });
-    if (FirmwareMinor(c) >= 30 && (levelCode == 1 || levelCode == 10) && FirmwareBuild(c) < kClusterLevelBuild)
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && (levelCode == 1 || levelCode == 10) &&
+        FirmwareBuild(c) < model::FIRMWARE_BUILD_CLUSTER_MIRROR)
         qualifies = false;
     if (qualifies) {
         if (Ask("M3105") && !Busy([&] { return h.SetClusterType(model::CLUSTER_SHARED, true); })) ErrorBox(c.status);
-    } else if (FirmwareMinor(c) >= 30) {
+    } else if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER) {
         if (!Busy([&] { return h.SetClusterType(model::CLUSTER_PRIVATE, true); })) ErrorBox(c.status);
     }
     return true;
@@ -573,8 +572,8 @@ bool CreateHostDrive(model::CController& c) {
     auto mayMark = [&](int deviceIndex) {
         const model::CDevice* d = model::ChildAt(c.devices, deviceIndex);
         if (!d) return false;
-        if (FirmwareBuild(c) > kOldFormatQuestionBuild && AdvancedMenu && IsInitialised(*d) && !NonBuildMode(c) &&
-            HasOldFormat(*d))
+        if (FirmwareBuild(c) > model::FIRMWARE_BUILD_DISK_FORMAT - 1 && AdvancedMenu && IsInitialised(*d) &&
+            !NonBuildMode(c) && HasOldFormat(*d))
             return Ask("M3109");
         return true;
     };

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/console_globals.h"
@@ -19,8 +20,6 @@
 
 namespace textconsole::screens {
 namespace {
-
-constexpr uint32_t kSharedTrackingBuild = 0x1F0000;
 
 const DialogItem kExpressItems[] = {
     {"&Change Drive Name", 0},
@@ -85,12 +84,12 @@ void ChangeName(model::CController& c, int hostIndex) {
 void SwapHostDrives(model::CController& c, int hostIndex) {
     model::CHostDrive* h = HostAt(c, hostIndex);
     if (!h) return;
-    if (FirmwareMinor(c) >= 30 && Shared(*h)) {
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && Shared(*h)) {
         ShowMessage(GetMessageText("M5066"));
         return;
     }
     if (!Ask("M3037")) return;
-    const long high = FirmwareMinor(c) < 25 ? 34 : 254;
+    const long high = FirmwareMinor(c) < model::FIRMWARE_MINOR_TABLE_PARTS ? 34 : 254;
     auto number = AskNumber(twin::FormatString("New Drive No. (0..%d): ", high), 3, 0, high, h->number);
     if (!number) return;
     if (!c.EnterMaintenanceMode(-1)) {
@@ -105,7 +104,7 @@ void SwapHostDrives(model::CController& c, int hostIndex) {
 void RemoveHostDrive(model::CController& c, int hostIndex) {
     model::CHostDrive* h = HostAt(c, hostIndex);
     if (!h) return;
-    if (FirmwareMinor(c) >= 30 && Shared(*h)) {
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && Shared(*h)) {
         ShowMessage(GetMessageText("M5066"));
         return;
     }
@@ -149,7 +148,8 @@ void RemoveHostDrive(model::CController& c, int hostIndex) {
     }
     int maintenanceDrive = number;
     const model::CArrayDrive* array = BaseDriveOf(c, *h).array;
-    if (array && FirmwareMinor(c) >= 30 && array->record.offline() != 0) maintenanceDrive = -1;
+    if (array && FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && array->record.offline() != 0)
+        maintenanceDrive = -1;
     if (!Busy([&] { return c.EnterMaintenanceMode(maintenanceDrive); })) {
         if (AdminMode) {
             if (Ask("M3038") && !Busy([&] { return c.LeaveMaintenanceMode(-1); })) ErrorBox(c.status);
@@ -191,7 +191,7 @@ std::optional<bool> AskOnOff(bool on) {
 }
 
 void TransactionTracking(model::CController& c, model::CHostDrive& h) {
-    if (FirmwareBuild(c) < kSharedTrackingBuild && Shared(h)) {
+    if (FirmwareBuild(c) < model::FIRMWARE_BUILD_SHARED_TRACKING && Shared(h)) {
         ShowMessage(GetMessageText("M5066"));
         return;
     }
@@ -247,7 +247,7 @@ void RemoveHotFix(model::CController& c, int hostIndex) {
 bool SplitMergeHostDrive(model::CController& c, int hostIndex) {
     model::CHostDrive* h = HostAt(c, hostIndex);
     if (!h) return false;
-    if (FirmwareMinor(c) >= 30 && Shared(*h)) {
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && Shared(*h)) {
         ShowMessage(GetMessageText("M5066"));
         return false;
     }
@@ -268,7 +268,7 @@ bool SelectClusterType(model::CController& c, int hostIndex) {
         ErrorBox(h->status);
         return false;
     }
-    if (FirmwareMinor(c) >= 30 && Shared(*h)) {
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && Shared(*h)) {
         ShowMessage(GetMessageText("M5066"));
         return false;
     }
@@ -312,7 +312,8 @@ bool HostDriveMenu(model::CController& c, int hostIndex) {
     if (!opened) return true;
     const DialogResult r = *opened;
     if (r.value == DIALOG_ESC && !r.ByKey()) return true;
-    if (FirmwareMinor(c) >= 30 && h->clusterType == model::CLUSTER_SHARED && h->mountedHere == 0) {
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && h->clusterType == model::CLUSTER_SHARED &&
+        h->mountedHere == 0) {
         ShowMessage(GetMessageText("M4045"));
         return true;
     }

@@ -2,6 +2,7 @@
 // counts and last status, and one disk in detail.
 
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"
@@ -72,7 +73,7 @@ std::vector<std::string> DiskDetailLines(const model::CController& c, model::CDe
     const uint32_t rate = p.U32(kRateAt);
     const uint8_t width = p.U8(kWidthAt);
     const uint8_t cache = p.U8(kCacheAt);
-    const bool x19 = FirmwareMinor(c) >= 19;
+    const bool splitCaches = FirmwareMinor(c) >= model::FIRMWARE_MINOR_SPLIT_CACHES;
     std::vector<std::string> lines = {
         "Name ...............: " + FormatInquiryName(d),
         twin::FormatString("Capacity ...........: %ld MB", static_cast<long>(p.capacityBlocks() / 2048)),
@@ -86,8 +87,8 @@ std::vector<std::string> DiskDetailLines(const model::CController& c, model::CDe
         std::string("Domain Validation ..: ") +
             OnOff((DeviceFlags(d) & kFlagDomainValidation) == kFlagDomainValidation),
         std::string("Disconnect .........: ") + EnabledText(p.U8(kDisconnectAt) == 1),
-        std::string("Disk Read Cache ....: ") + OnOff(x19 ? (cache & kReadCacheBit) != 0 : (cache & 1) != 0),
-        std::string("Disk Write Cache ...: ") + OnOff(x19 ? (cache & kWriteCacheBit) != 0 : (cache & 1) != 0),
+        std::string("Disk Read Cache ....: ") + OnOff(splitCaches ? (cache & kReadCacheBit) != 0 : (cache & 1) != 0),
+        std::string("Disk Write Cache ...: ") + OnOff(splitCaches ? (cache & kWriteCacheBit) != 0 : (cache & 1) != 0),
         std::string("Tagged queues ......: ") + OnOff(p.U8(kTaggedQueuesAt) != 0),
         "",
     };

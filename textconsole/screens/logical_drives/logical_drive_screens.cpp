@@ -7,6 +7,7 @@
 #include <array>
 
 #include "model/controller/child_index.h"
+#include "model/controller/firmware_builds.h"
 #include "model/drives/drive_builder.h"
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
@@ -26,8 +27,6 @@
 
 namespace textconsole::screens {
 namespace {
-
-constexpr uint32_t kLoadAllBuild = 0x1F0000;
 
 const DialogItem kMenuItems[] = {
     {"&Change Drive Name", 0},    {"&Remove Drive", 1}, {"\xC4", -1},
@@ -132,7 +131,7 @@ bool ConfigureLogicalDrives(model::CController& c) {
             static_cast<void>(ld->Identify());  // only the identify light: nothing to undo
         } else if (r.key == twin::KEY_F3) {
             ShowBusy(GetMessageText("M2000"));
-            if (FirmwareBuild(c) < kLoadAllBuild)
+            if (FirmwareBuild(c) < model::FIRMWARE_BUILD_LOAD_ARRAY_HOSTS)
                 for (const model::CArrayDrive& a : c.arrayDrives)
                     for (int32_t h : a.hostDrives)
                         // The load of all drives below gives the answer.
@@ -231,7 +230,7 @@ bool CreateLogicalDrive(model::CController& c, const std::vector<int>& devices) 
     MarkChanged(c);
     bool ok = false;
     ctrlaccess::ResultCode status = 0;
-    if (FirmwareMinor(c) < 19) {
+    if (FirmwareMinor(c) < model::FIRMWARE_MINOR_HOST_DRIVES) {
         ok = Busy([&] { return b.CreateAndName(static_cast<uint16_t>(kind), true); });
         status = b.status;
     } else {
