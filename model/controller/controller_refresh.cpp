@@ -29,8 +29,6 @@ using ctrlaccess::ResultCode;
 constexpr uint8_t kRaidFlagsPromoted = RAID_FLAGS_ALL;
 constexpr uint8_t kRaidFlagsNeedingPromotion = RAID_FLAG_RAID0;
 
-// Below firmware x.19 the board record's text is not meaningful.
-constexpr uint8_t kBoardTextMinor = 19;
 constexpr uint8_t kSecondOptionsWanted = 15;
 
 constexpr uint32_t kSelector1 = 1;
@@ -104,7 +102,7 @@ ResultCode ReadBoard(uint16_t controller, ControllerDescription& d) {
     d.board.SetU8(BoardRecord::kBoardByteAt, BoardRecord::kBoardBytePreset);
     const ResultCode rc = ctrlaccess::ReadControllerOp5F(controller, d.board.Span());
     if (rc != RESULT_OK) return rc;
-    if (Minor(d.firmwareVersion) < kBoardTextMinor) {
+    if (Minor(d.firmwareVersion) < FIRMWARE_MINOR_BOARD_TEXT) {
         // Up to its end, and never into the file stem that follows it.
         for (size_t i = BoardRecord::kTextAt; i < BoardRecord::kStemAt && d.board.bytes[i] != 0; ++i) {
             d.board.bytes[i] = 0;

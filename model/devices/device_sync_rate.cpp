@@ -4,12 +4,11 @@
 
 #include "model/abs_codes.h"
 #include "model/controller/controller.h"
+#include "model/controller/firmware_builds.h"
 
 namespace model {
 
 namespace {
-
-constexpr uint8_t kFirstSplitCacheMinor = 19;
 
 // The device's input with `change` applied, sent with SetParameters.
 template <class Change>
@@ -34,7 +33,7 @@ int32_t SyncRateIndexOf(uint32_t rate) {
 }
 
 uint8_t CacheFlagsToInput(uint8_t cacheFlags, uint8_t firmwareMinor) {
-    if (firmwareMinor < kFirstSplitCacheMinor) return (cacheFlags & 0x01) ? DEVICE_INPUT_CACHES_ON : 0;
+    if (firmwareMinor < FIRMWARE_MINOR_SPLIT_CACHES) return (cacheFlags & 0x01) ? DEVICE_INPUT_CACHES_ON : 0;
     uint8_t out = cacheFlags & 0x01;
     if (cacheFlags & 0x20) out |= DEVICE_INPUT_READ_CACHE;
     if (cacheFlags & 0x08) out |= DEVICE_INPUT_WRITE_CACHE;

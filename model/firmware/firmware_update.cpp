@@ -86,7 +86,7 @@ ResultCode SendFirmwareBlock(const FirmwareTarget& target, FirmwareFile& file, B
             rc = ctrlaccess::DownloadFirmwareOp42(target.number, 0, block);
             break;
         case BlockKind::Write:
-            if (target.Build() > FLASH_AREA_BUILD) {
+            if (target.Build() > FIRMWARE_BUILD_FLASH_AREAS) {
                 const uint32_t base = selector == kSecondArea ? target.SecondAreaBase() : target.MainAreaBase();
                 PutU32(block, TransferBlock::kSelectorAt, selector);
                 PutU32(block, TransferBlock::kOffsetAt, offset + base);
@@ -205,7 +205,7 @@ struct LayoutLists {
 // The sizes of the main area and, on firmware that has one, of the second area.
 void PlanAreaSizes(const FirmwareTarget& target, FirmwareFile& file, LayoutLists& lists) {
     const uint32_t mainSize = target.MainAreaSize();
-    if (mainSize <= 0x80000 && target.Build() > FLASH_AREA_BUILD && file.header.Version24() >= 0x170001)
+    if (mainSize <= 0x80000 && target.Build() > FIRMWARE_BUILD_FLASH_AREAS && file.header.Version24() >= 0x170001)
         lists.secondSize = static_cast<uint64_t>(target.FlashExtensionWord()) * 1024;
     file.mainAreaSize = mainSize;
     file.secondAreaSize = static_cast<uint32_t>(std::min<uint64_t>(lists.secondSize, UINT32_MAX));
@@ -342,7 +342,7 @@ void PatchBootSection(const FirmwareTarget& target, const FirmwareFile& file, co
 }
 
 ResultCode WriteImage(const FirmwareTarget& target, FirmwareFile& file, const FirmwareHeader& header) {
-    if (target.Build() >= FLASH_AREA_BUILD || target.remote) {
+    if (target.Build() >= FIRMWARE_BUILD_FLASH_AREAS || target.remote) {
         for (uint8_t area : {kMainArea, kSecondArea}) {
             if (area == kSecondArea && file.secondAreaSize == 0) continue;
             if (const ResultCode rc = SendFirmwareBlock(target, file, BlockKind::OpenArea, 0, {}, area); Failed(rc))
@@ -395,7 +395,7 @@ ResultCode WriteImage(const FirmwareTarget& target, FirmwareFile& file, const Fi
     }
 
     // The last write marks the new header complete: its flash word, written in place.
-    if (target.Build() >= FLASH_AREA_BUILD) {
+    if (target.Build() >= FIRMWARE_BUILD_FLASH_AREAS) {
         FirmwareHeader complete = header;
         PutU16(complete.bytes, image_header::kFlashWord, static_cast<uint16_t>(header.FlashWord() & ~4u));
         const std::span<uint8_t> word = std::span(complete.bytes).subspan(image_header::kFlashWord, sizeof(uint16_t));
@@ -492,7 +492,7 @@ ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
         int32_t handle = NO_FLASH_HANDLE;
         if (const ResultCode rc = OpenFlashAccess(target, handle); Failed(rc)) return rc;
         file.flashHandle = handle;
-        if (target.Build() <= FLASH_AREA_BUILD) {
+        if (target.Build() <= FIRMWARE_BUILD_FLASH_AREAS) {
             if (const ResultCode rc = RunDownload(target, file); Failed(rc)) return rc;
         }
     }
@@ -503,7 +503,7 @@ ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
 ResultCode DownloadFirmware(const FirmwareTarget& target, FirmwareFile& file) {
     if (!file.open) return AbsResult(ABS_INVALID_PARAMETER);
     ResultCode rc = RESULT_OK;
-    if (target.remote || target.Build() > FLASH_AREA_BUILD) rc = RunDownload(target, file);
+    if (target.remote || target.Build() > FIRMWARE_BUILD_FLASH_AREAS) rc = RunDownload(target, file);
     else rc = ProgramFlash(target, file.flashHandle, nullptr);
     if (Failed(rc)) return rc;
     if (target.SecondStoreWord() != 0) rc = WriteSecondStore(target, file);

@@ -15,6 +15,7 @@
 #include <span>
 
 #include "access/result_code.h"
+#include "model/controller/firmware_builds.h"
 #include "model/firmware/firmware_file.h"
 #include "model/firmware/firmware_target.h"
 
@@ -58,9 +59,6 @@ using FlashRecord = std::array<uint8_t, FLASH_RECORD_SIZE>;
 // Firmware status with which the controller asks for the flash state to be read again
 // with parameter -1.
 inline constexpr uint16_t FLASH_STATE_RETRY_STATUS = 0xFFF8;
-// Build from which areas are opened and the final header word is written; writes use the
-// area request only above it, and the download runs at open up to it.
-inline constexpr uint32_t FLASH_AREA_BUILD = 0x130000;
 // Marks the header copy in the second area.
 inline constexpr uint32_t SECOND_AREA_MAGIC = 0xB6BCAFFF;
 

@@ -255,7 +255,7 @@ protected:
 
         const FirmwareTarget t = controller_->MakeFirmwareTarget();
         std::vector<uint8_t> header = oldHeader_;
-        const uint8_t cleared = build_ >= FLASH_AREA_BUILD ? 0x05 : 0x01;  // bit 0; bit 2 by the last write
+        const uint8_t cleared = build_ >= FIRMWARE_BUILD_FLASH_AREAS ? 0x05 : 0x01;  // bit 0; bit 2 by the last write
         header[12] = static_cast<uint8_t>(image[12] & ~cleared);
         header[13] = image[13];
         header[18] = image[18];
