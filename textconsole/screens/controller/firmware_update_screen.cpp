@@ -172,16 +172,15 @@ FirmwareGuardInput GuardInputOf(const model::CController& c) {
 std::string FirmwareGuard(const FirmwareGuardInput& in, uint32_t version) {
     version &= 0xFFFFFF;
     const int minor = static_cast<int>(version >> 16);
-    if (!in.remote && minor > model::FIRMWARE_MINOR_BIG_MEMORY - 1 &&
-        (in.memoryBytes & ~kMegabyteMask) < kEightMegabytes)
+    if (!in.remote && minor >= model::FIRMWARE_MINOR_BIG_MEMORY && (in.memoryBytes & ~kMegabyteMask) < kEightMegabytes)
         return "M4030";
     if (!in.rpUpgrade) {
-        if (in.controllerBuild > model::FIRMWARE_BUILD_DISK_FORMAT - 1 && version < model::FIRMWARE_BUILD_DISK_FORMAT)
+        if (in.controllerBuild >= model::FIRMWARE_BUILD_DISK_FORMAT && version < model::FIRMWARE_BUILD_DISK_FORMAT)
             return "M4055";
-        if (version > model::FIRMWARE_BUILD_NEW_SERIES - 1 && in.processorCode < kOldProcessorBelow) return "M4056";
+        if (version >= model::FIRMWARE_BUILD_NEW_SERIES && in.processorCode < kOldProcessorBelow) return "M4056";
         if (in.controllerMinor < model::FIRMWARE_MINOR_CLUSTER && in.cluster && version > kClusterLimit) return "M4059";
     }
-    const bool goesOn = in.rpUpgrade || in.controllerBuild > model::FIRMWARE_BUILD_NEW_SERIES - 1 || in.adminMode ||
+    const bool goesOn = in.rpUpgrade || in.controllerBuild >= model::FIRMWARE_BUILD_NEW_SERIES || in.adminMode ||
                         version < model::FIRMWARE_BUILD_NEW_SERIES || in.buildNumber > kMinimumBuildNumber;
     return goesOn ? std::string() : "M4060";
 }

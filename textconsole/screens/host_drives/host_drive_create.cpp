@@ -572,7 +572,7 @@ bool CreateHostDrive(model::CController& c) {
     auto mayMark = [&](int deviceIndex) {
         const model::CDevice* d = model::ChildAt(c.devices, deviceIndex);
         if (!d) return false;
-        if (FirmwareBuild(c) > model::FIRMWARE_BUILD_DISK_FORMAT - 1 && AdvancedMenu && IsInitialised(*d) &&
+        if (FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && AdvancedMenu && IsInitialised(*d) &&
             !NonBuildMode(c) && HasOldFormat(*d))
             return Ask("M3109");
         return true;
