@@ -85,7 +85,7 @@ taken() {
         > "$work/drive9.txt" && "$ctrlsim" load "$work/drive9.txt" >/dev/null || fail "ctrlsim load" ;;
   esac
   start
-  tm new-window -t b -c "$work" \
+  tm new-window -t b: -c "$work" \
     "env RAIDSUITE_ROOT='$RAIDSUITE_ROOT' sh -c '$prog; echo \"EXIT=\$?\"; sleep 60'" || fail "tmux new-window"
   wait_for " Select interface " 15 && pass || fail "second: no interface menu"
   step "second: the local interface" " Select Controller " Enter

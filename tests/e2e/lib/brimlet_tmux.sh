@@ -4,7 +4,12 @@
 
 # exit-empty off: ending the last session must not end the server, or a new session started
 # at once can meet the server on its way out ("server exited unexpectedly").
-printf 'set -g default-terminal "xterm-256color"\nset -g exit-empty off\n' > "$work/tmux.conf"
+# automatic-rename and allow-rename off: the helpers name session b as "-t b", and tmux takes
+# a window whose name begins with "b" (a window renamed after the brimlet or bash in it) for
+# that before the session: a second window would then not open ("index 0 in use"), and the
+# pane read would be that window's rather than the selected one's.
+printf 'set -g default-terminal "xterm-256color"\nset -g exit-empty off\nset -g automatic-rename off\nset -g allow-rename off\n' \
+  > "$work/tmux.conf"
 tm() { tmux -L "$sock" -f "$work/tmux.conf" "$@"; }
 # end_session: ends session b and what runs in it; the server stays up for the next session,
 # for the same reason. Only end_server, at exit, ends the server.

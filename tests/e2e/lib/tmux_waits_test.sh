@@ -5,7 +5,7 @@
 # stands in for: a wait whose answer is already on the pane passes even when its deadline has
 # come (SECONDS counts whole seconds, so a one-second wait can start with its deadline
 # passed), and a wait for what never shows ends, unanswered. A failure names a program in the
-# pane that has ended, and how.
+# pane that has ended, and how. And "-t b" names the session whatever the window in it is called.
 set -u
 work=$(mktemp -d)
 sock="raidsuite-waits-$$"
@@ -17,6 +17,17 @@ for _ in $(seq 1 25); do
   end_session
 done
 ((started == 25)) && pass || fail "only $started of 25 sessions started after the one before ended"
+
+# "-t b" names the session even while the program in its window has a name beginning with
+# "b" (bash, which writes, so that tmux would look at its name): a second window opens, and
+# the pane read is the selected window's.
+tm new-session -d -s b -x 80 -y 25 "env bash -c 'while :; do echo tick; sleep 0.2; done'" || fail "new-session"
+# As long as tmux takes to rename a window after its program, were it let (2 s at most).
+polls=0
+while ((polls < 30)) && [ "$(tm display-message -p -t b:0 '#{window_name}')" != bash ]; do poll_nap; done
+tm new-window -t b "echo the second window; sleep 60" && pass || fail "new-window: the session taken for its window"
+wait_for "the second window" 3 && pass || fail "capture-pane: another window's pane read"
+end_session
 end_server
 
 # The pane: one line, whatever `pane` says.
