@@ -42,7 +42,7 @@ const LevelRule kLevelRules[kLevelCount] = {
 
 // The Properties dialog offers cluster drives only where the controller can have them.
 bool CanClusterDrives(const model::CController& c) {
-    return c.board.clusterFeatures() && c.settings.settingsVersion() >= 0x60000;
+    return c.board.clusterFeatures() && c.settings.settingsVersion() >= model::SettingsBlock::kVersionCluster;
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ BOOL CChannelSettingsDlg::OnInitDialog() {
                                              : c->settings.terminationOn(ch)              ? 1
                                                                                           : 0);
     }
-    const bool cluster = c->board.clusterFeatures() && c->settings.settingsVersion() >= 0x60000;
+    const bool cluster =
+        c->board.clusterFeatures() && c->settings.settingsVersion() >= model::SettingsBlock::kVersionCluster;
     if (cluster) CheckDlgButton(IDC_CLUSTER_CHANNEL, (c->settings.clusterChannels() >> ch) & 1);
     else EnableDlgItem(IDC_CLUSTER_CHANNEL, false);
     return TRUE;

@@ -78,7 +78,7 @@ BOOL CCtrlInfoDlg::OnInitDialog() {
     SetDlgItemText(IDC_CTRL_BIOS, s.biosMode() == 0 ? "Removed" : s.biosMode() == 1 ? "Enabled" : "Disabled");
     SetDlgItemText(IDC_CTRL_WARNING, s.biosWarningLevel() == 0 ? "All Messages" : "Fatal Errors");
     SetDlgItemText(IDC_CTRL_BIOS_DRIVES,
-                   s.settingsVersion() >= kBiosDrivesSettingsVersion && s.biosDrives() != 0 ? "7" : "2");
+                   s.settingsVersion() >= model::SettingsBlock::kVersionBiosDrives && s.biosDrives() != 0 ? "7" : "2");
     static const char* const kTests[] = {"No Test", "Standard", "Double", "Intensive"};
     SetDlgItemText(IDC_CTRL_MEMTEST, kTests[s.memoryTest() < 3 ? s.memoryTest() : 3]);
     return TRUE;

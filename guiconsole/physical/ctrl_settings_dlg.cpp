@@ -35,11 +35,11 @@ BOOL CCtrlSettingsDlg::OnInitDialog() {
         m_delayedWrite = c->delayedWrite != 0 ? 1 : 0;
         m_bios = IndexOf(s.biosMode() == kBiosModeDisabled ? 2 : s.biosMode(), 3);
         m_warningLevel = IndexOf(s.biosWarningLevel(), 2);
-        m_biosDrives = s.settingsVersion() >= kBiosDrivesSettingsVersion ? IndexOf(s.biosDrives(), 2) : 0;
+        m_biosDrives = s.settingsVersion() >= model::SettingsBlock::kVersionBiosDrives ? IndexOf(s.biosDrives(), 2) : 0;
         m_memoryTest = IndexOf(s.memoryTest(), 4);
     }
     CDialog::OnInitDialog();
-    if (!c || c->settings.settingsVersion() < kBiosDrivesSettingsVersion) {
+    if (!c || c->settings.settingsVersion() < model::SettingsBlock::kVersionBiosDrives) {
         EnableDlgItem(IDC_BIOS_DRIVES_2, false);
         EnableDlgItem(IDC_BIOS_DRIVES_7, false);
     }

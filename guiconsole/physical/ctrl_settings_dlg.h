@@ -30,8 +30,6 @@ inline constexpr UINT IDC_MEMTEST_DOUBLE = 1050;
 inline constexpr UINT IDC_MEMTEST_INTENSIVE = 1051;
 inline constexpr UINT IDC_ADVANCED = 1177;
 
-// From this settings version the controller knows the seven BIOS drives.
-inline constexpr uint32_t kBiosDrivesSettingsVersion = 0x50002;
 inline constexpr uint8_t kBiosModeDisabled = 3;
 
 class CCtrlSettingsDlg : public CDialog {

@@ -53,6 +53,11 @@ struct SettingsBlock : ByteRecord<380> {
     void setSettingsLength(uint32_t v) { SetU32(kLengthAt, v); }
     // -1 before a read; the controller's version word after it.
     uint32_t settingsVersion() const { return U32(kVersionAt); }
+    // The settings versions from which the block holds more.
+    static constexpr uint32_t kVersionDisabledBios = 0x50001;  // the BIOS may be disabled
+    static constexpr uint32_t kVersionBiosDrives = 0x50002;    // the seven BIOS drives
+    static constexpr uint32_t kVersionAdvanced = 0x50003;      // the advanced settings
+    static constexpr uint32_t kVersionCluster = 0x60000;       // the cluster settings
     void setSettingsVersion(uint32_t v) { SetU32(kVersionAt, v); }
 
     uint8_t biosMode() const { return U8(kBiosModeAt); }                  // 0 removed, 1 enabled, else disabled

@@ -9,8 +9,6 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kClusterSettingsFrom = 0x60000;
-
 // Array record bytes that lock hot fix changes.
 constexpr size_t kLockByteA = 34;
 constexpr size_t kLockByteB = 317;
@@ -69,7 +67,7 @@ ItemStates HostDriveMenuStates(const model::CController& c, const model::CHostDr
     }
     if (fw < model::FIRMWARE_MINOR_HOST_DRIVES) s.disabled.insert(6);
     s.disabled.insert(7);
-    if (HasClusterFeatures(c) && c.settings.settingsVersion() >= kClusterSettingsFrom) {
+    if (HasClusterFeatures(c) && c.settings.settingsVersion() >= model::SettingsBlock::kVersionCluster) {
         if (h.clusterType == model::CLUSTER_SHARED) s.disabled.insert({5, 6});
         if (fw < model::FIRMWARE_MINOR_CLUSTER || h.entryWord == kEntryWordWithoutAttributes)
             s.disabled.insert({11, 12});

@@ -16,9 +16,6 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kAdvancedSettingsFrom = 0x50003;
-constexpr uint32_t kClusterSettingsFrom = 0x60000;
-
 const DialogItem kItems[] = {
     {"&Controller Settings    ", kItemControllerSettings},
     {"&Firmware Update", kItemFirmwareUpdate},
@@ -59,8 +56,9 @@ ItemStates ConfigureControllerStates(const model::CController& c, bool hostIsLoc
     const uint32_t version = c.settings.settingsVersion();
     if (!hostIsLocal && !adminMode) s.disabled.insert(kItemFirmwareUpdate);
     if (!adminMode || build < model::FIRMWARE_BUILD_CLEAR_LOG) s.disabled.insert(kItemClearLogBuffer);
-    if (version < kAdvancedSettingsFrom) s.disabled.insert(kItemAdvancedSettings);
-    if (!HasClusterFeatures(c) || version < kClusterSettingsFrom) s.disabled.insert(kItemClusterSettings);
+    if (version < model::SettingsBlock::kVersionAdvanced) s.disabled.insert(kItemAdvancedSettings);
+    if (!HasClusterFeatures(c) || version < model::SettingsBlock::kVersionCluster)
+        s.disabled.insert(kItemClusterSettings);
     if (build < model::FIRMWARE_BUILD_REMOVE_ENCLOSURE) s.disabled.insert(kItemRemoveEnclosureConfig);
     if (build < model::FIRMWARE_BUILD_PARITY_VERIFY) s.disabled.insert(kItemPeriodicParityVerify);
     return s;

@@ -18,8 +18,6 @@
 namespace textconsole::screens {
 namespace {
 
-constexpr uint32_t kDisabledBiosFrom = 0x50001;
-constexpr uint32_t kBiosDrivesFrom = 0x50002;
 constexpr uint8_t kNoTerminationMenuType = 253;
 constexpr int kFixedLines = 11;
 
@@ -70,7 +68,7 @@ bool ChooseBios(const model::CController& c, int& mode) {
     int shown = mode == 0 || mode == 1 ? mode : 3;
     const MenuTemplate tmpl{0, 0, 0, nullptr, nullptr, kBiosItems};
     CConMenu menu(tmpl, false);
-    if (c.settings.settingsVersion() < kDisabledBiosFrom) menu.DisableItem(3);
+    if (c.settings.settingsVersion() < model::SettingsBlock::kVersionDisabledBios) menu.DisableItem(3);
     const std::optional<DialogResult> opened = OpenAndRun(menu, {}, shown);
     if (!opened) return false;
     const DialogResult r = *opened;
@@ -187,7 +185,7 @@ void FillLines(const model::CController& c, CConSettingsList& list, const Edit& 
         list.SetLine(line, std::string(model::FixedTextView(c.channels[ch].label)), TerminationText(v.termination[ch]));
         list.SetLine(line + 1, TextOf(kIdItems, v.ownId[ch]));
     }
-    if (c.settings.settingsVersion() < kBiosDrivesFrom) list.DisableItem(kDrives);
+    if (c.settings.settingsVersion() < model::SettingsBlock::kVersionBiosDrives) list.DisableItem(kDrives);
 }
 
 }  // namespace
@@ -206,7 +204,7 @@ ControllerSettingsValues ReadControllerSettings(const model::CController& c) {
     const uint8_t first = r.options(0);
     v.setupFromFlash = (first & 0x20) == 0;
     v.ctrlG = (first & 0x10) == 0;
-    v.biosDrives = c.settings.settingsVersion() < kBiosDrivesFrom ? 0 : r.biosDrives() != 0;
+    v.biosDrives = c.settings.settingsVersion() < model::SettingsBlock::kVersionBiosDrives ? 0 : r.biosDrives() != 0;
     v.cdRomBoot = (first & 0x80) != 0;
     v.memoryTest = r.memoryTest() > 3 ? 0 : r.memoryTest();
     v.haltOnMessages = (r.options(1) & 1) == 0;
