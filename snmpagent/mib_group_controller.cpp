@@ -3,6 +3,7 @@
 #include "model/controller/controller_class.h"
 #include "model/controller/controller_description.h"
 #include "model/controller/processor_type_table.h"
+#include "model/events/statistics_block.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_statistics.h"
 
@@ -39,17 +40,6 @@ std::string SerialText(uint32_t serial) {
     return buffer;
 }
 
-// Words of the two statistics layouts (A: current word 2 nonzero).
-struct LayoutWords {
-    size_t hitNumerator, hitDenominator;        // column 17 and 19
-    size_t secondNumerator, secondDenominator;  // column 18 and 20
-    size_t counters[3];                         // columns 21 to 23
-};
-constexpr LayoutWords kLayoutA = {14, 12, 15, 13, {18, 21, 22}};
-constexpr LayoutWords kLayoutB = {12, 47, 13, 48, {15, 16, 17}};
-
-const LayoutWords& LayoutOf(const StatisticsBlock& current) { return current.words[2] != 0 ? kLayoutA : kLayoutB; }
-
 uint32_t Difference(const StatisticsBlock& a, const StatisticsBlock& b, size_t word) {
     return a.words[word] - b.words[word];
 }
@@ -61,27 +51,22 @@ uint32_t PercentSince(const StatisticsBlock& current, const StatisticsBlock& sin
 
 void ReadStatisticsColumn(uint32_t column, const model::CController& c, CMibValue& out) {
     const StatisticsBlock& cur = c.stats;
-    const LayoutWords& w = LayoutOf(cur);
+    // The data cache: its dirty share (16), the read and write hit rates since the last
+    // reading (17, 18) and since the start (19, 20), and three counters since the start.
+    const model::CacheStatisticsWords& w = model::DataCacheWords(cur);
     switch (column) {
         case 16:
-            out = CMibValue(CMibValue::Gauge32,
-                            cur.words[7] == 0 ? 0 : ClampGauge(uint64_t{cur.words[11]} * 100 / cur.words[7]));
+            out = CMibValue(
+                CMibValue::Gauge32,
+                cur.words[w.maximum] == 0 ? 0 : ClampGauge(uint64_t{cur.words[w.dirty]} * 100 / cur.words[w.maximum]));
             break;
-        case 17:
-            out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.prevStats, w.hitNumerator, w.hitDenominator));
-            break;
-        case 18:
-            out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.prevStats, w.secondNumerator, w.secondDenominator));
-            break;
-        case 19:
-            out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.baseStats, w.hitNumerator, w.hitDenominator));
-            break;
-        case 20:
-            out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.baseStats, w.secondNumerator, w.secondDenominator));
-            break;
-        case 21:
-        case 22:
-        case 23: out = CMibValue(CMibValue::Counter32, Difference(cur, c.baseStats, w.counters[column - 21])); break;
+        case 17: out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.prevStats, w.readHits, w.reads)); break;
+        case 18: out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.prevStats, w.writeHits, w.writes)); break;
+        case 19: out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.baseStats, w.readHits, w.reads)); break;
+        case 20: out = CMibValue(CMibValue::Gauge32, PercentSince(cur, c.baseStats, w.writeHits, w.writes)); break;
+        case 21: out = CMibValue(CMibValue::Counter32, Difference(cur, c.baseStats, w.replacements)); break;
+        case 22: out = CMibValue(CMibValue::Counter32, Difference(cur, c.baseStats, w.cacheWrites)); break;
+        case 23: out = CMibValue(CMibValue::Counter32, Difference(cur, c.baseStats, w.flushWrites)); break;
         default: break;
     }
 }
@@ -137,17 +122,17 @@ bool WriteControllerCell(uint32_t column, const MibCell& cell, const CMibValue& 
             StatisticsBlock block;
             {
                 auto lock = c.ReadLock();
-                const LayoutWords& w = LayoutOf(c.stats);
+                const model::CacheStatisticsWords& w = model::DataCacheWords(c.stats);
                 block = c.baseStats;
                 auto take = [&](size_t word) { block.words[word] = c.stats.words[word]; };
                 if (column == 19) {
-                    take(w.hitNumerator);
-                    take(w.hitDenominator);
+                    take(w.readHits);
+                    take(w.reads);
                 } else if (column == 20) {
-                    take(w.secondNumerator);
-                    take(w.secondDenominator);
+                    take(w.writeHits);
+                    take(w.writes);
                 } else {
-                    take(w.counters[column - 21]);
+                    take(column == 21 ? w.replacements : column == 22 ? w.cacheWrites : w.flushWrites);
                 }
             }
             c.SetStatistics(block, true);

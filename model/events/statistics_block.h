@@ -28,6 +28,60 @@ struct StatisticsBlock {
     bool operator==(const StatisticsBlock&) const = default;
 };
 
+// Where a cache's settings and counters lie among a block's words. The newer controller
+// record (word kLayoutWord nonzero) and the older combined one place the data cache's hit
+// counters apart; the parity cache lies alike in both.
+struct CacheStatisticsWords {
+    static constexpr size_t kLayoutWord = 2;  // nonzero: the block comes from the newer record
+
+    size_t on, delayed, used, maximum, bufferSize, dirty;
+    size_t readHits, reads, writeHits, writes;
+    size_t replacements, flushWrites, cacheWrites;
+};
+inline constexpr CacheStatisticsWords DATA_CACHE_WORDS{.on = 3,
+                                                       .delayed = 4,
+                                                       .used = 10,
+                                                       .maximum = 7,
+                                                       .bufferSize = 6,
+                                                       .dirty = 11,
+                                                       .readHits = 14,
+                                                       .reads = 12,
+                                                       .writeHits = 15,
+                                                       .writes = 13,
+                                                       .replacements = 18,
+                                                       .flushWrites = 22,
+                                                       .cacheWrites = 21};
+inline constexpr CacheStatisticsWords OLD_DATA_CACHE_WORDS{.on = 3,
+                                                           .delayed = 4,
+                                                           .used = 10,
+                                                           .maximum = 7,
+                                                           .bufferSize = 6,
+                                                           .dirty = 11,
+                                                           .readHits = 12,
+                                                           .reads = StatisticsBlock::kHostReadTotal,
+                                                           .writeHits = 13,
+                                                           .writes = StatisticsBlock::kHostWriteTotal,
+                                                           .replacements = 15,
+                                                           .flushWrites = 17,
+                                                           .cacheWrites = 16};
+inline constexpr CacheStatisticsWords PARITY_CACHE_WORDS{.on = 25,
+                                                         .delayed = 26,
+                                                         .used = 32,
+                                                         .maximum = 29,
+                                                         .bufferSize = 28,
+                                                         .dirty = 33,
+                                                         .readHits = 36,
+                                                         .reads = 34,
+                                                         .writeHits = 37,
+                                                         .writes = 35,
+                                                         .replacements = 40,
+                                                         .flushWrites = 44,
+                                                         .cacheWrites = 43};
+// The data cache's words of a block, by the record it came from.
+inline const CacheStatisticsWords& DataCacheWords(const StatisticsBlock& block) {
+    return block.words[CacheStatisticsWords::kLayoutWord] != 0 ? DATA_CACHE_WORDS : OLD_DATA_CACHE_WORDS;
+}
+
 // The controller statistics record (ReadStatisticsOp3E): the time stamp, then the two runs of
 // counters that become the block's words from kFirstCounters and from kSecondCounters.
 struct ControllerStatisticsRecord {

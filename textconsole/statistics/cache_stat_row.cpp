@@ -15,17 +15,6 @@ constexpr int32_t kBarMargin = 30;
 constexpr int32_t kPercentMargin = 5;
 constexpr uint32_t kPercentMaximum = 100;
 
-// Where one cache's words lie in the controller's statistics block.
-struct CacheWords {
-    size_t on, delayed, used, maximum, bufferSize, dirty;
-    size_t readHits, reads, writeHits, writes;
-    size_t replacements, flushWrites, cacheWrites;
-};
-// The data cache of the newer record (word 2 nonzero), of the older one, and the parity cache.
-constexpr CacheWords kDataWords{3, 4, 10, 7, 6, 11, 14, 12, 15, 13, 18, 22, 21};
-constexpr CacheWords kOldDataWords{3, 4, 10, 7, 6, 11, 12, 47, 13, 48, 15, 17, 16};
-constexpr CacheWords kParityWords{25, 26, 32, 29, 28, 33, 36, 34, 37, 35, 40, 44, 43};
-constexpr size_t kRecordKindWord = 2;
 constexpr uint64_t kBlockBytes = 512;
 
 }  // namespace
@@ -82,7 +71,8 @@ void CCacheStatRow::Sample() {
     const auto& a = controller_->stats.words;
     const auto& b = controller_->prevStats.words;
     const auto& c = controller_->baseStats.words;
-    const CacheWords& w = parity_ ? kParityWords : (a[kRecordKindWord] != 0 ? kDataWords : kOldDataWords);
+    const model::CacheStatisticsWords& w =
+        parity_ ? model::PARITY_CACHE_WORDS : model::DataCacheWords(controller_->stats);
     const Kind kind = RowKind();
     // The write hits rows, and the dirty buffer rows of the parity cache, read the flags
     // from the low bytes of their words.
