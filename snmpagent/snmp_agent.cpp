@@ -25,7 +25,6 @@ void RunEntryHook(const char* entry) {
 }
 
 constexpr DWORD kConsumedWaitStep = 1000;
-constexpr size_t kParameterRecordSize = 36;
 constexpr uint16_t kFirstController = 0;
 
 uint8_t KindOf(BYTE pduType) {
@@ -92,7 +91,7 @@ BOOL CSnmpAgent::Init(DWORD timeZeroReference, HANDLE* trapEventOut, AsnObjectId
         SnmpUtilDbgPrint(SNMP_LOG_ERROR, "%s", why.c_str());
         return FALSE;
     }
-    std::array<uint8_t, kParameterRecordSize> record{};
+    std::array<uint8_t, ctrlaccess::CONTROLLER_PARAMETERS_SIZE> record{};
     if (ctrlaccess::ResultCode r = ctrlaccess::ReadControllerParameters(kFirstController, record);
         r != ctrlaccess::RESULT_OK) {
         SnmpUtilDbgPrint(SNMP_LOG_ERROR, "the parameters of controller 0 cannot be read (result 0x%08X)", r);

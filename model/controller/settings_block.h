@@ -37,6 +37,8 @@ struct SettingsBlock : ByteRecord<380> {
 
     static constexpr size_t kLengthAt = 0;
     static constexpr size_t kVersionAt = 4;
+    static constexpr size_t kClearedFromAt = 9;  // bytes 9 to 11 are cleared on every write
+    static constexpr size_t kClearedToAt = 11;
     static constexpr size_t kBiosModeAt = 12;
     static constexpr size_t kBiosWarningLevelAt = 14;
     static constexpr size_t kBiosDrivesAt = 15;

@@ -10,8 +10,6 @@ namespace model {
 namespace {
 
 constexpr uint8_t kMaxMemoryTest = 3;
-constexpr size_t kClearedFrom = 9;  // bytes 9 to 11 are cleared on every write
-constexpr size_t kClearedTo = 11;
 
 size_t Channels(int32_t channelCount) {
     return static_cast<size_t>(std::clamp<int32_t>(channelCount, 0, static_cast<int32_t>(CONTROLLER_CHANNELS)));
@@ -48,7 +46,7 @@ void AdvancedRecordToSettings(const SettingsRecord& record, SettingsBlock& block
 void RecordToSettings(const SettingsRecord& record, int32_t channelCount, uint32_t firmwareBuild,
                       SettingsBlock& block) {
     block.setSettingsLength(SettingsBlock::kLength);
-    for (size_t at = kClearedFrom; at <= kClearedTo; ++at) block.SetU8(at, 0);
+    for (size_t at = SettingsBlock::kClearedFromAt; at <= SettingsBlock::kClearedToAt; ++at) block.SetU8(at, 0);
     for (size_t ch = 0; ch < Channels(channelCount); ++ch) {
         const uint8_t id = record.ownId(ch) & SETTINGS_OWN_ID_MASK;
         const uint8_t old = block.channelOwnId(ch);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "model/byte_record.h"
+#include "model/controller/firmware_builds.h"
 
 namespace model {
 
@@ -79,7 +80,7 @@ struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
         std::copy_n(field.begin(), std::min(field.size(), kNameSize), bytes.begin() + kNameAt);
     }
     uint8_t removable() const { return U8(33); }
-    uint8_t readOnly() const { return U8(34); }
+    uint8_t readOnly() const { return U8(kReadOnlyAt); }
     // A level migration request (the record's layout) carries the new host drive number here;
     // NO_DRIVE_NUMBER for none.
     void setMigrationHostNumber(uint16_t v) { SetU16(36, v); }
@@ -90,7 +91,16 @@ struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
     uint8_t arrayFlags() const { return U8(319); }
     void setArrayFlags(uint8_t v) { SetU8(319, v); }
     uint8_t expandPhase() const { return U8(320); }
-    uint8_t offline() const { return U8(321); }
+    uint8_t offline() const { return U8(kOfflineAt); }
+
+    // Bytes 34 and 317, and from firmware x.30 on byte 321, lock the hot fix changes of an
+    // array that is not ready while nonzero.
+    static constexpr size_t kReadOnlyAt = 34;
+    static constexpr size_t kHotFixLockAt = 317;
+    static constexpr size_t kOfflineAt = 321;
+    bool LocksHotFixChanges(uint8_t firmwareMinor) const {
+        return readOnly() != 0 || U8(kHotFixLockAt) != 0 || (HasClusterData(firmwareMinor) && offline() != 0);
+    }
 
     // The components the record lists: the component count, never more than fit, and
     // never past an end entry.

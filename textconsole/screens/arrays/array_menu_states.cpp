@@ -13,11 +13,6 @@
 namespace textconsole::screens {
 namespace {
 
-// Array record bytes that lock hot fix changes of an array that is not ready.
-constexpr size_t kLockByteA = 34;
-constexpr size_t kLockByteB = 317;
-constexpr size_t kLockByteOffline = 321;
-
 // Menu item ids.
 enum : int {
     kName = 0,
@@ -54,8 +49,7 @@ void ArrayStates(const model::CController& c, const model::CArrayDrive& a, bool 
         s.disabled.insert(kExpand);
         parityItems();
     }
-    const bool locked = a.record.U8(kLockByteA) != 0 || a.record.U8(kLockByteB) != 0 ||
-                        (fw >= model::FIRMWARE_MINOR_CLUSTER && a.record.U8(kLockByteOffline) != 0);
+    const bool locked = a.record.LocksHotFixChanges(static_cast<uint8_t>(fw));
     if (state != model::ARRAY_STATE_READY && locked)
         s.disabled.insert({kReplace, kAddHotFix, kRemoveHotFix, kPoolAccess});
     if (state == model::ARRAY_STATE_PATCH || state == model::ARRAY_STATE_BUILD) {

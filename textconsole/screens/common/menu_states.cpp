@@ -7,14 +7,6 @@
 #include "textconsole/screens/common/screen_support.h"
 
 namespace textconsole::screens {
-namespace {
-
-// Array record bytes that lock hot fix changes.
-constexpr size_t kLockByteA = 34;
-constexpr size_t kLockByteB = 317;
-constexpr size_t kLockByteOffline = 321;
-
-}  // namespace
 
 bool HostDriveTypeEnabled(const model::CController& c, int type, int n) {
     const bool raid45 = (c.raidFlags & model::RAID_FLAGS_RAID45) != 0;
@@ -61,8 +53,7 @@ ItemStates HostDriveMenuStates(const model::CController& c, const model::CHostDr
     } else {
         const model::CArrayDrive& a = *array;
         const uint8_t level = a.record.level();
-        const bool locked = a.record.U8(kLockByteA) != 0 || a.record.U8(kLockByteB) != 0 ||
-                            (fw >= model::FIRMWARE_MINOR_CLUSTER && a.record.U8(kLockByteOffline) != 0);
+        const bool locked = a.record.LocksHotFixChanges(static_cast<uint8_t>(fw));
         if (level == 0 || (level != 4 && locked)) s.disabled.insert({3, 4});
     }
     if (fw < model::FIRMWARE_MINOR_HOST_DRIVES) s.disabled.insert(6);
