@@ -34,8 +34,6 @@ constexpr uint8_t kPageSlotIds = 2;
 constexpr uint8_t kPageSlotStates = 3;
 constexpr uint8_t kPageSetAlarm = 16;
 constexpr uint8_t kPageSetDoor = 17;
-constexpr size_t kControlRequestSize = 14;
-constexpr size_t kSlotStateSize = 4;
 
 ctrlaccess::DeviceLocation LocationOf(const CDevice& d, uint16_t parameter = 0) {
     return {static_cast<uint16_t>(d.controllerNumber), parameter, static_cast<uint8_t>(d.channel),
@@ -267,11 +265,11 @@ bool CDevice::SetEnclosureControl(int32_t selector, uint8_t value) {
         status = AbsResult(ABS_NOT_SUPPORTED);
         return false;
     }
-    std::array<uint8_t, kControlRequestSize> request{};
+    std::array<uint8_t, ENCLOSURE_CONTROL_REQUEST_SIZE> request{};
     ctrlaccess::PutU32(request, ENCLOSURE_REQUEST_ADDRESS_AT, enclosureInfo.enclosureAddress());
     request[ENCLOSURE_REQUEST_PAGE_AT] = selector == 0 ? kPageSetAlarm : kPageSetDoor;
     request[ENCLOSURE_REQUEST_LENGTH_AT] = static_cast<uint8_t>(ENCLOSURE_REQUEST_HEAD);
-    request[ENCLOSURE_REQUEST_HEAD] = value;
+    request[ENCLOSURE_CONTROL_VALUE_AT] = value;
     status = ctrlaccess::SendEnclosureCommand(static_cast<uint16_t>(controllerNumber), request);
     return status == RESULT_OK;
 }
@@ -301,8 +299,8 @@ bool CDevice::ReadSepSlots(std::span<SepSlot> slots, size_t& count) {
     std::vector<uint8_t> ids;
     std::vector<uint8_t> states;
     if ((status = ReadEnclosurePage(controllerNo, address, kPageSlotIds, slotCount, ids)) != RESULT_OK) return false;
-    if ((status = ReadEnclosurePage(controllerNo, address, kPageSlotStates, kSlotStateSize * slotCount, states)) !=
-        RESULT_OK)
+    if ((status = ReadEnclosurePage(controllerNo, address, kPageSlotStates, EnclosureSlotState::kSize * slotCount,
+                                    states)) != RESULT_OK)
         return false;
 
     const size_t n = std::min(slotCount, slots.size());
@@ -310,7 +308,7 @@ bool CDevice::ReadSepSlots(std::span<SepSlot> slots, size_t& count) {
     for (size_t i = 0; i < n; ++i) {
         SepSlot& s = slots[i];
         s.slotId = ids[i];
-        s.inUse = states[kSlotStateSize * i + 3] & 1;
+        s.inUse = states[EnclosureSlotState::kSize * i + EnclosureSlotState::kStatusAt] & EnclosureSlotState::kInUseBit;
         s.deviceIndex = -1;
         if (self < 0) continue;
         const auto& all = controller->devices;

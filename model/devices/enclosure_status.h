@@ -24,6 +24,16 @@ inline constexpr size_t ENCLOSURE_REQUEST_HEAD = 12;  // the answer follows the 
 inline constexpr size_t ENCLOSURE_REQUEST_ADDRESS_AT = 0;
 inline constexpr size_t ENCLOSURE_REQUEST_PAGE_AT = 8;
 inline constexpr size_t ENCLOSURE_REQUEST_LENGTH_AT = 9;
+// A control request (the alarm or door lock set): the head, then the value and one byte more.
+inline constexpr size_t ENCLOSURE_CONTROL_VALUE_AT = ENCLOSURE_REQUEST_HEAD;
+inline constexpr size_t ENCLOSURE_CONTROL_REQUEST_SIZE = ENCLOSURE_REQUEST_HEAD + 2;
+// The slot state page: kSize bytes a slot, bit kInUseBit of byte kStatusAt set while a disk
+// is in the slot.
+struct EnclosureSlotState {
+    static constexpr size_t kSize = 4;
+    static constexpr size_t kStatusAt = 3;
+    static constexpr uint8_t kInUseBit = 0x01;
+};
 // The answers of the element pages: the alarm and door lock pages one state byte, the power
 // supply and fan pages one byte an element, the sensor page kSensorSize bytes a sensor and
 // then the enclosure temperature.

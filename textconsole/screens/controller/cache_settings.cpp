@@ -19,13 +19,37 @@ constexpr int32_t kReadSet = 0;
 constexpr int32_t kWorkSet = 1;
 constexpr uint32_t kMicroseconds = 1000000;
 constexpr size_t kFlagCount = 4;
-constexpr size_t kSecondsFirst = 13;
-constexpr size_t kSecondsLast = 14;
 constexpr size_t kFieldLength = 20;
 
-// Where each value lives in the record: bytes for the four flags, words for the rest.
-constexpr std::array<size_t, kCacheValueCount> kPlaces = {8,  9,  10, 11, 12, 16, 20, 24, 28, 32,
-                                                          36, 40, 44, 48, 52, 68, 56, 60, 64};
+// Where each value lives in the record, in the order of the lines: bytes for the four flags,
+// words for the rest.
+constexpr std::array<size_t, kCacheValueCount> kPlaces = [] {
+    using R = model::CacheSettingsRecord;
+    return std::array<size_t, kCacheValueCount>{R::kEventHitAt,
+                                                R::kReadAheadAt,
+                                                R::kAddFlushProcsAt,
+                                                R::kUseXorEngineAt,
+                                                R::kNumSetsAt,
+                                                R::kBlockSizeAt,
+                                                R::kParityFractionAt,
+                                                R::kMaxReadAheadProcsAt,
+                                                R::kMinReadAheadDepthAt,
+                                                R::kMaxReadAheadDepthAt,
+                                                R::kReadAheadFactorAt,
+                                                R::kMaxNumBlocksAt,
+                                                R::kFlushStartRateAt,
+                                                R::kMaxTimeFlushStoppedAt,
+                                                R::kMaxAgeDirtyBufferAt,
+                                                R::kMinPercentDirtyAt,
+                                                R::kFlushStrategy1ThresholdAt,
+                                                R::kFlushStrategy2LengthAt,
+                                                R::kFlushStrategy2CountAt};
+}();
+// The values the record keeps in microseconds and the lines show in seconds.
+constexpr bool InMicroseconds(size_t line) {
+    return kPlaces[line] == model::CacheSettingsRecord::kMaxTimeFlushStoppedAt ||
+           kPlaces[line] == model::CacheSettingsRecord::kMaxAgeDirtyBufferAt;
+}
 
 struct CacheLine {
     const char* text;
@@ -100,7 +124,7 @@ bool EditLine(size_t line, CacheValues& values) {
 void CacheRecordToValues(const model::CacheSettingsRecord& record, CacheValues& values) {
     for (size_t i = 0; i < kCacheValueCount; ++i) {
         uint32_t v = i < kFlagCount ? record.U8(kPlaces[i]) : record.U32(kPlaces[i]);
-        if (i >= kSecondsFirst && i <= kSecondsLast) v /= kMicroseconds;
+        if (InMicroseconds(i)) v /= kMicroseconds;
         values[i] = v;
     }
 }
@@ -112,14 +136,14 @@ void CacheValuesToRecord(const CacheValues& values, model::CacheSettingsRecord& 
             continue;
         }
         uint32_t v = values[i];
-        if (i >= kSecondsFirst && i <= kSecondsLast) v *= kMicroseconds;
+        if (InMicroseconds(i)) v *= kMicroseconds;
         record.SetU32(kPlaces[i], v);
     }
 }
 
 std::optional<uint32_t> ParseCacheValue(std::string_view text, size_t index) {
     if (index < kFlagCount || index >= kCacheValueCount) return std::nullopt;
-    const bool seconds = index >= kSecondsFirst && index <= kSecondsLast;
+    const bool seconds = InMicroseconds(index);
     // Nine digits always fit the record's word; seconds must still fit once in microseconds.
     const long high = seconds ? static_cast<long>(std::numeric_limits<uint32_t>::max() / kMicroseconds) : 999999999L;
     auto v = ParseBoundedNumber(text, 0, high);
