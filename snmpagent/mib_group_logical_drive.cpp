@@ -86,7 +86,7 @@ void ReadLogicalDriveCell(uint32_t column, const MibCell& cell, CMibValue& out) 
         case 9: {
             int32_t value = 5;
             if (l.mirrorIndex >= 0) value = 1;
-            else if (l.arrayIndex >= 0) value = l.tableFlags[2] ? 4 : 2;
+            else if (l.arrayIndex >= 0) value = l.IsPrivateHotFix() ? 4 : 2;
             else if (!l.hostDriveIndices.empty()) value = 3;
             out = CMibValue(value);
             return;

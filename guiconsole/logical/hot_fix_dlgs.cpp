@@ -17,8 +17,6 @@
 namespace guiconsole {
 namespace {
 
-bool IsPrivateHotFix(const model::CLogicalDrive& l) { return l.tableFlags[2] != 0; }
-
 // A list's two 32 x 32 pictures, black the mask colour; filled on first use.
 const CImageList& TwoImages(CImageList& images, UINT first, UINT second) {
     if (images.GetImageCount() == 0 && images.Create(32, 32)) {
@@ -119,7 +117,7 @@ BOOL CRemoveHotFixDlg::OnInitDialog() {
     const model::CController& c = *SelectedController;
     if (m_kind == ITEM_ARRAY_DRIVE && m_array)
         for (int32_t l : m_array->logicalIndices)
-            if (l >= 0 && size_t(l) < c.logicalDrives.size() && IsPrivateHotFix(c.logicalDrives[size_t(l)]))
+            if (l >= 0 && size_t(l) < c.logicalDrives.size() && c.logicalDrives[size_t(l)].IsPrivateHotFix())
                 AddSpareItem(list, c, l);
     for (size_t l = 0; l < c.logicalDrives.size(); ++l)
         if (c.logicalDrives[l].IsPoolHotFix()) AddSpareItem(list, c, int32_t(l));

@@ -31,8 +31,6 @@ auto* At(Array& array, int32_t index) {
     return index >= 0 && size_t(index) < array.size() ? &array[size_t(index)] : nullptr;
 }
 
-bool IsHotFix(const model::CLogicalDrive& l) { return l.IsPoolHotFix() || l.tableFlags[2] != 0; }
-
 bool SharedCluster(const model::CController& c, const std::vector<int32_t>& hostDrives) {
     const model::CHostDrive* h = hostDrives.empty() ? nullptr : At(c.hostDrives, hostDrives.front());
     return h && h->clusterType == model::CLUSTER_SHARED;
@@ -187,13 +185,13 @@ void CLogDoc::OnHotPlugReplaceDrive() {
     if (!a) return;
     const uint8_t state = a->record.state();
     if (state == model::ARRAY_STATE_REBUILD || state == model::ARRAY_STATE_REBUILD_2) return ShowExclamation("M5067");
-    const bool hotFix = IsHotFix(*l);
+    const bool hotFix = l->IsAnyHotFix();
     int32_t failed = -1, own = -1;
     for (size_t i = 0; i < a->record.Components(); ++i) {
         const uint8_t number = a->record.ComponentNumber(i);
         if (number == l->number) own = int32_t(i);
         const model::CLogicalDrive* entry = LogicalDriveNumbered(c, number);
-        if (a->record.ComponentState(i) != 0 && entry && !IsHotFix(*entry)) failed = int32_t(i);
+        if (a->record.ComponentState(i) != 0 && entry && !entry->IsAnyHotFix()) failed = int32_t(i);
     }
     if (failed >= 0 && !hotFix && own != failed) return ShowExclamation("M5017");
     if (failed >= 0 && hotFix && a->record.ComponentState(size_t(failed)) != kReplaceableHotFixFlag)

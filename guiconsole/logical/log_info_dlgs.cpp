@@ -59,10 +59,12 @@ std::string HostPropertiesText(uint8_t clusterType, int32_t ownerWord) {
 }
 
 std::string ComponentTypeText(const std::array<uint8_t, 3>& f) {
-    if (f[0] && f[1]) return "Master/Parity";
-    if (f[0]) return "Master";
-    if (f[1]) return "Parity";
-    if (f[2]) return "Hot Fix";
+    using L = model::CLogicalDrive;
+    const bool master = f[L::kTableMaster] != 0, parity = f[L::kTableParity] != 0;
+    if (master && parity) return "Master/Parity";
+    if (master) return "Master";
+    if (parity) return "Parity";
+    if (f[L::kTablePrivateHotFix] != 0) return "Hot Fix";
     return "Component";
 }
 

@@ -61,7 +61,7 @@ UINT LogicalDriveBitmap(const model::CController& c, int32_t own) {
     UINT bitmap = IDB_LOG_DISK;
     if (kind == model::LOGICAL_KIND_MISSING || (l.record.driveState() & model::LOGICAL_STATE_FAULT) != 0)
         bitmap = IDB_LOG_FAILED;
-    else if (l.IsPoolHotFix() || l.tableFlags[2] != 0) bitmap = IDB_LOG_HOT_FIX;
+    else if (l.IsAnyHotFix()) bitmap = IDB_LOG_HOT_FIX;
     else if (kind == model::LOGICAL_KIND_CHAIN) bitmap = IDB_LOG_CHAIN;
     else if (kind == model::LOGICAL_KIND_STRIPE) bitmap = IDB_LOG_STRIPE;
     // The array knows best whether its component failed.

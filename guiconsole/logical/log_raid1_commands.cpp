@@ -21,8 +21,6 @@
 namespace guiconsole {
 namespace {
 
-bool IsAnyHotFix(const model::CLogicalDrive& l) { return l.IsPoolHotFix() || l.tableFlags[2] != 0; }
-
 // The host drive that decides for a logical drive: its array's first, else its own first.
 const model::CHostDrive* DecidingHostDrive(const model::CController& c, const model::CLogicalDrive& l) {
     int32_t h = -1;
@@ -34,7 +32,7 @@ const model::CHostDrive* DecidingHostDrive(const model::CController& c, const mo
 }
 
 bool LogicalDriveMayMirror(const model::CController& c, const model::CLogicalDrive& l) {
-    if (l.mirrorIndex != -1 || IsAnyHotFix(l)) return false;
+    if (l.mirrorIndex != -1 || l.IsAnyHotFix()) return false;
     if (!model::HasClusterData(model::FirmwareMinor(c))) return true;
     const model::CHostDrive* h = DecidingHostDrive(c, l);
     // A cluster drive can be mirrored from the firmware build that mirrors cluster drives on.

@@ -104,7 +104,7 @@ void CLogDoc::CanReplaceDrive(CCmdUI* ui, bool hotPlug) {
     if (node && SelectedController) {
         model::CController& c = *SelectedController;
         if (const model::CLogicalDrive* l = LogicalDriveOf(*node)) {
-            const bool hotFix = l->IsPoolHotFix() || l->tableFlags[2] != 0;
+            const bool hotFix = l->IsAnyHotFix();
             const bool missingHotFix = hotPlug && l->kind == model::LOGICAL_KIND_MISSING;
             if (l->mirrorIndex == -1 && (!hotFix || missingHotFix)) t = {ArrayAt(c, l->arrayIndex), l->number};
         } else if (const model::CMirrorDrive* m = MirrorDriveOf(*node)) {

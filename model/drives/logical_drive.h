@@ -145,11 +145,21 @@ public:
 
     bool IsMissing() const { return (kind & ~LOGICAL_KIND_POOL_HOT_FIX) == LOGICAL_KIND_MISSING; }
     bool IsPoolHotFix() const { return (kind & LOGICAL_KIND_POOL_HOT_FIX) != 0; }
+    // The drive table's flags of an array's component.
+    bool IsMaster() const { return tableFlags[kTableMaster] != 0; }
+    bool IsParity() const { return tableFlags[kTableParity] != 0; }
+    bool IsPrivateHotFix() const { return tableFlags[kTablePrivateHotFix] != 0; }
+    bool IsAnyHotFix() const { return IsPoolHotFix() || IsPrivateHotFix(); }
     // The first member of a RAID-1 chain: it names a next member or counts more than one.
     bool HeadsChain() const { return record.nextMember() != LOGICAL_NO_NEXT_MEMBER || record.memberCount() > 1; }
 
     uint16_t number = 0;
-    std::array<uint8_t, 3> tableFlags{};  // drive table bytes 6, 7 and 8
+    // Drive table bytes 6, 7 and 8: nonzero for the master, the parity drive and a private hot
+    // fix drive of an array.
+    static constexpr size_t kTableMaster = 0;
+    static constexpr size_t kTableParity = 1;
+    static constexpr size_t kTablePrivateHotFix = 2;
+    std::array<uint8_t, 3> tableFlags{};
     std::vector<int32_t> selected;
     DriveStatistics stats{};
     DriveStatistics prevStats{};

@@ -92,7 +92,7 @@ private:
     }
 
     static std::string_view PropertyText(const CLogicalDrive& l) {
-        const bool master = l.tableFlags[0] != 0, parity = l.tableFlags[1] != 0, hotFix = l.tableFlags[2] != 0;
+        const bool master = l.IsMaster(), parity = l.IsParity(), hotFix = l.IsPrivateHotFix();
         if (master && parity) return "Master/Parity";
         if (parity) return "Parity";
         if (master) return "Master";

@@ -55,11 +55,11 @@ std::string ComponentType(const model::CController& c, const model::CLogicalDriv
 }
 
 std::string Role(const model::CLogicalDrive& ld) {
-    const bool master = ld.tableFlags[0] != 0, parity = ld.tableFlags[1] != 0;
+    const bool master = ld.IsMaster(), parity = ld.IsParity();
     if (master && parity) return "Master/Parity";
     if (master) return "Master";
     if (parity) return "Parity";
-    if (ld.tableFlags[2] != 0) return GetMessageText("M1026");
+    if (ld.IsPrivateHotFix()) return GetMessageText("M1026");
     return {};
 }
 
@@ -119,7 +119,7 @@ bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
     if (!a) return false;
     std::vector<int> rows;
     for (int32_t l : a->logicalIndices)
-        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l); ld && ld->tableFlags[2] != 0)
+        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l); ld && ld->IsPrivateHotFix())
             rows.push_back(l);
     const size_t privateCount = rows.size();
     for (size_t i = 0; i < c.logicalDrives.size(); ++i)

@@ -19,8 +19,6 @@ namespace {
 
 constexpr uint32_t kDetectValue = 2;
 
-bool IsPrivateHotFix(const model::CLogicalDrive& ld) { return ld.tableFlags[2] != 0; }
-
 // The array a logical drive belongs to, as a component or as its private hot fix drive.
 model::CArrayDrive* ArrayOf(model::CController& c, const model::CLogicalDrive& ld) {
     return model::ChildAt(c.arrayDrives, ld.arrayIndex);
@@ -36,7 +34,7 @@ int FlaggedComponent(const model::CController& c, const model::CArrayDrive& a) {
         const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l);
         if (entry < 0 || !ld) continue;
         if (a.record.ComponentState(static_cast<size_t>(entry)) == 0) continue;
-        if (IsPrivateHotFix(*ld)) continue;
+        if (ld->IsPrivateHotFix()) continue;
         found = l;
     }
     return found;
@@ -46,7 +44,7 @@ int FlaggedComponent(const model::CController& c, const model::CArrayDrive& a) {
 bool OtherComponentFailed(model::CController& c, int logicalIndex, bool& failedExists) {
     failedExists = false;
     const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, logicalIndex);
-    if (!ld || IsPrivateHotFix(*ld)) return false;
+    if (!ld || ld->IsPrivateHotFix()) return false;
     const model::CArrayDrive* a = ArrayOf(c, *ld);
     const int failed = a ? FlaggedComponent(c, *a) : -1;
     failedExists = failed >= 0;
@@ -172,7 +170,7 @@ bool HotPlugReplaceDisk(model::CController& c, int logicalIndex, int channel, in
     if (!ld) return false;
     bool failedExists = false;
     if (OtherComponentFailed(c, logicalIndex, failedExists)) return false;
-    const bool hotFix = IsPrivateHotFix(*ld);
+    const bool hotFix = ld->IsPrivateHotFix();
     const model::CArrayDrive* a = ArrayOf(c, *ld);
     const int arrayNumber = a ? a->number : -1;
     // The user is asked to pull the failed disk only while it is still failed: the firmware

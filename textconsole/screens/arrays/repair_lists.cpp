@@ -24,7 +24,7 @@ void ClassifyArray(const model::CController& c, const model::CArrayDrive& a, Rep
         if (!component) continue;
         const model::CLogicalDrive& ld = *component;
         const int entry = a.FindComponent(static_cast<int32_t>(i));
-        if (ld.tableFlags[2] != 0 && entry >= 0 &&
+        if (ld.IsPrivateHotFix() && entry >= 0 &&
             (a.record.ComponentState(static_cast<size_t>(entry)) & kComponentMissing) != 0)
             l.missingHotFix.push_back({RepairEntry::Kind::MissingHotFix, a.number, ld.number});
     }

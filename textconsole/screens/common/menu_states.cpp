@@ -86,7 +86,7 @@ ItemStates LogicalDriveMenuStates(const model::CController& c, const model::CLog
     } else if (ld.IsPoolHotFix() || inArray || inMirror) {
         s.disabled.insert({1, 2});
     }
-    const bool privateHotFix = ld.tableFlags[2] != 0;
+    const bool privateHotFix = ld.IsPrivateHotFix();
     if (privateHotFix || ld.IsPoolHotFix()) s.disabled.insert(3);
     if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER) {
         const std::vector<int32_t>* hosts = &ld.hostDriveIndices;
