@@ -71,6 +71,12 @@ struct FaultBusStates {
     uint8_t channel = 0;
     std::array<uint32_t, 4> words{};
     std::array<uint16_t, 16> states{};
+
+    // Word 0: byte 1 nonzero while the fault bus is on, byte 2 while its shelf is sound; word
+    // 1 counts the swaps.
+    bool busOn() const { return (words[0] >> 8 & 0xFF) != 0; }
+    bool shelfSound() const { return (words[0] >> 16 & 0xFF) != 0; }
+    uint32_t swapCount() const { return words[1]; }
 };
 
 // GetFreeIds: byte 0 the channel, byte 1 the id count, byte 2 the ids examined (at most

@@ -76,16 +76,15 @@ bool StateLine(model::CController& c, int ch, bool high, std::string& line) {
         model::FaultBusStates s;
         s.channel = static_cast<uint8_t>(ch);
         if (!c.ReadFaultBusStates(s)) return false;
-        const bool on = (s.words[0] >> 8 & 0xFF) != 0;
+        const bool on = s.busOn();
         if (on) {
-            swaps = s.words[1] % kSwapModulo;
+            swaps = s.swapCount() % kSwapModulo;
             for (int i = 0; i < kIdsShown; ++i)
                 codes[static_cast<size_t>(i)] =
                     static_cast<int16_t>(s.states[static_cast<size_t>(i + (high ? kIdsShown : 0))]);
         }
         state = ChannelOptionPending(c, ch) ? "Not available" : on ? "Enabled" : "Disabled";
-        if (c.savedSettings.U8(model::SETTINGS_SHELF_MONITORING_AT) != 0)
-            shelf = (s.words[0] >> 16 & 0xFF) != 0 ? "OK" : "Not OK";
+        if (c.savedSettings.U8(model::SETTINGS_SHELF_MONITORING_AT) != 0) shelf = s.shelfSound() ? "OK" : "Not OK";
     }
     line = twin::FormatString("%-6s   %-13s %-5ld %-6s  %-2d   %-2d   %-2d   %-2d   %-2d   %-2d   %-2d   %-2d", label,
                               state, static_cast<long>(swaps), shelf, codes[0], codes[1], codes[2], codes[3], codes[4],
