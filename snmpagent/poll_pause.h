@@ -4,6 +4,7 @@
 // starts the pause again with the new interval. Something that needs a round at once (a
 // controller found gone by a request) ends the pause. A stop is seen within a second.
 
+#include "model/thread_pool.h"
 #include "platform/threads/worker_slot.h"
 
 #include <atomic>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "simulator/background/background.h"
 #include "simulator/event_sources.h"
 #include "simulator/le_bytes.h"
 #include "simulator/machine/message_log.h"

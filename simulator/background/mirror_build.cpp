@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "simulator/background/background.h"
 #include "simulator/event_sources.h"
 
 namespace sim {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "simulator/background/array_background.h"
+#include "simulator/background/background.h"
 #include "simulator/firmware/drive_admin.h"
 #include "simulator/firmware/firmware.h"
 #include "simulator/le_bytes.h"
