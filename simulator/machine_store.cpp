@@ -1,6 +1,8 @@
 #include "simulator/machine_store.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -38,6 +40,25 @@ bool MachineStore::StatFile(const fs::path& p, FileKey& key) {
     return true;
 }
 
+// A machine file that is gone beside the machine's journal, or a link to a file that is gone,
+// is the user's machine lost: replacing it with a sample without a word would hide that.
+bool MachineStore::MayBecomeNewMachine(const fs::path& root, std::string* error) {
+    const fs::path file = root / MachineFileName;
+    auto refuse = [&](const std::string& why) {
+        if (error)
+            *error = file.string() + ": " + why +
+                     " (\"ctrlsim init --sample NAME\" seeds a new machine, \"ctrlsim load FILE\" loads a dump)";
+        return false;
+    };
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 && errno != ENOENT) return refuse(std::strerror(errno));
+    if (::lstat(file.c_str(), &st) == 0) return refuse("a link to a file that does not exist");
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(root / JournalFileName, ec)))
+        return refuse("missing, while the directory holds the machine's journal");
+    return true;
+}
+
 bool MachineStore::Load(const fs::path& root, std::string* error) {
     if (root != root_ || !journal_) {
         root_ = root;
@@ -48,6 +69,7 @@ bool MachineStore::Load(const fs::path& root, std::string* error) {
     fs::path file = root / MachineFileName;
     FileKey key;
     if (!StatFile(file, key)) {
+        if (!MayBecomeNewMachine(root, error)) return false;
         // First use of this machine directory: it becomes the default sample machine.
         Machine m;
         std::string why;

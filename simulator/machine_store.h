@@ -43,6 +43,10 @@ public:
     // clears the journal.
     bool Replace(const Machine& m, const std::optional<std::string>& osFile, std::string* error = nullptr);
 
+    // Whether a machine directory without a machine file may be seeded with a sample: only one
+    // the simulator has not used yet. Otherwise `error` names the file and why it is refused.
+    static bool MayBecomeNewMachine(const std::filesystem::path& root, std::string* error);
+
 private:
     MachineStore() = default;
 

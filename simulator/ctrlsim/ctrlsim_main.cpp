@@ -78,6 +78,7 @@ int Usage(const char* text, int code) {
 }
 
 using sim::Fail;
+using sim::WrongLine;
 
 bool NumberInto(const std::string& s, uint64_t max, uint64_t& out) {
     auto v = sim::ParseUnsigned(s, max);
@@ -175,6 +176,9 @@ void ShowDrives(const sim::Controller& c) {
                                                                : "disk";
         std::string state = (d.state & 1) ? "fault" : (d.state & 2) ? "building" : "ok";
         std::string role = d.poolHotFix ? "  pool hot fix" : "";
+        for (const auto& [a, array] : c.arrayDrives)
+            if (std::find(array.hotFix.begin(), array.hotFix.end(), n) != array.hotFix.end())
+                role += "  private hot fix of array " + std::to_string(a);
         if (sim::IsMirrorMaster(c, n)) role += "  RAID-1 master of " + std::to_string(d.chainCount);
         for (const auto& [m, e] : c.logicalDrives)
             if (e.next == n) role += "  RAID-1 member after " + std::to_string(m);
@@ -245,15 +249,18 @@ int Init(const Args& a) {
         else if (a[i] == "--force") force = true;
         else if (a[i] == "--if-missing") ifMissing = true;
         else if (a[i] == "--help") return Usage(kUsage, 0);
-        else return Fail("init: unexpected '" + a[i] + "'");
+        else return WrongLine("init: unexpected '" + a[i] + "'");
     }
     if (!sim::SampleText(sample)) return Fail("unknown sample '" + sample + "' (ctrlsim samples lists them)");
     std::error_code ec;
     bool exists = std::filesystem::exists(platform::machine::MachinePath(sim::MachineFileName), ec);
+    std::string error;
     if (exists && ifMissing) return 0;
+    // Seeding when missing is for a new directory; a plain init is asked for and seeds.
+    if (!exists && ifMissing && !sim::MachineStore::MayBecomeNewMachine(platform::machine::MachineRoot(), &error))
+        return Fail(error);
     if (exists && !force)
         return Fail("a machine exists in " + platform::machine::MachineRoot().string() + "; use --force to replace it");
-    std::string error;
     if (!sim::SeedSample(sample, &error)) return Fail(error);
     std::cout << "machine seeded from sample '" << sample << "' in " << platform::machine::MachineRoot().string()
               << "\n";
@@ -336,7 +343,7 @@ int JournalCommand(const Args& a) {
         if (a[i] == "--clear") clear = true;
         else if (a[i] == "--raw") raw = true;
         else if (a[i] == "--last" && i + 1 < a.size() && NumberInto(a[i + 1], UINT32_MAX, last)) ++i;
-        else return Fail("journal: unexpected '" + a[i] + "'");
+        else return WrongLine("journal: unexpected '" + a[i] + "'");
     }
     std::string error;
     if (clear) return sim::ClearJournal(&error) ? 0 : Fail(error);
@@ -424,17 +431,19 @@ int Fault(const Args& a) {
     if (kind == "disk") return sim::DiskFaultCommand(Args(a.begin() + 1, a.end()));
     if (kind == "unresponsive") {
         uint64_t c = 0;
-        if (a.size() != 2 || !NumberInto(a[1], 15, c)) return Fail("fault unresponsive: expects a controller number");
+        if (a.size() != 2 || !NumberInto(a[1], 15, c))
+            return WrongLine("fault unresponsive: expects a controller number");
         sim::DriverFault f{.kind = sim::DriverFaultKind::Unresponsive, .controller = static_cast<int>(c)};
         return sim::InjectDriverFault(f, &error) ? 0 : Fail(error);
     }
     if (kind == "firmware-status") {
         uint64_t sub = 0, status = 0;
         if (a.size() < 3 || !NumberInto(a[1], UINT32_MAX, sub) || !NumberInto(a[2], 0xFFFF, status))
-            return Fail("fault firmware-status: expects SUBOPCODE STATUS");
+            return WrongLine("fault firmware-status: expects SUBOPCODE STATUS");
         uint32_t count = 1, info = 0, skip = 0;
         int controller = -1;
-        if (!Filters(a, 3, count, controller, nullptr, &info, &skip)) return Fail("fault firmware-status: bad options");
+        if (!Filters(a, 3, count, controller, nullptr, &info, &skip))
+            return WrongLine("fault firmware-status: bad options");
         return sim::SetFirmwareStatusAfter(skip, static_cast<uint32_t>(sub), static_cast<uint16_t>(status), info, count,
                                            controller, &error)
                    ? 0
@@ -448,21 +457,22 @@ int Fault(const Args& a) {
         f.kind = sim::DriverFaultKind::ExecuteThenFail;
     } else if (kind == "return-code") {
         uint64_t rc = 0;
-        if (a.size() < 2 || !NumberInto(a[1], UINT32_MAX, rc)) return Fail("fault return-code: expects a value");
+        if (a.size() < 2 || !NumberInto(a[1], UINT32_MAX, rc)) return WrongLine("fault return-code: expects a value");
         f.kind = sim::DriverFaultKind::ReturnCode;
         f.returnCode = static_cast<uint32_t>(rc);
         from = 2;
     } else {
-        return Fail("fault: unknown kind '" + kind + "' (ctrlsim fault --help)");
+        return WrongLine("fault: unknown kind '" + kind + "' (ctrlsim fault --help)");
     }
     if (!Filters(a, from, f.count, f.controller, &f.controlCode, nullptr))
-        return Fail("fault " + kind + ": bad options");
+        return WrongLine("fault " + kind + ": bad options");
     return sim::InjectDriverFault(f, &error) ? 0 : Fail(error);
 }
 
 int Advance(const Args& a) {
     uint64_t s = 0;
-    if (a.size() != 1 || !NumberInto(a[0], uint64_t{1} << 36, s)) return Fail("advance: expects a number of seconds");
+    if (a.size() != 1 || !NumberInto(a[0], uint64_t{1} << 36, s))
+        return WrongLine("advance: expects a number of seconds");
     std::string error;
     return sim::AdvanceClock(static_cast<int64_t>(s), &error) ? 0 : Fail(error);
 }
@@ -481,7 +491,7 @@ int ClockCommand(const Args& a) {
         if (a.size() == 2) {
             uint64_t v = 0;
             if (!NumberInto(a[1], uint64_t{1} << 40, v))
-                return Fail("clock virtual: expects a time in seconds since 1970");
+                return WrongLine("clock virtual: expects a time in seconds since 1970");
             t = static_cast<int64_t>(v);
         } else {
             auto now = sim::Now(&error);
@@ -490,7 +500,7 @@ int ClockCommand(const Args& a) {
         }
         return sim::SetVirtualClock(t, &error) ? 0 : Fail(error);
     }
-    return Fail("clock: expects real or virtual [TIME]");
+    return WrongLine("clock: expects real or virtual [TIME]");
 }
 
 }  // namespace
@@ -507,6 +517,13 @@ int main(int argc, char** argv) {
         std::cerr << "ctrlsim: unknown command '" << cmd << "'\n";
         return Usage(kUsage, 2);
     }
+    // The commands without a help text of their own answer --help with the whole usage.
+    static const char* const kOwnHelp[] = {"fault", "event", "disk", "controller", "io"};
+    if (a.size() == 1 && (a[0] == "--help" || a[0] == "-h") &&
+        std::find(std::begin(kOwnHelp), std::end(kOwnHelp), cmd) == std::end(kOwnHelp))
+        return Usage(kUsage, 0);
+    if ((cmd == "show" || cmd == "dump" || cmd == "samples") && !a.empty())
+        return WrongLine(cmd + ": takes no arguments, not '" + a[0] + "'");
     // init and load replace the machine and its override file: only the directory must be usable.
     const bool replaces = cmd == "init" || cmd == "load";
     if (std::string error;
@@ -514,7 +531,7 @@ int main(int argc, char** argv) {
         return Fail(error);
     if (cmd == "init") return Init(a);
     if (cmd == "load") return Load(a);
-    if (cmd == "samples" && a.empty()) {
+    if (cmd == "samples") {
         for (const auto& n : sim::SampleNames()) {
             std::string name = n;
             name.resize(std::max<size_t>(name.size(), 18), ' ');
@@ -522,8 +539,8 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (cmd == "show" && a.empty()) return Show();
-    if (cmd == "dump" && a.empty()) return Dump();
+    if (cmd == "show") return Show();
+    if (cmd == "dump") return Dump();
     if (cmd == "journal") return JournalCommand(a);
     if (cmd == "fault") return Fault(a);
     if (cmd == "event") return sim::EventCommand(a);

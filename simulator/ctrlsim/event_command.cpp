@@ -226,8 +226,8 @@ int EventCommand(const std::vector<std::string>& a) {
     if (kind == "async" || kind == "sync" || kind == "text") positional = 2;
     else if (kind == "driver" || kind == "test" || kind == "raw") positional = 1;
     else if (kind != "list" && kind != "clear")
-        return Fail("event: unknown kind '" + kind + "' (ctrlsim event --help)");
-    if (a.size() < 1 + positional) return Fail("event " + kind + ": missing arguments (ctrlsim event --help)");
+        return WrongLine("event: unknown kind '" + kind + "' (ctrlsim event --help)");
+    if (a.size() < 1 + positional) return WrongLine("event " + kind + ": missing arguments (ctrlsim event --help)");
 
     EventOptions options;
     std::string error;
@@ -246,11 +246,11 @@ int EventCommand(const std::vector<std::string>& a) {
 }
 
 int DiskFaultCommand(const std::vector<std::string>& a) {
-    if (a.size() != 3) return Fail("fault disk: expects CONTROLLER CHANNEL POSITION");
+    if (a.size() != 3) return WrongLine("fault disk: expects CONTROLLER CHANNEL POSITION");
     auto c = ParseUnsigned(a[0], MaxControllers - 1);
     auto ch = ParseUnsigned(a[1], MaxChannels - 1);
     auto pos = ParseUnsigned(a[2], MaxPositions - 1);
-    if (!c || !ch || !pos) return Fail("fault disk: controller 0-15, channel index 0-5, position 0-63");
+    if (!c || !ch || !pos) return WrongLine("fault disk: controller 0-15, channel index 0-5, position 0-63");
     std::string error;
     auto handles = InjectDiskFailure(static_cast<int>(*c), static_cast<int>(*ch), static_cast<int>(*pos), &error);
     if (!handles) return Fail(error);

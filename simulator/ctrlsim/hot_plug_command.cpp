@@ -34,16 +34,16 @@ std::string List(const auto& values) {
 }
 
 int Plug(const std::vector<std::string>& a) {
-    if (a.size() < 3) return Fail("disk plug: expects CONTROLLER CHANNEL ID");
+    if (a.size() < 3) return WrongLine("disk plug: expects CONTROLLER CHANNEL ID");
     auto c = ParseUnsigned(a[0], MaxControllers - 1), ch = ParseUnsigned(a[1], MaxChannels - 1),
          id = ParseUnsigned(a[2], 127);
-    if (!c || !ch || !id) return Fail("disk plug: controller 0-15, channel index 0-5, id 0-127");
+    if (!c || !ch || !id) return WrongLine("disk plug: controller 0-15, channel index 0-5, id 0-127");
     PlugSpec spec;
     spec.controller = static_cast<int>(*c);
     spec.disk.channel = static_cast<uint8_t>(*ch);
     spec.disk.targetId = static_cast<uint8_t>(*id);
     for (size_t i = 3; i < a.size(); i += 2) {
-        if (i + 1 >= a.size()) return Fail("disk plug: " + a[i] + " needs a value");
+        if (i + 1 >= a.size()) return WrongLine("disk plug: " + a[i] + " needs a value");
         const std::string& k = a[i];
         const std::string& v = a[i + 1];
         auto text = [&](std::string& out, size_t most) {
@@ -73,23 +73,23 @@ int Plug(const std::vector<std::string>& a) {
         } else if (k == "--serial") {
             ok = text(spec.disk.serial, 16);
         } else {
-            return Fail("disk plug: unknown option " + k);
+            return WrongLine("disk plug: unknown option " + k);
         }
-        if (!ok) return Fail("disk plug: bad value for " + k + ": '" + v + "'");
+        if (!ok) return WrongLine("disk plug: bad value for " + k + ": '" + v + "'");
     }
     std::string error;
     return PlugDisk(spec, &error) ? 0 : Fail(error);
 }
 
 int Pull(const std::vector<std::string>& a) {
-    if (a.size() != 3 && a.size() != 5) return Fail("disk pull: expects CONTROLLER CHANNEL ID [--lun N]");
+    if (a.size() != 3 && a.size() != 5) return WrongLine("disk pull: expects CONTROLLER CHANNEL ID [--lun N]");
     auto c = ParseUnsigned(a[0], MaxControllers - 1), ch = ParseUnsigned(a[1], MaxChannels - 1),
          id = ParseUnsigned(a[2], 127);
-    if (!c || !ch || !id) return Fail("disk pull: controller 0-15, channel index 0-5, id 0-127");
+    if (!c || !ch || !id) return WrongLine("disk pull: controller 0-15, channel index 0-5, id 0-127");
     uint64_t lun = 0;
     if (a.size() == 5) {
         auto n = a[3] == "--lun" ? ParseUnsigned(a[4], 7) : std::nullopt;
-        if (!n) return Fail("disk pull: expects --lun 0-7");
+        if (!n) return WrongLine("disk pull: expects --lun 0-7");
         lun = *n;
     }
     std::string error;
@@ -102,7 +102,7 @@ int Pull(const std::vector<std::string>& a) {
 
 int State(const std::vector<std::string>& a) {
     auto c = a.size() == 1 ? ParseUnsigned(a[0], MaxControllers - 1) : std::nullopt;
-    if (!c) return Fail("disk state: expects CONTROLLER");
+    if (!c) return WrongLine("disk state: expects CONTROLLER");
     std::string error;
     auto h = ReadHotPlugState(static_cast<int>(*c), &error);
     if (!h) return Fail(error);

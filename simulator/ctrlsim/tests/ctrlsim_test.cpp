@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -352,6 +353,27 @@ TEST_F(CtrlsimTest, ShowMarksLostComponentsForeignHostDrivesAndEnclosures) {
         for (const char* line : c.lines) EXPECT_NE(show.out.find(line), std::string::npos) << line << "\n" << show.out;
         for (const char* line : c.absent) EXPECT_EQ(show.out.find(line), std::string::npos) << line << "\n" << show.out;
     }
+}
+
+// A private hot fix drive is marked with its array, as the pool's is.
+TEST_F(CtrlsimTest, ShowMarksAnArraysPrivateHotFixDrive) {
+    ASSERT_EQ(Ctrlsim({"init", "--force"}).code, 0);
+    Result dump = Ctrlsim({"dump"});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    const size_t array = dump.out.find("[array 0 1]\n");
+    ASSERT_NE(array, std::string::npos) << dump.out;
+    std::string text = dump.out;
+    text.insert(array + std::string("[array 0 1]\n").size(), "hot_fix = 7\n");
+    const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "private_hot_fix.txt";
+    std::string error;
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(file, text, 0600, &error)) << error;
+    Result load = Ctrlsim({"load", file.string()});
+    ASSERT_EQ(load.code, 0) << load.err;
+    Result show = Ctrlsim({"show"});
+    ASSERT_EQ(show.code, 0) << show.err;
+    EXPECT_NE(show.out.find("\"LD_007\"  17783240 sectors  ok  private hot fix of array 1\n"), std::string::npos)
+        << show.out;
+    EXPECT_EQ(show.out.find("\"LD_008\"  35566480 sectors  ok  pool hot fix  private"), std::string::npos) << show.out;
 }
 
 // A flash store written by this process is what ctrlsim, another process, shows and dumps.

@@ -64,6 +64,32 @@ cp "$root/os" "$work/os.txt"
 expect "$root" "$root/os: line 2: bad value 'five' for major"
 cmp -s "$root/os" "$work/os.txt" || fail "the override file was changed"
 
+# A machine file gone beside the machine's journal, and a link to a machine file that is gone:
+# the user's machine is not replaced by the default sample without a word.
+root="$work/gone"
+RAIDSUITE_ROOT=$root "$ctrlsim" init --sample empty >/dev/null || fail "init"
+RAIDSUITE_ROOT=$root "$ctrlsim" show >/dev/null || fail "show"
+[ -e "$root/controllers.journal" ] || fail "no journal after a request"
+rm "$root/controllers.txt"
+# brimlet meets it after its screen is up: it is not run here without a terminal.
+lost_expect() {
+  local prog out code
+  for prog in "$ctrlsim show" ${runner:+"$runner"}; do
+    out=$(RAIDSUITE_ROOT=$root timeout 20 $prog 2>&1 >/dev/null </dev/null)
+    code=$?
+    [ "$code" -ne 0 ] && [ "$code" -ne 124 ] || fail "$prog on a lost machine exited $code"
+    case "$out" in *"$1"*) ;; *) fail "$prog on a lost machine said '$out', not '$1'" ;; esac
+  done
+}
+lost_expect "$root/controllers.txt: missing, while the directory holds the machine's journal"
+[ -e "$root/controllers.txt" ] && fail "a missing machine file was seeded again"
+ln -s "$work/nowhere.txt" "$root/controllers.txt"
+lost_expect "$root/controllers.txt: a link to a file that does not exist"
+[ -e "$work/nowhere.txt" ] && fail "a dangling link's target was seeded"
+# ctrlsim init still seeds it when asked.
+RAIDSUITE_ROOT=$root "$ctrlsim" init --sample empty >/dev/null || fail "init on a lost machine"
+RAIDSUITE_ROOT=$root "$ctrlsim" show >/dev/null || fail "show after init on a lost machine"
+
 # No permission (only where permissions bind: not for the superuser).
 if [ "$(id -u)" -ne 0 ]; then
     mkdir -m 000 "$work/locked"
