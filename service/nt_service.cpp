@@ -124,14 +124,16 @@ bool CNTService::ParseCommandLine(int argc, const char* const* argv) {
     if (SameOption(arg, "-i")) {
         if (IsServiceInstalled()) return refuse(serviceName_ + " is already installed\n");
         if (!InstallService())
-            return refuse(serviceName_ + " failed to install. Error " + std::to_string(lastError_) + "\n");
+            return refuse(serviceName_ + " failed to install. Error " + std::to_string(lastError_) + lastErrorReason_ +
+                          "\n");
         *out_ << serviceName_ << " installed\n";
         return true;
     }
     if (SameOption(arg, "-u")) {
         if (!IsServiceInstalled()) return refuse(serviceName_ + " is not installed\n");
         if (!RemoveService())
-            return refuse("Could not remove " + serviceName_ + ". Error " + std::to_string(lastError_) + "\n");
+            return refuse("Could not remove " + serviceName_ + ". Error " + std::to_string(lastError_) +
+                          lastErrorReason_ + "\n");
         *out_ << serviceName_ << " removed. (You must delete the file (" << programPath_ << ") yourself.)\n";
         return true;
     }
@@ -143,6 +145,13 @@ bool CNTService::ParseCommandLine(int argc, const char* const* argv) {
 bool CNTService::IsServiceInstalled() {
     svc::ServiceConfig config;
     return svc::QueryServiceRecord(serviceName_, config) == svc::ERROR_SUCCESS;
+}
+
+// Taken when the error happens: the clean-up after it may replace the registry's reason.
+void CNTService::NoteRegistryError(uint32_t error) {
+    lastError_ = error;
+    const std::string reason = reg::ErrorDetail(error);
+    lastErrorReason_ = reason.empty() ? std::string() : ": " + reason;
 }
 
 bool CNTService::InstallService() {
@@ -159,7 +168,7 @@ bool CNTService::InstallService() {
     // Quoted: with a blank in the path, an unquoted command line would name another program.
     config.imagePath = svc::QuoteProgramPath(programPath_);
     if (svc::ServiceError e = svc::CreateServiceRecord(config)) {
-        lastError_ = e;
+        NoteRegistryError(e);
         return false;
     }
     // The event source: where the message texts of the events are found.
@@ -173,7 +182,8 @@ bool CNTService::InstallService() {
         s = reg::ERROR_CANTWRITE;
     if (s != reg::ERROR_SUCCESS) {
         // A failed install leaves nothing behind that -v would call installed.
-        lastError_ = s;
+        NoteRegistryError(s);
+        if (!error.empty()) lastErrorReason_ = ": " + error;  // the message table's own file
         reg::DeleteKey(reg::RootKey::LocalMachine, EventSourceKey(serviceName_));
         svc::DeleteServiceRecord(serviceName_);
         return false;
@@ -184,7 +194,7 @@ bool CNTService::InstallService() {
 
 bool CNTService::RemoveService() {
     if (svc::ServiceError e = svc::DeleteServiceRecord(serviceName_)) {
-        lastError_ = e;
+        NoteRegistryError(e);
         WriteEventLog(svc::EVENTLOG_ERROR_TYPE, EVMSG_NOTREMOVED, nullptr, 0, serviceName_.c_str());
         return false;
     }
@@ -193,7 +203,7 @@ bool CNTService::RemoveService() {
     reg::RegStatus s = reg::DeleteKeyTree(reg::RootKey::LocalMachine, EventSourceKey(serviceName_));
     svc::RemoveMessageTable(serviceName_);
     if (s != reg::ERROR_SUCCESS && s != reg::ERROR_FILE_NOT_FOUND) {
-        lastError_ = s;
+        NoteRegistryError(s);
         WriteEventLog(svc::EVENTLOG_ERROR_TYPE, EVMSG_NOTREMOVED, nullptr, 0, serviceName_.c_str());
         return false;
     }

@@ -178,6 +178,8 @@ private:
     ControllerAccessHooks access_;
     std::string programPath_;
     uint32_t lastError_ = 0;
+    std::string lastErrorReason_;  // the registry's reason for lastError_, when it gives one
+    void NoteRegistryError(uint32_t error);
     int commandLineExitCode_ = 0;
     std::ostream* out_;
     std::ostream* err_;

@@ -1,7 +1,8 @@
 // pellumcall: calls an export of libpellum.so the way the setup program does, for tests and
 // people. It loads the library of its own build (../lib beside its folder), prints the
-// export's result and what it means on a line ("1 (OK)") and exits 0; 2 for a usage error,
-// 1 when the library or the export cannot be loaded.
+// export's result and what it means on a line ("1 (OK)") and exits 0 when the export did its
+// work, 3 with the meaning on standard error too when the export reports a failure; 2 for a
+// usage error, 1 when the library or the export cannot be loaded.
 
 #include <dlfcn.h>
 
@@ -44,6 +45,14 @@ std::string Meaning(const std::string& command, long long result) {
     return "regsvr32 exited " + number;
 }
 
+// Whether a result tells the setup program that the export could not do its work. A Cancel in
+// the box is the user's answer, and an uninstall entry that was not there needs no removal.
+bool Failed(const std::string& command, long long result) {
+    if (command == "Dialogs") return result != 1 && result != 2;
+    if (command == "LockedRegistryRemoval") return result != 0 && result != 2;
+    return result != 0;
+}
+
 using UnRegMfcFn = int (*)(const char*);
 using LockedRegistryRemovalFn = int32_t (*)();
 using DialogsFn = int (*)(const char*, void*);
@@ -84,7 +93,10 @@ int main(int argc, char** argv) {
     if (command == "UnRegMfc") result = reinterpret_cast<UnRegMfcFn>(symbol)(argv[2]);
     else if (command == "LockedRegistryRemoval") result = reinterpret_cast<LockedRegistryRemovalFn>(symbol)();
     else result = reinterpret_cast<DialogsFn>(symbol)(argv[2], nullptr);
-    std::cout << result << " (" << Meaning(command, result) << ")\n" << std::flush;
+    const std::string meaning = Meaning(command, result);
+    std::cout << result << " (" << meaning << ")\n" << std::flush;
     ::dlclose(handle);
-    return 0;
+    if (!Failed(command, result)) return 0;
+    std::cerr << "pellumcall: " << command << " failed: " << meaning << "\n";
+    return 3;
 }

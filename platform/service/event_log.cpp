@@ -228,8 +228,9 @@ bool AppendEvent(EventLogRecord record, std::string* error) {
 bool ReadEventLog(EventLogContents& out, std::string* error) {
     out = EventLogContents{};
     fs::path path = EventLogPath();
+    // No log yet is an empty log; a link to a log that is gone is not, and reading names it.
     std::error_code ec;
-    if (!fs::exists(path, ec)) return true;
+    if (!fs::exists(fs::symlink_status(path, ec))) return true;
     auto text = platform::machine::ReadWholeFile(path, kMaxEventLogBytes, error);
     if (!text) return false;
     std::string_view all = *text;

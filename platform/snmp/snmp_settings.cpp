@@ -2,6 +2,7 @@
 
 #include "platform/machine/machine_root.h"
 #include "platform/machine/settings_line.h"
+#include "platform/machine/text_quote.h"
 
 #include <arpa/inet.h>
 #include <sys/stat.h>
@@ -101,7 +102,7 @@ bool ParseSettings(std::string_view text, SnmpHostSettings& out, std::string& er
             if (w.size() != 4) return fail("expected \"trap-sink ADDRESS:PORT v1|v2c COMMUNITY\"");
             TrapSink sink;
             if (!ParseAddressPort(w[1], sink.address, sink.port) || sink.port == 0)
-                return fail("bad trap sink address \"" + std::string(w[1]) + "\"");
+                return fail("bad trap sink address " + platform::machine::QuoteText(w[1]));
             if (w[2] == "v1") {
                 sink.version = 0;
             } else if (w[2] == "v2c") {
@@ -114,7 +115,7 @@ bool ParseSettings(std::string_view text, SnmpHostSettings& out, std::string& er
             if (settings.trapSinks.size() == MaxTrapSinks) return fail("too many trap sinks");
             settings.trapSinks.push_back(std::move(sink));
         } else {
-            return fail("unknown setting \"" + std::string(w[0]) + "\"");
+            return fail("unknown setting " + platform::machine::QuoteText(w[0]));
         }
     }
     out = std::move(settings);

@@ -49,6 +49,8 @@ constexpr const char* kUsage =
     "  agent PATH                                the extension agent\n"
     "  community NAME read-only|read-write       default: public read-only\n"
     "  trap-sink ADDRESS:PORT v1|v2c COMMUNITY   where traps go (none by default)\n"
+    "  authentication-traps on|off               an authenticationFailure trap for each request\n"
+    "                                            of an unknown community (default off)\n"
     "Everything it reports goes to standard error. SIGTERM or SIGINT stop it.\n";
 
 int Usage() {

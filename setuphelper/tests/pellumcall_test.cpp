@@ -91,6 +91,12 @@ std::string UnRegMfcLine(const std::string& result) {
            "started)\n";
 }
 
+// What pellumcall says on standard error when the export reports a failure, from its line.
+std::string FailureText(const std::string& command, const std::string& line) {
+    const size_t open = line.find(" (");
+    return "pellumcall: " + command + " failed: " + line.substr(open + 2, line.size() - open - 4) + "\n";
+}
+
 std::string Vector(const std::string& folder) {
     return platform::machine::QuoteTexts(std::vector<std::string>{"regsvr32.exe", "/u", "/s", folder + "\\mfc42.dll"});
 }
@@ -127,7 +133,7 @@ TEST_F(PellumcallTest, UnRegMfcStartsTheStandInWithTheFolderVerbatim) {
             ASSERT_EQ(reg::RegKey::Create(reg::RootKey::LocalMachine, k, reg::KEY_READ, key), 0u);
         }
         ProgramResult r = Call({"UnRegMfc", c.folder});
-        EXPECT_EQ(r.exitCode, 0) << c.folder << r.err;
+        EXPECT_EQ(r.exitCode, c.result == "0" ? 0 : 3) << c.folder << r.err;
         EXPECT_EQ(r.out, UnRegMfcLine(c.result)) << c.folder;
         if (c.runs) ++runs;
         auto lines = LogLines("regsvr32.log");
@@ -136,14 +142,15 @@ TEST_F(PellumcallTest, UnRegMfcStartsTheStandInWithTheFolderVerbatim) {
             EXPECT_EQ(lines.back(), Vector(c.folder));
         }
         for (const char* k : kOwnedKeys) EXPECT_EQ(KeyExists(k), c.result != "0") << c.folder << ": " << k;
-        EXPECT_EQ(r.err, "") << c.folder;  // /s: the stand-in says nothing
+        // /s: the stand-in says nothing; pellumcall names a failure.
+        EXPECT_EQ(r.err, c.result == "0" ? "" : FailureText("UnRegMfc", UnRegMfcLine(c.result))) << c.folder;
     }
     EXPECT_FALSE(fs::exists(witness));
 }
 
 TEST_F(PellumcallTest, TheStandInIsTheOneBesideTheLibrary) {
     ProgramResult without = Call({"UnRegMfc", "C:\\WINNT\\system32"}, Relocated(false).string());
-    EXPECT_EQ(without.exitCode, 0) << without.err;
+    EXPECT_EQ(without.exitCode, 3) << without.err;
     EXPECT_EQ(without.out, UnRegMfcLine("-1"));
     EXPECT_FALSE(fs::exists(root_.Path() / "regsvr32.log"));
     for (const char* k : kOwnedKeys) EXPECT_TRUE(KeyExists(k));
@@ -234,7 +241,7 @@ TEST_F(PellumcallTest, DialogsAskAndAnswer) {
     std::vector<std::string> expect;
     for (const auto& c : cases) {
         ProgramResult r = Call({"Dialogs", c.keyword});
-        EXPECT_EQ(r.exitCode, 0) << c.keyword;
+        EXPECT_EQ(r.exitCode, c.result == "0" ? 3 : 0) << c.keyword;  // no box is no answer
         const std::string meaning = c.result == "1"   ? "OK"
                                     : c.result == "2" ? "Cancel"
                                                       : "no box: not a keyword of Dialogs";

@@ -2,7 +2,8 @@
 # What a tool could not do is never reported as success: on a machine directory that cannot
 # be used, dolvane -i and -u, regtool, evtdump, netmsg and svcctl exit non-zero with the reason on
 # standard error and nothing on standard output; snmphost on a machine file cut short says
-# the agent's reason; ctrlsim fault disk says what each event it raised means.
+# the agent's reason; ctrlsim fault disk says what each event it raised means; ctrlsim's wrong
+# command lines exit 2; evtdump on a dangling log and snmphost on a damaged settings line say why.
 set -u
 bin=${1:?usage: failure_exit_codes_test.sh BIN_DIRECTORY}
 work=$(mktemp -d)
@@ -43,6 +44,44 @@ expect "$root" 1 "Ombrix is not installed" dolvane -u
 RAIDSUITE_ROOT=$root "$bin/dolvane" -i >"$work/out" 2>&1 || fail "dolvane -i: $(cat "$work/out")"
 expect "$root" 1 "Ombrix is already installed" dolvane -i
 RAIDSUITE_ROOT=$root "$bin/dolvane" -u >/dev/null 2>&1 || fail "dolvane -u after -i"
+
+# A registry the file system refuses (a file where its folder should be): the install names the
+# reason beside the number, and leaves nothing installed.
+root="$work/noregistry"
+mkdir -p "$root"
+echo data >"$root/registry"
+expect "$root" 1 "Ombrix failed to install. Error 1013: " dolvane -i
+grep -qF "$root/registry" "$work/err" || fail "dolvane -i does not name the registry: $(cat "$work/err")"
+expect "$root" 1 "Ombrix is not installed" dolvane -u
+
+# ctrlsim's wrong command lines are usage errors (2), not refusals (1).
+root="$work/lines"
+RAIDSUITE_ROOT=$root "$bin/ctrlsim" init --sample empty >/dev/null || fail "ctrlsim init"
+expect "$root" 2 "clock: expects real or virtual [TIME]" ctrlsim clock bogus
+expect "$root" 2 "advance: expects a number of seconds" ctrlsim advance x
+expect "$root" 2 "fault: unknown kind 'bogus'" ctrlsim fault bogus
+expect "$root" 2 "show: takes no arguments, not 'extra'" ctrlsim show extra
+expect "$root" 2 "fault disk: expects CONTROLLER CHANNEL POSITION" ctrlsim fault disk 0
+for command in clock advance show dump journal init load samples; do
+  RAIDSUITE_ROOT=$root timeout 30 "$bin/ctrlsim" "$command" --help >"$work/out" 2>"$work/err" </dev/null ||
+    fail "ctrlsim $command --help: exit $? ($(cat "$work/err"))"
+  grep -q '^usage: ctrlsim' "$work/out" || fail "ctrlsim $command --help printed $(head -c 200 "$work/out")"
+done
+
+# evtdump on a link to an event log that is gone: the reason, not an empty log.
+root="$work/dangling"
+mkdir -p "$root/eventlog"
+ln -s "$work/gone.evt" "$root/eventlog/Application.evt"
+expect "$root" 1 "cannot open $root/eventlog/Application.evt: No such file or directory" evtdump
+
+# snmphost on a settings line with control bytes: the line named, the bytes escaped.
+if [ -x "$bin/snmphost" ]; then
+  root="$work/conf"
+  mkdir -p "$root"
+  printf 'tr\001p-sink\000x 127.0.0.1:162 v1 public\n' >"$root/snmphost.conf"
+  expect "$root" 2 'line 1: unknown setting "tr\x01p-sink\x00x"' snmphost --port 0
+  LC_ALL=C grep -q "$(printf '\001')" "$work/err" && fail "snmphost echoed a raw control byte: $(cat -v "$work/err")"
+fi
 
 # snmphost on a machine file cut at a section boundary: the agent's reason on its refusal line.
 if [ -x "$bin/snmphost" ]; then
