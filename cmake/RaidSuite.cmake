@@ -27,6 +27,10 @@ set(RAIDSUITE_TEST_PROGRAM_TIMEOUT 1200 CACHE STRING "Seconds one test program e
 function(raidsuite_gtest_register target)
   cmake_parse_arguments(ARG "" "PREFIX;SHARDS" "LABELS;ENVIRONMENT;OWN_PROCESS" ${ARGN})
   list(APPEND ARG_ENVIRONMENT "RAIDSUITE_TEST_CASE_TIMEOUT=${RAIDSUITE_TEST_CASE_TIMEOUT}")
+  # Under CTest a program prints only its failing cases and its summary: the passing cases'
+  # progress lines would bury the failure. A case that ends the program is still named
+  # (per_test_output.cpp). Run by hand, a program prints every case as usual.
+  list(APPEND ARG_ENVIRONMENT "GTEST_BRIEF=1")
   if(RAIDSUITE_TEST_PER_CASE)
     # gtest_discover_tests passes each list through as one property value: escape its ';'.
     string(REPLACE ";" "\\;" labels "${ARG_LABELS}")

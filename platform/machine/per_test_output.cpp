@@ -3,7 +3,8 @@
 // case does not pass, so that a failing program's output is its failures, not the expected
 // errors of the cases that passed. Both streams share the file, so their lines stay in order;
 // it is shown on standard output, before GoogleTest's "[  FAILED  ]" line. A case that ends the
-// program (a crash, an abort, a sanitizer's report, the per-case deadline) has it shown too.
+// program (a crash, an abort, a sanitizer's report, the per-case deadline) has it shown too, followed by the case's
+// name.
 
 #include "platform/machine/per_test_output.h"
 
@@ -12,9 +13,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -26,7 +29,11 @@ namespace {
 
 // Set up once before the first case; read by the signal handlers.
 int g_capture = -1;  // the unlinked file a case's output goes to
-int g_ownOut = -1;   // the program's own standard output and error
+// The running case's name, for a case that ends the program: in brief mode GoogleTest prints
+// no line for a case until it has ended.
+char g_caseLine[512];
+size_t g_caseLineLength = 0;
+int g_ownOut = -1;  // the program's own standard output and error
 int g_ownErr = -1;
 volatile sig_atomic_t g_capturing = 0;
 pid_t g_capturer = 0;  // a forked child inherits the state but shows nothing
@@ -51,21 +58,31 @@ void FlushStreams() {
 
 // The output is shown first; then the signal goes where it went before: a fault recurs on
 // return at the same instruction, a signal sent by kill or abort is sent again.
-void OnFatalSignal(int number, siginfo_t* info, void*) {
+void ReleaseOutputOfCaseThatEnded() {
+    if (!g_capturing || ::getpid() != g_capturer) return;
     raidsuite::testing::ReleaseCaseOutput();
+    WriteAll(STDOUT_FILENO, g_caseLine, static_cast<ssize_t>(g_caseLineLength));
+}
+
+void OnFatalSignal(int number, siginfo_t* info, void*) {
+    ReleaseOutputOfCaseThatEnded();
     ::sigaction(number, &g_previous[number], nullptr);
     if (info == nullptr || info->si_code <= 0) ::raise(number);
 }
 
-void OnSanitizerDeath() { raidsuite::testing::ReleaseCaseOutput(); }
+void OnSanitizerDeath() { ReleaseOutputOfCaseThatEnded(); }
 
 class PerTestOutput : public ::testing::EmptyTestEventListener {
 public:
     // Not called in the child of a "threadsafe" death test, which runs its case again in a new
     // process: GoogleTest forwards no events there, and the child's standard error stays the
     // pipe it reads.
-    void OnTestStart(const ::testing::TestInfo&) override {
+    void OnTestStart(const ::testing::TestInfo& info) override {
         FlushStreams();
+        const std::string line =
+            "\n*** the program ended in " + std::string(info.test_suite_name()) + "." + info.name() + "\n";
+        g_caseLineLength = std::min(line.size(), sizeof g_caseLine);
+        std::memcpy(g_caseLine, line.data(), g_caseLineLength);
         if (::ftruncate(g_capture, 0) != 0 || ::lseek(g_capture, 0, SEEK_SET) != 0) return;
         if (::dup2(g_capture, STDOUT_FILENO) < 0 || ::dup2(g_capture, STDERR_FILENO) < 0) {
             (void)::dup2(g_ownOut, STDOUT_FILENO);
@@ -105,7 +122,7 @@ bool StartCapturing() {
         ::sigaction(number, &action, &g_previous[number]);
     }
     if (__sanitizer_set_death_callback != nullptr) __sanitizer_set_death_callback(OnSanitizerDeath);
-    std::atexit(raidsuite::testing::ReleaseCaseOutput);  // a case that calls exit()
+    std::atexit(ReleaseOutputOfCaseThatEnded);  // a case that calls exit()
     ::testing::UnitTest::GetInstance()->listeners().Append(new PerTestOutput);
     return true;
 }

@@ -26,7 +26,7 @@ TEST_P(PerTestDeadline, EndsOnlyACaseThatRunsPastItAndNamesIt) {
     ASSERT_FALSE(self.empty());
     const auto result = raidsuite::testing::RunProgram(
         {self, std::string("--gtest_filter=") + c.filter, "--gtest_also_run_disabled_tests"}, {},
-        std::chrono::seconds(60), {{"RAIDSUITE_TEST_CASE_TIMEOUT", c.timeout}});
+        std::chrono::seconds(60), {{"RAIDSUITE_TEST_CASE_TIMEOUT", c.timeout}, {"GTEST_BRIEF", "0"}});
     ASSERT_TRUE(result.started);
     ASSERT_FALSE(result.timedOut) << result.out << result.err;
     const std::string named =

@@ -16,11 +16,14 @@
 
 namespace {
 
-raidsuite::testing::ProgramResult RunProbes(const std::string& filter, const std::string& extra = {}) {
+// brief: GoogleTest's brief mode, as CTest runs the programs (only failing cases printed).
+raidsuite::testing::ProgramResult RunProbes(const std::string& filter, const std::string& extra = {},
+                                            bool brief = false) {
     std::vector<std::string> argv = {raidsuite::testing::OwnProgramPath(), "--gtest_filter=" + filter,
                                      "--gtest_also_run_disabled_tests"};
     if (!extra.empty()) argv.push_back(extra);
-    return raidsuite::testing::RunProgram(argv, {}, std::chrono::seconds(60), {{"RAIDSUITE_TEST_CASE_TIMEOUT", "30"}});
+    return raidsuite::testing::RunProgram(argv, {}, std::chrono::seconds(60),
+                                          {{"RAIDSUITE_TEST_CASE_TIMEOUT", "30"}, {"GTEST_BRIEF", brief ? "1" : "0"}});
 }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -73,11 +76,32 @@ TEST(PerTestOutput, ShowsWhatACaseThatAbortsPrintedBeforeIt) {
         EXPECT_TRUE(Has(all, std::string("aborting case: ") + line)) << line << "\n" << all;
 }
 
+// Under CTest only the failing cases are printed; a case that ends the program is still named.
+TEST(PerTestOutput, InBriefModePrintsOnlyTheFailingCasesAndNamesACaseThatEndsTheProgram) {
+    const auto failing =
+        RunProbes("OutputProbe.DISABLED_PrintsAndPasses:OutputProbe.DISABLED_PrintsAndFails", {}, true);
+    ASSERT_TRUE(failing.started);
+    EXPECT_EQ(failing.exitCode, 1) << failing.out << failing.err;
+    const std::string all = failing.out + failing.err;
+    EXPECT_FALSE(Has(all, "DISABLED_PrintsAndPasses")) << all;
+    EXPECT_FALSE(Has(all, "[ RUN      ]")) << all;
+    EXPECT_TRUE(Has(failing.out, "[  FAILED  ] OutputProbe.DISABLED_PrintsAndFails")) << all;
+    EXPECT_TRUE(Has(all, "the failure itself")) << all;
+
+    const auto aborting =
+        RunProbes("OutputProbe.DISABLED_PrintsAndPasses:OutputProbe.DISABLED_PrintsAndAborts", {}, true);
+    ASSERT_TRUE(aborting.started);
+    EXPECT_EQ(aborting.exitCode, 128 + SIGABRT) << aborting.out << aborting.err;
+    const std::string ended = aborting.out + aborting.err;
+    EXPECT_TRUE(Has(ended, "*** the program ended in OutputProbe.DISABLED_PrintsAndAborts")) << ended;
+    EXPECT_FALSE(Has(ended, "DISABLED_PrintsAndPasses")) << ended;
+}
+
 TEST(PerTestOutput, ShowsWhatACaseThatHangsPrintedBeforeTheDeadline) {
     const auto result = raidsuite::testing::RunProgram(
         {raidsuite::testing::OwnProgramPath(), "--gtest_filter=OutputProbe.DISABLED_PrintsAndHangs",
          "--gtest_also_run_disabled_tests"},
-        {}, std::chrono::seconds(60), {{"RAIDSUITE_TEST_CASE_TIMEOUT", "1"}});
+        {}, std::chrono::seconds(60), {{"RAIDSUITE_TEST_CASE_TIMEOUT", "1"}, {"GTEST_BRIEF", "0"}});
     ASSERT_TRUE(result.started);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 128 + SIGABRT) << result.out << result.err;
