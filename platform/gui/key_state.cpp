@@ -60,8 +60,7 @@ void NotifyListeners() {
         if (!l.owner.isNull()) l.callback();
 }
 
-// X11 key symbols of the two Shift keys.
-constexpr quint32 kShiftLeftSym = 0xffe1;
+// The X11 key symbol of the right Shift key (the left one is 0xffe1, and any other Shift).
 constexpr quint32 kShiftRightSym = 0xffe2;
 
 class KeyStateTracker : public QObject {
