@@ -1,6 +1,10 @@
 // brimlet+: the graphical console.
+#include <iostream>
+#include <string>
+
 #include "guiconsole/app/console_app.h"
 #include "guiconsole/shared/app_globals.h"
+#include "platform/driver/driver.h"
 #include "platform/machine/usage.h"
 #include "simulator/driver_backend.h"
 
@@ -22,6 +26,11 @@ int main(int argc, char** argv) {
             "Flags may begin with / or -, in any case; flags it does not know are ignored.\n");
     // This machine's controllers are the simulated ones: they are its driver.
     sim::RegisterAsDriverBackend();
+    // A machine directory it cannot use is named before any window opens.
+    if (std::string error; !platform::driver::CheckMachineReady(error)) {
+        std::cerr << "brimlet+: " << error << "\n";
+        return 1;
+    }
     const int code = AfxWinMain(argc, argv);
     guiconsole::ResetAppSession();
     return code;

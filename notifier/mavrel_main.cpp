@@ -1,7 +1,9 @@
 // mavrel: the event notifier.
 #include <iostream>
+#include <string>
 
 #include "notifier/mavrel_app.h"
+#include "platform/driver/driver.h"
 #include "platform/machine/usage.h"
 #include "simulator/driver_backend.h"
 
@@ -12,6 +14,11 @@ notifier::CMavrelApp theApp;
 int main(int argc, char** argv) {
     // This machine's controllers are the simulated ones: they are its driver.
     sim::RegisterAsDriverBackend();
+    // A machine directory it cannot use is named before any window opens.
+    if (std::string error; !platform::driver::CheckMachineReady(error)) {
+        std::cerr << "mavrel: " << error << "\n";
+        return 1;
+    }
     constexpr const char* kUsage =
         "usage: mavrel\n"
         "  Polls the controller events of this machine and delivers them as its settings\n"

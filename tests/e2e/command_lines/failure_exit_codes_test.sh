@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a tool could not do is never reported as success: on a machine directory that cannot
-# be used, dolvane -i and -u, regtool, evtdump, netmsg and svcctl exit non-zero with the reason on
+# be used, dolvane -i and -u, regtool, evtdump, netmsg, svcctl, mavrel and brimlet+ exit non-zero with the reason on
 # standard error and nothing on standard output; snmphost on a machine file cut short says
 # the agent's reason; ctrlsim fault disk says what each event it raised means; ctrlsim's wrong
 # command lines exit 2; evtdump on a dangling log and snmphost on a damaged settings line say why.
@@ -35,6 +35,8 @@ expect "$work/plain" 1 "$unusable" netmsg clear SERVER1
 expect "$work/plain" 1 "$unusable" svcctl query Ombrix
 expect "$work/plain" 1 "Ombrix failed to install. Error" dolvane -i
 expect "$work/plain" 1 "Ombrix is not installed" dolvane -u
+expect "$work/plain" 1 "$unusable" mavrel
+expect "$work/plain" 1 "$unusable" brimlet+
 [ "$(cat "$work/plain")" = data ] || fail "the file in the way was changed"
 
 # A usable machine: -u of a service that is not installed, -i twice.
