@@ -126,7 +126,8 @@ public:
     FirmwareTarget MakeFirmwareTarget() const;
     // Each sets `status` to the step's result and returns whether it was 0.
     [[nodiscard]] bool FindFirmwareFiles(std::string_view folder, std::string_view pattern,
-                                         std::span<FirmwareFile> files, int32_t& count);
+                                         std::span<FirmwareFile> files, int32_t& count,
+                                         std::vector<std::string>* passedOver = nullptr);
     [[nodiscard]] bool CheckFirmwareFile(FirmwareFile& file, uint32_t minimum, uint32_t maximum);
     [[nodiscard]] bool OpenFirmwareFile(FirmwareFile& file);
     [[nodiscard]] bool DownloadFirmware(FirmwareFile& file);

@@ -28,8 +28,8 @@ FirmwareTarget CController::MakeFirmwareTarget() const {
 }
 
 bool CController::FindFirmwareFiles(std::string_view folder, std::string_view pattern, std::span<FirmwareFile> files,
-                                    int32_t& count) {
-    status = model::FindFirmwareFiles(MakeFirmwareTarget(), folder, pattern, files, count);
+                                    int32_t& count, std::vector<std::string>* passedOver) {
+    status = model::FindFirmwareFiles(MakeFirmwareTarget(), folder, pattern, files, count, passedOver);
     return status == 0;
 }
 

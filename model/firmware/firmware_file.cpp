@@ -1,11 +1,15 @@
 #include "model/firmware/firmware_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "access/byte_order.h"
 #include "model/abs_codes.h"
@@ -15,6 +19,17 @@ namespace model {
 
 using ctrlaccess::RESULT_OK;
 using ctrlaccess::ResultCode;
+
+namespace {
+
+std::string TwoDigits(unsigned v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+// As the file list shows it: major, minor and sub-version.
+std::string VersionText(const FirmwareHeader& h) {
+    return std::to_string(h.Major()) + "." + TwoDigits(h.Minor()) + "." + TwoDigits(h.SubVersion());
+}
+
+}  // namespace
 
 uint32_t FirmwareTarget::BoardU32(size_t at) const { return ctrlaccess::GetU32(board, at); }
 
@@ -91,33 +106,49 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace
 
 ResultCode CheckFirmwareFile(const FirmwareTarget& target, FirmwareFile& file, uint32_t minimum, uint32_t maximum) {
+    file.refusal.clear();
+    auto refuse = [&](ResultCode rc, const std::string& why) {
+        file.refusal = file.Name() + ": " + why;
+        return rc;
+    };
     FilePtr f(std::fopen(file.path.c_str(), "rb"));
-    if (!f) return AbsResult(ABS_FILE_OPEN);
+    if (!f) return refuse(AbsResult(ABS_FILE_OPEN), std::string("cannot be opened: ") + std::strerror(errno));
     FirmwareHeader header;
     if (std::fread(header.bytes.data(), 1, header.bytes.size(), f.get()) != header.bytes.size())
-        return AbsResult(ABS_FILE_OPEN);
+        return refuse(AbsResult(ABS_FILE_OPEN), ShortHeaderText());
     if (!FirmwareVersionAccepted(target, header.Version(), minimum, maximum))
-        return AbsResult(ABS_BAD_FIRMWARE_VERSION);
+        return refuse(AbsResult(ABS_BAD_FIRMWARE_VERSION),
+                      "its firmware version " + VersionText(header) + " is not one this controller takes");
     file.header = header;
     return RESULT_OK;
 }
 
-ResultCode ReadFirmwareImage(const std::string& path, std::vector<uint8_t>& image) {
+std::string ShortHeaderText() {
+    return "shorter than a firmware header (" + std::to_string(FIRMWARE_HEADER_SIZE) + " bytes)";
+}
+
+ResultCode ReadFirmwareImage(const std::string& path, std::vector<uint8_t>& image, std::string* why) {
     image.clear();
+    auto refuse = [&](ResultCode rc, const std::string& text) {
+        if (why) *why = text;
+        return rc;
+    };
     FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) return AbsResult(ABS_FILE_OPEN);
+    if (!f) return refuse(AbsResult(ABS_FILE_OPEN), std::string("cannot be opened: ") + std::strerror(errno));
     try {
         std::array<uint8_t, 64 * 1024> chunk;
         for (;;) {
             const size_t n = std::fread(chunk.data(), 1, chunk.size(), f.get());
-            if (image.size() + n > FIRMWARE_IMAGE_LIMIT) return AbsResult(ABS_FILE_IO);
+            if (image.size() + n > FIRMWARE_IMAGE_LIMIT)
+                return refuse(AbsResult(ABS_FILE_IO), "larger than a firmware image can be (" +
+                                                          std::to_string(FIRMWARE_IMAGE_LIMIT) + " bytes)");
             image.insert(image.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
             if (n < chunk.size()) break;
         }
     } catch (const std::bad_alloc&) {
         return AbsResult(ABS_NO_MEMORY);
     }
-    if (std::ferror(f.get())) return AbsResult(ABS_FILE_IO);
+    if (std::ferror(f.get())) return refuse(AbsResult(ABS_FILE_IO), "cannot be read");
     return RESULT_OK;
 }
 
@@ -156,7 +187,7 @@ bool FirmwareNameMatches(std::string_view pattern, std::string_view name) {
 }
 
 ResultCode FindFirmwareFiles(const FirmwareTarget& target, std::string_view folder, std::string_view pattern,
-                             std::span<FirmwareFile> files, int32_t& count) {
+                             std::span<FirmwareFile> files, int32_t& count, std::vector<std::string>* passedOver) {
     const size_t room = count > 0 ? std::min(static_cast<size_t>(count), files.size()) : 0;
     count = 0;
     if (room == 0) return RESULT_OK;
@@ -181,7 +212,10 @@ ResultCode FindFirmwareFiles(const FirmwareTarget& target, std::string_view fold
         if (found == room) break;
         FirmwareFile candidate;
         if (!candidate.SetPath(base + entryName)) continue;
-        if (CheckFirmwareFile(target, candidate, 0, 0) != RESULT_OK) continue;
+        if (CheckFirmwareFile(target, candidate, 0, 0) != RESULT_OK) {
+            if (passedOver) passedOver->push_back(candidate.refusal);
+            continue;
+        }
         files[found++] = std::move(candidate);
     }
     count = static_cast<int32_t>(found);

@@ -85,7 +85,7 @@ bool FirmwareVersionAccepted(const FirmwareTarget& target, uint32_t version, uin
 
 // Reads the file's 52-byte header (ABS_FILE_OPEN when the file cannot be opened or is
 // shorter) and applies the version rules (ABS_BAD_FIRMWARE_VERSION); on acceptance the header
-// is kept in the record.
+// is kept in the record, on refusal the record's refusal names the file and why.
 [[nodiscard]] ctrlaccess::ResultCode CheckFirmwareFile(const FirmwareTarget& target, FirmwareFile& file,
                                                        uint32_t minimum, uint32_t maximum);
 
@@ -99,16 +99,21 @@ std::string DefaultFirmwarePattern(const FirmwareTarget& target);
 // becomes the number found. Entry 0 first receives the search path itself. With a count of
 // 0 nothing is written. ABS_INVALID_PARAMETER when the search path does not fit the path
 // field; matching files whose path would not fit are passed over. A folder that cannot be
-// read holds no files.
+// read holds no files. `passedOver`, when given, receives the refusal of each matching file
+// passed over for its contents (it cannot be opened, is too short, or has a version the
+// controller does not take).
 [[nodiscard]] ctrlaccess::ResultCode FindFirmwareFiles(const FirmwareTarget& target, std::string_view folder,
                                                        std::string_view pattern, std::span<FirmwareFile> files,
-                                                       int32_t& count);
+                                                       int32_t& count, std::vector<std::string>* passedOver = nullptr);
 
 // True when `name` matches the wildcard pattern.
 bool FirmwareNameMatches(std::string_view pattern, std::string_view name);
 
 // Reads a whole image file of at most FIRMWARE_IMAGE_LIMIT bytes: ABS_FILE_OPEN when it
 // cannot be opened, ABS_FILE_IO when it cannot be read or is larger.
-[[nodiscard]] ctrlaccess::ResultCode ReadFirmwareImage(const std::string& path, std::vector<uint8_t>& image);
+[[nodiscard]] ctrlaccess::ResultCode ReadFirmwareImage(const std::string& path, std::vector<uint8_t>& image,
+                                                       std::string* why = nullptr);
+// Why an image shorter than its header is refused.
+std::string ShortHeaderText();
 
 }  // namespace model

@@ -473,14 +473,19 @@ ResultCode OpenFirmwareFile(const FirmwareTarget& target, FirmwareFile& file) {
     } catch (const std::bad_alloc&) {
         return AbsResult(ABS_NO_MEMORY);
     }
-    if (const ResultCode rc = ReadFirmwareImage(file.path, file.image); Failed(rc)) return rc;
-    if (!file.header.Load(file.image)) return AbsResult(ABS_FILE_OPEN);
-    if (!ImageChecksumValid(file.image)) return AbsResult(ABS_CHECKSUM);
     std::string reason;
-    if (const ResultCode rc = ParseSectionChain(file.image, file.sections, reason); Failed(rc)) {
-        file.refusal = file.Name() + ": " + reason;
+    auto refuse = [&](ResultCode rc, const std::string& why) {
+        file.refusal = file.Name() + ": " + why;
         return rc;
-    }
+    };
+    if (const ResultCode rc = ReadFirmwareImage(file.path, file.image, &reason); Failed(rc))
+        return reason.empty() ? rc : refuse(rc, reason);
+    if (!file.header.Load(file.image)) return refuse(AbsResult(ABS_FILE_OPEN), ShortHeaderText());
+    if (!ImageChecksumValid(file.image))
+        return refuse(AbsResult(ABS_CHECKSUM),
+                      "the image's checksum is not the one its header gives: the file is damaged");
+    if (const ResultCode rc = ParseSectionChain(file.image, file.sections, reason); Failed(rc))
+        return refuse(rc, reason);
 
     if (!target.remote) {
         auto word = ValueBlock(target.driverWord);

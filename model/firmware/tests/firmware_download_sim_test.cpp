@@ -974,7 +974,7 @@ TEST_F(FirmwareDownloadSimTest, OpenRefusals) {
         {"board byte without a row", [](auto& t, auto&, auto&) { t.board[BOARD_RECORD_SIZE - 1] = 13; },
          AbsResult(ABS_NOT_SUPPORTED)},
         {"bad checksum", [](auto&, auto& b, auto&) { b.useCorrection = true, b.variant = 3, b.correctionA = 1; },
-         AbsResult(ABS_CHECKSUM)},
+         AbsResult(ABS_CHECKSUM), "fw.bin: the image's checksum is not the one its header gives: the file is damaged"},
         {"boot section too short", [](auto&, auto& b, auto&) { b.sections[kS9].data = PatternData(32, 1); },
          AbsResult(ABS_FILE_IO)},
         {"kept section too large",

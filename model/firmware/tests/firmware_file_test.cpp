@@ -165,17 +165,20 @@ TEST_F(FirmwareFileTest, CheckReadsTheHeaderAndKeepsItOnAcceptance) {
     FirmwareFile missing;
     ASSERT_TRUE(missing.SetPath((Dir() / "none.bin").string()));
     EXPECT_EQ(CheckFirmwareFile(t, missing, 0, 0), AbsResult(ABS_FILE_OPEN));
+    EXPECT_EQ(missing.refusal, "none.bin: cannot be opened: No such file or directory");
 
     WriteImageFile(Dir() / "short.bin", std::vector<uint8_t>(51, 1));
     FirmwareFile shortFile;
     ASSERT_TRUE(shortFile.SetPath((Dir() / "short.bin").string()));
     EXPECT_EQ(CheckFirmwareFile(t, shortFile, 0, 0), AbsResult(ABS_FILE_OPEN));
+    EXPECT_EQ(shortFile.refusal, "short.bin: shorter than a firmware header (52 bytes)");
 
     Put("new.bin", 0x03120000);
     FirmwareFile refused;
     ASSERT_TRUE(refused.SetPath((Dir() / "new.bin").string()));
     EXPECT_EQ(CheckFirmwareFile(t, refused, 0, 0), AbsResult(ABS_BAD_FIRMWARE_VERSION));
     EXPECT_EQ(refused.header.Version(), 0u) << "a refused header is not kept";
+    EXPECT_EQ(refused.refusal, "new.bin: its firmware version 3.18.00 is not one this controller takes");
 
     Put("good.bin", 0x02140307);
     FirmwareFile good;
@@ -187,6 +190,24 @@ TEST_F(FirmwareFileTest, CheckReadsTheHeaderAndKeepsItOnAcceptance) {
     EXPECT_EQ(good.header.SubVersion(), 3);
     EXPECT_EQ(good.header.BuildNumber(), 7);
     EXPECT_EQ(good.Name(), "good.bin");
+    EXPECT_EQ(good.refusal, "");
+}
+
+// The search names each matching file it passes over for its contents, and why.
+TEST_F(FirmwareFileTest, FindNamesTheMatchingFilesItPassesOver) {
+    Put("TEZ_T4FW.218", 0x02120000);
+    Put("TEZ_T4FW.317", 0x03110000);
+    WriteImageFile(Dir() / "TEZ_T4FW.CUT", std::vector<uint8_t>(10, 1));
+    Put("OTHER.BIN", 0x03110000);
+    std::array<FirmwareFile, 16> files;
+    int32_t count = 16;
+    std::vector<std::string> passedOver;
+    ASSERT_EQ(FindFirmwareFiles(OlderController(), Dir().string(), "", files, count, &passedOver), 0u);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(files[0].Name(), "TEZ_T4FW.218");
+    EXPECT_EQ(passedOver,
+              (std::vector<std::string>{"TEZ_T4FW.317: its firmware version 3.17.00 is not one this controller takes",
+                                        "TEZ_T4FW.CUT: shorter than a firmware header (52 bytes)"}));
 }
 
 TEST_F(FirmwareFileTest, PathFieldHoldsEightyCharacters) {

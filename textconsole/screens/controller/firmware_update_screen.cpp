@@ -77,9 +77,19 @@ std::vector<model::FirmwareFile> FindFiles(model::CController& c, const Firmware
     std::vector<model::FirmwareFile> files(kMaxFiles);
     for (;;) {
         int32_t count = kMaxFiles;
-        if (BusyWith("M2005", [&] { return c.FindFirmwareFiles(p.folder, p.pattern, files, count); })) {
+        std::vector<std::string> passedOver;
+        if (BusyWith("M2005", [&] { return c.FindFirmwareFiles(p.folder, p.pattern, files, count, &passedOver); })) {
             files.resize(static_cast<size_t>(count));
-            if (files.empty()) ShowMessage(GetMessageText("M5018"));
+            if (files.empty()) {
+                ShowMessage(GetMessageText("M5018"));
+                // The files of the pattern that were there, and why none is offered: a box
+                // each for the first few, one more that counts the rest.
+                constexpr size_t kNamed = 3;
+                for (size_t i = 0; i < passedOver.size() && i < kNamed; ++i) ShowMessage(passedOver[i], true);
+                if (passedOver.size() > kNamed)
+                    ShowMessage(std::to_string(passedOver.size() - kNamed) + " more matching files cannot be used",
+                                true);
+            }
             return files;
         }
         if (c.status == ctrlaccess::MakeResult(ctrlaccess::LAYER_ABSTRACTION, model::ABS_FILE_OPEN2)) {

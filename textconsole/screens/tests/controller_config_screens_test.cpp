@@ -251,12 +251,15 @@ TEST_F(FirmwareUpdateScreen, BrokenImageGivesTheErrorBoxAndNoDownload) {
     image.back() ^= 0x5A;  // the checksum no longer holds
     model::testing::WriteImageFile(folder_ / "rs6120.bin", image);
     Type(folder_.string());
-    Keys({Enter, Esc});
+    Keys({Enter, Esc, Esc});
     EXPECT_FALSE(FirmwareUpdate(*controller));
     EXPECT_TRUE(rec.EverShown(" Select Firmware File "));
     EXPECT_TRUE(rec.EverShown("rs6120.bin"));
+    EXPECT_TRUE(rec.EverShown("Checksum error occurred !")) << Screens();
+    // The file and the reason, beside the code's text.
+    EXPECT_TRUE(rec.EverShown("rs6120.bin: the image's checksum")) << Screens();
     EXPECT_FALSE(rec.EverShown("Do you really want to update the Firmware ? (Y/N)"));
-    EXPECT_FALSE(con.KeyWaiting()) << "the error box took the last key";
+    EXPECT_FALSE(con.KeyWaiting()) << "the boxes took the last keys";
     for (uint32_t sub : kFlashWrites) EXPECT_TRUE(Firmware(sub).empty()) << std::hex << sub;
     EXPECT_TRUE(Firmware(kLeaveMaintenanceOld).empty()) << "left although never entered";
     EXPECT_EQ(controller->flags & model::CONTROLLER_RESTART_FOR_FIRMWARE, 0u);
@@ -325,6 +328,18 @@ TEST_F(FirmwareUpdateScreen, OlderBuildIsRefusedEmptyPathAndEmptyFolderEnd) {
     Keys({Enter, Esc});
     EXPECT_FALSE(FirmwareUpdate(*controller));
     EXPECT_TRUE(rec.EverShown("Error: Firmware downgrade not allowed !"));
+}
+
+// A folder whose matching files all cannot be used names each of them and why.
+TEST_F(FirmwareUpdateScreen, FilesPassedOverAreNamedWithTheirReason) {
+    Open("default");
+    folder_ = Folder();
+    model::testing::WriteImageFile(folder_ / "rs6120.cut", std::vector<uint8_t>(10, 1));
+    Type(folder_.string());
+    Keys({Esc, Esc});
+    EXPECT_FALSE(FirmwareUpdate(*controller));
+    EXPECT_TRUE(rec.EverShown("No firmware file found !")) << Screens();
+    EXPECT_TRUE(rec.EverShown("rs6120.cut: shorter than a firmware")) << Screens();
 }
 
 TEST_F(FirmwareUpdateScreen, OldFirmwareNeedsAFloppy) {
