@@ -207,6 +207,7 @@ void CStatView::OnTimer(UINT id) {
         // Opened anew: the counters read before belong to the old access, so this tick reads
         // the new baseline and the next one samples.
         if (c->RefreshStatus(true)) baselineGeneration_ = AccessGeneration();
+        Invalidate();  // the legend rows drawn empty while the controller was away
         return;
     }
     // A failed refresh may have moved some blocks and not others: no sample from it.
