@@ -107,8 +107,10 @@ TEST_F(RemoteReturnTest, AServerThatRefusesTheKeptLoginAsksForOneOnce) {
     guitest::PressKey(*log_, kF5);
     EXPECT_EQ(dialogs_.Seen().size(), asked + 1);
     EXPECT_EQ(presetName, "admin");
+    const size_t opens = scripted::OpenPasswords().size();
     guitest::PressKey(*log_, kF5);
     EXPECT_EQ(dialogs_.Seen().size(), asked + 1) << "asked again after a Cancel";
+    EXPECT_EQ(scripted::OpenPasswords().size(), opens) << "a refused login tried again by itself";
     EXPECT_TRUE(Shows("Array Drive 1")) << "the shown configuration was dropped";
 }
 
