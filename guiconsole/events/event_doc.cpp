@@ -202,7 +202,7 @@ void CEventDoc::ClearLog() {
 }
 void CEventDoc::ClearEvents() {
     // A refused clear leaves the events, which the poll below shows again.
-    if (SelectedController && !SelectedController->ClearEvents()) ReportLibraryError(SelectedController->status);
+    static_cast<void>(RequestOfSelectedController([](model::CController& c) { return c.ClearEvents(); }));
     ShowController();
     PollEvents();
 }

@@ -160,6 +160,21 @@ bool ReopenAfterLoss(ctrlaccess::ResultCode status) {
     return false;
 }
 
+bool RequestOfSelectedController(const std::function<bool(model::CController&)>& request) {
+    model::CController* c = ControllerForRequest();
+    if (!c) return false;
+    if (request(*c)) return true;
+    if (!model::AccessLost(c->status)) {
+        ReportLibraryError(c->status);
+        return false;
+    }
+    if (!ReopenAfterLoss(c->status) || !SelectedController) return false;
+    c = SelectedController;
+    if (request(*c)) return true;
+    ReportLibraryErrorOnce(c->status);
+    return false;
+}
+
 AccessCheck ConfirmSelectedControllerAccess() {
     const bool stillLost = !SelectedController && SelectedHost && SelectedHost == lostHost;
     if (!reopenPending && !stillLost) {

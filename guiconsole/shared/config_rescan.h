@@ -4,6 +4,7 @@
 // none keeps indices into the old arrays.
 
 #include <cstdint>
+#include <functional>
 
 #include "access/result_code.h"
 
@@ -44,6 +45,10 @@ model::CController* ControllerForRequest();
 // server answers again (true: the caller asks again, of SelectedController); otherwise the
 // loss is said once and the next request tries again.
 bool ReopenAfterLoss(ctrlaccess::ResultCode status);
+
+// Runs one request of a window's command on the selected controller; when it finds access
+// lost, once more through access opened anew. A failure is shown (a loss once); false then.
+bool RequestOfSelectedController(const std::function<bool(model::CController&)>& request);
 
 // Before a popup reads the states its commands follow: a controller whose access is lost (found
 // now with one request, or before by another window) is opened anew and the documents rebuilt.

@@ -109,5 +109,19 @@ TEST_F(EventWindowReturnTest, ClearLogAfterTheReturnRelogsWhatTheControllerHolds
     EXPECT_EQ(BoxesSaying(kLost), 1u);
 }
 
+// Clear Events given first after the return: it clears the buffer of the controller opened
+// anew, with no box.
+TEST_F(EventWindowReturnTest, ClearEventsAfterTheReturnReachesTheController) {
+    ASSERT_TRUE(sim::InjectEvent(0, TextEvent(1, "before")));
+    Start();
+    ASSERT_EQ(Doc().Records.size(), 1u);
+    ASSERT_EQ(sim::RemoveControllerFromPort(0), sim::PortChange::Done);
+    ASSERT_EQ(sim::PutControllerOnPort(0, 0), sim::PortChange::Done);
+    ASSERT_TRUE(View().ClickButton(IDC_EVENT_CLEAR_EVENTS));
+    for (const RecordedMessageBox& b : boxes_.Boxes()) ADD_FAILURE() << "a box: " << b.text;
+    EXPECT_TRUE(sim::ListEvents(0).value_or(std::vector<sim::StoredEvent>(1)).empty()) << "the buffer was not cleared";
+    ASSERT_NE(SelectedController, nullptr);
+}
+
 }  // namespace
 }  // namespace guiconsole
