@@ -98,6 +98,9 @@ bool ReopenController(size_t index, ctrlaccess::ResultCode& status) {
     return SelectedController != nullptr;
 }
 
+// The selected controller could not be opened anew: the windows still show it.
+bool StillLost() { return !SelectedController && SelectedHost && SelectedHost == lostHost; }
+
 size_t IndexOfSelected() {
     size_t index = 0;
     while (index < SelectedHost->controllers.size() && &SelectedHost->controllers[index] != SelectedController) ++index;
@@ -113,7 +116,7 @@ void RebuildConfigurationDocuments() {
 }
 
 bool RescanSelectedController(bool report) {
-    const bool stillLost = !SelectedController && SelectedHost && SelectedHost == lostHost;
+    const bool stillLost = StillLost();
     if (!SelectedController && !stillLost) {
         RebuildConfigurationDocuments();
         return true;
@@ -147,8 +150,7 @@ void ForgetAccessLoss() {
 }
 
 model::CController* ControllerForRequest() {
-    const bool stillLost = !SelectedController && SelectedHost && SelectedHost == lostHost;
-    if (reopenPending || stillLost) RescanSelectedController(false);
+    if (reopenPending || StillLost()) RescanSelectedController(false);
     return SelectedController;
 }
 
@@ -176,8 +178,7 @@ bool RequestOfSelectedController(const std::function<bool(model::CController&)>&
 }
 
 AccessCheck ConfirmSelectedControllerAccess() {
-    const bool stillLost = !SelectedController && SelectedHost && SelectedHost == lostHost;
-    if (!reopenPending && !stillLost) {
+    if (!reopenPending && !StillLost()) {
         if (!SelectedController) return AccessCheck::Unchanged;
         CWaitCursor wait;
         if (SelectedController->Refresh() || !model::AccessLost(SelectedController->status))
