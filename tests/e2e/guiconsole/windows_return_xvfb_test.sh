@@ -78,10 +78,12 @@ tree_back && pass || fail "the logical window lost its tree"
 [ "$(boxes_said)" = 1 ] && pass || fail "the loss was said $(boxes_said) times"
 [ "$(error_boxes)" = 0 ] && pass || fail "an error box after the return"
 
-# Clear Log re-logs what the controller holds: both events.
+# Clear Log re-logs what the controller holds: both events, and not a record of another
+# controller's put into the log beforehand.
+head -c 302 /dev/zero >>"$work/tezevt.tmp"
 # A click on the events list makes its window the active one, whose form takes Alt+C.
-read -r mx my _ _ < <(geometry "$main")
-xdotool mousemove --sync $((mx + 600)) $((my + 760)) click 1
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --sync $((X + 600)) $((Y + 760)) click 1
 xdotool key --delay 100 alt+c
 two_logged() { [ "$(log_records)" -eq 2 ]; }
 wait_until 30 two_logged && pass || fail "Clear Log left $(log_records) events in the log"
