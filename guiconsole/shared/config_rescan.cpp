@@ -6,6 +6,7 @@
 
 #include "guiconsole/shared/access_control_dlg.h"
 #include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/busy_flag.h"
 #include "guiconsole/shared/console_windows.h"
 #include "guiconsole/shared/library_error.h"
 #include "model/access_lost.h"
@@ -150,7 +151,8 @@ void ForgetAccessLoss() {
 }
 
 model::CController* ControllerForRequest() {
-    if (reopenPending || StillLost()) RescanSelectedController(false);
+    // An action that runs holds the controller's objects: it opens access anew itself.
+    if ((reopenPending || StillLost()) && !BusyFlagScope::AnyActive()) RescanSelectedController(false);
     return SelectedController;
 }
 

@@ -38,7 +38,8 @@ void ForgetAccessLoss();
 
 // The selected controller for a request of a window that keeps no configuration of its own (an
 // events poll, a chart sample): once a loss of access was found by any window, access is opened
-// anew first, and the configuration documents are rebuilt with it. nullptr while it stays away.
+// anew first (not while an action of a document runs), and the configuration documents are
+// rebuilt with it. nullptr while it stays away.
 model::CController* ControllerForRequest();
 
 // A window's request found access lost: it is opened anew at once when the controller or the

@@ -5,10 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "guiconsole/events/event_ids.h"
+#include "guiconsole/events/event_view.h"
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/logical/tests/log_window_fixture.h"
 #include "guiconsole/physical/phys_resources.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/progress_dlg.h"
+#include "guiconsole/shared/resource_ids.h"
 #include "model/drives/parity_verify.h"
 #include "platform/gui/gui_test_support.h"
 #include "simulator/controller_ports.h"
@@ -93,6 +97,34 @@ TEST_F(PopupReturnTest, AControllerAwayOffersNoPopup) {
     guitest::RightClick(*log_, NodeMiddle(size_t(NodeTitled("Array Drive 1"))));
     EXPECT_EQ(popups_.Shown().size(), shown + 1);
     EXPECT_TRUE(EnabledInPopup("Parity Verify"));
+}
+
+// An action holds the controller's objects while its dialog is open: the events poll that then
+// finds the controller gone and back leaves the reopening to the windows' next request after it.
+TEST_F(PopupReturnTest, AnEventsPollDuringAnActionLeavesItsControllerObjects) {
+    OpenLog();
+    ASSERT_TRUE(Frame().SendCommand(ID_VIEW_EVENTS));
+    guitest::ProcessEvents();
+    CEventView* events = nullptr;
+    for (CMDIChildWnd* child : Frame().Children())
+        if (auto* v = dynamic_cast<CEventView*>(child->GetActiveView())) events = v;
+    ASSERT_NE(events, nullptr);
+    const uint32_t before = AccessGeneration();
+    bool kept = false;
+    dialogs_.Expect([&](CDialog& d) {
+        LeaveAndComeBack();
+        events->FireTimer(EVENT_TIMER_ID);
+        kept = AccessGeneration() == before;
+        DialogDriver::PressCancel(d);
+    });
+    guitest::DoubleClick(*log_, NodeMiddle(size_t(NodeTitled("Array Drive 1"))));
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+    EXPECT_TRUE(kept) << "the controller's objects were replaced under the open action";
+    // After it, the next request opens the controller anew.
+    events->FireTimer(EVENT_TIMER_ID);
+    ASSERT_NE(SelectedController, nullptr);
+    EXPECT_NE(AccessGeneration(), before) << "not opened anew after the action";
+    EXPECT_GE(NodeTitled("Array Drive 1"), 0);
 }
 
 }  // namespace
