@@ -340,6 +340,12 @@ void ScriptedTransport::DropSessions(ResultCode result) {
     S().dropped = result;
 }
 
+void ScriptedTransport::SetOpenResult(std::string_view system, ResultCode result) {
+    std::lock_guard lock(S().mutex);
+    for (ScriptedSystem& s : S().systems)
+        if (s.name == system) s.openResult = result;
+}
+
 void ScriptedTransport::SetHandler(RecordHandler handler) {
     std::lock_guard lock(S().mutex);
     S().handler = std::move(handler);

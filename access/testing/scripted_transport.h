@@ -121,6 +121,9 @@ public:
     // The server forgets its sessions (it stopped and runs again): every request fails with
     // `result` until the next successful open.
     static void DropSessions(ResultCode result);
+    // Every open of the system named so gives `result` (RESULT_OK: the system's own
+    // openResult), as a server that has stopped does; the logs and the open system stay.
+    static void SetOpenResult(std::string_view system, ResultCode result);
 
     static void SetHandler(RecordHandler handler);
     static void SetEnumerator(Enumerator enumerator);

@@ -4,9 +4,11 @@
 
 #include "guiconsole/events/event_ids.h"
 #include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/file_error.h"
 #include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/message_table.h"
+#include "model/access_lost.h"
 #include "platform/gui/doc_template.h"
 #include "platform/gui/file.h"
 #include "platform/gui/file_dialog.h"
@@ -85,8 +87,8 @@ bool CEventDoc::ReadLog(CFile& log, std::vector<EventFileRecord>& logged) {
 
 bool CEventDoc::PollEvents() { return Poll(false); }
 
-bool CEventDoc::Poll(bool clearLog) {
-    model::CController* c = SelectedController;
+bool CEventDoc::Poll(bool clearLog, bool allowReopen) {
+    model::CController* c = ControllerForRequest();
     if (!c) return true;
     const uint32_t serial = c->info.serialNumber();
     CFile log;
@@ -112,6 +114,14 @@ bool CEventDoc::Poll(bool clearLog) {
             list.insert(list.begin(), r);
         }
         if (request.handle == ctrlaccess::EVENT_HANDLE_START) break;
+    }
+    if (model::AccessLost(c->status)) {
+        // What was read may be only part of what the controller holds: the log and the list
+        // stay as they were, and the poll through access opened anew catches up.
+        if (AutoLogSave) log.Close();
+        if (!allowReopen) ReportLibraryErrorOnce(c->status);
+        else if (ReopenAfterLoss(c->status)) return Poll(clearLog, false);
+        return true;
     }
     if (AutoLogSave && clearLog) {
         // The log is rewritten whole (held open meanwhile): never emptied before it is complete.
@@ -192,7 +202,7 @@ void CEventDoc::ClearLog() {
 }
 void CEventDoc::ClearEvents() {
     // A refused clear leaves the events, which the poll below shows again.
-    if (SelectedController && !SelectedController->ClearEvents()) ReportLibraryError(SelectedController->status);
+    static_cast<void>(RequestOfSelectedController([](model::CController& c) { return c.ClearEvents(); }));
     ShowController();
     PollEvents();
 }

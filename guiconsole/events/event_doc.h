@@ -40,8 +40,9 @@ public:
     int AutoLogSave = 1;
 
 private:
-    // One poll; with clearLog the log keeps only what the controller holds now.
-    bool Poll(bool clearLog);
+    // One poll; with clearLog the log keeps only what the controller holds now. A poll that
+    // finds access lost polls once more through access opened anew, when allowed.
+    bool Poll(bool clearLog, bool allowReopen = true);
     bool ReadLog(CFile& log, std::vector<EventFileRecord>& logged);
     void ListFromLog(const std::vector<EventFileRecord>& logged, uint32_t serial, int number);
     void ShowController();

@@ -2,6 +2,7 @@
 // new disks join the array, in one or two passes that may change its RAID level.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "guiconsole/logical/drive_by_number.h"
@@ -68,9 +69,13 @@ void SelectNewDrives(model::CController& c, model::CArrayDrive& a, const std::ve
     for (const uint16_t n : numbers) a.SelectDrive(c.FindLogicalDrive(n));
 }
 
-// False when the pass left the array in a failed state (the dialog has said so): no further
-// pass can start, and the level asked for is not reached.
-bool WatchPass(model::CController& c, uint16_t number, size_t pass, size_t passes) {
+enum class PassEnd { Whole, Failed, Lost };
+
+// Failed when the pass left the array in a failed state (the dialog has said so): no further
+// pass can start, and the level asked for is not reached. Lost when the controller stopped
+// answering (said once): the pass goes on on the controller. The dialog may open access anew
+// while it watches: the controller is SelectedController afterwards.
+PassEnd WatchPass(uint16_t number, size_t pass, size_t passes) {
     CProgressDlg progress;
     progress.m_mode = 3;
     progress.WatchArrayDrive(number);
@@ -79,8 +84,9 @@ bool WatchPass(model::CController& c, uint16_t number, size_t pass, size_t passe
     progress.m_operationName = title;
     progress.m_arrayOperation = pass < passes ? PROGRESS_DISABLE_CLOSE : 0;
     progress.DoModal();
-    model::CArrayDrive* a = ArrayDriveNumbered(c, number);
-    return !(a && a->Refresh() && a->record.InAFailedState());
+    if (progress.m_accessLost || !SelectedController) return PassEnd::Lost;
+    model::CArrayDrive* a = ArrayDriveNumbered(*SelectedController, number);
+    return a && a->Refresh() && a->record.InAFailedState() ? PassEnd::Failed : PassEnd::Whole;
 }
 
 // A later pass refused: the array keeps what the passes before made of it, which the user
@@ -98,20 +104,47 @@ void SayWhereTheArrayStays(model::CController& c, uint16_t number, size_t pass, 
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// Runs the passes; true when every pass started and none left the array failed.
-bool RunPasses(model::CController& c, uint16_t number, const std::vector<ExpandPass>& plan) {
+// The controller stays away after a pass it was running: what the user does once it answers.
+void SayHowToGoOn(uint16_t number, size_t pass, size_t passes, int32_t level) {
+    CString text;
+    text.Format(
+        "Pass %d of %d of the level change did not start.\nOnce the controller answers again, Expand Array on "
+        "Array Drive %d goes on to RAID-%d.",
+        int(pass), int(passes), int(number), int(level));
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Watches pass `pass` to its end; a controller lost meanwhile that is back once the loss was
+// said is opened anew and the pass watched on.
+PassEnd WatchPassToItsEnd(uint16_t number, size_t pass, size_t passes) {
+    constexpr int kReturns = 8;  // a controller that comes and goes without end cannot hold the command
+    PassEnd end = PassEnd::Lost;
+    for (int watch = 0; watch < kReturns && end == PassEnd::Lost; ++watch) {
+        end = WatchPass(number, pass, passes);
+        if (end == PassEnd::Lost && (!RescanSelectedController(false) || !SelectedController)) break;
+    }
+    return end;
+}
+
+// Runs the passes over the joining drives (by number: a controller opened anew has other
+// objects); true when every pass started and none left the array failed.
+bool RunPasses(model::CController* c, uint16_t number, std::vector<uint16_t> joining,
+               const std::vector<ExpandPass>& plan) {
     for (size_t i = 0; i < plan.size(); ++i) {
-        model::CArrayDrive* a = ArrayDriveNumbered(c, number);
-        if (!a) return false;
         // The first selected drive became a component in the pass before.
-        if (plan[i].dropFirstDisk) a->UnselectDrive(0);
-        if (StartExpansion(c, number, plan[i].level) != Start::Started) {
-            if (i > 0) SayWhereTheArrayStays(c, number, i + 1, plan.size());
+        if (plan[i].dropFirstDisk && !joining.empty()) joining.erase(joining.begin());
+        model::CArrayDrive* a = ArrayDriveNumbered(*c, number);
+        if (!a) return false;
+        SelectNewDrives(*c, *a, joining);
+        if (StartExpansion(*c, number, plan[i].level) != Start::Started) {
+            if (i > 0) SayWhereTheArrayStays(*c, number, i + 1, plan.size());
             return false;
         }
-        const bool whole = WatchPass(c, number, i + 1, plan.size());
-        c.flags |= model::CONTROLLER_CONFIG_CHANGED;
-        if (!whole) return false;
+        const PassEnd end = WatchPassToItsEnd(number, i + 1, plan.size());
+        c = SelectedController;
+        if (c) c->flags |= model::CONTROLLER_CONFIG_CHANGED;
+        if (end == PassEnd::Lost && i + 1 < plan.size()) SayHowToGoOn(number, i + 2, plan.size(), plan.back().level);
+        if (end != PassEnd::Whole) return false;
     }
     return true;
 }
@@ -177,15 +210,14 @@ void CLogDoc::OnExpandArray() {
     if (!left) ReportLibraryError(c->status);
     // A new drive's own host drive is known only after a scan, and the expansion takes it off
     // before the drive joins.
-    if (!RescanSelectedController(true)) return;
-    a = ArrayDriveNumbered(*c, number);
+    if (!RescanSelectedController(true) || !SelectedController) return;
     // Left-over drives the user took join first, then the drives just made.
     std::vector<uint16_t> joining = dialog.m_leftOver;
     joining.insert(joining.end(), prepared.driveNumbers.begin(), prepared.driveNumbers.end());
-    if (a) SelectNewDrives(*c, *a, joining);
-    const bool done = a && RunPasses(*c, number, PlanExpandPasses(level, dialog.m_level, joining.size()));
+    const std::vector<ExpandPass> plan = PlanExpandPasses(level, dialog.m_level, joining.size());
+    const bool done = RunPasses(SelectedController, number, std::move(joining), plan);
     // Only an array that reached the level may carry its name.
-    if (done) RenameAfterLevel(*c, number, dialog.m_level);
+    if (done && SelectedController) RenameAfterLevel(*SelectedController, number, dialog.m_level);
     RescanSelectedController(true);
 }
 

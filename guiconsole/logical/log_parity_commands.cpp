@@ -77,7 +77,8 @@ void CLogDoc::RunArrayProgress() {
     int32_t result = dialog.m_result;
     // The firmware may end a verify that found parity errors as finished, with the error
     // flag of the array record set: that is no parity that is ok.
-    const int32_t i = SelectedController->FindArrayDrive(arrayNumber);
+    // The dialog may have opened access anew, or found the controller away.
+    const int32_t i = SelectedController ? SelectedController->FindArrayDrive(arrayNumber) : -1;
     if (result == kVerifyParityOk && i >= 0 &&
         (SelectedController->arrayDrives[size_t(i)].record.arrayFlags() & model::ARRAY_FLAG_PARITY_ERROR) != 0)
         result = kVerifyParityError;

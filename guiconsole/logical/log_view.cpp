@@ -7,6 +7,7 @@
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/config_view_support.h"
 #include "guiconsole/shared/resource_ids.h"
 #include "platform/gui/frame_wnd.h"
@@ -132,6 +133,9 @@ void CLogView::OnRButtonDown(UINT, CPoint point) {
     CLogDoc* doc = GetDocument();
     if (!doc) return;
     BusyFlagScope busy(doc->m_busy);
+    // The popup's states are read from the controller: one that was lost is opened anew first
+    // (the nodes rebuilt with it), and one that stays away offers no popup.
+    if (ConfirmSelectedControllerAccess() == AccessCheck::Away) return;
     const int32_t hit = HitTest(point);
     if (hit >= 0) ShowPopup(hit, point);
 }

@@ -8,6 +8,7 @@
 #include "guiconsole/physical/enclosure_status_dlg.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
 #include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/config_view_support.h"
 #include "guiconsole/shared/library_error.h"
 #include "guiconsole/shared/resource_ids.h"
@@ -141,6 +142,9 @@ void CPhysView::OnRButtonDown(UINT, CPoint point) {
     CPhysDoc* doc = GetDocument();
     if (!doc) return;
     BusyScope busy(*doc);
+    // The popup's states are read from the controller: one that was lost is opened anew first
+    // (the nodes rebuilt with it), and one that stays away offers no popup.
+    if (ConfirmSelectedControllerAccess() == AccessCheck::Away) return;
     const int32_t hit = HitTest(point);
     if (hit >= 0) ShowPopup(hit, point);
 }

@@ -9,12 +9,23 @@ namespace guiconsole {
 // click arrives while the press's drag still waits for the mouse).
 class BusyFlagScope {
 public:
-    explicit BusyFlagScope(uint8_t& flag) : flag_(flag), previous_(flag) { flag_ = 1; }
-    ~BusyFlagScope() { flag_ = previous_; }
+    explicit BusyFlagScope(uint8_t& flag) : flag_(flag), previous_(flag) {
+        flag_ = 1;
+        ++active_;
+    }
+    ~BusyFlagScope() {
+        flag_ = previous_;
+        --active_;
+    }
     BusyFlagScope(const BusyFlagScope&) = delete;
     BusyFlagScope& operator=(const BusyFlagScope&) = delete;
 
+    // Whether an action of any document runs: it may hold the selected controller's objects,
+    // which access opened anew would replace under it.
+    static bool AnyActive() { return active_ > 0; }
+
 private:
+    inline static int active_ = 0;
     uint8_t& flag_;
     uint8_t previous_;
 };

@@ -81,7 +81,7 @@ CProgressDlg::Poll CProgressDlg::QueryDevice(int32_t mode) {
     // taken as the result it would report a check that never finished as passed.
     if (!running && mode != model::SURFACE_STOP && d.status != model::AbsResult(model::ABS_ALREADY_ACTIVE))
         result = kUnansweredResult;
-    poll = {running ? Answer::Running : Answer::Ended, record.percent, result};
+    poll = {running ? Answer::Running : Answer::Ended, record.percent, result, d.status};
     return poll;
 }
 
@@ -151,6 +151,10 @@ BOOL CProgressDlg::OnInitDialog() {
         }
         running = FindOperation(poll);
     }
+    if (!running && LostAccess(poll)) {
+        EndWithLoss(poll.status);
+        return TRUE;
+    }
     if (!running) {
         EndWith(poll.answer == Answer::Gone ? PROGRESS_RESULT_CLOSED : poll.result, 0);
         return TRUE;
@@ -161,6 +165,18 @@ BOOL CProgressDlg::OnInitDialog() {
     m_timerId = SetTimer(PROGRESS_TIMER_ID, 1000);
     SetProgress(IDC_PROGRESS_BAR, 0, 100, 0);
     return TRUE;
+}
+
+bool CProgressDlg::LostAccess(const Poll& poll) {
+    return poll.answer == Answer::Ended && model::AccessLost(poll.status);
+}
+
+// The controller stopped answering, which ends no work, whatever the mode: the window closes
+// as Close and says what happened; the work goes on on the controller.
+void CProgressDlg::EndWithLoss(ctrlaccess::ResultCode status) {
+    m_accessLost = true;
+    EndWith(PROGRESS_RESULT_CLOSED, IDCANCEL);
+    ReportLibraryErrorOnce(status);
 }
 
 void CProgressDlg::EndWith(int32_t result, int code) {
@@ -194,11 +210,9 @@ void CProgressDlg::OnTimer(UINT) {
         return;
     }
     const bool ended = poll.answer == Answer::Ended;
-    if (ended && m_mode != 0 && model::AccessLost(poll.status)) {
-        // The controller stopped answering, which ends no work: the window closes as Close
-        // and says what happened. (A surface check reads the unanswered poll itself.)
-        EndWith(PROGRESS_RESULT_CLOSED, IDCANCEL);
-        ReportLibraryErrorOnce(poll.status);
+    if (LostAccess(poll)) {
+        // Back already: the next tick looks the object up through access opened anew.
+        if (!ReopenAfterLoss(poll.status)) EndWithLoss(poll.status);
         return;
     }
     if (ended) {

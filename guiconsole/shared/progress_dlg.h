@@ -59,6 +59,9 @@ public:
     CTime m_startTime;
     int32_t m_startPercent = 0;
     UINT m_timerId = 0;
+    // The window closed because the controller stopped answering (said once): the work was
+    // left running on it.
+    bool m_accessLost = false;
 
 private:
     enum class Answer { Running, Ended, Gone };
@@ -73,6 +76,8 @@ private:
     Poll QueryMirror();
     bool FindOperation(Poll& poll);
     bool FollowBuildAfterExpansion();
+    static bool LostAccess(const Poll& poll);
+    void EndWithLoss(ctrlaccess::ResultCode status);
     void EndWith(int32_t result, int code);
     void ShowTexts(int32_t percent);
 

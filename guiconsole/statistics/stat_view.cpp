@@ -5,8 +5,10 @@
 #include <string>
 
 #include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/statistics/stat_doc.h"
 #include "guiconsole/statistics/stat_ids.h"
+#include "model/access_lost.h"
 #include "model/controller/controller.h"
 
 namespace guiconsole {
@@ -71,6 +73,7 @@ CStatDoc* CStatView::GetDocument() const { return dynamic_cast<CStatDoc*>(CView:
 void CStatView::OnInitialUpdate() {
     CView::OnInitialUpdate();
     sweep_ = SweepState{kInitialSweepX, kInitialSweepX, 0};
+    baselineGeneration_ = AccessGeneration();
     // A failed read keeps the figures shown.
     if (SelectedController) static_cast<void>(SelectedController->RefreshStatus(true));
 }
@@ -198,9 +201,21 @@ void CStatView::DrawLegendRow(CDC* dc, size_t row) {
 void CStatView::OnTimer(UINT id) {
     if (id != STAT_TIMER_ID) return;
     CStatDoc* doc = GetDocument();
-    model::CController* c = SelectedController;
+    model::CController* c = doc ? ControllerForRequest() : nullptr;
+    if (!c) return;
+    if (baselineGeneration_ != AccessGeneration()) {
+        // Opened anew: the counters read before belong to the old access, so this tick reads
+        // the new baseline and the next one samples.
+        if (c->RefreshStatus(true)) baselineGeneration_ = AccessGeneration();
+        Invalidate();  // the legend rows drawn empty while the controller was away
+        return;
+    }
     // A failed refresh may have moved some blocks and not others: no sample from it.
-    if (!doc || !c || !c->RefreshStatus(false)) return;
+    if (!c->RefreshStatus(false)) {
+        // Access opened anew at once gives the next tick its baseline.
+        if (model::AccessLost(c->status)) static_cast<void>(ReopenAfterLoss(c->status));
+        return;
+    }
     const uint32_t elapsed =
         c->stats.words[model::StatisticsBlock::kElapsedWord] - c->prevStats.words[model::StatisticsBlock::kElapsedWord];
     if (elapsed < static_cast<uint32_t>(doc->PollInterval / 10)) return;

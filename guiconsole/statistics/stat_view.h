@@ -58,6 +58,8 @@ private:
     ChartLayout layout_;
     int charHeight_ = 12;
     std::vector<CRect> lastStrips_;
+    // The access the statistics baseline was read through (see AccessGeneration).
+    uint32_t baselineGeneration_ = 0;
 };
 
 }  // namespace guiconsole

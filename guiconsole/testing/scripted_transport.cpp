@@ -29,6 +29,8 @@ void SetHosts(std::vector<Host> hosts) { ScriptedTransport::SetSystems(Systems(h
 
 void DropSessions(uint32_t result) { ScriptedTransport::DropSessions(result); }
 
+void SetOpenResult(const std::string& host, uint32_t result) { ScriptedTransport::SetOpenResult(host, result); }
+
 std::vector<std::string> OpenPasswords() {
     std::vector<std::string> out;
     for (const ctrlaccess::testing::ScriptedOpen& o : ScriptedTransport::Opens()) out.push_back(o.password);

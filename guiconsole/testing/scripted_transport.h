@@ -25,6 +25,8 @@ void SetHosts(std::vector<Host> hosts);
 // The server stopped and runs again: every request fails with `result` (a network code)
 // until the next login.
 void DropSessions(uint32_t result);
+// The server stopped (`result`, a network code: no login reaches it) or runs again (0).
+void SetOpenResult(const std::string& host, uint32_t result);
 // The passwords of every open, in order.
 std::vector<std::string> OpenPasswords();
 // Every enumerate: the name it was asked for ("" for all).

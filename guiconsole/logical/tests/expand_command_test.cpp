@@ -19,6 +19,7 @@
 #include "model/drives/left_over_drive.h"
 #include "platform/gui/gui_test_support.h"
 #include "platform/gui/list_ctrl.h"
+#include "simulator/controller_ports.h"
 #include "simulator/event_api.h"
 
 namespace guiconsole {
@@ -66,6 +67,9 @@ protected:
     void ExpectPreparationFailure(uint32_t failing, const std::vector<uint32_t>& steps, bool readRefused = false);
     void ExpectARefusedLeaveShown(uint32_t leavesBefore);
     void LoseADiskInTheFirstPass(int32_t level, bool inBuild, int passes, const std::string& said);
+    // RAID-0 to RAID-5: the controller leaves its port in the first pass, and is put back while
+    // the box that says so is open when `back`.
+    void LoseTheControllerInTheFirstPass(bool back);
     // The dialog: the first `disks` entries selected, then `level` checked alone, OK.
     void ChooseInDialog(size_t disks, int32_t level) {
         dialogs_.Expect([disks, level](CDialog& d) {
@@ -260,6 +264,58 @@ TEST_F(ExpandCommandTest, ADiskLostInTheParityBuildEndsTheLevelChange) {
 
 // Another program holds the controller in maintenance mode: the refusal's text, then who
 // holds it and when the hold ends; nothing changes.
+void ExpandCommandTest::LoseTheControllerInTheFirstPass(bool back) {
+    OpenDrives(Raid0());
+    ChooseInDialog(1, 5);
+    dialogs_.Expect([this](CDialog& d) {
+        captions_.push_back(d.GetWindowText());
+        ASSERT_TRUE(sim::AdvanceClock(5));
+        d.FireTimer(PROGRESS_TIMER_ID);
+        ASSERT_TRUE(d.IsOpen());
+        ASSERT_EQ(sim::RemoveControllerFromPort(0), sim::PortChange::Done);
+        ASSERT_TRUE(sim::AdvanceClock(5));
+        d.FireTimer(PROGRESS_TIMER_ID);
+        EXPECT_FALSE(d.IsOpen()) << "the window stays open on a controller that does not answer";
+    });
+    if (back) {
+        WatchInSteps(5);  // the first pass again, through access opened anew
+        WatchInSteps(5);  // the second
+    }
+    boxes_.WhileOpen([back](const RecordedMessageBox& box) {
+        if (back && box.text == "The controller does not answer.") {
+            ASSERT_EQ(sim::PutControllerOnPort(0, 0), sim::PortChange::Done);
+        }
+    });
+    boxes_.Answer(IDYES);
+    ClearJournal();
+    SelectNode("Array Drive 1");
+    Send(ID_ARRAY_EXPAND);
+    boxes_.WhileOpen(nullptr);
+    EXPECT_TRUE(dialogs_.Unexpected().empty());
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+}
+
+TEST_F(ExpandCommandTest, AControllerBackBeforeTheLossIsAnsweredGoesOnWithTheSecondPass) {
+    LoseTheControllerInTheFirstPass(true);
+    EXPECT_EQ(captions_, (std::vector<std::string>{Pass(1, 2), Pass(1, 2), Pass(2, 2)}));
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3028"), "The controller does not answer."}));
+    ASSERT_NE(SelectedController, nullptr);
+    ASSERT_TRUE(C().Rescan());
+    EXPECT_EQ(ArrayOne().record.level(), 5);
+    EXPECT_EQ(ArrayOne().logicalIndices.size(), 3u);
+    EXPECT_EQ(ArrayOne().record.name(), "RAID5");
+}
+
+TEST_F(ExpandCommandTest, AControllerThatStaysAwayIsSaidOnceWithHowToGoOn) {
+    LoseTheControllerInTheFirstPass(false);
+    EXPECT_EQ(captions_, (std::vector<std::string>{Pass(1, 2)}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{GetMessageText("M3028"), "The controller does not answer.",
+                                        "Pass 2 of 2 of the level change did not start.\nOnce the controller "
+                                        "answers again, Expand Array on Array Drive 1 goes on to RAID-5."}));
+    ASSERT_EQ(sim::PutControllerOnPort(0, 0), sim::PortChange::Done);
+}
+
 TEST_F(ExpandCommandTest, AnothersHoldIsExplainedWithWhenItEnds) {
     OpenDrives(Raid0() + "\n[maintenance 0 0]\nholder = 1\nexpires = 4000000000\n");
     ChooseInDialog(1, 4);

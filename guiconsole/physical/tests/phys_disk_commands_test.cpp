@@ -5,9 +5,11 @@
 
 #include "guiconsole/physical/phys_disk_rules.h"
 #include "guiconsole/physical/phys_drive_dlgs.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/message_table.h"
 #include "guiconsole/shared/progress_dlg.h"
 #include "guiconsole/testing/phys_commands_fixture.h"
+#include "simulator/controller_ports.h"
 
 namespace guiconsole {
 namespace {
@@ -274,6 +276,40 @@ TEST_F(PhysCommandsTest, CheckSurfaceRunsToItsEndOrReportsTheRunningOne) {
     EXPECT_EQ(dialogs_.Seen().size(), seen);
 }
 
+// The free disk 0:5 once its controller answers again: a controller that stopped answering is
+// opened anew, its disks other objects.
+model::CDevice* FreeDiskAnsweringAgain() {
+    if (!RescanSelectedController(false) || !SelectedController) return nullptr;
+    const int32_t disk = SelectedController->FindDevice(0, 5, 0);
+    return disk < 0 ? nullptr : &SelectedController->devices[size_t(disk)];
+}
+
+// The controller taken off its port while its surface check runs: the window says that it does
+// not answer, never that the disk has surface errors; the check goes on on the controller.
+TEST_F(PhysCommandsTest, ASurfaceCheckWhoseControllerLeavesIsNotReportedAsFailed) {
+    Open();
+    ASSERT_TRUE(sim::SetVirtualClock(2'000'000));
+    Select(ITEM_DEVICE, 0, 5);
+    boxes_.Answer(IDYES);
+    bool closed = false;
+    dialogs_.Expect([&](CDialog& d) {
+        ASSERT_TRUE(sim::AdvanceClock(3));
+        d.FireTimer(PROGRESS_TIMER_ID);
+        ASSERT_TRUE(d.IsOpen());
+        ASSERT_EQ(sim::RemoveControllerFromPort(0), sim::PortChange::Done);
+        ASSERT_TRUE(sim::AdvanceClock(1));
+        d.FireTimer(PROGRESS_TIMER_ID);
+        closed = !d.IsOpen();
+    });
+    Send(ID_PHYS_CHECK_SURFACE);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{GetMessageText("M3004"), "The controller does not answer."}));
+    ASSERT_EQ(sim::PutControllerOnPort(0, 0), sim::PortChange::Done);
+    model::CDevice* disk = FreeDiskAnsweringAgain();
+    ASSERT_NE(disk, nullptr);
+    EXPECT_TRUE(SurfaceCheckRuns(*disk)) << "the check was stopped";
+}
+
 // Check Surface, Close, then Progress Information: however the second dialog ends while the
 // check has not finished, "finished without errors" is never said and a Cancel stops it.
 struct UnfinishedCheckCase {
@@ -322,7 +358,9 @@ TEST_P(UnfinishedCheck, IsNeverReportedAsPassed) {
         Send(ID_PHYS_DISK_PROGRESS);
         ASSERT_TRUE(sim::ClearFaults());
         for (const std::string& text : BoxTexts()) EXPECT_NE(text, GetMessageText("M5004"));
-        EXPECT_EQ(SurfaceCheckRuns(*doc_->SelectedDevice()), k.runsAfter);
+        model::CDevice* disk = FreeDiskAnsweringAgain();
+        ASSERT_NE(disk, nullptr);
+        EXPECT_EQ(SurfaceCheckRuns(*disk), k.runsAfter);
     }
 }
 

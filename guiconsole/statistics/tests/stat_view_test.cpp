@@ -14,6 +14,7 @@
 #include "platform/gui/doc_template.h"
 #include "platform/gui/drag_drop.h"
 #include "platform/gui/frame_wnd.h"
+#include "simulator/controller_ports.h"
 #include "simulator/io_command.h"
 
 namespace guiconsole {
@@ -180,6 +181,32 @@ TEST_F(StatViewTest, SamplesTheRatesOfHostAndLogicalDrivesAndDisks) {
         EXPECT_LT(e.samples[3], e.samples[2]);
         EXPECT_EQ(e.maximum, e.samples[2]) << "the maximum stays";
     }
+}
+
+// The controller leaves its port while the chart samples: said once, in words, and no sample
+// taken; back on its port, the next ticks open it anew and the chart goes on without F5.
+TEST_F(StatViewTest, TheChartGoesOnAfterItsControllerCameBack) {
+    doc_->Entries = {Entry(CHART_KIND_HOST, kHost, CHART_MEASURE_ALL, RGB(0, 0, 128))};
+    Tick();
+    ASSERT_EQ(view_->Sweep().slot, 1);
+    ASSERT_EQ(sim::RemoveControllerFromPort(0), sim::PortChange::Done);
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_EQ(view_->Sweep().slot, 1) << "a sample of a controller that does not answer";
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "The controller does not answer.");
+
+    ASSERT_EQ(sim::PutControllerOnPort(0, 0), sim::PortChange::Done);
+    Tick();  // opened anew: the new baseline
+    std::string error;
+    ASSERT_TRUE(sim::GenerateHostIo(0, kHost, false, 2048, 10, &error)) << error;
+    Tick();
+    EXPECT_EQ(boxes_.Boxes().size(), 1u) << "the loss was said again";
+    ASSERT_NE(SelectedController, nullptr);
+    const int slot = view_->Sweep().slot;
+    EXPECT_EQ(slot, 2);
+    const uint32_t expected = 2048u * 10u * 500u / 1000u;
+    EXPECT_NEAR(double(doc_->Entries[0].samples[size_t(slot)]), double(expected), double(expected) / 10)
+        << "the chart did not go on, or sampled across the old and the new access";
 }
 
 TEST_F(StatViewTest, DevicesBringTheirRetriesAndReassigns) {
