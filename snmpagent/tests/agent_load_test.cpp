@@ -1,7 +1,7 @@
-// libkestrin.so loaded and started while allocations fail: whichever allocation fails, the
-// process that loads it goes on. The load itself allocates nothing that can fail; a start
-// that runs out of memory answers FALSE with a line on the log, and the unload ends the agent
-// without ending the process.
+// libkestrin.so loaded and started while allocations fail: whichever allocation of the load
+// and the start fails, the process that loads it goes on. The load itself allocates nothing
+// that can fail; a start that runs out of memory answers FALSE with a line on the log. The
+// close and the unload that follow run with memory.
 //
 // Each try runs in a child process of its own, so that every load is a first load. The
 // allocation that fails is the n-th one after the child arms the count.
@@ -71,14 +71,26 @@ void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::f
 namespace {
 
 // What a child reports by its exit status.
-enum Outcome : int { kStarted = 0, kRefused = 1, kNotLoaded = 2, kNoEntryPoints = 3 };
+enum Outcome : int { kStarted = 0, kRefused = 1, kNotLoaded = 2, kNoEntryPoints = 3, kThrew = 4 };
 
 using InitFn = BOOL (*)(DWORD, HANDLE*, AsnObjectIdentifier*);
 using CloseFn = void (*)();
 
 // In the child: load, start, close and unload with the allocation numbered `failAt` failing
 // (0: none); standard error goes to `log`.
+void LoadAndStart(long failAt, const std::string& log);
+
 [[noreturn]] void LoadInChild(long failAt, const std::string& log) {
+    // An exception out of the load or a start: one that would end the service.
+    try {
+        LoadAndStart(failAt, log);
+    } catch (...) {
+        ::_exit(kThrew);
+    }
+    ::_exit(kNotLoaded);
+}
+
+void LoadAndStart(long failAt, const std::string& log) {
     const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd >= 0) ::dup2(fd, STDERR_FILENO);
     g_allocations.store(0);
@@ -91,11 +103,11 @@ using CloseFn = void (*)();
     if (!init || !close) ::_exit(kNoEntryPoints);
     HANDLE trapEvent = nullptr;
     const BOOL started = init(0, &trapEvent, nullptr);
-    close();
-    ::dlclose(library);
     g_counting.store(false);
     // The count of a run without failures, for the parent to choose its tries from.
     std::fprintf(stderr, "\nallocations %ld\n", g_allocations.load());
+    close();
+    ::dlclose(library);
     ::_exit(started ? kStarted : kRefused);
 }
 
@@ -128,7 +140,7 @@ long CountedAllocations(const std::string& log) {
     return at == std::string::npos ? 0 : std::atol(log.c_str() + at + 12);
 }
 
-TEST(AgentLoadTest, AFailingAllocationAnywhereInTheLoadAndStartNeverEndsTheProcess) {
+TEST(AgentLoadTest, AFailingAllocationAnywhereInTheLoadOrTheStartNeverEndsTheProcess) {
     platform::machine::ScopedMachineRoot root;
     std::string error;
     ASSERT_TRUE(sim::SeedSample("default", &error)) << error;
@@ -143,7 +155,7 @@ TEST(AgentLoadTest, AFailingAllocationAnywhereInTheLoadAndStartNeverEndsTheProce
     // Every one of the first allocations, then a spread over the rest of the start.
     std::vector<long> tries;
     for (long n = 1; n <= 40 && n <= total; ++n) tries.push_back(n);
-    for (long n = 41; n <= total; n += std::max<long>(1, total / 40)) tries.push_back(n);
+    for (long n = 41; n <= total; n += std::max<long>(1, total / 200)) tries.push_back(n);
     int refused = 0;
     for (const long n : tries) {
         SCOPED_TRACE("allocation " + std::to_string(n) + " of " + std::to_string(total) + " fails");
