@@ -78,7 +78,11 @@ void MibSetUndo::Save(CControllerMib& mib, const CMibOid& name) {
 
 void MibSetUndo::Rescan(CControllerMib& mib, int32_t index) {
     model::CController* k = mib.host ? model::ChildAt(mib.host->controllers, index) : nullptr;
-    if (k && !k->Rescan()) mib.NoteIfLost(*k);
+    if (!k) return;
+    // The description too (the cache switches): a write's failed read-back leaves it as far
+    // as that read got.
+    const bool described = k->Refresh();
+    if (!k->Rescan() || !described) mib.NoteIfLost(*k);
 }
 
 void MibSetUndo::SettleLast(CControllerMib& mib) {

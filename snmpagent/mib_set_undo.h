@@ -29,8 +29,8 @@ public:
     bool RestoreAll(CControllerMib& mib);
 
 private:
-    // Rescans the controller at `index` in the host's list; one that no longer answers is
-    // noted as lost.
+    // Reads the description of and rescans the controller at `index` in the host's list; one
+    // that no longer answers is noted as lost.
     static void Rescan(CControllerMib& mib, int32_t index);
 
     struct Earlier {

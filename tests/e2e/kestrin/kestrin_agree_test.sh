@@ -13,7 +13,7 @@ snmphost=${1:?usage: kestrin_agree_test.sh SNMPHOST CTRLSIM SOURCE_DIR}
 ctrlsim=${2:?usage: kestrin_agree_test.sh SNMPHOST CTRLSIM SOURCE_DIR}
 source_dir=${3:?usage: kestrin_agree_test.sh SNMPHOST CTRLSIM SOURCE_DIR}
 B=.1.3.6.1.4.1.54321.2.121.1.1
-READ_ARRAY_DRIVE=0x1000000A
+READ_ARRAY_DRIVE=0x1000000A READ_PARAMETERS=0x4
 
 source "$source_dir/tests/e2e/kestrin/kestrin_lib.sh"
 
@@ -108,6 +108,15 @@ if [[ $out == *commitFailed* ]]; then
   check "the poll interval after an undone SET" 1 "$(get $B.8.0)"
 fi
 "$ctrlsim" dump | grep -q '^kind = parity_verify' && fail "a parity verify runs after a failed SET" || pass
+# A cache switched on whose read-back fails, from off: the read that failed left the cache off
+# in the tables, as it was before the write.
+out=$(set_private $B.1.1.15.1 i 0)
+[[ $out != *rror* ]] && pass || fail "the cache off: $out"
+"$ctrlsim" fault firmware-status $READ_PARAMETERS 6 --count 1 >/dev/null
+out=$(set_private $B.8.0 i 9 $B.1.1.15.1 i 1)
+[[ $out == *Failed* || $out == *rror* ]] && pass || fail "a cache switch with a failing read-back: $out"
+"$ctrlsim" fault clear >/dev/null
+check "ctrlCacheMode beside the machine's cache switches" "$(expected_cache)" "$(get $B.1.1.15.1)"
 
 # ---- A monitor interval lowered from the longest one: the statistics are read again at once.
 set_private $B.1.1.14.1 i 2147483647 >/dev/null
