@@ -52,13 +52,12 @@ void MibSetUndo::Save(CControllerMib& mib, const CMibOid& name) {
     CControllerMib::Candidate c;
     const bool found = mib.FindCandidate(name, false, c) && c.name.Compare(name) == 0;
     if (found) {
+        // Also what a failed write is compared with, whether or not it can be put back.
         e.controller = c.controller;
         CMibOid read = name;
         e.readable = mib.Walk(read, e.value, MIB_KIND_GET, MIB_PHASE_DO) == MIB_NO_ERROR;
     }
-    if (!found) {
-        e.restorable = false;
-    } else if (IsResetColumn(c) || (c.group == MIB_GROUP_ARRAY_DRIVES && c.column == kParityCommandColumn)) {
+    if (!found || IsResetColumn(c) || (c.group == MIB_GROUP_ARRAY_DRIVES && c.column == kParityCommandColumn)) {
         e.restorable = false;
     } else if (IsTransferColumn(c)) {
         model::CDevice* d = DeviceOf(mib, c);
