@@ -145,6 +145,23 @@ TEST_F(SetTest, AStatisticsResetMakesItsCounterReadZero) {
     }
 }
 
+TEST_F(SetTest, EveryResetOfOneSetResetsItsCounter) {
+    StartOn("default");
+    ASSERT_TRUE(sim::SetVirtualClock(1000000));
+    model::CController& c = FirstController(*agent_);
+    ASSERT_TRUE(c.RefreshStatus(true));
+    ASSERT_TRUE(sim::AdvanceClock(100));
+    ASSERT_TRUE(c.RefreshStatus(false));
+    const char* const kCounters[] = {"1.1.21.1", "1.1.22.1", "1.1.23.1"};
+    for (const char* n : kCounters) ASSERT_GT(Value(Name(n)).uintValue, 0u) << n << ": the counter did not move";
+    std::vector<Binding> resets;
+    for (const char* n : kCounters) resets.push_back({Name(n), CMibValue(CMibValue::Counter32, 0)});
+    ASSERT_EQ(Query(SNMP_PDU_SET, resets).status, SNMP_ERRORSTATUS_NOERROR);
+    // The clock stands: a reading after the resets counts nothing since them.
+    ASSERT_TRUE(c.RefreshStatus(false));
+    for (const char* n : kCounters) EXPECT_EQ(Value(Name(n)).uintValue, 0u) << n;
+}
+
 TEST_F(SetTest, TheSyncRateIndexReadsTheListedRatesAndRefusesAnUnlistedIndex) {
     std::string text = SampleMachine("default");
     SetMachineValue(text, "device 0 0 0", "sync_rate", "4950");
