@@ -40,6 +40,13 @@ private:
 
 ctrlaccess::ResultCode ReadConfigurationSignature(uint16_t controller, uint64_t& signature) {
     Fingerprint f;
+    // The cache switches.
+    std::array<uint8_t, ctrlaccess::CONTROLLER_PARAMETERS_SIZE> parameters{};
+    if (const auto rc = ctrlaccess::ReadControllerParameters(controller, parameters); rc != ctrlaccess::RESULT_OK)
+        return rc;
+    f.Add(parameters);
+
+    // With each channel's own id.
     std::array<uint8_t, kChannelCountEntry * model::CONTROLLER_CHANNELS> counts{};
     if (const auto rc = ctrlaccess::ReadChannelDeviceCounts(controller, counts); rc != ctrlaccess::RESULT_OK) return rc;
     f.Add(counts);

@@ -51,8 +51,9 @@ CControllerMib::CControllerMib() : viewRoot(MibViewRoot()), objectBase(MibObject
     RememberSignatures();
 }
 
-CControllerMib::~CControllerMib() {
-    // Every monitor ends before the session closes controller access under it.
+CControllerMib::~CControllerMib() { StopAllMonitors(); }
+
+void CControllerMib::StopAllMonitors() {
     if (!host) return;
     for (model::CController& c : host->controllers) StopMonitors(c);
 }
@@ -214,7 +215,7 @@ int32_t CControllerMib::CheckRange(const CMibValue& value, int32_t minimum, int3
                        ? MIB_NO_ERROR
                        : MIB_BAD_VALUE;
         case CMibValue::OctetString:
-            return within(static_cast<int64_t>(value.string.size())) ? MIB_NO_ERROR : MIB_BAD_VALUE;
+            return within(static_cast<int64_t>(value.string.size())) ? MIB_NO_ERROR : MIB_WRONG_LENGTH;
         case CMibValue::ObjectIdentifier: return within(value.oid.Length()) ? MIB_NO_ERROR : MIB_BAD_VALUE;
         default: return MIB_NO_ERROR;
     }

@@ -39,8 +39,11 @@ inline constexpr int32_t MIB_NO_SUCH_NAME = 2;
 inline constexpr int32_t MIB_BAD_VALUE = 3;
 inline constexpr int32_t MIB_READ_ONLY = 4;
 inline constexpr int32_t MIB_GEN_ERR = 5;
-// Two of the SNMPv2 statuses, which the service gives a v1 manager as badValue and genErr.
+// SNMPv2 statuses, which the service gives a v1 manager as badValue (wrongType,
+// wrongLength) and genErr (commitFailed, undoFailed).
 inline constexpr int32_t MIB_WRONG_TYPE = 7;
+inline constexpr int32_t MIB_WRONG_LENGTH = 8;
+inline constexpr int32_t MIB_COMMIT_FAILED = 14;
 inline constexpr int32_t MIB_UNDO_FAILED = 15;
 
 // The trap a poll found, as SnmpExtensionTrap hands it out.
@@ -60,6 +63,7 @@ public:
     static constexpr int32_t kDefaultPollInterval = 10;
 
     CControllerMib();
+    // StopAllMonitors.
     ~CControllerMib();
     CControllerMib(const CControllerMib&) = delete;
     CControllerMib& operator=(const CControllerMib&) = delete;
@@ -104,6 +108,8 @@ public:
     uint32_t HistoryCount() const;
 
     int32_t ControllerCount() const;
+    // Every monitor ends before the session closes controller access under it.
+    void StopAllMonitors();
 
     // ---- Loss and return (controller_return.cpp). Called on one thread at a time: the
     // agent's request thread, or its poll thread holding the agent's query lock.
@@ -118,8 +124,8 @@ public:
     // before answers, the monitors they had run again on the new objects. Otherwise the
     // tables hold what answers (nothing, when no controller does) until the next try.
     void FindAgain();
-    // Rescans every controller whose configuration signature changed since the last round,
-    // or that delivered an event in it.
+    // Reads the description of and rescans every controller whose configuration signature
+    // changed since the last round, or that delivered an event in it.
     void FollowConfiguration();
 
     model::CHost* host = nullptr;

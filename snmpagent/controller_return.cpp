@@ -138,7 +138,10 @@ void CControllerMib::FollowConfiguration() {
         if (signature == signatures_[k] && !deliveredEvents_[k]) continue;
         signatures_[k] = signature;
         deliveredEvents_[k] = 0;
-        if (!c.Rescan()) NoteIfLost(c);
+        // The description first (cache switches, channel settings), then the drives and
+        // devices: a rescan alone reads only the second.
+        const bool described = c.Refresh();
+        if (!c.Rescan() || !described) NoteIfLost(c);
     }
 }
 

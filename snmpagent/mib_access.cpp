@@ -2,6 +2,7 @@
 
 #include "snmpagent/mib_value.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -105,10 +106,13 @@ const MibAccessEntry* FindMibAccess(uint32_t group, uint32_t column) {
 bool MibValueWritable(uint32_t group, uint32_t column, const CMibValue& value) {
     if (group == MIB_GROUP_DEVICES && column == kDeviceSyncRateColumn) return value.intValue != kUnlistedSyncRate;
     if (column == kDriveNameColumn && group >= MIB_GROUP_HOST_DRIVES && group <= MIB_GROUP_LOGICAL_DRIVES) {
-        // As the consoles take names: none that begins with a blank, and no zero byte, which
-        // would end the name the controller keeps where it stands.
+        // As the consoles take names: none that begins with a blank, and only the printable
+        // characters of a DisplayString. A zero byte would end the name the controller keeps
+        // where it stands; a control byte (a new line, a tab, DEL) or one above 0x7E would
+        // reach every console's screen as it stands.
         const std::string& name = value.string;
-        return !name.empty() && name.front() != ' ' && name.find('\0') == std::string::npos;
+        auto printable = [](char ch) { return ch >= ' ' && ch <= '~'; };
+        return !name.empty() && name.front() != ' ' && std::all_of(name.begin(), name.end(), printable);
     }
     return true;
 }

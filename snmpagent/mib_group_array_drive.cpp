@@ -5,6 +5,7 @@
 #include "snmpagent/mib_drive_links.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
+#include "snmpagent/monitor_interval.h"
 
 #include <algorithm>
 
@@ -119,7 +120,7 @@ bool WriteArrayDriveCell(uint32_t column, const MibCell& cell, const CMibValue& 
     if (!a) return false;
     switch (column) {
         case 2: return a->SetName(MibDriveName(in));
-        case 13: return a->SetRefreshInterval(in.intValue);
+        case 13: return WriteMonitorInterval(*a, in.intValue);
         case 19: {
             model::ProgressRecord p;
             switch (in.intValue) {

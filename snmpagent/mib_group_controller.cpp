@@ -6,6 +6,7 @@
 #include "model/events/statistics_block.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_statistics.h"
+#include "snmpagent/monitor_interval.h"
 
 #include <cstdio>
 #include <string>
@@ -71,6 +72,32 @@ void ReadStatisticsColumn(uint32_t column, const model::CController& c, CMibValu
     }
 }
 
+// A fresh baseline for the words `column` reads; the others keep theirs. The words come from
+// a reading taken now: the current block may be old (no monitor reads the counters) or be
+// the baseline an earlier reset of the same request made, and a baseline from before the
+// counters moved on (wrapped, or started again) would give hit rates above 100 %.
+bool ResetStatisticsColumn(model::CController& c, uint32_t column) {
+    if (!c.RefreshStatus(false)) return false;
+    StatisticsBlock block;
+    {
+        auto lock = c.ReadLock();
+        const model::CacheStatisticsWords& w = model::DataCacheWords(c.stats);
+        block = c.baseStats;
+        auto take = [&](size_t word) { block.words[word] = c.stats.words[word]; };
+        if (column == 19) {
+            take(w.readHits);
+            take(w.reads);
+        } else if (column == 20) {
+            take(w.writeHits);
+            take(w.writes);
+        } else {
+            take(column == 21 ? w.replacements : column == 22 ? w.cacheWrites : w.flushWrites);
+        }
+    }
+    c.SetStatistics(block, true);
+    return true;
+}
+
 }  // namespace
 
 void ReadControllerCell(uint32_t column, const MibCell& cell, CMibValue& out) {
@@ -107,8 +134,12 @@ void ReadControllerCell(uint32_t column, const MibCell& cell, CMibValue& out) {
 bool WriteControllerCell(uint32_t column, const MibCell& cell, const CMibValue& in) {
     model::CController& c = cell.controller;
     switch (column) {
-        case 13: return c.SetRefreshInterval1(in.intValue);
-        case 14: return c.SetRefreshInterval2(in.intValue);
+        case 13:
+            return ChangeMonitorInterval(c.refreshInterval.load(), in.intValue,
+                                         [&](int32_t s) { return c.SetRefreshInterval1(s); });
+        case 14:
+            return ChangeMonitorInterval(c.statusInterval.load(), in.intValue,
+                                         [&](int32_t s) { return c.SetRefreshInterval2(s); });
         case 15:
             return in.intValue == 2   ? c.SetCacheMode(true, true)
                    : in.intValue == 1 ? c.SetCacheMode(true, false)
@@ -117,27 +148,7 @@ bool WriteControllerCell(uint32_t column, const MibCell& cell, const CMibValue& 
         case 20:
         case 21:
         case 22:
-        case 23: {
-            // A fresh baseline for the words this column reads; the others keep theirs.
-            StatisticsBlock block;
-            {
-                auto lock = c.ReadLock();
-                const model::CacheStatisticsWords& w = model::DataCacheWords(c.stats);
-                block = c.baseStats;
-                auto take = [&](size_t word) { block.words[word] = c.stats.words[word]; };
-                if (column == 19) {
-                    take(w.readHits);
-                    take(w.reads);
-                } else if (column == 20) {
-                    take(w.writeHits);
-                    take(w.writes);
-                } else {
-                    take(column == 21 ? w.replacements : column == 22 ? w.cacheWrites : w.flushWrites);
-                }
-            }
-            c.SetStatistics(block, true);
-            return true;
-        }
+        case 23: return ResetStatisticsColumn(c, column);
         default: return false;
     }
 }

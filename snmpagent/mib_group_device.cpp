@@ -7,6 +7,7 @@
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
 #include "snmpagent/mib_statistics.h"
+#include "snmpagent/monitor_interval.h"
 
 namespace snmpagent {
 
@@ -100,7 +101,7 @@ bool WriteDeviceCell(uint32_t column, const MibCell& cell, const CMibValue& in) 
     model::CDevice* d = DeviceAt(cell);
     if (!d) return false;
     switch (column) {
-        case 15: return d->SetRefreshInterval(in.intValue);
+        case 15: return WriteMonitorInterval(*d, in.intValue);
         case 17: return d->SetSyncRateIndex(in.intValue);
         case 18: return d->SetParameterByte1(in.intValue != 0);
         case 19:

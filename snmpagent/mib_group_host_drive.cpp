@@ -6,6 +6,7 @@
 #include "snmpagent/mib_drive_links.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
+#include "snmpagent/monitor_interval.h"
 
 namespace snmpagent {
 
@@ -109,7 +110,7 @@ bool WriteHostDriveCell(uint32_t column, const MibCell& cell, const CMibValue& i
     if (!h) return false;
     switch (column) {
         case 2: return h->SetName(MibDriveName(in), true);
-        case 13: return h->SetRefreshInterval(in.intValue);
+        case 13: return WriteMonitorInterval(*h, in.intValue);
         default: return false;
     }
 }

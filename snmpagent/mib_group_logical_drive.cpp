@@ -5,6 +5,7 @@
 #include "snmpagent/mib_drive_links.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
+#include "snmpagent/monitor_interval.h"
 
 #include <string>
 
@@ -123,7 +124,7 @@ bool WriteLogicalDriveCell(uint32_t column, const MibCell& cell, const CMibValue
     if (!l) return false;
     switch (column) {
         case 2: return l->SetName(MibDriveName(in));
-        case 16: return l->SetRefreshInterval(in.intValue);
+        case 16: return WriteMonitorInterval(*l, in.intValue);
         default: return false;
     }
 }

@@ -5,6 +5,7 @@
 #include "snmpagent/mib_drive_links.h"
 #include "snmpagent/mib_groups.h"
 #include "snmpagent/mib_names.h"
+#include "snmpagent/monitor_interval.h"
 
 namespace snmpagent {
 
@@ -109,7 +110,7 @@ bool WriteMirrorDriveCell(uint32_t column, const MibCell& cell, const CMibValue&
     if (!m) return false;
     switch (column) {
         case 2: return m->SetName(MibDriveName(in));
-        case 16: return m->SetRefreshInterval(in.intValue);
+        case 16: return WriteMonitorInterval(*m, in.intValue);
         case 19: return m->SetHotFixPoolAccess(in.intValue != 0);
         default: return false;
     }

@@ -5,6 +5,8 @@
 #include "model/host.h"
 #include "snmpagent/mib_access.h"
 
+#include <algorithm>
+
 namespace snmpagent {
 
 namespace {
@@ -31,6 +33,11 @@ bool IsResetColumn(const CControllerMib::Candidate& c) {
     return c.group == MIB_GROUP_CONTROLLERS && c.column >= kFirstResetColumn && c.column <= kLastResetColumn;
 }
 
+bool SameValue(const CMibValue& a, const CMibValue& b) {
+    return a.type == b.type && a.intValue == b.intValue && a.uintValue == b.uintValue && a.string == b.string &&
+           a.oid.Compare(b.oid) == 0;
+}
+
 }  // namespace
 
 bool StartsAction(CControllerMib& mib, const CMibOid& name) {
@@ -43,9 +50,14 @@ void MibSetUndo::Save(CControllerMib& mib, const CMibOid& name) {
     Earlier e;
     e.name = name;
     CControllerMib::Candidate c;
-    if (!mib.FindCandidate(name, false, c) || c.name.Compare(name) != 0) {
-        e.restorable = false;
-    } else if (IsResetColumn(c) || (c.group == MIB_GROUP_ARRAY_DRIVES && c.column == kParityCommandColumn)) {
+    const bool found = mib.FindCandidate(name, false, c) && c.name.Compare(name) == 0;
+    if (found) {
+        // Also what a failed write is compared with, whether or not it can be put back.
+        e.controller = c.controller;
+        CMibOid read = name;
+        e.readable = mib.Walk(read, e.value, MIB_KIND_GET, MIB_PHASE_DO) == MIB_NO_ERROR;
+    }
+    if (!found || IsResetColumn(c) || (c.group == MIB_GROUP_ARRAY_DRIVES && c.column == kParityCommandColumn)) {
         e.restorable = false;
     } else if (IsTransferColumn(c)) {
         model::CDevice* d = DeviceOf(mib, c);
@@ -58,10 +70,32 @@ void MibSetUndo::Save(CControllerMib& mib, const CMibOid& name) {
             e.settings = model::CurrentParameterInput(d->params, minor);
         }
     } else {
-        CMibOid read = name;
-        e.restorable = mib.Walk(read, e.value, MIB_KIND_GET, MIB_PHASE_DO) == MIB_NO_ERROR;
+        e.restorable = e.readable;
     }
     saved_.push_back(std::move(e));
+}
+
+void MibSetUndo::Rescan(CControllerMib& mib, int32_t index) {
+    model::CController* k = mib.host ? model::ChildAt(mib.host->controllers, index) : nullptr;
+    if (!k) return;
+    // The description too (the cache switches): a write's failed read-back leaves it as far
+    // as that read got.
+    const bool described = k->Refresh();
+    if (!k->Rescan() || !described) mib.NoteIfLost(*k);
+}
+
+void MibSetUndo::SettleLast(CControllerMib& mib) {
+    if (saved_.empty()) return;
+    const Earlier& last = saved_.back();
+    if (last.controller < 0 || !last.readable) {
+        saved_.pop_back();
+        return;
+    }
+    Rescan(mib, last.controller);
+    CMibOid name = last.name;
+    CMibValue now;
+    const bool read = mib.Walk(name, now, MIB_KIND_GET, MIB_PHASE_DO) == MIB_NO_ERROR;
+    if (read && SameValue(now, last.value)) saved_.pop_back();
 }
 
 bool MibSetUndo::RestoreAll(CControllerMib& mib) {
@@ -82,6 +116,15 @@ bool MibSetUndo::RestoreAll(CControllerMib& mib) {
         CMibOid name = it->name;
         CMibValue value = it->value;
         if (mib.Walk(name, value, MIB_KIND_SET, MIB_PHASE_DO) != MIB_NO_ERROR) all = false;
+    }
+    if (!all) {
+        std::vector<int32_t> rescanned;
+        for (const Earlier& e : saved_) {
+            if (e.controller < 0 || std::find(rescanned.begin(), rescanned.end(), e.controller) != rescanned.end())
+                continue;
+            rescanned.push_back(e.controller);
+            Rescan(mib, e.controller);
+        }
     }
     saved_.clear();
     return all;

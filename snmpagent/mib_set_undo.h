@@ -19,18 +19,25 @@ class MibSetUndo {
 public:
     // Remembers what the binding named `name` holds now; call it before the binding is written.
     void Save(CControllerMib& mib, const CMibOid& name);
-    // The write saved last failed and changed nothing: nothing of it is put back.
-    void ForgetLast() {
-        if (!saved_.empty()) saved_.pop_back();
-    }
+    // The write saved last failed, possibly after the controller took it (a read-back that
+    // failed): its controller is rescanned, so that the tables show what the machine holds,
+    // and it is put back with the others only when it now reads otherwise than before.
+    void SettleLast(CControllerMib& mib);
     // Writes the remembered values back, the last written first. False when one of them
-    // could not be put back (its write failed, or it was an action).
+    // could not be put back (its write failed, or it was an action); the controllers of the
+    // bindings are then rescanned, so that the tables show what the machine kept.
     bool RestoreAll(CControllerMib& mib);
 
 private:
+    // Reads the description of and rescans the controller at `index` in the host's list; one
+    // that no longer answers is noted as lost.
+    static void Rescan(CControllerMib& mib, int32_t index);
+
     struct Earlier {
         CMibOid name;
         CMibValue value;
+        int32_t controller = -1;  // index in the host's list; -1: none (the poll interval)
+        bool readable = false;    // `value` holds what it read before the write
         bool restorable = true;
         // A device's transfer settings are put back whole: their columns read values (the
         // unlisted rate, an unknown SCSI level, caches without a level) that no write gives.

@@ -58,8 +58,11 @@ uint32_t DeviceRate(const model::DeviceStatistics& current, const model::DeviceS
 }
 
 uint32_t Percentage(uint32_t numerator, uint32_t denominator) {
-    if (denominator == 0) return 100;
-    return ClampGauge(uint64_t{numerator} * 100 / denominator);
+    // Hits never outnumber the accesses they are hits of: differences that say otherwise come
+    // from counters that started again (a controller reset or replaced) since the earlier
+    // block, and the share is at most all of them.
+    if (denominator == 0 || numerator >= denominator) return 100;
+    return static_cast<uint32_t>(uint64_t{numerator} * 100 / denominator);
 }
 
 }  // namespace snmpagent

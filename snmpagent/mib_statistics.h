@@ -23,7 +23,8 @@ uint32_t StatisticsRate(uint32_t currentStamp, uint32_t previousStamp, uint64_t 
 uint32_t DriveRate(const model::DriveStatistics& current, const model::DriveStatistics& previous, int kind);
 uint32_t DeviceRate(const model::DeviceStatistics& current, const model::DeviceStatistics& previous, int kind);
 
-// numerator x 100 / denominator; 100 when the denominator is 0.
+// numerator x 100 / denominator, a share in percent: 100 when the denominator is 0 or not
+// above the numerator.
 uint32_t Percentage(uint32_t numerator, uint32_t denominator);
 
 }  // namespace snmpagent

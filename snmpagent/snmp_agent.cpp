@@ -19,6 +19,7 @@ namespace {
 
 std::atomic<CSnmpAgent*> g_currentAgent{nullptr};
 std::atomic<CSnmpAgent::EntryHook> g_entryHook{nullptr};
+std::atomic<CSnmpAgent::Builder> g_builder{nullptr};
 
 void RunEntryHook(const char* entry) {
     if (const CSnmpAgent::EntryHook hook = g_entryHook.load()) hook(entry);
@@ -43,6 +44,8 @@ AsnInteger32 StatusOf(int32_t result) {
         case MIB_BAD_VALUE:
         case MIB_READ_ONLY:
         case MIB_WRONG_TYPE:
+        case MIB_WRONG_LENGTH:
+        case MIB_COMMIT_FAILED:
         case MIB_UNDO_FAILED: return result;
         default: return MIB_GEN_ERR;
     }
@@ -77,6 +80,20 @@ CSnmpAgent::~CSnmpAgent() {
 }
 
 CSnmpAgent* CSnmpAgent::Current() { return g_currentAgent.load(); }
+
+void CSnmpAgent::SetBuilder(Builder builder) { g_builder.store(builder); }
+
+CSnmpAgent* CSnmpAgent::CurrentOrBuilt() {
+    if (CSnmpAgent* agent = Current()) return agent;
+    const Builder builder = g_builder.load();
+    return builder ? builder() : nullptr;
+}
+
+void CSnmpAgent::Shutdown() {
+    Close();
+    StopThreads();
+    mib.StopAllMonitors();
+}
 
 void CSnmpAgent::SetEntryHookForTesting(EntryHook hook) { g_entryHook.store(hook); }
 
@@ -194,10 +211,13 @@ BOOL CSnmpAgent::Query(BYTE pduType, SnmpVarBindList* bindings, AsnInteger32* er
             const int32_t result = mib.Walk(oid, value, kind, MIB_PHASE_DO);
             if (kind == MIB_KIND_SET && result != MIB_NO_ERROR) {
                 // The library refused the change: a SET changes all of its bindings or none,
-                // so the ones written before it get their earlier values back.
-                undo.ForgetLast();
-                status = undo.RestoreAll(mib) ? MIB_GEN_ERR : MIB_UNDO_FAILED;
-                index = static_cast<AsnInteger32>(i + 1);
+                // so the ones written before it (and this one, when the controller took it)
+                // get their earlier values back. commitFailed names the binding that failed;
+                // undoFailed names none, as more than one may have been left changed.
+                undo.SettleLast(mib);
+                const bool undone = undo.RestoreAll(mib);
+                status = undone ? MIB_COMMIT_FAILED : MIB_UNDO_FAILED;
+                index = undone ? static_cast<AsnInteger32>(i + 1) : 0;
                 break;
             }
             if (!value.ToAsnAny(&b.value) || !oid.ToAsnOid(&b.name)) {

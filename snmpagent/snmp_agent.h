@@ -31,6 +31,13 @@ public:
     CSnmpAgent& operator=(const CSnmpAgent&) = delete;
 
     static CSnmpAgent* Current();
+    // The library's agent is built by the first SnmpExtensionInit, not at load, so that a
+    // failure to build it is one the entry point's fence catches. `builder` makes it (the
+    // library sets it as it loads); CurrentOrBuilt gives the current agent, or with none the
+    // one the builder makes (null without a builder). The builder may throw.
+    using Builder = CSnmpAgent* (*)();
+    static void SetBuilder(Builder builder);
+    static CSnmpAgent* CurrentOrBuilt();
 
     // Tests only: called with the name of the entry point ("Init", "Query", "Trap", "Close")
     // inside each of them, under its lock, before its work (null: none). A hook that throws
@@ -44,6 +51,9 @@ public:
               AsnTimeticks* timeStamp, SnmpVarBindList* bindings);
     // Stops the poll thread and waits for it, then closes both events; once.
     void Close();
+    // Close, then every thread of the agent and every monitor of the MIB ends: all of the
+    // destruction that can fail, for a caller that fences it.
+    void Shutdown();
 
     void ThreadBody1(model::CThreadSlot& slot) override { Run(slot); }
     // The poll thread.

@@ -27,7 +27,7 @@ __attribute__((visibility("default"))) BOOL SnmpExtensionInit(DWORD timeZeroRefe
     return Fenced(
         "SnmpExtensionInit",
         [&] {
-            CSnmpAgent* agent = CSnmpAgent::Current();
+            CSnmpAgent* agent = CSnmpAgent::CurrentOrBuilt();
             return agent ? agent->Init(timeZeroReference, trapEvent, supportedView) : FALSE;
         },
         Refused);

@@ -112,7 +112,7 @@ typedef struct {
 #define SNMP_PDU_INFORM 0xA6
 #define SNMP_PDU_TRAP 0xA7
 
-// Error statuses an agent reports: the SNMPv1 set and two of SNMPv2; the service gives each
+// Error statuses an agent reports: the SNMPv1 set and four of SNMPv2; the service gives each
 // manager the status of its version.
 #define SNMP_ERRORSTATUS_NOERROR 0
 #define SNMP_ERRORSTATUS_TOOBIG 1
@@ -121,6 +121,8 @@ typedef struct {
 #define SNMP_ERRORSTATUS_READONLY 4
 #define SNMP_ERRORSTATUS_GENERR 5
 #define SNMP_ERRORSTATUS_WRONGTYPE 7
+#define SNMP_ERRORSTATUS_WRONGLENGTH 8
+#define SNMP_ERRORSTATUS_COMMITFAILED 14
 #define SNMP_ERRORSTATUS_UNDOFAILED 15
 
 // Generic trap numbers.

@@ -49,9 +49,15 @@ TEST_F(SetAllOrNoneTest, AGoodAndABadBindingInEitherOrderLeaveTheMachineAsItWas)
     const Failing kBad[] = {
         {"unlisted rate", {"7.1.17.1.1.2.1", CMibValue(15)}, SNMP_ERRORSTATUS_BADVALUE, 0},
         {"read-only", {"1.1.2.1", CMibValue("X")}, SNMP_ERRORSTATUS_READONLY, 0},
-        {"name write refused", {"4.1.2.1.2", CMibValue("NEWNAME")}, SNMP_ERRORSTATUS_GENERR, kWriteArrayName},
-        {"host drive list refused", {"3.1.2.1.3", CMibValue("OTHER")}, SNMP_ERRORSTATUS_GENERR, kWriteHostDriveList},
-        {"device write refused", {"7.1.21.1.1.2.1", CMibValue(0)}, SNMP_ERRORSTATUS_GENERR, kWriteDeviceParameters},
+        {"name write refused", {"4.1.2.1.2", CMibValue("NEWNAME")}, SNMP_ERRORSTATUS_COMMITFAILED, kWriteArrayName},
+        {"host drive list refused",
+         {"3.1.2.1.3", CMibValue("OTHER")},
+         SNMP_ERRORSTATUS_COMMITFAILED,
+         kWriteHostDriveList},
+        {"device write refused",
+         {"7.1.21.1.1.2.1", CMibValue(0)},
+         SNMP_ERRORSTATUS_COMMITFAILED,
+         kWriteDeviceParameters},
     };
     // What the bindings write, as the machine keeps it.
     auto written = [] {

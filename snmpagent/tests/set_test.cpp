@@ -52,8 +52,8 @@ TEST_F(SetTest, ABindingThatFailsItsCheckIsRefusedAndNothingIsWritten) {
         {"1.1.13.1", CMibValue(-5), SNMP_ERRORSTATUS_BADVALUE},
         {"7.1.15.1.1.1.1", CMibValue(-1), SNMP_ERRORSTATUS_BADVALUE},
         {"1.1.15.1", CMibValue(3), SNMP_ERRORSTATUS_BADVALUE},
-        {"3.1.2.1.1", CMibValue(""), SNMP_ERRORSTATUS_BADVALUE},
-        {"3.1.2.1.1", CMibValue(longName), SNMP_ERRORSTATUS_BADVALUE},
+        {"3.1.2.1.1", CMibValue(""), SNMP_ERRORSTATUS_WRONGLENGTH},
+        {"3.1.2.1.1", CMibValue(longName), SNMP_ERRORSTATUS_WRONGLENGTH},
         {"3.1.2.1.1", CMibValue(7), SNMP_ERRORSTATUS_WRONGTYPE},
         // Names the consoles refuse: a leading blank, and zero bytes, which end the name.
         {"3.1.2.1.1", CMibValue(" "), SNMP_ERRORSTATUS_BADVALUE},
@@ -62,6 +62,11 @@ TEST_F(SetTest, ABindingThatFailsItsCheckIsRefusedAndNothingIsWritten) {
         {"3.1.2.1.1", CMibValue(std::string_view("AB\0C", 4)), SNMP_ERRORSTATUS_BADVALUE},
         {"4.1.2.1.2", CMibValue(" "), SNMP_ERRORSTATUS_BADVALUE},
         {"5.1.2.1.6", CMibValue(std::string_view("\0", 1)), SNMP_ERRORSTATUS_BADVALUE},
+        // Bytes a DisplayString does not hold: control bytes, DEL, and above 0x7E.
+        {"3.1.2.1.1", CMibValue("\nA"), SNMP_ERRORSTATUS_BADVALUE},
+        {"3.1.2.1.1", CMibValue("A\tB"), SNMP_ERRORSTATUS_BADVALUE},
+        {"4.1.2.1.2", CMibValue("A\x7F"), SNMP_ERRORSTATUS_BADVALUE},
+        {"6.1.2.1.2", CMibValue("\xFF"), SNMP_ERRORSTATUS_BADVALUE},
         {"6.1.2.1.2", CMibValue(" LD"), SNMP_ERRORSTATUS_BADVALUE},
         {"7.1.17.1.1.1.1", CMibValue(16), SNMP_ERRORSTATUS_BADVALUE},
         {"1.1.21.1", CMibValue(0), SNMP_ERRORSTATUS_WRONGTYPE},  // a Counter32 column
@@ -97,11 +102,11 @@ TEST_F(SetTest, ThePollIntervalAndANameReadBackAndANameKeepsEightCharacters) {
     EXPECT_EQ(MachineValue(*sim::DumpMachine(), "host 0 0", "name"), "\"ABCDEFGH\"");
 }
 
-TEST_F(SetTest, ARefusedChangeEndsTheRequestWithGenErrAtItsBinding) {
+TEST_F(SetTest, ARefusedChangeEndsTheRequestWithCommitFailedAtItsBinding) {
     StartOn("default");
     ASSERT_TRUE(sim::SetNextFirmwareStatus(kWriteHostDriveList, 6, 0, 1));
     Reply r = Set(Name("3.1.2.1.1"), CMibValue("NEW"));
-    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_GENERR);
+    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_COMMITFAILED);
     EXPECT_EQ(r.index, 1);
     EXPECT_EQ(Value(Name("3.1.2.1.1")).string, "HD0");
 
@@ -110,7 +115,7 @@ TEST_F(SetTest, ARefusedChangeEndsTheRequestWithGenErrAtItsBinding) {
     ASSERT_TRUE(sim::SetNextFirmwareStatus(kWriteHostDriveList, 6, 0, 1));
     r = Query(SNMP_PDU_SET,
               {{Name("8.0"), CMibValue(3)}, {Name("3.1.2.1.1"), CMibValue("NEW")}, {Name("1.1.14.1"), CMibValue(1)}});
-    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_GENERR);
+    EXPECT_EQ(r.status, SNMP_ERRORSTATUS_COMMITFAILED);
     EXPECT_EQ(r.index, 2);
     EXPECT_EQ(Value(Name("8.0")).intValue, 10);
     EXPECT_EQ(Value(Name("1.1.14.1")).intValue, 0);
@@ -138,6 +143,23 @@ TEST_F(SetTest, AStatisticsResetMakesItsCounterReadZero) {
         EXPECT_EQ(Set(Name(n), CMibValue(CMibValue::Gauge32, 0)).status, SNMP_ERRORSTATUS_NOERROR);
         EXPECT_EQ(Value(Name(n)).uintValue, 100u) << n;
     }
+}
+
+TEST_F(SetTest, EveryResetOfOneSetResetsItsCounter) {
+    StartOn("default");
+    ASSERT_TRUE(sim::SetVirtualClock(1000000));
+    model::CController& c = FirstController(*agent_);
+    ASSERT_TRUE(c.RefreshStatus(true));
+    ASSERT_TRUE(sim::AdvanceClock(100));
+    ASSERT_TRUE(c.RefreshStatus(false));
+    const char* const kCounters[] = {"1.1.21.1", "1.1.22.1", "1.1.23.1"};
+    for (const char* n : kCounters) ASSERT_GT(Value(Name(n)).uintValue, 0u) << n << ": the counter did not move";
+    std::vector<Binding> resets;
+    for (const char* n : kCounters) resets.push_back({Name(n), CMibValue(CMibValue::Counter32, 0)});
+    ASSERT_EQ(Query(SNMP_PDU_SET, resets).status, SNMP_ERRORSTATUS_NOERROR);
+    // The clock stands: a reading after the resets counts nothing since them.
+    ASSERT_TRUE(c.RefreshStatus(false));
+    for (const char* n : kCounters) EXPECT_EQ(Value(Name(n)).uintValue, 0u) << n;
 }
 
 TEST_F(SetTest, TheSyncRateIndexReadsTheListedRatesAndRefusesAnUnlistedIndex) {

@@ -87,7 +87,11 @@ TEST(MibStatistics, RatesAndPercentagesNeitherOverflowNorDivideByZero) {
     }
     EXPECT_EQ(Percentage(0, 0), 100u);
     EXPECT_EQ(Percentage(1, 4), 25u);
-    EXPECT_EQ(Percentage(0xFFFFFFFF, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Percentage(225, 300), 75u);
+    // More hits than accesses (counters that started again since the earlier block): a share
+    // is at most all of them.
+    EXPECT_EQ(Percentage(0xFFFFFFFF, 1), 100u);
+    EXPECT_EQ(Percentage(301, 300), 100u);
     EXPECT_EQ(Percentage(0x7FFFFFFF, 0x7FFFFFFF), 100u);
     EXPECT_EQ(ClampGauge(uint64_t{1} << 40), 0xFFFFFFFFu);
 }

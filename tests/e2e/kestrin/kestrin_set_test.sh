@@ -25,7 +25,7 @@ set_counter() {
 # ---- An action with a binding the library refuses after it: the action never runs.
 "$ctrlsim" fault firmware-status $WRITE_HOST_LIST 6 >/dev/null
 out=$(set_private $B.4.1.19.1.2 i 1 $B.3.1.2.1.1 s NEWNAME)
-[[ $out == *genErr* && $out == *"Failed object: $B.3.1.2.1.1"* ]] && pass || fail "a verify and a refused rename: $out"
+[[ $out == *commitFailed* && $out == *"Failed object: $B.3.1.2.1.1"* ]] && pass || fail "a verify and a refused rename: $out"
 check "parity verify state after a refused SET" 0 "$(get $B.4.1.17.1.2)"
 "$ctrlsim" dump | grep -q '^kind = parity_verify' && fail "a parity verify runs after a refused SET" || pass
 check "the name after a refused SET" '"HD0"' "$(get $B.3.1.2.1.1)"
@@ -38,25 +38,25 @@ set_private $B.1.1.14.1 i 0 >/dev/null
 counted=$(get $B.1.1.21.1)
 "$ctrlsim" fault firmware-status $WRITE_HOST_LIST 6 >/dev/null
 out=$(set_counter $B.3.1.2.1.1 s NEWNAME)
-[[ $out == *genErr* ]] && pass || fail "a reset and a refused rename: $out"
+[[ $out == *commitFailed* ]] && pass || fail "a reset and a refused rename: $out"
 check "the counter after a refused reset" "$counted" "$(get $B.1.1.21.1)"
 out=$(set_counter $B.3.1.2.1.2 s OTHER)
 [[ $out == *'STRING: '*OTHER* && $out != *Error* ]] && pass || fail "a reset and a rename: $out"
 check "the counter after a reset" 0 "$(get $B.1.1.21.1)"
 
-# ---- A written binding that cannot be put back: undoFailed (v1: genErr). The first rename is
-# written, the second refused, and the first one's write-back refused too.
+# ---- A written binding that cannot be put back: undoFailed (v1: genErr), naming no binding.
+# The first rename is written, the second refused, and the first one's write-back refused too.
 "$ctrlsim" fault firmware-status $WRITE_HOST_LIST 6 --skip 1 --count 2 >/dev/null
 out=$(set_private $B.3.1.2.1.1 s FIRST $B.3.1.2.1.3 s SECOND)
-[[ $out == *undoFailed* && $out == *"Failed object: $B.3.1.2.1.3"* ]] && pass || fail "a failed write-back: $out"
+[[ $out == *undoFailed* && $out != *"Failed object"* ]] && pass || fail "a failed write-back: $out"
 check "the first name after a failed write-back" '"FIRST"' "$(get $B.3.1.2.1.1)"
 "$ctrlsim" fault firmware-status $WRITE_HOST_LIST 6 --skip 1 --count 2 >/dev/null
 out=$(set_v1 $B.3.1.2.1.1 s AGAIN $B.3.1.2.1.3 s SECOND)
-[[ $out == *genErr* && $out == *"Failed object: $B.3.1.2.1.3"* ]] && pass || fail "a failed write-back over v1: $out"
-# A write-back that works: genErr, and the first name as it was.
+[[ $out == *genErr* && $out != *"Failed object"* ]] && pass || fail "a failed write-back over v1: $out"
+# A write-back that works: commitFailed, and the first name as it was.
 "$ctrlsim" fault firmware-status $WRITE_HOST_LIST 6 --skip 1 --count 1 >/dev/null
 out=$(set_private $B.3.1.2.1.1 s THIRD $B.3.1.2.1.3 s SECOND)
-[[ $out == *genErr* ]] && pass || fail "a refused second rename: $out"
+[[ $out == *commitFailed* ]] && pass || fail "a refused second rename: $out"
 check "the first name after a write-back" '"AGAIN"' "$(get $B.3.1.2.1.1)"
 
 # ---- Values the consoles refuse, and values of the wrong type.

@@ -77,7 +77,7 @@ out=$(snmpset -v2c -c private -M "$mibs/base:$mibs" -m KESTRIN-MIB -t 5 -r 1 "12
 check "controller column 21 after a SET" 0 "$(get $B.1.1.21.1)"
 "$ctrlsim" fault firmware-status 0x10010003 6 >/dev/null
 out=$(set_private $B.3.1.2.1.1 s NEWNAME)
-[[ $out == *genErr* && $out == *"Failed object: $B.3.1.2.1.1"* ]] && pass || fail "a refused rename: $out"
+[[ $out == *commitFailed* && $out == *"Failed object: $B.3.1.2.1.1"* ]] && pass || fail "a refused rename: $out"
 check "the name after a refused rename" '"ABCDEFGH"' "$(get $B.3.1.2.1.1)"
 # All bindings or none: a rate index the library cannot write is refused in the check, and
 # a write the firmware refuses takes back the bindings written before it.
@@ -87,7 +87,7 @@ check "poll interval after an unlisted rate" 5 "$(get $B.8.0)"
 check "the name after an unlisted rate" '"ABCDEFGH"' "$(get $B.3.1.2.1.1)"
 "$ctrlsim" fault firmware-status 0x20000002 6 >/dev/null
 out=$(set_private $B.8.0 i 33 $B.3.1.2.1.1 s PARTIAL $B.7.1.18.1.1.1.1 i 0)
-[[ $out == *genErr* && $out == *"Failed object: $B.7.1.18.1.1.1.1"* ]] && pass || fail "a refused device write: $out"
+[[ $out == *commitFailed* && $out == *"Failed object: $B.7.1.18.1.1.1.1"* ]] && pass || fail "a refused device write: $out"
 check "poll interval after a refused device write" 5 "$(get $B.8.0)"
 check "the name after a refused device write" '"ABCDEFGH"' "$(get $B.3.1.2.1.1)"
 check "disconnect after a refused device write" 1 "$(get $B.7.1.18.1.1.1.1)"
