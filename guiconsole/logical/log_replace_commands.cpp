@@ -64,6 +64,20 @@ void SayNoLongerFailed(const model::CController& c, const std::vector<uint16_t>&
                   MB_OK | MB_ICONEXCLAMATION);
 }
 
+// A hot fix drive's takeover of the failed component is due: the firmware refuses any other
+// change of the array until it has taken the place. Says so; true when it is due.
+bool SayHotFixTakingOver(const model::CController& c, uint16_t arrayNumber) {
+    const std::optional<int32_t> hotFix = model::DueHotFixTakeover(c, arrayNumber);
+    if (!hotFix) return false;
+    CString text;
+    if (*hotFix >= 0)
+        text.Format("Hot fix drive %u is taking the failed drive's place!\nThe array will be rebuilt on it.",
+                    unsigned(c.logicalDrives[size_t(*hotFix)].number));
+    else text = "A hot fix drive is taking the failed drive's place!\nThe array will be rebuilt on it.";
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
 // Offers the first state the controller would patch the array to; the caller holds
 // maintenance mode. True when the state was patched.
 bool OfferPatchHeld(model::CArrayDrive& array) {
@@ -164,6 +178,7 @@ void CLogDoc::OnReplaceDrive() {
             SayNoLongerFailed(c, hotFixes);
             return BuildTree();
         }
+        if (SayHotFixTakingOver(c, arrayNumber)) return BuildTree();
         l = &c.logicalDrives[size_t(index)];
         a = ArrayDriveNumbered(c, arrayNumber);
         if (!a) return;
@@ -197,9 +212,12 @@ void CLogDoc::OnReplaceDrive() {
     const bool failedExists = failed >= 0;
     auto stillFailed = [&] {
         int32_t index = -1;
-        if (!failedExists || model::IsFailedComponent(c, arrayNumber, ownNumber, index)) return true;
-        SayNoLongerFailed(c, hotFixes);
-        return false;
+        if (!failedExists) return true;
+        if (!model::IsFailedComponent(c, arrayNumber, ownNumber, index)) {
+            SayNoLongerFailed(c, hotFixes);
+            return false;
+        }
+        return !SayHotFixTakingOver(c, arrayNumber);
     };
     RunDriveChange(c, {arrayNumber, false}, [&] {
         if (failedExists && !c.ScanConfiguration()) {
