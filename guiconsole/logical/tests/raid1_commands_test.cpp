@@ -758,6 +758,11 @@ TEST_F(Raid1Commands, AFailedReplacementIsReportedAndTheChangeEnded) {
                                                     *LibraryErrorText(ctrlaccess::ControllerResult(kRefused))}));
     EXPECT_EQ(ChangeSteps(kReplace), kPatchThenReplace);
     EXPECT_EQ(ArrayDriveNumbered(C(), 1)->record.state(), model::ARRAY_STATE_FAIL);
+    // The drive made from the chosen disk for it is removed again: the disk is free as before.
+    const int32_t chosen = C().FindDevice(0, 5, 0);
+    ASSERT_GE(chosen, 0);
+    EXPECT_TRUE(IsFreeDisk(C().devices[size_t(chosen)])) << "the chosen disk is free again";
+    EXPECT_LT(testing::DriveOnDisk(C(), 0, 5), 0) << "no drive stands on it";
 }
 
 TEST_F(Raid1Commands, CtrlF2OnAnUnpatchableArrayDoesNothingVisible) {
