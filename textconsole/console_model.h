@@ -85,8 +85,9 @@ public:
     // Array drives first, then RAID-1 drives, in controller order.
     virtual std::vector<DriveCheck> DriveChecks() = 0;
     virtual OperationProgress PollOperation(const DriveCheck& drive) = 0;
-    // Writes the configuration report to `fileName` with `heading` as its first line.
-    virtual bool WriteReport(const std::string& fileName, const std::string& heading) = 0;
+    // Writes the configuration report to `fileName` with `heading` as its first line; on failure
+    // `error` names the file and the reason.
+    virtual bool WriteReport(const std::string& fileName, const std::string& heading, std::string* error) = 0;
     // Runs the screen of `item`; false for a value that names no screen.
     virtual bool RunScreen(MainMenuItem item) = 0;
 };

@@ -403,8 +403,10 @@ int RunSaveInfo(const CommandLine& cl, const SessionFactory& makeSession, std::o
         if (text != whole) err << whole << "\n";  // the layer and code as well
         return EXIT_FAILED;
     }
-    if (!controller->WriteReport(cl.saveFile, FormatVersionBanner())) {
+    std::string why;
+    if (!controller->WriteReport(cl.saveFile, FormatVersionBanner(), &why)) {
         err << twin::FormatString(GetMessageText("M0010"), cl.saveFile);
+        if (!why.empty()) err << why << "\n";
         return EXIT_FAILED;
     }
     return EXIT_OK;

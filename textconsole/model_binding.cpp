@@ -107,9 +107,9 @@ OperationProgress ModelController::PollOperation(const DriveCheck& drive) {
     return {op.kind, op.percent, op.title};
 }
 
-bool ModelController::WriteReport(const std::string& fileName, const std::string& heading) {
+bool ModelController::WriteReport(const std::string& fileName, const std::string& heading, std::string* error) {
     status_ = 0;
-    return controller_.WriteReport(fileName, heading);
+    return controller_.WriteReport(fileName, heading, {}, error);
 }
 
 bool ModelController::RunScreen(MainMenuItem item) {

@@ -30,7 +30,7 @@ public:
     bool SetAlarm(bool on) override;
     std::vector<DriveCheck> DriveChecks() override;
     OperationProgress PollOperation(const DriveCheck& drive) override;
-    bool WriteReport(const std::string& fileName, const std::string& heading) override;
+    bool WriteReport(const std::string& fileName, const std::string& heading, std::string* error) override;
     bool RunScreen(MainMenuItem item) override;
 
 private:

@@ -1,6 +1,7 @@
 #include "guiconsole/events/event_doc.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "guiconsole/events/event_ids.h"
 #include "guiconsole/shared/app_globals.h"
@@ -35,10 +36,10 @@ std::vector<EventFileRecord> ReadRecords(CFile& file) {
     return records;
 }
 
-// Writes a temporary file beside the target and renames it over it.
+// Replaces the file whole: a write that dies half way leaves the old file as it was.
 bool WriteEventFileWhole(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
     const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return platform::machine::WriteFileAtomic(path, contents, 0600, &error);
+    return SaveUserFile(path, contents, error);
 }
 
 bool Shows(const EventFileRecord& r, int number) {
@@ -126,7 +127,7 @@ bool CEventDoc::Poll(bool clearLog, bool allowReopen) {
     if (AutoLogSave && clearLog) {
         // The log is rewritten whole (held open meanwhile): never emptied before it is complete.
         std::string error;
-        if (!WriteEventFileWhole(LogPath(), EncodeEventFile(logged), error)) ShowFileError(LogPath(), error);
+        if (!WriteEventFileWhole(LogPath(), EncodeEventFile(logged), error)) ShowSaveError(error);
         log.Close();
     } else if (AutoLogSave) {
         // New records go after the last whole one (a part record at the end is overwritten).
@@ -185,15 +186,15 @@ void CEventDoc::SaveLogAs() {
     CFileDialog dialog(FALSE, "evt", "tezevt.evt", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, FileFilter().c_str());
     if (dialog.DoModal() != IDOK) return;
     const std::string path = dialog.GetPathName();
-    // Held while it is replaced, so that a file another opening holds is refused.
+    // An old file is held while it is replaced, so that one another opening holds is refused; a
+    // new one is not made before its contents are complete.
     CFile file;
     std::string error;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite | CFile::shareExclusive,
-                   &error)) {
+    if (std::filesystem::exists(path) && !file.Open(path, CFile::modeWrite | CFile::shareExclusive, &error)) {
         ShowFileError(path, error);
         return;
     }
-    if (!WriteEventFileWhole(path, EncodeEventFile(Records), error)) ShowFileError(path, error);
+    if (!WriteEventFileWhole(path, EncodeEventFile(Records), error)) ShowSaveError(error);
 }
 
 void CEventDoc::ClearLog() {

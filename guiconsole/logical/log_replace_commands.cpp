@@ -3,6 +3,7 @@
 // array state is patched when the failed component came back.
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "guiconsole/logical/drive_by_number.h"
@@ -62,6 +63,45 @@ void SayNoLongerFailed(const model::CController& c, const std::vector<uint16_t>&
                       ? "The failed drive was already replaced by a hot fix drive!"
                       : "The array drive was changed meanwhile:\nthe drive is no longer its failed component!",
                   MB_OK | MB_ICONEXCLAMATION);
+}
+
+// A hot fix drive's takeover of the failed component is due: the firmware refuses any other
+// change of the array until it has taken the place. Says so; true when it is due.
+bool SayHotFixTakingOver(const model::CController& c, uint16_t arrayNumber) {
+    const std::optional<int32_t> hotFix = model::DueHotFixTakeover(c, arrayNumber);
+    if (!hotFix) return false;
+    CString text;
+    if (*hotFix >= 0)
+        text.Format("Hot fix drive %u is taking the failed drive's place!\nThe array will be rebuilt on it.",
+                    unsigned(c.logicalDrives[size_t(*hotFix)].number));
+    else text = "A hot fix drive is taking the failed drive's place!\nThe array will be rebuilt on it.";
+    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
+
+// The drive made from the chosen disk for a replacement that did not happen is removed again,
+// so that the disk is free as before; a refused removal is shown.
+// Replaces component `ownNumber` of the array with drive `replacement`, the caller holding
+// maintenance mode, when `stillFailed` still holds; a refusal is shown.
+bool ReplaceHeld(model::CController& c, uint16_t arrayNumber, uint16_t ownNumber, uint16_t replacement,
+                 const std::function<bool()>& stillFailed) {
+    if (!stillFailed()) return false;
+    model::CArrayDrive* array = ArrayDriveNumbered(c, arrayNumber);
+    if (!array) return false;
+    const int32_t entry = EntryOf(*array, ownNumber);
+    if (entry < 0) {
+        ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
+        return false;
+    }
+    if (array->ReplaceComponent(entry, c.FindLogicalDrive(replacement), false)) return true;
+    ReportLibraryError(array->status);
+    return false;
+}
+
+void RemoveMadeDrive(model::CController& c, uint16_t number) {
+    model::CLogicalDrive* made = LogicalDriveNumbered(c, number);
+    if (!made) return;
+    if (!made->Remove(false)) ReportLibraryError(made->status);
 }
 
 // Offers the first state the controller would patch the array to; the caller holds
@@ -164,6 +204,7 @@ void CLogDoc::OnReplaceDrive() {
             SayNoLongerFailed(c, hotFixes);
             return BuildTree();
         }
+        if (SayHotFixTakingOver(c, arrayNumber)) return BuildTree();
         l = &c.logicalDrives[size_t(index)];
         a = ArrayDriveNumbered(c, arrayNumber);
         if (!a) return;
@@ -197,9 +238,12 @@ void CLogDoc::OnReplaceDrive() {
     const bool failedExists = failed >= 0;
     auto stillFailed = [&] {
         int32_t index = -1;
-        if (!failedExists || model::IsFailedComponent(c, arrayNumber, ownNumber, index)) return true;
-        SayNoLongerFailed(c, hotFixes);
-        return false;
+        if (!failedExists) return true;
+        if (!model::IsFailedComponent(c, arrayNumber, ownNumber, index)) {
+            SayNoLongerFailed(c, hotFixes);
+            return false;
+        }
+        return !SayHotFixTakingOver(c, arrayNumber);
     };
     RunDriveChange(c, {arrayNumber, false}, [&] {
         if (failedExists && !c.ScanConfiguration()) {
@@ -209,6 +253,7 @@ void CLogDoc::OnReplaceDrive() {
         if (!stillFailed()) return false;
         // Only the first chosen is used: a left-over drive, listed first, else a disk made a drive.
         uint16_t replacement = 0;
+        bool made = false;
         if (!dialog.m_leftOver.empty()) {
             replacement = dialog.m_leftOver.front();
         } else {
@@ -219,24 +264,17 @@ void CLogDoc::OnReplaceDrive() {
                 return false;
             }
             replacement = prepared.driveNumbers.front();
+            made = true;
             // The new drive comes with a host drive that only a scan links to it, and the
             // replacement takes it off only when it knows of it.
             if (!c.Rescan()) {
                 ReportLibraryError(c.status);
                 return false;
             }
-            if (!stillFailed()) return false;
         }
-        model::CArrayDrive* array = ArrayDriveNumbered(c, arrayNumber);
-        if (!array) return false;
-        const int32_t entry = EntryOf(*array, ownNumber);
-        if (entry < 0) {
-            ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
-            return false;
-        }
-        if (array->ReplaceComponent(entry, c.FindLogicalDrive(replacement), false)) return true;
-        ReportLibraryError(array->status);
-        return false;
+        const bool replaced = ReplaceHeld(c, arrayNumber, ownNumber, replacement, stillFailed);
+        if (!replaced && made) RemoveMadeDrive(c, replacement);
+        return replaced;
     });
 }
 

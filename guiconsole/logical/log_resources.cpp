@@ -39,7 +39,7 @@ DialogResource HostDriveInfo() {
                                         "Partition Table: 4"};
     static const char* const kColumns[] = {"Type:", "Start Cyl.:", "End Cyl.:", "Capacity:", "Space used:"};
     for (size_t row = 0; row < IDC_PARTITION_ROWS.size(); ++row) {
-        d.controls.push_back(Group(kRows[row]));
+        d.controls.push_back(Group(kRows[row], row % 2 == 1));  // two tables a row
         for (size_t column = 0; column < 5; ++column) {
             d.controls.push_back(Label(kColumns[column]));
             d.controls.push_back(Field(IDC_PARTITION_ROWS[row][column]));

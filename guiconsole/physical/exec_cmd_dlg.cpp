@@ -1,11 +1,14 @@
 #include "guiconsole/physical/exec_cmd_dlg.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "access/byte_order.h"
 #include "guiconsole/physical/hex_dump.h"
 #include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/file_error.h"
 #include "model/controller/controller_execute.h"
 #include "platform/gui/ddx.h"
 #include "platform/gui/file.h"
@@ -200,11 +203,10 @@ void CExecCmdDlg::OnWriteToFile() {
     CFileDialog dialog(FALSE, "dat", "sector", OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY, kDataFilter, this);
     if (dialog.DoModal() != IDOK) return;
     const std::string path = dialog.GetPathName();
-    CFile file;
+    // Replaced whole: a write that fails half way leaves the old file as it was.
     std::string error;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive, &error))
-        return AfxFileErrorMessage(path, error);
-    if (!file.Write(m_data)) AfxFileErrorMessage(path, "not all of its 4096 bytes were written");
+    const std::string_view bytes(reinterpret_cast<const char*>(m_data.data()), m_data.size());
+    if (!SaveUserFile(path, bytes, error)) ShowSaveError(error);
 }
 
 }  // namespace guiconsole

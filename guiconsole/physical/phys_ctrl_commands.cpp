@@ -12,6 +12,7 @@
 #include "guiconsole/shared/app_globals.h"
 #include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/device_fields.h"
+#include "guiconsole/shared/file_error.h"
 #include "guiconsole/shared/hot_plug_dlgs.h"
 #include "guiconsole/shared/hot_plug_prompt.h"
 #include "guiconsole/shared/library_error.h"
@@ -80,7 +81,10 @@ void CPhysDoc::OnSaveInformation() {
     CFileDialog dialog(FALSE, "txt", "noxsave", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Text Files (*.txt)|*.txt||");
     if (dialog.DoModal() != IDOK) return;
     CWaitCursor wait;
-    if (!c->WriteReport(dialog.GetPathName(), kReportTitle)) Report(*c);
+    std::string why;
+    if (c->WriteReport(dialog.GetPathName(), kReportTitle, {}, &why)) return;
+    if (why.empty()) Report(*c);
+    else ShowSaveError(why);
 }
 
 void CPhysDoc::OnSilenceAlarm() {

@@ -71,7 +71,7 @@ DialogResource DriveInfo() {
              Field(IDC_INFO_CAPACITY_MB),
              Label("Capacity[Blocks]:"),
              Field(IDC_INFO_CAPACITY_BLOCKS),
-             {ControlKind::Group, 0, "Drive Parameter"},
+             Group("Drive Parameter", true),
              Label("Initialized:"),
              Field(IDC_INFO_INITIALIZED),
              Label("Removable:"),

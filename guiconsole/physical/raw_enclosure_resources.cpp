@@ -32,7 +32,7 @@ DialogResource ExecCmdDialog() {
     std::vector<ControlResource> c = {Group("Target"),
                                       Radio(IDC_EXEC_HOST_DRIVE, "Host Drive", true),
                                       Radio(IDC_EXEC_SCSI, "SCSI Dev."),
-                                      Group("Host Drive"),
+                                      Group("Host Drive", true),
                                       Label("Drive No.:"),
                                       Edit(IDC_EXEC_DRIVE_NO),
                                       Radio(IDC_EXEC_READ, "Read", true),

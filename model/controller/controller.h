@@ -142,10 +142,12 @@ public:
 
     // ---- Configuration report (config_report.cpp) ----
     // Writes the configuration report to `path` (created, or replaced) or, when `lineFunction`
-    // is given, line by line to it. False with `status` set when the file cannot be created or
-    // closed.
+    // is given, line by line to it. The file is replaced whole, so a failed write leaves the old
+    // one as it was. False with `status` set (and `fileError` naming the file and the reason)
+    // when the file cannot be created or written.
     [[nodiscard]] bool WriteReport(const std::filesystem::path& path, std::string_view title,
-                                   const std::function<void(std::string_view)>& lineFunction = {});
+                                   const std::function<void(std::string_view)>& lineFunction = {},
+                                   std::string* fileError = nullptr);
     // ---- end of the configuration report ----
 
     // ---- Events and statistics (controller_events.cpp, controller_statistics.cpp) ----

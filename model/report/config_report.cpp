@@ -249,15 +249,17 @@ std::vector<std::string> MessageLogLines(std::span<const uint8_t> answer) {
 }
 
 bool CController::WriteReport(const std::filesystem::path& path, std::string_view title,
-                              const std::function<void(std::string_view)>& lineFunction) {
+                              const std::function<void(std::string_view)>& lineFunction, std::string* fileError) {
     auto writer = lineFunction ? std::make_unique<CReportWriter>(lineFunction) : std::make_unique<CReportWriter>();
     if (const int32_t open = writer->Open(path, true); open != 0) {
         status = AbsResult(ABS_FILE_OPEN);
+        if (fileError) *fileError = writer->LastError();
         return false;
     }
     ReportBuilder(*this, *writer).Write(title);
     if (const int32_t closed = writer->Close(); closed != 0) {
         status = AbsResult(static_cast<uint16_t>(closed));
+        if (fileError) *fileError = writer->LastError();
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/abs_codes.h"
+#include "platform/machine/user_file.h"
 
 namespace model {
 
@@ -28,13 +29,18 @@ int32_t CReportWriter::Open(const std::filesystem::path& path, bool overwrite) {
     }
     static_cast<void>(Close());  // the file an earlier Open left is let go: only the new one counts
     if (!overwrite && FileExists(path)) {
+        error_ = path.string() + ": it exists already";
         return ABS_FILE_OPEN;
     }
-    file_.reset(std::fopen(path.c_str(), "w"));
-    if (!file_) {
+    if (!platform::machine::CanReplaceUserFile(path, &error_)) {
         return ABS_FILE_OPEN;
     }
-    writeFailed_ = false;
+    // The report is held until Close, which replaces the file whole: a write that fails half
+    // way leaves the old file as it was.
+    path_ = path;
+    text_.clear();
+    open_ = true;
+    error_.clear();
     return 0;
 }
 
@@ -47,13 +53,13 @@ bool CReportWriter::FileExists(const std::filesystem::path& path) const {
 }
 
 int32_t CReportWriter::Close() {
-    if (!file_) {
+    if (!open_) {
         return 0;
     }
-    const bool closeFailed = std::fclose(file_.release()) != 0;
-    const bool failed = closeFailed || writeFailed_;
-    writeFailed_ = false;
-    return failed ? ABS_FILE_IO : 0;
+    open_ = false;
+    const bool written = platform::machine::ReplaceUserFile(path_, text_, &error_);
+    text_.clear();
+    return written ? 0 : ABS_FILE_IO;
 }
 
 bool CReportWriter::Indent() {
@@ -77,12 +83,12 @@ void CReportWriter::WriteRaw(std::string_view text, bool newline) {
         lineFunction_(text);
         return;
     }
-    if (!file_) {
+    if (!open_) {
         return;
     }
-    if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file_.get()) != text.size()) ||
-        (newline && std::fputc('\n', file_.get()) == EOF)) {
-        writeFailed_ = true;
+    text_.append(text);
+    if (newline) {
+        text_.push_back('\n');
     }
 }
 

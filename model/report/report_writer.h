@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "model/report/line_buffer.h"
@@ -38,13 +39,16 @@ public:
     CReportWriter(const CReportWriter&) = delete;
     CReportWriter& operator=(const CReportWriter&) = delete;
 
-    // 0, or ABS_FILE_OPEN when the file cannot be created, or, without `overwrite`, exists
-    // already. Always 0 with a line function.
+    // 0, or ABS_FILE_OPEN when the file cannot be created or replaced, or, without `overwrite`,
+    // exists already. Always 0 with a line function. Nothing is changed on disk before Close.
     [[nodiscard]] int32_t Open(const std::filesystem::path& path, bool overwrite);
     // Whether the file can be opened for reading; false with a line function.
     bool FileExists(const std::filesystem::path& path) const;
-    // Closes the file: 0, or ABS_FILE_IO when a line could not be written or the close failed.
+    // Replaces the file whole with the report: 0, or ABS_FILE_IO when it could not be written
+    // (the old file is then as it was).
     [[nodiscard]] int32_t Close();
+    // Which file a failed Open or Close could not use, and why.
+    const std::string& LastError() const { return error_; }
 
     // One level more (refused at 3) or less (refused at 0).
     bool Indent();
@@ -87,8 +91,10 @@ private:
     LineFunction lineFunction_;
     int32_t width_ = kDefaultWidth;
     CLineBuffer line_;
-    std::unique_ptr<std::FILE, FileCloser> file_;
-    bool writeFailed_ = false;
+    std::filesystem::path path_;
+    std::string text_;  // the file's report, written whole by Close
+    bool open_ = false;
+    std::string error_;
 };
 
 }  // namespace model

@@ -23,7 +23,8 @@ bool CFile::Open(const std::string& path, unsigned flags, std::string* error) {
     if (flags & modeReadWrite) mode = O_RDWR;
     if (flags & modeCreate) mode |= O_CREAT;
     mode |= O_CLOEXEC;
-    fd_ = ::open(path.c_str(), mode, 0600);
+    // A new file gets the usual mode under the user's umask, as any program's file would.
+    fd_ = ::open(path.c_str(), mode, 0666);
     if (fd_ < 0) return fail(std::strerror(errno));
     // Exclusive and every writer take the file alone; deny write shares it with readers.
     int lock = 0;

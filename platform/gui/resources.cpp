@@ -59,6 +59,11 @@ const MenuResource* Menu(UINT id) { return Find(Get().menus, id); }
 const ToolBarResource* ToolBar(UINT id) { return Find(Get().toolbars, id); }
 const AcceleratorTable* Accelerators(UINT id) { return Find(Get().accelerators, id); }
 const DialogResource* Dialog(UINT id) { return Find(Get().dialogs, id); }
+std::vector<UINT> DialogIds() {
+    std::vector<UINT> ids;
+    for (const auto& [id, dialog] : Get().dialogs) ids.push_back(id);
+    return ids;
+}
 std::optional<std::span<const uint8_t>> Bitmap(UINT id) {
     auto it = Get().bitmaps.find(id);
     if (it == Get().bitmaps.end()) return std::nullopt;

@@ -114,6 +114,8 @@ const ToolBarResource* ToolBar(UINT id);
 const AcceleratorTable* Accelerators(UINT id);
 std::optional<std::span<const uint8_t>> Bitmap(UINT id);
 const DialogResource* Dialog(UINT id);
+// The ids of every dialog registered, in order.
+std::vector<UINT> DialogIds();
 
 // The two halves of a command string "prompt\ntooltip"; a string without "\n" is both.
 std::string CommandPrompt(UINT id);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 
 namespace platform::machine {
 
@@ -78,7 +79,7 @@ std::optional<std::string> ReadWholeFile(const fs::path& path, size_t maxBytes, 
 
 namespace {
 
-constexpr size_t kTemporarySuffix = 6;  // the XXXXXX of mkstemp
+constexpr size_t kTemporarySuffix = 6;  // the XXXXXX of ".NAME.XXXXXX"
 constexpr auto kStaleTemporaryAge = std::chrono::minutes(1);
 
 bool IsTemporaryOf(const std::string& name, const std::string& target) {
@@ -105,46 +106,114 @@ void RemoveStaleTemporaries(const fs::path& path) {
     }
 }
 
-}  // namespace
+constexpr int kTemporaryAttempts = 100;
 
-bool WriteFileAtomic(const fs::path& path, std::string_view contents, unsigned mode, std::string* error) {
-    auto fail = [&](const std::string& what) {
-        if (error) *error = what + ": " + std::strerror(errno);
-        return false;
-    };
-    std::string tmpl = (path.parent_path() / ("." + path.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return fail("cannot create a temporary file for " + path.string());
-    ::fchmod(fd, static_cast<mode_t>(mode));
+int Sync(const ReplaceOptions& options, int fd) { return options.sync ? options.sync(fd) : ::fsync(fd); }
+
+// A name of the ".NAME.XXXXXX" pattern that nobody holds, created with 0666 so that the umask
+// gives a new file its usual mode; -1 with errno when none can be made.
+int CreateTemporary(const fs::path& path, std::string& temporary) {
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random(
+        std::random_device{}() ^ static_cast<uint64_t>(::getpid()) ^
+        static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    const std::string head = (path.parent_path() / ("." + path.filename().string() + ".")).string();
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+        temporary = head;
+        for (size_t i = 0; i < kTemporarySuffix; ++i) temporary += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The mode the replaced file gets: the old file's, else the one asked for; none keeps the umask's.
+std::optional<mode_t> ModeFor(const fs::path& path, const ReplaceOptions& options) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+    if (options.newFileMode) return static_cast<mode_t>(*options.newFileMode);
+    return std::nullopt;
+}
+
+bool WriteAll(int fd, std::string_view contents) {
     const char* p = contents.data();
     size_t left = contents.size();
     while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int saved = errno;
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            errno = saved;
-            return fail("cannot write " + tmpl);
-        }
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
         p += n;
         left -= static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
+    return true;
+}
+
+// Fills, flushes and closes the temporary file; the descriptor is closed on every way out.
+// Empty on success, else what failed.
+std::string FillTemporary(int fd, const fs::path& path, std::string_view contents, const ReplaceOptions& options) {
+    std::string failed;
+    const std::optional<mode_t> mode = ModeFor(path, options);
+    if (mode && ::fchmod(fd, *mode) != 0) failed = "its mode cannot be set";
+    else if (!WriteAll(fd, contents)) failed = "writing failed";
+    else if (Sync(options, fd) != 0) failed = "flushing to disk failed";
+    const int saved = errno;
+    if (::close(fd) != 0 && failed.empty()) return "closing failed";
+    errno = saved;
+    return failed;
+}
+
+// Flushes the folder's entries, so that the rename is on disk. A file system that cannot flush
+// a folder (EINVAL) keeps its entries by other means.
+bool SyncFolder(const fs::path& path, const ReplaceOptions& options) {
+    const fs::path dir = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = Sync(options, fd) == 0 || errno == EINVAL;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return synced;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const fs::path& path, std::string_view contents, const ReplaceOptions& options,
+                     std::string* error) {
+    // Every failure before the rename leaves the old file, or its absence, as it was.
+    auto fail = [&](const std::string& step) {
+        if (error)
+            *error = "cannot save " + path.string() + " (" + step + "): " + std::strerror(errno) + "; it is as it was";
+        return false;
+    };
+    std::string temporary;
+    const int fd = CreateTemporary(path, temporary);
+    if (fd < 0) return fail("no file can be made beside it");
+    if (const std::string failed = FillTemporary(fd, path, contents, options); !failed.empty()) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
         errno = saved;
-        return fail("cannot flush " + tmpl);
+        return fail(failed);
     }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        int saved = errno;
-        ::unlink(tmpl.c_str());
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
         errno = saved;
-        return fail("cannot replace " + path.string());
+        return fail("the new contents cannot take its name");
+    }
+    if (!SyncFolder(path, options)) {
+        if (error)
+            *error = path.string() + " was saved, but its folder cannot be flushed to disk: " + std::strerror(errno);
+        return false;
     }
     RemoveStaleTemporaries(path);
     return true;
+}
+
+bool WriteFileAtomic(const fs::path& path, std::string_view contents, unsigned mode, std::string* error) {
+    ReplaceOptions options;
+    options.newFileMode = mode;
+    return WriteFileAtomic(path, contents, options, error);
 }
 
 }  // namespace platform::machine

@@ -1,6 +1,10 @@
 #include "textconsole/statistics/stat_log.h"
 
 #include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/machine/user_file.h"
 
 #include "textconsole/twin/format_output.h"
 
@@ -16,21 +20,31 @@ LogClock g_clock = nullptr;
 
 bool CStatLog::Open(const std::string& path) {
     Close();
-    if (path.empty()) return false;
-    file_ = std::fopen(path.c_str(), "w");
-    return file_ != nullptr;
+    if (path.empty() || !platform::machine::CanReplaceUserFile(path, &error_)) return false;
+    path_ = pending_ = path;
+    return true;
 }
 
 bool CStatLog::Write(std::string_view text) {
+    if (!pending_.empty()) {
+        // The log starts anew with its header: the old file stays whole until the header is on disk.
+        pending_.clear();
+        if (!platform::machine::ReplaceUserFile(path_, text, &error_)) return false;
+        file_ = std::fopen(path_.c_str(), "a");
+        if (!file_) error_ = path_ + ": " + std::strerror(errno);
+        return file_ != nullptr;
+    }
     if (!file_) return false;
     const bool ok = std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0 &&
                     std::ferror(file_) == 0;
+    if (!ok) error_ = path_ + ": " + std::strerror(errno);
     return ok;
 }
 
 void CStatLog::Close() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
+    pending_.clear();
 }
 
 std::string CalendarText(std::time_t t) {

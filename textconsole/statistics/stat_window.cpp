@@ -102,9 +102,10 @@ void CStatWindow::Log(std::string_view text) {
     if (!logging_) return;
     if (log_.Write(text)) return;
     logging_ = false;
+    const std::string why = log_.LastError();
     log_.Close();
     ShowStatus();
-    ShowMessage(GetMessageText("M4010"), true);
+    ShowMessage(std::string(GetMessageText("M4010")) + "\n" + why, true);
 }
 
 std::string CStatWindow::CommonLogHeader() const {

@@ -59,7 +59,7 @@ public:
         screensRun.push_back(item);
         return true;
     }
-    bool WriteReport(const std::string& fileName, const std::string& heading) override {
+    bool WriteReport(const std::string& fileName, const std::string& heading, std::string*) override {
         reports.emplace_back(fileName, heading);
         std::ofstream f(fileName);
         if (!f) return false;

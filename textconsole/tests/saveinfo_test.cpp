@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,7 @@
 #include "access/transport_table.h"
 #include "model/report/config_report.h"
 #include "model/session.h"
+#include "platform/machine/file_size_limit.h"
 #include "platform/machine/test_root.h"
 #include "simulator/sim_api.h"
 #include "textconsole/command_line.h"
@@ -114,6 +118,37 @@ TEST_F(SaveInfoTest, FailuresEndWithExitCodeOne) {
         EXPECT_FALSE(err_.str().empty());
         EXPECT_FALSE(std::filesystem::exists(root_.Path() / "Name.TXT"));
     }
+}
+
+// A report that cannot be written whole (a full disk) leaves the old file byte for byte, with
+// its mode, and the message names the file and the reason.
+TEST_F(SaveInfoTest, AFailedWriteKeepsTheOldFileAndSaysWhy) {
+    const auto path = root_.Path() / "r.txt";
+    const std::string old(9000, 'r');
+    { std::ofstream(path, std::ios::binary) << old; }
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    int rc = 0;
+    {
+        platform::machine::ScopedFileSizeLimit full(4096);
+        ASSERT_TRUE(full.Active());
+        rc = Brimlet({"-SAVEINFO:r.txt"});
+    }
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(err_.str().find("Error while creating r.txt."), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("r.txt (writing failed): " + std::string(std::strerror(EFBIG))), std::string::npos)
+        << err_.str();
+    EXPECT_EQ(ReadFile(path), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(root_.Path()))
+        entries += e.path().filename().string().rfind(".r.txt.", 0) == 0;
+    EXPECT_EQ(entries, 0u) << "a temporary file was left";
+    ASSERT_EQ(Brimlet({"-SAVEINFO:r.txt"}), 0) << err_.str();
+    EXPECT_EQ(ReadFile(path), LibraryReport(0));
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST_F(SaveInfoTest, AlarmSwitchesThroughTheBinding) {

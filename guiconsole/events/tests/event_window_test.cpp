@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -20,6 +23,7 @@
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/file_drop.h"
 #include "platform/gui/gui_test_support.h"
+#include "platform/machine/file_size_limit.h"
 #include "platform/machine/machine_root.h"
 #include "simulator/event_api.h"
 #include "simulator/sim_api.h"
@@ -46,6 +50,13 @@ std::vector<uint8_t> Bytes(const fs::path& p) {
 void WriteBytes(const fs::path& p, const std::vector<uint8_t>& b) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// Five records of an older file, each byte known.
+std::vector<uint8_t> OldRecords() {
+    std::vector<uint8_t> old(5 * 302);
+    for (size_t i = 0; i < old.size(); ++i) old[i] = uint8_t(i * 7);
+    return old;
 }
 
 // Runs `write` in a process whose files may not grow past `bytes`: its first write beyond
@@ -92,6 +103,12 @@ protected:
     }
     CEventDoc& Doc() { return *View().GetDocument(); }
     size_t LogRecords() { return Bytes(root_.Path() / "tezevt.tmp").size() / 302; }
+    // Ten events of 302 bytes each in the controller's buffer and in the window.
+    void StartWithTenEvents() {
+        for (uint16_t code = 1; code <= 10; ++code) ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, code, "new")));
+        Start();
+        ASSERT_EQ(Doc().Records.size(), 10u);
+    }
     fs::path previous_;
     CEventView* view_ = nullptr;
 };
@@ -289,11 +306,8 @@ TEST_F(EventWindowTest, SaveAsAndClearLogKilledWhileWritingLeaveTheOldFileWhole)
     ASSERT_NE(limitAt, std::string::npos);
     machine.replace(limitAt, machine.find('\n', limitAt) - limitAt, "journal_limit = 1");
     ASSERT_TRUE(platform::machine::WriteFileAtomic("controllers.txt", machine));
-    for (uint16_t code = 1; code <= 10; ++code) ASSERT_TRUE(sim::InjectEvent(0, OwnTextEvent(0, code, "new")));
-    Start();
-    ASSERT_EQ(Doc().Records.size(), 10u);
-    std::vector<uint8_t> old(5 * 302);
-    for (size_t i = 0; i < old.size(); ++i) old[i] = uint8_t(i * 7);
+    ASSERT_NO_FATAL_FAILURE(StartWithTenEvents());
+    const std::vector<uint8_t> old = OldRecords();
     WriteBytes("old.evt", old);
     FileDialogScript files;
     files.Answer((root_.Path() / "old.evt").string());
@@ -315,6 +329,47 @@ TEST_F(EventWindowTest, SaveAsAndClearLogKilledWhileWritingLeaveTheOldFileWhole)
     EXPECT_EQ(LogRecords(), 10u);
     EXPECT_EQ(Doc().Records.size(), 10u);
     EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+// Save As and Clear Log that fail part way (a full disk) leave the file as it was and say which
+// and why; a file replaced keeps its mode, a new one gets the usual mode under the umask.
+TEST_F(EventWindowTest, SaveAsAndClearLogThatFailKeepTheFileAndItsMode) {
+    ASSERT_NO_FATAL_FAILURE(StartWithTenEvents());
+    const std::vector<uint8_t> old = OldRecords();
+    WriteBytes("old.evt", old);
+    WriteBytes("tezevt.tmp", old);
+    ASSERT_EQ(::chmod("old.evt", 0640), 0);
+    ASSERT_EQ(::chmod("tezevt.tmp", 0644), 0);
+    FileDialogScript files;
+    files.Answer((root_.Path() / "old.evt").string());
+    {
+        platform::machine::ScopedFileSizeLimit full(2048);  // of the 3020 bytes of ten records
+        ASSERT_TRUE(full.Active());
+        ASSERT_TRUE(View().ClickButton(IDC_EVENT_SAVE_AS));
+        ASSERT_TRUE(View().ClickButton(IDC_EVENT_CLEAR_LOG));
+    }
+    EXPECT_EQ(Bytes("old.evt"), old);
+    EXPECT_EQ(Bytes("tezevt.tmp"), old);
+    ASSERT_EQ(boxes_.Boxes().size(), 2u);
+    const std::string tooLarge = std::string(" (writing failed): ") + std::strerror(EFBIG);
+    EXPECT_NE(boxes_.Boxes()[0].text.find("old.evt" + tooLarge), std::string::npos) << boxes_.Boxes()[0].text;
+    EXPECT_NE(boxes_.Boxes()[1].text.find("tezevt.tmp" + tooLarge), std::string::npos) << boxes_.Boxes()[1].text;
+    const auto modeOf = [](const char* name) {
+        struct stat st {};
+        return ::stat(name, &st) == 0 ? st.st_mode & 0777 : 0u;
+    };
+    files.Answer((root_.Path() / "old.evt").string());
+    ASSERT_TRUE(View().ClickButton(IDC_EVENT_SAVE_AS));
+    ASSERT_TRUE(View().ClickButton(IDC_EVENT_CLEAR_LOG));
+    EXPECT_EQ(LogRecords(), 10u);
+    EXPECT_EQ(modeOf("old.evt"), 0640u);
+    EXPECT_EQ(modeOf("tezevt.tmp"), 0644u) << "Clear Log keeps the log's mode";
+    const mode_t umask = ::umask(022);
+    files.Answer((root_.Path() / "fresh.evt").string());
+    ASSERT_TRUE(View().ClickButton(IDC_EVENT_SAVE_AS));
+    ::umask(umask);
+    EXPECT_EQ(Bytes("fresh.evt"), EncodeEventFile(Doc().Records));
+    EXPECT_EQ(modeOf("fresh.evt"), 0644u) << "a new file: 0666 under the umask";
 }
 
 TEST_F(EventWindowTest, SettingsDialog) {

@@ -679,6 +679,36 @@ INSTANTIATE_TEST_SUITE_P(When, HotFixTakeOver, ::testing::Values(false, true), [
     return paramInfo.param ? "WhileTheDialogIsOpen" : "BeforeTheCommand";
 });
 
+// The takeover is due but not yet done (the firmware holds the rebuild onto the hot fix drive
+// and refuses any other change meanwhile): the user reads that a hot fix drive is taking the
+// place, before any question or dialog, and nothing is made or changed; once the takeover has
+// run the array is rebuilt on that drive.
+TEST_F(Raid1Commands, AHotFixTakeoverThatIsDueIsSaidBeforeTheDialog) {
+    OpenOn({kArrayFailed, kNoDrive4});
+    ASSERT_TRUE(sim::SetVirtualClock(2'000'000));
+    SelectNode("Log. Drive 4");
+    ASSERT_TRUE(ArrayDriveNumbered(C(), 1)->SetHotFixPoolAccess(true));
+    std::string error;
+    ASSERT_TRUE(sim::InjectDiskFailure(0, 0, 3, &error).has_value()) << error;
+    ASSERT_TRUE(sim::ClearJournal());
+    Send(ID_REPLACE_DRIVE);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Hot fix drive 8 is taking the failed drive's place!\nThe array will be rebuilt on it."});
+    EXPECT_TRUE(dialogs_.Seen().empty()) << "no dialog after the words";
+    EXPECT_TRUE(Steps({kReplace, kBuildDrive, kEnterMaintenance}).empty()) << "nothing made or changed";
+    const int32_t free = C().FindDevice(0, 5, 0);
+    ASSERT_GE(free, 0);
+    EXPECT_TRUE(IsFreeDisk(C().devices[size_t(free)]));
+    EXPECT_EQ(logDoc_->m_busy, 0);
+    ASSERT_TRUE(sim::AdvanceClock(8));
+    ASSERT_TRUE(C().Rescan());
+    const model::CArrayDrive* a = ArrayDriveNumbered(C(), 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->record.state(), model::ARRAY_STATE_REBUILD) << "the words were right";
+    EXPECT_NE(std::find(a->logicalIndices.begin(), a->logicalIndices.end(), C().FindLogicalDrive(8)),
+              a->logicalIndices.end());
+}
+
 // Another program put drive 7 in the failed component's place while the dialog was open: the
 // words say that the array changed (no hot fix drive took the place), nothing is replaced.
 TEST_F(Raid1Commands, AnotherProgramsReplacementLeavesTheArrayAloneAndSaysSo) {
@@ -728,6 +758,11 @@ TEST_F(Raid1Commands, AFailedReplacementIsReportedAndTheChangeEnded) {
                                                     *LibraryErrorText(ctrlaccess::ControllerResult(kRefused))}));
     EXPECT_EQ(ChangeSteps(kReplace), kPatchThenReplace);
     EXPECT_EQ(ArrayDriveNumbered(C(), 1)->record.state(), model::ARRAY_STATE_FAIL);
+    // The drive made from the chosen disk for it is removed again: the disk is free as before.
+    const int32_t chosen = C().FindDevice(0, 5, 0);
+    ASSERT_GE(chosen, 0);
+    EXPECT_TRUE(IsFreeDisk(C().devices[size_t(chosen)])) << "the chosen disk is free again";
+    EXPECT_LT(testing::DriveOnDisk(C(), 0, 5), 0) << "no drive stands on it";
 }
 
 TEST_F(Raid1Commands, CtrlF2OnAnUnpatchableArrayDoesNothingVisible) {

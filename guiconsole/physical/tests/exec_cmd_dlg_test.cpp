@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-#include <csignal>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +19,7 @@
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/gui_test_support.h"
 #include "platform/gui/message_box.h"
+#include "platform/machine/file_size_limit.h"
 #include "platform/machine/test_root.h"
 #include "simulator/sim_api.h"
 
@@ -92,27 +95,6 @@ TEST(ExecStatusTest, AFailureNeverReadsAsSuccess) {
     EXPECT_EQ(ExecStatusShown(0x01000009), 9u);
     EXPECT_EQ(ExecStatusShown(0x10000000), 0x10000000u) << "low half 0: the whole result";
 }
-
-// While it exists, files grow to at most `bytes`: a write beyond fails (EFBIG) instead of
-// ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous_);
-        rlimit limit = previous_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-
-private:
-    rlimit previous_{};
-    void (*previousHandler_)(int) = nullptr;
-};
 
 // ---- the dialog on the default sample ----
 
@@ -332,8 +314,12 @@ TEST_F(ExecCmdDlgTest, DataFiles) {
     std::ofstream(part, std::ios::binary) << "\x01\x02\x03";
     files.Answer(part);
     files.Answer(dir + "/missing.dat");
-    // A file that takes only 1000 bytes, as on a full disk.
+    // An old file replaced on a disk that takes only 1000 bytes more: it stays as it was.
     const std::string full = dir + "/full.dat";
+    std::vector<char> old(4096);
+    for (size_t i = 0; i < old.size(); ++i) old[i] = char(i * 13);
+    std::ofstream(full, std::ios::binary).write(old.data(), std::streamsize(old.size()));
+    ASSERT_EQ(::chmod(full.c_str(), 0664), 0);
     files.Answer(full);
     Run([](CExecCmdDlg& d) {
         Edit(d, 0, "EE *");
@@ -345,15 +331,30 @@ TEST_F(ExecCmdDlgTest, DataFiles) {
         const auto before = d.m_data;
         d.ClickButton(IDC_EXEC_READ_FILE);
         EXPECT_EQ(d.m_data, before);
-        FileSizeLimit limit(1000);
+        platform::machine::ScopedFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.Active());
         d.ClickButton(IDC_EXEC_WRITE_FILE);
     });
-    EXPECT_EQ(std::filesystem::file_size(full), 1000u);
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::vector<char>((std::istreambuf_iterator<char>(file)), {});
+    };
+    EXPECT_EQ(bytesOf(full), old) << "the old file byte for byte";
     ASSERT_EQ(boxes_.Boxes().size(), 2u) << (boxes_.Boxes().empty() ? "" : boxes_.Boxes()[0].text);
     EXPECT_NE(boxes_.Boxes()[0].text.find("missing.dat cannot be used"), std::string::npos) << boxes_.Boxes()[0].text;
-    EXPECT_NE(boxes_.Boxes()[1].text.find("full.dat cannot be used: not all of its 4096 bytes were written"),
+    EXPECT_NE(boxes_.Boxes()[1].text.find("Cannot save " + full + " (writing failed): " + std::strerror(EFBIG)),
               std::string::npos)
         << boxes_.Boxes()[1].text;
+    // Replaced without the limit, it keeps its mode.
+    files.Answer(full);
+    Run([](CExecCmdDlg& d) {
+        Edit(d, 0, "EE *");
+        d.ClickButton(IDC_EXEC_WRITE_FILE);
+    });
+    EXPECT_EQ(bytesOf(full), std::vector<char>(4096, char(0xEE)));
+    struct stat st {};
+    ASSERT_EQ(::stat(full.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
 }
 
 // Names typed into the toolkit's own dialogs without ".dat" are the .dat files: Write asks

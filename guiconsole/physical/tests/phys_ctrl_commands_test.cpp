@@ -1,6 +1,10 @@
 // The controller and channel commands of the physical window against the simulated machine:
 // what each writes reads back after a refresh, and every failure is shown.
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -14,6 +18,7 @@
 #include "platform/gui/file_dialog.h"
 #include "platform/gui/gui_test_support.h"
 #include "platform/gui/time_text.h"
+#include "platform/machine/file_size_limit.h"
 #include "platform/machine/run_program.h"
 
 namespace guiconsole {
@@ -146,6 +151,32 @@ TEST_F(PhysCommandsTest, SaveInformationWritesTheReportOrSaysWhyNot) {
     files.Answer((root_.Path() / "no such folder" / "info.txt").string());
     Send(ID_PHYS_SAVE_INFORMATION);
     EXPECT_EQ(boxes_.Boxes().size(), 1u) << "a report that cannot be written is reported";
+}
+
+// A report that cannot be written whole (a full disk) leaves the old file byte for byte, with
+// its mode, and the message says which file and why.
+TEST_F(PhysCommandsTest, SaveInformationThatFailsPartWayKeepsTheOldFile) {
+    Open();
+    Select(ITEM_CONTROLLER);
+    const auto path = root_.Path() / "info.txt";
+    const std::string old(3000, 'i');
+    { std::ofstream(path, std::ios::binary) << old; }
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    FileDialogScript files;
+    files.Answer(path.string());
+    {
+        platform::machine::ScopedFileSizeLimit full(1024);
+        ASSERT_TRUE(full.Active());
+        Send(ID_PHYS_SAVE_INFORMATION);
+    }
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text,
+              "Cannot save " + path.string() + " (writing failed): " + std::strerror(EFBIG) + "; it is as it was.");
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 // "info" typed into the toolkit's own dialog is info.txt: asked about before it is replaced.

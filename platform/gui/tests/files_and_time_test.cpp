@@ -45,6 +45,23 @@ TEST(FileTest, ShareModesAsLocks) {
     EXPECT_FALSE(missing.Open((root.Path() / "none").string(), CFile::modeRead));
 }
 
+// A file a create makes has the usual mode under the umask (the event log the events window
+// keeps, for one).
+TEST(FileTest, ACreatedFileHasTheUsualModeUnderTheUmask) {
+    platform::machine::ScopedMachineRoot root;
+    for (const mode_t mask : {mode_t(022), mode_t(077)}) {
+        const std::string path = (root.Path() / ("new" + std::to_string(mask))).string();
+        const mode_t saved = ::umask(mask);
+        CFile file;
+        const bool opened = file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite);
+        ::umask(saved);
+        ASSERT_TRUE(opened);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask) << path;
+    }
+}
+
 TEST(FileTest, ArchiveRoundTripIsLittleEndianAndStopsAtTheEnd) {
     platform::machine::ScopedMachineRoot root;
     const std::string path = (root.Path() / "a.evt").string();

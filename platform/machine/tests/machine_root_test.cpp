@@ -7,10 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace platform::machine;
@@ -97,6 +102,118 @@ TEST(WriteFileAtomic, FailureLeavesTargetUntouched) {
     std::string error;
     EXPECT_FALSE(WriteFileAtomic(scratch.Path() / "missing-dir" / "f", "x", 0600, &error));
     EXPECT_FALSE(error.empty());
+}
+
+namespace {
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+mode_t ModeOf(const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+size_t EntriesIn(const fs::path& dir) {
+    size_t n = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++n;
+    }
+    return n;
+}
+
+std::vector<std::string> g_synced;  // what the recording flush was given, by path
+
+int RecordingSync(int fd) {
+    g_synced.push_back(fs::read_symlink("/proc/self/fd/" + std::to_string(fd)).string());
+    return ::fsync(fd);
+}
+
+int FailingSync(int) {
+    errno = EIO;
+    return -1;
+}
+
+}  // namespace
+
+// A flush that fails leaves the old file whole, no temporary beside it and no descriptor open:
+// programs that run for months save again and again.
+TEST(WriteFileAtomic, AFailingFlushLeavesTheTargetAndTheDescriptorsAsTheyWere) {
+    ScopedMachineRoot scratch;
+    const fs::path file = MachinePath("settings.txt");
+    const std::string old(3000, 'o');
+    ASSERT_TRUE(WriteFileAtomic(file, old, 0640));
+    ReplaceOptions failing;
+    failing.sync = FailingSync;
+    const size_t before = OpenDescriptors();
+    for (int i = 0; i < 50; ++i) {
+        std::string error;
+        ASSERT_FALSE(WriteFileAtomic(file, "new contents", failing, &error));
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(EIO)), std::string::npos) << error;
+    }
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(ReadWholeFile(file, 1 << 20).value_or(""), old);
+    EXPECT_EQ(ModeOf(file), 0640u);
+    EXPECT_EQ(EntriesIn(scratch.Path()), 1u);
+}
+
+// The rename is only on disk when the folder's entries are: the folder is flushed after it.
+TEST(WriteFileAtomic, FlushesTheFileAndThenItsFolder) {
+    ScopedMachineRoot scratch;
+    const fs::path file = MachinePath("hosts");
+    ReplaceOptions recording;
+    recording.sync = RecordingSync;
+    g_synced.clear();
+    ASSERT_TRUE(WriteFileAtomic(file, "127.0.0.2 server1\n", recording));
+    ASSERT_EQ(g_synced.size(), 2u);
+    EXPECT_EQ(fs::path(g_synced[0]).parent_path(), fs::canonical(scratch.Path()));
+    EXPECT_EQ(fs::path(g_synced[0]).filename().string().rfind(".hosts.", 0), 0u) << g_synced[0];
+    EXPECT_EQ(fs::path(g_synced[1]), fs::canonical(scratch.Path()));
+}
+
+// A file saved over another keeps that one's mode; a new one gets the mode asked for, or the
+// usual 0666 under the umask.
+TEST(WriteFileAtomic, KeepsTheOldModeAndGivesANewFileTheUsualOne) {
+    ScopedMachineRoot scratch;
+    struct Case {
+        const char* name;
+        mode_t oldMode;  // 0: no old file
+        std::optional<unsigned> newFileMode;
+        mode_t umask;
+        mode_t expected;
+    };
+    const Case kCases[] = {
+        {"kept.txt", 0644, 0600, 022, 0644},
+        {"kept-private.evt", 0600, std::nullopt, 022, 0600},
+        {"kept-group.dat", 0664, std::nullopt, 077, 0664},
+        {"new.txt", 0, std::nullopt, 022, 0644},
+        {"new-strict.txt", 0, std::nullopt, 027, 0640},
+        {"new-machine", 0, 0600, 022, 0600},
+    };
+    const mode_t saved = ::umask(022);
+    for (const Case& c : kCases) {
+        const fs::path file = scratch.Path() / c.name;
+        if (c.oldMode) {
+            std::ofstream(file) << "old";
+            ASSERT_EQ(::chmod(file.c_str(), c.oldMode), 0);
+        }
+        ::umask(c.umask);
+        ReplaceOptions options;
+        options.newFileMode = c.newFileMode;
+        std::string error;
+        EXPECT_TRUE(WriteFileAtomic(file, "new", options, &error)) << c.name << ": " << error;
+        EXPECT_EQ(ModeOf(file), c.expected) << c.name;
+        EXPECT_EQ(ReadWholeFile(file, 100).value_or(""), "new") << c.name;
+    }
+    ::umask(saved);
 }
 
 TEST(ReadWholeFile, RefusesOversizedAndMissingFiles) {

@@ -96,6 +96,7 @@ TEST(SnmpSettings, AMissingFileIsSeededReadOnlyWithMode0600) {
 
     // Our own file is read as it stands, and an open mode is warned about.
     ASSERT_TRUE(platform::machine::WriteFileAtomic(path, "community mine read-write\n", 0644));
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);  // a replaced file keeps its mode: opened by hand
     SnmpHostSettings mine;
     ASSERT_TRUE(LoadSettings(mine, error, warning)) << error;
     ASSERT_EQ(mine.communities.size(), 1u);

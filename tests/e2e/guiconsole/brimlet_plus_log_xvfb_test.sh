@@ -19,6 +19,7 @@ open_and_close() {
   local dialog
   dialog=$(wait_window "^$1\$" 30) && pass || { fail "a double click opened no $1 dialog"; return; }
   shoot "$artefacts/$4"
+  on_screen "$dialog" "$1"
   xdotool windowfocus --sync "$dialog" 2>/dev/null
   xdotool key Escape
   wait_no_window "^$1\$" 30 && pass || fail "Esc did not close $1"

@@ -32,6 +32,7 @@ if [ -n "$disk" ]; then
   drive=$(wait_window '^Physical Drive$' 30) && pass || fail "a double click opened no Physical Drive dialog"
   if [ -n "${drive:-}" ]; then
     shoot "$artefacts/phys_drive_info.png"
+    on_screen "$drive" "Physical Drive"
     close_by_escape "$drive" '^Physical Drive$' && pass || fail "neither Esc nor OK closed Physical Drive"
   fi
 fi

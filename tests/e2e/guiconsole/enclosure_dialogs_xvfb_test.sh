@@ -48,6 +48,7 @@ if [ -n "$enclosure" ]; then
   if exec_cmd=$(wait_window '^Execute Command$' 30); then
     pass
     shoot "$artefacts/exec_cmd.png"
+    on_screen "$exec_cmd" "Execute Command"
     close_by_escape "$exec_cmd" '^Execute Command$' && pass || fail "Execute Command did not close"
   else
     fail "Ctrl+Shift+F9 opened no Execute Command"

@@ -157,6 +157,18 @@ close_by_escape() {
   wait_no_window "$2" 30
 }
 
+# on_screen ID NAME: the window is no larger than a 1024 x 768 screen and lies whole on this one,
+# its bottom row of buttons with it; counts a pass, or a failure naming its place.
+on_screen() {
+  local wx wy ww wh sw sh
+  read -r wx wy ww wh < <(xdotool getwindowgeometry "$1" |
+    sed -n 's/.*Position: \([0-9]*\),\([0-9]*\).*/\1 \2/p;s/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p' | tr '\n' ' ')
+  read -r sw sh < <(xdotool getdisplaygeometry)
+  if [ -z "${wh:-}" ] || [ -z "${sh:-}" ]; then fail "$2: no geometry"; return 1; fi
+  ((ww <= 1024 && wh <= 768 && wx + ww <= sw && wy + wh <= sh)) && pass ||
+    fail "$2 reaches off a 1024 x 768 screen (${ww}x${wh} at $wx,$wy on ${sw}x${sh})"
+}
+
 # exit_by_file_menu: File > Exit in the main window (`main`); brimlet+ (`pid`) must end, with 0,
 # within 60 seconds.
 exit_by_file_menu() {

@@ -11,6 +11,7 @@
 #include "textconsole/con_prompt.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/dialog_run.h"
+#include "textconsole/library_error.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/screen_support.h"
 #include "textconsole/screens/controller/controller_config.h"
@@ -86,7 +87,11 @@ bool SaveInformation(model::CController& c) {
     const auto file = AskFileName("raidsave.txt");
     if (!file) return true;
     if (model::CReportWriter().FileExists(*file) && !Ask("M3027")) return true;
-    if (!Busy([&] { return c.WriteReport(*file, heading); })) ErrorBox(c.status);
+    std::string why;
+    if (Busy([&] { return c.WriteReport(*file, heading, {}, &why); })) return true;
+    // The library's words, then which file and why: the old file, if any, is as it was.
+    if (why.empty()) ErrorBox(c.status);
+    else ShowMessage(LibraryErrorText(c.status) + "\n" + why);
     return true;
 }
 

@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "model/drives/array_record.h"
 
 #include "firmware_image_builder.h"
+#include "platform/machine/file_size_limit.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/screens/controller/controller_config.h"
 #include "textconsole/screens/tests/screen_fixture.h"
@@ -397,6 +402,40 @@ TEST_F(ControllerConfigScreens, SaveInformationShowsTheReportAndWritesIt) {
     EXPECT_TRUE(rec.EverShown("The file already exists."));
     EXPECT_EQ(std::filesystem::file_size(file), 1u);
     EXPECT_GT(size, 1000u);
+    std::filesystem::remove(file);
+}
+
+// A save that fails part way (a full disk) leaves the old file byte for byte, with its mode,
+// and says which file and why.
+TEST_F(ControllerConfigScreens, SaveInformationThatCannotBeWrittenWholeKeepsTheOldFile) {
+    Open("default");
+    const auto file = std::filesystem::temp_directory_path() / ("cskeep-" + std::to_string(::getpid()) + ".txt");
+    const std::string old(3000, 'k');
+    { std::ofstream(file, std::ios::binary) << old; }
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    Keys({Esc, 'y'});
+    Type(file.string());
+    Keys({'y', ' '});  // overwrite it: yes; the message: any key
+    {
+        platform::machine::ScopedFileSizeLimit full(1024);
+        ASSERT_TRUE(full.Active());
+        EXPECT_TRUE(SaveInformation(*controller));
+    }
+    EXPECT_TRUE(rec.EverShown("File too large"));
+    EXPECT_TRUE(rec.EverShown(file.filename().string()));
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // Without the limit the report replaces it, keeping its mode.
+    Keys({Esc, 'y'});
+    Type(file.string());
+    Keys({'y'});
+    EXPECT_TRUE(SaveInformation(*controller));
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 3000);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
     std::filesystem::remove(file);
 }
 

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/file_size_limit.h"
 #include "simulator/io_command.h"
 #include "simulator/sim_api.h"
 #include "textconsole/statistics/stat_log.h"
@@ -122,6 +127,32 @@ TEST_F(StatLogSimTest, ExistingLogIsReplacedOnlyWhenTheUserAgrees) {
     ViewStatistics();
     EXPECT_TRUE(rec.EverShown("The file already exists."));
     EXPECT_EQ(ReadFile(path).rfind("Host Drive Statistics\n\n", 0), 0u);
+}
+
+// A log that cannot start anew (a full disk) leaves the old one byte for byte, with its mode,
+// and the one message names the file and the reason.
+TEST_F(StatLogSimTest, ALogThatCannotStartAnewKeepsTheOldOne) {
+    const auto path = root.Path() / "hoststat.log";
+    const std::string old(3000, 'h');
+    { std::ofstream(path, std::ios::binary) << old; }
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    LoggingOn();
+    con.PushKeys({'h', KEY_ENTER, 'y', ' '});  // replace it: yes; the error message: any key
+    con.PushKey(KEY_ESC, 2050);
+    con.PushKey(KEY_ESC, 2150);
+    {
+        platform::machine::ScopedFileSizeLimit full(64);
+        ASSERT_TRUE(full.Active());
+        ViewStatistics();
+    }
+    EXPECT_TRUE(rec.EverShown("Error: Unable to read/write from/to file !"));
+    EXPECT_TRUE(rec.EverShown("hoststat.log"));
+    EXPECT_TRUE(rec.EverShown(std::strerror(EFBIG)));
+    EXPECT_TRUE(rec.EverShown("Log: Off", kStatusRow));
+    EXPECT_EQ(ReadFile(path), old);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(StatLogSimTest, EmptyNameRunsWithoutALog) {
