@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "access/event_record.h"
@@ -163,6 +165,12 @@ bool CUloService::OnInit() {
         listenWanted_ = true;
     }
     if (StartListener()) RequestListen(true);
+    // A service that cannot listen serves nobody: it stops, with the reason in the log.
+    if (ListenPort() == 0) {
+        StopThread(-1, true);
+        CloseAccess();
+        return false;
+    }
     accessOpen_ = true;
     return true;
 }
@@ -389,7 +397,10 @@ void CUloService::RequestListen(bool wanted) {
 
 int CUloService::CreateListenSocket() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        ReportListenFailure(errno);
+        return -1;
+    }
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
@@ -397,10 +408,20 @@ int CUloService::CreateListenSocket() {
     a.sin_port = htons(network_.port);
     a.sin_addr.s_addr = htonl(network_.address.value_or(INADDR_ANY));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, kListenBacklog) != 0) {
+        ReportListenFailure(errno);
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+void CUloService::ReportListenFailure(int error) {
+    std::string reason = std::strerror(error);
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    const std::string where = (network_.address ? PeerText(*network_.address) : std::string("every address")) +
+                              ", TCP port " + std::to_string(network_.port);
+    const std::string text = "dolvane cannot listen on " + where + ": " + reason;
+    WriteEventLog(svc::EVENTLOG_ERROR_TYPE, EVMSG_DEBUG, nullptr, 0, text.c_str());
 }
 
 void CUloService::ApplyListenRequest(int& listenSocket) {

@@ -124,6 +124,8 @@ private:
     void NetBIOSSession(CServiceThreadSlot& slot);
     void SocketsSessionServer(CServiceThreadSlot& slot);
     int CreateListenSocket();
+    // Logs why the listen socket could not be made: the address, the port and the reason.
+    void ReportListenFailure(int error);
     void ApplyListenRequest(int& listenSocket);
     // Asks the listener to open or close its socket and waits (bounded) until it did.
     void RequestListen(bool wanted);
