@@ -164,8 +164,7 @@ TEST_F(RemoteServerTest, TheTwentyFirstConnectionIsClosedAtOnce) {
 TEST_F(RemoteServerTest, TwentySessionsOfAThousandRequestsEach) {
     // All twenty log in at once from this one address.
     StopService();
-    WriteParameters(
-        {{"MaxUnauthenticated", 20}, {"MaxUnauthenticatedPerAddress", 20}, {"UnauthenticatedDropStart", 20}});
+    WriteParameters({{"MaxUnauthenticated", 20}, {"MaxUnauthenticatedPerAddress", 20}});
     StartService();
     const std::vector<uint8_t> expected = LocalControllerInfo();
     std::atomic<int> wrong{0};
