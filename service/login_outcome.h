@@ -15,7 +15,8 @@ enum class LoginOutcome : uint8_t {
     UnknownUser,
     WrongPassword,
     UnusableEntry,  // the user's entry has an empty password or an access level above 1
-    NoSessionFree,  // the user is known, but all sessions are taken
+    NoSessionFree,  // all sessions are taken, logged in or being checked: not checked
+    NotChecked,     // beyond the server's pace of password checks: not checked
     Abandoned,      // the client left, or the service stops, while the login waited its turn
 };
 
@@ -29,6 +30,7 @@ constexpr std::string_view LoginOutcomeText(LoginOutcome outcome) {
         case LoginOutcome::WrongPassword: return "wrong password";
         case LoginOutcome::UnusableEntry: return "the user's entry allows no login";
         case LoginOutcome::NoSessionFree: return "no session free";
+        case LoginOutcome::NotChecked: return "too many logins on the server; not checked";
         case LoginOutcome::Abandoned: return "abandoned while it waited its turn";
     }
     return "refused";

@@ -33,8 +33,8 @@ void CUloService::LoginRefused(const std::string& peer, std::string_view user, L
     // A login that was never checked neither counts nor shows.
     if (why == LoginOutcome::Abandoned) return;
     const auto now = LoginFailureLog::Clock::now();
-    // A full table says nothing of the password: it does not slow the address.
-    if (why != LoginOutcome::NoSessionFree) loginThrottle_->Refused(peer, now);
+    // A refusal without a check says nothing of the password: it does not slow the address.
+    if (why != LoginOutcome::NoSessionFree && why != LoginOutcome::NotChecked) loginThrottle_->Refused(peer, now);
     const LoginFailureLog::Writes writes = loginFailures_->Refused(peer, user, why, now);
     for (const auto& summary : writes.summaries) WriteLoginRefusals(summary);
     for (const auto& entry : writes.entries) WriteLoginRefusal(entry);

@@ -26,15 +26,16 @@ ServerLimits ReadServerLimits() {
     if (reg::RegKey::Open(reg::RootKey::LocalMachine, kParametersKey, reg::KEY_READ, key) != reg::ERROR_SUCCESS)
         return l;
     l.maxUnauthenticated = ReadBounded(key, "MaxUnauthenticated", 1, kMaxUnauthenticatedBound, l.maxUnauthenticated);
-    // The defaults of the two below may exceed a small total: they shrink to it.
+    // The default below may exceed a small total: it shrinks to it.
     l.maxUnauthenticatedPerAddress = ReadBounded(key, "MaxUnauthenticatedPerAddress", 1, l.maxUnauthenticated,
                                                  std::min(l.maxUnauthenticatedPerAddress, l.maxUnauthenticated));
-    l.unauthenticatedDropStart = ReadBounded(key, "UnauthenticatedDropStart", 1, l.maxUnauthenticated,
-                                             std::min(l.unauthenticatedDropStart, l.maxUnauthenticated));
     l.loginTimeout = std::chrono::seconds(ReadBounded(key, "LoginTimeout", 1, 600, uint32_t(l.loginTimeout.count())));
     l.loginDelay = std::chrono::milliseconds(ReadBounded(key, "LoginDelay", 0, 60000, uint32_t(l.loginDelay.count())));
     l.refusalsBeforeDelay = ReadBounded(key, "RefusalsBeforeDelay", 1, 100, l.refusalsBeforeDelay);
     l.refusalsLoggedInFull = ReadBounded(key, "RefusalsLoggedInFull", 0, 100, l.refusalsLoggedInFull);
+    l.serverRefusalsLoggedInFull =
+        ReadBounded(key, "ServerRefusalsLoggedInFull", 0, 10000, l.serverRefusalsLoggedInFull);
+    l.loginChecksPerSecond = ReadBounded(key, "LoginChecksPerSecond", 1, 1000, l.loginChecksPerSecond);
     l.refusalSummaryInterval = std::chrono::seconds(
         ReadBounded(key, "RefusalSummaryInterval", 1, 86400, uint32_t(l.refusalSummaryInterval.count())));
     l.keepAliveTime =

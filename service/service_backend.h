@@ -36,6 +36,8 @@ private:
     // Waits until the peer's turn to have a login checked; false when the client left or
     // the service stops meanwhile.
     bool AwaitLoginTurn();
+    // Waits until `until`; false when the client left or the service stops meanwhile.
+    bool WaitUntil(std::chrono::steady_clock::time_point until);
 
     CUloService& service_;
     CServiceThreadSlot& slot_;

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "access/event_record.h"
@@ -34,6 +36,21 @@ namespace {
 constexpr auto kListenWait = std::chrono::seconds(2);
 constexpr auto kSessionKillWait = std::chrono::seconds(2);
 constexpr uint32_t kSocketBits = 24;
+
+// The 20 sessions, the connections waiting for their login (up to twice the bound while
+// they are new), and as many again for those dropped whose threads are on their way out.
+size_t SessionTableSize(const ServerLimits& limits) { return kSessionEntries + 3 * size_t{limits.maxUnauthenticated}; }
+
+std::unique_ptr<LoginFailureLog> MakeFailureLog(const ServerLimits& l) {
+    return std::make_unique<LoginFailureLog>(l.refusalsLoggedInFull, l.refusalSummaryInterval,
+                                             l.serverRefusalsLoggedInFull);
+}
+
+std::unique_ptr<LoginCheckBudget> MakeCheckBudget(const ServerLimits& l) {
+    // Never less than a check for each session at once: consoles that log in together all get in.
+    return std::make_unique<LoginCheckBudget>(l.loginChecksPerSecond,
+                                              std::max<uint32_t>(l.loginChecksPerSecond, kSessionEntries));
+}
 
 bool HoldingState(uint32_t state) {
     return state == svc::SERVICE_PAUSE_PENDING || state == svc::SERVICE_PAUSED ||
@@ -83,10 +100,10 @@ CUloService::CUloService() : CUloService(Options{}) {}
 CUloService::CUloService(Options options)
     : CNTService(kServiceName, kProgramName, kServiceMajorVersion, kServiceMinorVersion),
       options_(std::move(options)),
-      loginFailures_(std::make_unique<LoginFailureLog>(limits_.refusalsLoggedInFull, limits_.refusalSummaryInterval)),
+      loginFailures_(MakeFailureLog(limits_)),
       loginThrottle_(std::make_unique<LoginThrottle>(limits_.refusalsBeforeDelay, limits_.loginDelay)),
-      sessions_(kSessionEntries + limits_.maxUnauthenticated),
-      earlyDrop_(std::random_device{}()) {
+      checkBudget_(MakeCheckBudget(limits_)),
+      sessions_(SessionTableSize(limits_)) {
     Resize(kWorkerSlots);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
 }
@@ -150,19 +167,26 @@ bool CUloService::OnInit() {
     HashPlainPasswords();
     // Before any thread runs: the limits size the session table and the thread table.
     limits_ = ReadServerLimits();
-    loginFailures_ = std::make_unique<LoginFailureLog>(limits_.refusalsLoggedInFull, limits_.refusalSummaryInterval);
+    loginFailures_ = MakeFailureLog(limits_);
     loginThrottle_ = std::make_unique<LoginThrottle>(limits_.refusalsBeforeDelay, limits_.loginDelay);
+    checkBudget_ = MakeCheckBudget(limits_);
     {
         std::lock_guard lock(sessionsMutex_);
-        sessions_.assign(kSessionEntries + limits_.maxUnauthenticated, SessionEntry{});
+        sessions_.assign(SessionTableSize(limits_), SessionEntry{});
     }
-    Resize(std::max<int>(kWorkerSlots, 1 + kSessionEntries + static_cast<int>(limits_.maxUnauthenticated)));
+    Resize(std::max<int>(kWorkerSlots, 1 + static_cast<int>(SessionTableSize(limits_))));
     OpenAccess();
     {
         std::lock_guard lock(listenMutex_);
         listenWanted_ = true;
     }
     if (StartListener()) RequestListen(true);
+    // A service that cannot listen serves nobody: it stops, with the reason in the log.
+    if (ListenPort() == 0) {
+        StopThread(-1, true);
+        CloseAccess();
+        return false;
+    }
     accessOpen_ = true;
     return true;
 }
@@ -331,28 +355,6 @@ uint16_t CUloService::ListenPort() const {
     return listenPort_;
 }
 
-int CUloService::SessionsInUse() const {
-    std::lock_guard lock(sessionsMutex_);
-    return static_cast<int>(
-        std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) { return e.slot != -1; }));
-}
-
-int CUloService::LoggedInSessions() const {
-    std::lock_guard lock(sessionsMutex_);
-    return static_cast<int>(
-        std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) { return e.loggedIn; }));
-}
-
-bool CUloService::TakeSession(int entry) {
-    std::lock_guard lock(sessionsMutex_);
-    if (entry < 0 || static_cast<size_t>(entry) >= sessions_.size() || sessions_[entry].slot == -1) return false;
-    if (sessions_[entry].loggedIn) return true;
-    if (std::count_if(sessions_.begin(), sessions_.end(), [](const auto& e) { return e.loggedIn; }) >= kSessionEntries)
-        return false;
-    sessions_[entry].loggedIn = true;
-    return true;
-}
-
 void CUloService::Wake() {
     if (wakeFd_ < 0) return;
     const uint64_t one = 1;
@@ -389,7 +391,10 @@ void CUloService::RequestListen(bool wanted) {
 
 int CUloService::CreateListenSocket() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        ReportListenFailure(errno);
+        return -1;
+    }
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
@@ -397,10 +402,20 @@ int CUloService::CreateListenSocket() {
     a.sin_port = htons(network_.port);
     a.sin_addr.s_addr = htonl(network_.address.value_or(INADDR_ANY));
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, kListenBacklog) != 0) {
+        ReportListenFailure(errno);
         ::close(fd);
         return -1;
     }
     return fd;
+}
+
+void CUloService::ReportListenFailure(int error) {
+    std::string reason = std::strerror(error);
+    if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    const std::string where = (network_.address ? PeerText(*network_.address) : std::string("every address")) +
+                              ", TCP port " + std::to_string(network_.port);
+    const std::string text = "dolvane cannot listen on " + where + ": " + reason;
+    WriteEventLog(svc::EVENTLOG_ERROR_TYPE, EVMSG_DEBUG, nullptr, 0, text.c_str());
 }
 
 void CUloService::ApplyListenRequest(int& listenSocket) {
@@ -454,33 +469,6 @@ void CUloService::WinSockTCPServer(CServiceThreadSlot& slot) {
     listenChanged_.notify_all();
 }
 
-int CUloService::AdmitConnection(uint32_t address) {
-    size_t loggedIn = 0, waiting = 0, waitingHere = 0;
-    int free = -1;
-    for (size_t i = 0; i < sessions_.size(); ++i) {
-        const SessionEntry& e = sessions_[i];
-        if (e.slot == -1) {
-            if (free < 0) free = static_cast<int>(i);
-        } else if (e.loggedIn) {
-            ++loggedIn;
-        } else {
-            ++waiting;
-            waitingHere += e.address == address ? 1 : 0;
-        }
-    }
-    // With every session taken the connection could not log in anyway.
-    if (free < 0 || loggedIn >= kSessionEntries) return -1;
-    if (waitingHere >= limits_.maxUnauthenticatedPerAddress || waiting >= limits_.maxUnauthenticated) return -1;
-    // Near the bound, new connections are dropped the more often the nearer it is, so that
-    // a flood from many addresses does not fill it at the first try.
-    if (waiting >= limits_.unauthenticatedDropStart) {
-        const uint32_t steps = limits_.maxUnauthenticated - limits_.unauthenticatedDropStart + 1;
-        const uint32_t above = static_cast<uint32_t>(waiting) - limits_.unauthenticatedDropStart + 1;
-        if (std::uniform_int_distribution<uint32_t>(1, steps)(earlyDrop_) <= above) return -1;
-    }
-    return free;
-}
-
 void CUloService::SetKeepAlive(int socket) const {
     const int on = 1;
     const int idle = static_cast<int>(limits_.keepAliveTime.count());
@@ -497,12 +485,17 @@ void CUloService::SetKeepAlive(int socket) const {
 
 void CUloService::StartSession(int socket) {
     const uint32_t address = PeerOf(socket);
-    int entry = -1;
+    int entry = -1, dropped = -1;
     {
         std::lock_guard lock(sessionsMutex_);
-        entry = AdmitConnection(address);
-        if (entry >= 0) sessions_[entry] = SessionEntry{-2, socket, false, address};
+        entry = AdmitConnection(address, dropped);
+        if (entry >= 0)
+            sessions_[entry] =
+                SessionEntry{-2, socket, Stage::Waiting, address, ++acceptSerial_, std::chrono::steady_clock::now()};
     }
+    // Only this thread starts sessions: the dropped one's slot cannot be another's yet.
+    if (dropped >= 0)
+        if (CServiceThreadSlot* slot = Slot(dropped)) slot->RequestStop();
     if (entry < 0 || static_cast<uint32_t>(socket) >= (1u << kSocketBits)) {
         ::close(socket);
         if (entry >= 0) {
@@ -550,6 +543,7 @@ void CUloService::SocketsSessionServer(CServiceThreadSlot& slot) {
     ServeConnection(
         fd, session, backend, [&slot] { return slot.StopRequested(); }, deadlines);
     slot.SetWakeup({});
+    ForgetSocket(entry);
     socket->Close();
 }
 

@@ -3,7 +3,8 @@
 // installed, opens local controller access, polls controller events on the service thread
 // (event log entries and network messages), and runs the remote-access server: a
 // listener (worker thread 1) and one session thread (type 4) per connection: at most 20
-// logged in, and apart from them a bounded number not logged in yet (server_limits.h).
+// sessions, logged in or with their login being checked, and apart from them a bounded
+// number of connections whose login has not come yet (server_limits.h).
 // Its NetBIOS server (thread types 3, 5 and 6) is present, but nothing in the program starts it.
 //
 // Controller access is opened and closed only under the exclusive side of one lock;
@@ -12,18 +13,19 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "service/login_check_budget.h"
 #include "service/login_failures.h"
 #include "service/login_throttle.h"
 #include "service/network_settings.h"
@@ -84,6 +86,11 @@ public:
     // Entries of the session table in use: sessions logged in and connections not yet.
     int SessionsInUse() const;
     int LoggedInSessions() const;
+    // Connections of the table not logged in and not on their way out.
+    int WaitingConnections() const;
+    // Password checks the server's pace granted so far, and those it would grant at once now.
+    uint64_t LoginChecks() const { return loginChecks_.load(); }
+    uint32_t LoginChecksLeft();
 
     // The parts of a session's backend that belong to the service.
     bool ServiceHoldsRequests() const;
@@ -93,9 +100,16 @@ public:
     bool TakeLoginTurn(const std::string& peer, LoginThrottle::Clock::time_point& until);
     // Writes the summaries of refused logins whose interval has passed (`all`: every one).
     void FlushLoginRefusals(bool all = false);
-    // A connection of the table logged in: it becomes one of the 20 sessions, unless they
-    // are all taken. True when it holds one.
-    bool TakeSession(int entry);
+    // True when the server's pace allows one more password check now (it is then counted).
+    bool TakeLoginCheck();
+    // How long a login refused beyond that pace waits for its answer.
+    std::chrono::milliseconds UncheckedRefusalDelay() const { return limits_.loginDelay; }
+    enum class LoginStart { Begun, NoSessionFree, Gone };
+    // A connection of the table whose login is about to be checked becomes one of the 20
+    // sessions (in the making), unless they are all taken or the connection was dropped.
+    LoginStart BeginLogin(int entry);
+    // The check is over: the session is logged in, or the connection leaves.
+    void EndLogin(int entry, bool accepted);
     ctrlaccess::ResultCode ControllerCount(uint32_t& count);
     ctrlaccess::ResultCode ExecuteRequest(uint16_t controller, ctrlaccess::RequestRecord& record);
 
@@ -107,13 +121,17 @@ protected:
     void ThreadBody6(CServiceThreadSlot& slot) override { NetBIOSSession(slot); }
 
 private:
-    // A connection: one of the 20 sessions once logged in; until then one of those held
-    // apart, counted per peer address.
+    // A connection: waiting for its login, one of those held apart and counted per peer
+    // address; one of the 20 sessions from the check of its login on; leaving once dropped,
+    // refused or ended, until its thread is gone.
+    enum class Stage : uint8_t { Waiting, Checking, LoggedIn, Leaving };
     struct SessionEntry {
         int slot = -1;  // -1 free, -2 taken while its thread starts
         int socket = -1;
-        bool loggedIn = false;
+        Stage stage = Stage::Waiting;
         uint32_t address = 0;
+        uint64_t serial = 0;  // the order of accepts
+        std::chrono::steady_clock::time_point accepted{};
     };
 
     void WinSockTCPServer(CServiceThreadSlot& slot);
@@ -124,14 +142,24 @@ private:
     void NetBIOSSession(CServiceThreadSlot& slot);
     void SocketsSessionServer(CServiceThreadSlot& slot);
     int CreateListenSocket();
+    // Logs why the listen socket could not be made: the address, the port and the reason.
+    void ReportListenFailure(int error);
     void ApplyListenRequest(int& listenSocket);
     // Asks the listener to open or close its socket and waits (bounded) until it did.
     void RequestListen(bool wanted);
     bool StartListener();
     void StartSession(int socket);
     // Under sessionsMutex_: a free entry for a new connection from `address`, or -1 when
-    // the connection is to be closed at once.
-    int AdmitConnection(uint32_t address);
+    // the connection is to be closed at once. `dropped` is the thread slot of a waiting
+    // connection that gives way to it (-1 none): its stop is to be requested.
+    int AdmitConnection(uint32_t address, int& dropped);
+    // Under sessionsMutex_: the waiting connection accepted longest ago that has no bytes
+    // on their way to its thread (-1 when every one has), and how many have none.
+    int OldestSilentWaiting(size_t& silent) const;
+    // Under sessionsMutex_: the entry of the table, when it is in use.
+    SessionEntry* EntryInUse(int entry);
+    // The session thread lets go of its socket: the entry no longer names it.
+    void ForgetSocket(int entry);
     void SetKeepAlive(int socket) const;
     void EndSessions();
     void Wake();
@@ -150,12 +178,14 @@ private:
     ServerLimits limits_;
     std::unique_ptr<LoginFailureLog> loginFailures_;
     std::unique_ptr<LoginThrottle> loginThrottle_;
+    std::unique_ptr<LoginCheckBudget> checkBudget_;
+    std::atomic<uint64_t> loginChecks_{0};
     std::atomic<bool> accessOpen_{false};
     std::shared_mutex accessLock_;
 
     mutable std::mutex sessionsMutex_;
     std::vector<SessionEntry> sessions_;  // the 20 sessions and the connections held apart
-    std::minstd_rand earlyDrop_;
+    uint64_t acceptSerial_ = 0;
 
     mutable std::mutex listenMutex_;
     std::condition_variable listenChanged_;

@@ -19,6 +19,7 @@
 #include "platform/machine/machine_root.h"
 #include "service_files.h"
 #include "service_records.h"
+#include "start_failure.h"
 #include "supervisor.h"
 
 namespace svc = platform::service;
@@ -164,6 +165,7 @@ int Start(const std::string& name, const std::vector<std::string>& extra, const 
         return Fail(name, svc::ERROR_SERVICE_ALREADY_RUNNING);
     // A new run has a new history.
     platform::machine::WriteFileAtomic(svc::ServiceHistoryPath(config.name), "", 0600);
+    const size_t logBefore = svc::EventLogRecordCount();
 
     int outcome[2];
     if (::pipe2(outcome, O_CLOEXEC) != 0) return Fail(name, svc::ERROR_SERVICE_REQUEST_TIMEOUT, "pipe");
@@ -204,6 +206,8 @@ int Start(const std::string& name, const std::vector<std::string>& extra, const 
         if (state == svc::SERVICE_STOPPED) {
             std::cerr << "svcctl: " << config.name << ": the service stopped while starting (exit code " << exitCode
                       << ", service-specific " << specific << ")\n";
+            for (const std::string& reason : svc::ErrorTextsSince(config.name, logBefore))
+                std::cerr << "svcctl: " << config.name << ": " << reason << "\n";
             return 1;
         }
         std::cout << config.name << ": " << svc::StateName(state) << "\n";

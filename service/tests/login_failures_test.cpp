@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "service/login_check_budget.h"
 #include "service/login_throttle.h"
 
 namespace dolvane {
@@ -77,12 +78,19 @@ TEST(LoginFailureLog, TheAddressTableStaysBoundedAndLosesNoRefusal) {
         log.Refused("10.1." + std::to_string(n / 256) + "." + std::to_string(n % 256), "u", W,
                     kStart + milliseconds(n));
     EXPECT_EQ(log.Peers(), kLoginFailurePeers);
-    const auto w = log.Refused("10.2.0.0", "new", LoginOutcome::UnknownUser, kStart + seconds(1));
+    // A new address finds the table full: its refusal is counted with those of any address,
+    // and nothing is written at once, however many new addresses come.
+    for (int n = 0; n < 1000; ++n) {
+        const auto w = log.Refused("10.2." + std::to_string(n / 256) + "." + std::to_string(n % 256), "new",
+                                   LoginOutcome::UnknownUser, kStart + seconds(1));
+        ASSERT_TRUE(w.entries.empty() && w.summaries.empty()) << n;
+    }
     EXPECT_EQ(log.Peers(), kLoginFailurePeers);
-    EXPECT_EQ(w.summaries, (std::vector<Summary>{{"10.1.0.0", 1}})) << "the address refused longest ago gives way";
-    // Addresses quiet for an interval make room without a summary of their own.
+    // An interval on, every address owes its summary, and those beyond the table one together.
     const auto late = kStart + std::chrono::minutes(3);
-    EXPECT_EQ(log.Flush(late).size(), kLoginFailurePeers);
+    const auto summaries = log.Flush(late);
+    EXPECT_EQ(summaries.size(), kLoginFailurePeers + 1);
+    EXPECT_EQ(summaries.back(), (Summary{kAnyAddress, 1000}));
     EXPECT_EQ(log.Peers(), 0u);
 }
 
@@ -125,6 +133,69 @@ TEST(LoginThrottle, ManyConnectionsOfOneAddressShareItsTurns) {
             }
     EXPECT_LE(checked, 5 + 30);
     EXPECT_GE(checked, 5 + 29);
+}
+
+// 2,000 addresses guessing five times each: the server writes its bound of entries in full
+// per interval, whatever the number of addresses, and sums up the rest as one count that,
+// with the entries, accounts for every refusal.
+TEST(LoginFailureLog, AStormFromManyAddressesIsBoundedForTheWholeServer) {
+    LoginFailureLog log(5, seconds(60), 20);
+    size_t entries = 0, records = 0, accounted = 0;
+    const int addresses = 2000, guesses = 5;
+    for (int g = 0; g < guesses; ++g) {
+        for (int a = 0; a < addresses; ++a) {
+            // All of it within one interval.
+            const auto now = kStart + milliseconds(g * addresses + a) * 5;
+            const auto w =
+                log.Refused("10.3." + std::to_string(a / 256) + "." + std::to_string(a % 256), "admin", W, now);
+            entries += w.entries.size();
+            records += w.entries.size() + w.summaries.size();
+            for (const auto& s : w.summaries) accounted += s.count;
+            for (const auto& s : log.Flush(now)) ++records, accounted += s.count;
+        }
+    }
+    accounted += entries;
+    const auto left = log.Flush(kStart + seconds(55), true);
+    EXPECT_EQ(entries, 20u);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], (Summary{kAnyAddress, uint32_t(addresses * guesses - 20)}));
+    accounted += left[0].count;
+    EXPECT_EQ(records, 20u) << "nothing else was written meanwhile";
+    EXPECT_EQ(accounted, size_t(addresses * guesses));
+    EXPECT_LE(log.Peers(), kLoginFailurePeers);
+}
+
+TEST(LoginFailureLog, TheServersEntriesInFullComeBackAfterAnInterval) {
+    LoginFailureLog log(5, seconds(60), 3);
+    const auto at = [](int s) { return kStart + seconds(s); };
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(log.Refused("10.4.0." + std::to_string(a), "u", W, at(a)).entries.size(), 1u);
+    EXPECT_TRUE(log.Refused("10.4.0.9", "u", W, at(10)).entries.empty()) << "the server's bound is reached";
+    EXPECT_TRUE(log.Refused("10.4.0.0", "u", W, at(20)).entries.empty()) << "also for an address already in it";
+    EXPECT_TRUE(log.Flush(at(69)).empty()) << "the first refusal beyond the bound is not yet an interval old";
+    EXPECT_EQ(log.Flush(at(70)), (std::vector<Summary>{{kAnyAddress, 2}}));
+    // An interval after the first entry of the bound, entries in full are written again.
+    EXPECT_EQ(log.Refused("10.4.0.9", "u", W, at(71)).entries.size(), 1u);
+}
+
+TEST(LoginCheckBudget, ABurstThenTheRateAndNeverMoreThanTheBurstSaved) {
+    LoginCheckBudget budget(20, 20);
+    const auto at = [](int ms) { return kStart + milliseconds(ms); };
+    int taken = 0;
+    for (int n = 0; n < 30; ++n) taken += budget.Take(at(0)) ? 1 : 0;
+    EXPECT_EQ(taken, 20) << "twenty at once";
+    EXPECT_FALSE(budget.Take(at(49)));
+    EXPECT_TRUE(budget.Take(at(50))) << "one more each 50 ms";
+    EXPECT_FALSE(budget.Take(at(50)));
+    // A second at 20 checks a second, whatever the callers' pace.
+    taken = 0;
+    for (int ms = 51; ms <= 1050; ++ms)
+        for (int c = 0; c < 5; ++c) taken += budget.Take(at(ms)) ? 1 : 0;
+    EXPECT_EQ(taken, 20);
+    // A long quiet time saves no more than the burst; a clock that goes back gives nothing.
+    EXPECT_EQ(budget.Left(at(3600000)), 20u);
+    for (int n = 0; n < 20; ++n) ASSERT_TRUE(budget.Take(at(3600000)));
+    EXPECT_FALSE(budget.Take(at(1000)));
+    EXPECT_EQ(budget.Left(at(3600000)), 0u);
 }
 
 }  // namespace

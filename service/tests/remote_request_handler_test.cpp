@@ -244,6 +244,7 @@ TEST_F(HandlerTest, TheServerDecidesWhichRequestsAReadOnlySessionMayRun) {
         {"firmware download 0x40", FirmwarePacket(0x40, std::vector<uint8_t>(100), 1), false},
         {"firmware download 0x4C", FirmwarePacket(0x4C, std::vector<uint8_t>(44), 1), false},
         {"flash access 0x47", FirmwarePacket(0x47, std::vector<uint8_t>(44), 1), false},
+        {"flash state 0x44, which opens flash access", FirmwarePacket(0x44, std::vector<uint8_t>(4), 1), false},
         {"option set", FirmwarePacket(0x6E, OptionBlock(1), 1), false},
         {"option, short block", FirmwarePacket(0x6E, std::vector<uint8_t>(8), 1), false},
         {"FC port request", FirmwarePacket(0x20000082, std::vector<uint8_t>(32), 1), false},

@@ -1,5 +1,10 @@
 // The server over loopback on the simulated controllers, in this process.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -159,8 +164,7 @@ TEST_F(RemoteServerTest, TheTwentyFirstConnectionIsClosedAtOnce) {
 TEST_F(RemoteServerTest, TwentySessionsOfAThousandRequestsEach) {
     // All twenty log in at once from this one address.
     StopService();
-    WriteParameters(
-        {{"MaxUnauthenticated", 20}, {"MaxUnauthenticatedPerAddress", 20}, {"UnauthenticatedDropStart", 20}});
+    WriteParameters({{"MaxUnauthenticated", 20}, {"MaxUnauthenticatedPerAddress", 20}});
     StartService();
     const std::vector<uint8_t> expected = LocalControllerInfo();
     std::atomic<int> wrong{0};
@@ -245,6 +249,51 @@ TEST_F(RemoteServerTest, StopEndsIdleSessionsAndTheListener) {
     for (auto& c : idle) EXPECT_TRUE(c->ClosedByServer());
     std::cout << "stop with 5 idle clients took " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
               << " ms\n";
+}
+
+// A port another program holds: the service says where and why it cannot listen, and does
+// not start; once the port is free again it starts.
+class ListenFailureTest : public UloServiceFixture {
+protected:
+    ListenFailureTest() { startInSetUp_ = false; }
+};
+
+TEST_F(ListenFailureTest, APortInUseStopsTheStartWithTheAddressAndTheReason) {
+    const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(holder, 1), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&a), &length), 0);
+    const uint16_t port = ntohs(a.sin_port);
+
+    CUloService::Options options;
+    options.network = NetworkSettings{INADDR_LOOPBACK, port};
+    {
+        CUloService service(options);
+        EXPECT_FALSE(service.Initialize());
+        EXPECT_EQ(service.Status().currentState, svc::SERVICE_STOPPED);
+        EXPECT_NE(service.Status().win32ExitCode, 0u);
+        EXPECT_EQ(service.ListenPort(), 0);
+    }
+    svc::EventLogContents log;
+    ASSERT_TRUE(svc::ReadEventLog(log));
+    const std::string why =
+        "dolvane cannot listen on 127.0.0.1, TCP port " + std::to_string(port) + ": address already in use";
+    std::vector<std::pair<uint32_t, std::string>> errors;
+    for (const auto& r : log.records)
+        if (r.type == svc::EVENTLOG_ERROR_TYPE) errors.emplace_back(r.eventId, r.strings.empty() ? "" : r.strings[0]);
+    EXPECT_EQ(errors, (std::vector<std::pair<uint32_t, std::string>>{{EVMSG_DEBUG, why}, {EVMSG_FAILEDINIT, ""}}));
+    for (const auto& r : log.records) EXPECT_NE(r.eventId, EVMSG_STARTED) << "no start is logged";
+
+    ::close(holder);
+    CUloService again(options);
+    EXPECT_TRUE(again.Initialize()) << "the port free again, the service starts";
+    EXPECT_EQ(again.ListenPort(), port);
+    again.Handler(svc::SERVICE_CONTROL_STOP);
 }
 
 }  // namespace

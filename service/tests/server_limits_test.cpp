@@ -28,11 +28,12 @@ TEST_F(ServerLimitsTest, NoKeyGivesTheDefaults) {
     const ServerLimits l = ReadServerLimits();
     EXPECT_EQ(l.maxUnauthenticated, 10u);
     EXPECT_EQ(l.maxUnauthenticatedPerAddress, 3u);
-    EXPECT_EQ(l.unauthenticatedDropStart, 5u);
     EXPECT_EQ(l.loginTimeout, std::chrono::seconds(20));
     EXPECT_EQ(l.loginDelay, std::chrono::milliseconds(2000));
     EXPECT_EQ(l.refusalsBeforeDelay, 5u);
     EXPECT_EQ(l.refusalsLoggedInFull, 5u);
+    EXPECT_EQ(l.serverRefusalsLoggedInFull, 20u);
+    EXPECT_EQ(l.loginChecksPerSecond, 20u);
     EXPECT_EQ(l.refusalSummaryInterval, std::chrono::seconds(60));
     EXPECT_EQ(l.keepAliveTime, std::chrono::seconds(60));
     EXPECT_EQ(l.keepAliveInterval, std::chrono::seconds(10));
@@ -48,6 +49,8 @@ TEST_F(ServerLimitsTest, ValuesInRangeAreTakenOthersKeepTheDefault) {
     Write("RefusalSummaryInterval", reg::RegValue::Dword(0xFFFFFFFF));
     Write("RefusalsLoggedInFull", reg::RegValue::Dword(0));
     Write("MaxUnauthenticated", reg::RegValue::Dword(201));  // above its bound
+    Write("LoginChecksPerSecond", reg::RegValue::Dword(0));  // below its range
+    Write("ServerRefusalsLoggedInFull", reg::RegValue::Dword(10000));
     const ServerLimits l = ReadServerLimits();
     EXPECT_EQ(l.loginTimeout, std::chrono::seconds(20));
     EXPECT_EQ(l.loginDelay, std::chrono::milliseconds(0));
@@ -57,18 +60,17 @@ TEST_F(ServerLimitsTest, ValuesInRangeAreTakenOthersKeepTheDefault) {
     EXPECT_EQ(l.refusalSummaryInterval, std::chrono::seconds(60));
     EXPECT_EQ(l.refusalsLoggedInFull, 0u);
     EXPECT_EQ(l.maxUnauthenticated, 10u);
+    EXPECT_EQ(l.loginChecksPerSecond, 20u);
+    EXPECT_EQ(l.serverRefusalsLoggedInFull, 10000u);
 }
 
-TEST_F(ServerLimitsTest, TheBoundsOfOneAddressAndOfTheDropNeverExceedTheTotal) {
+TEST_F(ServerLimitsTest, TheBoundOfOneAddressNeverExceedsTheTotal) {
     Write("MaxUnauthenticated", reg::RegValue::Dword(2));
     ServerLimits l = ReadServerLimits();
     EXPECT_EQ(l.maxUnauthenticatedPerAddress, 2u) << "the default shrinks to the total";
-    EXPECT_EQ(l.unauthenticatedDropStart, 2u);
     Write("MaxUnauthenticatedPerAddress", reg::RegValue::Dword(3));
-    Write("UnauthenticatedDropStart", reg::RegValue::Dword(1));
     l = ReadServerLimits();
     EXPECT_EQ(l.maxUnauthenticatedPerAddress, 2u) << "a value above the total is refused";
-    EXPECT_EQ(l.unauthenticatedDropStart, 1u);
 }
 
 }  // namespace
