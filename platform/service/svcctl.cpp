@@ -164,7 +164,9 @@ int Start(const std::string& name, const std::vector<std::string>& extra, const 
         (supervised && !WaitSupervisorGone(config.name, o.timeout)))
         return Fail(name, svc::ERROR_SERVICE_ALREADY_RUNNING);
     // A new run has a new history.
-    platform::machine::WriteFileAtomic(svc::ServiceHistoryPath(config.name), "", 0600);
+    // Kept, the old run's statuses would be read as this one's.
+    if (std::string error; !platform::machine::WriteFileAtomic(svc::ServiceHistoryPath(config.name), "", 0600, &error))
+        return Fail(name, svc::ERROR_SERVICE_REQUEST_TIMEOUT, "its status history cannot be started anew: " + error);
     const size_t logBefore = svc::EventLogRecordCount();
 
     int outcome[2];

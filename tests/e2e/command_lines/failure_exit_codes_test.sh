@@ -46,6 +46,13 @@ expect "$root" 1 "Ombrix is not installed" dolvane -u
 RAIDSUITE_ROOT=$root "$bin/dolvane" -i >"$work/out" 2>&1 || fail "dolvane -i: $(cat "$work/out")"
 expect "$root" 1 "Ombrix is already installed" dolvane -i
 RAIDSUITE_ROOT=$root "$bin/dolvane" -u >/dev/null 2>&1 || fail "dolvane -u after -i"
+# A status history that cannot be started anew: the start is refused with the file, rather than
+# the last run's statuses read as this one's.
+RAIDSUITE_ROOT=$root "$bin/dolvane" -i >/dev/null 2>&1 || fail "dolvane -i again"
+mkdir -p "$root/services/Ombrix.history/in-the-way"
+expect "$root" 1 "$root/services/Ombrix.history" svcctl start Ombrix
+rm -r "$root/services/Ombrix.history"
+RAIDSUITE_ROOT=$root "$bin/dolvane" -u >/dev/null 2>&1 || fail "dolvane -u after the refused start"
 
 # A registry the file system refuses (a file where its folder should be): the install names the
 # reason beside the number, and leaves nothing installed.
