@@ -23,24 +23,36 @@ bool UsesX() {
     return !(wayland && *wayland);
 }
 
-bool Answers(const char* display) {
+// An open connection to the display, or null when it does not answer.
+xcb_connection_t* Connect(const char* display) {
     xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool ok = xcb_connection_has_error(connection) == 0;
+    if (xcb_connection_has_error(connection) == 0) return connection;
     xcb_disconnect(connection);
-    return ok;
+    return nullptr;
 }
 
 }  // namespace
 
-std::string DisplayProblem() {
-    if (!UsesX()) return {};
+DisplayCheck::DisplayCheck() {
+    if (!UsesX()) return;
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return "no display to show its windows on (DISPLAY is not set)";
+    if (!display || !*display) {
+        problem_ = "no display to show its windows on (DISPLAY is not set)";
+        return;
+    }
     for (int attempt = 1; attempt <= kAttempts; ++attempt) {
-        if (Answers(display)) return {};
+        connection_ = Connect(display);
+        if (connection_) return;
         if (attempt < kAttempts) std::this_thread::sleep_for(kPause);
     }
-    return std::string("could not connect to display ") + display + " (no X server answers there)";
+    problem_ = std::string("could not connect to display ") + display + " (no X server answers there)";
+}
+
+DisplayCheck::~DisplayCheck() { Close(); }
+
+void DisplayCheck::Close() {
+    if (connection_) xcb_disconnect(connection_);
+    connection_ = nullptr;
 }
 
 }  // namespace platform::gui

@@ -81,11 +81,13 @@ int Colour(const char* hex, const char* path) {
 }
 
 int Shot(int argc, char** argv, const char* out) {
-    if (const std::string problem = platform::gui::DisplayProblem(); !problem.empty()) {
+    platform::gui::DisplayCheck display;
+    if (const std::string& problem = display.Problem(); !problem.empty()) {
         std::fprintf(stderr, "guishot: %s\n", problem.c_str());
         return 2;
     }
     QGuiApplication app(argc, argv);
+    display.Close();  // Qt holds its own connection now
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) {
         std::fprintf(stderr, "guishot: no screen\n");

@@ -145,12 +145,14 @@ void CCommandLineInfo::ParseParam(const char* param, BOOL flag, BOOL last) {
 int AfxWinMain(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
-    if (const std::string problem = platform::gui::DisplayProblem(); !problem.empty()) {
+    platform::gui::DisplayCheck display;
+    if (const std::string& problem = display.Problem(); !problem.empty()) {
         const std::string program = argc > 0 ? argv[0] : "program";
         std::fprintf(stderr, "%s: %s\n", program.substr(program.find_last_of('/') + 1).c_str(), problem.c_str());
         return 1;
     }
     QApplication qt(argc, argv);
+    display.Close();  // Qt holds its own connection now
     QApplication::setQuitOnLastWindowClosed(false);
     InstallKeyStateTracking();
     std::vector<std::string> args;

@@ -52,10 +52,9 @@ step "that disk" "Do you want to add the drive to the array" Enter
 step "yes" "Choose Type" y
 step "Esc" " Array Drive " Escape
 wait_gone "Choose Type" 5 && pass || fail "the type menu stays"
-drives_after=$("$ctrlsim" show | grep -cE "^ +logical ")
-[ "$drives_after" = "$drives_before" ] && pass ||
-  fail "a drive was left behind ($drives_before -> $drives_after): $("$ctrlsim" show | grep -E '^ +(logical|host) ')"
-if "$ctrlsim" show | grep -qE '"PD_B000"'; then fail "host drive PD_B000 left behind"; else pass; fi
+until_holds 10 machine_count_is "^ +logical " "$drives_before" && pass ||
+  fail "a drive was left behind ($drives_before before): $("$ctrlsim" show | grep -E '^ +(logical|host) ')"
+holds_not "host drive PD_B000 left behind" machine_shows '"PD_B000"'
 # Chosen again and taken as a private hot fix drive, the disk joins the array.
 step "add hot fix drive again" " Select Drive to be added " d
 shown "the disk again" "Disk +SCSI-A 0 .* 17399 MB"
@@ -63,7 +62,7 @@ step "that disk again" "Do you want to add the drive to the array" Enter
 step "yes again" "Choose Type" y
 step "private" " Select Array Drive " Enter
 wait_gone "Choose Type" 5 && pass || fail "the type menu stays"
-machine | grep -qE "^hot_fix = [0-9]+$" && pass || fail "no hot fix drive in the array"
+holds "no hot fix drive in the array" machine_file_has "^hot_fix = [0-9]+$"
 step "leave the array drives" "Configure Physical Devices" Escape
 step "leave the menu" " Select Controller " Escape
 step "the build in the leaving checks" " Progress Information: Non-destructive Array Build " Escape
@@ -80,7 +79,7 @@ start
 step "physical devices" " Select Physical Drive " p
 step "the removable disk" " Configure Disk " Down Down Down Down Enter
 step "lock" " Select Physical Drive " l
-machine | grep -qx "locked = yes" && pass || fail "the disk is not locked"
+holds "the disk is not locked" machine_file_has "^locked = yes$"
 step "the disk again" " Configure Disk " Enter
 # Unlock is offered now: its key unlocks.
 step "unlock" " Select Physical Drive " u

@@ -13,8 +13,8 @@ ctrlsim=${2:?usage: brimlet_arrays_tmux_test.sh BRIMLET CTRLSIM}
 sock="raidsuite-brimlet-arrays-$$-$RANDOM"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 
-machine_has() {  # machine_has NAME PATTERN: the machine file matches
-  if grep -qE -- "$2" "$RAIDSUITE_ROOT/controllers.txt"; then pass; else fail "$1: no '$2' in the machine file"; fi
+machine_has() {  # machine_has NAME PATTERN: the machine file comes to match
+  holds "$1: no '$2' in the machine file" machine_file_has "$2"
 }
 pane() { tm capture-pane -p -t b 2>/dev/null; }
 # at_menu [SCREEN]: the Advanced Setup menu stands alone on SCREEN (by default the pane):
@@ -78,8 +78,8 @@ step "replace it" "Remove the failed disk" y
 "$ctrlsim" disk plug 0 0 1 --capacity 20971520 >/dev/null || fail "ctrlsim disk plug"
 step "the new disk" "Do you want to replace the failed drive with this disk" Space
 step "yes" "Configure Physical Devices" y
-"$ctrlsim" show | grep -qE "array 1 .*rebuild" && pass || fail "the array is not in rebuild"
-if grep -q "alarm_state" "$RAIDSUITE_ROOT/controllers.txt"; then fail "the alarm is on"; else pass; fi
+holds "the array is not in rebuild" machine_shows "array 1 .*rebuild"
+holds_not "the alarm is on" machine_file_has "alarm_state"
 step "leave the menu" " Select Controller " Escape
 step "leaving checks" " Progress Information: Array Rebuild " Escape
 percent() { tm capture-pane -p -t b | grep -oE '\| +[0-9]+ %' | grep -oE '[0-9]+' | head -1; }
@@ -192,8 +192,7 @@ walk_item() {  # walk_item NAME KEY [PATTERN]: the item's key in the array menu 
   step "array drives ($1)" " Select Array Drive " a
   step "array menu ($1)" " Array Drive " Enter
   if [ -n "${3:-}" ]; then
-    tm send-keys -t b "$2"
-    wait_for "$3" 5 && pass || fail "$1: no '$3'"
+    keys_then 5 "$3" "$2" && pass || fail "$1: no '$3' after the key"
   else
     # An item that opens nothing asks the controller all the same.
     "$ctrlsim" journal --clear >/dev/null 2>&1
@@ -219,8 +218,7 @@ expand_item() {  # expand_item NAME KEY PATTERN: the item's key in the Expand me
   step "array drives ($1)" " Select Array Drive " a
   step "array menu ($1)" " Array Drive " Enter
   step "expand menu ($1)" " Expand " x
-  tm send-keys -t b "$2"
-  wait_for "$3" 5 && pass || fail "$1: no '$3'"
+  keys_then 5 "$3" "$2" && pass || fail "$1: no '$3' after the key"
   back_to_menu && pass || fail "$1: not back at the menu"
 }
 expand_item "Change RAID type" c "Choose Type"
@@ -245,8 +243,7 @@ tm send-keys -t b y
 deadline=$((SECONDS + 10))
 until "$ctrlsim" show | grep -qE "^ +array 1 .* 53349720 sectors" || ((SECONDS >= deadline)); do sleep 0.2; done
 "$ctrlsim" show | grep -qE "^ +array 1 .* 53349720 sectors" && pass || fail "the array did not grow to its components' room"
-hosts_after=$("$ctrlsim" show | grep -cE "^ +host ")
-[ "$hosts_after" = $((hosts_before + 1)) ] && pass || fail "no new host drive for the added room ($hosts_before -> $hosts_after)"
+holds "no new host drive for the added room (there were $hosts_before)" machine_count_is "^ +host " $((hosts_before + 1))
 "$ctrlsim" show | grep -qE '^ +host 0 .*"HD0"  30000000 sectors' && pass || fail "HD0 changed its size"
 wait_gone "not redundant during the Online Expansion" 5 && pass || fail "the question stays"
 tm capture-pane -p -t b | grep -qE "rror" && fail "an error after the growth" || pass

@@ -68,7 +68,7 @@ shown "how it came" "before it ended may have left it\."
 shown "the question" "Do you want to add the drive to the array \\? \\(Y/N\\)"
 step "take it" "not redundant during the Online Expansion" y
 step "yes" "Progress Information Pass 1/2" y
-"$ctrlsim" show | grep -qE "^ +array 1 +RAID-4 +components 1 2 3 4 $left " && pass ||
+until_holds 10 machine_shows "^ +array 1 +RAID-4 +components 1 2 3 4 $left " && pass ||
   fail "drive $left is not the new component: $("$ctrlsim" show | grep -E '^ +array ')"
 end_session
 
@@ -82,7 +82,7 @@ step "not taken" "Without Logical Drive $left its disk is free again" n
 shown "the removal question" "All data of the drive will be lost"
 step "removed" " Select Drive to be added " y
 shown "the disk offered again" "Disk +SCSI-B 5 "
-[ -z "$(drive_on_free_disk)" ] && pass || fail "the drive stays: $(drive_on_free_disk)"
+until_fails 10 drive_on_free_disk >/dev/null && pass || fail "the drive stays: $(drive_on_free_disk)"
 step "leave the list" " Expand " Escape
 end_session
 
@@ -116,9 +116,7 @@ step "add hard disk" "Logical Drive $left \\(PD_A005, channel SCSI-B, ID 5" a
 # No other disk is free: the expansion question follows at once.
 step "take it" "not redundant during the Online Expansion" y
 tm send-keys -t b y
-deadline=$((SECONDS + 10))
-until "$ctrlsim" show | grep -qE "^ +array 1 .*components 1 2 3 4 $left " || ((SECONDS >= deadline)); do nap 0.1; done
-"$ctrlsim" show | grep -qE "^ +array 1 .*components 1 2 3 4 $left " && pass ||
+until_holds 10 machine_shows "^ +array 1 .*components 1 2 3 4 $left " && pass ||
   fail "drive $left did not join the array: $("$ctrlsim" show | grep -E '^ +array ')"
 end_session
 

@@ -58,7 +58,7 @@ step "that disk" "Do you want to add the drive to the array" Enter
 step "yes" "Choose Type" y
 step "private" " Select Array Drive " Enter
 wait_gone "Choose Type" 5 && pass || fail "the type menu stays"
-grep -qE "^hot_fix = [0-9]+$" "$RAIDSUITE_ROOT/controllers.txt" && pass || fail "no hot fix drive in the array"
+holds "no hot fix drive in the array" machine_file_has "^hot_fix = [0-9]+$"
 end_session
 
 # ---- The new disk of a RAID-0 array changed to RAID-5 ----
@@ -75,7 +75,7 @@ step "RAID 5" " Select Drive to be added " 5
 shown "the next disk of the members' model" "$(small_disk 2)"
 step "that disk" "not redundant during the Online Expansion" Enter
 step "yes" "Progress Information Pass 1/2" y
-"$ctrlsim" show | grep -qE "^ +array [0-9]+ .*components [0-9]+ [0-9]+ [0-9]+ " && pass ||
+until_holds 10 machine_shows "^ +array [0-9]+ .*components [0-9]+ [0-9]+ [0-9]+ " && pass ||
   fail "the array did not take a third component: $("$ctrlsim" show | grep -E '^ +array ')"
 end_session
 

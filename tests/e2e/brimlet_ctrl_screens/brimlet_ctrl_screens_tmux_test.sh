@@ -53,7 +53,8 @@ step "newer build" "Do you really want to update the Firmware \? \(Y/N\)" Enter
 step "download" "Please reboot the computer to activate the new firmware" y
 step "back again" " Configure Controller " Space
 # Firmware x.33 holds the whole controller with the newer maintenance request.
-"$ctrlsim" journal 2>/dev/null | grep -qE "sub-opcode 0x0*72 " && pass || fail "no maintenance request 0x72 in the journal"
+journal_has() { "$ctrlsim" journal 2>/dev/null | grep -qE -- "$1"; }
+holds "no maintenance request 0x72 in the journal" journal_has "sub-opcode 0x0*72 "
 step "leave configure controller" "Configure Physical Devices" Escape
 
 # Save Information: the report in a list, then raidsave.txt; the second time M3027.
@@ -61,7 +62,7 @@ step "save information" " View Information " s
 step "leave the list" "Do you want to save the information file" Escape
 step "yes" "File: " y
 step "default name" "Configure Physical Devices" Enter
-[ -s "$work/raidsave.txt" ] && pass || fail "raidsave.txt not written"
+holds "raidsave.txt not written" test -s "$work/raidsave.txt"
 step "save information again" " View Information " s
 step "leave the list again" "Do you want to save the information file" Escape
 step "yes again" "File: " y
@@ -77,15 +78,16 @@ step "details" "Severity: warning" Enter
 step "close details" " Controller Events " Space
 step "save" "File: " F2
 step "raidevent.log" "no events since last boot up" Enter
-grep -q "Varno RAID Controller event log" "$work/raidevent.log" && pass || fail "event log heading"
-grep -q "Fan 1 failed, 100% sure" "$work/raidevent.log" && pass || fail "event line in the file"
+holds "event log heading" grep -qs "Varno RAID Controller event log" "$work/raidevent.log"
+holds "event line in the file" grep -qs "Fan 1 failed, 100% sure" "$work/raidevent.log"
 "$ctrlsim" event text 2 "second event" >/dev/null || fail "ctrlsim event text"
 step "leave events" "Configure Physical Devices" Escape
 step "view events third" "second event" e
 step "save again" "File: " F2
 step "appended" "no events since last boot up" Enter
+# The count once the second line is there: a heading written with it would be missed before.
+holds "second line" grep -qs "second event" "$work/raidevent.log"
 [ "$(grep -c "Varno RAID Controller event log" "$work/raidevent.log")" = 1 ] && pass || fail "a second heading"
-grep -q "second event" "$work/raidevent.log" && pass || fail "second line"
 step "leave events again" "Configure Physical Devices" Escape
 
 # View Hard Disk Info: a row per disk, the details of the first end with the counts.

@@ -46,7 +46,7 @@ step "the new disk" "Do you want to replace the failed drive with this disk" Spa
 wait_for "You plugged in the disk NEWVEND NEWDISK" 3 && pass || fail "the question does not name the new disk"
 tm capture-pane -p -t b | grep -q "RS-9G2" && fail "the question names the pulled disk" || pass
 step "yes" "Configure Physical Devices" y
-"$ctrlsim" show | grep -qE "array 1 .*rebuild" && pass || fail "the array is not in rebuild"
+holds "the array is not in rebuild" machine_shows "array 1 .*rebuild"
 quit_while_rebuilding
 
 # ---- The hot fix drive takes over while the repair waits for the user ----
@@ -91,7 +91,7 @@ overtaken() {
       step "$when: the new disk" "Do you want to replace the failed drive with this disk" Space
       step "$when: yes" "$taken" y ;;
   esac
-  "$ctrlsim" show | grep -qE "array 1 .*rebuild" && pass || fail "$when: the array is not in rebuild"
+  holds "$when: the array is not in rebuild" machine_shows "array 1 .*rebuild"
   tm capture-pane -p -t b | grep -q "Remove the failed disk" && fail "$when: asked to pull the disk" || pass
   # Nothing is left to repair: the repair ends once the words are read.
   step "$when: the box closes" "Configure Physical Devices" Space

@@ -103,14 +103,14 @@ taken() {
     hotfix)
       choose "$journey" first "Choose Type"
       step "$journey, first: pool hot fix" " Array Drive " Down Enter
-      "$ctrlsim" show | grep -qE "logical 9 .*pool hot fix" && pass || fail "$journey, first: no new hot fix drive" ;;
+      holds "$journey, first: no new hot fix drive" machine_shows "logical 9 .*pool hot fix" ;;
     host)
       choose "$journey" first " Select Host Drive "
       wait_for " 9   PD_A005 " 2 && pass || fail "$journey, first: no new host drive row" ;;
     array)
       choose "$journey" first "Drive Size"
       step "$journey, first: full size" " Select Array Drive " Enter
-      "$ctrlsim" show | grep -qE "array [0-9]+ +RAID-0 +components 7 9 " && pass || fail "$journey, first: no new array" ;;
+      holds "$journey, first: no new array" machine_shows "array [0-9]+ +RAID-0 +components 7 9 " ;;
   esac
   drives_before=$(drives)
 

@@ -56,10 +56,14 @@ step "DATA" "2   DATA " C-y D A T A Enter
 step "create line" "RAIDSIM RS-9G2 ULTRA2" End Enter
 wait_for "SCSI-. 5   0 i RAIDSIM" 2 && pass || fail "the free disk (id 5) offered"
 step "select it" "\* .* 5   0 i RAIDSIM" Space
-step "type menu" " Choose Type " Enter
+# With the only free disk marked, the type menu stands already: Enter, which ends the
+# selection, draws nothing new, so no step can wait for its change.
+tm send-keys -t b Enter
+shown "type menu" " Choose Type "
 step "Single Disk" "Create a Host Drive from the selected disks" Enter
 step "no" " Select Physical Drive " n
-step "type menu again" " Choose Type " Enter
+tm send-keys -t b Enter
+shown "type menu again" " Choose Type "
 step "Single Disk again" "Create a Host Drive from the selected disks" Enter
 step "yes: a fourth host drive" "9   PD_A005 .*Disk +Logic\.  9" y
 wait_for "   Create new Host Drive" 2 && pass || fail "create line after the new drive"

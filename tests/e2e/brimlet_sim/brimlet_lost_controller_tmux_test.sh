@@ -49,7 +49,7 @@ if tm capture-pane -p -t b | grep -q "Back to the controller list"; then fail "a
 step "the quit question" "Do you really want to quit" Enter
 # Back in its port: chosen again from the start, it is reached.
 "$ctrlsim" controller put 0 0 >/dev/null || fail "ctrlsim controller put"
-tm send-keys -t b n
+step "no to the question" "Select Controller|Select interface" n
 local_interface_if_asked
 step "the controller again" "Express Setup" Enter
 step "host drives again" " Select Host Drive " h

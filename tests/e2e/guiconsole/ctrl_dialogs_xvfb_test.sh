@@ -63,7 +63,12 @@ if [ -n "${settings:-}" ]; then
     wait_until 30 at_most_windows "$windows" || fail "Enter did not close the range message"
     xdotool key --delay 80 ctrl+a 1 2 0 0 Return
     wait_no_window '^Advanced Cache Settings$' 30 && pass || fail "1200 and Enter did not close the cache settings"
-    record=$("$bin/ctrlsim" dump | sed -n '/^\[cache_set 0 51\]/,/^$/s/^record = //p')
+    # The record as the controller holds it once the write has come (bounded), then each field.
+    cache_written() {
+      record=$("$bin/ctrlsim" dump | sed -n '/^\[cache_set 0 51\]/,/^$/s/^record = //p')
+      [ "${record:16:2}" = 00 ] && [ "${record:24:8}" = 08000000 ] && [ "${record:104:8}" = 008c8647 ]
+    }
+    wait_until 10 cache_written
     [ "${record:16:2}" = 00 ] && pass || fail "DO_EVENT_HIT not written off: ${record:16:8}"
     [ "${record:24:8}" = 08000000 ] && pass || fail "NUM_SETS not written as 8: ${record:24:8}"
     [ "${record:104:8}" = 008c8647 ] && pass || fail "MAX_AGE_DIRTY_BUF not written as 1200 s: ${record:104:8}"

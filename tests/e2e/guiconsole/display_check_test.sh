@@ -61,6 +61,58 @@ mavrel - 1
 guishot shot.png 2
 PROGRAMS
 
+# A server that regenerates when its last client leaves (no -noreset), with no client but the
+# program: the connection of its display check stays open until Qt has made its own, so the
+# server is never without a client between the two (a regeneration then refuses Qt's
+# connection, and Qt aborts). The server's audit log names each connection and its end.
+# between_check_and_qt LOG PID: "held" when PID's second connection came while the server
+# still had a client, "alone" when the server had none after PID's first, "none" without a
+# second connection of PID.
+between_check_and_qt() {
+  awk -v pid="$2" '
+    / client [0-9]+ connected / {
+      open++
+      if (index($0, "pid=" pid " ") && ++mine == 2) { print (alone ? "alone" : "held"); done = 1; exit }
+      next
+    }
+    / client [0-9]+ disconnected/ { open--; if (mine == 1 && open == 0) alone = 1 }
+    END { if (!done) print "none" }' "$1"
+}
+# The program and its arguments; brimlet+ stays, guishot ends by itself.
+while read -r program args; do
+  : >"$work/number"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -audit 4 3>"$work/number" 2>"$work/audit.log" &
+  xvfb=$!
+  for _ in $(seq 1 300); do [ -s "$work/number" ] && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
+  number=$(sed -n 1p "$work/number")
+  if [ -z "$number" ]; then fail "$program: the regenerating X server did not start"; continue; fi
+  # shellcheck disable=SC2086 # the arguments are words of their own
+  (cd "$work" && exec env -u WAYLAND_DISPLAY DISPLAY=":$number" QT_QPA_PLATFORM=xcb "$bin/$program" $args) \
+    >"$work/$program.out" 2>&1 &
+  pid=$!
+  seen=none
+  for _ in $(seq 1 300); do  # 30 seconds at most
+    seen=$(between_check_and_qt "$work/audit.log" "$pid")
+    [ "$seen" != none ] && break
+    kill -0 "$pid" 2>/dev/null || { seen=$(between_check_and_qt "$work/audit.log" "$pid"); break; }
+    sleep 0.1
+  done
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  pid=""
+  case $seen in
+    held) pass ;;
+    alone) fail "$program: its display check left the server without a client before Qt connected" ;;
+    *) fail "$program: no second connection (Qt's) to the server: $(head -3 "$work/$program.out")" ;;
+  esac
+  kill "$xvfb" 2>/dev/null
+  wait "$xvfb" 2>/dev/null
+  xvfb=""
+done <<'PROGRAMS'
+brimlet+
+guishot shot.png
+PROGRAMS
+
 # A display that comes up late: brimlet+ waits a moment for it, then shows its window there.
 late=$(free_display) || { echo "FAIL: no free display number"; exit 1; }
 export DISPLAY=:$late QT_QPA_PLATFORM=xcb

@@ -71,8 +71,13 @@ if [ -n "$progress" ]; then
   traced "Parity is ok" && fail "a cancelled verify was reported as ok" || pass
   xdotool key Return
   wait_settled_shot "$work/closed.png" 10 "$artefacts/changes_verify_cancelled.png" || echo "NOTE: the message box did not close"
-  "$bin/ctrlsim" dump >"$work/after_cancel.txt"
-  last=$(sed -n 's/^text = "\(.*\)"$/\1/p' "$work/after_cancel.txt" | tail -1)
+  # The message log once its last entry has come (bounded), then what it holds.
+  last_logged() {
+    "$bin/ctrlsim" dump >"$work/after_cancel.txt"
+    last=$(sed -n 's/^text = "\(.*\)"$/\1/p' "$work/after_cancel.txt" | tail -1)
+    [ "$last" = "parity verify aborted" ]
+  }
+  wait_until 10 last_logged
   [ "$last" = "parity verify aborted" ] && pass || fail "the message log ends with '$last'"
   clean=$(grep -c 'no parity errors found\|parity verify finished' "$work/after_cancel.txt")
   [ "$clean" -eq 1 ] && pass || fail "$clean clean verify entries in the message log (the sample's one expected)"

@@ -47,7 +47,7 @@ expect_statuses "a disk failure after the return" "16 17 18 13 14 19 "
 wait_until "[ \"\$(get $B.6.1.18.1.2)\" == 1 ]" 30 && pass || fail "the failed drive reads state $(get $B.6.1.18.1.2)"
 out=$(set_private $B.3.1.2.1.1 s BACK)
 [[ $out == *'STRING: "BACK"'* ]] && pass || fail "a rename after the return: $out"
-"$ctrlsim" show | grep -q 'host 0  on drive 1  "BACK"' && pass || fail "ctrlsim show lacks the new name"
+wait_until "\"\$ctrlsim\" show | grep -q 'host 0  on drive 1  \"BACK\"'" 10 && pass || fail "ctrlsim show lacks the new name"
 check "loss lines after one loss" 1 "$(log_count "$lost_line")"
 check "return lines after one return" 1 "$(log_count "$back_line")"
 

@@ -68,7 +68,7 @@ out=$(snmpset -v1 -c private -On -t 5 -r 1 "127.0.0.1:$port" $B.8.0 i -1 2>&1)
 check "poll interval after refused SETs" 5 "$(get $B.8.0)"
 set_private $B.3.1.2.1.1 s ABCDEFGHIJ >/dev/null
 check "a ten-character name" '"ABCDEFGH"' "$(get $B.3.1.2.1.1)"
-"$ctrlsim" show | grep -q 'host 0  on drive 1  "ABCDEFGH"' && pass || fail "ctrlsim show lacks the new name"
+wait_until "\"\$ctrlsim\" show | grep -q 'host 0  on drive 1  \"ABCDEFGH\"'" 10 && pass || fail "ctrlsim show lacks the new name"
 out=$(set_private $B.8.0 i 7 $B.1.1.1.1 i 2)
 [[ $out == *notWritable* && $out == *"Failed object: $B.1.1.1.1"* ]] && pass || fail "a read-only second binding: $out"
 check "poll interval after a refused pair" 5 "$(get $B.8.0)"

@@ -32,3 +32,10 @@ quit() {
   step "quit" "EXIT=0" y
   end_session
 }
+
+# machine_shows PATTERN: a line of `ctrlsim show` matches (the caller sets `ctrlsim`);
+# machine_file_has PATTERN: a line of the machine file does. Both for holds and holds_not.
+machine_shows() { "$ctrlsim" show 2>/dev/null | grep -qE -- "$1"; }
+machine_file_has() { grep -qE -- "$1" "$RAIDSUITE_ROOT/controllers.txt"; }
+# machine_count_is PATTERN COUNT: as many lines of `ctrlsim show` match.
+machine_count_is() { [ "$("$ctrlsim" show 2>/dev/null | grep -cE -- "$1")" = "$2" ]; }

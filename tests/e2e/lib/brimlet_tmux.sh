@@ -109,14 +109,82 @@ send_settled() {
 shown() {  # shown NAME PATTERN: the pattern on the pane within 3 s, counted as a check
   wait_for "$2" 3 && pass || fail "$1: no '$2'"
 }
-step() {  # step NAME PATTERN KEYS...: sends the keys and waits (10 s at most) for the pattern
+# keys_then SECONDS PATTERN KEYS...: sends the keys, then waits until the pane has changed
+# from what it showed before them, shows PATTERN and stays the same over two captures 50 ms
+# or more apart (kept in `pane_now`). A pattern already on the pane before the keys (the menu
+# behind the dialog a key closes) says nothing about the keys: only the change does. Without
+# a key (a single empty one: the first screen of a program just started) there is nothing to
+# change, and the pattern alone is waited for. Sets `keys_miss` to what was missing when it
+# returns 1: "change" or "pattern".
+keys_miss=""
+keys_then() {
+  local deadline=$((SECONDS + $1)) pattern=$2 before="" last="" next polls=0
+  shift 2
+  if [ "$*" = "" ]; then
+    before=$'\n(no keys)\n'
+  else
+    # One tmux command list: the pane as it was, then the keys.
+    before=$(tm capture-pane -p -t b \; send-keys -t b "$@" 2>/dev/null)
+  fi
+  while :; do
+    poll_nap
+    next=$(tm capture-pane -p -t b 2>/dev/null)
+    if [ "$next" != "$before" ] && [ "$next" = "$last" ] && grep -qE -- "$pattern" <<<"$next"; then
+      pane_now=$next
+      return 0
+    fi
+    last=$next
+    if ((SECONDS >= deadline)); then
+      if [ "$next" = "$before" ]; then keys_miss=change; else keys_miss=pattern; fi
+      return 1
+    fi
+  done
+}
+step() {  # step NAME PATTERN KEYS...: keys_then with 10 s, counted as a check
   step_within 10 "$@"
 }
 step_within() {  # step_within SECONDS NAME PATTERN KEYS...: step with a wait of its own
   local seconds=$1 name=$2 pattern=$3
   shift 3
-  tm send-keys -t b "$@"
-  if wait_for "$pattern" "$seconds"; then pass; else fail "$name: no '$pattern'"; fi
+  if keys_then "$seconds" "$pattern" "$@"; then
+    pass
+  elif [ "$keys_miss" = change ]; then
+    fail "$name: the pane did not change after the keys"
+  else
+    fail "$name: no '$pattern'"
+  fi
+}
+# until_holds SECONDS COMMAND...: runs COMMAND until it succeeds (the first time at once); 1
+# when it has not within SECONDS. A check of the machine after keys waits with it for the
+# program's request instead of reading once before the request has gone out.
+until_holds() {
+  local deadline=$((SECONDS + $1)) polls=0
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    poll_nap
+  done
+}
+# until_fails SECONDS COMMAND...: the same until COMMAND fails (an alarm switched off).
+until_fails() {
+  local deadline=$((SECONDS + $1)) polls=0
+  shift
+  while "$@"; do
+    ((SECONDS < deadline)) || return 1
+    poll_nap
+  done
+}
+# holds FAILURE COMMAND...: until_holds with 10 s, counted as a check that says FAILURE when
+# COMMAND never succeeded; holds_not the same for a COMMAND that must come to fail.
+holds() {
+  local failure=$1
+  shift
+  if until_holds 10 "$@"; then pass; else fail "$failure"; fi
+}
+holds_not() {
+  local failure=$1
+  shift
+  if until_fails 10 "$@"; then pass; else fail "$failure"; fi
 }
 
 # A brimlet that offers more than one interface asks for it again each time it leaves the

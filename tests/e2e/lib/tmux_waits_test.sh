@@ -48,5 +48,57 @@ grep -q "has ended: exited with 1" <<<"$said" && pass || fail "fail: an exit cod
 said=$(pane="Select Controller"; fail "a step" 2>&1)
 grep -q "has ended" <<<"$said" && fail "fail: a running program said to have ended: $said" || pass
 
+# A step against a pane that answers its keys late. The stand-in shows `pane_before` until the keys
+# (sent in the command list that reads the pane as it was) and for `late` looks after them,
+# then `pane_midway` for one look (a frame on its way), then `pane_after`. Each look is counted in a file
+# (the pane is read in a subshell). The names are the stand-in's own: the waits' locals would
+# hide plainer ones.
+echo 0 >"$work/looks"
+rm -f "$work/keys"
+tm() {
+  [ "$1" = capture-pane ] || return 0
+  local looks
+  if [ -e "$work/keys" ]; then
+    looks=$(($(cat "$work/looks") + 1))
+    echo "$looks" >"$work/looks"
+    if ((looks <= late)); then printf '%s\n' "$pane_before"
+    elif ((looks == late + 1)); then printf '%s\n' "$pane_midway"
+    else printf '%s\n' "$pane_after"; fi
+  else
+    printf '%s\n' "$pane_before"
+  fi
+  [[ " $* " == *" send-keys "* ]] && : >"$work/keys"
+  return 0
+}
+late_pane() {  # late_pane BEFORE MIDWAY AFTER LATE: a fresh stand-in pane
+  pane_before=$1 pane_midway=$2 pane_after=$3 late=$4
+  echo 0 >"$work/looks"
+  rm -f "$work/keys"
+}
+# The dialog's pattern stands in the menu behind it: the step waits for the menu alone.
+late_pane $'Configure Physical Devices\n  Lock the disk ? (Y/N)' $'Configure Physical Devices\n  Lock the' \
+  $'Configure Physical Devices\n  Lock Disk' 5
+step "a pattern already on the pane" "Configure Physical Devices" y
+[ "$pane_now" = "$pane_after" ] && pass ||
+  fail "step: returned on the pane before its keys took effect ($(cat "$work/looks") looks): '$pane_now'"
+# Nothing changes after the keys: the step fails and says so.
+late_pane "Select Controller" "Select Controller" "Select Controller" 0
+said=$(step_within 1 "a key that draws nothing" "Select Controller" F12 2>&1)
+grep -q "a key that draws nothing: the pane did not change after the keys" <<<"$said" && pass ||
+  fail "step: a pane unchanged by its keys not failed as such: $said"
+# Without a key (the first screen of a program), the pattern alone is waited for.
+late_pane "Select interface" "Select interface" "Select interface" 0
+step "no keys" "Select interface" "" && [ "$pane_now" = "Select interface" ] && pass ||
+  fail "step: a step without keys waited for a change"
+
+# until_holds and until_fails: until the command answers, looking again; 1 at their deadline.
+echo 0 >"$work/tries"
+third_try() { local n=$(($(cat "$work/tries") + 1)); echo "$n" >"$work/tries"; ((n >= 3)); }
+until_holds 10 third_try && [ "$(cat "$work/tries")" = 3 ] && pass || fail "until_holds: stopped before the third try"
+echo 0 >"$work/tries"
+until_fails 10 eval '! third_try' && [ "$(cat "$work/tries")" = 3 ] && pass || fail "until_fails: stopped before the third try"
+until_holds 1 false && fail "until_holds: a command that never succeeds held" || pass
+until_fails 1 true && fail "until_fails: a command that never fails failed" || pass
+
 echo "tmux waits: $passes passed, $failures failed"
 [ "$failures" -eq 0 ]
