@@ -43,8 +43,9 @@ void CMavrelWnd::ReadFails(uint32_t rc) {
     std::snprintf(text, sizeof text, "Event reading error 0x%x", rc);
     std::string box = text;
     if (accessLost_)
-        box += "\nController 0 does not answer. Mavrel opens it again at each poll; the events it keeps meanwhile "
-               "are delivered when it answers.";
+        box +=
+            "\nController 0 does not answer. Mavrel opens it again at each poll; the events it keeps meanwhile "
+            "are delivered when it answers.";
     SayInBoxAndLog(MB_ICONSTOP, box, std::string(text) + " at " + TimeText());
 }
 
@@ -105,8 +106,8 @@ bool CMavrelWnd::WriteLog(std::string_view text) {
     std::string error;
     if (!logError_.empty()) {
         // Room again: the gap is said where it is, before the text that follows it.
-        const std::string gap = "The log file could not be written from " + logFailedAt_ + " to " + TimeText() +
-                                " (" + logError_ + "); what came meanwhile is not in it\n\n";
+        const std::string gap = "The log file could not be written from " + logFailedAt_ + " to " + TimeText() + " (" +
+                                logError_ + "); what came meanwhile is not in it\n\n";
         if (!log_.Write(gap, &error)) return false;
         logError_.clear();
     }
