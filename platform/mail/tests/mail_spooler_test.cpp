@@ -403,9 +403,14 @@ TEST_F(MailSpoolerTest, ARecipientRefusedForNowWaitsEverLongerAndHoldsNoOtherMai
     EXPECT_EQ(server_.RcptCodes("later@example.org"), std::vector<std::string>(3, "450"));
     server_.Stop();
     Serve();
-    const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Waiting() != 0 && std::chrono::steady_clock::now() < sent)
+    // The retries meanwhile (refused, or finding no server) may have lengthened the pause: the
+    // wait is bounded by the longest pause the spooler reported.
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::milliseconds longest = pauses.empty() ? std::chrono::milliseconds(0) : pauses.back();
+    while (Waiting() != 0 && std::chrono::steady_clock::now() < start + longest + std::chrono::seconds(20)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const DeliveryReport& r : spooler_.TakeReports()) longest = std::max(longest, r.retryAfter);
+    }
     EXPECT_EQ(Bodies(), (std::vector<std::string>{"admin 1\r\n", "admin 2\r\n", "later 1\r\n", "later 2\r\n"}))
         << "in order, once each";
     EXPECT_EQ(Waiting(), 0u);
