@@ -10,8 +10,8 @@
 // whose transaction breaks the session waits and the round goes on with the next mail on a
 // new session, and is tried again after the first pause; after kMaxBrokenSessions such breaks
 // it goes to mail/failed/. A round that stops at its bound goes on after the first pause.
-// When a pause ends the spooler starts a round by itself. Every attempt is reported, recipient by recipient. Stop ends
-// the current wait at once and joins the thread.
+// When a pause ends the spooler starts a round by itself. Every attempt is reported,
+// recipient by recipient. Stop ends the current wait at once and joins the thread.
 
 #include <atomic>
 #include <chrono>
