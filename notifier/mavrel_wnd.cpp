@@ -27,23 +27,11 @@ namespace ca = ctrlaccess;
 
 namespace {
 
-constexpr int kMaxEventsPerTick = 100;
 constexpr int kWidth = 140;
 constexpr int kHeight = 120;
 constexpr UINT kMailReportIntervalMs = 200;
 
-std::string TimeText() {
-    std::string t = AsctimeText(std::time(nullptr));
-    if (!t.empty() && t.back() == '\n') t.pop_back();
-    return t;
-}
-
 }  // namespace
-
-struct EventReadState {
-    ca::EventRequest request;
-    bool first = true;
-};
 
 void ShowNotifierError(CWnd* window, UINT icon, std::string_view text) {
     ShowMessageBox(Utf8Head(text, kMaxErrorChars), kTitle, MB_OK | icon, window);
@@ -113,6 +101,7 @@ void CMavrelWnd::RestartTimer() {
 
 void CMavrelWnd::OpenLog() {
     std::string error;
+    logError_.clear();
     if (log_.Open(settings_.logName, &error)) return;
     settings_.log = false;
     // A long name is cut, never the reason after it.
@@ -147,49 +136,6 @@ void CMavrelWnd::OnTimer(UINT id) {
     if (id == kMailReportTimerId) TakeMailReports();
 }
 
-bool CMavrelWnd::ReadNextEvent(EventReadState& state) {
-    state.request.readMode = ca::EVENT_READ_NOTIFIER;
-    // Later reads of a tick pass back the handle the read before returned.
-    if (state.first) state.request.handle = ca::EVENT_HANDLE_START;
-    state.first = false;
-    const ca::ResultCode rc = ca::ReadEvent(0, state.request);
-    if (rc != ca::RESULT_OK) {
-        // One box for a run of failures, not one every tick.
-        if (!readFailing_) {
-            char text[64];
-            std::snprintf(text, sizeof text, "Event reading error 0x%x", rc);
-            ShowNotifierError(this, MB_ICONSTOP, text);
-        }
-        readFailing_ = true;
-        return false;
-    }
-    readFailing_ = false;
-    return state.request.record.type != ca::EVENT_NONE;
-}
-
-void CMavrelWnd::PollControllerEvents() {
-    EventReadState state;
-    int delivered = 0;
-    while (delivered < kMaxEventsPerTick && ReadNextEvent(state)) {
-        // Event texts are code page 1252: from here on every text is UTF-8.
-        const std::string text = platform::os::AnsiToUtf8(ca::EventText(state.request.record));
-        const std::string stamp = AsctimeText(state.request.record.eventTime);
-        DeliverEvent(stamp, text, delivered == 0);
-        ++delivered;
-    }
-    if (settings_.mail && delivered > 0) SendMail();
-}
-
-void CMavrelWnd::DeliverEvent(const std::string& stamp, const std::string& text, bool first) {
-    if (settings_.popup && ring_.Put(stamp + text) >= 0) PostWindowCall(*this, [this] { OnPopupMessage(); });
-    if (log_.IsOpen()) log_.Write(stamp + text + "\n\n");
-    if (settings_.remote) SendToWorkstations(text);
-    if (settings_.mail) {
-        if (first) mailBody_.Clear();
-        mailBody_.Add(stamp + text + "\n\n");
-    }
-}
-
 void CMavrelWnd::SendToWorkstations(std::string_view text) {
     for (const std::string& name : settings_.workstations) {
         if (!settings_.remote) break;  // the messenger went missing
@@ -204,10 +150,20 @@ void CMavrelWnd::SendToWorkstations(std::string_view text) {
 
 namespace {
 
-// The reply whole where it fits, the detail after it.
-std::string RetryBox(const std::string& recipient, const std::string& answer, const std::string& detail) {
-    return FitMiddle("Cannot send mail to " + recipient + ": ", answer,
-                     "; " + detail + "\nMavrel tries again when it next sends mail.", kMaxErrorChars);
+// The reply whole where it fits, the detail and when it goes again after it.
+std::string RetryBox(const std::string& recipient, const std::string& answer, const std::string& detail,
+                     const std::string& when) {
+    return FitMiddle("Cannot send mail to " + recipient + ": ", answer, "; " + detail + "\n" + when, kMaxErrorChars);
+}
+
+// When the spooler tries a mail that waits again, by what held it back.
+std::string WhenItGoesAgain(const platform::mail::DeliveryReport& r) {
+    if (r.serverUnreachable) return "Mavrel tries the server again after each poll interval.";
+    if (r.brokenSessions > 0)
+        return "Mavrel tries again after a poll interval; after " + std::to_string(platform::mail::kMaxBrokenSessions) +
+               " broken connections it keeps the mail in " + platform::mail::FailedFolder().string() + ".";
+    return "Mavrel tries again by itself, after a longer pause each time (the first one poll interval, at most an "
+           "hour).";
 }
 
 // The reply whole; a long folder name gives way.
@@ -221,16 +177,14 @@ std::string FailedBox(const std::string& recipient, const std::string& answer, c
 void CMavrelWnd::SendMail() {
     // Each mail goes to the outbox at once; the spooler takes the outbox to the server beside
     // the window, the oldest first.
-    const std::string body =
-        mailBody_.Text(log_.IsOpen() ? "they are in the log file " + log_.Path() + "."
-                                     : std::string("the log file output is off, so they are not kept."));
+    const std::string body = mailBody_.Text(WhereEventsAre());
     for (const std::string& recipient : settings_.recipients) {
         const platform::mail::ULONG rc = mapi_.SendEventMail(recipient, body);
         if (rc != platform::mail::SUCCESS_SUCCESS)
-            MailStateIs(
-                recipient, MailState::NotKept, "MAPISendMail failed (" + std::to_string(rc) + ")",
-                "the mail is not kept",
-                RetryBox(recipient, "MAPISendMail failed (" + std::to_string(rc) + ")", "the mail is not kept"));
+            MailStateIs(recipient, MailState::NotKept, "MAPISendMail failed (" + std::to_string(rc) + ")",
+                        "the mail is not kept",
+                        RetryBox(recipient, "MAPISendMail failed (" + std::to_string(rc) + ")", "the mail is not kept",
+                                 "Mavrel writes the next poll's mail to it again."));
     }
     spooler_.Kick();
     if (!HasTimer(kMailReportTimerId)) SetTimer(kMailReportTimerId, kMailReportIntervalMs);
@@ -238,8 +192,8 @@ void CMavrelWnd::SendMail() {
 
 void CMavrelWnd::LogMailLine(std::string_view recipient, std::string_view why) {
     if (log_.IsOpen())
-        log_.Write("Cannot send mail to " + std::string(recipient) + " at " + TimeText() + ": " + std::string(why) +
-                   "\n\n");
+        WriteLog("Cannot send mail to " + std::string(recipient) + " at " + TimeText() + ": " + std::string(why) +
+                 "\n\n");
 }
 
 void CMavrelWnd::MailStateIs(const std::string& recipient, MailState state, const std::string& answer,
@@ -255,7 +209,7 @@ void CMavrelWnd::MailStateIs(const std::string& recipient, MailState state, cons
 
 void CMavrelWnd::MailGoes(const std::string& recipient) {
     if (mailStates_.erase(recipient) && log_.IsOpen())
-        log_.Write("Mail to " + recipient + " goes again at " + TimeText() + "\n\n");
+        WriteLog("Mail to " + recipient + " goes again at " + TimeText() + "\n\n");
 }
 
 void CMavrelWnd::TakeMailReports(bool showBox) {
@@ -276,8 +230,11 @@ void CMavrelWnd::TakeMailReports(bool showBox) {
             const std::string folder = platform::mail::FailedFolder().string();
             MailStateIs(to, MailState::Failed, r.answer, "the mail is kept in " + folder,
                         showBox ? FailedBox(to, r.answer, folder) : "");
+        } else if (r.brokenSessions > 0 && mailStates_.count(to) && mailStates_[to].first == MailState::Failed) {
+            continue;  // its mail before broke the session as often and was given up: said then
         } else {
-            MailStateIs(to, MailState::Waits, r.answer, waiting, showBox ? RetryBox(to, r.answer, waiting) : "");
+            MailStateIs(to, MailState::Waits, r.answer, waiting,
+                        showBox ? RetryBox(to, r.answer, waiting, WhenItGoesAgain(r)) : "");
         }
     }
     if (!busy) KillTimer(kMailReportTimerId);

@@ -62,6 +62,17 @@ public:
 
 private:
     void DeliverEvent(const std::string& stamp, const std::string& text, bool first);
+    // A failed read is said once for a run of failures; one that lost access has the next
+    // polls open access anew until the controller answers, which is said once as well.
+    void ReadFails(uint32_t rc);
+    void ControllerAnswersAgain();
+    void OpenAccessAgain();
+    // Writes to the open log; the first failure of a run is said once (box and standard error),
+    // and the first write that goes again says in the log what it could not take meanwhile.
+    bool WriteLog(std::string_view text);
+    // Where this poll's events are, for the mail's note.
+    std::string WhereEventsAre() const;
+    void SayInBoxAndLog(UINT icon, const std::string& box, const std::string& logLine);
     void SendToWorkstations(std::string_view text);
     void SendMail();
     // How mail to a recipient (or an outbox file) fares; a change is logged, a failure boxed.
@@ -84,6 +95,10 @@ private:
     std::string messengerError_;  // the refused messenger.conf last said
     bool accessOpen_ = false;
     bool readFailing_ = false;
+    bool accessLost_ = false;     // access is opened anew at each poll until a read succeeds
+    std::string logError_;        // why the log could not take a write (empty: it takes them)
+    std::string logFailedAt_;     // since when
+    bool pollNotLogged_ = false;  // an event of this poll is not in the log
     bool showingPopup_ = false;
 };
 

@@ -20,6 +20,12 @@ std::string AsctimeText(long long seconds) {
     return buf;
 }
 
+std::string TimeText() {
+    std::string t = AsctimeText(std::time(nullptr));
+    if (!t.empty() && t.back() == '\n') t.pop_back();
+    return t;
+}
+
 bool NotifierLog::Open(const std::string& name, std::string* error) {
     Close();
     const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
@@ -47,13 +53,24 @@ void NotifierLog::Close() {
     fd_ = -1;
 }
 
-bool NotifierLog::Write(std::string_view text) {
-    if (fd_ < 0) return false;
+bool NotifierLog::Write(std::string_view text, std::string* error) {
+    if (fd_ < 0) {
+        if (error) *error = "the log file is not open";
+        return false;
+    }
+    const off_t start = ::lseek(fd_, 0, SEEK_END);
     while (!text.empty()) {
         const ssize_t n = ::write(fd_, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(size_t(n));
+        if (n > 0) {
+            text.remove_prefix(size_t(n));
+            continue;
+        }
+        if (error) *error = n < 0 ? std::strerror(errno) : "nothing was written";
+        if (start >= 0 && ::ftruncate(fd_, start) != 0) {
+            // The part written stays: the next record still begins on a line of its own.
+        }
+        return false;
     }
     return true;
 }

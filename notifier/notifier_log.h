@@ -19,7 +19,9 @@ public:
     // CloseNotifierLog; nothing when it is not open.
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
-    bool Write(std::string_view text);
+    // The whole text or nothing: a write that fails part-way is cut back to where it began, so
+    // that no record stands half in the file. False with `error` (when given) saying why.
+    bool Write(std::string_view text, std::string* error = nullptr);
     // The open file's absolute name.
     const std::string& Path() const { return path_; }
 
@@ -30,5 +32,7 @@ private:
 
 // The local time as asctime writes it: "Wed Jun 30 21:49:08 1993\n".
 std::string AsctimeText(long long seconds);
+// The current local time in that form, without the line feed.
+std::string TimeText();
 
 }  // namespace notifier

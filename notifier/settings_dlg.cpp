@@ -61,8 +61,8 @@ uint32_t IntervalOf(const std::string& minutes, uint32_t current) {
 // The save prompt: starts with the current name; a name without extension gets ".LOG".
 void AskLogName(CMavrelWnd& window) {
     NotifierSettings& s = window.Settings();
-    CFileDialog dialog(FALSE, "LOG", s.logName.c_str(), OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                       "Log Files(*.LOG)|*.LOG||", &window);
+    // No question before an existing file: the log is appended to, never replaced.
+    CFileDialog dialog(FALSE, "LOG", s.logName.c_str(), OFN_HIDEREADONLY, "Log Files(*.LOG)|*.LOG||", &window);
     dialog.SetTitle("Log File Name");
     if (dialog.DoModal() != IDOK) return;
     std::string name = dialog.GetPathName();

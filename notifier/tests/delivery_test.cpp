@@ -1,4 +1,8 @@
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "notifier/tests/notifier_fixture.h"
+#include "simulator/controller_ports.h"
 
 namespace notifier::testing {
 namespace {
@@ -15,7 +19,7 @@ protected:
         s.popup = false;
         return s;
     }
-    size_t LoggedEvents() const { return Count(Read("mavrel.log"), "Event "); }
+    size_t LoggedEvents() const { return Count(Read("mavrel.log"), "Adapter 0, Event "); }
 };
 
 TEST_F(DeliveryTest, AtMost100EventsATickTheRestInTheNext) {
@@ -173,16 +177,21 @@ TEST_F(DeliveryTest, AFullMailBodyEndsWithHowManyEventsWereLeftOutAndWhere) {
         int events;
         size_t textChars;
         std::string where;  // the end of the last line; empty: every event is in the mail
+        std::string logName = "mavrel.log";
     } cases[] = {
         {true, 100, 200, "they are in the log file " + (root_ / "mavrel.log").string() + "."},
         {false, 100, 200, "the log file output is off, so they are not kept."},
         {true, 20, 200, ""},
+        // Last: its box stays.
+        {true, 100, 200, "the log file /dev/full could not take them (No space left on device), so they are not kept.",
+         "/dev/full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
         fs::remove_all(root_ / "mail");
         NotifierSettings s = LogOnly();
         s.log = c.log;
+        s.logName = c.logName;
         s.mail = true;
         s.recipients = {"admin@example.org"};
         StartWith(s);
@@ -212,7 +221,7 @@ TEST_F(DeliveryTest, AFullMailBodyEndsWithHowManyEventsWereLeftOutAndWhere) {
                 << "the first ones, in order";
             EXPECT_GT(body.size(), 20000u - 300u) << "the mail is filled before anything is left out";
         }
-        if (c.log) {
+        if (c.log && c.logName == "mavrel.log") {
             EXPECT_EQ(LoggedEvents(), size_t(c.events));
         }
         window_->DestroyWindow();
@@ -285,15 +294,101 @@ TEST_F(DeliveryTest, AFailingReadShowsOneBoxPerRunOfFailures) {
     Tick();
     Tick();
     Tick();
-    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    Deliver();
+    auto errorBoxes = [&] {
+        return std::count_if(boxes_.Boxes().begin(), boxes_.Boxes().end(), [](const RecordedMessageBox& b) {
+            return b.text.rfind("Event reading error 0x", 0) == 0;
+        });
+    };
+    ASSERT_FALSE(boxes_.Boxes().empty());
+    EXPECT_EQ(errorBoxes(), 1);
     EXPECT_EQ(boxes_.Boxes()[0].text.rfind("Event reading error 0x", 0), 0u) << boxes_.Boxes()[0].text;
     EXPECT_EQ(boxes_.Boxes()[0].type, MB_OK | MB_ICONSTOP);
     Inject("Event back");
     Tick();
     EXPECT_EQ(LoggedEvents(), 1u);
+    Deliver();
+    // The calls failed as a lost controller's do: its return is said too, once.
+    EXPECT_EQ(BoxTexts().back(), "Controller 0 answers again; its new events are delivered again.");
     ASSERT_TRUE(sim::InjectDriverFault({sim::DriverFaultKind::FailCall, 1}, &error)) << error;
     Tick();
-    EXPECT_EQ(boxes_.Boxes().size(), 2u) << "a new run of failures has its box";
+    Deliver();
+    EXPECT_EQ(errorBoxes(), 2) << "a new run of failures has its box";
+}
+
+// The controller leaves its port and comes back: the loss and the return are said once each,
+// in a box and in the log, and the events raised after the return are delivered again.
+TEST_F(DeliveryTest, AControllerThatLeavesAndComesBackIsReadAgain) {
+    StartWith(LogOnly());
+    Inject("Event before");
+    Tick();
+    std::string error;
+    ASSERT_EQ(sim::RemoveControllerFromPort(0, &error), sim::PortChange::Done) << error;
+    for (int i = 0; i < 3; ++i) Tick();
+    Deliver();
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text.rfind("Event reading error 0x1000ffff\nController 0 does not answer.", 0), 0u)
+        << boxes_.Boxes()[0].text;
+    ASSERT_EQ(sim::PutControllerOnPort(0, 0, &error), sim::PortChange::Done) << error;
+    Tick();
+    Tick();
+    Deliver();
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{boxes_.Boxes()[0].text,
+                                                    "Controller 0 answers again; its new "
+                                                    "events are delivered again."}));
+    for (int i = 0; i < 3; ++i) {
+        Inject("Event after " + std::to_string(i));
+        Tick();
+    }
+    const std::string log = Read("mavrel.log");
+    EXPECT_EQ(LoggedEvents(), 4u) << log;
+    EXPECT_NE(log.find("Event after 2\n\n"), std::string::npos) << log;
+    EXPECT_EQ(Count(log, "Event reading error 0x1000ffff at "), 1u) << log;
+    EXPECT_EQ(Count(log, "Controller 0 answers again at "), 1u) << log;
+}
+
+// A log write that fails part-way (here the file size limit) leaves no half record, is said
+// once in a box, and the log goes on when it has room again, saying what it could not take.
+TEST_F(DeliveryTest, ALogWriteThatFailsIsSaidOnceAndTheLogGoesOnWithRoomAgain) {
+    // An old log larger than any file of the machine: the limit below stops the log alone.
+    uintmax_t largest = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root_))
+        if (e.is_regular_file()) largest = std::max(largest, e.file_size());
+    Write("mavrel.log", std::string(largest + (1 << 20), '.') + "\n\n");
+    StartWith(LogOnly());
+    Inject("Event kept");
+    Tick();
+    const std::string before = Read("mavrel.log");
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0);
+    rlimit limit{}, saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    limit = saved;
+    limit.rlim_cur = before.size() + 10;  // room for a part of the next record only
+    Inject("Event lost", 3);
+    // The limit holds for the machine's own files as well: set for the tick alone.
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    Tick();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ::sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(Read("mavrel.log"), before) << "no part of a record stays";
+    Deliver();
+    ASSERT_EQ(boxes_.Boxes().size(), 1u) << ::testing::PrintToString(BoxTexts());
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Cannot write to the log file " + (root_ / "mavrel.log").string() +
+                                          ": File too large\nMavrel tries again with each event.");
+    Inject("Event after");
+    Tick();
+    const std::string log = Read("mavrel.log");
+    EXPECT_EQ(log.rfind(before, 0), 0u);
+    const std::string added = log.substr(before.size());
+    EXPECT_EQ(added.rfind("The log file could not be written from ", 0), 0u) << added;
+    EXPECT_NE(added.find(" (File too large); what came meanwhile is not in it\n\n"), std::string::npos) << added;
+    EXPECT_NE(added.find("Event after\n\n"), std::string::npos) << added;
+    EXPECT_EQ(LoggedEvents(), 2u);
+    Deliver();
+    EXPECT_EQ(boxes_.Boxes().size(), 1u) << "said once";
 }
 
 TEST_F(DeliveryTest, DestroyingUndoesCreation) {

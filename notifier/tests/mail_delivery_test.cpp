@@ -122,8 +122,9 @@ TEST_F(MailDeliveryTest, TheOutboxIsTheQueueAcrossPolls) {
         }
         ASSERT_EQ(boxes_.Boxes().size(), s.boxes);
         const RecordedMessageBox& box = boxes_.Boxes().back();
-        EXPECT_EQ(box.text, "Cannot send mail to admin@example.org: " + refused +
-                                "; 1 mail waits in the outbox\nMavrel tries again when it next sends mail.");
+        EXPECT_EQ(box.text,
+                  "Cannot send mail to admin@example.org: " + refused +
+                      "; 1 mail waits in the outbox\nMavrel tries the server again after each poll interval.");
         EXPECT_EQ(box.type, MB_OK | MB_ICONEXCLAMATION);
     }
 }

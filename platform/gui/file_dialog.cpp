@@ -1,6 +1,9 @@
 #include "platform/gui/file_dialog.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
 
 #include <filesystem>
 
@@ -17,6 +20,38 @@ std::string DialogSuffixOf(const std::string& defaultExt) {
     if (suffix.find_first_of("*?") != std::string::npos) return {};
     return suffix;
 }
+// The toolkit's dialog, asking itself before a file is replaced: after No the dialog takes
+// the keyboard back (without a window manager nobody else gives it back), and the name field
+// has the focus again.
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, const QString& title, const QString& name, const QString& filter, bool ask)
+        : QFileDialog(parent, title, name, filter), ask_(ask) {}
+
+    void accept() override {
+        const QStringList files = selectedFiles();
+        const QFileInfo target(files.isEmpty() ? QString() : files.front());
+        if (ask_ && acceptMode() == AcceptSave && target.exists() && !target.isDir()) {
+            const auto answer = QMessageBox::warning(
+                this, windowTitle(), tr("%1 already exists.\nDo you want to replace it?").arg(target.fileName()),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (answer != QMessageBox::Yes) {
+                TakeKeyboardBack();
+                return;
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    void TakeKeyboardBack() {
+        activateWindow();
+        raise();
+        if (auto* edit = findChild<QLineEdit*>("fileNameEdit")) edit->setFocus(Qt::OtherFocusReason);
+    }
+
+    bool ask_;
+};
 }  // namespace
 
 FileDialogScript::FileDialogScript() : previous_(g_fileDialogScript) { g_fileDialogScript = this; }
@@ -67,18 +102,22 @@ int CFileDialog::DoModal() {
         chosen = script->Take(*this);
     } else {
         QWidget* parent = parent_ ? parent_->Widget() : nullptr;
-        QFileDialog dialog(parent, ToQString(title_), ToQString(initialName_), ToQString(QtFilterOf(filter_)));
+        const bool ask = !open_ && (flags_ & OFN_OVERWRITEPROMPT);
+        SaveDialog dialog(parent, ToQString(title_), ToQString(initialName_), ToQString(QtFilterOf(filter_)), ask);
         dialog.setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode(open_ ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         // The toolkit matches the patterns in the last parentheses of each filter; the user
         // reads the description as the program wrote it, without them added a second time.
-        QFileDialog::Options options = QFileDialog::HideNameFilterDetails;
-        if (!(flags_ & OFN_OVERWRITEPROMPT) && !open_) options |= QFileDialog::DontConfirmOverwrite;
+        // The question before replacing is the dialog's own (SaveDialog::accept).
+        QFileDialog::Options options = QFileDialog::HideNameFilterDetails | QFileDialog::DontConfirmOverwrite;
         dialog.setOptions(options);
         // The dialog adds the extension itself, so that the name it asks about before
         // replacing, and looks for before opening, is the file the user means.
         const std::string suffix = DialogSuffixOf(defaultExt_);
         if (!suffix.empty()) dialog.setDefaultSuffix(ToQString(suffix));
+        // The toolkit gives a save dialog's start name the first filter's extension in place of
+        // its own ("mavrel.log" as "mavrel.LOG"): the dialog starts from the name as given.
+        if (!open_ && !initialName_.empty()) dialog.selectFile(ToQString(initialName_));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = FromQString(dialog.selectedFiles().front());
     }

@@ -114,139 +114,209 @@ std::chrono::milliseconds MailSpooler::Lengthen(Pause& pause) {
     return std::chrono::milliseconds(ms);
 }
 
-MailSpooler::Clock::time_point MailSpooler::NextRetry(bool serverPaused) const {
-    const auto now = Clock::now();
-    Clock::time_point next = serverPaused ? serverPause_.until : Clock::time_point::max();
+std::chrono::milliseconds MailSpooler::PauseServer() {
+    // Never longer than the first pause: a server back from an outage gets its mail within it.
+    const std::chrono::milliseconds pause(firstPauseMs_.load());
+    ++serverPause_.failures;
+    serverPause_.until = Clock::now() + pause;
+    return pause;
+}
+
+struct MailSpooler::RoundState {
+    MailConfig config;
+    Clock::time_point now;
+    bool serverPaused = false;  // not reached, or paused: tried again when its pause ends
+    bool over = false;          // no further mail this round
+    bool brokeSession = false;  // a mail that broke its session still waits
+    std::unique_ptr<SmtpSession> session;
+    std::set<std::string> seen;   // the recipients of the mails looked at
+    std::set<std::string> names;  // the mails looked at
+    size_t tried = 0;
+    size_t left = 0;
+};
+
+MailSpooler::Clock::time_point MailSpooler::NextRetry(const RoundState& round) const {
+    Clock::time_point next = round.serverPaused ? serverPause_.until : Clock::time_point::max();
+    // A pause that ended while the round ran is due at once: its mail was passed over.
     for (const auto& [address, pause] : recipientPauses_)
-        if (pause.until > now) next = std::min(next, pause.until);
+        if (round.seen.count(address)) next = std::min(next, pause.until);
     return next;
 }
 
 void MailSpooler::Round(bool kicked) {
-    const MailConfig config = LoadMailConfig();
-    if (config.smtpHost.empty()) return;  // no server: the outbox is where mail stays
-    const auto now = Clock::now();
+    RoundState round;
+    round.config = LoadMailConfig();
+    if (round.config.smtpHost.empty()) return;  // no server: the outbox is where mail stays
+    round.now = Clock::now();
     // A pause's end tries the server again; so does new mail, at once.
-    bool serverPaused = !kicked && serverPause_.failures > 0 && now < serverPause_.until;
-    auto paused = [&](const std::string& to) {
-        const auto p = recipientPauses_.find(to);
-        return p != recipientPauses_.end() && p->second.until > now;
-    };
-    size_t total = 0;
-    const std::vector<std::filesystem::path> mails = WaitingMails(SIZE_MAX, &total);
-    std::unique_ptr<SmtpSession> session;
-    std::set<std::string> seen;  // the recipients of the mails looked at
-    size_t tried = 0;
-    size_t left = total;
+    round.serverPaused = !kicked && serverPause_.failures > 0 && round.now < serverPause_.until;
+    round.over = round.serverPaused;
+    const std::vector<std::filesystem::path> mails = WaitingMails(SIZE_MAX, &round.left);
     size_t i = 0;
-    for (; i < mails.size() && tried < perRound_ && !serverPaused; ++i) {
-        DeliveryReport report;
-        report.mail = mails[i].filename().string();
-        std::string error;
-        const auto text = platform::machine::ReadWholeFile(mails[i], kMaxMailBytes, &error);
-        SmtpEnvelope envelope;
-        if (!text || !ReadEnvelope(*text, envelope, error)) {
-            // Gone meanwhile (another spooler took it) is no failure.
-            if (!text && !std::filesystem::exists(mails[i])) continue;
-            ++tried;
-            report.answer = "not a mail that can be sent: " + error;
-            // No server takes it: it leaves the queue.
-            std::string moveError;
-            if (text && PutInFailed(mails[i], {{report.mail, false, report.answer}}, false, moveError)) {
-                report.failed = true;
-                --left;
-            }
-            report.waiting = left;
-            Report(std::move(report));
-            continue;
-        }
-        const std::vector<std::string> pending = PendingRecipients(mails[i], envelope.to);
-        if (pending.empty()) {  // every recipient had it already
-            std::string moveError;
-            if (MoveToSent(mails[i], moveError)) --left;
-            continue;
-        }
-        seen.insert(pending.begin(), pending.end());
-        // A paused recipient's mails wait, in order, behind its first; the others go.
-        std::vector<std::string> due, waiting;
-        for (const std::string& to : pending) (paused(to) ? waiting : due).push_back(to);
-        if (due.empty()) continue;
-        ++tried;
-        auto lost = [&](std::string answer) {
-            report.to = due;
-            report.answer = std::move(answer);
-            report.stopped = report.answer == "stopped";
-            if (!report.stopped) report.retryAfter = Lengthen(serverPause_);
-            report.waiting = left;
-            serverPaused = !report.stopped;
-            Report(std::move(report));
-        };
-        if (!session) {
-            session = std::make_unique<SmtpSession>(SmtpServer{config.smtpHost, config.smtpPort, config.timeoutMs},
-                                                    envelope.helo, stopFd_);
-            if (std::string answer; !session->Open(answer)) {
-                lost(std::move(answer));
-                session.reset();
-                break;
-            }
-        }
-        envelope.to = due;
-        SmtpDelivery delivery;
-        if (session->Send(envelope, *text, delivery) == SmtpOutcome::Lost) {
-            lost(delivery.answer);
-            session.reset();
-            break;
-        }
-        serverPause_ = {};  // the server answered
-        std::vector<DeliveryReport> reports;
-        std::vector<RecipientRefusal> failed;
-        for (const RecipientRefusal& r : delivery.refused) {
-            DeliveryReport one = report;
-            one.to = {r.address};
-            one.answer = r.answer;
-            if (r.temporary) {
-                waiting.push_back(r.address);
-                one.retryAfter = Lengthen(recipientPauses_[r.address]);
-            } else {
-                failed.push_back(r);
-                one.failed = true;
-                recipientPauses_.erase(r.address);
-            }
-            reports.push_back(std::move(one));
-        }
-        for (const std::string& to : delivery.sent) recipientPauses_.erase(to);
-        // The mail leaves the outbox once nobody waits for it.
+    for (; i < mails.size() && round.tried < perRound_ && !round.over; ++i) TryMail(mails[i], round);
+    if (round.session) round.session->Close();
+    const bool whole = i == mails.size() && !round.over;
+    // Pauses of recipients that no mail waits for any more are forgotten, and so are the
+    // broken sessions of mails that left.
+    if (whole) {
+        std::erase_if(recipientPauses_, [&](const auto& p) { return !round.seen.count(p.first); });
+        std::erase_if(brokenSessions_, [&](const auto& b) { return !round.names.count(b.first); });
+    }
+    Clock::time_point next = NextRetry(round);
+    // Stopped at its bound, or a mail broke its session: the rest goes after the first pause,
+    // not only when new mail comes.
+    if ((i < mails.size() && !round.over) || round.brokeSession)
+        next = std::min(next, Clock::now() + std::chrono::milliseconds(firstPauseMs_.load()));
+    std::lock_guard lock(mutex_);
+    retryAt_ = next;
+}
+
+void MailSpooler::TakeUnreadable(const std::filesystem::path& mail, const std::optional<std::string>& text,
+                                 const std::string& error, RoundState& round) {
+    // Gone meanwhile (another spooler took it) is no failure.
+    if (!text && !std::filesystem::exists(mail)) return;
+    ++round.tried;
+    DeliveryReport report;
+    report.mail = mail.filename().string();
+    report.answer = "not a mail that can be sent: " + error;
+    // No server takes it: it leaves the queue.
+    std::string moveError;
+    if (text && PutInFailed(mail, {{report.mail, false, report.answer}}, false, moveError)) {
+        report.failed = true;
+        --round.left;
+    }
+    report.waiting = round.left;
+    Report(std::move(report));
+}
+
+void MailSpooler::TryMail(const std::filesystem::path& mail, RoundState& round) {
+    std::string error;
+    const auto text = platform::machine::ReadWholeFile(mail, kMaxMailBytes, &error);
+    SmtpEnvelope envelope;
+    if (!text || !ReadEnvelope(*text, envelope, error)) return TakeUnreadable(mail, text, error, round);
+    DeliveryReport report;
+    report.mail = mail.filename().string();
+    round.names.insert(report.mail);
+    const std::vector<std::string> pending = PendingRecipients(mail, envelope.to);
+    if (pending.empty()) {  // every recipient had it already
         std::string moveError;
-        bool moved =
-            failed.empty() || PutInFailed(mails[i], failed, !waiting.empty() || !delivery.sent.empty(), moveError);
-        if (!moved) {
-            for (DeliveryReport& r : reports)
-                if (r.failed) r.answer += "; it cannot be moved to " + FailedFolder().string() + ": " + moveError;
-        } else if (waiting.empty() && !delivery.sent.empty()) {
-            moved = MoveToSent(mails[i], moveError);
-        } else if (!waiting.empty() && waiting.size() != pending.size()) {
-            moved = WritePendingRecipients(mails[i], waiting, moveError);
-        }
-        if (moved && waiting.empty()) --left;
-        if (!delivery.sent.empty()) {
-            DeliveryReport sent = report;
-            sent.to = delivery.sent;
-            sent.answer = delivery.answer;
-            sent.sent = moved;
-            if (!moved) sent.answer = "taken by the server, but it cannot leave the outbox: " + moveError;
-            reports.insert(reports.begin(), std::move(sent));
-        }
-        for (DeliveryReport& r : reports) {
-            r.waiting = left;
-            Report(std::move(r));
+        if (MoveToSent(mail, moveError)) --round.left;
+        return;
+    }
+    round.seen.insert(pending.begin(), pending.end());
+    // A paused recipient's mails wait, in order, behind its first; the others go.
+    std::vector<std::string> due, waiting;
+    for (const std::string& to : pending) {
+        const auto p = recipientPauses_.find(to);
+        (p != recipientPauses_.end() && p->second.until > round.now ? waiting : due).push_back(to);
+    }
+    if (due.empty()) return;
+    ++round.tried;
+    report.to = due;
+    if (!round.session) {
+        round.session = std::make_unique<SmtpSession>(
+            SmtpServer{round.config.smtpHost, round.config.smtpPort, round.config.timeoutMs}, envelope.helo, stopFd_);
+        if (!round.session->Open(report.answer)) {
+            round.session.reset();
+            report.stopped = report.answer == "stopped";
+            if (!report.stopped) {
+                report.retryAfter = PauseServer();
+                report.serverUnreachable = true;
+            }
+            report.waiting = round.left;
+            round.serverPaused = !report.stopped;
+            round.over = true;
+            Report(std::move(report));
+            return;
         }
     }
-    if (session) session->Close();
-    // Pauses of recipients that no mail waits for any more are forgotten.
-    if (i == mails.size() && !serverPaused)
-        std::erase_if(recipientPauses_, [&](const auto& p) { return !seen.count(p.first); });
-    std::lock_guard lock(mutex_);
-    retryAt_ = NextRetry(serverPaused);
+    envelope.to = due;
+    SmtpDelivery delivery;
+    if (round.session->Send(envelope, *text, delivery) == SmtpOutcome::Lost) {
+        round.session.reset();
+        report.answer = delivery.answer;
+        return TakeBrokenSession(mail, std::move(report), waiting, round);
+    }
+    serverPause_ = {};  // the server answered
+    TakeDelivery(mail, report, delivery, std::move(waiting), pending.size(), round);
+}
+
+void MailSpooler::TakeBrokenSession(const std::filesystem::path& mail, DeliveryReport report,
+                                    const std::vector<std::string>& waiting, RoundState& round) {
+    report.stopped = report.answer == "stopped";
+    if (report.stopped) {
+        round.over = true;
+    } else {
+        report.brokenSessions = ++brokenSessions_[report.mail];
+    }
+    if (report.brokenSessions >= kMaxBrokenSessions) {
+        const std::string why = report.answer + "; the connection broke " + std::to_string(report.brokenSessions) +
+                                " times during this mail's transaction";
+        std::vector<RecipientRefusal> refused;
+        for (const std::string& to : report.to) refused.push_back({to, false, why});
+        std::string moveError;
+        if (PutInFailed(mail, refused, !waiting.empty(), moveError) &&
+            (waiting.empty() || WritePendingRecipients(mail, waiting, moveError))) {
+            report.failed = true;
+            report.answer = why;
+            brokenSessions_.erase(report.mail);
+            if (waiting.empty()) --round.left;
+        } else {
+            report.answer = why + "; it cannot be moved to " + FailedFolder().string() + ": " + moveError;
+        }
+    }
+    round.brokeSession |= !report.stopped && !report.failed;
+    report.waiting = round.left;
+    Report(std::move(report));
+}
+
+void MailSpooler::TakeDelivery(const std::filesystem::path& mail, const DeliveryReport& report,
+                               const SmtpDelivery& delivery, std::vector<std::string> waiting, size_t pending,
+                               RoundState& round) {
+    std::vector<DeliveryReport> reports;
+    std::vector<RecipientRefusal> failed;
+    for (const RecipientRefusal& r : delivery.refused) {
+        DeliveryReport one = report;
+        one.to = {r.address};
+        one.answer = r.answer;
+        if (r.temporary) {
+            waiting.push_back(r.address);
+            one.retryAfter = Lengthen(recipientPauses_[r.address]);
+        } else {
+            failed.push_back(r);
+            one.failed = true;
+            recipientPauses_.erase(r.address);
+        }
+        reports.push_back(std::move(one));
+    }
+    for (const std::string& to : delivery.sent) recipientPauses_.erase(to);
+    // The mail leaves the outbox once nobody waits for it.
+    std::string moveError;
+    bool moved = failed.empty() || PutInFailed(mail, failed, !waiting.empty() || !delivery.sent.empty(), moveError);
+    if (!moved) {
+        for (DeliveryReport& r : reports)
+            if (r.failed) r.answer += "; it cannot be moved to " + FailedFolder().string() + ": " + moveError;
+    } else if (waiting.empty() && !delivery.sent.empty()) {
+        moved = MoveToSent(mail, moveError);
+    } else if (!waiting.empty() && waiting.size() != pending) {
+        moved = WritePendingRecipients(mail, waiting, moveError);
+    }
+    if (moved && waiting.empty()) {
+        --round.left;
+        brokenSessions_.erase(report.mail);
+    }
+    if (!delivery.sent.empty()) {
+        DeliveryReport sent = report;
+        sent.to = delivery.sent;
+        sent.answer = delivery.answer;
+        sent.sent = moved;
+        if (!moved) sent.answer = "taken by the server, but it cannot leave the outbox: " + moveError;
+        reports.insert(reports.begin(), std::move(sent));
+    }
+    for (DeliveryReport& r : reports) {
+        r.waiting = round.left;
+        Report(std::move(r));
+    }
 }
 
 }  // namespace platform::mail

@@ -107,6 +107,31 @@ TEST_F(RealFileDialogTest, ANameWithoutItsExtensionIsTheFileWithTheDefaultExtens
     }
 }
 
+// A save dialog starts from the name as the program gives it, even where its extension is not
+// the first filter's in letter case or at all: Enter keeps that file.
+TEST_F(RealFileDialogTest, ASaveDialogStartsFromTheNameAsGiven) {
+    struct Case {
+        const char* ext;
+        const char* name;
+        const char* filter;
+    };
+    const Case cases[] = {
+        {"LOG", "mavrel.log", "Log Files(*.LOG)|*.LOG||"},
+        {"LOG", "events.txt", "Log Files(*.LOG)|*.LOG||"},
+        {"evt", "tezevt.evt", kFilter},
+        {"txt", "noxsave", "Text Files (*.txt)|*.txt||"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CFileDialog dialog(FALSE, k.ext, (dir_ / k.name).string().c_str(), OFN_HIDEREADONLY, k.filter, &Frame());
+        ShownFileDialog shown;
+        AnswerNextFileDialog("", &shown);
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        ASSERT_TRUE(shown.answered);
+        EXPECT_EQ(shown.name, k.name);
+    }
+}
+
 // Every file dialog of the consoles and the notifier, with the filter its command passes:
 // the user reads each file type as the program wrote it, the pattern not added again.
 TEST_F(RealFileDialogTest, EachFilterShowsItsTextOnce) {

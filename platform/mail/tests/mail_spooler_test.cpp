@@ -66,6 +66,23 @@ protected:
         return spooler.TakeReports();
     }
     std::vector<DeliveryReport> Round() { return Round(spooler_); }
+    // The reports the spooler gives by itself, without a Kick, until `enough` holds for them
+    // (or 30 s have passed).
+    template <typename Enough>
+    std::vector<DeliveryReport> ReportsUntil(MailSpooler& spooler, Enough enough) {
+        std::vector<DeliveryReport> all;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!enough(all) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            for (DeliveryReport& r : spooler.TakeReports()) all.push_back(std::move(r));
+        }
+        return all;
+    }
+    static size_t SentTo(const std::vector<DeliveryReport>& reports, const std::string& to) {
+        return std::count_if(reports.begin(), reports.end(), [&](const DeliveryReport& r) {
+            return r.sent && std::find(r.to.begin(), r.to.end(), to) != r.to.end();
+        });
+    }
     // The mails in mail/failed/ and the lines of their .why files, by name.
     std::map<std::string, std::string> Failed() const {
         std::map<std::string, std::string> out;
@@ -386,9 +403,14 @@ TEST_F(MailSpoolerTest, ARecipientRefusedForNowWaitsEverLongerAndHoldsNoOtherMai
     EXPECT_EQ(server_.RcptCodes("later@example.org"), std::vector<std::string>(3, "450"));
     server_.Stop();
     Serve();
-    const auto sent = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Waiting() != 0 && std::chrono::steady_clock::now() < sent)
+    // The retries meanwhile (refused, or finding no server) may have lengthened the pause: the
+    // wait is bounded by the longest pause the spooler reported.
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::milliseconds longest = pauses.empty() ? std::chrono::milliseconds(0) : pauses.back();
+    while (Waiting() != 0 && std::chrono::steady_clock::now() < start + longest + std::chrono::seconds(20)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (const DeliveryReport& r : spooler_.TakeReports()) longest = std::max(longest, r.retryAfter);
+    }
     EXPECT_EQ(Bodies(), (std::vector<std::string>{"admin 1\r\n", "admin 2\r\n", "later 1\r\n", "later 2\r\n"}))
         << "in order, once each";
     EXPECT_EQ(Waiting(), 0u);
@@ -457,6 +479,92 @@ TEST_F(MailSpoolerTest, StopEndsTheWaitOnASilentServerAndTheMailStays) {
     const auto again = Round();
     ASSERT_EQ(again.size(), 1u);
     EXPECT_TRUE(again[0].sent) << again[0].answer;
+}
+
+// The server closes the connection in the middle of one recipient's data: the mails to the
+// others go on new sessions in the same round, and after kMaxBrokenSessions breaks that mail
+// goes to mail/failed/ with the reason.
+TEST_F(MailSpoolerTest, AMailThatBreaksTheSessionHoldsNoOtherAndIsGivenUpAfterABoundedNumberOfBreaks) {
+    Serve({"--drop-data", "drop@example.org"});
+    Queue("good1@example.org", "first");
+    Queue("drop@example.org", "dropped");
+    Queue("good2@example.org", "second");
+    for (unsigned round = 1; round <= kMaxBrokenSessions; ++round) {
+        SCOPED_TRACE(round);
+        const auto reports = Round();
+        ASSERT_EQ(reports.size(), round == 1 ? 3u : 1u);
+        const DeliveryReport& dropped = round == 1 ? reports[1] : reports[0];
+        EXPECT_EQ(dropped.to, std::vector<std::string>{"drop@example.org"});
+        EXPECT_FALSE(dropped.sent);
+        EXPECT_EQ(dropped.brokenSessions, round);
+        EXPECT_EQ(dropped.failed, round == kMaxBrokenSessions) << dropped.answer;
+        EXPECT_FALSE(dropped.serverUnreachable);
+        if (round == 1) {
+            EXPECT_TRUE(reports[0].sent) << reports[0].answer;
+            EXPECT_TRUE(reports[2].sent) << "the mail behind the broken session went: " << reports[2].answer;
+        }
+    }
+    EXPECT_EQ(Bodies(), (std::vector<std::string>{"first\r\n", "second\r\n"}));
+    EXPECT_EQ(server_.Count("DROPPED"), size_t(kMaxBrokenSessions));
+    EXPECT_EQ(Waiting(), 0u);
+    const auto failed = Failed();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed.begin()->second.find("drop@example.org: "), std::string::npos) << failed.begin()->second;
+    EXPECT_NE(failed.begin()->second.find("; the connection broke 3 times during this mail's transaction\n"),
+              std::string::npos)
+        << failed.begin()->second;
+    EXPECT_TRUE(Round().empty()) << "a mail given up is not tried again";
+}
+
+// A server that cannot be reached is tried again after the first pause each time, never a
+// longer one, by the spooler itself: mail goes within one pause of the server's return.
+TEST_F(MailSpoolerTest, AServerDownIsTriedAgainAfterTheFirstPauseEachTimeAndGetsTheMailWhenBack) {
+    const std::chrono::milliseconds pause(100);
+    spooler_.SetFirstRetryPause(pause);
+    Queue("admin@example.org", "held back");
+    spooler_.Kick();
+    const auto refused = ReportsUntil(spooler_, [](const auto& r) { return r.size() >= 6; });
+    ASSERT_GE(refused.size(), 6u);
+    for (const DeliveryReport& r : refused) {
+        EXPECT_TRUE(r.serverUnreachable) << r.answer;
+        EXPECT_EQ(r.retryAfter, pause) << "the pause grew after " << r.answer;
+    }
+    Serve();
+    const auto sent = ReportsUntil(spooler_, [](const auto& r) { return SentTo(r, "admin@example.org") > 0; });
+    EXPECT_EQ(SentTo(sent, "admin@example.org"), 1u);
+    EXPECT_EQ(Bodies(), std::vector<std::string>{"held back\r\n"});
+    EXPECT_EQ(Waiting(), 0u);
+}
+
+// A round that stops at its bound goes on by itself after the first pause, with no new mail.
+TEST_F(MailSpoolerTest, ARoundStoppedAtItsBoundGoesOnByItself) {
+    Serve();
+    MailSpooler two(2);
+    two.SetFirstRetryPause(std::chrono::milliseconds(100));
+    for (int i = 0; i < 5; ++i) Queue("admin@example.org", "mail " + std::to_string(i));
+    two.Kick();
+    const auto reports = ReportsUntil(two, [](const auto& r) { return SentTo(r, "admin@example.org") >= 5; });
+    EXPECT_EQ(SentTo(reports, "admin@example.org"), 5u);
+    EXPECT_EQ(Waiting(), 0u);
+    two.Stop();
+}
+
+// The pause of a recipient refused for now can end before the round that paused it is over
+// (here a slow server's answer to the next mail): the spooler still tries it again by itself.
+TEST_F(MailSpoolerTest, APauseThatEndsDuringTheRoundStillBringsARetry) {
+    spooler_.SetFirstRetryPause(std::chrono::milliseconds(100));
+    Serve({"--refuse-for-now", "later@example.org", "--slow-data", "slow@example.org"});
+    Queue("later@example.org", "refused for now");
+    Queue("slow@example.org", "answered after a second");
+    spooler_.Kick();
+    auto tries = [](const std::vector<DeliveryReport>& reports) {
+        return std::count_if(reports.begin(), reports.end(), [](const DeliveryReport& r) {
+            return r.to == std::vector<std::string>{"later@example.org"};
+        });
+    };
+    const auto reports = ReportsUntil(spooler_, [&](const auto& r) { return tries(r) >= 2; });
+    EXPECT_EQ(SentTo(reports, "slow@example.org"), 1u);
+    EXPECT_GE(tries(reports), 2) << "the refused mail was not tried again after its pause";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 """A loopback SMTP server for the tests: records each mail it takes as one line.
 
 usage: smtp_recorder.py HOST:PORT OUTFILE [--offer both|8bitmime|none] [--refuse ADDRESS]...
-                        [--refuse-for-now ADDRESS]... [--silent]
+                        [--refuse-for-now ADDRESS]... [--drop-data ADDRESS]... [--slow-data ADDRESS]...
+                        [--silent]
 
 Each line of OUTFILE: "MAIL", then the sender, the MAIL FROM parameters (blank-separated), the
 recipients (comma-separated) and the data as the server took it, each base64, tab-separated.
@@ -11,6 +12,9 @@ also refuses data with bytes beyond ASCII, as a strict seven-bit server does. --
 550 to RCPT TO for the address, --refuse-for-now 450. Each RCPT TO is a line as well: "RCPT",
 the address (base64) and the reply's code; each EHLO "EHLO" and the name the client gave (base64). --silent accepts connections and never says a word: each
 connection is written to OUTFILE as "ACCEPTED<tab>N" and, once the client goes, "CLOSED<tab>N".
+--drop-data answers 354 to the DATA of a mail for the address, reads one line and closes the
+connection, writing "DROPPED" and the address (base64). --slow-data answers the data of a mail
+for the address only after a second.
 Port 0 takes a port the kernel chooses and writes it to OUTFILE first, as "PORT<tab>N".
 """
 import argparse
@@ -23,11 +27,13 @@ from aiosmtpd.smtp import SMTP
 
 
 class Recorder:
-    def __init__(self, out, offer, refuse, refuse_for_now=()):
+    def __init__(self, out, offer, refuse, refuse_for_now=(), drop_data=(), slow_data=()):
         self.out = out
         self.offer = offer
         self.refuse = set(refuse)
         self.refuse_for_now = set(refuse_for_now)
+        self.drop_data = set(drop_data)
+        self.slow_data = set(slow_data)
 
     def write(self, *fields):
         with open(self.out, "a", encoding="ascii") as f:
@@ -52,6 +58,8 @@ class Recorder:
 
     async def handle_DATA(self, server, session, envelope):
         data = envelope.original_content or b""
+        if self.slow_data.intersection(envelope.rcpt_tos):
+            await asyncio.sleep(1)
         if self.offer == "none" and any(b >= 0x80 for b in data):
             return "554 5.6.0 eight-bit data refused"
         def b64(value):
@@ -60,6 +68,23 @@ class Recorder:
         self.write("MAIL", b64(envelope.mail_from), b64(" ".join(envelope.mail_options)), b64(",".join(envelope.rcpt_tos)),
                    b64(data))
         return "250 2.0.0 queued"
+
+
+class DroppingSMTP(SMTP):
+    """Closes the connection in the middle of the data of a mail for a --drop-data address."""
+
+    def __init__(self, recorder, **kwargs):
+        super().__init__(recorder, **kwargs)
+        self.recorder = recorder
+
+    async def smtp_DATA(self, arg):
+        dropped = [a for a in self.envelope.rcpt_tos if a in self.recorder.drop_data]
+        if not dropped or arg:
+            return await super().smtp_DATA(arg)
+        await self.push("354 End data with <CR><LF>.<CR><LF>")
+        await self._reader.readline()
+        self.recorder.write("DROPPED", base64.b64encode(dropped[0].encode("utf-8")).decode("ascii"))
+        self.transport.close()
 
 
 async def serve(args):
@@ -80,9 +105,10 @@ async def serve(args):
 
         server = await asyncio.start_server(hold, host, int(port))
     else:
-        recorder = Recorder(args.out, args.offer, args.refuse, args.refuse_for_now)
+        recorder = Recorder(args.out, args.offer, args.refuse, args.refuse_for_now, args.drop_data,
+                            args.slow_data)
         server = await loop.create_server(
-            lambda: SMTP(recorder, enable_SMTPUTF8=args.offer == "both", decode_data=False, hostname="recorder"),
+            lambda: DroppingSMTP(recorder, enable_SMTPUTF8=args.offer == "both", decode_data=False, hostname="recorder"),
             host, int(port))
     if int(port) == 0:
         Recorder(args.out, "both", []).write("PORT", str(server.sockets[0].getsockname()[1]))
@@ -99,6 +125,8 @@ def main():
     parser.add_argument("--offer", choices=["both", "8bitmime", "none"], default="both")
     parser.add_argument("--refuse", action="append", default=[])
     parser.add_argument("--refuse-for-now", action="append", default=[])
+    parser.add_argument("--drop-data", action="append", default=[])
+    parser.add_argument("--slow-data", action="append", default=[])
     parser.add_argument("--silent", action="store_true")
     args = parser.parse_args()
     if not args.listen.startswith("127."):
