@@ -169,7 +169,6 @@ TEST(NetBiosEndToEnd, DiscoveryLoginRequestsAndStop) {
     while (names.Holders(nb::MakeName(NB_SERVER_GROUP)).size() < 2 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(20ms);
     ASSERT_EQ(names.Holders(nb::MakeName(NB_SERVER_GROUP)).size(), 2u);
-    std::this_thread::sleep_for(300ms);  // the name servers post their first receive
 
     ca::ResetTransportTable();
     ASSERT_EQ(ca::AccessInit(0), 0);
@@ -178,15 +177,31 @@ TEST(NetBiosEndToEnd, DiscoveryLoginRequestsAndStop) {
     ca::RegisterTransport(&NetBiosTransportEntry);
     ASSERT_NE(ca::TransportAt(1), nullptr);
     EXPECT_STREQ(ca::TransportAt(1)->displayName, "IBM NetBIOS");
-    std::array<ca::SystemListEntry, 8> list{};
-    uint16_t count = static_cast<uint16_t>(list.size());
-    ASSERT_EQ(ca::EnumerateSystems(1, count, list), ca::RESULT_OK);
+    // A name server answers once it has posted its first receive, and a server takes calls once
+    // it has posted its first listen: both are asked again until they do, within a deadline.
+    const auto answered = std::chrono::steady_clock::now() + 10s;
     std::vector<std::string> found;
-    for (uint16_t i = 0; i < count; ++i) found.emplace_back(list[i].Name());
-    std::sort(found.begin(), found.end());
+    do {
+        std::array<ca::SystemListEntry, 8> list{};
+        uint16_t count = static_cast<uint16_t>(list.size());
+        ASSERT_EQ(ca::EnumerateSystems(1, count, list), ca::RESULT_OK);
+        found.clear();
+        for (uint16_t i = 0; i < count; ++i) found.emplace_back(list[i].Name());
+        std::sort(found.begin(), found.end());
+    } while (found.size() < 2 && std::chrono::steady_clock::now() < answered &&
+             (std::this_thread::sleep_for(50ms), true));
     EXPECT_EQ(found, (std::vector<std::string>{"SERVER1", "SERVER2"}));
+    const auto firstCall = [](const char* server, const char* user, const char* password) {
+        const auto listening = std::chrono::steady_clock::now() + 10s;
+        ca::ResultCode rc = ca::ConnectSystem(1, server, user, password);
+        while (rc != ca::RESULT_OK && std::chrono::steady_clock::now() < listening) {
+            std::this_thread::sleep_for(50ms);
+            rc = ca::ConnectSystem(1, server, user, password);
+        }
+        return rc;
+    };
 
-    ASSERT_EQ(ca::ConnectSystem(1, "server2", "admin", "Secret"), ca::RESULT_OK);
+    ASSERT_EQ(firstCall("server2", "admin", "Secret"), ca::RESULT_OK);
     uint16_t controllers = 0;
     EXPECT_EQ(ca::GetControllerCount(controllers), ca::RESULT_OK);
     EXPECT_EQ(controllers, 1);
@@ -194,7 +209,7 @@ TEST(NetBiosEndToEnd, DiscoveryLoginRequestsAndStop) {
     EXPECT_EQ(ca::ReadControllerInfo(0, remote), ca::RESULT_OK);
     EXPECT_EQ(remote, local);
     // A read-only session may not lock.
-    ASSERT_EQ(ca::ConnectSystem(1, "SERVER1", "viewer", "Look"), ca::RESULT_OK);
+    ASSERT_EQ(firstCall("SERVER1", "viewer", "Look"), ca::RESULT_OK);
     ca::RequestRecord lock;
     lock.command = ca::REQ_LOCK;
     lock.requestClass = 1;
