@@ -1,6 +1,5 @@
 #include "textconsole/library_error.h"
 
-#include "model/access_lost.h"
 #include "textconsole/access_loss.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
@@ -49,8 +48,13 @@ const char* AbstractionMessageKey(uint16_t code) {
     return kAbstractionKeys[code - 1u];
 }
 
+bool IsReadOnlyRefusal(ctrlaccess::ResultCode rc) {
+    return ctrlaccess::ResultLayer(rc) == ctrlaccess::LAYER_REMOTE_SERVER &&
+           ctrlaccess::ResultValue(rc) == kRemoteAccessDenied;
+}
+
 std::string LibraryErrorText(ctrlaccess::ResultCode rc) {
-    if (model::AccessLost(rc)) return AccessLossText(rc);
+    if (AccessGone(rc)) return AccessLossText(rc);
     const uint16_t layer = ctrlaccess::ResultLayer(rc);
     const uint16_t code = ctrlaccess::ResultValue(rc);
     switch (layer) {
@@ -61,7 +65,7 @@ std::string LibraryErrorText(ctrlaccess::ResultCode rc) {
         case ctrlaccess::LAYER_CONTROLLER:
             return twin::FormatString(GetMessageText("M4004"), code, ControllerStatusText(static_cast<int16_t>(code)));
         case ctrlaccess::LAYER_REMOTE_SERVER:
-            if (code == kRemoteAccessDenied) return GetMessageText("M4040");
+            if (IsReadOnlyRefusal(rc)) return GetMessageText("M4040");
             break;
         default: break;
     }
@@ -69,7 +73,7 @@ std::string LibraryErrorText(ctrlaccess::ResultCode rc) {
 }
 
 void ShowLibraryError(ctrlaccess::ResultCode rc) {
-    if (model::AccessLost(rc)) {
+    if (AccessGone(rc)) {
         if (AccessLossNoted()) return;  // said once
         NoteAccessLoss();
     }

@@ -10,6 +10,7 @@
 #include "model/controller/child_index.h"
 #include "model/devices/hot_plug.h"
 #include "model/drives/array_record.h"
+#include "textconsole/access_loss.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/dialog_run.h"
@@ -56,18 +57,22 @@ bool StartPass(model::CController& c, model::CArrayDrive& a, int level, int& per
     return ok;
 }
 
-enum class PassWatch { Ended, Closed, Failed };
+// Lost: access went during the pass and could not be opened again.
+enum class PassWatch { Ended, Closed, Failed, Lost };
 
 // Follows a pass: the build it starts, else the expansion, until neither runs. The window
 // closes before a word of how the pass ended: the library's refusal, and the array's state
-// when the pass left it failed (a disk lost during it).
+// when the pass left it failed (a disk lost during it). A pass whose controller or server
+// went away is followed again once access is opened anew, as the firmware goes on with it.
 PassWatch WatchPass(model::CArrayDrive& a, int pass, int passes) {
     const std::string title = twin::FormatString("%sPass %d/%d ", kProgressInformationTemplate.title, pass, passes);
     const bool last = pass == passes;
     ctrlaccess::ResultCode end = 0;
     std::string work = "Expansion";  // what ran at the last poll
     bool over = false;
-    {
+    for (bool again = true; again;) {
+        again = false;
+        end = 0;
         ProgressWatch watch(title, last ? kProgressInformationTemplate.bottomText : "", 0);
         over = watch.Follow(
             [&](int& percent) {
@@ -88,6 +93,11 @@ PassWatch WatchPass(model::CArrayDrive& a, int pass, int passes) {
                 return false;
             },
             last);
+        if (over && AccessGone(end)) {
+            ErrorBox(end);  // the loss, said once
+            if (!RegainAccess()) return PassWatch::Lost;
+            again = true;
+        }
     }
     if (!over) return PassWatch::Closed;
     const bool refused = !AlreadyActive(end) && end != 0;
@@ -110,6 +120,16 @@ void SayWhereTheArrayStays(model::CController& c, int number, int pass, int pass
         text +=
             twin::FormatString("\nArray Drive %d stays %s, as the first pass left it.", number, a->levelText.data());
     ShowMessage(text, true);
+}
+
+// Access went during a pass that is not the last and is still away: the array is left as
+// far as the firmware takes the pass, the next one was not started, and the change is to be
+// chosen again.
+void SayLevelChangeCut(int number, int pass, int passes) {
+    ShowMessage(twin::FormatString("Pass %d of %d of the level change of Array Drive %d was not started.\n"
+                                   "Choose the change again once the controller can be reached.",
+                                   pass + 1, passes, number),
+                true);
 }
 
 bool Rescanned(model::CController& c) {
@@ -138,7 +158,8 @@ bool RunExpansion(model::CController& c, int arrayIndex, int target) {
         MarkChanged(c);
         if (percent < 100) {
             const PassWatch w = WatchPass(*a, i + 1, count);
-            if (w == PassWatch::Failed) return false;
+            if (w == PassWatch::Lost && i + 1 < count) SayLevelChangeCut(number, i + 1, count);
+            if (w == PassWatch::Failed || w == PassWatch::Lost) return false;
             if (w == PassWatch::Closed) break;
         }
         // The drive that joined in the first pass from RAID-0 is a component now.

@@ -67,7 +67,7 @@ bool ChangeName(model::CController& c, const MenuDrive& d) {
     const std::string current = a ? std::string(a->record.name()) : m ? std::string(m->GetName()) : std::string();
     auto name = AskDriveName(current);
     if (!name) return false;
-    if (a ? a->SetName(*name) : m->SetName(*name)) return true;
+    if (CallReopened([&] { return a ? a->SetName(*name) : m->SetName(*name); }, a ? a->status : m->status)) return true;
     ErrorBox(a ? a->status : m->status);
     return false;
 }

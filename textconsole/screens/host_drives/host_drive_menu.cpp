@@ -78,7 +78,7 @@ void ChangeName(model::CController& c, int hostIndex) {
     if (!h) return;
     auto name = AskDriveName(h->entry.name());
     if (!name) return;
-    if (!h->SetName(*name, true)) ErrorBox(h->status);
+    if (!CallReopened([&] { return h->SetName(*name, true); }, h->status)) ErrorBox(h->status);
 }
 
 void SwapHostDrives(model::CController& c, int hostIndex) {

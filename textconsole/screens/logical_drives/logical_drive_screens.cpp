@@ -166,7 +166,7 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
     switch (r.value) {
         case 0: {
             auto name = AskDriveName(ld->record.name());
-            if (name && !ld->SetName(*name)) ErrorBox(ld->status);
+            if (name && !CallReopened([&] { return ld->SetName(*name); }, ld->status)) ErrorBox(ld->status);
             break;
         }
         case 1:
