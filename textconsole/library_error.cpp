@@ -1,5 +1,7 @@
 #include "textconsole/library_error.h"
 
+#include "model/access_lost.h"
+
 #include "textconsole/access_loss.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
@@ -54,7 +56,7 @@ bool IsReadOnlyRefusal(ctrlaccess::ResultCode rc) {
 }
 
 std::string LibraryErrorText(ctrlaccess::ResultCode rc) {
-    if (AccessGone(rc)) return AccessLossText(rc);
+    if (model::AccessLost(rc)) return AccessLossText(rc);
     const uint16_t layer = ctrlaccess::ResultLayer(rc);
     const uint16_t code = ctrlaccess::ResultValue(rc);
     switch (layer) {

@@ -73,26 +73,28 @@ PassWatch WatchPass(model::CArrayDrive& a, int pass, int passes) {
     for (bool again = true; again;) {
         again = false;
         end = 0;
-        ProgressWatch watch(title, last ? kProgressInformationTemplate.bottomText : "", 0);
-        over = watch.Follow(
-            [&](int& percent) {
-                model::ProgressRecord p{model::PROGRESS_POLL, 0, 0, 0};
-                if (a.BuildProgress(p)) {
-                    const bool destructive = (a.record.arrayFlags() & model::ARRAY_FLAG_PROGRESS_33) != 0;
-                    work = destructive ? "Destructive Array Build" : "Non-destructive Array Build";
-                    percent = p.percent;
-                    return true;
-                }
-                p = {model::PROGRESS_POLL, 0, 0, 0};
-                if (a.Expand(p)) {
-                    work = "Expansion";
-                    percent = p.percent;
-                    return true;
-                }
-                end = a.status;
-                return false;
-            },
-            last);
+        {
+            ProgressWatch watch(title, last ? kProgressInformationTemplate.bottomText : "", 0);
+            over = watch.Follow(
+                [&](int& percent) {
+                    model::ProgressRecord p{model::PROGRESS_POLL, 0, 0, 0};
+                    if (a.BuildProgress(p)) {
+                        const bool destructive = (a.record.arrayFlags() & model::ARRAY_FLAG_PROGRESS_33) != 0;
+                        work = destructive ? "Destructive Array Build" : "Non-destructive Array Build";
+                        percent = p.percent;
+                        return true;
+                    }
+                    p = {model::PROGRESS_POLL, 0, 0, 0};
+                    if (a.Expand(p)) {
+                        work = "Expansion";
+                        percent = p.percent;
+                        return true;
+                    }
+                    end = a.status;
+                    return false;
+                },
+                last);
+        }
         if (over && AccessGone(end)) {
             ErrorBox(end);  // the loss, said once
             if (!RegainAccess()) return PassWatch::Lost;
