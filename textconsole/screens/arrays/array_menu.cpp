@@ -9,6 +9,7 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/common/drive_disks.h"
+#include "textconsole/screens/common/drive_gone.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -68,7 +69,8 @@ bool ChangeName(model::CController& c, const MenuDrive& d) {
     auto name = AskDriveName(current);
     if (!name) return false;
     if (CallReopened([&] { return a ? a->SetName(*name) : m->SetName(*name); }, a ? a->status : m->status)) return true;
-    ErrorBox(a ? a->status : m->status);
+    if (a) SayRefusalOrDriveGone(c, DriveKind::Array, a->number, a->status);
+    else SayRefusalOrDriveGone(c, DriveKind::Mirror, m->number, m->status);
     return false;
 }
 
