@@ -39,6 +39,22 @@ bool AlreadyActive(ctrlaccess::ResultCode rc) {
     return rc == ctrlaccess::MakeResult(ctrlaccess::LAYER_ABSTRACTION, model::ABS_ALREADY_ACTIVE);
 }
 
+// A pass the controller refused: when work another program started on the array runs now
+// (its own level change or expansion), that is said instead of the controller's code.
+void SayRefusalOrOthersWork(model::CArrayDrive& a, ctrlaccess::ResultCode refusal) {
+    // Read again first: the polls go by the array's record as it is now.
+    const bool read = !AccessGone(refusal) && a.Refresh();
+    const ArrayOperation op = read ? PollArrayOperation(a) : ArrayOperation{};
+    if (op.kind < 0) {
+        ErrorBox(refusal);
+        return;
+    }
+    ShowMessage(twin::FormatString("Array Drive %d is being changed by another program:\n"
+                                   "its %sruns. Choose the change again once it has ended.",
+                                   int{a.number}, op.title.c_str()),
+                true);
+}
+
 // Starts one pass to `level` under the array's maintenance hold.
 bool StartPass(model::CController& c, model::CArrayDrive& a, int level, int& percent) {
     bool ok = false;
@@ -53,7 +69,7 @@ bool StartPass(model::CController& c, model::CArrayDrive& a, int level, int& per
         if (!LeaveArrayDriveMaintenance(c, a, false)) ErrorBox(c.status);
         return ok;
     }));
-    if (!ok && status != 0) ErrorBox(status);
+    if (!ok && status != 0) SayRefusalOrOthersWork(a, status);
     return ok;
 }
 

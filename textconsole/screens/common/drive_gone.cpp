@@ -34,7 +34,8 @@ bool Listed(const model::CController& c, DriveKind kind, int number) {
 
 }  // namespace
 
-void SayRefusalOrDriveGone(model::CController& c, DriveKind kind, int number, ctrlaccess::ResultCode refusal) {
+void SayRefusalOrGone(model::CController& c, ctrlaccess::ResultCode refusal, const std::function<bool()>& stillThere,
+                      const std::string& goneText) {
     // A lost access says nothing of the drive: the loss is the news.
     if (AccessGone(refusal)) {
         ErrorBox(refusal);
@@ -45,8 +46,14 @@ void SayRefusalOrDriveGone(model::CController& c, DriveKind kind, int number, ct
         ErrorBox(c.status);
         return;
     }
-    if (Listed(c, kind, number)) ErrorBox(refusal);
-    else ShowMessage(twin::FormatString(kDriveGoneText, KindName(kind), number), true);
+    if (stillThere()) ErrorBox(refusal);
+    else ShowMessage(goneText, true);
+}
+
+void SayRefusalOrDriveGone(model::CController& c, DriveKind kind, int number, ctrlaccess::ResultCode refusal) {
+    SayRefusalOrGone(
+        c, refusal, [&] { return Listed(c, kind, number); },
+        twin::FormatString(kDriveGoneText, KindName(kind), number));
 }
 
 }  // namespace textconsole::screens
