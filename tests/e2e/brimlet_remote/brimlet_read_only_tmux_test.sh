@@ -21,7 +21,10 @@ users='HKLM\SYSTEM\CurrentControlSet\Services\Ombrix\Parameters\IOCTLSrv'
 on_server regtool set "$users" user_1 sz viewer >/dev/null || fail "regtool user_1"
 on_server regtool set "$users" passwd_1 sz Look >/dev/null || fail "regtool passwd_1"
 on_server regtool set "$users" access_1 dword 1 >/dev/null || fail "regtool access_1"
-before=$(on_server ctrlsim show | grep -v "^clock ")
+# The server's machine file apart from its counters and events.
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/machine_file.sh"
+machine() { on_server ctrlsim dump | without_counters; }
+before=$(machine)
 
 env RAIDSUITE_ROOT="$client" "$bin/ctrlsim" init --sample none --force >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 printf '%s:%s server1.example server1\n' "$address" "$port" > "$client/hosts"
@@ -70,7 +73,7 @@ step "RAID 0" "\(Y/N\)" 0
 tm send-keys -t b y
 refused_in_words "Change RAID type"
 
-after=$(on_server ctrlsim show | grep -v "^clock ")
+after=$(machine)
 [ "$before" = "$after" ] && pass || fail "the server's machine changed: $(diff <(echo "$before") <(echo "$after") | head -5)"
 
 echo "$passes passed, $failures failed"

@@ -22,7 +22,9 @@ other_wait() {  # other_wait NAME PATTERN KEYS...: sends the keys to o, waits 10
     poll_nap
   done
 }
-machine() { "$ctrlsim" show | grep -v "^clock "; }
+# The machine file apart from its counters and events.
+. "$(dirname "${BASH_SOURCE[0]}")/../lib/machine_file.sh"
+machine() { "$ctrlsim" dump | without_counters; }
 
 "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 open_brimlet
@@ -52,7 +54,7 @@ shown "and why" "Another program removed it meanwhile."
 if tm capture-pane -p -t b | grep -qE "Return code|0x0009|REASSIGN"; then fail "the controller's code shown"; else pass; fi
 step "the list read again" "Create new Host Drive" Enter
 if tm capture-pane -p -t b | grep -qE "^.*  2   HD2 "; then fail "the removed drive still listed"; else pass; fi
-[ "$(machine)" = "$removed" ] && pass || fail "the refused rename changed the machine"
+[ "$(machine)" = "$removed" ] && pass || fail "the refused rename changed the machine: $(diff <(echo "$removed") <(machine) | head -20)"
 
 tm kill-session -t o >/dev/null 2>&1
 step "leave the host drives" "Configure Host Drives" Escape
@@ -90,7 +92,7 @@ other_wait "removed" " Select Array Drive " y
 removed=$(machine)
 step "the removal refused" "The Logical Drive 6 is no longer a component of RAID-1 Drive 5 !" y
 if tm capture-pane -p -t b | grep -qE "Return code|0x0009|REASSIGN"; then fail "the controller's code shown"; else pass; fi
-[ "$(machine)" = "$removed" ] && pass || fail "the refused removal changed the machine"
+[ "$(machine)" = "$removed" ] && pass || fail "the refused removal changed the machine: $(diff <(echo "$removed") <(machine) | head -20)"
 end_session
 tm kill-session -t o >/dev/null 2>&1
 
@@ -111,7 +113,7 @@ running=$(machine)
 step "the level change refused" "Array Drive 1 is being changed by another program:" y
 shown "what runs" "its Expansion runs."
 if tm capture-pane -p -t b | grep -qE "0xfff9|LOGICAL FAILURE"; then fail "the controller's code shown"; else pass; fi
-[ "$(machine)" = "$running" ] && pass || fail "the refused level change changed the machine"
+[ "$(machine)" = "$running" ] && pass || fail "the refused level change changed the machine: $(diff <(echo "$running") <(machine) | head -20)"
 end_session
 tm kill-session -t o >/dev/null 2>&1
 
