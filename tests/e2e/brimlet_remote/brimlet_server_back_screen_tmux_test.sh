@@ -2,7 +2,8 @@
 # brimlet on a remote machine with the Host Drive menu open while dolvane stops and runs
 # again: the rename that follows says in words that the connection was lost, makes it again
 # with a new login (the password asked again) and then sets the name; F10 in the list after a
-# second stop does the same and lists the drives again. Every wait has a deadline; dolvane is
+# second stop does the same and lists the drives again; a two-pass level change cut by a
+# third stop goes on to its second pass. Every wait has a deadline; dolvane is
 # stopped and the tmux server killed on every exit.
 set -u
 bin=$(cd "${1:?usage: brimlet_server_back_screen_tmux_test.sh BIN_DIR}" && pwd) || exit 1
@@ -70,9 +71,37 @@ log_in "login for F10" "Create new Host Drive"
 shown "the drives listed again" "NEW2 .*Disk"
 if tm capture-pane -p -t b | grep -qE "Unable to create menu|Return code"; then fail "a menu not built or a code"; else pass; fi
 
+# A two-pass level change whose server stops during the first pass: once it runs again and
+# the login is given, the first pass is followed to its end and the second runs, on the
+# server's virtual clock.
+on_server ctrlsim clock virtual >/dev/null || fail "the server's virtual clock"
 step "leave the host drives" "Configure Host Drives" Escape
+step "Advanced Setup" "Configure Physical Devices" F4
+step "array drives" " Select Array Drive " a
+step "array 1" "Expand Array Drive" Enter
+step "Expand" "Change RAID type" x
+step "Change RAID type" "Choose Type" c
+step "RAID 0" "\(Y/N\)" 0
+step "the first pass" "Pass 1/2" y
+stop_server
+shown "the pass finds the loss" "$lost_text"
+on_server svcctl start Ombrix | grep -q "Ombrix: RUNNING" && pass || fail "the server did not start again"
+on_server ctrlsim advance 400 >/dev/null || fail "the server's clock advanced"
+step "a new login for the pass" " server1 login " Enter
+log_in "login for the pass" "Pass [12]/2|Select Array Drive"
+reached=0
+for ((i = 0; i < 40; i++)); do
+  if wait_for "RAID0 .*RAID-0" 1; then reached=1; break; fi
+  on_server ctrlsim advance 100 >/dev/null || fail "the server's clock advanced again"
+done
+((reached)) && pass || fail "the second pass did not bring the array to RAID-0"
+on_server ctrlsim show | grep -E "^ *array 1 " | grep -q "RAID-0" && pass || fail "the server's array 1 is not RAID-0"
+step "leave the array drives" "Configure Array Drives" Escape
 step "leave the menu" " Select Controller " Escape
-step "quit question" "quit" Escape
+# The leaving checks follow what still runs on the array (the expansion of the level change
+# to the new capacity, on a clock that waits) until Esc.
+step "the leaving checks" "Do you really want to quit|Progress Information" Escape
+if ! wait_for "Do you really want to quit" 1; then step "the expansion left" "Do you really want to quit" Escape; fi
 tm send-keys -t b y
 wait_for "EXIT=0" 10 && pass || fail "brimlet did not end with 0"
 
