@@ -78,6 +78,7 @@ back
 rename "host drive" "NEWHD"
 shown "the rename finds the loss" "$lost_text"
 tm send-keys -t b Enter
+wait_gone "$lost_text" 3 && pass || fail "the loss box stayed after the rename"
 named "the host drive's new name" "NEWHD"
 shown "the list shows the new name" "NEWHD "
 no_noise "the host drive's new name"
@@ -87,14 +88,18 @@ away
 back
 step "F10 finds the loss" "$lost_text" F10
 no_noise "F10 after the loss"
-step "the list read again" "Create new Host Drive" Enter
+tm send-keys -t b Enter
+wait_gone "$lost_text" 3 && pass || fail "the loss box stayed after F10"
+shown "the list read again" "Create new Host Drive"
 shown "the list read again shows the drives" "NEWHD .*RAID-5"
 
 # F10 with the controller still away: said in words, and the list keeps what it showed.
 away
 step "F10 with the controller away" "$lost_text" F10
 step "opening it again fails" "$not_again_text" Enter
-step "the list keeps its rows" "NEWHD .*RAID-5" Enter
+tm send-keys -t b Enter
+wait_gone "$not_again_text" 3 && pass || fail "the box stayed after F10 with the controller away"
+shown "the list keeps its rows" "NEWHD .*RAID-5"
 no_noise "F10 with the controller away"
 
 # Out to the controller list while the controller is away: Enter says so in words; once it

@@ -52,7 +52,9 @@ tm send-keys -t b -l "NEW2"
 step "the rename refused" "The Host Drive 2 no longer exists !" Enter
 shown "and why" "Another program removed it meanwhile."
 if tm capture-pane -p -t b | grep -qE "Return code|0x0009|REASSIGN"; then fail "the controller's code shown"; else pass; fi
-step "the list read again" "Create new Host Drive" Enter
+tm send-keys -t b Enter
+wait_gone "no longer exists" 3 && pass || fail "the box stayed"
+shown "the list read again" "Create new Host Drive"
 if tm capture-pane -p -t b | grep -qE "^.*  2   HD2 "; then fail "the removed drive still listed"; else pass; fi
 [ "$(machine)" = "$removed" ] && pass || fail "the refused rename changed the machine: $(diff <(echo "$removed") <(machine) | head -20)"
 
