@@ -89,4 +89,23 @@ bool CHost::Login(std::string_view user, std::string_view pass, int32_t reserved
     return Connect(transportIndex, Name(), FixedTextView(userName), FixedTextView(password), reserved);
 }
 
+bool CHost::Reopen(std::optional<std::string_view> user, std::optional<std::string_view> pass) {
+    if (info.remoteTransport != 0 && user) {
+        SetFixedText(userName, *user);
+        SetFixedText(password, pass.value_or(""));
+    }
+    status =
+        ctrlaccess::ConnectSystem(static_cast<uint16_t>(transportIndex), Name(), user.value_or(""), pass.value_or(""));
+    if (status != 0) return false;
+    uint16_t count = 0;
+    status = ctrlaccess::GetControllerCount(count);
+    if (status != 0) return false;
+    for (const CController& c : controllers) {
+        if (c.number >= 0 && c.number < count) continue;
+        status = ctrlaccess::RC_DRIVER_CALL_FAILED;  // that controller is still away
+        return false;
+    }
+    return true;
+}
+
 }  // namespace model

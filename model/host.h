@@ -42,6 +42,14 @@ public:
     // transport, and a local one gets none.
     [[nodiscard]] bool Login(std::string_view userName, std::string_view password, int32_t reserved = 0);
 
+    // Opens the system anew through the same transport and keeps the controllers with their
+    // children: the next request of an object made before goes through the new handle. For
+    // a controller that left its port and came back, or a server that runs again, while
+    // screens still work on what was read. Credentials as for Login. False, with `status`,
+    // when the open fails or the system no longer counts every kept controller (then the
+    // status of a handle that is still lost).
+    [[nodiscard]] bool Reopen(std::optional<std::string_view> userName, std::optional<std::string_view> password);
+
     bool NeedsLogin() const { return info.remoteTransport != 0 && info.loginRequired != 0; }
     std::string_view Name() const { return FixedTextView(name); }
 

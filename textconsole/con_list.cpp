@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "textconsole/access_loss.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
@@ -142,6 +143,8 @@ DialogResult CConList::Run(int preselectedRow, std::span<const int> extraKeys, i
     if (result.value >= 0) DialogSel[depth_] = list_->GetSelection() - list_->GetTopLine() + 2;
     SetBackgroundFlush(false);
     list_->SetFrameAttr(c.inactiveFrame);
+    // A choice made after a loss: what it leads to goes through access opened anew.
+    if (initialResult == DIALOG_GO_ON && (result.ByKey() || result.value >= 0)) static_cast<void>(RegainAccess());
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "textconsole/access_loss.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
@@ -126,6 +127,8 @@ DialogResult CConMenu::Run(int preselectedId, std::span<const int> extraKeys, in
     if (result.value >= 0) DialogSel[depth_] = menu_->GetSelection() + 1;
     SetBackgroundFlush(false);
     menu_->SetFrameAttr(c.inactiveFrame);
+    // A choice made after a loss: what it leads to goes through access opened anew.
+    if (initialResult == DIALOG_GO_ON && (result.ByKey() || result.value >= 0)) static_cast<void>(RegainAccess());
     return result;
 }
 

@@ -100,6 +100,14 @@ public:
     virtual bool LoginRequired() = 0;
     virtual bool ConnectNoLogin() = 0;
     virtual bool Login(std::string_view user, std::string_view password) = 0;
+    // Opens access anew keeping the controllers (their objects stay, with what was read):
+    // without credentials for a local machine, with them for a remote one. A host that
+    // cannot do so answers false.
+    virtual bool Reopen(std::optional<std::string_view> user, std::optional<std::string_view> password) {
+        static_cast<void>(user);
+        static_cast<void>(password);
+        return false;
+    }
     virtual ctrlaccess::ResultCode Status() = 0;
     virtual int ControllerCount() = 0;
     virtual ConsoleController* Controller(int index) = 0;

@@ -1,6 +1,7 @@
 #include "textconsole/library_error.h"
 
 #include "model/access_lost.h"
+
 #include "textconsole/access_loss.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
@@ -49,6 +50,11 @@ const char* AbstractionMessageKey(uint16_t code) {
     return kAbstractionKeys[code - 1u];
 }
 
+bool IsReadOnlyRefusal(ctrlaccess::ResultCode rc) {
+    return ctrlaccess::ResultLayer(rc) == ctrlaccess::LAYER_REMOTE_SERVER &&
+           ctrlaccess::ResultValue(rc) == kRemoteAccessDenied;
+}
+
 std::string LibraryErrorText(ctrlaccess::ResultCode rc) {
     if (model::AccessLost(rc)) return AccessLossText(rc);
     const uint16_t layer = ctrlaccess::ResultLayer(rc);
@@ -61,7 +67,7 @@ std::string LibraryErrorText(ctrlaccess::ResultCode rc) {
         case ctrlaccess::LAYER_CONTROLLER:
             return twin::FormatString(GetMessageText("M4004"), code, ControllerStatusText(static_cast<int16_t>(code)));
         case ctrlaccess::LAYER_REMOTE_SERVER:
-            if (code == kRemoteAccessDenied) return GetMessageText("M4040");
+            if (IsReadOnlyRefusal(rc)) return GetMessageText("M4040");
             break;
         default: break;
     }
@@ -69,7 +75,7 @@ std::string LibraryErrorText(ctrlaccess::ResultCode rc) {
 }
 
 void ShowLibraryError(ctrlaccess::ResultCode rc) {
-    if (model::AccessLost(rc)) {
+    if (AccessGone(rc)) {
         if (AccessLossNoted()) return;  // said once
         NoteAccessLoss();
     }

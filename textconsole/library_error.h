@@ -22,6 +22,9 @@ const char* ControllerStatusText(int16_t status);
 // The catalogue key of an abstraction-layer code; null for a code without one (0, above 24).
 const char* AbstractionMessageKey(uint16_t code);
 
+// The remote server refused the request because the session may only read.
+bool IsReadOnlyRefusal(ctrlaccess::ResultCode rc);
+
 // The text ShowLibraryError shows for `rc`.
 std::string LibraryErrorText(ctrlaccess::ResultCode rc);
 

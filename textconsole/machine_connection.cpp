@@ -109,9 +109,14 @@ bool AskLogin(std::string& user, std::string& password, const char* machineName)
 
 namespace {
 
-// Step 7: the login, asked again after a refusal as long as the user wants.
-Next LogIn(ConsoleHost& host) {
-    if (!host.LoginRequired()) return host.ConnectNoLogin() ? Next::Connected : Next::GiveUp;
+// Step 7: the login, asked again after a refusal as long as the user wants; `how` says
+// whether the host's controllers are built again.
+Next LogIn(ConsoleHost& host, Reopening how = Reopening::Rebuild) {
+    const bool keep = how == Reopening::Keep;
+    if (!host.LoginRequired()) {
+        const bool ok = keep ? host.Reopen(std::nullopt, std::nullopt) : host.ConnectNoLogin();
+        return ok ? Next::Connected : Next::GiveUp;
+    }
     const std::string name = host.Name();
     for (;;) {
         std::string user, password;
@@ -119,7 +124,7 @@ Next LogIn(ConsoleHost& host) {
             WipeText(password);
             return Next::GiveUp;
         }
-        const bool ok = host.Login(user, password);
+        const bool ok = keep ? host.Reopen(user, password) : host.Login(user, password);
         WipeText(password);
         if (ok) return Next::Connected;
         if (!AskYesNo(GetMessageText("M3101"))) return Next::GiveUp;
@@ -128,14 +133,13 @@ Next LogIn(ConsoleHost& host) {
 
 }  // namespace
 
-bool ReopenAccess(ConsoleHost& host) {
-    ShowBusy(GetMessageText("M2000"));
+bool ReopenAccess(ConsoleHost& host, Reopening how) {
+    // A remote server took the old session with it: a new one needs the credentials again,
+    // which are never kept for this, asked without a busy notice over the login box.
     const bool local = !host.LoginRequired();
-    bool ok = local && host.ConnectNoLogin();
-    HideBusy();
-    // The server took the old session with it: a new one needs the credentials again, which
-    // are never kept for this.
-    if (!local) ok = LogIn(host) == Next::Connected;
+    if (local) ShowBusy(GetMessageText("M2000"));
+    const bool ok = LogIn(host, how) == Next::Connected;
+    if (local) HideBusy();
     if (ok) ForgetAccessLoss();
     return ok;
 }

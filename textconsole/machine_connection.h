@@ -30,8 +30,12 @@ std::string LoginTitle(const char* machineName);
 // Asks the user name, then the password (shown as '*'); false for Esc at either.
 bool AskLogin(std::string& user, std::string& password, const char* machineName);
 
+// How access is opened anew: the host's controllers built again (the controller menu reads
+// its controller again), or kept for the screens that still work on them.
+enum class Reopening { Rebuild, Keep };
+
 // Opens access to the connected machine anew: a local one at once, a remote one with a new
 // login (name and password asked again). False when the user gave up or it failed.
-bool ReopenAccess(ConsoleHost& host);
+bool ReopenAccess(ConsoleHost& host, Reopening how = Reopening::Rebuild);
 
 }  // namespace textconsole

@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "model/access_lost.h"
 #include "model/controller/controller_description.h"
 #include "model/controller/firmware_builds.h"
 #include "model/controller/record_names.h"
@@ -135,8 +134,9 @@ namespace {
 
 // The controller main menu. `reach` gives the controller the next command runs on: the same
 // one, or the one found again once access is opened anew after a loss; null ends the menu.
+// `reopen` opens access anew in place for the screens of the menu (empty: they cannot).
 void RunMenuLoop(ConsoleController* controller, const std::string& machineName,
-                 const std::function<ConsoleController*()>& reach) {
+                 const std::function<ConsoleController*()>& reach, const AccessReopener& reopen) {
     SetStatusLine(false, ControllerStatusLine(controller->Fields(), machineName, ScreenWidth));
     static constexpr std::array<int, 2> kKeys = {twin::KEY_F2, twin::KEY_F4};
     int preselected = 0;
@@ -161,14 +161,17 @@ void RunMenuLoop(ConsoleController* controller, const std::string& machineName,
             preselected = r.value;
             // A loss found since the last command, or now, before the screen would show what
             // it could not read: said once, then access is opened anew.
-            if (!AccessLossNoted() && !controller->Refresh() && model::AccessLost(controller->Status()))
+            if (!AccessLossNoted() && !controller->Refresh() && AccessGone(controller->Status()))
                 ShowLibraryError(controller->Status());
             if (AccessLossNoted()) {
                 controller = reach();
                 if (!controller) return;
                 SetStatusLine(false, ControllerStatusLine(controller->Fields(), machineName, ScreenWidth));
             }
-            controller->RunScreen(static_cast<MainMenuItem>(r.value));
+            {
+                const AccessReopenerScope inPlace(reopen);
+                controller->RunScreen(static_cast<MainMenuItem>(r.value));
+            }
             continue;
         }
         ShowMessage(GetMessageText("M4005"));
@@ -177,23 +180,43 @@ void RunMenuLoop(ConsoleController* controller, const std::string& machineName,
     }
 }
 
+// Why access is not there again: the controller could not be opened, or the connection
+// not made; `backToList` adds that the controller list follows.
+void SayNotReopened(ConsoleHost& host, bool backToList) {
+    std::string text = host.LoginRequired() ? kMachineNotReconnectedText : kControllerNotReopenedText;
+    if (backToList) text += kBackToControllerListText;
+    ShowMessage(text);
+}
+
+// Access opened anew in place while a screen of the controller menu runs: the screen keeps
+// the controller's objects and what it read, and its next request goes through the new
+// access. False, once the user has read why, when the controller still does not answer.
+bool ReopenInPlace(ConsoleHost& host, ConsoleController& controller) {
+    if (ReopenAccess(host, Reopening::Keep) && controller.Refresh()) return true;
+    SayNotReopened(host, false);
+    NoteAccessLoss();  // the next choice tries again
+    return false;
+}
+
+// The rescan of a chosen controller, under its busy notice.
+bool Rescan(ConsoleController& controller) {
+    ShowBusy(twin::FormatString(GetMessageText("M2001"), GetProductName()));
+    const bool scanned = controller.Rescan();
+    HideBusy();
+    return scanned;
+}
+
 // Access opened anew after a loss and the controller of the same place found and read again;
 // null, once the user has read why, when that fails.
 ConsoleController* ReachAgain(ConsoleHost& host, int index) {
-    const bool remote = host.LoginRequired();
     ConsoleController* controller = nullptr;
     if (ReopenAccess(host)) {
         controller = host.Controller(index);
-        ShowBusy(twin::FormatString(GetMessageText("M2001"), GetProductName()));
-        const bool scanned = controller && controller->Rescan();
-        HideBusy();
-        if (!scanned) controller = nullptr;
+        if (!controller || !Rescan(*controller)) controller = nullptr;
     }
     if (!controller) {
         ForgetAccessLoss();  // this text says it all
-        std::string text = remote ? kMachineNotReconnectedText : kControllerNotReopenedText;
-        if (host.ControllerCount() > 0) text += kBackToControllerListText;
-        ShowMessage(text);
+        SayNotReopened(host, host.ControllerCount() > 0);
     }
     return controller;
 }
@@ -201,7 +224,7 @@ ConsoleController* ReachAgain(ConsoleHost& host, int index) {
 }  // namespace
 
 bool RunControllerMenu(ConsoleController& controller, const std::string& machineName) {
-    RunMenuLoop(&controller, machineName, [&controller] { return &controller; });
+    RunMenuLoop(&controller, machineName, [&controller] { return &controller; }, {});
     return true;
 }
 
@@ -269,26 +292,24 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
             row = -1;
             quit = true;
             return ListExit::LeaveChecks;
-        } else if (ConsoleController* controller = host.Controller(r.value)) {
+        } else {
             row = r.value;
-            ShowBusy(twin::FormatString(GetMessageText("M2001"), GetProductName()));
-            bool scanned = controller->Rescan();
-            HideBusy();
+            ConsoleController* controller = host.Controller(r.value);
+            bool scanned = controller && Rescan(*controller);
             // A controller that left and came back, or a server that stopped and runs again,
             // is reached through access opened anew; the list is then built again from the
-            // controllers found.
+            // controllers found. A row whose controller went with a reopening that failed
+            // (the list still shows it) is tried again the same way.
             bool reopened = false;
-            if (!scanned && model::AccessLost(controller->Status())) {
+            if (!controller || (!scanned && AccessGone(controller->Status()))) {
                 if (!ReopenAccess(host)) {
-                    ShowLibraryError(host.Status());
+                    SayNotReopened(host, false);
                     continue;
                 }
                 reopened = true;
                 controller = host.Controller(r.value);
                 if (!controller) return ListExit::Rebuild;
-                ShowBusy(twin::FormatString(GetMessageText("M2001"), GetProductName()));
-                scanned = controller->Rescan();
-                HideBusy();
+                scanned = Rescan(*controller);
             }
             const ControllerFields c = controller->Fields();
             // Firmware that may carry the newer disk format but cannot choose it is too old for this program.
@@ -301,11 +322,15 @@ ListExit RunControllerList(ConsoleHost& host, int& row, bool& quit) {
                 ForgetAccessLoss();
                 std::optional<bool> reached;
                 const int index = r.value;
-                RunMenuLoop(controller, host.Name(), [&] {
-                    ConsoleController* again = ReachAgain(host, index);
-                    reached = again != nullptr;
-                    return again;
-                });
+                RunMenuLoop(
+                    controller, host.Name(),
+                    [&] {
+                        ConsoleController* again = ReachAgain(host, index);
+                        reached = again != nullptr;
+                        if (again) controller = again;
+                        return again;
+                    },
+                    [&] { return ReopenInPlace(host, *controller); });
                 if (reached) return *reached ? ListExit::Rebuild : ListExit::Unreached;
                 list.Show();
             } else {

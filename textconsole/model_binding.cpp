@@ -1,7 +1,7 @@
 #include "textconsole/model_binding.h"
+#include "textconsole/access_loss.h"
 
 #include "model/abs_codes.h"
-#include "model/access_lost.h"
 #include "model/controller/child_index.h"
 #include "model/drives/array_record.h"
 #include "textconsole/dialog_run.h"
@@ -60,7 +60,7 @@ bool ModelController::Refresh() {
     // the last scan filled.
     status_ = 0;
     bool on = false;
-    return controller_.GetAlarm(on) || !model::AccessLost(controller_.status);
+    return controller_.GetAlarm(on) || !AccessGone(controller_.status);
 }
 
 bool ModelController::GetAlarm(bool& on) {

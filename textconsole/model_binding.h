@@ -49,6 +49,9 @@ public:
     bool LoginRequired() override { return host_.NeedsLogin(); }
     bool ConnectNoLogin() override;
     bool Login(std::string_view user, std::string_view password) override;
+    bool Reopen(std::optional<std::string_view> user, std::optional<std::string_view> password) override {
+        return host_.Reopen(user, password);
+    }
     ctrlaccess::ResultCode Status() override { return host_.status; }
     int ControllerCount() override { return static_cast<int>(controllers_.size()); }
     ConsoleController* Controller(int index) override;

@@ -93,6 +93,37 @@ TEST_F(HostTest, ReconnectingRebuildsTheControllers) {
     EXPECT_EQ(host.controllers[0].number, 1);
 }
 
+// Opened anew in place, the host keeps its controller objects (screens still point at them)
+// with what was read, and their next requests reach the system opened now; a system that no
+// longer counts a kept controller leaves the status of a lost handle.
+TEST_F(HostTest, ReopeningKeepsTheControllersOrSaysOneIsStillAway) {
+    Install({System("alpha", {BuildController(), BuildController()})});
+    CHost host = ListedHost("alpha");
+    ASSERT_TRUE(host.ConnectNoLogin());
+    ASSERT_EQ(host.controllers.size(), 2u);
+    const CController* first = &host.controllers[0];
+    const CController* second = &host.controllers[1];
+
+    ScriptedTransport::Uninstall();
+    Install({System("alpha", {BuildController(), BuildController()})});
+    ASSERT_TRUE(host.Reopen(std::nullopt, std::nullopt)) << host.status;
+    EXPECT_EQ(host.status, 0u);
+    ASSERT_EQ(host.controllers.size(), 2u);
+    EXPECT_EQ(&host.controllers[0], first);
+    EXPECT_EQ(&host.controllers[1], second);
+    EXPECT_EQ(FixedTextView(host.controllers[1].firmwareText), "2.30.05-R01A");
+    // No description was read again: only the open and its count.
+    EXPECT_TRUE(RequestsOf(Firmware(0x28)).empty());
+    ASSERT_TRUE(host.controllers[1].Refresh());
+
+    ScriptedTransport::Uninstall();
+    Install({System("alpha", {BuildController()})});
+    EXPECT_FALSE(host.Reopen(std::nullopt, std::nullopt));
+    EXPECT_EQ(host.status, ctrlaccess::RC_DRIVER_CALL_FAILED);
+    ASSERT_EQ(host.controllers.size(), 2u);
+    EXPECT_EQ(&host.controllers[1], second);
+}
+
 TEST_F(HostTest, ControllersOfARemoteHostCarryTheRemoteFlag) {
     // Below firmware x.21 this family is known only over the network.
     ControllerScript fibre;

@@ -9,6 +9,7 @@
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/common/drive_gone.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -137,6 +138,24 @@ bool RemoveArrayMirrorComponent(model::CController& c, int arrayIndex) {
     return DropMirrorComponent(c, chosen);
 }
 
+namespace {
+
+const char* const kComponentGoneText =
+    "The Logical Drive %d is no longer a component of RAID-1 Drive %d !\nAnother program removed it meanwhile.";
+
+// Whether RAID-1 drive `mirrorNumber`, as last read, has logical drive `number` among its components.
+bool IsMirrorComponent(const model::CController& c, int mirrorNumber, int number) {
+    const model::CMirrorDrive* m =
+        model::ChildAt(c.mirrorDrives, c.FindMirrorDrive(static_cast<uint16_t>(mirrorNumber)));
+    if (!m) return false;
+    for (int32_t i : m->logicalIndices)
+        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, i); ld && ld->number == number)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
     model::CMirrorDrive* found = model::ChildAt(c.mirrorDrives, mirrorIndex);
     if (!found) return false;
@@ -180,13 +199,21 @@ bool DropMirrorComponent(model::CController& c, int mirrorIndex) {
         ShowMessage(GetMessageText("M5023"));
         return false;
     }
+    const int mirrorNumber = m.number;
+    const model::CLogicalDrive* component =
+        model::ChildAt(c.logicalDrives, m.logicalIndices[static_cast<size_t>(chosen)]);
+    const int componentNumber = component ? component->number : -1;
     static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
     bool ok = false;
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         ok = Busy([&] { return m.RemoveComponent(false, false, chosen); });
         const ctrlaccess::ResultCode status = m.status;
         if (!LeaveMirrorDriveMaintenance(c, m, true)) ErrorBox(c.status);
-        if (!ok) ErrorBox(status);
+        // Another program may have taken the component out while the list was open.
+        if (!ok)
+            SayRefusalOrGone(
+                c, status, [&] { return IsMirrorComponent(c, mirrorNumber, componentNumber); },
+                twin::FormatString(kComponentGoneText, componentNumber, mirrorNumber));
         else if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
     }
     MarkChanged(c);

@@ -10,6 +10,7 @@
 #include "model/controller/child_index.h"
 #include "model/devices/hot_plug.h"
 #include "model/drives/array_record.h"
+#include "textconsole/access_loss.h"
 #include "textconsole/con_list.h"
 #include "textconsole/con_menu.h"
 #include "textconsole/dialog_run.h"
@@ -38,6 +39,22 @@ bool AlreadyActive(ctrlaccess::ResultCode rc) {
     return rc == ctrlaccess::MakeResult(ctrlaccess::LAYER_ABSTRACTION, model::ABS_ALREADY_ACTIVE);
 }
 
+// A pass the controller refused: when work another program started on the array runs now
+// (its own level change or expansion), that is said instead of the controller's code.
+void SayRefusalOrOthersWork(model::CArrayDrive& a, ctrlaccess::ResultCode refusal) {
+    // Read again first: the polls go by the array's record as it is now.
+    const bool read = !AccessGone(refusal) && a.Refresh();
+    const ArrayOperation op = read ? PollArrayOperation(a) : ArrayOperation{};
+    if (op.kind < 0) {
+        ErrorBox(refusal);
+        return;
+    }
+    ShowMessage(twin::FormatString("Array Drive %d is being changed by another program:\n"
+                                   "its %sruns. Choose the change again once it has ended.",
+                                   int{a.number}, op.title.c_str()),
+                true);
+}
+
 // Starts one pass to `level` under the array's maintenance hold.
 bool StartPass(model::CController& c, model::CArrayDrive& a, int level, int& percent) {
     bool ok = false;
@@ -52,42 +69,53 @@ bool StartPass(model::CController& c, model::CArrayDrive& a, int level, int& per
         if (!LeaveArrayDriveMaintenance(c, a, false)) ErrorBox(c.status);
         return ok;
     }));
-    if (!ok && status != 0) ErrorBox(status);
+    if (!ok && status != 0) SayRefusalOrOthersWork(a, status);
     return ok;
 }
 
-enum class PassWatch { Ended, Closed, Failed };
+// Lost: access went during the pass and could not be opened again.
+enum class PassWatch { Ended, Closed, Failed, Lost };
 
 // Follows a pass: the build it starts, else the expansion, until neither runs. The window
 // closes before a word of how the pass ended: the library's refusal, and the array's state
-// when the pass left it failed (a disk lost during it).
+// when the pass left it failed (a disk lost during it). A pass whose controller or server
+// went away is followed again once access is opened anew, as the firmware goes on with it.
 PassWatch WatchPass(model::CArrayDrive& a, int pass, int passes) {
     const std::string title = twin::FormatString("%sPass %d/%d ", kProgressInformationTemplate.title, pass, passes);
     const bool last = pass == passes;
     ctrlaccess::ResultCode end = 0;
     std::string work = "Expansion";  // what ran at the last poll
     bool over = false;
-    {
-        ProgressWatch watch(title, last ? kProgressInformationTemplate.bottomText : "", 0);
-        over = watch.Follow(
-            [&](int& percent) {
-                model::ProgressRecord p{model::PROGRESS_POLL, 0, 0, 0};
-                if (a.BuildProgress(p)) {
-                    const bool destructive = (a.record.arrayFlags() & model::ARRAY_FLAG_PROGRESS_33) != 0;
-                    work = destructive ? "Destructive Array Build" : "Non-destructive Array Build";
-                    percent = p.percent;
-                    return true;
-                }
-                p = {model::PROGRESS_POLL, 0, 0, 0};
-                if (a.Expand(p)) {
-                    work = "Expansion";
-                    percent = p.percent;
-                    return true;
-                }
-                end = a.status;
-                return false;
-            },
-            last);
+    for (bool again = true; again;) {
+        again = false;
+        end = 0;
+        {
+            ProgressWatch watch(title, last ? kProgressInformationTemplate.bottomText : "", 0);
+            over = watch.Follow(
+                [&](int& percent) {
+                    model::ProgressRecord p{model::PROGRESS_POLL, 0, 0, 0};
+                    if (a.BuildProgress(p)) {
+                        const bool destructive = (a.record.arrayFlags() & model::ARRAY_FLAG_PROGRESS_33) != 0;
+                        work = destructive ? "Destructive Array Build" : "Non-destructive Array Build";
+                        percent = p.percent;
+                        return true;
+                    }
+                    p = {model::PROGRESS_POLL, 0, 0, 0};
+                    if (a.Expand(p)) {
+                        work = "Expansion";
+                        percent = p.percent;
+                        return true;
+                    }
+                    end = a.status;
+                    return false;
+                },
+                last);
+        }
+        if (over && AccessGone(end)) {
+            ErrorBox(end);  // the loss, said once
+            if (!RegainAccess()) return PassWatch::Lost;
+            again = true;
+        }
     }
     if (!over) return PassWatch::Closed;
     const bool refused = !AlreadyActive(end) && end != 0;
@@ -110,6 +138,16 @@ void SayWhereTheArrayStays(model::CController& c, int number, int pass, int pass
         text +=
             twin::FormatString("\nArray Drive %d stays %s, as the first pass left it.", number, a->levelText.data());
     ShowMessage(text, true);
+}
+
+// Access went during a pass that is not the last and is still away: the array is left as
+// far as the firmware takes the pass, the next one was not started, and the change is to be
+// chosen again.
+void SayLevelChangeCut(int number, int pass, int passes) {
+    ShowMessage(twin::FormatString("Pass %d of %d of the level change of Array Drive %d was not started.\n"
+                                   "Choose the change again once the controller can be reached.",
+                                   pass + 1, passes, number),
+                true);
 }
 
 bool Rescanned(model::CController& c) {
@@ -138,7 +176,8 @@ bool RunExpansion(model::CController& c, int arrayIndex, int target) {
         MarkChanged(c);
         if (percent < 100) {
             const PassWatch w = WatchPass(*a, i + 1, count);
-            if (w == PassWatch::Failed) return false;
+            if (w == PassWatch::Lost && i + 1 < count) SayLevelChangeCut(number, i + 1, count);
+            if (w == PassWatch::Failed || w == PassWatch::Lost) return false;
             if (w == PassWatch::Closed) break;
         }
         // The drive that joined in the first pass from RAID-0 is a component now.

@@ -9,6 +9,7 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/common/drive_disks.h"
+#include "textconsole/screens/common/drive_gone.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -67,8 +68,9 @@ bool ChangeName(model::CController& c, const MenuDrive& d) {
     const std::string current = a ? std::string(a->record.name()) : m ? std::string(m->GetName()) : std::string();
     auto name = AskDriveName(current);
     if (!name) return false;
-    if (a ? a->SetName(*name) : m->SetName(*name)) return true;
-    ErrorBox(a ? a->status : m->status);
+    if (CallReopened([&] { return a ? a->SetName(*name) : m->SetName(*name); }, a ? a->status : m->status)) return true;
+    if (a) SayRefusalOrDriveGone(c, DriveKind::Array, a->number, a->status);
+    else SayRefusalOrDriveGone(c, DriveKind::Mirror, m->number, m->status);
     return false;
 }
 

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "model/access_lost.h"
 #include "model/controller/child_index.h"
 #include "model/controller/firmware_builds.h"
 #include "model/drives/array_record.h"
 #include "model/fixed_text.h"
 #include "platform/console/key_codes.h"
+#include "textconsole/access_loss.h"
 #include "textconsole/con_progress.h"
 #include "textconsole/console_globals.h"
 #include "textconsole/library_error.h"
@@ -63,7 +63,7 @@ void SayStopped(const model::CArrayDrive& a, std::string work) {
 // A window whose polls failed because the controller stopped answering: that is what
 // happened, not an end of the work, which may well go on (said once, as every loss).
 bool SayLossOf(ctrlaccess::ResultCode status) {
-    if (!model::AccessLost(status)) return false;
+    if (!AccessGone(status)) return false;
     ShowLibraryError(status);
     return true;
 }
@@ -113,8 +113,17 @@ bool ShowBuildProgress(model::CController& c, int arrayIndex, int& kind) {
     if (!found) return true;
     model::CArrayDrive& a = *found;
     std::string followed;  // the title of the work last followed to its end
-    for (;;) {
-        const ArrayOperation op = PollArrayOperation(a);
+    ArrayOperation op;
+    // The first poll finds a loss since the last request: said, and polled again through
+    // access opened anew.
+    static_cast<void>(CallReopened(
+        [&] {
+            op = PollArrayOperation(a);
+            return op.kind >= 0;
+        },
+        a.status));
+    for (bool first = true;; first = false) {
+        if (!first) op = PollArrayOperation(a);
         if (op.kind < 0) {
             // Work after work (the build after an expansion, the rebuild onto a hot fix
             // drive) got a window of its own; at the end an array that is not ready says how
@@ -135,7 +144,13 @@ bool ShowMirrorBuildProgress(model::CController& c, int mirrorIndex, int& kind) 
     model::CMirrorDrive* found = model::ChildAt(c.mirrorDrives, mirrorIndex);
     if (!found) return true;
     model::CMirrorDrive& m = *found;
-    const ArrayOperation op = PollMirrorOperation(m);
+    ArrayOperation op;
+    static_cast<void>(CallReopened(
+        [&] {
+            op = PollMirrorOperation(m);
+            return op.kind >= 0;
+        },
+        m.status));
     if (op.kind >= 0) {
         kind = op.kind;
         {

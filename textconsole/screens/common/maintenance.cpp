@@ -3,6 +3,7 @@
 #include <string>
 
 #include "model/controller/maintenance_hold.h"
+#include "textconsole/library_error.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/maintenance.h"
@@ -11,6 +12,11 @@
 namespace textconsole::screens {
 
 void ShowMaintenanceRefusal(const model::CController& c) {
+    // A session that may only read is told so, as for every other change it asks for.
+    if (IsReadOnlyRefusal(c.status)) {
+        ShowLibraryError(c.status);
+        return;
+    }
     ShowMessage(GetMessageText("M5042"), true);
     if (const std::string notice = model::MaintenanceHoldNotice(c); !notice.empty()) ShowMessage(notice, true);
 }

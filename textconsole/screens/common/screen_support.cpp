@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "model/controller/child_index.h"
+#include "textconsole/access_loss.h"
 #include "textconsole/con_prompt.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/library_error.h"
@@ -68,6 +69,10 @@ bool Busy(const std::function<bool()>& call) {
 }
 
 void ErrorBox(ctrlaccess::ResultCode status) { ShowLibraryError(status); }
+
+bool CallReopened(const std::function<bool()>& call, const ctrlaccess::ResultCode& status) {
+    return CallAgainAfterLoss(call, [&status] { return status; });
+}
 
 void MarkChanged(model::CController& c) { c.flags |= model::CONTROLLER_CONFIG_CHANGED; }
 

@@ -31,6 +31,10 @@ model::CMirrorDrive* MirrorNumbered(model::CController& c, int number);
 [[nodiscard]] bool Busy(const std::function<bool()>& call);
 // The error box of a failed object.
 void ErrorBox(ctrlaccess::ResultCode status);
+// `call` made once more through access opened anew when it failed because access was lost
+// (the loss said once): for reads and requests that may be made twice, so that the user's
+// choice is made rather than dropped. `status` is the failing object's.
+[[nodiscard]] bool CallReopened(const std::function<bool()>& call, const ctrlaccess::ResultCode& status);
 // Marks the controller's configuration changed.
 void MarkChanged(model::CController& c);
 

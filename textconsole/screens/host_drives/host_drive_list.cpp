@@ -53,8 +53,11 @@ bool ConfigureHostDrives(model::CController& c) {
             } else if (r.key == twin::KEY_F5 && onHost) {
                 static_cast<void>(host->Identify());  // only the identify light: nothing to undo
             } else if (r.key == twin::KEY_F10) {
-                static_cast<void>(
-                    Busy([&] { return c.ScanConfiguration(); }));  // a failed read shows what the last one left
+                // A failed read shows what the last one left.
+                lastRead.clear();
+                for (const model::CHostDrive& h : c.hostDrives) lastRead.push_back(HostDriveRow(c, h));
+                if (!CallReopened([&] { return Busy([&] { return c.ScanConfiguration(); }); }, c.status))
+                    ErrorBox(c.status);
             }
         } else if (onHost) {
             HostDriveMenu(c, row);

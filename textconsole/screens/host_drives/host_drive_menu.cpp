@@ -12,6 +12,7 @@
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/common/drive_disks.h"
+#include "textconsole/screens/common/drive_gone.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/menu_states.h"
@@ -78,7 +79,8 @@ void ChangeName(model::CController& c, int hostIndex) {
     if (!h) return;
     auto name = AskDriveName(h->entry.name());
     if (!name) return;
-    if (!h->SetName(*name, true)) ErrorBox(h->status);
+    if (!CallReopened([&] { return h->SetName(*name, true); }, h->status))
+        SayRefusalOrDriveGone(c, DriveKind::Host, h->number, h->status);
 }
 
 void SwapHostDrives(model::CController& c, int hostIndex) {

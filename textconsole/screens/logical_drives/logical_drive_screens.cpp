@@ -20,6 +20,7 @@
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/disk_selection.h"
 #include "textconsole/screens/common/drive_disks.h"
+#include "textconsole/screens/common/drive_gone.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/inquiry_name.h"
 #include "textconsole/screens/common/menu_states.h"
@@ -166,7 +167,8 @@ bool LogicalDriveMenu(model::CController& c, int logicalIndex) {
     switch (r.value) {
         case 0: {
             auto name = AskDriveName(ld->record.name());
-            if (name && !ld->SetName(*name)) ErrorBox(ld->status);
+            if (name && !CallReopened([&] { return ld->SetName(*name); }, ld->status))
+                SayRefusalOrDriveGone(c, DriveKind::Logical, ld->number, ld->status);
             break;
         }
         case 1:
