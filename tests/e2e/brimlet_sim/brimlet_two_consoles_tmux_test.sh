@@ -43,7 +43,8 @@ other_wait "host drives" " Select Host Drive " h
 other_wait "host drive 2" "Remove Host Drive" Down Down Enter
 other_wait "the removal question" "remove it \? \(Y/N\)" r
 other_wait "removed" "Create new Host Drive" y
-"$ctrlsim" show | grep -q '"HD2"' && fail "host drive 2 was not removed" || pass
+# Its menu stands behind the question: the removal is waited for on the machine itself.
+holds_not "host drive 2 was not removed" machine_shows '"HD2"'
 removed=$(machine)
 
 # The first brimlet's name, given now.
@@ -91,6 +92,7 @@ other_wait "RAID-1 drive 5" "Remove RAID 1 Component" Down Enter
 other_wait "its components" "Select Drive to be removed" m
 other_wait "the second" "remove it \? \(Y/N\)" Down Enter
 other_wait "removed" " Select Array Drive " y
+holds_not "the other's removal did not end" machine_shows 'logical 6 .*RAID-1 member after 5'
 removed=$(machine)
 step "the removal refused" "The Logical Drive 6 is no longer a component of RAID-1 Drive 5 !" y
 if tm capture-pane -p -t b | grep -qE "Return code|0x0009|REASSIGN"; then fail "the controller's code shown"; else pass; fi
