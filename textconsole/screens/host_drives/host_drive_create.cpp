@@ -280,14 +280,29 @@ bool BuildArrayInSteps(model::CLogicalDrive& master, size_t diskCount, HostDrive
     return true;
 }
 
+// The level code (with the build type) and stripe size of a new array.
+struct ArrayBuildChoice {
+    uint8_t level = 0;
+    int stripe = 0;
+};
+
+// The stripe size and build type of an array type, asked before any disk is made a drive: a
+// console left at either question leaves the disks free.
+ArrayBuildChoice AskArrayBuild(const model::CController& c, HostDriveType type) {
+    ArrayBuildChoice choice{static_cast<uint8_t>(ArrayLevelOf(type)),
+                            FirmwareMinor(c) < model::FIRMWARE_MINOR_LARGE_STRIPE ? 64 : 256};
+    if (AdvancedMenu) RunSimpleMenu(kStripeMenu, choice.stripe);
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_HOST_DRIVES)
+        choice.level = AskDestructiveBuild(c, type, choice.level);
+    return choice;
+}
+
 // The array of the master and the others, and for a hot fix type its hot fix drive.
 bool BuildArray(model::CController& c, model::CLogicalDrive& master, size_t diskCount, HostDriveType type,
-                const ComponentNumbers& parts) {
-    uint8_t level = static_cast<uint8_t>(ArrayLevelOf(type));
-    int stripe = FirmwareMinor(c) < model::FIRMWARE_MINOR_LARGE_STRIPE ? 64 : 256;
-    if (AdvancedMenu) RunSimpleMenu(kStripeMenu, stripe);
+                const ComponentNumbers& parts, const ArrayBuildChoice& choice) {
+    const uint8_t level = choice.level;
+    const int stripe = choice.stripe;
     if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_HOST_DRIVES) {
-        level = AskDestructiveBuild(c, type, level);
         if (!BuildArrayInSteps(master, diskCount, type, level, static_cast<uint32_t>(stripe))) return false;
     } else {
         bool redundant = false;
@@ -316,7 +331,7 @@ bool BuildArray(model::CController& c, model::CLogicalDrive& master, size_t disk
 // Builds the drive from prepared disks; the new drive's number into `newNumber`. On failure
 // an error box has been shown: the failing object's, or M4035 when builders run short.
 bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriveType type, int builderIndex,
-                int& newNumber) {
+                const ArrayBuildChoice& choice, int& newNumber) {
     MarkChanged(c);
     const bool arrayStripe = (c.raidFlags & model::RAID_FLAG_RAID0) != 0;
     model::CDriveBuilder* builder = model::ChildAt(c.builders, builderIndex);
@@ -358,7 +373,7 @@ bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriv
     model::CLogicalDrive& master = *masterAt;
     for (int n : parts.others) master.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
     if (IsMirrorType(type)) return BuildMirror(c, master, type, parts);
-    return BuildArray(c, master, devices.size(), type, parts);
+    return BuildArray(c, master, devices.size(), type, parts, choice);
 }
 
 // The menu of types with the items `n` disks allow.
@@ -420,6 +435,7 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
         ShowMessage(GetMessageText("M4035"));
         return false;
     }
+    const ArrayBuildChoice choice = perDiskDrives && !IsMirrorType(type) ? AskArrayBuild(c, type) : ArrayBuildChoice{};
     const std::set<int> hostsBefore = HostNumbers(c);
     int newNumber = -1;
     bool ok = false;
@@ -432,7 +448,7 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
         ShowMaintenanceRefusal(c);
     } else {
         ok = std::all_of(devices.begin(), devices.end(), [&](int d) { return PrepareDisk(c, d); }) &&
-             BuildDrive(c, devices, type, builder, newNumber);
+             BuildDrive(c, devices, type, builder, choice, newNumber);
         if (ok) {
             for (model::CHostDrive& h : c.hostDrives) {
                 if (hostsBefore.count(h.number)) continue;
