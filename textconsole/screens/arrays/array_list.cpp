@@ -131,8 +131,8 @@ bool ConfigureArrayDrives(model::CController& c) {
         const DialogResult r = *opened;
         if (r.value < 0) return true;
         at = r.value;
+        // The list stays behind what its row opens, as every list of the program does.
         const ArrayRow row = rows[static_cast<size_t>(at)];
-        list.Hide();
         if (r.ByKey()) OnKey(c, row, r.key);
         else OpenRow(c, row);
     }
