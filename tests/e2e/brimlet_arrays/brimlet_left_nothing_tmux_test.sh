@@ -49,6 +49,7 @@ killed() {
 to_hot_fix_type() {
   step "array drives" "RAID5 +ready" a
   step "array menu" " Array Drive " Enter
+  shown "the array list behind the menu" " Select Array Drive "
   step "add hot fix drive" "Disk +SCSI-B 5 " d
   step "the free disk" "Do you want to add the drive to the array" Enter
   step "yes" "Choose Type" y
