@@ -28,8 +28,7 @@ bool KeptHostDrives::Keep(model::CController& c, const std::vector<int>& numbers
             model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(number)));
         if (!ld || ld->hostDriveIndices.empty()) continue;
         Kept k{static_cast<uint16_t>(number), ld->mirrorIndex >= 0, {}};
-        const ctrlaccess::ResultCode rc =
-            model::ReadRawHostDriveList(model::WireNumber(c.number), k.drive, k.list);
+        const ctrlaccess::ResultCode rc = model::ReadRawHostDriveList(model::WireNumber(c.number), k.drive, k.list);
         if (rc != ctrlaccess::RESULT_OK) {
             ErrorBox(rc);
             return false;
