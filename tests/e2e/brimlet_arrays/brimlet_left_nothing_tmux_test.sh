@@ -4,8 +4,9 @@
 # Type", a host drive console killed at "Strip. Size", and an array build the controller
 # refuses, whose chosen drives get their host drives back. For each, `ctrlsim dump` after
 # equals the dump before, apart from the request counters and events. The repair list shows
-# a RAID-1 drive with a failed member as failed. Every wait has a deadline; the tmux server
-# is killed on every exit.
+# a RAID-1 drive with a failed member as failed, the logical drive list a pool hot fix drive
+# by its whole owner text, and the Array Drive menu opens over the array list. Every wait
+# has a deadline; the tmux server is killed on every exit.
 set -u
 prog=${1:?usage: brimlet_left_nothing_tmux_test.sh BRIMLET CTRLSIM}
 ctrlsim=${2:?usage: brimlet_left_nothing_tmux_test.sh BRIMLET CTRLSIM}
@@ -143,6 +144,13 @@ start
 step "repair" "1 Array Drives in FAIL state" r
 step "the list" " Select Drive to repair " Enter
 shown "the RAID-1 drive failed" "5 +LD_005 +RAID-1 +fail "
+end_session
+
+# ---- The logical drive list names the pool hot fix drive in full ----
+machine default
+start
+step "logical drives" " Select Logical Drive " l
+shown "the pool hot fix drive" "8 +LD_008 .* Pool Hot Fix Drive"
 end_session
 
 echo "$passes checks passed, $failures failed"
