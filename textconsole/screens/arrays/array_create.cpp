@@ -301,6 +301,9 @@ bool CreateArrayDrive(model::CController& c, const std::vector<int>& drives, int
         if (static_cast<int>(i) != master) others.push_back(numbers[i]);
     // A build the controller refuses gives back the host drives taken off for it: those of
     // the other drives here, the master's by the build itself.
+    // A drive another console took since the list was read is named before anything is
+    // taken off: its host drives now may be another array's.
+    if (SayDrivesTaken(c, numbers)) return false;
     KeptHostDrives kept;
     if (!Busy([&] { return kept.Keep(c, numbers); })) return false;
     if (!Busy([&] { return RemoveComponentHostDrives(c, others); })) {

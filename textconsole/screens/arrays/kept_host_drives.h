@@ -12,8 +12,9 @@ namespace textconsole::screens {
 
 class KeptHostDrives {
 public:
-    // Reads the host drive list of each drive of `numbers` that carries host drives. False,
-    // with the error shown, when one cannot be read: nothing may be taken off then.
+    // Reads the host drive list of each drive of `numbers` that carries host drives, from
+    // the configuration as last read. False, with the error shown, when one cannot be read:
+    // nothing may be taken off then.
     bool Keep(model::CController& c, const std::vector<int>& numbers);
     // Reads the configuration again and writes each kept list back, under its drive's
     // maintenance hold, for every drive the refused change left as it was (a drive that
