@@ -63,6 +63,9 @@ step "that disk again" "Do you want to add the drive to the array" Enter
 step "yes again" "Choose Type" y
 step "private" " Select Array Drive " Enter
 wait_gone "Choose Type" 5 && pass || fail "the type menu stays"
+# The drive is made and joins once the type is chosen: the machine is polled.
+deadline=$((SECONDS + 10))
+until grep -qE "^hot_fix = [0-9]+$" "$RAIDSUITE_ROOT/controllers.txt" || ((SECONDS >= deadline)); do nap 0.1; done
 machine | grep -qE "^hot_fix = [0-9]+$" && pass || fail "no hot fix drive in the array"
 step "leave the array drives" "Configure Physical Devices" Escape
 step "leave the menu" " Select Controller " Escape

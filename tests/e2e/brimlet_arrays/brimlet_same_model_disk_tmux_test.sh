@@ -58,6 +58,9 @@ step "that disk" "Do you want to add the drive to the array" Enter
 step "yes" "Choose Type" y
 step "private" " Select Array Drive " Enter
 wait_gone "Choose Type" 5 && pass || fail "the type menu stays"
+# The drive is made and joins once the type is chosen: the machine is polled.
+deadline=$((SECONDS + 10))
+until grep -qE "^hot_fix = [0-9]+$" "$RAIDSUITE_ROOT/controllers.txt" || ((SECONDS >= deadline)); do nap 0.1; done
 grep -qE "^hot_fix = [0-9]+$" "$RAIDSUITE_ROOT/controllers.txt" && pass || fail "no hot fix drive in the array"
 end_session
 
