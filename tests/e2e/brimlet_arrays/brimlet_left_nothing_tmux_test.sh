@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Journeys that end without their change leave the machine as they found it: a hot fix and a
-# level change the controller refuses, a hot fix console killed (and hung up) at "Choose
-# Type", a host drive console killed at "Strip. Size", and an array build the controller
-# refuses, whose chosen drives get their host drives back. For each, `ctrlsim dump` after
-# equals the dump before, apart from the request counters and events. The repair list shows
-# a RAID-1 drive with a failed member as failed, the logical drive list a pool hot fix drive
-# by its whole owner text, and the Array Drive menu opens over the array list. Every wait
-# has a deadline; the tmux server is killed on every exit.
+# Journeys that end without their change leave the machine as they found it: a hot fix, a
+# RAID-1 component and a level change the controller refuses, a hot fix console killed (and
+# hung up) at "Choose Type", a host drive console killed at "Strip. Size", and an array
+# build the controller refuses, whose chosen drives get their host drives back. For each,
+# `ctrlsim dump` after equals the dump before, apart from the request counters and events.
+# The repair list shows a RAID-1 drive with a failed member as failed, the logical drive
+# list a pool hot fix drive by its whole owner text, and the Array Drive menu opens over
+# the array list. Every wait has a deadline; the tmux server is killed on every exit.
 set -u
 prog=${1:?usage: brimlet_left_nothing_tmux_test.sh BRIMLET CTRLSIM}
 ctrlsim=${2:?usage: brimlet_left_nothing_tmux_test.sh BRIMLET CTRLSIM}
@@ -65,6 +65,19 @@ step "private: refused" "0x0006 \\(REASSIGN FAILURE\\)" r
 step "the refusal read" " Array Drive " Enter
 unchanged "the refused hot fix"
 step "the disk offered again" "Disk +SCSI-B 5 " d
+end_session
+
+# ---- A RAID-1 component the controller refuses: the drive made of the free disk goes again ----
+machine default
+"$ctrlsim" fault firmware-status 0x10 0x0006 --count 1 >/dev/null || { echo "FAIL: ctrlsim fault"; exit 1; }
+start
+step "logical drives" " Select Logical Drive " l
+step "drive 7" " Log. Drive " End Up Up Enter
+step "add RAID 1 component" "Disk +SCSI-B 5 " a
+step "the free disk" "\\(Y/N\\)" Enter
+step "yes: refused" "0x0006 \\(REASSIGN FAILURE\\)" y
+step "the refusal read" " Select Logical Drive " Enter
+unchanged "the refused RAID-1 component"
 end_session
 
 # ---- Killed or hung up at "Choose Type": nothing was made yet ----
