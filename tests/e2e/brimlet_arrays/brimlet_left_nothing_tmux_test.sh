@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Journeys that end without their change leave the machine as they found it: a hot fix, a
 # RAID-1 component and a level change the controller refuses, a hot fix console killed (and
-# hung up) at "Choose Type", a host drive console killed at "Strip. Size", and an array
-# build the controller refuses, whose chosen drives get their host drives back. For each,
+# hung up) at "Choose Type", a host drive console killed at "Strip. Size" or refused its
+# array build, and an array build the controller refuses, whose chosen drives get their host drives back. For each,
 # `ctrlsim dump` after equals the dump before, apart from the request counters and events.
 # The repair list shows a RAID-1 drive with a failed member as failed, the logical drive
 # list a pool hot fix drive by its whole owner text, and the Array Drive menu opens over
@@ -119,6 +119,22 @@ step "the type" "Create a Host Drive from the selected disks" Enter Enter
 step "yes" "Strip. Size" y
 killed kill
 unchanged "the host drive console killed at Strip. Size"
+
+# ---- A RAID-5 host drive of free disks whose array build the controller refuses ----
+machine empty
+"$ctrlsim" fault firmware-status 0x10000010 0x0006 --count 1 >/dev/null || { echo "FAIL: ctrlsim fault"; exit 1; }
+start
+step "host drives" " Select Host Drive " h
+step "create line" " Select Physical Drive " End Enter
+step "first disk" "\\* SCSI-B 0 " Space
+step "second disk" "\\* SCSI-B 1 " Down Space
+step "third disk" "\\* SCSI-B 2 " Down Space
+step "the type" "Create a Host Drive from the selected disks" Enter Enter
+step "yes" "Strip. Size" y
+step "stripe size: refused" "0x0006 \\(REASSIGN FAILURE\\)" Enter
+step "the refusal read: the disks again" " Select Physical Drive " Enter
+unchanged "the refused host drive build"
+end_session
 
 # ---- An array build the controller refuses: the host drives taken off come back ----
 # Drive 7 (host drive 2) the master, the RAID-1 drive 5 (host drive 1) beside it: a RAID-0

@@ -18,6 +18,7 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/overtaken_change.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/disk_selection.h"
@@ -153,9 +154,9 @@ bool CreateMirrorMasterDisk(model::CDriveBuilder& b, bool last) {
 }
 
 // Every disk becomes a single-disk drive, the smallest with the chosen builder; their drive
-// numbers, in the order of `devices`, into `numbers`.
+// numbers, in the order of `devices`, into `numbers`, and those made so far into `made`.
 bool CreateSingleDisks(model::CController& c, const std::vector<int>& devices, HostDriveType type, size_t smallestAt,
-                       int builderIndex, std::vector<int>& numbers) {
+                       int builderIndex, std::vector<int>& numbers, std::vector<int>& made) {
     std::vector<int> builderOf;
     if (!AssignBuilders(c, devices.size(), smallestAt, builderIndex, builderOf)) return false;
     // Builders are read before the last disk's rescan rebuilds the array of them.
@@ -186,8 +187,15 @@ bool CreateSingleDisks(model::CController& c, const std::vector<int>& devices, H
             if (!SayDisksTaken(c, {devices.begin() + static_cast<std::ptrdiff_t>(i), devices.end()})) ErrorBox(status);
             return false;
         }
+        made.push_back(numbers[i]);
     }
     return true;
+}
+
+// The single-disk drives a build made before its next request was refused: each goes again,
+// so that its disk is free, unless the build took it in after all.
+void RemoveMadeDrives(model::CController& c, const std::vector<int>& numbers) {
+    for (int n : numbers) RemoveUnjoinedDrive(c, static_cast<uint16_t>(n));
 }
 
 // The single-disk drives an array or RAID-1 is made of: the first (the smallest disk's), the
@@ -359,8 +367,11 @@ bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriv
     const auto smallest =
         std::min_element(devices.begin(), devices.end(), [&](int a, int b) { return blocks(a) < blocks(b); });
     const size_t smallestAt = static_cast<size_t>(smallest - devices.begin());
-    std::vector<int> numbers;
-    if (!CreateSingleDisks(c, devices, type, smallestAt, builderIndex, numbers)) return false;
+    std::vector<int> numbers, made;
+    if (!CreateSingleDisks(c, devices, type, smallestAt, builderIndex, numbers, made)) {
+        RemoveMadeDrives(c, made);
+        return false;
+    }
     if (type == HostDriveType::kSingleDisk) return true;
 
     const ComponentNumbers parts = SplitComponents(numbers, type, smallestAt);
@@ -372,8 +383,10 @@ bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriv
     }
     model::CLogicalDrive& master = *masterAt;
     for (int n : parts.others) master.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
-    if (IsMirrorType(type)) return BuildMirror(c, master, type, parts);
-    return BuildArray(c, master, devices.size(), type, parts, choice);
+    const bool built = IsMirrorType(type) ? BuildMirror(c, master, type, parts)
+                                          : BuildArray(c, master, devices.size(), type, parts, choice);
+    if (!built) RemoveMadeDrives(c, numbers);
+    return built;
 }
 
 // The menu of types with the items `n` disks allow.
