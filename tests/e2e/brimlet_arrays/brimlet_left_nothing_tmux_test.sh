@@ -166,6 +166,52 @@ step "create line again" " Select Drives " End Enter
 step "the RAID-1 drive keeps its partitions" "The drive has partitions" Space
 end_session
 
+# ---- An array build killed at "Drive Size": the next array list names the array ----
+# killed_at_drive_size: a RAID-0 of drive 7 and logical drive 9 (on the free disk) built,
+# the console killed at the capacity question that follows the build.
+killed_at_drive_size() {
+  "$ctrlsim" init --force --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
+  "$ctrlsim" dump | awk '/^\[array 0 1\]$/{print "[logical 0 9]\nkind = disk\ndisks = 0:4\nname = \"LD_009\"\nformat_reserve = yes\n"} 1' \
+    > "$work/drive9.txt" && "$ctrlsim" load "$work/drive9.txt" >/dev/null || { echo "FAIL: ctrlsim load"; exit 1; }
+  "$ctrlsim" clock virtual >/dev/null || { echo "FAIL: ctrlsim clock"; exit 1; }
+  start
+  step "array drives" " Select Array Drive " a
+  step "create line" " Select Drives " End Enter
+  step "drive 7: its partitions" "Do you want to select it" Down Space
+  step "drive 7 the master" "M +7 " y
+  step "drive 9" "\\* +9 " Down Space
+  step "level menu" "Choose Type" Enter
+  step "RAID 0" "Strip. Size" 0
+  step "stripe size" "Do you want to create the Array Drive" Enter
+  step "yes: built" "Drive Size \\(" y
+  killed kill
+  # The maintenance hold of the killed console lapses before the next one starts.
+  "$ctrlsim" advance 3600 >/dev/null || fail "ctrlsim advance"
+}
+hostless() { "$ctrlsim" show | grep -E '^ +array 7 +RAID-0 +components 7 9 '; }
+killed_at_drive_size
+[ -n "$(hostless)" ] && pass || fail "no array built: $("$ctrlsim" show | grep -E '^ +array ')"
+start
+step "array drives: the array named" "Array Drive 7 \\(RAID0, RAID-0\\) carries no Host Drive" a
+shown "how it came" "that was stopped before it ended may have left it"
+step "create its host drive" " Select Array Drive " y
+deadline=$((SECONDS + 10))
+until "$ctrlsim" show | grep -qE '^ +host [0-9]+ +on drive 7 ' || ((SECONDS >= deadline)); do nap 0.1; done
+"$ctrlsim" show | grep -qE '^ +host [0-9]+ +on drive 7 ' && pass || fail "no host drive on array 7"
+shown "the array's host drive in the list" "RAID0 +.*RAID-0 +Host "
+end_session
+killed_at_drive_size
+start
+step "array drives: the array named" "carries no Host Drive" a
+step "not its host drive" "Without Array Drive 7 its drives are free again" n
+step "remove it" " Select Array Drive " y
+deadline=$((SECONDS + 10))
+until [ -z "$(hostless)" ] || ((SECONDS >= deadline)); do nap 0.1; done
+[ -z "$(hostless)" ] && pass || fail "array 7 stays: $(hostless)"
+# Kept once, it is not asked about again in the same run.
+step "leave the list" "Configure Physical Devices" Escape
+end_session
+
 # ---- The repair list: a RAID-1 drive with a failed member is failed ----
 machine default
 "$ctrlsim" fault disk 0 1 2 >/dev/null || { echo "FAIL: ctrlsim fault disk"; exit 1; }
