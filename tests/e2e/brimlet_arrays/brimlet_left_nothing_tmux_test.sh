@@ -208,7 +208,6 @@ step "remove it" " Select Array Drive " y
 deadline=$((SECONDS + 10))
 until [ -z "$(hostless)" ] || ((SECONDS >= deadline)); do nap 0.1; done
 [ -z "$(hostless)" ] && pass || fail "array 7 stays: $(hostless)"
-# Kept once, it is not asked about again in the same run.
 step "leave the list" "Configure Physical Devices" Escape
 end_session
 

@@ -52,12 +52,12 @@ void OfferHostlessArrays(model::CController& c) {
     for (;;) {
         model::CArrayDrive* next = nullptr;
         for (model::CArrayDrive& a : c.arrayDrives)
-            if (!next && a.hostDrives.empty() && a.IsConfigAllowed() && !Asked().count({c.number, a.number}))
-                next = &a;
+            if (!next && a.hostDrives.empty() && a.IsConfigAllowed() && !Asked().count({c.number, a.number})) next = &a;
         if (!next) return;
         model::CArrayDrive& a = *next;
         Asked().insert({c.number, a.number});
-        const std::string drive = twin::FormatString("Array Drive %d (%s, %s)", a.number, a.record.name(), Text(a.levelText));
+        const std::string drive =
+            twin::FormatString("Array Drive %d (%s, %s)", a.number, a.record.name(), Text(a.levelText));
         const std::string text = drive +
                                  " carries no Host Drive: a build\n"
                                  "that was stopped before it ended may have left it.\n";
