@@ -2,7 +2,8 @@
 # Journeys that end without their change leave the machine as they found it: a hot fix, a
 # RAID-1 component and a level change the controller refuses, a hot fix console killed (and
 # hung up) at "Choose Type", a host drive console killed at "Strip. Size" or refused its
-# array build, and an array build the controller refuses, whose chosen drives get their host drives back. For each,
+# array build (the drive a kill at its RAID-1 capacity question leaves is named by the next
+# host drive journey and removed), and an array build the controller refuses, whose chosen drives get their host drives back. For each,
 # `ctrlsim dump` after equals the dump before, apart from the request counters and events.
 # The repair list shows a RAID-1 drive with a failed member as failed, the logical drive
 # list a pool hot fix drive by its whole owner text, and the Array Drive menu opens over
@@ -13,8 +14,12 @@ ctrlsim=${2:?usage: brimlet_left_nothing_tmux_test.sh BRIMLET CTRLSIM}
 sock="raidsuite-brimlet-left-nothing-$$-$RANDOM"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 
-# The machine file without what every request changes: the events and the I/O counters.
-config() { "$ctrlsim" dump | awk '/^\[/{skip = /^\[(events|event |io )/} !skip'; }
+# The machine file without what every request changes (the events and the I/O counters)
+# and the virtual clock's time, which a test moves on past a killed console's hold.
+machine_config() {
+  "$ctrlsim" dump | awk '/^\[/{skip = /^\[(events|event |io )/; m = /^\[machine\]/} !skip && !(m && /^time = /)'
+}
+config() { machine_config; }
 # machine SAMPLE: a fresh machine on a frozen clock, its configuration kept in `before`.
 machine() {
   "$ctrlsim" init --force --sample "$1" >/dev/null || { echo "FAIL: ctrlsim init $1"; exit 1; }
@@ -120,6 +125,28 @@ step "yes" "Strip. Size" y
 killed kill
 unchanged "the host drive console killed at Strip. Size"
 
+# ---- A RAID-1 host drive killed at its capacity question: the next one frees the disk ----
+# The smallest disk's drive is made to read its capacity before the question is asked.
+machine empty
+start
+step "host drives" " Select Host Drive " h
+step "create line" " Select Physical Drive " End Enter
+step "first disk" "\\* SCSI-B 0 " Space
+step "second disk" "\\* SCSI-B 1 " Down Space
+step "RAID 1" "Create a Host Drive from the selected disks" Enter Enter
+step "yes" "Used Capacity per Drive" y
+killed kill
+"$ctrlsim" advance 3600 >/dev/null || fail "ctrlsim advance"
+"$ctrlsim" show | grep -qE '^ +logical [0-9]+ +disk +disks 0:0 ' && pass || fail "no drive left on disk 0:0"
+start
+step "host drives" " Select Host Drive " h
+step "create line: the drive named" "Logical Drive 0 \\(channel SCSI-B, ID 0, 8683 MB\\)" End Enter
+shown "what it is" "is a single disk that belongs to no Array Drive or RAID 1"
+shown "what freeing it does" "Without Logical Drive 0 its disk is free again"
+step "remove it: the disk offered" "  SCSI-B 0 " y
+unchanged "the drive left at the capacity question, removed"
+end_session
+
 # ---- A RAID-5 host drive of free disks whose array build the controller refuses ----
 machine empty
 "$ctrlsim" fault firmware-status 0x10000010 0x0006 --count 1 >/dev/null || { echo "FAIL: ctrlsim fault"; exit 1; }
@@ -145,7 +172,7 @@ machine default
 # machine is set up: a host drive made again has none, and its partition table, data on the
 # drive, is looked for through brimlet below.
 sed -i '/^\[host 0 [12]\]$/,/^$/s/^size = 0$/size = 17783240/' "$RAIDSUITE_ROOT/controllers.txt"
-config() { "$ctrlsim" dump | awk '/^\[/{skip = /^\[(events|event |io )/} !skip && !/^partition/'; }
+config() { machine_config | grep -v '^partition'; }
 before=$(config)
 start
 step "array drives" " Select Array Drive " a

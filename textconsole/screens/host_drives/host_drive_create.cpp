@@ -19,6 +19,7 @@
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/arrays/left_over_drives.h"
 #include "textconsole/screens/arrays/overtaken_change.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/disk_selection.h"
@@ -598,6 +599,8 @@ bool CreateHostDrive(model::CController& c) {
         ShowMessage(Message("M5060", 254));
         return false;
     }
+    // A disk a stopped build made a drive of is not free: the drive is named first.
+    OfferToFreeLeftOverDisks(c);
     auto mayMark = [&](int deviceIndex) {
         const model::CDevice* d = model::ChildAt(c.devices, deviceIndex);
         if (!d) return false;
