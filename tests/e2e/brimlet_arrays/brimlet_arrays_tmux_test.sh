@@ -79,6 +79,9 @@ step "replace it" "Remove the failed disk" y
 step "the new disk" "Do you want to replace the failed drive with this disk" Space
 step "yes" "Configure Physical Devices" y
 "$ctrlsim" show | grep -qE "array 1 .*rebuild" && pass || fail "the array is not in rebuild"
+# The alarm goes off after the replacement, as the repair ends: the machine is polled.
+deadline=$((SECONDS + 10))
+while grep -q "alarm_state" "$RAIDSUITE_ROOT/controllers.txt" && ((SECONDS < deadline)); do nap 0.1; done
 if grep -q "alarm_state" "$RAIDSUITE_ROOT/controllers.txt"; then fail "the alarm is on"; else pass; fi
 step "leave the menu" " Select Controller " Escape
 step "leaving checks" " Progress Information: Array Rebuild " Escape
