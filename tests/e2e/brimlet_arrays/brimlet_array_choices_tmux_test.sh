@@ -62,6 +62,7 @@ step "that disk again" "Do you want to add the drive to the array" Enter
 step "yes again" "Choose Type" y
 step "private" " Select Array Drive " Enter
 wait_gone "Choose Type" 5 && pass || fail "the type menu stays"
+# The drive is made and joins once the type is chosen: the machine is polled.
 holds "no hot fix drive in the array" machine_file_has "^hot_fix = [0-9]+$"
 step "leave the array drives" "Configure Physical Devices" Escape
 step "leave the menu" " Select Controller " Escape

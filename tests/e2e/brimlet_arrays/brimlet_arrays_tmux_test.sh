@@ -78,6 +78,7 @@ step "replace it" "Remove the failed disk" y
 "$ctrlsim" disk plug 0 0 1 --capacity 20971520 >/dev/null || fail "ctrlsim disk plug"
 step "the new disk" "Do you want to replace the failed drive with this disk" Space
 step "yes" "Configure Physical Devices" y
+# The alarm goes off after the replacement, as the repair ends: the machine is polled.
 holds "the array is not in rebuild" machine_shows "array 1 .*rebuild"
 holds_not "the alarm is on" machine_file_has "alarm_state"
 step "leave the menu" " Select Controller " Escape

@@ -58,6 +58,7 @@ step "that disk" "Do you want to add the drive to the array" Enter
 step "yes" "Choose Type" y
 step "private" " Select Array Drive " Enter
 wait_gone "Choose Type" 5 && pass || fail "the type menu stays"
+# The drive is made and joins once the type is chosen: the machine is polled.
 holds "no hot fix drive in the array" machine_file_has "^hot_fix = [0-9]+$"
 end_session
 

@@ -103,6 +103,7 @@ taken() {
     hotfix)
       choose "$journey" first "Choose Type"
       step "$journey, first: pool hot fix" " Array Drive " Down Enter
+      # The drive is made and joins after the type is chosen: the machine is polled.
       holds "$journey, first: no new hot fix drive" machine_shows "logical 9 .*pool hot fix" ;;
     host)
       choose "$journey" first " Select Host Drive "
@@ -120,7 +121,13 @@ taken() {
     array) wait_for "$(drive_row 9)" 2 && pass || fail "$journey, second: the drive is no longer listed" ;;
     *) wait_for "$(disk_row)" 2 && pass || fail "$journey, second: the disk is no longer listed" ;;
   esac
-  choose "$journey" second "is no longer free"
+  if [ "$journey" = hotfix ]; then
+    # The type is asked before the disk is made a drive: the refusal follows it.
+    choose "$journey" second "Choose Type"
+    step "$journey, second: pool hot fix" "is no longer free" Down Enter
+  else
+    choose "$journey" second "is no longer free"
+  fi
   case $journey in
     array) wait_for "Logical Drive 7 is no longer free" 2 && pass || fail "$journey, second: the words do not name the drive" ;;
     *) wait_for "at channel SCSI-., ID $id is no longer free" 2 && pass || fail "$journey, second: the words do not name the disk" ;;

@@ -15,6 +15,7 @@
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/arrays/kept_host_drives.h"
 #include "textconsole/screens/arrays/overtaken_change.h"
 #include "textconsole/screens/common/drive_disks.h"
 #include "textconsole/screens/common/drive_texts.h"
@@ -113,7 +114,7 @@ int ChooseLevel(const model::CController& c, int n, int mirrors) {
 
 // `numbers` are the chosen drives: a refusal of drives that another program took since the
 // list was read says so.
-bool MirrorArray(model::CController& c, int masterNumber, const std::vector<int>& numbers) {
+bool MirrorArray(model::CController& c, int masterNumber, const std::vector<int>& numbers, const KeptHostDrives& kept) {
     model::CLogicalDrive* master =
         model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(masterNumber)));
     if (!master) return false;
@@ -123,6 +124,7 @@ bool MirrorArray(model::CController& c, int masterNumber, const std::vector<int>
     if (!LeaveLogicalDriveMaintenance(c, masterNumber, false)) ErrorBox(c.status);
     if (!ok) {
         if (!SayDrivesTaken(c, numbers)) ErrorBox(status);
+        kept.Restore(c);
     } else if (!c.ScanConfiguration()) {
         ErrorBox(c.status);
     }
@@ -144,8 +146,8 @@ bool AskArrayCapacity(model::CLogicalDrive& master) {
 }
 
 // `numbers` as for MirrorArray.
-bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int stripe,
-                   const std::vector<int>& numbers) {
+bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int stripe, const std::vector<int>& numbers,
+                   const KeptHostDrives& kept) {
     auto masterAt = [&]() -> model::CLogicalDrive* {
         return model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(masterNumber)));
     };
@@ -167,6 +169,7 @@ bool BuildNewArray(model::CController& c, int masterNumber, uint8_t level, int s
         const ctrlaccess::ResultCode status = master->status;
         if (!LeaveLogicalDriveMaintenance(c, masterNumber, false)) ErrorBox(c.status);
         if (!SayDrivesTaken(c, numbers)) ErrorBox(status);
+        kept.Restore(c);
         return false;
     }
     bool ok = AskArrayCapacity(*master);
@@ -296,13 +299,24 @@ bool CreateArrayDrive(model::CController& c, const std::vector<int>& drives, int
     std::vector<int> others;
     for (size_t i = 0; i < numbers.size(); ++i)
         if (static_cast<int>(i) != master) others.push_back(numbers[i]);
-    if (!Busy([&] { return RemoveComponentHostDrives(c, others); })) return false;
+    // A build the controller refuses gives back the host drives taken off for it: those of
+    // the other drives here, the master's by the build itself.
+    // A drive another console took since the list was read is named before anything is
+    // taken off: its host drives now may be another array's.
+    if (SayDrivesTaken(c, numbers)) return false;
+    KeptHostDrives kept;
+    if (!Busy([&] { return kept.Keep(c, numbers); })) return false;
+    if (!Busy([&] { return RemoveComponentHostDrives(c, others); })) {
+        kept.Restore(c);
+        return false;
+    }
     MarkChanged(c);
     model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(masterNumber)));
     if (!ld) return false;
     ld->selected.clear();
     for (int n : others) ld->SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
-    return level == 1 ? MirrorArray(c, masterNumber, numbers) : BuildNewArray(c, masterNumber, code, stripe, numbers);
+    return level == 1 ? MirrorArray(c, masterNumber, numbers, kept)
+                      : BuildNewArray(c, masterNumber, code, stripe, numbers, kept);
 }
 
 }  // namespace textconsole::screens

@@ -124,9 +124,9 @@ PassWatch WatchPass(model::CArrayDrive& a, int pass, int passes) {
     return PassWatch::Ended;
 }
 
-// The new component a level change from RAID-0 needs: its logical drive index, or -1.
-int ChooseNewComponent(model::CController& c, int number) {
-    return ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, false);
+// The new component a level change from RAID-0 needs, not yet made.
+std::optional<Candidate> ChooseNewComponent(model::CController& c, int number) {
+    return ChooseComponent(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, false);
 }
 
 // A later pass refused: the array keeps what the passes before made of it, which the user
@@ -228,6 +228,17 @@ bool RemoveNewLogicalDrive(model::CController& c, int logicalIndex) {
     return ok;
 }
 
+void RemoveUnjoinedDrive(model::CController& c, uint16_t number) {
+    if (!Busy([&] { return c.ScanConfiguration(); })) {
+        ErrorBox(c.status);
+        return;
+    }
+    const int index = c.FindLogicalDrive(number);
+    const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, index);
+    if (!ld || ld->arrayIndex >= 0 || ld->mirrorIndex >= 0 || ld->IsAnyHotFix()) return;
+    static_cast<void>(Busy([&] { return RemoveNewLogicalDrive(c, index); }));  // its refusal has its own box
+}
+
 int ChangeRaidType(model::CController& c, int arrayIndex) {
     const model::CArrayDrive* changed = model::ChildAt(c.arrayDrives, arrayIndex);
     if (!changed) return 1;
@@ -253,19 +264,23 @@ int ChangeRaidType(model::CController& c, int arrayIndex) {
         if (!Ask("M3028")) return 0;
         return RunExpansion(c, c.FindArrayDrive(static_cast<uint16_t>(number)), target) ? 1 : 0;
     }
-    const model::CLogicalDrive* chosen = model::ChildAt(c.logicalDrives, ChooseNewComponent(c, number));
+    const std::optional<Candidate> choice = ChooseNewComponent(c, number);
+    if (!choice) return 0;
+    const model::CLogicalDrive* chosen =
+        model::ChildAt(c.logicalDrives, MakeChosenComponent(c, {TargetRecord::Kind::Array, number}, *choice));
     if (!chosen) return 0;
     // A drive made of a free disk is linked to the host drive it got only by a scan; the
     // migration takes that host drive off before the drive joins.
-    const int addedNumber = chosen->number;
+    const auto addedNumber = static_cast<uint16_t>(chosen->number);
     if (!Busy([&] { return c.ScanConfiguration(); })) ErrorBox(c.status);
-    const int added = c.FindLogicalDrive(static_cast<uint16_t>(addedNumber));
+    const int added = c.FindLogicalDrive(addedNumber);
     model::CArrayDrive* a = ArrayNumbered(c, number);
     if (!a || added < 0) return 0;
     const int position = a->SelectDrive(added);
-    if (Ask("M3028")) return RunExpansion(c, IndexIn(c.arrayDrives, a), target) ? 1 : 0;
-    a->UnselectDrive(position);
-    RemoveNewLogicalDrive(c, c.FindLogicalDrive(static_cast<uint16_t>(addedNumber)));
+    if (Ask("M3028") && RunExpansion(c, IndexIn(c.arrayDrives, a), target)) return 1;
+    // Left at the question or refused before it joined: the drive made for it goes again.
+    if ((a = ArrayNumbered(c, number)) != nullptr) a->UnselectDrive(position);
+    if (MakesNewDrive(*choice)) RemoveUnjoinedDrive(c, addedNumber);
     return 0;
 }
 

@@ -63,55 +63,57 @@ std::string Role(const model::CLogicalDrive& ld) {
     return {};
 }
 
+// The hot fix type: private or pool, as the array allows and `mode` (0 ask, 1 private, 2
+// pool) says; nothing when the question was left.
+std::optional<bool> ChooseHotFixType(const model::CController& c, const model::CArrayDrive& a, int mode) {
+    if (FirstHostIsCluster(c, a) || (FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && a.HasOldDiskFormat()))
+        return false;
+    if (mode != 0) return mode == 2;
+    CConMenu menu(kHotFixTypeMenu, false);
+    const std::optional<DialogResult> opened = OpenAndRun(menu, {}, -1);
+    if (!opened || opened->value < 0 || opened->ByKey()) return std::nullopt;
+    return opened->value == 1;
+}
+
 }  // namespace
 
 bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
     model::CArrayDrive* a = ArrayAt(c, arrayIndex);
     if (!a) return false;
     const int number = a->number;
+    const TargetRecord target{TargetRecord::Kind::Array, number};
     static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
-    // The hot fix drive's host drive is taken off before it joins.
-    const int added = RescanForChosenDrive(
-        c, ChooseComponentDrive(c, {TargetRecord::Kind::Array, number}, kOfferDisks | kOfferHotPlug, true));
-    if (added < 0) {
+    auto end = [&](bool ok) {
         static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
-        return false;
-    }
-    // The drive was made of a free disk or a plugged one for this hot fix alone: a journey
-    // left before it joins takes it away again.
-    const uint16_t addedNumber = c.logicalDrives[static_cast<size_t>(added)].number;
-    auto leave = [&] {
-        RemoveNewLogicalDrive(c, c.FindLogicalDrive(addedNumber));
-        static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
-        return false;
+        return ok;
     };
+    const std::optional<Candidate> choice = ChooseComponent(c, target, kOfferDisks | kOfferHotPlug, true);
+    if (!choice) return end(false);
+    // Every question comes before the drive is made: a console left at one leaves nothing.
     a = ArrayAt(c, c.FindArrayDrive(static_cast<uint16_t>(number)));
-    if (!a) return leave();
-    bool pool = false;
-    if (FirstHostIsCluster(c, *a) || (FirmwareBuild(c) >= model::FIRMWARE_BUILD_DISK_FORMAT && a->HasOldDiskFormat())) {
-        pool = false;
-    } else if (mode == 0) {
-        CConMenu menu(kHotFixTypeMenu, false);
-        const std::optional<DialogResult> opened = OpenAndRun(menu, {}, -1);
-        if (!opened) return leave();
-        const DialogResult r = *opened;
-        if (r.value < 0 || r.ByKey()) return leave();
-        pool = r.value == 1;
-    } else {
-        pool = mode == 2;
-    }
-    a->SelectDrive(added);
+    const std::optional<bool> pool = a ? ChooseHotFixType(c, *a, mode) : std::nullopt;
+    if (!pool) return end(false);
+    // The hot fix drive's host drive is taken off before it joins.
+    const int added = RescanForChosenDrive(c, MakeChosenComponent(c, target, *choice));
+    const model::CLogicalDrive* addedDrive = model::ChildAt(c.logicalDrives, added);
+    if (!addedDrive) return end(false);
+    const auto addedNumber = static_cast<uint16_t>(addedDrive->number);
     bool ok = false;
-    if (Busy([&] { return EnterArrayDriveMaintenance(c, *a, false); })) {
-        ok = a->AddHotFix(pool, false);
-        const ctrlaccess::ResultCode status = a->status;
-        if (!LeaveArrayDriveMaintenance(c, *a, false)) ErrorBox(c.status);
-        if (!ok) ErrorBox(status);
-        else if (!c.ScanConfiguration()) ErrorBox(c.status);
-        MarkChanged(c);
+    a = ArrayAt(c, c.FindArrayDrive(static_cast<uint16_t>(number)));
+    if (a) {
+        a->SelectDrive(added);
+        if (Busy([&] { return EnterArrayDriveMaintenance(c, *a, false); })) {
+            ok = a->AddHotFix(*pool, false);
+            const ctrlaccess::ResultCode status = a->status;
+            if (!LeaveArrayDriveMaintenance(c, *a, false)) ErrorBox(c.status);
+            if (!ok) ErrorBox(status);
+            else if (!c.ScanConfiguration()) ErrorBox(c.status);
+            MarkChanged(c);
+        }
     }
-    static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
-    return ok;
+    // The drive was made for this hot fix alone: without the hot fix it goes again.
+    if (!ok && MakesNewDrive(*choice)) RemoveUnjoinedDrive(c, addedNumber);
+    return end(ok);
 }
 
 bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {

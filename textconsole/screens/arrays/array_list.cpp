@@ -13,6 +13,7 @@
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/arrays/hostless_arrays.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -111,6 +112,7 @@ const MenuTemplate kFixSizeMenu{9, 5, 0, " Fix Host Drive size ", nullptr, kFixS
 
 bool ConfigureArrayDrives(model::CController& c) {
     static_cast<void>(Busy([&] { return c.ScanConfiguration(); }));  // a failed read shows what the last one left
+    OfferHostlessArrays(c);
     static constexpr std::array<int, 8> kKeys = {twin::KEY_F2,      twin::KEY_F4,     twin::KEY_F10, twin::KEY_CTRL_F2,
                                                  twin::KEY_CTRL_F4, twin::KEY_CTRL_P, twin::KEY_F5,  twin::KEY_F9};
     int at = 0;
@@ -131,8 +133,8 @@ bool ConfigureArrayDrives(model::CController& c) {
         const DialogResult r = *opened;
         if (r.value < 0) return true;
         at = r.value;
+        // The list stays behind what its row opens, as every list of the program does.
         const ArrayRow row = rows[static_cast<size_t>(at)];
-        list.Hide();
         if (r.ByKey()) OnKey(c, row, r.key);
         else OpenRow(c, row);
     }
@@ -158,16 +160,7 @@ bool FixHostDriveSize(model::CController& c, int arrayIndex) {
     if (!opened) return false;
     const DialogResult r = *opened;
     if (r.value < 0 || r.ByKey() || !Ask("M3106")) return false;
-    if (a.hostDrives.empty()) {
-        // The array's own number names its new host drive unless a host drive elsewhere
-        // has it (the default machine numbers them apart).
-        std::vector<uint16_t> components;
-        for (size_t i = 0; i < a.record.Components(); ++i) components.push_back(a.record.ComponentNumber(i));
-        const uint16_t number = model::NewArrayHostNumber(c, a.number, components);
-        if (number != model::NO_DRIVE_NUMBER && Busy([&] { return a.CreateHostDrive(number); })) return true;
-        ErrorBox(a.status);
-        return false;
-    }
+    if (a.hostDrives.empty()) return MakeArrayHostDrive(c, a);
     model::CHostDrive* firstHost = model::ChildAt(c.hostDrives, a.hostDrives.front());
     if (!firstHost) return false;
     model::CHostDrive& first = *firstHost;

@@ -89,6 +89,9 @@ bool ExpandArrayMenu(model::CController& c, int arrayIndex);
 bool ExpandFreeSpace(model::CController& c, int arrayIndex, const model::ProgressRecord& checked);
 int ChangeRaidType(model::CController& c, int arrayIndex);
 bool RemoveNewLogicalDrive(model::CController& c, int logicalIndex);
+// After a change that was refused or left: rescans and removes drive `number`, which was made
+// for it, unless the change took it in after all (an array, a RAID-1 drive or as a hot fix).
+void RemoveUnjoinedDrive(model::CController& c, uint16_t number);
 bool AddDisksToArray(model::CController& c, int arrayIndex);
 bool RunExpansion(model::CController& c, int arrayIndex, int target);
 bool ReplaceArrayMember(model::CController& c, int arrayIndex);

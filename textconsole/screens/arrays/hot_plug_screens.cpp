@@ -315,21 +315,23 @@ bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, boo
     return true;
 }
 
-int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int flags, bool ask, int replaceIndex) {
+std::optional<Candidate> ChooseComponent(model::CController& c, const TargetRecord& target, int flags, bool ask) {
     // A drive a stopped change made of a free disk holds that disk: it is offered first,
     // unless the list offers free logical drives anyway.
     if ((flags & kOfferDisks) != 0 && (flags & kOfferDrives) == 0) {
         const std::vector<uint16_t> taken = OfferLeftOverDrives(c, TargetCapacity(c, target), 1);
-        if (!taken.empty()) return c.FindLogicalDrive(taken.front());
+        if (!taken.empty()) return Candidate{Candidate::Kind::Drive, c.FindLogicalDrive(taken.front())};
     }
     Candidate choice;
-    if (!SelectDriveToAdd(c, target, choice, flags)) return -1;
-    if (choice.kind == Candidate::Kind::Drive) {
-        if (ask && !Ask("M3008")) return -1;
-        return choice.index;
-    }
+    if (!SelectDriveToAdd(c, target, choice, flags)) return std::nullopt;
+    const bool plugged = choice.kind == Candidate::Kind::HotPlug;
+    if (ask && !Ask(plugged ? "M3039" : "M3008")) return std::nullopt;
+    return choice;
+}
+
+int MakeChosenComponent(model::CController& c, const TargetRecord& target, const Candidate& choice, int replaceIndex) {
+    if (choice.kind == Candidate::Kind::Drive) return choice.index;
     if (choice.kind == Candidate::Kind::Disk) {
-        if (ask && !Ask("M3008")) return -1;
         if (!EnterTargetMaintenance(c, target)) return -1;
         const int format = TargetHasOldFormat(c, target) ? 1 : 2;
         int number = -1;
@@ -337,11 +339,15 @@ int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int 
         if (!Busy([&] { return LeaveTargetMaintenance(c, target); })) ErrorBox(c.status);
         return made ? c.FindLogicalDrive(static_cast<uint16_t>(number)) : -1;
     }
-    if (ask && !Ask("M3039")) return -1;
     if (replaceIndex >= 0) return HotPlugReplaceEntry(c, replaceIndex) ? kReplacedByHotPlug : -1;
     int number = -1;
     if (!HotPlugNewDisk(c, true, number, -1, 0)) return -1;
     return c.FindLogicalDrive(static_cast<uint16_t>(number));
+}
+
+int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int flags, bool ask, int replaceIndex) {
+    const std::optional<Candidate> choice = ChooseComponent(c, target, flags, ask);
+    return choice ? MakeChosenComponent(c, target, *choice, replaceIndex) : -1;
 }
 
 int RescanForChosenDrive(model::CController& c, int added) {

@@ -4,6 +4,7 @@
 // channel position.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "model/controller/controller.h"
@@ -49,7 +50,17 @@ bool SelectDriveToAdd(model::CController& c, const TargetRecord& target, Candida
 // into `driveNumber`.
 [[nodiscard]] bool MakeDiskDrive(model::CController& c, int deviceIndex, int& driveNumber, bool refresh, int builder,
                                  int format);
-// The logical drive index of the drive to add, -1 when cancelled. With `replaceIndex` (the
+// The drive to add, asked for but not yet made: a free logical drive (or a drive a stopped
+// change left, taken as it is), a free disk or the hot plug line. Nothing when cancelled.
+std::optional<Candidate> ChooseComponent(model::CController& c, const TargetRecord& target, int flags, bool ask);
+// Makes the chosen disk or plugged disk a drive (a chosen drive is given back as it is): its
+// logical drive index, -1 when that failed; with `replaceIndex` as for ChooseComponentDrive.
+int MakeChosenComponent(model::CController& c, const TargetRecord& target, const Candidate& choice,
+                        int replaceIndex = -1);
+// Whether MakeChosenComponent makes a new drive for `choice`: that drive goes again when the
+// change it was made for does not happen.
+inline bool MakesNewDrive(const Candidate& choice) { return choice.kind != Candidate::Kind::Drive; }
+// Both in one: the logical drive index of the drive to add, -1 when cancelled. With `replaceIndex` (the
 // logical drive to replace) the hot plug line replaces its disk: kReplacedByHotPlug then.
 inline constexpr int kReplacedByHotPlug = -2;
 int ChooseComponentDrive(model::CController& c, const TargetRecord& target, int flags, bool ask, int replaceIndex = -1);

@@ -26,12 +26,28 @@ bool Known(const std::vector<uint16_t>& numbers, uint16_t n) {
     return std::find(numbers.begin(), numbers.end(), n) != numbers.end();
 }
 
-}  // namespace
+constexpr const char* kLeftOverText =
+    "\nis a single disk that belongs to no Array Drive or RAID 1\n"
+    "drive and carries no Host Drive: a change that was stopped\n"
+    "before it ended may have left it.\n";
 
-std::vector<uint16_t> OfferLeftOverDrives(model::CController& c, uint32_t minimumSectors, size_t most) {
+// Asks whether drive `number` goes, and removes it on Yes. The disk's own record names the
+// drive it belonged to until the devices are read again.
+void OfferRemoval(model::CController& c, uint16_t number, const std::string& explanation) {
+    if (!AskYesNo(explanation + twin::FormatString("Without Logical Drive %d its disk is free again.\n", number) +
+                  GetMessageText("M3007")))
+        return;
+    if (Busy([&] { return RemoveNewLogicalDrive(c, c.FindLogicalDrive(number)); }) && !Busy([&] { return c.Rescan(); }))
+        ErrorBox(c.status);
+}
+
+// Each left-over drive of at least `minimumSectors` not asked about yet, in turn; `take`
+// asks whether it is taken (true stops the asking about it), else it is offered for removal.
+// The numbers of the drives taken, at most `most` of them.
+std::vector<uint16_t> AskAboutLeftOvers(model::CController& c, uint32_t minimumSectors, size_t most, bool take) {
     std::vector<uint16_t> taken;
     std::vector<uint16_t> asked;  // taken, kept or not removed: not asked again
-    while (taken.size() < most) {
+    while (!take || taken.size() < most) {
         const model::CLogicalDrive* next = nullptr;
         for (const int32_t i : model::LeftOverDiskDrives(c, minimumSectors)) {
             const model::CLogicalDrive& ld = c.logicalDrives[static_cast<size_t>(i)];
@@ -42,25 +58,23 @@ std::vector<uint16_t> OfferLeftOverDrives(model::CController& c, uint32_t minimu
         }
         if (!next) break;
         const uint16_t number = next->number;
-        const std::string drive = DriveText(c, *next);
+        const std::string explanation = DriveText(c, *next) + kLeftOverText;
         asked.push_back(number);
-        if (AskYesNo(drive +
-                     "\nis a single disk that belongs to no Array Drive or RAID 1\n"
-                     "drive and carries no Host Drive: a change that was stopped\n"
-                     "before it ended may have left it.\n" +
-                     GetMessageText("M3008"))) {
+        if (take && AskYesNo(explanation + GetMessageText("M3008"))) {
             taken.push_back(number);
             continue;
         }
-        if (!AskYesNo(twin::FormatString("Without Logical Drive %d its disk is free again.\n", number) +
-                      GetMessageText("M3007")))
-            continue;
-        // The disk's own record names the drive it belonged to until the devices are read again.
-        if (Busy([&] { return RemoveNewLogicalDrive(c, c.FindLogicalDrive(number)); }) &&
-            !Busy([&] { return c.Rescan(); }))
-            ErrorBox(c.status);
+        OfferRemoval(c, number, take ? std::string() : explanation);
     }
     return taken;
 }
+
+}  // namespace
+
+std::vector<uint16_t> OfferLeftOverDrives(model::CController& c, uint32_t minimumSectors, size_t most) {
+    return AskAboutLeftOvers(c, minimumSectors, most, true);
+}
+
+void OfferToFreeLeftOverDisks(model::CController& c) { static_cast<void>(AskAboutLeftOvers(c, 0, 0, false)); }
 
 }  // namespace textconsole::screens

@@ -14,5 +14,8 @@ namespace textconsole::screens {
 // Asks about each left-over drive of at least `minimumSectors`; gives the numbers of the
 // drives taken, at most `most` of them. Removing one rescans the configuration.
 std::vector<uint16_t> OfferLeftOverDrives(model::CController& c, uint32_t minimumSectors, size_t most);
+// The same where no drive could be taken (a journey that makes its drives of free disks):
+// each left-over drive is named and offered for removal, so that its disk is free again.
+void OfferToFreeLeftOverDisks(model::CController& c);
 
 }  // namespace textconsole::screens

@@ -38,36 +38,35 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
         return false;
     }
     const TargetRecord target{member ? TargetRecord::Kind::Mirror : TargetRecord::Kind::Logical, number};
-    const int added = ChooseComponentDrive(c, target, kOfferDisks | kOfferHotPlug, true);
-    if (added < 0) return false;
+    const std::optional<Candidate> choice = ChooseComponent(c, target, kOfferDisks | kOfferHotPlug, true);
+    if (!choice) return false;
+    const int added = MakeChosenComponent(c, target, *choice);
+    const model::CLogicalDrive* addedDrive = model::ChildAt(c.logicalDrives, added);
+    if (!addedDrive) return false;
+    const auto addedNumber = static_cast<uint16_t>(addedDrive->number);
     static_cast<void>(c.BeginConfigChange());  // not every firmware takes the notice
+    // The drive was made of a free disk for this change alone: without the change it goes again.
+    auto end = [&](bool ok) {
+        if (!ok && MakesNewDrive(*choice)) RemoveUnjoinedDrive(c, addedNumber);
+        static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
+        return ok;
+    };
     // The choice may have rebuilt the arrays: look the drive up again.
     model::CLogicalDrive* again = model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(number)));
     model::CMirrorDrive* mirror = again ? model::ChildAt(c.mirrorDrives, again->mirrorIndex) : nullptr;
-    if (!again || (again->mirrorIndex >= 0 && !mirror)) {
-        static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
-        return false;
-    }
+    if (!again || (again->mirrorIndex >= 0 && !mirror)) return end(false);
     model::CLogicalDrive& ld = *again;
+    if (mirror) mirror->SelectDrive(added);
+    else ld.SelectDrive(added);
+    if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) return end(false);
     bool ok = false;
     ctrlaccess::ResultCode status = 0;
     if (!mirror) {
-        ld.SelectDrive(added);
-        if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) {
-            static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
-            return false;
-        }
         ok = Busy([&] { return ld.AddMirrorComponents(false); });
         status = ld.status;
     } else {
-        model::CMirrorDrive& m = *mirror;
-        m.SelectDrive(added);
-        if (!Busy([&] { return EnterLogicalDriveMaintenance(c, number, true); })) {
-            static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
-            return false;
-        }
-        ok = Busy([&] { return hotFix ? m.AddHotFix(false) : m.AddComponents(false); });
-        status = m.status;
+        ok = Busy([&] { return hotFix ? mirror->AddHotFix(false) : mirror->AddComponents(false); });
+        status = mirror->status;
     }
     if (!LeaveLogicalDriveMaintenance(c, number, true)) ErrorBox(c.status);
     if (ok) {
@@ -76,8 +75,7 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
     } else {
         ErrorBox(status);
     }
-    static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
-    return ok;
+    return end(ok);
 }
 
 bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {

@@ -58,8 +58,10 @@ std::string RepairList::RowText(model::CController& c, const RepairEntry& e) con
     if (e.kind == RepairEntry::Kind::Mirror) {
         const model::CMirrorDrive* m = MirrorNumbered(c, e.number);
         if (!m) return {};
-        return twin::FormatString(kRepairRow[0], m->number, std::string(m->GetName()), Text(m->levelText),
-                                  Text(m->stateText));
+        // The drive's own state text tells only of a missing member; a failed one puts the
+        // drive in this list just as well, and the row says why it is here.
+        const std::string state = HasFailedMember(c, *m) ? std::string("fail") : Text(m->stateText);
+        return twin::FormatString(kRepairRow[0], m->number, std::string(m->GetName()), Text(m->levelText), state);
     }
     const model::CArrayDrive* a = ArrayNumbered(c, e.number);
     if (!a) return {};

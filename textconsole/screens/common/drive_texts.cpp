@@ -1,7 +1,10 @@
 #include "textconsole/screens/common/drive_texts.h"
 
+#include <algorithm>
+
 #include "model/controller/child_index.h"
 #include "textconsole/message_table.h"
+#include "textconsole/screens/common/screen_support.h"
 #include "textconsole/twin/format_output.h"
 
 namespace textconsole::screens {
@@ -11,8 +14,19 @@ constexpr uint16_t kShadowBit = 0x8000;
 
 std::string Row(char mark, char second, int number, std::string_view name, std::string_view state,
                 std::string_view access, uint32_t sectors, std::string_view type, std::string_view owner) {
-    return twin::FormatString("%c %c%-3d %-8s %-14s%-9s%7ld MB  %-9s %s", mark, second, number, name, state, access,
-                              sectors / 2048, type, owner);
+    std::string row = twin::FormatString("%c %c%-3d %-8s %-14s%-9s%7ld MB  %-9s %s", mark, second, number, name, state,
+                                         access, sectors / 2048, type, owner);
+    // An owner text longer than its column ("Pool Hot Fix Drive") takes the blanks before
+    // it, one kept, rather than losing its end at the list's edge.
+    const size_t width = static_cast<size_t>(kDriveListTemplate.lineWidth);
+    if (row.size() > width && !owner.empty()) {
+        const size_t at = row.size() - owner.size();
+        size_t blanks = 0;
+        while (blanks < at && row[at - 1 - blanks] == ' ') ++blanks;
+        const size_t take = std::min(row.size() - width, blanks > 0 ? blanks - 1 : 0);
+        row.erase(at - take, take);
+    }
+    return row;
 }
 
 }  // namespace

@@ -233,6 +233,11 @@ bool SurfaceCheckWindow(model::CController& c, int deviceIndex) {
             }
             if (!running || poll.percent < 0 || poll.percent >= 100) {
                 result = poll.completion == 2 ? kSurfaceAborted : static_cast<uint32_t>(poll.completion);
+                // The word of how it ended is shown over the window: its bar shows the end too.
+                if (result != kSurfaceAborted) {
+                    const long total = static_cast<long>((twin::TickCount() - start) / 1000);
+                    window.Update(100, total, total);
+                }
                 break;
             }
             if (poll.percent > previous) {

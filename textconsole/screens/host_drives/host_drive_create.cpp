@@ -18,6 +18,8 @@
 #include "textconsole/console_globals.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
+#include "textconsole/screens/arrays/array_screens.h"
+#include "textconsole/screens/arrays/left_over_drives.h"
 #include "textconsole/screens/arrays/overtaken_change.h"
 #include "textconsole/screens/common/device_fields.h"
 #include "textconsole/screens/common/disk_selection.h"
@@ -153,9 +155,9 @@ bool CreateMirrorMasterDisk(model::CDriveBuilder& b, bool last) {
 }
 
 // Every disk becomes a single-disk drive, the smallest with the chosen builder; their drive
-// numbers, in the order of `devices`, into `numbers`.
+// numbers, in the order of `devices`, into `numbers`, and those made so far into `made`.
 bool CreateSingleDisks(model::CController& c, const std::vector<int>& devices, HostDriveType type, size_t smallestAt,
-                       int builderIndex, std::vector<int>& numbers) {
+                       int builderIndex, std::vector<int>& numbers, std::vector<int>& made) {
     std::vector<int> builderOf;
     if (!AssignBuilders(c, devices.size(), smallestAt, builderIndex, builderOf)) return false;
     // Builders are read before the last disk's rescan rebuilds the array of them.
@@ -186,8 +188,15 @@ bool CreateSingleDisks(model::CController& c, const std::vector<int>& devices, H
             if (!SayDisksTaken(c, {devices.begin() + static_cast<std::ptrdiff_t>(i), devices.end()})) ErrorBox(status);
             return false;
         }
+        made.push_back(numbers[i]);
     }
     return true;
+}
+
+// The single-disk drives a build made before its next request was refused: each goes again,
+// so that its disk is free, unless the build took it in after all.
+void RemoveMadeDrives(model::CController& c, const std::vector<int>& numbers) {
+    for (int n : numbers) RemoveUnjoinedDrive(c, static_cast<uint16_t>(n));
 }
 
 // The single-disk drives an array or RAID-1 is made of: the first (the smallest disk's), the
@@ -280,14 +289,29 @@ bool BuildArrayInSteps(model::CLogicalDrive& master, size_t diskCount, HostDrive
     return true;
 }
 
+// The level code (with the build type) and stripe size of a new array.
+struct ArrayBuildChoice {
+    uint8_t level = 0;
+    int stripe = 0;
+};
+
+// The stripe size and build type of an array type, asked before any disk is made a drive: a
+// console left at either question leaves the disks free.
+ArrayBuildChoice AskArrayBuild(const model::CController& c, HostDriveType type) {
+    ArrayBuildChoice choice{static_cast<uint8_t>(ArrayLevelOf(type)),
+                            FirmwareMinor(c) < model::FIRMWARE_MINOR_LARGE_STRIPE ? 64 : 256};
+    if (AdvancedMenu) RunSimpleMenu(kStripeMenu, choice.stripe);
+    if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_HOST_DRIVES)
+        choice.level = AskDestructiveBuild(c, type, choice.level);
+    return choice;
+}
+
 // The array of the master and the others, and for a hot fix type its hot fix drive.
 bool BuildArray(model::CController& c, model::CLogicalDrive& master, size_t diskCount, HostDriveType type,
-                const ComponentNumbers& parts) {
-    uint8_t level = static_cast<uint8_t>(ArrayLevelOf(type));
-    int stripe = FirmwareMinor(c) < model::FIRMWARE_MINOR_LARGE_STRIPE ? 64 : 256;
-    if (AdvancedMenu) RunSimpleMenu(kStripeMenu, stripe);
+                const ComponentNumbers& parts, const ArrayBuildChoice& choice) {
+    const uint8_t level = choice.level;
+    const int stripe = choice.stripe;
     if (FirmwareMinor(c) >= model::FIRMWARE_MINOR_HOST_DRIVES) {
-        level = AskDestructiveBuild(c, type, level);
         if (!BuildArrayInSteps(master, diskCount, type, level, static_cast<uint32_t>(stripe))) return false;
     } else {
         bool redundant = false;
@@ -316,7 +340,7 @@ bool BuildArray(model::CController& c, model::CLogicalDrive& master, size_t disk
 // Builds the drive from prepared disks; the new drive's number into `newNumber`. On failure
 // an error box has been shown: the failing object's, or M4035 when builders run short.
 bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriveType type, int builderIndex,
-                int& newNumber) {
+                const ArrayBuildChoice& choice, int& newNumber) {
     MarkChanged(c);
     const bool arrayStripe = (c.raidFlags & model::RAID_FLAG_RAID0) != 0;
     model::CDriveBuilder* builder = model::ChildAt(c.builders, builderIndex);
@@ -344,8 +368,11 @@ bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriv
     const auto smallest =
         std::min_element(devices.begin(), devices.end(), [&](int a, int b) { return blocks(a) < blocks(b); });
     const size_t smallestAt = static_cast<size_t>(smallest - devices.begin());
-    std::vector<int> numbers;
-    if (!CreateSingleDisks(c, devices, type, smallestAt, builderIndex, numbers)) return false;
+    std::vector<int> numbers, made;
+    if (!CreateSingleDisks(c, devices, type, smallestAt, builderIndex, numbers, made)) {
+        RemoveMadeDrives(c, made);
+        return false;
+    }
     if (type == HostDriveType::kSingleDisk) return true;
 
     const ComponentNumbers parts = SplitComponents(numbers, type, smallestAt);
@@ -357,8 +384,10 @@ bool BuildDrive(model::CController& c, const std::vector<int>& devices, HostDriv
     }
     model::CLogicalDrive& master = *masterAt;
     for (int n : parts.others) master.SelectDrive(c.FindLogicalDrive(static_cast<uint16_t>(n)));
-    if (IsMirrorType(type)) return BuildMirror(c, master, type, parts);
-    return BuildArray(c, master, devices.size(), type, parts);
+    const bool built = IsMirrorType(type) ? BuildMirror(c, master, type, parts)
+                                          : BuildArray(c, master, devices.size(), type, parts, choice);
+    if (!built) RemoveMadeDrives(c, numbers);
+    return built;
 }
 
 // The menu of types with the items `n` disks allow.
@@ -420,6 +449,7 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
         ShowMessage(GetMessageText("M4035"));
         return false;
     }
+    const ArrayBuildChoice choice = perDiskDrives && !IsMirrorType(type) ? AskArrayBuild(c, type) : ArrayBuildChoice{};
     const std::set<int> hostsBefore = HostNumbers(c);
     int newNumber = -1;
     bool ok = false;
@@ -432,7 +462,7 @@ bool BuildHostDrive(model::CController& c, const std::vector<int>& devices, int 
         ShowMaintenanceRefusal(c);
     } else {
         ok = std::all_of(devices.begin(), devices.end(), [&](int d) { return PrepareDisk(c, d); }) &&
-             BuildDrive(c, devices, type, builder, newNumber);
+             BuildDrive(c, devices, type, builder, choice, newNumber);
         if (ok) {
             for (model::CHostDrive& h : c.hostDrives) {
                 if (hostsBefore.count(h.number)) continue;
@@ -569,6 +599,8 @@ bool CreateHostDrive(model::CController& c) {
         ShowMessage(Message("M5060", 254));
         return false;
     }
+    // A disk a stopped build made a drive of is not free: the drive is named first.
+    OfferToFreeLeftOverDisks(c);
     auto mayMark = [&](int deviceIndex) {
         const model::CDevice* d = model::ChildAt(c.devices, deviceIndex);
         if (!d) return false;

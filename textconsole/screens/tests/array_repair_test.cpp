@@ -110,10 +110,13 @@ TEST_F(ArrayRepairTest, HostDriveSizeRepairedFromTheArrayList) {
         Open("default", {{kHostDrive0, c.host}});
         ASSERT_EQ(controller->arrayDrives[0].number, 1);
         const uint32_t capacity = controller->arrayDrives[0].record.capacity();
+        // An array without a host drive is named as the list opens: kept, for F9.
+        if (c.host.empty()) Keys({'n', 'n'});
         Keys({twin::KEY_F9, 'x'});
         for (int k : c.menuKeys) con.PushKey(k);
         Keys({c.answer, Esc});
         ConfigureArrayDrives(*controller);
+        EXPECT_EQ(rec.EverShown("carries no Host Drive"), c.host.empty()) << Screens();
         EXPECT_TRUE(rec.EverShown("Inconsistent Host Drive size detected.")) << Screens();
         EXPECT_TRUE(rec.EverShown(" Fix Host Drive size "));
         EXPECT_TRUE(rec.EverShown("The host drive table will be changed."));

@@ -76,6 +76,13 @@ TEST_P(SurfaceCheckWindowTest, SaysFinishedOnlyForACheckThatEnded) {
     EXPECT_FALSE(rec.EverShown(GetMessageText("M5005"))) << Screens();
     if (k.passed) {
         EXPECT_FALSE(rec.EverShown("Error: ")) << Screens();
+        // The word stands over the window, whose bar shows the check's end, not its last poll.
+        const int said = rec.FirstReadShowing(GetMessageText("M5004"));
+        ASSERT_GE(said, 0);
+        bool full = false;
+        for (const std::string& row : rec.screens[static_cast<size_t>(said)])
+            full = full || row.find("| 100 %") != std::string::npos;
+        EXPECT_TRUE(full) << Screens();
         return;
     }
     // An unanswered poll shows the library's error for it instead.
