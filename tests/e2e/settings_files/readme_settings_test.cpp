@@ -137,7 +137,8 @@ std::string Differences(const Keys& readme, const Keys& reader) {
     std::set_difference(readme.begin(), readme.end(), reader.begin(), reader.end(), std::inserter(extra, extra.end()));
     std::string s;
     if (!missing.empty()) s += "taken but not in the README: " + Joined(missing);
-    if (!extra.empty()) s += (s.empty() ? "" : "; ") + std::string("in the README but taken by no reader: ") + Joined(extra);
+    if (!extra.empty())
+        s += (s.empty() ? "" : "; ") + std::string("in the README but taken by no reader: ") + Joined(extra);
     return s;
 }
 
@@ -159,23 +160,34 @@ const std::vector<Reader>& Readers() {
         {"network", "The `network` file (dolvane)", {"service/network_settings.cpp"}, {kKeyCompare}, ""},
         {"ipx", "The `ipx` file", {"platform/net/ipx_settings.cpp"}, {kKeyCompare}, ""},
         {"netbios", "The `netbios` file", {"platform/netbios/netbios.cpp"}, {kKeyCompare}, ""},
-        {"snmphost.conf", "snmphost and kestrin", {"platform/snmp/snmp_settings.cpp"}, {{R"re(w\[0\] == "([\w-]+)")re", ""}}, ""},
-        {"dolvane's limits", "dolvane's limits", {"service/server_limits.cpp"}, {{R"re(ReadBounded\(key, "(\w+)")re", ""}}, ""},
+        {"snmphost.conf",
+         "snmphost and kestrin",
+         {"platform/snmp/snmp_settings.cpp"},
+         {{R"re(w\[0\] == "([\w-]+)")re", ""}},
+         ""},
+        {"dolvane's limits",
+         "dolvane's limits",
+         {"service/server_limits.cpp"},
+         {{R"re(ReadBounded\(key, "(\w+)")re", ""}},
+         ""},
         {"brimlet+.INI",
          "brimlet+'s profile `brimlet+.INI`",
          {"guiconsole/app/reconnect.cpp", "guiconsole/app/main_frame.h", "guiconsole/shared/refresh_settings_dlg.cpp",
           "guiconsole/statistics/stat_doc.cpp"},
          {{R"re((?:GetProfileInt|GetProfileString|GetInt|GetString)\(\w+, "(\w+)")re", ""},
           {R"re(WindowKey\[\] = "(\w+)")re", ""},
-          {R"re("(\w+)" \+ std::to_string)re", "N"}}, ""},
+          {R"re("(\w+)" \+ std::to_string)re", "N"}},
+         ""},
         {"brimlet's options",
          "brimlet's command line",
          {"textconsole/command_line.cpp"},
-         {{R"re(option == "(\w+)")re", ""}, {R"re(option\.compare\(0, \d+, "(\w+)"\))re", ""}}, ""},
+         {{R"re(option == "(\w+)")re", ""}, {R"re(option\.compare\(0, \d+, "(\w+)"\))re", ""}},
+         ""},
         {"brimlet+'s flags",
          "brimlet+'s command line",
          {"guiconsole/app/console_command_line_info.cpp"},
-         {{R"re(is\("(\w+)"\))re", ""}}, ""},
+         {{R"re(is\("(\w+)"\))re", ""}},
+         ""},
     };
     return readers;
 }
