@@ -13,6 +13,7 @@
 #include "platform/msgbox/message_box.h"
 #include "platform/net/ipx_settings.h"
 #include "platform/netbios/adapter.h"
+#include "platform/os/os_info.h"
 #include "platform/registry/accounts.h"
 #include "platform/snmp/snmp_settings.h"
 #include "service/network_settings.h"
@@ -77,6 +78,28 @@ TEST(ReadmeExamples, NetbiosFile) {
     EXPECT_EQ(s->segment, "/tmp/lan1");
     EXPECT_EQ(s->address, 0x7F000002u);
     EXPECT_EQ(s->computer, "SERVER1");
+}
+
+// The os file, put in the machine directory, is what the queries answer.
+TEST(ReadmeExamples, OsFile) {
+    const std::string text = ReadmeExample("# os:");
+    ASSERT_FALSE(text.empty());
+    ASSERT_TRUE(platform::machine::WriteFileAtomic(platform::machine::MachinePath("os"), text, 0600));
+    std::string error;
+    ASSERT_TRUE(platform::os::CheckMachineDirectory(error)) << error;
+    platform::os::OsVersion v;
+    ASSERT_TRUE(platform::os::GetOsVersion(v));
+    EXPECT_EQ(v.platform, platform::os::Platform::WindowsNT);
+    EXPECT_EQ(v.major, 4u);
+    EXPECT_EQ(v.minor, 0u);
+    EXPECT_EQ(v.build, 1381u);
+    platform::os::MemoryStatus m;
+    ASSERT_TRUE(platform::os::GetMemoryStatus(m));
+    EXPECT_EQ(m.totalPhysicalBytes, 65536u * 1024);
+    platform::os::ProcessorInfo p;
+    ASSERT_TRUE(platform::os::GetProcessorInfo(p));
+    EXPECT_EQ(p.processorCount, 2u);
+    EXPECT_EQ(platform::os::GetComputerName(), "SERVER1");
 }
 
 TEST(ReadmeExamples, MailConfIsARealSettingWithoutTestSwitches) {
