@@ -17,12 +17,15 @@ struct SameValue {
     uint64_t suiteValue;
 };
 
-// Both names as written, both values widened: a u16 status and a u32 return code compare as
-// numbers, whatever type each side gives them.
-#define SAME_VALUE(simulatorName, suiteName)                                              \
-    ::layouts::SameValue {                                                                \
-        #simulatorName, #suiteName, static_cast<uint64_t>(simulatorName), static_cast<uint64_t>(suiteName) \
-    }
+// Both values widened: a u16 status and a u32 return code compare as numbers, whatever type
+// each side gives them.
+constexpr SameValue Same(std::string_view simulatorName, std::string_view suiteName, uint64_t simulatorValue,
+                         uint64_t suiteValue) {
+    return {simulatorName, suiteName, simulatorValue, suiteValue};
+}
+
+// Both names as written.
+#define SAME_VALUE(simulatorName, suiteName) ::layouts::Same(#simulatorName, #suiteName, simulatorName, suiteName)
 
 inline void ExpectSameValues(std::span<const SameValue> pairs) {
     for (const SameValue& pair : pairs)
