@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "model/controller/controller_records.h"
+#include "model/controller/controller_settings.h"
 #include "model/controller/settings_block.h"
+#include "model/firmware/firmware_update.h"
 #include "simulator/record_layouts.h"
+#include "simulator/record_layouts_enclosures.h"
+#include "simulator/sim_codes.h"
 #include "tests/layouts/same_value.h"
 
 namespace {
@@ -86,6 +90,43 @@ TEST(ControllerRecordsTest, SettingsAndCacheRecordsAreTheSame) {
         SAME_VALUE(cr::UseXorEngineAt, Cache::kUseXorEngineAt),
         SAME_VALUE(cr::TunablesAt, Cache::kNumSetsAt),
         SAME_VALUE(cr::RaidSetBase, model::CACHE_SET_RAID_OFFSET),
+    };
+    layouts::ExpectSameValues(pairs);
+}
+
+TEST(ControllerRecordsTest, SmallRecordsAndTheFlashBlockAreTheSame) {
+    using Capabilities = model::ControllerCapabilitiesRecord;
+    using Parameters = model::ControllerParametersRecord;
+    using Count = model::EnclosureCountRecord;
+    using Table = model::EnclosureTableLayout;
+    using Transfer = model::TransferBlock;
+    namespace fb = sim::flash_block;
+    const layouts::SameValue pairs[] = {
+        SAME_VALUE(sim::capabilities::ChainingAt, Capabilities::kChainingAt),
+        SAME_VALUE(sim::capabilities::Raid0At, Capabilities::kRaid0At),
+        SAME_VALUE(sim::capabilities::Raid1At, Capabilities::kRaid1At),
+        SAME_VALUE(sim::capabilities::RaidFlagsAt, Capabilities::kRaidFlagsAt),
+        SAME_VALUE(sim::parameter_block::VersionAt, Parameters::kVersionWordAt),
+        SAME_VALUE(sim::parameter_block::CacheOnAt, Parameters::kCacheOnAt),
+        SAME_VALUE(sim::parameter_block::DelayedWriteAt, Parameters::kDelayedWriteAt),
+        SAME_VALUE(sim::enclosure_count::SelectorAt, Count::kSelectorAt),
+        SAME_VALUE(sim::enclosure_count::CountAt, Count::kCountAt),
+        SAME_VALUE(sim::enclosure_count::SlotsAt, Count::kWordAt),
+        SAME_VALUE(sim::plain_enclosure_record::SelectorAt, Table::kSelectorAt),
+        SAME_VALUE(sim::plain_enclosure_record::VendorAt, Table::kVendorAt),
+        SAME_VALUE(sim::plain_enclosure_record::NameAt, Table::kNameAt),
+        SAME_VALUE(fb::TotalLengthAt, Transfer::kTotalLengthAt),
+        SAME_VALUE(fb::OneAt, Transfer::kOneAt),
+        SAME_VALUE(fb::DataOffsetAt, Transfer::kDataOffsetAt),
+        SAME_VALUE(fb::SectionAt, Transfer::kSectionIdAt),
+        SAME_VALUE(fb::SelectorAt, Transfer::kSelectorAt),
+        SAME_VALUE(fb::OffsetAt, Transfer::kOffsetAt),
+        SAME_VALUE(fb::LengthAt, Transfer::kLengthAt),
+        SAME_VALUE(fb::SumAt, Transfer::kSumAt),
+        SAME_VALUE(fb::FlagAt, Transfer::kFlagAt),
+        SAME_VALUE(fb::RecordBytes, model::FLASH_RECORD_SIZE),
+        SAME_VALUE(sim::settings_store::PrepareLength, model::FLASH_RECORD_SIZE),
+        SAME_VALUE(sim::FW_NEEDS_PREPARATION, model::SETTINGS_STATUS_PREPARE_FLASH),
     };
     layouts::ExpectSameValues(pairs);
 }
