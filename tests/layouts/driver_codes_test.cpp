@@ -9,6 +9,7 @@
 #include "access/firmware_request.h"
 #include "access/request_record.h"
 #include "access/system_records.h"
+#include "platform/driver/driver.h"
 #include "simulator/driver_engine.h"
 #include "simulator/record_layouts_driver.h"
 #include "simulator/sim_codes.h"
@@ -29,6 +30,9 @@ TEST(DriverCodesTest, ControlCodesAreTheSame) {
         SAME_VALUE(sim::DRV_FIRMWARE_COMMAND, ca::DRV_FIRMWARE_COMMAND),
         SAME_VALUE(sim::DRV_READ_EVENT, ca::DRV_READ_EVENT),
         SAME_VALUE(sim::DRV_LOCK, ca::DRV_LOCK),
+        // The device I/O control codes the library sends them with.
+        SAME_VALUE(sim::IOCTL_MINIPORT, platform::driver::IOCTL_SCSI_MINIPORT),
+        SAME_VALUE(sim::IOCTL_PROBE_9X, platform::driver::IOCTL_PRESENCE_PROBE_9X),
     };
     layouts::ExpectSameValues(pairs);
 }
