@@ -16,9 +16,9 @@ void EncodeRemoteHeader(const RemoteHeader& h, std::span<uint8_t, REMOTE_HEADER_
     PutU16(out, off::TYPE, h.type);
     PutU16(out, off::STATUS, h.status);
     PutU32(out, off::RESULT, h.result);
-    PutU16(out, off::WORD12, h.word12);
-    PutU8(out, off::BYTE14, h.byte14);
-    PutU8(out, off::BYTE15, h.byte15);
+    PutU16(out, off::SESSION, h.session);
+    PutU8(out, off::CONTROLLER, h.controller);
+    PutU8(out, off::ACCESS, h.access);
     std::copy(h.extra.begin(), h.extra.end(), out.begin() + off::EXTRA);
     PutU8(out, off::MARK, h.mark);
     PutU16(out, off::BLOCK1_LENGTH, h.block1Length);
@@ -34,9 +34,9 @@ RemoteHeader DecodeRemoteHeader(std::span<const uint8_t, REMOTE_HEADER_SIZE> in)
     h.type = GetU16(in, off::TYPE);
     h.status = GetU16(in, off::STATUS);
     h.result = GetU32(in, off::RESULT);
-    h.word12 = GetU16(in, off::WORD12);
-    h.byte14 = GetU8(in, off::BYTE14);
-    h.byte15 = GetU8(in, off::BYTE15);
+    h.session = GetU16(in, off::SESSION);
+    h.controller = GetU8(in, off::CONTROLLER);
+    h.access = GetU8(in, off::ACCESS);
     std::copy_n(in.begin() + off::EXTRA, REMOTE_EXTRA_SIZE, h.extra.begin());
     h.mark = GetU8(in, off::MARK);
     h.block1Length = GetU16(in, off::BLOCK1_LENGTH);
@@ -67,8 +67,8 @@ std::optional<OpenRequest> DecodeOpenRequest(std::span<const uint8_t> packet) {
     const size_t end = REMOTE_HEADER_SIZE + userLength + passwordLength;
     if (end > h.length || end > packet.size()) return std::nullopt;
     OpenRequest r;
-    r.levelAsked = h.word12;
-    r.key = h.Word14();
+    r.levelAsked = h.OpenLevel();
+    r.key = h.OpenKey();
     r.kind = h.extra[EXTRA_SCRAMBLE_KIND];
     auto user = packet.subspan(REMOTE_HEADER_SIZE, userLength);
     auto password = packet.subspan(REMOTE_HEADER_SIZE + userLength, passwordLength);
@@ -82,8 +82,8 @@ std::vector<uint8_t> BuildOpenPacket(const OpenRequest& request) {
     const size_t passwordLength = std::min<size_t>(request.password.size(), 255);
     RemoteHeader h;
     h.type = RF_OPEN;
-    h.word12 = request.levelAsked;
-    h.SetWord14(request.key);
+    h.SetOpenLevel(request.levelAsked);
+    h.SetOpenKey(request.key);
     h.extra[EXTRA_USER_LENGTH] = static_cast<uint8_t>(userLength);
     h.extra[EXTRA_PASSWORD_LENGTH] = static_cast<uint8_t>(passwordLength);
     h.extra[EXTRA_SCRAMBLE_KIND] = request.kind;
@@ -96,16 +96,16 @@ std::vector<uint8_t> BuildOpenPacket(const OpenRequest& request) {
 std::vector<uint8_t> BuildSessionPacket(uint16_t type, uint16_t session) {
     RemoteHeader h;
     h.type = type;
-    h.word12 = session;
+    h.session = session;
     return NewPacket(0, h);
 }
 
 std::vector<uint8_t> BuildLockPacket(uint16_t session, uint8_t controller, uint8_t lockClass, uint32_t parameter) {
     RemoteHeader h;
     h.type = RF_LOCK;
-    h.word12 = session;
-    h.byte14 = controller;
-    h.byte15 = lockClass;
+    h.session = session;
+    h.controller = controller;
+    h.SetLockClass(lockClass);
     PutU16(h.extra, EXTRA_LOCK_LOW, static_cast<uint16_t>(parameter));
     PutU16(h.extra, EXTRA_LOCK_HIGH, static_cast<uint16_t>(parameter >> 16));
     return NewPacket(0, h);
@@ -207,9 +207,9 @@ ResultCode BuildRequestPacket(uint16_t session, uint8_t controller, const Reques
         return RC_DRIVER_BUFFER_TOO_SMALL;
     RemoteHeader h;
     h.type = RF_REQUEST;
-    h.word12 = session;
-    h.byte14 = controller;
-    h.byte15 = record.access;
+    h.session = session;
+    h.controller = controller;
+    h.access = record.access;
     h.block1Length = static_cast<uint16_t>(layout.block1Length);
     h.block1Field = static_cast<uint16_t>(layout.block1Field);
     h.block2Field = static_cast<uint16_t>(layout.block2Field);

@@ -57,10 +57,10 @@ inline constexpr uint8_t SCRAMBLE_RANMAR = 2;
 // Client and server XOR the scramble seed with this constant to form the key they send.
 inline constexpr uint16_t SCRAMBLE_KEY_CONSTANT = 0x5A3C;
 
-// The server name of an RF_SERVER reply (bytes 16-23, zero-padded) and its two marks.
+// The server name of an RF_SERVER reply (bytes 16-23, zero-padded) and the two marks before
+// it (bytes 14 and 15).
 inline constexpr char REMOTE_SERVER_NAME[] = "dolvane";
-inline constexpr uint8_t REMOTE_SERVER_MARK_14 = 2;
-inline constexpr uint8_t REMOTE_SERVER_MARK_15 = 3;
+inline constexpr std::array<uint8_t, 2> REMOTE_SERVER_MARKS = {2, 3};
 
 // Field offsets of the header.
 namespace remote_offset {
@@ -69,10 +69,17 @@ inline constexpr size_t MAGIC = 2;
 inline constexpr size_t TYPE = 4;
 inline constexpr size_t STATUS = 6;
 inline constexpr size_t RESULT = 8;
-inline constexpr size_t WORD12 = 12;  // session word; RF_OPEN: level asked / granted
-inline constexpr size_t BYTE14 = 14;  // key or session word (RF_OPEN); controller; count
-inline constexpr size_t BYTE15 = 15;  // access byte (RF_REQUEST), lock class (RF_LOCK)
-inline constexpr size_t EXTRA = 16;   // 8 bytes: login lengths and kind, lock parameter, name
+// Bytes 12 to 15 hold per packet kind:
+inline constexpr size_t SESSION = 12;       // u16, every request after the login: the session word
+inline constexpr size_t OPEN_LEVEL = 12;    // u16, RF_OPEN: the access level asked, in the reply granted
+inline constexpr size_t OPEN_KEY = 14;      // u16, RF_OPEN request: the scramble key
+inline constexpr size_t OPEN_SESSION = 14;  // u16, RF_OPEN reply: the session word
+inline constexpr size_t CONTROLLER = 14;    // u8, RF_REQUEST and RF_LOCK: the controller number
+inline constexpr size_t NODE_COUNT = 14;    // u8, RF_NODECNT reply: the controller count
+inline constexpr size_t SERVER_MARKS = 14;  // 2 x u8, RF_SERVER reply: REMOTE_SERVER_MARKS
+inline constexpr size_t ACCESS = 15;        // u8, RF_REQUEST: the record's access byte
+inline constexpr size_t LOCK_CLASS = 15;    // u8, RF_LOCK: the lock class
+inline constexpr size_t EXTRA = 16;         // 8 bytes: login lengths and kind, lock parameter, name
 inline constexpr size_t MARK = 24;
 inline constexpr size_t BLOCK1_LENGTH = 26;
 inline constexpr size_t BLOCK1_FIELD = 28;
@@ -100,9 +107,9 @@ struct RemoteHeader {
     uint16_t type = 0;
     uint16_t status = 0;
     uint32_t result = 0;
-    uint16_t word12 = 0;
-    uint8_t byte14 = 0;
-    uint8_t byte15 = 0;
+    uint16_t session = 0;    // remote_offset::SESSION; RF_OPEN: the level (OpenLevel)
+    uint8_t controller = 0;  // remote_offset::CONTROLLER; RF_OPEN: the key's low byte (OpenKey)
+    uint8_t access = 0;      // remote_offset::ACCESS; RF_LOCK: the lock class (LockClass)
     std::array<uint8_t, REMOTE_EXTRA_SIZE> extra{};
     uint8_t mark = REMOTE_SENDER_MARK;
     uint16_t block1Length = 0;
@@ -110,12 +117,18 @@ struct RemoteHeader {
     uint16_t block2Field = 0;
     RequestRecordWire record;
 
-    // The u16 at offset 14 (RF_OPEN key and session word).
-    uint16_t Word14() const { return static_cast<uint16_t>(byte14 | (byte15 << 8)); }
-    void SetWord14(uint16_t v) {
-        byte14 = static_cast<uint8_t>(v);
-        byte15 = static_cast<uint8_t>(v >> 8);
+    // RF_OPEN: the access level at 12 and the scramble key (in the reply the session word),
+    // the u16 at 14.
+    uint16_t OpenLevel() const { return session; }
+    void SetOpenLevel(uint16_t v) { session = v; }
+    uint16_t OpenKey() const { return static_cast<uint16_t>(controller | (access << 8)); }
+    void SetOpenKey(uint16_t v) {
+        controller = static_cast<uint8_t>(v);
+        access = static_cast<uint8_t>(v >> 8);
     }
+    // RF_LOCK: the lock class at 15.
+    uint8_t LockClass() const { return access; }
+    void SetLockClass(uint8_t v) { access = v; }
 
     bool operator==(const RemoteHeader&) const = default;
 };

@@ -269,8 +269,8 @@ ResultCode SocketOpen(std::string_view systemName, uint8_t& access, SystemHandle
     ResultCode rc = Exchange(packet);
     if (rc == RESULT_OK) rc = ReplyResult(packet);
     if (rc == RESULT_OK) {
-        s.connection.session = GetU16(packet, off::BYTE14);
-        s.connection.level = GetU16(packet, off::WORD12);
+        s.connection.session = GetU16(packet, off::OPEN_SESSION);
+        s.connection.level = GetU16(packet, off::OPEN_LEVEL);
         access = static_cast<uint8_t>(s.connection.level);
     } else {
         Disconnect();
@@ -305,7 +305,7 @@ ResultCode SocketControllerCount(SystemHandle, uint32_t& count) {
     }
     ResultCode rc = Exchange(packet);
     if (rc == RESULT_OK) rc = ReplyResult(packet);
-    if (rc == RESULT_OK) count = GetU8(packet, off::BYTE14);
+    if (rc == RESULT_OK) count = GetU8(packet, off::NODE_COUNT);
     return rc;
 }
 

@@ -26,11 +26,11 @@ std::vector<uint8_t> BuildNbOpenPacket(uint16_t levelAsked, uint16_t key, uint8_
     const size_t u = std::min<size_t>(user.size(), 255);
     const size_t w = std::min<size_t>(password.size(), 255);
     std::vector<uint8_t> p = Header(ca::RF_OPEN, NB_HEADER_SIZE + u + w);
-    ca::PutU16(p, nbo::WORD10, levelAsked);
-    ca::PutU16(p, nbo::WORD12, key);
-    p[nbo::BYTE14] = static_cast<uint8_t>(u);
-    p[nbo::BYTE15] = static_cast<uint8_t>(w);
-    p[nbo::BYTE16] = kind;
+    ca::PutU16(p, nbo::OPEN_LEVEL, levelAsked);
+    ca::PutU16(p, nbo::OPEN_KEY, key);
+    p[nbo::USER_LENGTH] = static_cast<uint8_t>(u);
+    p[nbo::PASSWORD_LENGTH] = static_cast<uint8_t>(w);
+    p[nbo::SCRAMBLE_KIND] = kind;
     std::copy_n(user.begin(), u, p.begin() + nbo::DATA);
     std::copy_n(password.begin(), w, p.begin() + static_cast<std::ptrdiff_t>(nbo::DATA + u));
     return p;
@@ -38,16 +38,16 @@ std::vector<uint8_t> BuildNbOpenPacket(uint16_t levelAsked, uint16_t key, uint8_
 
 std::vector<uint8_t> BuildNbSessionPacket(uint16_t type, uint16_t session) {
     std::vector<uint8_t> p = Header(type, NB_HEADER_SIZE);
-    ca::PutU16(p, nbo::WORD10, session);
+    ca::PutU16(p, nbo::SESSION, session);
     return p;
 }
 
 std::vector<uint8_t> BuildNbLockPacket(uint16_t session, uint8_t controller, uint8_t lockClass, uint32_t parameter) {
     std::vector<uint8_t> p = BuildNbSessionPacket(ca::RF_LOCK, session);
-    p[nbo::WORD12] = controller;
-    p[nbo::WORD12 + 1] = lockClass;
-    ca::PutU16(p, nbo::BYTE14, static_cast<uint16_t>(parameter));
-    ca::PutU16(p, nbo::BYTE16, static_cast<uint16_t>(parameter >> 16));
+    p[nbo::CONTROLLER] = controller;
+    p[nbo::LOCK_CLASS] = lockClass;
+    ca::PutU16(p, nbo::LOCK_LOW, static_cast<uint16_t>(parameter));
+    ca::PutU16(p, nbo::LOCK_HIGH, static_cast<uint16_t>(parameter >> 16));
     return p;
 }
 

@@ -29,8 +29,8 @@ void HeaderOut(std::span<const uint8_t> ws, std::span<uint8_t> nb, size_t bytes)
 }
 
 int HandleNbOpen(std::span<uint8_t> packet, RemoteSession& session, IRemoteBackend& backend) {
-    const size_t user = packet[nb_offset::BYTE14];
-    const size_t password = packet[nb_offset::BYTE15];
+    const size_t user = packet[nb_offset::USER_LENGTH];
+    const size_t password = packet[nb_offset::PASSWORD_LENGTH];
     // The login's texts must lie within what was received.
     if (nb_offset::DATA + user + password > packet.size()) {
         session.level.reset();
@@ -41,13 +41,13 @@ int HandleNbOpen(std::span<uint8_t> packet, RemoteSession& session, IRemoteBacke
     std::vector<uint8_t> ws(ca::REMOTE_HEADER_SIZE + user + password + 1, 0);
     HeaderIn(packet, ws, NB_HEADER_SIZE);
     std::copy_n(packet.begin() + nb_offset::DATA, user + password, ws.begin() + ca::REMOTE_HEADER_SIZE);
-    const uint16_t key = ca::GetU16(packet, nb_offset::WORD12);
-    if (packet[nb_offset::BYTE16] == ca::SCRAMBLE_LCG)
-        ca::PutU16(ws, ca::remote_offset::BYTE14,
+    const uint16_t key = ca::GetU16(packet, nb_offset::OPEN_KEY);
+    if (packet[nb_offset::SCRAMBLE_KIND] == ca::SCRAMBLE_LCG)
+        ca::PutU16(ws, ca::remote_offset::OPEN_KEY,
                    static_cast<uint16_t>(key ^ NB_KEY_CONSTANT ^ ca::SCRAMBLE_KEY_CONSTANT));
     const int result = HandleWSRequest(ws, session, backend);
     HeaderOut(ws, packet, NB_HEADER_SIZE);
-    if (ca::GetU16(packet, nb_offset::STATUS) != ca::RS_DONE) ca::PutU16(packet, nb_offset::WORD12, key);
+    if (ca::GetU16(packet, nb_offset::STATUS) != ca::RS_DONE) ca::PutU16(packet, nb_offset::OPEN_KEY, key);
     OPENSSL_cleanse(ws.data(), ws.size());
     return result;
 }

@@ -25,12 +25,20 @@ inline constexpr size_t MAGIC = 0;
 inline constexpr size_t TYPE = 2;
 inline constexpr size_t STATUS = 4;
 inline constexpr size_t RESULT = 6;
-inline constexpr size_t WORD10 = 10;  // session word; RF_OPEN: level asked / granted
-inline constexpr size_t WORD12 = 12;  // RF_OPEN key / session word; controller and access byte
-inline constexpr size_t BYTE14 = 14;  // RF_OPEN user name length; RF_LOCK low half; server name
-inline constexpr size_t BYTE15 = 15;  // RF_OPEN password length
-inline constexpr size_t BYTE16 = 16;  // RF_OPEN scramble kind; RF_LOCK high half
-inline constexpr size_t DATA = 22;    // RF_OPEN user name and password
+// Bytes 10 to 17 hold per packet kind:
+inline constexpr size_t SESSION = 10;          // u16, every request after the login: the session word
+inline constexpr size_t OPEN_LEVEL = 10;       // u16, RF_OPEN: the access level asked, in the reply granted
+inline constexpr size_t OPEN_KEY = 12;         // u16, RF_OPEN request: the scramble key
+inline constexpr size_t OPEN_SESSION = 12;     // u16, RF_OPEN reply: the session word
+inline constexpr size_t CONTROLLER = 12;       // u8, RF_REQUEST and RF_LOCK: the controller number
+inline constexpr size_t NODE_COUNT = 12;       // u8, RF_NODECNT reply: the controller count
+inline constexpr size_t LOCK_CLASS = 13;       // u8, RF_LOCK: the lock class
+inline constexpr size_t USER_LENGTH = 14;      // u8, RF_OPEN
+inline constexpr size_t LOCK_LOW = 14;         // u16, RF_LOCK: the low half of the lock parameter
+inline constexpr size_t PASSWORD_LENGTH = 15;  // u8, RF_OPEN
+inline constexpr size_t SCRAMBLE_KIND = 16;    // u8, RF_OPEN
+inline constexpr size_t LOCK_HIGH = 16;        // u16, RF_LOCK: the high half of the lock parameter
+inline constexpr size_t DATA = 22;             // RF_OPEN user name and password
 }  // namespace nb_offset
 
 // `packet` is what was received (its size the received length); it becomes the reply, of

@@ -267,8 +267,8 @@ ca::ResultCode NetBiosOpen(std::string_view systemName, uint8_t& access, ca::Sys
         HangUp();
         return rc;
     }
-    S().session = ca::GetU16(packet, nbo::WORD12);
-    access = static_cast<uint8_t>(ca::GetU16(packet, nbo::WORD10));
+    S().session = ca::GetU16(packet, nbo::OPEN_SESSION);
+    access = static_cast<uint8_t>(ca::GetU16(packet, nbo::OPEN_LEVEL));
     handle = 0;
     return ca::RESULT_OK;
 }
@@ -287,7 +287,7 @@ ca::ResultCode NetBiosControllerCount(ca::SystemHandle, uint32_t& count) {
     std::vector<uint8_t> packet = BuildNbSessionPacket(ca::RF_NODECNT, S().session);
     ca::ResultCode rc = SendAndReceive(packet);
     if (rc == ca::RESULT_OK) rc = Status(packet);
-    if (rc == ca::RESULT_OK) count = packet[nbo::WORD12];
+    if (rc == ca::RESULT_OK) count = packet[nbo::NODE_COUNT];
     return rc;
 }
 

@@ -47,8 +47,8 @@ int HandleOpen(std::span<uint8_t> packet, RemoteSession& session, IRemoteBackend
         return HANDLE_CLOSE;
     }
     session.level = level;
-    ca::PutU16(packet, off::WORD12, level);
-    ca::PutU16(packet, off::BYTE14, session.sessionWord);
+    ca::PutU16(packet, off::OPEN_LEVEL, level);
+    ca::PutU16(packet, off::OPEN_SESSION, session.sessionWord);
     SetStatus(packet, ca::RS_DONE);
     return HANDLE_KEEP;
 }
@@ -84,7 +84,7 @@ int HandleRequest(std::span<uint8_t> packet, const ca::RemoteHeader& h, RemoteSe
         SetStatus(packet, ca::RS_REFUSED);
         return HANDLE_KEEP;
     }
-    const ca::ResultCode rc = backend.Request(h.byte14, record);
+    const ca::ResultCode rc = backend.Request(h.controller, record);
     // Only the parameter of the record copy changes; its pointer words and the body's keep
     // the client's values.
     ca::PutU32(packet, off::RECORD_PARAMETER, record.parameter);
@@ -99,16 +99,16 @@ int HandleLock(std::span<uint8_t> packet, const ca::RemoteHeader& h, RemoteSessi
         return HANDLE_KEEP;
     }
     uint32_t count = 0;
-    if (backend.ControllerCount(count) != ca::RESULT_OK || h.byte14 >= count) {
+    if (backend.ControllerCount(count) != ca::RESULT_OK || h.controller >= count) {
         SetStatus(packet, ca::RS_WRONG_SESSION);
         return HANDLE_KEEP;
     }
     ca::RequestRecord record;
     record.command = ca::REQ_LOCK;
     record.access = ca::ACCESS_CHANGE;
-    record.requestClass = h.byte15;
+    record.requestClass = h.LockClass();
     record.parameter = ca::LockParameter(h);
-    ca::PutU32(packet, off::RESULT, backend.Request(h.byte14, record));
+    ca::PutU32(packet, off::RESULT, backend.Request(h.controller, record));
     SetStatus(packet, ca::RS_DONE);
     return HANDLE_KEEP;
 }
@@ -131,7 +131,7 @@ int HandleWSRequest(std::span<uint8_t> packet, RemoteSession& session, IRemoteBa
         SetStatus(packet, ca::RS_UNKNOWN_REQUEST);
         return HANDLE_KEEP;
     }
-    if (h.word12 != session.sessionWord) {
+    if (h.session != session.sessionWord) {
         SetStatus(packet, ca::RS_WRONG_SESSION);
         return h.type == ca::RF_CLOSE ? HANDLE_CLOSE : HANDLE_KEEP;
     }
@@ -150,13 +150,13 @@ int HandleWSRequest(std::span<uint8_t> packet, RemoteSession& session, IRemoteBa
             const ca::ResultCode rc = backend.ControllerCount(count);
             ca::PutU32(packet, off::RESULT, rc);
             if (rc == ca::RESULT_OK)
-                ca::PutU8(packet, off::BYTE14, static_cast<uint8_t>(std::min<uint32_t>(count, 255)));
+                ca::PutU8(packet, off::NODE_COUNT, static_cast<uint8_t>(std::min<uint32_t>(count, 255)));
             SetStatus(packet, ca::RS_DONE);
             return HANDLE_KEEP;
         }
         case ca::RF_SERVER: {
-            ca::PutU8(packet, off::BYTE14, ca::REMOTE_SERVER_MARK_14);
-            ca::PutU8(packet, off::BYTE15, ca::REMOTE_SERVER_MARK_15);
+            ca::PutU8(packet, off::SERVER_MARKS, ca::REMOTE_SERVER_MARKS[0]);
+            ca::PutU8(packet, off::SERVER_MARKS + 1, ca::REMOTE_SERVER_MARKS[1]);
             auto name = packet.subspan(off::EXTRA, ca::REMOTE_EXTRA_SIZE);
             std::fill(name.begin(), name.end(), uint8_t{0});
             std::string_view server = ca::REMOTE_SERVER_NAME;

@@ -15,8 +15,8 @@
 namespace sim {
 namespace {
 
-// SRB_IO_CONTROL fields.
-constexpr size_t kHeaderLength = 0, kSignature = 4, kControlCode = 16, kReturnCode = 20, kLength = 24;
+using srb_header::kControlCode, srb_header::kHeaderLength, srb_header::kLength, srb_header::kReturnCode,
+    srb_header::kSignature;
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -9,6 +9,13 @@
 
 namespace sim {
 
+// The SRB_IO_CONTROL header of every miniport call (SrbHeaderLength bytes): u32 header length,
+// the 8-byte signature, u32 timeout, u32 control code, u32 return code (out), u32 data length.
+namespace srb_header {
+inline constexpr size_t kHeaderLength = 0, kSignature = 4, kTimeout = 12, kControlCode = 16, kReturnCode = 20;
+inline constexpr size_t kLength = 24;
+}  // namespace srb_header
+
 // Every call naming a controller carries its number as the u16 at 0; the driver version
 // answer is one u16 there too.
 namespace driver_word {

@@ -16,9 +16,9 @@ TEST(RemotePacket, HeaderFieldsLandAtTheirOffsets) {
     h.type = RF_REQUEST;
     h.status = 0x0506;
     h.result = 0x0A0B0C0D;
-    h.word12 = 0x1112;
-    h.byte14 = 0x21;
-    h.byte15 = 0x22;
+    h.session = 0x1112;
+    h.controller = 0x21;
+    h.access = 0x22;
     h.extra = {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38};
     h.block1Length = 0x4142;
     h.block1Field = 0x4344;
@@ -39,7 +39,8 @@ TEST(RemotePacket, HeaderFieldsLandAtTheirOffsets) {
         EXPECT_EQ(got, f.value) << "offset " << f.at;
     }
     EXPECT_EQ(DecodeRemoteHeader(b), h);
-    EXPECT_EQ(h.Word14(), 0x2221);
+    EXPECT_EQ(h.OpenKey(), 0x2221);
+    EXPECT_EQ(h.LockClass(), 0x22);
 }
 
 TEST(RemotePacket, OpenPacketCarriesUserThenPassword) {

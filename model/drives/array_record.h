@@ -49,15 +49,27 @@ inline constexpr uint8_t ARRAY_BUILD_LEVEL_MASK = 0x7F;
 inline constexpr uint8_t ARRAY_BUILD_PROGRESS_33 = 0x80;
 
 struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
+    static constexpr size_t kLevelAt = 0;
+    static constexpr size_t kDataCountAt = 1;
+    static constexpr size_t kStateAt = 2;
+    static constexpr size_t kMasterNumberAt = 3;
+    static constexpr size_t kArrayWordAt = 4;  // u32
+    static constexpr size_t kCapacityAt = 8;   // u32
+    static constexpr size_t kStripeAt = 12;    // u32
     static constexpr size_t kNameAt = 24;
     static constexpr size_t kNameSize = 8;
+    static constexpr size_t kRemovableAt = 33;
+    static constexpr size_t kMigrationHostAt = 36;  // u16
+    static constexpr size_t kVerifyStateAt = 318;
+    static constexpr size_t kArrayFlagsAt = 319;
+    static constexpr size_t kExpandPhaseAt = 320;
 
-    uint8_t level() const { return U8(0); }
-    void setLevel(uint8_t v) { SetU8(0, v); }
-    uint8_t dataCount() const { return U8(1); }
-    void setDataCount(uint8_t v) { SetU8(1, v); }
-    uint8_t state() const { return U8(2); }
-    void setState(uint8_t v) { SetU8(2, v); }
+    uint8_t level() const { return U8(kLevelAt); }
+    void setLevel(uint8_t v) { SetU8(kLevelAt, v); }
+    uint8_t dataCount() const { return U8(kDataCountAt); }
+    void setDataCount(uint8_t v) { SetU8(kDataCountAt, v); }
+    uint8_t state() const { return U8(kStateAt); }
+    void setState(uint8_t v) { SetU8(kStateAt, v); }
     // Neither ready nor building nor rebuilding (whatever the patch bit): a component was
     // lost and the array no longer keeps its data safe.
     bool InAFailedState() const {
@@ -65,32 +77,32 @@ struct ArrayRecord : ByteRecord<ARRAY_RECORD_SIZE> {
         return s != ARRAY_STATE_READY && s != ARRAY_STATE_BUILD && s != ARRAY_STATE_REBUILD &&
                s != ARRAY_STATE_REBUILD_2;
     }
-    uint8_t masterNumber() const { return U8(3); }
-    void setMasterNumber(uint8_t v) { SetU8(3, v); }
-    uint32_t arrayWord() const { return U32(4); }
-    void setArrayWord(uint32_t v) { SetU32(4, v); }
-    uint32_t capacity() const { return U32(8); }
+    uint8_t masterNumber() const { return U8(kMasterNumberAt); }
+    void setMasterNumber(uint8_t v) { SetU8(kMasterNumberAt, v); }
+    uint32_t arrayWord() const { return U32(kArrayWordAt); }
+    void setArrayWord(uint32_t v) { SetU32(kArrayWordAt, v); }
+    uint32_t capacity() const { return U32(kCapacityAt); }
     // Stripe size in sectors.
-    uint32_t stripe() const { return U32(12); }
-    void setStripe(uint32_t v) { SetU32(12, v); }
+    uint32_t stripe() const { return U32(kStripeAt); }
+    void setStripe(uint32_t v) { SetU32(kStripeAt, v); }
     std::string_view name() const { return Text(kNameAt, kNameSize); }
     // The 8 bytes of the name field as they stand (a name shorter than 8 is zero-padded).
     std::span<const uint8_t> nameField() const { return Span().subspan(kNameAt, kNameSize); }
     void setNameField(std::span<const uint8_t> field) {
         std::copy_n(field.begin(), std::min(field.size(), kNameSize), bytes.begin() + kNameAt);
     }
-    uint8_t removable() const { return U8(33); }
+    uint8_t removable() const { return U8(kRemovableAt); }
     uint8_t readOnly() const { return U8(kReadOnlyAt); }
     // A level migration request (the record's layout) carries the new host drive number here;
     // NO_DRIVE_NUMBER for none.
-    void setMigrationHostNumber(uint16_t v) { SetU16(36, v); }
+    void setMigrationHostNumber(uint16_t v) { SetU16(kMigrationHostAt, v); }
     uint16_t componentCount() const { return U16(ARRAY_COMPONENT_COUNT_AT); }
     void setComponentCount(uint16_t v) { SetU16(ARRAY_COMPONENT_COUNT_AT, v); }
-    uint8_t verifyState() const { return U8(318); }
-    void setVerifyState(uint8_t v) { SetU8(318, v); }
-    uint8_t arrayFlags() const { return U8(319); }
-    void setArrayFlags(uint8_t v) { SetU8(319, v); }
-    uint8_t expandPhase() const { return U8(320); }
+    uint8_t verifyState() const { return U8(kVerifyStateAt); }
+    void setVerifyState(uint8_t v) { SetU8(kVerifyStateAt, v); }
+    uint8_t arrayFlags() const { return U8(kArrayFlagsAt); }
+    void setArrayFlags(uint8_t v) { SetU8(kArrayFlagsAt, v); }
+    uint8_t expandPhase() const { return U8(kExpandPhaseAt); }
     uint8_t offline() const { return U8(kOfflineAt); }
 
     // Bytes 34 and 317, and from firmware x.30 on byte 321, lock the hot fix changes of an

@@ -107,8 +107,8 @@ private:
                 p.resize(r.length);
                 ca::PutU16(p, nb_offset::STATUS, 0);
                 if (login) {
-                    ca::PutU16(p, nb_offset::WORD10, 0);
-                    ca::PutU16(p, nb_offset::WORD12, listen.lsn);
+                    ca::PutU16(p, nb_offset::OPEN_LEVEL, 0);
+                    ca::PutU16(p, nb_offset::OPEN_SESSION, listen.lsn);
                 } else {
                     std::lock_guard lock(mutex_);
                     if (rewrite_) rewrite_(p);

@@ -65,8 +65,8 @@ TEST_F(NbHandler, LoginKeysKind1WithTheNetbiosConstantAndKind2WithTheSocketsOne)
     auto p = Open("ADMIN", "secret");
     EXPECT_EQ(Handle(p), HANDLE_KEEP);
     EXPECT_EQ(GetU16(p, nb_offset::STATUS), ca::RS_DONE);
-    EXPECT_EQ(GetU16(p, nb_offset::WORD10), ca::LEVEL_FULL);
-    EXPECT_EQ(GetU16(p, nb_offset::WORD12), kLsn);
+    EXPECT_EQ(GetU16(p, nb_offset::OPEN_LEVEL), ca::LEVEL_FULL);
+    EXPECT_EQ(GetU16(p, nb_offset::OPEN_SESSION), kLsn);
     EXPECT_EQ(backend_.loginPasswords.back(), "secret");
     struct Case {
         uint8_t kind;

@@ -205,8 +205,8 @@ std::vector<uint8_t> CommandPacket(uint16_t command, uint8_t requestClass, size_
         ca::RemoteHeader h;
         h.length = static_cast<uint16_t>(p.size());
         h.type = ca::RF_REQUEST;
-        h.word12 = kWord;
-        h.byte15 = accessByte;
+        h.session = kWord;
+        h.access = accessByte;
         h.record = ca::ToWire(r);
         ca::EncodeRemoteHeader(h, std::span<uint8_t>(p).first<56>());
     }
