@@ -15,7 +15,8 @@ connection is written to OUTFILE as "ACCEPTED<tab>N" and, once the client goes, 
 --drop-data answers 354 to the DATA of a mail for the address, reads one line and closes the
 connection, writing "DROPPED" and the address (base64). --slow-data answers the data of a mail
 for the address only after a second.
-Port 0 takes a port the kernel chooses and writes it to OUTFILE first, as "PORT<tab>N".
+Port 0 takes a port the kernel chooses. Once it listens it writes its port to OUTFILE, as
+"PORT<tab>N" (first for port 0; after a restart on a given port, the sign that it is back).
 """
 import argparse
 import asyncio
@@ -110,8 +111,8 @@ async def serve(args):
         server = await loop.create_server(
             lambda: DroppingSMTP(recorder, enable_SMTPUTF8=args.offer == "both", decode_data=False, hostname="recorder"),
             host, int(port))
-    if int(port) == 0:
-        Recorder(args.out, "both", []).write("PORT", str(server.sockets[0].getsockname()[1]))
+    # Once it listens: the port it took, and for a port given a sign that it is back.
+    Recorder(args.out, "both", []).write("PORT", str(server.sockets[0].getsockname()[1]))
     stop = loop.create_future()
     loop.add_signal_handler(signal.SIGTERM, lambda: stop.done() or stop.set_result(None))
     async with server:

@@ -46,6 +46,9 @@ wait_until 20 grep -q '^Cannot send mail to admin@example.org at ' mavrel.log &&
 # Back on the same port, with no new event: the spooler finds it by itself.
 /usr/bin/python3 "${RAIDSUITE_SOURCE:?}/platform/mail/tests/smtp_recorder.py" "127.0.0.1:$port" "$work/server.txt" &
 server=$!
+# The deadline runs from when it listens again, not from its start on a loaded machine.
+listening_again() { [ "$(grep -c "^PORT	" "$work/server.txt")" -ge 2 ]; }
+wait_until 20 listening_again || fail "the recorder did not listen again"
 all_back() { [ "$(waiting)" -eq 0 ] && [ "$(mailed "Down $down")" -eq 1 ]; }
 if wait_until $((interval_s + 10)) all_back; then pass; else
   fail "$(waiting) mails still wait $((interval_s + 10)) s after the server's return"
