@@ -29,8 +29,7 @@ DialogResult ReadUntilAnswered(const KeyLoopControl& control, std::span<const in
 
 }  // namespace
 
-DialogResult RunKeyLoop(const KeyLoopControl& control, int scheme, std::span<const int> extraKeys,
-                        int initialResult) {
+DialogResult RunKeyLoop(const KeyLoopControl& control, int scheme, std::span<const int> extraKeys, int initialResult) {
     const twin::ColourSet& c = DialogColours(scheme);
     control.setFrameAttr(c.activeFrame);
     SetBackgroundFlush(true);

@@ -25,7 +25,6 @@ struct KeyLoopControl {
 // Runs `control` in the colours of `scheme`; an `initialResult` other than DIALOG_GO_ON ends
 // the run at once, after one drawing. A choice made after a loss of access is followed by
 // access opened anew.
-DialogResult RunKeyLoop(const KeyLoopControl& control, int scheme, std::span<const int> extraKeys,
-                        int initialResult);
+DialogResult RunKeyLoop(const KeyLoopControl& control, int scheme, std::span<const int> extraKeys, int initialResult);
 
 }  // namespace textconsole
