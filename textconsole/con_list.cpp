@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "textconsole/access_loss.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_key_loop.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 
@@ -104,48 +104,28 @@ bool CConList::Open(const char* title, const char* hint, const char* header, int
 }
 
 DialogResult CConList::Run(int preselectedRow, std::span<const int> extraKeys, int initialResult, bool showCursor) {
-    DialogResult result;
-    if (!list_ || !opened_) return result;
+    if (!list_ || !opened_) return DialogResult();
     list_->Show(preselectedRow);
-    if (!list_->Window() || !list_->Window()->IsShown()) return result;
-    const twin::ColourSet& c = DialogColours(tmpl_.scheme);
-    list_->SetFrameAttr(c.activeFrame);
-    SetBackgroundFlush(true);
+    if (!list_->Window() || !list_->Window()->IsShown()) return DialogResult();
     const twin::CTextPoint oldCursor(twin::GetCursorPosition().x, twin::GetCursorPosition().y);
-    for (;;) {
-        list_->Redraw();
-        if (initialResult != DIALOG_GO_ON) {
-            result.value = initialResult;
-            break;
-        }
-        if (showCursor) {
-            const twin::CTextPoint o = list_->GetScreenOrigin();
-            const int line = 1 + tmpl_.headerCount + list_->GetSelection() - list_->GetTopLine();
-            twin::SetCursorPosition({o.x + 1, o.y + line});
-            twin::ShowConsoleCursor();
-        }
+    KeyLoopControl control;
+    control.setFrameAttr = [this](uint8_t attr) { list_->SetFrameAttr(attr); };
+    control.redraw = [this] { list_->Redraw(); };
+    control.readKey = [this, showCursor, oldCursor] {
+        if (!showCursor) return twin::ReadKey();
+        const twin::CTextPoint o = list_->GetScreenOrigin();
+        const int line = 1 + tmpl_.headerCount + list_->GetSelection() - list_->GetTopLine();
+        twin::SetCursorPosition({o.x + 1, o.y + line});
+        twin::ShowConsoleCursor();
         const int key = twin::ReadKey();
-        if (showCursor) {
-            twin::HideConsoleCursor();
-            twin::SetCursorPosition({oldCursor.x, oldCursor.y});
-        }
-        if (IsExtraKey(extraKeys, key)) {
-            result.value = list_->GetSelection();
-            result.key = key;
-            break;
-        }
-        const int r = list_->HandleKey(key);
-        if (r != DIALOG_GO_ON) {
-            result.value = r;
-            break;
-        }
-    }
-    if (result.value >= 0) DialogSel[depth_] = list_->GetSelection() - list_->GetTopLine() + 2;
-    SetBackgroundFlush(false);
-    list_->SetFrameAttr(c.inactiveFrame);
-    // A choice made after a loss: what it leads to goes through access opened anew.
-    if (initialResult == DIALOG_GO_ON && (result.ByKey() || result.value >= 0)) static_cast<void>(RegainAccess());
-    return result;
+        twin::HideConsoleCursor();
+        twin::SetCursorPosition({oldCursor.x, oldCursor.y});
+        return key;
+    };
+    control.selection = [this] { return list_->GetSelection(); };
+    control.handleKey = [this](int key) { return list_->HandleKey(key); };
+    control.keepSelection = [this] { DialogSel[depth_] = list_->GetSelection() - list_->GetTopLine() + 2; };
+    return RunKeyLoop(control, tmpl_.scheme, extraKeys, initialResult);
 }
 
 void CConList::SetHighlight(bool on) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "textconsole/access_loss.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/dialog_key_loop.h"
 #include "textconsole/dialog_run.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
@@ -101,35 +101,15 @@ bool CConMenu::Open(const char* title, const char* hint) {
 }
 
 DialogResult CConMenu::Run(int preselectedId, std::span<const int> extraKeys, int initialResult) {
-    DialogResult result;
-    if (!menu_ || !opened_ || !menu_->ShowAtKey(preselectedId)) return result;
-    const twin::ColourSet& c = DialogColours(tmpl_.scheme);
-    menu_->SetFrameAttr(c.activeFrame);
-    SetBackgroundFlush(true);
-    for (;;) {
-        menu_->Redraw();
-        if (initialResult != DIALOG_GO_ON) {
-            result.value = initialResult;
-            break;
-        }
-        const int key = twin::ReadKey();
-        if (IsExtraKey(extraKeys, key)) {
-            result.value = menu_->GetSelection();
-            result.key = key;
-            break;
-        }
-        const int r = menu_->HandleKey(key);
-        if (r != DIALOG_GO_ON) {
-            result.value = r;
-            break;
-        }
-    }
-    if (result.value >= 0) DialogSel[depth_] = menu_->GetSelection() + 1;
-    SetBackgroundFlush(false);
-    menu_->SetFrameAttr(c.inactiveFrame);
-    // A choice made after a loss: what it leads to goes through access opened anew.
-    if (initialResult == DIALOG_GO_ON && (result.ByKey() || result.value >= 0)) static_cast<void>(RegainAccess());
-    return result;
+    if (!menu_ || !opened_ || !menu_->ShowAtKey(preselectedId)) return DialogResult();
+    KeyLoopControl control;
+    control.setFrameAttr = [this](uint8_t attr) { menu_->SetFrameAttr(attr); };
+    control.redraw = [this] { menu_->Redraw(); };
+    control.readKey = [] { return twin::ReadKey(); };
+    control.selection = [this] { return menu_->GetSelection(); };
+    control.handleKey = [this](int key) { return menu_->HandleKey(key); };
+    control.keepSelection = [this] { DialogSel[depth_] = menu_->GetSelection() + 1; };
+    return RunKeyLoop(control, tmpl_.scheme, extraKeys, initialResult);
 }
 
 void CConMenu::Change(ItemChange change, int id) {

@@ -20,6 +20,7 @@ twin::CTextWindow* StatusLineWindow = nullptr;
 int ScreenWidth = 80;
 int ScreenHeight = 25;
 int ScreenLines = 25;
+ConsoleHost* CurrentHost = nullptr;
 bool HostIsLocal = false;
 
 void ResetConsoleGlobals() {

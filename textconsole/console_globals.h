@@ -7,6 +7,8 @@
 
 namespace textconsole {
 
+class ConsoleHost;
+
 // Option flags (see the command line).
 extern bool AdminMode;
 extern bool LockOption;
@@ -29,7 +31,9 @@ extern int ScreenHeight;
 // Remembered console line count: 25, 28, 43 or 50.
 extern int ScreenLines;
 
-// The machine chosen last and whether it is the local one.
+// The machine chosen last and whether it is the local one; screens take its name for their
+// files and windows.
+extern ConsoleHost* CurrentHost;
 extern bool HostIsLocal;
 
 // Every flag back to its start value (for a fresh start, and for tests).

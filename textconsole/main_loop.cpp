@@ -80,8 +80,6 @@ constexpr uint8_t kNoDpmOption = 0x40;
 
 }  // namespace
 
-ConsoleHost* CurrentHost = nullptr;
-
 std::string FeatureText(const ControllerFields& c) {
     std::string t;
     if (c.chaining) t += "C ";

@@ -12,9 +12,6 @@
 
 namespace textconsole {
 
-// The machine chosen last; screens take its name for their files and windows.
-extern ConsoleHost* CurrentHost;
-
 // Exit codes of the program.
 inline constexpr int EXIT_OK = 0;
 inline constexpr int EXIT_FAILED = 1;

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "guiconsole/logical/drive_by_number.h"
 #include "guiconsole/logical/log_doc.h"
@@ -79,8 +80,6 @@ bool SayHotFixTakingOver(const model::CController& c, uint16_t arrayNumber) {
     return true;
 }
 
-// The drive made from the chosen disk for a replacement that did not happen is removed again,
-// so that the disk is free as before; a refused removal is shown.
 // Replaces component `ownNumber` of the array with drive `replacement`, the caller holding
 // maintenance mode, when `stillFailed` still holds; a refusal is shown.
 bool ReplaceHeld(model::CController& c, uint16_t arrayNumber, uint16_t ownNumber, uint16_t replacement,
@@ -98,6 +97,8 @@ bool ReplaceHeld(model::CController& c, uint16_t arrayNumber, uint16_t ownNumber
     return false;
 }
 
+// The drive made from the chosen disk for a replacement that did not happen is removed again,
+// so that the disk is free as before; a refused removal is shown.
 void RemoveMadeDrive(model::CController& c, uint16_t number) {
     model::CLogicalDrive* made = LogicalDriveNumbered(c, number);
     if (!made) return;
@@ -134,6 +135,91 @@ std::optional<bool> OfferStatePatch(model::CController& c, model::CArrayDrive& a
     });
     if (run == MaintenanceRun::NotEntered) return std::nullopt;
     return patched;
+}
+
+// A replacement of component `ownNumber` of array `arrayNumber`: what the questions decided
+// and what the change needs to know again once they are answered.
+struct ReplaceJob {
+    uint16_t arrayNumber = 0;
+    uint16_t ownNumber = 0;
+    std::vector<uint16_t> hotFixes;  // the pool hot fix drives before any read
+    uint8_t format = 0;
+    bool failedExists = false;
+};
+
+// How a fresh read of a failed component's array came out.
+enum class FailedReread { StillFailed, Stop, Rebuild };
+
+// The tree was built from an earlier read: the firmware may have let a hot fix drive take the
+// failed component's place since. Reads it again before anything is asked; when it still is
+// the failed component, `l` and `a` name it and its array in the new read.
+FailedReread RereadFailedComponent(model::CController& c, const ReplaceJob& job, model::CLogicalDrive*& l,
+                                   model::CArrayDrive*& a) {
+    int32_t index = -1;
+    if (!c.ScanConfiguration()) {
+        ReportLibraryError(c.status);
+        return FailedReread::Stop;
+    }
+    if (!model::IsFailedComponent(c, job.arrayNumber, job.ownNumber, index)) {
+        SayNoLongerFailed(c, job.hotFixes);
+        return FailedReread::Rebuild;
+    }
+    if (SayHotFixTakingOver(c, job.arrayNumber)) return FailedReread::Rebuild;
+    l = &c.logicalDrives[size_t(index)];
+    a = ArrayDriveNumbered(c, job.arrayNumber);
+    return a ? FailedReread::StillFailed : FailedReread::Stop;
+}
+
+// Whether the drive still is the array's failed component after the questions (always, when
+// it was none); when not, says why.
+bool StillFailed(const model::CController& c, const ReplaceJob& job) {
+    int32_t index = -1;
+    if (!job.failedExists) return true;
+    if (!model::IsFailedComponent(c, job.arrayNumber, job.ownNumber, index)) {
+        SayNoLongerFailed(c, job.hotFixes);
+        return false;
+    }
+    return !SayHotFixTakingOver(c, job.arrayNumber);
+}
+
+// The drive that replaces the component: only the first chosen is used, a left-over drive,
+// listed first, else a disk made a drive (`made`). Nullopt after a shown refusal.
+std::optional<uint16_t> ChosenReplacement(model::CController& c, const CReplaceDriveDlg& dialog, uint8_t format,
+                                          bool& made) {
+    if (!dialog.m_leftOver.empty()) return dialog.m_leftOver.front();
+    const int32_t disk = dialog.m_devices.front();
+    const NewDiskPreparation prepared = PrepareNewDisks(c, std::span(&disk, 1), format, false);
+    if (prepared.failure != NewDiskPreparation::Failure::None) {
+        ReportLibraryError(prepared.status);
+        return std::nullopt;
+    }
+    made = true;
+    // The new drive comes with a host drive that only a scan links to it, and the replacement
+    // takes it off only when it knows of it.
+    if (!c.Rescan()) {
+        ReportLibraryError(c.status);
+        return std::nullopt;
+    }
+    return prepared.driveNumbers.front();
+}
+
+// The change itself, the caller holding maintenance mode. The firmware may have changed the
+// array while the questions were open (a hot fix drive taking the failed component's place):
+// it is read again and only a drive that is still its failed component is replaced; otherwise
+// nothing is changed and the rescan shows why.
+bool ReplaceWithChosen(model::CController& c, const ReplaceJob& job, const CReplaceDriveDlg& dialog) {
+    if (job.failedExists && !c.ScanConfiguration()) {
+        ReportLibraryError(c.status);
+        return false;
+    }
+    if (!StillFailed(c, job)) return false;
+    bool made = false;
+    const std::optional<uint16_t> replacement = ChosenReplacement(c, dialog, job.format, made);
+    if (!replacement) return false;
+    const bool replaced =
+        ReplaceHeld(c, job.arrayNumber, job.ownNumber, *replacement, [&] { return StillFailed(c, job); });
+    if (!replaced && made) RemoveMadeDrive(c, *replacement);
+    return replaced;
 }
 
 }  // namespace
@@ -193,25 +279,18 @@ void CLogDoc::OnReplaceDrive() {
         a = ArrayAt(c, m->arrayIndex);
     }
     if (!l || !a) return;
-    const uint16_t arrayNumber = a->number, ownNumber = l->number;
-    const std::vector<uint16_t> hotFixes = model::PoolHotFixNumbers(c);
-    if (FirstFailedEntry(*a) >= 0 && FirstFailedEntry(*a) == EntryOf(*a, ownNumber)) {
-        // The tree was built from an earlier read: the firmware may have let a hot fix drive
-        // take the failed component's place since. Read it again before anything is asked.
-        int32_t index = -1;
-        if (!c.ScanConfiguration()) return ReportLibraryError(c.status);
-        if (!model::IsFailedComponent(c, arrayNumber, ownNumber, index)) {
-            SayNoLongerFailed(c, hotFixes);
-            return BuildTree();
-        }
-        if (SayHotFixTakingOver(c, arrayNumber)) return BuildTree();
-        l = &c.logicalDrives[size_t(index)];
-        a = ArrayDriveNumbered(c, arrayNumber);
-        if (!a) return;
+    ReplaceJob job;
+    job.arrayNumber = a->number;
+    job.ownNumber = l->number;
+    job.hotFixes = model::PoolHotFixNumbers(c);
+    if (FirstFailedEntry(*a) >= 0 && FirstFailedEntry(*a) == EntryOf(*a, job.ownNumber)) {
+        const FailedReread reread = RereadFailedComponent(c, job, l, a);
+        if (reread == FailedReread::Rebuild) BuildTree();
+        if (reread != FailedReread::StillFailed) return;
     }
     const uint32_t minCapacity = l->record.capacity();
-    const uint8_t format = WantedDiskFormat(c, a->HasOldDiskFormat());
-    const int32_t failed = FirstFailedEntry(*a), own = EntryOf(*a, ownNumber);
+    job.format = WantedDiskFormat(c, a->HasOldDiskFormat());
+    const int32_t failed = FirstFailedEntry(*a), own = EntryOf(*a, job.ownNumber);
     // The replacement names the component by its entry: without one nothing is changed.
     if (own < 0) return ReportLibraryError(model::AbsResult(model::ABS_INVALID_PARAMETER));
     if (failed >= 0) {
@@ -232,50 +311,8 @@ void CLogDoc::OnReplaceDrive() {
     dialog.m_minCapacity = minCapacity;
     if (dialog.DoModal() != IDOK || (dialog.m_devices.empty() && dialog.m_leftOver.empty())) return;
     if (!AskQuestion("M3008")) return;
-    // The firmware may have changed the array while the questions were open (a hot fix drive
-    // taking the failed component's place): read it again and replace only a drive that is
-    // still its failed component; otherwise nothing is changed and the rescan shows why.
-    const bool failedExists = failed >= 0;
-    auto stillFailed = [&] {
-        int32_t index = -1;
-        if (!failedExists) return true;
-        if (!model::IsFailedComponent(c, arrayNumber, ownNumber, index)) {
-            SayNoLongerFailed(c, hotFixes);
-            return false;
-        }
-        return !SayHotFixTakingOver(c, arrayNumber);
-    };
-    RunDriveChange(c, {arrayNumber, false}, [&] {
-        if (failedExists && !c.ScanConfiguration()) {
-            ReportLibraryError(c.status);
-            return false;
-        }
-        if (!stillFailed()) return false;
-        // Only the first chosen is used: a left-over drive, listed first, else a disk made a drive.
-        uint16_t replacement = 0;
-        bool made = false;
-        if (!dialog.m_leftOver.empty()) {
-            replacement = dialog.m_leftOver.front();
-        } else {
-            const int32_t disk = dialog.m_devices.front();
-            const NewDiskPreparation prepared = PrepareNewDisks(c, std::span(&disk, 1), format, false);
-            if (prepared.failure != NewDiskPreparation::Failure::None) {
-                ReportLibraryError(prepared.status);
-                return false;
-            }
-            replacement = prepared.driveNumbers.front();
-            made = true;
-            // The new drive comes with a host drive that only a scan links to it, and the
-            // replacement takes it off only when it knows of it.
-            if (!c.Rescan()) {
-                ReportLibraryError(c.status);
-                return false;
-            }
-        }
-        const bool replaced = ReplaceHeld(c, arrayNumber, ownNumber, replacement, stillFailed);
-        if (!replaced && made) RemoveMadeDrive(c, replacement);
-        return replaced;
-    });
+    job.failedExists = failed >= 0;
+    RunDriveChange(c, {job.arrayNumber, false}, [&] { return ReplaceWithChosen(c, job, dialog); });
 }
 
 void CLogDoc::MapRaid1Commands() {

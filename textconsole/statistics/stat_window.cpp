@@ -5,8 +5,8 @@
 
 #include "textconsole/con_prompt.h"
 #include "textconsole/console_globals.h"
+#include "textconsole/console_model.h"
 #include "textconsole/dialog_state.h"
-#include "textconsole/main_loop.h"
 #include "textconsole/message_box.h"
 #include "textconsole/message_table.h"
 #include "textconsole/screen_setup.h"

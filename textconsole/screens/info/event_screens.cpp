@@ -8,7 +8,7 @@
 #include "platform/console/key_codes.h"
 #include "textconsole/con_list.h"
 #include "textconsole/console_globals.h"
-#include "textconsole/main_loop.h"
+#include "textconsole/console_model.h"
 #include "textconsole/message_box.h"
 #include "textconsole/screens/common/screen_support.h"
 #include "textconsole/screens/controller/controller_config.h"

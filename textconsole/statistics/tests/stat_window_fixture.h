@@ -12,7 +12,7 @@
 #include "access/transport_table.h"
 #include "simulator/sim_api.h"
 #include "textconsole/console_globals.h"
-#include "textconsole/main_loop.h"
+#include "textconsole/console_model.h"
 #include "textconsole/model_binding.h"
 #include "textconsole/screen_setup.h"
 #include "textconsole/statistics/stat_settings.h"
