@@ -9,6 +9,8 @@
 
 #include "guiconsole/logical/log_resources.h"
 #include "guiconsole/logical/tests/log_window_fixture.h"
+#include "guiconsole/physical/phys_commands.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/resource_ids.h"
 #include "model/drives/parity_verify.h"
 #include "platform/gui/gui_test_support.h"
@@ -90,6 +92,29 @@ TEST_F(MenuReturnTest, TheArrayMenuFollowsTheRunningVerifyThroughAccessOpenedAne
     EXPECT_EQ(RequestsThrough(old), 0u) << "requests to the old handle";
 }
 
+TEST_F(MenuReturnTest, TheDiskMenuOffersNoFormatWhileASurfaceCheckRuns) {
+    OpenLog();
+    ASSERT_TRUE(StartSurfaceCheck(0, 5));
+    AdminSwitch = 1;
+    for (CMDIChildWnd* child : Frame().Children())
+        if (child->GetActiveView() == view_) child->MDIActivate();
+    ASSERT_EQ(Frame().GetActiveView(), view_);
+    ASSERT_EQ(sim::RemoveControllerFromPort(0), sim::PortChange::Done);
+    ASSERT_EQ(sim::PutControllerOnPort(0, 0), sim::PortChange::Done);
+
+    OpenConfigurationMenu();
+    // Selected after the opening rebuilt the window, as for the array above.
+    guitest::Click(*view_, IconMiddle(size_t(ItemOf(ITEM_DEVICE, 0, 5))));
+    ASSERT_NE(doc_->SelectedItem(), nullptr);
+    OpenConfigurationMenu();
+    const bool format = Enabled(ID_PHYS_FORMAT_DISK);
+    const bool progress = Enabled(ID_PHYS_DISK_PROGRESS);
+    AdminSwitch = 0;
+    EXPECT_FALSE(format) << "offered while a surface check runs";
+    EXPECT_TRUE(progress);
+    ExpectNoBox();
+}
+
 // Away while the menu opens: nothing is said inside the opening and its commands are greyed;
 // the next refresh (F5) says the loss, once. Back, the next opening finds it again.
 TEST_F(MenuReturnTest, AControllerAwayIsSaidByTheCommandNotByTheMenu) {
@@ -112,6 +137,28 @@ TEST_F(MenuReturnTest, AControllerAwayIsSaidByTheCommandNotByTheMenu) {
     OpenConfigurationMenu();
     EXPECT_TRUE(Enabled(ID_ARRAY_PARITY_VERIFY));
     EXPECT_EQ(boxes_.Boxes().size(), 1u);
+}
+
+// An action holds the controller's objects while its dialog is open: a menu opened meanwhile
+// leaves them, and the first opening after it opens access anew.
+TEST_F(MenuReturnTest, AMenuOpenedDuringAnActionLeavesItsControllerObjects) {
+    OpenLog();
+    const uint32_t before = AccessGeneration();
+    bool kept = false;
+    dialogs_.Expect([&](CDialog& d) {
+        EXPECT_EQ(sim::RemoveControllerFromPort(0), sim::PortChange::Done);
+        EXPECT_EQ(sim::PutControllerOnPort(0, 0), sim::PortChange::Done);
+        OpenConfigurationMenu();
+        kept = AccessGeneration() == before;
+        DialogDriver::PressCancel(d);
+    });
+    guitest::DoubleClick(*log_, NodeMiddle(size_t(NodeTitled("Array Drive 1"))));
+    EXPECT_EQ(dialogs_.Pending(), 0u);
+    EXPECT_TRUE(kept) << "the controller's objects were replaced under the open action";
+    OpenConfigurationMenu();
+    ASSERT_NE(SelectedController, nullptr);
+    EXPECT_NE(AccessGeneration(), before) << "not opened anew after the action";
+    ExpectNoBox();
 }
 
 }  // namespace
