@@ -7,6 +7,8 @@
 #include "guiconsole/app/console_resources.h"
 #include "guiconsole/app/window_placement.h"
 #include "guiconsole/shared/app_globals.h"
+#include "guiconsole/shared/busy_flag.h"
+#include "guiconsole/shared/config_rescan.h"
 #include "guiconsole/shared/resource_ids.h"
 #include "platform/gui/doc_template.h"
 
@@ -72,6 +74,14 @@ void CMainFrame::OnDestroy() {
     if (!GetWindowPlacement(&placement)) return;
     placement.flags = IsZoomed() ? WPF_RESTORETOMAXIMIZED : 0;
     SaveWindowPlacement(placement, kMainWindowKey);
+}
+
+void CMainFrame::OnMenuOpening() {
+    // The items' update rules read the controller: one that left and came back since the last
+    // request is opened anew first, so that neither they nor the command chosen use its dead
+    // handle. An action that runs holds the controller's objects and opens access anew itself.
+    if (BusyFlagScope::AnyActive()) return;
+    ConfirmSelectedControllerAccessQuietly();
 }
 
 void CMainFrame::OnClose() {

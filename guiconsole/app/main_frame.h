@@ -28,6 +28,7 @@ public:
     int OnCreate() override;
     void OnDestroy() override;
     void OnClose() override;
+    void OnMenuOpening() override;
 
     void OnViewWindow(UINT id);
     void OnUpdateViewWindow(CCmdUI* ui);

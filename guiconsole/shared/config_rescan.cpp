@@ -179,7 +179,9 @@ bool RequestOfSelectedController(const std::function<bool(model::CController&)>&
     return false;
 }
 
-AccessCheck ConfirmSelectedControllerAccess() {
+namespace {
+
+AccessCheck ConfirmAccess(bool report) {
     if (!reopenPending && !StillLost()) {
         if (!SelectedController) return AccessCheck::Unchanged;
         CWaitCursor wait;
@@ -187,8 +189,14 @@ AccessCheck ConfirmSelectedControllerAccess() {
             return AccessCheck::Unchanged;
     }
     CWaitCursor wait;
-    return RescanSelectedController(true) ? AccessCheck::Rebuilt : AccessCheck::Away;
+    return RescanSelectedController(report) ? AccessCheck::Rebuilt : AccessCheck::Away;
 }
+
+}  // namespace
+
+AccessCheck ConfirmSelectedControllerAccess() { return ConfirmAccess(true); }
+
+AccessCheck ConfirmSelectedControllerAccessQuietly() { return ConfirmAccess(false); }
 
 uint32_t AccessGeneration() { return generation; }
 

@@ -55,6 +55,9 @@ bool RequestOfSelectedController(const std::function<bool(model::CController&)>&
 // now with one request, or before by another window) is opened anew and the documents rebuilt.
 enum class AccessCheck { Unchanged, Rebuilt, Away };
 AccessCheck ConfirmSelectedControllerAccess();
+// The same without a box, for a menu that opens (a modal box inside its opening is not safe):
+// a loss that persists is said by the command chosen, or by the next request.
+AccessCheck ConfirmSelectedControllerAccessQuietly();
 
 // Counts the times access was opened anew: a window that keeps readings of the old handle
 // (the chart's baseline) starts them again when it changes.

@@ -199,6 +199,7 @@ void CMDIFrameWnd::ApplyState(QAction* action, const CCmdUI& ui) {
 }
 
 void CMDIFrameWnd::UpdateMenu(QMenu* menu) {
+    OnMenuOpening();
     // The window list follows the Cascade and Tile commands.
     bool windowMenu = false;
     for (QAction* action : menu->actions()) {

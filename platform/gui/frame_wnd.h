@@ -83,6 +83,10 @@ public:
     void UpdateToolBar();
     bool InContextHelpMode() const { return contextHelp_; }
 
+    // Called as a pop-up of the menu bar opens, before its items' update rules are asked: a
+    // frame brings the state they read up to date here.
+    virtual void OnMenuOpening() {}
+
     // The menu bar's pop-up with this text (without "&"), for tests; null when none.
     QMenu* FindMenu(std::string_view text) const;
     QAction* FindToolBarButton(UINT id) const;

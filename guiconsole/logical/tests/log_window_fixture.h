@@ -4,6 +4,7 @@
 
 #include "guiconsole/logical/log_view.h"
 #include "guiconsole/testing/phys_window_fixture.h"
+#include "model/devices/device.h"
 
 namespace guiconsole::testing {
 
@@ -40,6 +41,15 @@ protected:
         for (size_t i = 0; i < logDoc_->m_items.Count(); ++i)
             if (logDoc_->m_items[i].title == title) return int32_t(i);
         return -1;
+    }
+
+    // Starts a surface check on the disk at `channel` and `id` of the selected controller.
+    static bool StartSurfaceCheck(int32_t channel, int32_t id) {
+        const int32_t d = SelectedController ? SelectedController->FindDevice(channel, id, 0) : -1;
+        if (d < 0) return false;
+        model::SurfaceCheckProgress start;
+        start.mode = model::SURFACE_START;
+        return SelectedController->devices[size_t(d)].CheckSurface(start);
     }
 
     CLogView* log_ = nullptr;

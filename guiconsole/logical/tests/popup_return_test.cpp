@@ -67,11 +67,7 @@ TEST_F(PopupReturnTest, TheDiskPopupOffersNoFormatWhileASurfaceCheckRuns) {
     OpenLog();
     const int32_t disk = ItemOf(ITEM_DEVICE, 0, 5);
     ASSERT_GE(disk, 0);
-    model::SurfaceCheckProgress start;
-    start.mode = model::SURFACE_START;
-    const int32_t d = SelectedController->FindDevice(0, 5, 0);
-    ASSERT_GE(d, 0);
-    ASSERT_TRUE(SelectedController->devices[size_t(d)].CheckSurface(start));
+    ASSERT_TRUE(StartSurfaceCheck(0, 5));
     AdminSwitch = 1;
     LeaveAndComeBack();
     popups_.Choose(0);
