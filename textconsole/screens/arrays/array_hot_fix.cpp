@@ -119,15 +119,6 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
 
 namespace {
 
-const char* const kHotFixGoneText =
-    "The Logical Drive %d is no longer a hot fix drive !\nAnother program removed it meanwhile.";
-
-// Whether logical drive `number`, as last read, is still a hot fix drive.
-bool IsHotFixDrive(const model::CController& c, int number) {
-    const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, c.FindLogicalDrive(static_cast<uint16_t>(number)));
-    return ld && (ld->IsPrivateHotFix() || ld->IsPoolHotFix());
-}
-
 // The hot fix drives array `a` may give up: its private ones first, then the pool's.
 std::vector<int> HotFixRows(const model::CController& c, const model::CArrayDrive& a, size_t& privateCount) {
     std::vector<int> rows;
@@ -154,13 +145,7 @@ Removal RemoveHotFix(model::CController& c, model::CArrayDrive& a, int chosen, b
         const ctrlaccess::ResultCode status = a.status;
         if (!LeaveArrayDriveMaintenance(c, a, false)) ErrorBox(c.status);
         if (!ok) {
-            // Asked only when the configuration was read again.
-            auto stillThere = [&] {
-                if (IsHotFixDrive(c, number)) return true;
-                result = Removal::Gone;
-                return false;
-            };
-            SayRefusalOrGone(c, status, stillThere, twin::FormatString(kHotFixGoneText, number));
+            if (SayRefusalOrHotFixGone(c, number, status)) result = Removal::Gone;
         } else if (!Busy([&] { return c.Rescan(); })) {
             ErrorBox(c.status);
         }

@@ -1,5 +1,5 @@
-// Removing a hot fix drive another program removed while this console's list was open: the
-// controller's refusal becomes words, and the list comes back as the configuration now is.
+// Removing a pool hot fix drive another program removed while this console's list was open:
+// the controller's refusal becomes words, and the list comes back as the configuration now is.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,17 @@ const char* const kList = " Select Hot Fix Drive to be removed ";
 const char* const kSecondPool =
     "\n[logical 0 9]\nkind = disk\ndisks = 0:4\nname = \"LD_009\"\nformat_reserve = yes\npool_hot_fix = yes\n";
 
-class HotFixRemovalTest : public ScreenFixture {
+// The two lists that remove a pool hot fix drive: an array drive's and a RAID-1 drive's.
+struct RemovalScreen {
+    const char* name;
+    bool (*run)(model::CController& c);
+};
+const RemovalScreen kScreens[] = {
+    {"ArrayDrive", [](model::CController& c) { return DetachArrayHotFix(c, c.FindArrayDrive(1), true); }},
+    {"MirrorDrive", [](model::CController& c) { return DropPoolHotFix(c, c.FindMirrorDrive(5), true); }},
+};
+
+class HotFixRemovalTest : public ScreenFixture, public ::testing::WithParamInterface<RemovalScreen> {
 protected:
     // The other program, on the same machine, removes the first pool hot fix drive (LD_008)
     // after this console read the configuration.
@@ -44,14 +54,14 @@ protected:
     }
 };
 
-TEST_F(HotFixRemovalTest, RemovedMeanwhileSaysSoAndGivesTheFreshList) {
+TEST_P(HotFixRemovalTest, RemovedMeanwhileSaysSoAndGivesTheFreshList) {
     Open("default", {{kArraySection, std::string(kSecondPool) + kArraySection}});
     ASSERT_TRUE(IsPool(8));
     ASSERT_TRUE(IsPool(9));
     OtherRemovesDrive8();
     // LD_008, first of the stale list; the box; then the list again, left.
     Keys({Enter, 'y', Enter, Esc});
-    EXPECT_TRUE(DetachArrayHotFix(*controller, 0, true));
+    EXPECT_TRUE(GetParam().run(*controller));
     const int gone = rec.FirstReadShowing(kGone);
     ASSERT_GE(gone, 0) << Screens();
     EXPECT_TRUE(rec.EverShown("Another program removed it meanwhile.")) << Screens();
@@ -70,17 +80,19 @@ TEST_F(HotFixRemovalTest, RemovedMeanwhileSaysSoAndGivesTheFreshList) {
     EXPECT_LT(controller->FindLogicalDrive(8), 0);
 }
 
-TEST_F(HotFixRemovalTest, LastOneRemovedMeanwhileEndsInNoDrives) {
+TEST_P(HotFixRemovalTest, LastOneRemovedMeanwhileEndsInNoDrives) {
     Open("default");
     OtherRemovesDrive8();
     Keys({Enter, 'y', Enter, Enter});
-    EXPECT_TRUE(DetachArrayHotFix(*controller, 0, true));
+    EXPECT_TRUE(GetParam().run(*controller));
     const int gone = rec.FirstReadShowing(kGone);
     ASSERT_GE(gone, 0) << Screens();
     ExpectNoCode();
-    EXPECT_GE(rec.FirstReadShowing("No Drives found !", static_cast<size_t>(gone) + 1), 0)
-        << Screens();
+    EXPECT_GE(rec.FirstReadShowing("No Drives found !", static_cast<size_t>(gone) + 1), 0) << Screens();
 }
+
+INSTANTIATE_TEST_SUITE_P(Lists, HotFixRemovalTest, ::testing::ValuesIn(kScreens),
+                         [](const ::testing::TestParamInfo<RemovalScreen>& shown) { return shown.param.name; });
 
 }  // namespace
 }  // namespace textconsole::screens
