@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/tests/screen_fixture.h"
@@ -28,6 +29,7 @@ const RemovalScreen kScreens[] = {
     {"ArrayDrive", [](model::CController& c) { return DetachArrayHotFix(c, c.FindArrayDrive(1), true); }},
     {"MirrorDrive", [](model::CController& c) { return DropPoolHotFix(c, c.FindMirrorDrive(5), true); }},
 };
+void PrintTo(const RemovalScreen& screen, std::ostream* out) { *out << screen.name; }
 
 class HotFixRemovalTest : public ScreenFixture, public ::testing::WithParamInterface<RemovalScreen> {
 protected:
