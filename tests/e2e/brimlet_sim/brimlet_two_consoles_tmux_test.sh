@@ -22,6 +22,8 @@ other_wait() {  # other_wait NAME PATTERN KEYS...: sends the keys to o, waits 10
     poll_nap
   done
 }
+# other_shows PATTERN: the second brimlet's pane matches (for holds and holds_not).
+other_shows() { tm capture-pane -p -t o 2>/dev/null | grep -qE -- "$1"; }
 # The machine file apart from its counters and events.
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/machine_file.sh"
 machine() { "$ctrlsim" dump | without_counters; }
@@ -113,6 +115,8 @@ other_wait "its hot fix drives" " Select Hot Fix Drive to be removed " o
 other_wait "LD_008" "remove it \? \(Y/N\)" Enter
 tm send-keys -t o y
 holds_not "the other's removal did not end" machine_shows 'LD_008'
+# Its list closes once the removal, its leave and its rescan are all done.
+holds_not "the other's list stayed" other_shows " Select Hot Fix Drive to be removed "
 removed=$(machine)
 step "the removal refused" "The Logical Drive 8 is no longer a hot fix drive !" y
 shown "and why" "Another program removed it meanwhile."
