@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Two brimlets on one machine directory, the first's question open while the second makes
 # the change the first would make impossible: a host drive removed under the first's name
-# prompt, a RAID-1 component removed under its removal question, a level change started
-# under its own. The first's change, refused by the controller, reads the configuration again
-# and says in words what happened instead of the controller's raw code; the machine is left
-# as the second brimlet made it. Every wait has a deadline.
+# prompt, a RAID-1 component and a pool hot fix drive removed under its removal questions, a
+# level change started under its own. The first's change, refused by the controller, reads
+# the configuration again and says in words what happened instead of the controller's raw
+# code; the machine is left as the second brimlet made it. Every wait has a deadline.
 set -u
 prog=${1:?usage: brimlet_two_consoles_tmux_test.sh BRIMLET CTRLSIM}
 ctrlsim=${2:?usage: brimlet_two_consoles_tmux_test.sh BRIMLET CTRLSIM}
@@ -22,6 +22,8 @@ other_wait() {  # other_wait NAME PATTERN KEYS...: sends the keys to o, waits 10
     poll_nap
   done
 }
+# other_shows PATTERN: the second brimlet's pane matches (for holds and holds_not).
+other_shows() { tm capture-pane -p -t o 2>/dev/null | grep -qE -- "$1"; }
 # The machine file apart from its counters and events.
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/machine_file.sh"
 machine() { "$ctrlsim" dump | without_counters; }
@@ -96,6 +98,30 @@ holds_not "the other's removal did not end" machine_shows 'logical 6 .*RAID-1 me
 removed=$(machine)
 step "the removal refused" "The Logical Drive 6 is no longer a component of RAID-1 Drive 5 !" y
 if tm capture-pane -p -t b | grep -qE "Return code|0x0009|REASSIGN"; then fail "the controller's code shown"; else pass; fi
+[ "$(machine)" = "$removed" ] && pass || fail "the refused removal changed the machine: $(diff <(echo "$removed") <(machine) | head -20)"
+end_session
+tm kill-session -t o >/dev/null 2>&1
+
+# Both at the removal question of array 1's pool hot fix drive LD_008; the other removes it
+# first. The first comes back to the list read again, with nothing left in it.
+fresh_pair
+step "array drives" " Select Array Drive " a
+step "array 1" "Remove Hot Fix Drive" Enter
+step "its hot fix drives" " Select Hot Fix Drive to be removed " o
+step "LD_008" "remove it \? \(Y/N\)" Enter
+other_wait "array drives" " Select Array Drive " a
+other_wait "array 1" "Remove Hot Fix Drive" Enter
+other_wait "its hot fix drives" " Select Hot Fix Drive to be removed " o
+other_wait "LD_008" "remove it \? \(Y/N\)" Enter
+tm send-keys -t o y
+holds_not "the other's removal did not end" machine_shows 'LD_008'
+# Its list closes once the removal, its leave and its rescan are all done.
+holds_not "the other's list stayed" other_shows " Select Hot Fix Drive to be removed "
+removed=$(machine)
+step "the removal refused" "The Logical Drive 8 is no longer a hot fix drive !" y
+shown "and why" "Another program removed it meanwhile."
+if tm capture-pane -p -t b | grep -qE "Return code|0xfff1|COMMON ERROR"; then fail "the controller's code shown"; else pass; fi
+step "the list read again" "No Drives found !" Enter
 [ "$(machine)" = "$removed" ] && pass || fail "the refused removal changed the machine: $(diff <(echo "$removed") <(machine) | head -20)"
 end_session
 tm kill-session -t o >/dev/null 2>&1

@@ -13,6 +13,7 @@
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
 #include "textconsole/screens/common/drive_disks.h"
+#include "textconsole/screens/common/drive_gone.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -116,47 +117,79 @@ bool AttachArrayHotFix(model::CController& c, int arrayIndex, int mode) {
     return end(ok);
 }
 
-bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
-    model::CArrayDrive* a = ArrayAt(c, arrayIndex);
-    if (!a) return false;
+namespace {
+
+// The hot fix drives array `a` may give up: its private ones first, then the pool's.
+std::vector<int> HotFixRows(const model::CController& c, const model::CArrayDrive& a, size_t& privateCount) {
     std::vector<int> rows;
-    for (int32_t l : a->logicalIndices)
+    for (int32_t l : a.logicalIndices)
         if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, l); ld && ld->IsPrivateHotFix())
             rows.push_back(l);
-    const size_t privateCount = rows.size();
+    privateCount = rows.size();
     for (size_t i = 0; i < c.logicalDrives.size(); ++i)
         if (c.logicalDrives[i].IsPoolHotFix()) rows.push_back(static_cast<int>(i));
-    if (rows.empty()) {
-        ShowMessage(GetMessageText("M5007"));
-        return false;
-    }
-    if (rows.size() > privateCount && FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && a->IsClusterDrive() &&
-        a->IsForeignUnmounted()) {
-        ShowMessage(GetMessageText("M5066"));
-        return false;
-    }
-    CConList list(kDriveListTemplate, static_cast<int>(rows.size()), false);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, rows[i]))
-            list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', DriveState(c, *ld), ComponentType(c, *ld),
-                                                              FormatArrayOwner(c, *a)));
-    }
-    const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1015")}, 0);
-    if (!opened) return true;
-    const DialogResult r = *opened;
-    if (r.value < 0 || !Ask("M3007")) return true;
-    const int chosen = rows[static_cast<size_t>(r.value)];
+    return rows;
+}
+
+enum class Removal { Done, Gone };
+
+// Removes hot fix drive `chosen` of array `a`. Gone when the controller refused because
+// another program had removed the drive meanwhile: the configuration is read again then.
+Removal RemoveHotFix(model::CController& c, model::CArrayDrive& a, int chosen, bool pool) {
+    const model::CLogicalDrive* drive = model::ChildAt(c.logicalDrives, chosen);
+    const int number = drive ? drive->number : -1;
+    Removal result = Removal::Done;
     static_cast<void>(Busy([&] { return c.BeginConfigChange(); }));  // not every firmware takes the notice
-    if (EnterArrayDriveMaintenance(c, *a, false)) {
-        const bool ok = a->RemoveHotFix(chosen, pool && static_cast<size_t>(r.value) >= privateCount, false);
-        const ctrlaccess::ResultCode status = a->status;
-        if (!LeaveArrayDriveMaintenance(c, *a, false)) ErrorBox(c.status);
-        if (!ok) ErrorBox(status);
-        if (!c.Rescan()) ErrorBox(c.status);
+    if (EnterArrayDriveMaintenance(c, a, false)) {
+        const bool ok = a.RemoveHotFix(chosen, pool, false);
+        const ctrlaccess::ResultCode status = a.status;
+        if (!LeaveArrayDriveMaintenance(c, a, false)) ErrorBox(c.status);
+        if (!ok) {
+            if (SayRefusalOrHotFixGone(c, number, status)) result = Removal::Gone;
+        } else if (!Busy([&] { return c.Rescan(); })) {
+            ErrorBox(c.status);
+        }
         MarkChanged(c);
     }
     static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
-    return true;
+    return result;
+}
+
+}  // namespace
+
+bool DetachArrayHotFix(model::CController& c, int arrayIndex, bool pool) {
+    model::CArrayDrive* a = ArrayAt(c, arrayIndex);
+    if (!a) return false;
+    const int arrayNumber = a->number;
+    bool first = true;
+    // A drive another program removed meanwhile brings the list back, read again.
+    for (;; first = false) {
+        if (!first) a = ArrayAt(c, c.FindArrayDrive(static_cast<uint16_t>(arrayNumber)));
+        if (!a) return true;
+        size_t privateCount = 0;
+        const std::vector<int> rows = HotFixRows(c, *a, privateCount);
+        if (rows.empty()) {
+            ShowMessage(GetMessageText("M5007"));
+            return !first;
+        }
+        if (rows.size() > privateCount && FirmwareMinor(c) >= model::FIRMWARE_MINOR_CLUSTER && a->IsClusterDrive() &&
+            a->IsForeignUnmounted()) {
+            ShowMessage(GetMessageText("M5066"));
+            return !first;
+        }
+        CConList list(kDriveListTemplate, static_cast<int>(rows.size()), false);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, rows[i]))
+                list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', DriveState(c, *ld),
+                                                                  ComponentType(c, *ld), FormatArrayOwner(c, *a)));
+        }
+        const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1015")}, 0);
+        if (!opened) return true;
+        const DialogResult r = *opened;
+        if (r.value < 0 || !Ask("M3007")) return true;
+        const bool fromPool = pool && static_cast<size_t>(r.value) >= privateCount;
+        if (RemoveHotFix(c, *a, rows[static_cast<size_t>(r.value)], fromPool) == Removal::Done) return true;
+    }
 }
 
 bool ShowArrayInfo(model::CController& c, int arrayIndex) {

@@ -12,6 +12,7 @@
 #include "textconsole/screens/arrays/array_screens.h"
 #include "textconsole/screens/arrays/hot_plug_screens.h"
 #include "textconsole/screens/common/drive_disks.h"
+#include "textconsole/screens/common/drive_gone.h"
 #include "textconsole/screens/common/drive_texts.h"
 #include "textconsole/screens/common/maintenance.h"
 #include "textconsole/screens/common/screen_support.h"
@@ -78,29 +79,14 @@ bool MirrorLogicalDrive(model::CController& c, int logicalIndex, bool hotFix) {
     return end(ok);
 }
 
-bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
-    if (!model::HoldsIndex(c.mirrorDrives, mirrorIndex)) return false;
-    std::vector<int> candidates;
-    for (size_t i = 0; i < c.logicalDrives.size(); ++i)
-        if (c.logicalDrives[i].IsPoolHotFix()) candidates.push_back(static_cast<int>(i));
-    if (candidates.empty()) {
-        ShowMessage(GetMessageText("M5007"));
-        return false;
-    }
-    CConList list(kDriveListTemplate, static_cast<int>(candidates.size()), false);
-    for (size_t i = 0; i < candidates.size(); ++i) {
-        if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, candidates[i]))
-            list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', Text(ld->stateText), Text(ld->kindText),
-                                                              GetMessageText("M1027")));
-    }
-    const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1015")}, 0);
-    if (!opened) return true;
-    const DialogResult r = *opened;
-    if (r.value < 0 || !Ask("M3007")) return true;
-    const int chosen = candidates[static_cast<size_t>(r.value)];
-    model::CMirrorDrive* dropping = model::ChildAt(c.mirrorDrives, mirrorIndex);
-    if (!dropping) return true;
-    model::CMirrorDrive& m = *dropping;
+namespace {
+
+// Removes pool hot fix drive `chosen` from RAID-1 drive `m`. True when the controller refused
+// because another program had removed the drive meanwhile: the configuration is read again then.
+bool RemovePoolHotFix(model::CController& c, model::CMirrorDrive& m, int chosen, bool pool) {
+    const model::CLogicalDrive* drive = model::ChildAt(c.logicalDrives, chosen);
+    const int number = drive ? drive->number : -1;
+    bool gone = false;
     static_cast<void>(Busy([&] { return c.BeginConfigChange(); }));  // not every firmware takes the notice
     if (EnterMirrorDriveMaintenance(c, m, true)) {
         const bool ok = m.RemoveHotFix(chosen, pool, false);
@@ -110,11 +96,43 @@ bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
             if (!Busy([&] { return c.Rescan(); })) ErrorBox(c.status);
             MarkChanged(c);
         } else {
-            ErrorBox(status);
+            gone = SayRefusalOrHotFixGone(c, number, status);
         }
     }
     static_cast<void>(c.EndConfigChange());  // not every firmware takes the notice
-    return true;
+    return gone;
+}
+
+}  // namespace
+
+bool DropPoolHotFix(model::CController& c, int mirrorIndex, bool pool) {
+    const model::CMirrorDrive* found = model::ChildAt(c.mirrorDrives, mirrorIndex);
+    if (!found) return false;
+    const int mirrorNumber = found->number;
+    // A drive another program removed meanwhile brings the list back, read again.
+    for (bool first = true;; first = false) {
+        std::vector<int> candidates;
+        for (size_t i = 0; i < c.logicalDrives.size(); ++i)
+            if (c.logicalDrives[i].IsPoolHotFix()) candidates.push_back(static_cast<int>(i));
+        if (candidates.empty()) {
+            ShowMessage(GetMessageText("M5007"));
+            return !first;
+        }
+        CConList list(kDriveListTemplate, static_cast<int>(candidates.size()), false);
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (const model::CLogicalDrive* ld = model::ChildAt(c.logicalDrives, candidates[i]))
+                list.SetLine(static_cast<int>(i), LogicalDriveRow(c, *ld, ' ', Text(ld->stateText), Text(ld->kindText),
+                                                                  GetMessageText("M1027")));
+        }
+        const std::optional<DialogResult> opened = OpenAndRun(list, {GetMessageText("M1015")}, 0);
+        if (!opened) return true;
+        const DialogResult r = *opened;
+        if (r.value < 0 || !Ask("M3007")) return true;
+        model::CMirrorDrive* dropping =
+            model::ChildAt(c.mirrorDrives, c.FindMirrorDrive(static_cast<uint16_t>(mirrorNumber)));
+        if (!dropping) return true;
+        if (!RemovePoolHotFix(c, *dropping, candidates[static_cast<size_t>(r.value)], pool)) return true;
+    }
 }
 
 bool ShowMirrorInfo(model::CController& c, int mirrorIndex) {

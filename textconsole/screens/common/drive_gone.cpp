@@ -8,6 +8,8 @@
 namespace textconsole::screens {
 
 const char* const kDriveGoneText = "The %s %d no longer exists !\nAnother program removed it meanwhile.";
+const char* const kHotFixGoneText =
+    "The Logical Drive %d is no longer a hot fix drive !\nAnother program removed it meanwhile.";
 
 namespace {
 
@@ -32,6 +34,13 @@ bool Listed(const model::CController& c, DriveKind kind, int number) {
     return true;
 }
 
+bool IsHotFixDrive(const model::CController& c, int number) {
+    const model::CLogicalDrive* ld = nullptr;
+    if (const int at = c.FindLogicalDrive(static_cast<uint16_t>(number)); at >= 0)
+        ld = &c.logicalDrives[static_cast<size_t>(at)];
+    return ld && (ld->IsPrivateHotFix() || ld->IsPoolHotFix());
+}
+
 }  // namespace
 
 void SayRefusalOrGone(model::CController& c, ctrlaccess::ResultCode refusal, const std::function<bool()>& stillThere,
@@ -54,6 +63,17 @@ void SayRefusalOrDriveGone(model::CController& c, DriveKind kind, int number, ct
     SayRefusalOrGone(
         c, refusal, [&] { return Listed(c, kind, number); },
         twin::FormatString(kDriveGoneText, KindName(kind), number));
+}
+
+bool SayRefusalOrHotFixGone(model::CController& c, int number, ctrlaccess::ResultCode refusal) {
+    bool gone = false;
+    // Asked only when the configuration was read again.
+    auto stillThere = [&] {
+        gone = !IsHotFixDrive(c, number);
+        return !gone;
+    };
+    SayRefusalOrGone(c, refusal, stillThere, twin::FormatString(kHotFixGoneText, number));
+    return gone;
 }
 
 }  // namespace textconsole::screens

@@ -27,4 +27,8 @@ void SayRefusalOrGone(model::CController& c, ctrlaccess::ResultCode refusal, con
 // gives its own error box.
 void SayRefusalOrDriveGone(model::CController& c, DriveKind kind, int number, ctrlaccess::ResultCode refusal);
 
+// After a refused removal of hot fix drive `number`: the same for a drive that is no longer
+// a hot fix drive. True when it was said so: the caller's list is to be read again.
+bool SayRefusalOrHotFixGone(model::CController& c, int number, ctrlaccess::ResultCode refusal);
+
 }  // namespace textconsole::screens
