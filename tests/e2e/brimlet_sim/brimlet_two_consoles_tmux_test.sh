@@ -27,6 +27,9 @@ other_shows() { tm capture-pane -p -t o 2>/dev/null | grep -qE -- "$1"; }
 # The machine file apart from its counters and events.
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/machine_file.sh"
 machine() { "$ctrlsim" dump | without_counters; }
+# The other brimlet's change has ended once it holds no lock or maintenance mode any more: the
+# machine's picture is taken only then.
+no_holds() { ! machine_file_has '^\[(maintenance|lock) '; }
 
 "$ctrlsim" init --sample default >/dev/null || { echo "FAIL: ctrlsim init"; exit 1; }
 open_brimlet
@@ -47,6 +50,7 @@ other_wait "the removal question" "remove it \? \(Y/N\)" r
 other_wait "removed" "Create new Host Drive" y
 # Its menu stands behind the question: the removal is waited for on the machine itself.
 holds_not "host drive 2 was not removed" machine_shows '"HD2"'
+holds "the other brimlet still holds the controller" no_holds
 removed=$(machine)
 
 # The first brimlet's name, given now.
@@ -95,6 +99,7 @@ other_wait "its components" "Select Drive to be removed" m
 other_wait "the second" "remove it \? \(Y/N\)" Down Enter
 other_wait "removed" " Select Array Drive " y
 holds_not "the other's removal did not end" machine_shows 'logical 6 .*RAID-1 member after 5'
+holds "the other brimlet still holds the controller" no_holds
 removed=$(machine)
 step "the removal refused" "The Logical Drive 6 is no longer a component of RAID-1 Drive 5 !" y
 if tm capture-pane -p -t b | grep -qE "Return code|0x0009|REASSIGN"; then fail "the controller's code shown"; else pass; fi
@@ -117,6 +122,7 @@ tm send-keys -t o y
 holds_not "the other's removal did not end" machine_shows 'LD_008'
 # Its list closes once the removal, its leave and its rescan are all done.
 holds_not "the other's list stayed" other_shows " Select Hot Fix Drive to be removed "
+holds "the other brimlet still holds the controller" no_holds
 removed=$(machine)
 step "the removal refused" "The Logical Drive 8 is no longer a hot fix drive !" y
 shown "and why" "Another program removed it meanwhile."
