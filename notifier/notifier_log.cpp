@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -33,7 +34,11 @@ bool NotifierLog::Open(const std::string& name, std::string* error) {
         if (error) *error = std::strerror(errno);
         return false;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Only a regular file is kept to one notifier: a device such as /dev/null is shared by every
+    // program on the machine and holds no records that two notifiers could interleave.
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (error) *error = errno == EWOULDBLOCK ? "another program has it open" : std::strerror(errno);
         ::close(fd);
         return false;

@@ -420,6 +420,14 @@ TEST_F(DeliveryTest, ASecondNotifierCannotOpenTheLog) {
     EXPECT_FALSE(window_->Settings().log);
 }
 
+TEST_F(DeliveryTest, TwoNotifiersMayBothLogToADevice) {
+    NotifierLog first;
+    NotifierLog second;
+    std::string error;
+    ASSERT_TRUE(first.Open("/dev/null", &error)) << error;
+    EXPECT_TRUE(second.Open("/dev/null", &error)) << error;
+}
+
 class NoControllerTest : public NotifierTest {
 protected:
     const char* Sample() const override { return "none"; }
