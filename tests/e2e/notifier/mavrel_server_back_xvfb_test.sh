@@ -56,7 +56,8 @@ fi
 for i in 1 6 "$down"; do
   [ "$(mailed "Down $i")" -eq 1 ] && pass || fail "Down $i is in $(mailed "Down $i") mails"
 done
-grep -q '^Mail to admin@example.org goes again at ' mavrel.log && pass || fail "the log does not say mail goes again"
+# The spooler's report of the sent mail is taken on the window's next report tick, after the send.
+wait_until 10 grep -q '^Mail to admin@example.org goes again at ' mavrel.log && pass || fail "the log does not say mail goes again"
 shoot "$artefacts/mavrel_server_back.png"
 close_boxes
 
