@@ -175,8 +175,16 @@ TEST_F(ConnectionLimitsTest, AtTheBoundTheConnectionWaitingLongestGivesWay) {
     auto session = admin.Login("admin", "Secret");
     ASSERT_TRUE(session);
     std::vector<int> fds;
+    // Each of the first eight is taken before the next connects: on a loaded machine the
+    // kernel can queue two connections of one client out of their order, and the service
+    // rightly counts age from its own accept.
     for (uint8_t a = 1; a <= 5; ++a)
-        for (int n = 0; n < 2; ++n) fds.push_back(SilentConnection(Port(), Loopback(0, 8, a)));
+        for (int n = 0; n < 2; ++n) {
+            fds.push_back(SilentConnection(Port(), Loopback(0, 8, a)));
+            const int taken = static_cast<int>(fds.size());
+            if (taken > 8) continue;
+            ASSERT_TRUE(WaitFor([&] { return service_->SessionsInUse() - 1 >= taken; })) << taken;
+        }
     // Ten silent connections, twice the bound reached: at least the first two gave way,
     // those closed are the oldest, and at most eight wait.
     for (int fd : fds) ASSERT_GE(fd, 0) << "connected";
