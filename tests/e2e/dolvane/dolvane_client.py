@@ -3,9 +3,11 @@ header, the request record, the login scrambling: the run-time library's rand an
 both written out below), and the machine helpers the end-to-end tests share."""
 
 import os
+import shutil
 import socket
 import struct
 import subprocess
+import tempfile
 import time
 
 BIN = os.environ.get("RAIDSUITE_BIN", os.path.join(os.path.dirname(__file__), "../../../build/bin"))
@@ -264,3 +266,21 @@ def files_containing(root, texts):
                 continue
             found += [(path, t) for t in texts if t in data]
     return found
+
+
+def run_scenario(prefix, scenario):
+    """scenario(root, address, port) in a fresh machine directory of its own; the service is
+    killed and the directory removed after it, however it ended. 1 when a check failed."""
+    root = tempfile.mkdtemp(prefix=prefix)
+    os.environ["RAIDSUITE_ROOT"] = root
+    address, port = machine_address()
+    try:
+        scenario(root, address, port)
+    finally:
+        run("svcctl", "--timeout", "10", "kill", "Ombrix", check_rc=False)
+        shutil.rmtree(root, ignore_errors=True)
+    if failures:
+        print("%d check(s) failed" % len(failures))
+        return 1
+    print("all checks passed")
+    return 0

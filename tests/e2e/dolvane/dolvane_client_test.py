@@ -3,36 +3,22 @@
 dolvane_client.py."""
 
 import os
-import shutil
 import socket
 import struct
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
 from dolvane_client import (EVENTS, MAGIC, PARAMETERS, RF_CLOSE, RF_LOCK, RF_NODECNT, RF_REQUEST, RF_SERVER, SERVICES, USERS,
                             Client, check, failures, files_containing, firmware_packet, header, lock_packet,
-                            machine_address, prepare_machine, record, refusals_summed_up, refused_logins,
+                            prepare_machine, record, refusals_summed_up, refused_logins, run_scenario,
                             request_packet, result, run,
                             session_packet, status, wait_for)
 
 
 def main():
-    root = tempfile.mkdtemp(prefix="dolvane-e2e-")
-    os.environ["RAIDSUITE_ROOT"] = root
-    address, port = machine_address()
-    try:
-        scenario(root, address, port)
-    finally:
-        run("svcctl", "--timeout", "10", "kill", "Ombrix", check_rc=False)
-        shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return run_scenario("dolvane-e2e-", scenario)
 
 
 def scenario(root, address, port):

@@ -3,29 +3,14 @@
 log in together all get in, round after round, and with 20 logged in a 21st connection is
 closed at once; silent connections kept open from 16 addresses keep no login out."""
 
-import os
-import shutil
 import socket
-import tempfile
 import threading
 
-from dolvane_client import PARAMETERS, Client, check, failures, machine_address, prepare_machine, run, wait_for
+from dolvane_client import PARAMETERS, Client, check, failures, prepare_machine, run, run_scenario, wait_for
 
 
 def main():
-    root = tempfile.mkdtemp(prefix="dolvane-many-")
-    os.environ["RAIDSUITE_ROOT"] = root
-    address, port = machine_address()
-    try:
-        scenario(root, address, port)
-    finally:
-        run("svcctl", "--timeout", "10", "kill", "Ombrix", check_rc=False)
-        shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return run_scenario("dolvane-many-", scenario)
 
 
 def together(address, port, sources):
