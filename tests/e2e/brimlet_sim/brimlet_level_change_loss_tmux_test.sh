@@ -26,7 +26,7 @@ level_of_array_1() { "$ctrlsim" show 2>/dev/null | grep -E "^ *array 1 " | head 
 "$ctrlsim" clock virtual >/dev/null || fail "ctrlsim clock virtual"
 start
 first_pass
-"$ctrlsim" controller remove 0 >/dev/null || fail "ctrlsim controller remove"
+remove_controller "$ctrlsim" 0 || fail "ctrlsim controller remove"
 shown "the pass finds the loss" "$lost_text"
 "$ctrlsim" advance 400 >/dev/null || fail "ctrlsim advance"
 "$ctrlsim" controller put 0 0 >/dev/null || fail "ctrlsim controller put"
@@ -47,7 +47,7 @@ end_session
 "$ctrlsim" clock virtual >/dev/null || fail "ctrlsim clock virtual again"
 start
 first_pass
-"$ctrlsim" controller remove 0 >/dev/null || fail "ctrlsim controller remove again"
+remove_controller "$ctrlsim" 0 || fail "ctrlsim controller remove again"
 shown "the pass finds the loss again" "$lost_text"
 step "opening it again fails" "Error: The controller could not be opened again !" Enter
 step "the second pass not started" "Pass 2 of 2 of the level change of Array Drive 1 was not started." Enter

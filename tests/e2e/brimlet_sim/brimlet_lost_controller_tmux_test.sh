@@ -29,7 +29,7 @@ cases=(
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r key title row <<<"$c"
-  "$ctrlsim" controller remove 0 >/dev/null || fail "ctrlsim controller remove"
+  remove_controller "$ctrlsim" 0 || fail "ctrlsim controller remove"
   "$ctrlsim" controller put 0 0 >/dev/null || fail "ctrlsim controller put"
   step "$key after the controller came back" "$lost_text" "$key"
   no_noise "$key: the loss"
@@ -42,7 +42,7 @@ done
 
 # The controller stays away: said so; no controller is left to list, so the question before
 # leaving follows.
-"$ctrlsim" controller remove 0 >/dev/null || fail "ctrlsim controller remove"
+remove_controller "$ctrlsim" 0 || fail "ctrlsim controller remove"
 step "host drives with the controller away" "$lost_text" h
 step "opening it again fails" "Error: The controller could not be opened again !" Enter
 if tm capture-pane -p -t b | grep -q "Back to the controller list"; then fail "a list promised that has no row"; else pass; fi

@@ -10,7 +10,7 @@ sock="raidsuite-brimlet-reopen-$$-$RANDOM"
 . "$(dirname "${BASH_SOURCE[0]}")/../lib/brimlet_machine_tmux.sh"
 
 away_and_back() {
-  "$ctrlsim" controller remove 0 >/dev/null || fail "ctrlsim controller remove"
+  remove_controller "$ctrlsim" 0 || fail "ctrlsim controller remove"
   "$ctrlsim" controller put 0 0 >/dev/null || fail "ctrlsim controller put"
 }
 

@@ -12,7 +12,7 @@ sock="raidsuite-brimlet-screen-reopen-$$-$RANDOM"
 
 lost_text="Error: The controller does not answer !"
 not_again_text="Error: The controller could not be opened again !"
-away() { "$ctrlsim" controller remove 0 >/dev/null || fail "ctrlsim controller remove"; }
+away() { remove_controller "$ctrlsim" 0 || fail "ctrlsim controller remove"; }
 back() { "$ctrlsim" controller put 0 0 >/dev/null || fail "ctrlsim controller put"; }
 no_noise() {  # no_noise NAME: none of the texts a dead handle used to bring
   if tm capture-pane -p -t b | grep -qE "Return code = 0x|Unable to create menu"; then

@@ -10,6 +10,7 @@ bin=${RAIDSUITE_BIN:?}
 res=${RAIDSUITE_SOURCE:?}/guiconsole/app/res
 
 xvfb_screen=1280x1024x24 . "$here/xvfb_session.sh" "$0" "$@"
+. "$here/../lib/controller_ports.sh"
 lost_label=$'\tlabel\tThe controller does not answer.'
 # The boxes said so far (the trace holds no file before the first).
 boxes_said() { cat "$RAIDSUITE_GUI_TRACE" 2>/dev/null | grep -cF "$lost_label"; }
@@ -27,7 +28,7 @@ start_on_default_machine WindowPos=0,1,-1,-1,-1,-1,0,0,1240,1000 LogWindowPos=0,
 wait_picture "$res/bitmap123.png" "$artefacts/lost_open.png" 30 >/dev/null && pass || fail "no drive tree at the start"
 
 # Off its port and back: F5 reopens it.
-"$bin/ctrlsim" controller remove 0 >/dev/null && pass || fail "ctrlsim controller remove"
+remove_controller "$bin/ctrlsim" 0 && pass || fail "ctrlsim controller remove"
 "$bin/ctrlsim" controller put 0 0 >/dev/null && pass || fail "ctrlsim controller put"
 xdotool key F5
 sleep 1  # F5 draws nothing new when all goes well: give a box the time to come
@@ -36,7 +37,7 @@ tree_shown "$artefacts/lost_returned_f5.png" "F5 after the controller came back"
 [ "$(boxes_said)" = 0 ] && [ "$(error_boxes)" = 0 ] && pass || fail "a box after the controller came back"
 
 # Off its port and left away: said once, the tree kept.
-"$bin/ctrlsim" controller remove 0 >/dev/null && pass || fail "ctrlsim controller remove"
+remove_controller "$bin/ctrlsim" 0 && pass || fail "ctrlsim controller remove"
 xdotool key F5
 said_once() { [ "$(boxes_said)" = 1 ]; }
 wait_until 30 said_once && pass || fail "no \"The controller does not answer.\""

@@ -11,6 +11,7 @@ bin=${RAIDSUITE_BIN:?}
 res=${RAIDSUITE_SOURCE:?}/guiconsole/app/res
 
 xvfb_screen=1280x1024x24 . "$here/xvfb_session.sh" "$0" "$@"
+. "$here/../lib/controller_ports.sh"
 export RAIDSUITE_GUI_TRACE=$work/trace.txt
 lost_label=$'\tlabel\tThe controller does not answer.'
 boxes_said() { cat "$RAIDSUITE_GUI_TRACE" 2>/dev/null | grep -cF "$lost_label"; }
@@ -51,7 +52,7 @@ top_before=$(line_top "$work/before.png")
 legend_before=$(legend_line "$work/before.png")
 
 # Off its port: the chart's next tick finds it gone and says so once.
-"$bin/ctrlsim" controller remove 0 >/dev/null && pass || fail "ctrlsim controller remove"
+remove_controller "$bin/ctrlsim" 0 && pass || fail "ctrlsim controller remove"
 said_once() { [ "$(boxes_said)" -ge 1 ]; }
 wait_until 30 said_once && pass || fail "no \"The controller does not answer.\""
 shoot "$artefacts/return_lost_box.png"

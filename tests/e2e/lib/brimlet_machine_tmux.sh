@@ -1,12 +1,13 @@
 # Shared by the brimlet terminal tests on a simulated machine: a fresh machine directory in
 # a temporary folder (the working folder from here on), the tmux helpers of brimlet_tmux.sh,
-# and the way into and out of the Advanced Setup menu. The caller sets `sock` and `prog`
-# before sourcing.
+# remove_controller of controller_ports.sh, and the way into and out of the Advanced Setup
+# menu. The caller sets `sock` and `prog` before sourcing.
 
 work=$(mktemp -d)
 export RAIDSUITE_ROOT="$work/machine"
 mkdir -p "$RAIDSUITE_ROOT"
 . "$(dirname "${BASH_SOURCE[0]}")/brimlet_tmux.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/controller_ports.sh"
 cd "$work" || exit 1
 
 # open_brimlet [OPTIONS]: brimlet with the options in a new session, on to the controller list.
