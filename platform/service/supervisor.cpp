@@ -16,6 +16,7 @@
 #include "control_channel.h"
 #include "service_controller.h"
 #include "service_files.h"
+#include "supervised_start.h"
 
 extern char** environ;
 
@@ -29,15 +30,6 @@ bool FillAddress(const std::string& path, sockaddr_un& addr) {
     if (path.size() >= sizeof addr.sun_path) return false;
     std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
     return true;
-}
-
-void WriteOutcome(int& fd, const std::string& line) {
-    if (fd < 0) return;
-    std::string text = line + "\n";
-    ssize_t ignored = ::write(fd, text.data(), text.size());
-    (void)ignored;
-    ::close(fd);
-    fd = -1;
 }
 
 // Starts the program with the channel on descriptor 3 and its output in the service log.
@@ -76,15 +68,6 @@ pid_t SpawnProgram(const SupervisorSetup& setup, int channelFd, std::string& err
         return -1;
     }
     return pid;
-}
-
-// The program's exit, when it has ended.
-bool Reap(pid_t pid, int& exitCode) {
-    int status = 0;
-    pid_t w = ::waitpid(pid, &status, WNOHANG);
-    if (w != pid) return false;
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
 }
 
 void Reply(int fd, const ServiceController& controller, ServiceError result) {
@@ -133,59 +116,6 @@ int ConnectControlSocket(const std::string& path) {
 }
 
 namespace {
-
-std::string StartedLine(const ServiceStatus& s) {
-    return "STARTED " + std::to_string(s.currentState) + " " + std::to_string(s.win32ExitCode) + " " +
-           std::to_string(s.serviceSpecificExitCode);
-}
-
-// A program that ended without reporting STOPPED is written down as stopped for `why`.
-void RecordStoppedUnlessReported(const std::string& name, const ServiceStatus& last, ServiceError why) {
-    if (last.currentState == SERVICE_STOPPED) return;
-    ServiceStatus stopped;
-    stopped.currentState = SERVICE_STOPPED;
-    stopped.win32ExitCode = why;
-    AppendHistoryLine(name, FormatHistoryStatus(stopped));
-}
-
-// The program, its controller, and how it ended once it has.
-struct Supervised {
-    pid_t pid;
-    ServiceController& controller;
-    bool exited = false;
-    int exitCode = 0;
-    bool connected = false;
-};
-
-// The start: the dispatcher must connect and the service leave START_PENDING by `deadline`.
-bool WaitForStart(Supervised& run, std::chrono::steady_clock::time_point deadline) {
-    while (!run.exited && std::chrono::steady_clock::now() < deadline) {
-        if (!run.connected) run.connected = run.controller.WaitConnected(std::chrono::milliseconds(50));
-        if (run.connected && run.controller.WaitStarted(std::chrono::milliseconds(50))) return true;
-        run.exited = Reap(run.pid, run.exitCode);
-    }
-    return false;
-}
-
-// A start that did not succeed in time: the program is ended, the outcome and history written.
-void FinishFailedStart(const std::string& name, Supervised& run, int& outcomeFd) {
-    if (!run.exited) {
-        ::kill(run.pid, SIGKILL);
-        ::waitpid(run.pid, nullptr, 0);
-        run.exitCode = 128 + SIGKILL;
-    }
-    ServiceStatus s = run.controller.Status();
-    // As the control manager says it: a program that never connects did not respond.
-    ServiceError why = run.connected ? ERROR_PROCESS_ABORTED : ERROR_SERVICE_REQUEST_TIMEOUT;
-    // A program that reported STOPPED before it ended was started and stopped at once.
-    if (run.connected && s.currentState == SERVICE_STOPPED) {
-        WriteOutcome(outcomeFd, StartedLine(s));
-    } else {
-        WriteOutcome(outcomeFd, "FAILED " + std::to_string(why));
-    }
-    RecordStoppedUnlessReported(name, s, why);
-    AppendHistoryLine(name, FormatHistoryExit(run.exitCode));
-}
 
 // One control client: its request answered, or, for a wait for the exit, kept in `waiters`.
 void ServeClient(int client, Supervised& run, std::vector<int>& waiters) {
