@@ -44,6 +44,8 @@ bool ServiceBackend::AwaitLoginTurn() {
 }
 
 LoginOutcome ServiceBackend::ValidateUser(std::string_view user, std::string_view password, uint16_t& level) {
+    // Its bytes are read now: without this the connection would look silent while it waits.
+    if (entry_ >= 0) service_.LoginCame(entry_);
     if (!AwaitLoginTurn()) return LoginOutcome::Abandoned;
     // Beyond the server's pace the password is not looked at; the answer comes no sooner
     // than a slowed address's would.

@@ -62,6 +62,11 @@ CUloService::LoginStart CUloService::BeginLogin(int entry) {
     return LoginStart::Begun;
 }
 
+void CUloService::LoginCame(int entry) {
+    std::lock_guard lock(sessionsMutex_);
+    if (SessionEntry* e = EntryInUse(entry)) e->loginCame = true;
+}
+
 void CUloService::EndLogin(int entry, bool accepted) {
     std::lock_guard lock(sessionsMutex_);
     SessionEntry* e = EntryInUse(entry);
@@ -89,7 +94,7 @@ int CUloService::OldestSilentWaiting(size_t& silent) const {
     int oldest = -1;
     for (size_t i = 0; i < sessions_.size(); ++i) {
         const SessionEntry& e = sessions_[i];
-        if (e.slot < 0 || e.stage != Stage::Waiting || BytesPending(e.socket)) continue;
+        if (e.slot < 0 || e.stage != Stage::Waiting || e.loginCame || BytesPending(e.socket)) continue;
         ++silent;
         if (oldest < 0 || e.serial < sessions_[oldest].serial) oldest = static_cast<int>(i);
     }

@@ -105,6 +105,9 @@ public:
     // How long a login refused beyond that pace waits for its answer.
     std::chrono::milliseconds UncheckedRefusalDelay() const { return limits_.loginDelay; }
     enum class LoginStart { Begun, NoSessionFree, Gone };
+    // The login of a connection of the table has been read: from now on it never gives way
+    // as a silent connection, however long it waits for its address's turn or its answer.
+    void LoginCame(int entry);
     // A connection of the table whose login is about to be checked becomes one of the 20
     // sessions (in the making), unless they are all taken or the connection was dropped.
     LoginStart BeginLogin(int entry);
@@ -132,6 +135,7 @@ private:
         uint32_t address = 0;
         uint64_t serial = 0;  // the order of accepts
         std::chrono::steady_clock::time_point accepted{};
+        bool loginCame = false;  // its login has been read: it is not silent, whatever it waits for
     };
 
     void WinSockTCPServer(CServiceThreadSlot& slot);
@@ -153,8 +157,9 @@ private:
     // the connection is to be closed at once. `dropped` is the thread slot of a waiting
     // connection that gives way to it (-1 none): its stop is to be requested.
     int AdmitConnection(uint32_t address, int& dropped);
-    // Under sessionsMutex_: the waiting connection accepted longest ago that has no bytes
-    // on their way to its thread (-1 when every one has), and how many have none.
+    // Under sessionsMutex_: the silent connection accepted longest ago, one waiting with
+    // neither its login read nor bytes on their way to its thread (-1 when none is), and how
+    // many are silent.
     int OldestSilentWaiting(size_t& silent) const;
     // Under sessionsMutex_: the entry of the table, when it is in use.
     SessionEntry* EntryInUse(int entry);

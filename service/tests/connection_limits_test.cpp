@@ -208,6 +208,40 @@ TEST_F(ConnectionLimitsTest, AtTheBoundTheConnectionWaitingLongestGivesWay) {
         if (fd >= 0) ::close(fd);
 }
 
+// A login that has come is no silent connection, however long it waits for its address's
+// turn: silent connections of other addresses past the bound do not make it give way, and
+// its answer comes once its turn does.
+TEST_F(ConnectionLimitsTest, ALoginWaitingForItsTurnDoesNotGiveWayToSilentConnections) {
+    WriteParameters({{"MaxUnauthenticated", 2}, {"RefusalsBeforeDelay", 1}, {"LoginDelay", 4000}});
+    StartService();
+    const uint32_t slowed = Loopback(0, 5, 1);
+    {
+        TestClient guess(Port(), seconds(10), slowed);
+        ASSERT_FALSE(guess.Login("viewer", "wrong"));
+    }
+    ASSERT_TRUE(WaitFor([&] { return service_->SessionsInUse() == 0; }));
+    ca::OpenRequest r;
+    r.user.assign({'v', 'i', 'e', 'w', 'e', 'r'});
+    r.password.assign({'L', 'o', 'o', 'k'});
+    r.kind = ca::SCRAMBLE_PLAIN;
+    const auto login = ca::BuildOpenPacket(r);
+    TestClient waiting(Port(), seconds(20), slowed);
+    ASSERT_TRUE(waiting.Send(login));
+    // Older than a connection just accepted, its login read and waiting for its turn.
+    std::this_thread::sleep_for(milliseconds(1500));
+    std::vector<int> fds;
+    for (uint8_t a = 2; a <= 3; ++a) {
+        fds.push_back(SilentConnection(Port(), Loopback(0, 5, a)));
+        ASSERT_GE(fds.back(), 0);
+        // Taken, and no connection gave way to it.
+        ASSERT_TRUE(WaitFor([&] { return service_->SessionsInUse() == 1 + int(fds.size()); }))
+            << "the silent connection from .5." << int(a) << ": " << service_->SessionsInUse() << " in use";
+    }
+    auto reply = waiting.Receive(login.size());
+    EXPECT_TRUE(reply && ca::GetU16(*reply, 6) == ca::RS_DONE) << "the waiting login gave way";
+    for (int fd : fds) ::close(fd);
+}
+
 // 19 consoles from 19 addresses that connect and log in at the same moment, on an empty
 // server, five times: each time all 19 get in, as they would one by one. With 20 logged in,
 // a 21st connection is closed at once.
