@@ -29,6 +29,7 @@ cases=(
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r key title row <<<"$c"
+  at_key_wait "$key: the menu before the loss" Down Up
   remove_controller "$ctrlsim" 0 || fail "ctrlsim controller remove"
   "$ctrlsim" controller put 0 0 >/dev/null || fail "ctrlsim controller put"
   step "$key after the controller came back" "$lost_text" "$key"

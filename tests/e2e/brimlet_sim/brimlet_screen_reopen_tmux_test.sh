@@ -73,6 +73,7 @@ shown "back at the array list" " Select Array Drive "
 step "back to the menu" "Configure Physical Devices" Escape
 step "host drives" " Select Host Drive " h
 step "the host drive's menu" "Change Drive Name" Enter
+at_key_wait "the host drive's menu" Down Up
 away
 back
 rename "host drive" "NEWHD"
@@ -84,6 +85,7 @@ shown "the list shows the new name" "NEWHD "
 no_noise "the host drive's new name"
 
 # F10 as the first request after the loss: said, and the list read again.
+at_key_wait "the list after the rename" Down Up
 away
 back
 step "F10 finds the loss" "$lost_text" F10
@@ -94,6 +96,7 @@ shown "the list read again" "Create new Host Drive"
 shown "the list read again shows the drives" "NEWHD .*RAID-5"
 
 # F10 with the controller still away: said in words, and the list keeps what it showed.
+at_key_wait "the list read again" Down Up
 away
 step "F10 with the controller away" "$lost_text" F10
 step "opening it again fails" "$not_again_text" Enter

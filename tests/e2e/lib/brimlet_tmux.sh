@@ -154,6 +154,29 @@ step_within() {  # step_within SECONDS NAME PATTERN KEYS...: step with a wait of
     fail "$name: no '$pattern'"
   fi
 }
+# at_key_wait NAME KEY BACK: KEY moves the cursor and BACK moves it back, each seen on the
+# pane's colours within 10 s. brimlet reads keys only between its requests, so once both are
+# answered whatever it was doing before them is over: a request whose end draws nothing new
+# (a list read again with the same rows) cannot still be on its way. Counted as a check.
+at_key_wait() {
+  local name=$1 deadline=$((SECONDS + 10)) before moved="" next polls=0
+  before=$(tm capture-pane -e -p -t b \; send-keys -t b "$2" 2>/dev/null)
+  while :; do
+    next=$(tm capture-pane -e -p -t b 2>/dev/null)
+    if [ -z "$moved" ] && [ "$next" != "$before" ]; then
+      moved=1
+      tm send-keys -t b "$3"
+    elif [ -n "$moved" ] && [ "$next" = "$before" ]; then
+      pass
+      return 0
+    fi
+    if ((SECONDS >= deadline)); then
+      if [ -z "$moved" ]; then fail "$name: $2 did not move the cursor"; else fail "$name: $3 did not move it back"; fi
+      return 1
+    fi
+    poll_nap
+  done
+}
 # until_holds SECONDS COMMAND...: runs COMMAND until it succeeds (the first time at once); 1
 # when it has not within SECONDS. A check of the machine after keys waits with it for the
 # program's request instead of reading once before the request has gone out.
