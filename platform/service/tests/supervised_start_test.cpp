@@ -112,8 +112,9 @@ TEST(SupervisedStart, AnEndWithoutAStopReportIsAnAbortAndNoHelloATimeout) {
         platform::machine::ScopedMachineRoot root;
         int fds[2];
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds), 0);
-        svc::ServiceController controller(
-            fds[0], {Name}, [](const svc::ServiceStatus& s) { svc::AppendHistoryLine(Name, svc::FormatHistoryStatus(s)); });
+        svc::ServiceController controller(fds[0], {Name}, [](const svc::ServiceStatus& s) {
+            svc::AppendHistoryLine(Name, svc::FormatHistoryStatus(s));
+        });
         ProgramSays(fds[1], {StatusMessage(svc::SERVICE_START_PENDING)});
         svc::Supervised run{EndedProgram(2), controller};
         run.exited = true;
