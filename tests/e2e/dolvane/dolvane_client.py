@@ -174,6 +174,24 @@ class Client:
     def close(self):
         self.sock.close()
 
+    def leave(self, timeout=20):
+        """Ends the connection as a console that quits does, and waits until the server has
+        closed its end: from then on it no longer counts the session. True when it did within
+        `timeout`."""
+        gone = False
+        try:
+            self.sock.shutdown(socket.SHUT_WR)
+            self.sock.settimeout(timeout)
+            while self.sock.recv(4096):
+                pass
+            gone = True
+        except socket.timeout:
+            pass
+        except OSError:
+            gone = True  # reset: the server's end is gone too
+        self.sock.close()
+        return gone
+
 
 # ---- the machine ----------------------------------------------------------------------------
 

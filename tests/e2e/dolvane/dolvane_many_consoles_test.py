@@ -5,8 +5,10 @@ closed at once; silent connections kept open from 16 addresses keep no login out
 
 import socket
 import threading
+import time
 
-from dolvane_client import PARAMETERS, Client, check, failures, prepare_machine, run, run_scenario, wait_for
+from dolvane_client import (PARAMETERS, Client, check, failures, open_packet, prepare_machine, refused_logins, run,
+                            run_scenario, status, wait_for)
 
 
 def main():
@@ -15,29 +17,34 @@ def main():
 
 def together(address, port, sources):
     """Consoles from `sources` connecting and logging in at the same moment: the clients that
-    got in (still connected) and the number that did not."""
+    got in (still connected) and, for each that did not, its address and what it met."""
     barrier = threading.Barrier(len(sources))
-    clients, missed, lock = [], [0], threading.Lock()
+    clients, missed, lock = [], [], threading.Lock()
 
     def console(source):
         barrier.wait(timeout=30)
+        c, why = None, None
         try:
             c = Client(address, port, source=source)
-            ok = c.login(b"admin", b"Secret Word") == 0
-        except OSError:
-            c, ok = None, False
+            reply = c.exchange(open_packet(b"admin", b"Secret Word", 2, int(time.time()) % 30082))
+            if reply is None:
+                why = "the connection closed before the answer"
+            elif status(reply) != 0:
+                why = "status %d" % status(reply)
+        except OSError as e:
+            why = "%s: %s" % (type(e).__name__, e)
         with lock:
-            if ok:
+            if why is None:
                 clients.append(c)
             else:
-                missed[0] += 1
+                missed.append("%s (%s)" % (source, why))
 
     threads = [threading.Thread(target=console, args=(s,)) for s in sources]
     for t in threads:
         t.start()
     for t in threads:
         t.join(timeout=60)
-    return clients, missed[0]
+    return clients, missed
 
 
 def silent_flood(address, port, sources, stop, opened):
@@ -81,15 +88,21 @@ def scenario(root, address, port):
         return
     for round_ in range(5):
         clients, missed = together(address, port, ["127.0.%d.%d" % (40 + round_, n) for n in range(1, 20)])
-        check(missed == 0 and len(clients) == 19, "round %d: %d of 19 got in" % (round_ + 1, len(clients)))
+        check(not missed and len(clients) == 19,
+              "round %d: %d of 19 got in; %s" % (round_ + 1, len(clients), ", ".join(missed)))
+        for m in missed:
+            print("refusals logged for %s: %s" % (m.split()[0], refused_logins(m.split()[0])))
         if round_ == 4:
             twentieth = Client(address, port, source="127.0.50.20")
             check(twentieth.login(b"viewer", b"Look") == 1, "a 20th logs in")
             extra = Client(address, port, timeout=10, source="127.0.50.21")
             check(extra.closed_by_server(), "the 21st connection is closed at once")
             clients += [twentieth, extra]
-        for c in clients:
-            c.close()
+        # Each console quits and the next round waits until the server has seen it go: until
+        # then its session still counts against the 20.
+        left = sum(1 for c in clients if c.leave())
+        check(left == len(clients), "round %d: the server closed %d of %d sessions that left" %
+              (round_ + 1, left, len(clients)))
 
     stop, opened = threading.Event(), [0]
     flood = threading.Thread(target=silent_flood,
