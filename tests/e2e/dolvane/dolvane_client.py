@@ -297,6 +297,11 @@ def run_scenario(prefix, scenario):
     finally:
         run("svcctl", "--timeout", "10", "kill", "Ombrix", check_rc=False)
         shutil.rmtree(root, ignore_errors=True)
+    return outcome()
+
+
+def outcome():
+    """The script's exit status from the checks so far, said in a line: 1 when one failed."""
     if failures:
         print("%d check(s) failed" % len(failures))
         return 1

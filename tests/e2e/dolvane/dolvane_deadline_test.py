@@ -6,14 +6,11 @@ address has (the rest closed at once). A login from another address gets in at o
 from the silent address once the deadlines (20 s) have freed its places. The logged-in
 idle one stays."""
 
-import os
-import shutil
 import sys
-import tempfile
 import time
 
-from dolvane_client import (RF_NODECNT, Client, check, failures, machine_address, prepare_machine, run,
-                            session_packet, status, wait_for)
+from dolvane_client import (RF_NODECNT, Client, check, prepare_machine, run, run_scenario, session_packet, status,
+                            wait_for)
 
 DEADLINE = 20
 PER_ADDRESS = 3
@@ -21,25 +18,17 @@ SILENT, OTHER = "127.0.2.1", "127.0.2.2"
 
 
 def main():
-    root = tempfile.mkdtemp(prefix="dolvane-deadline-")
-    os.environ["RAIDSUITE_ROOT"] = root
-    address, port = machine_address()
-    try:
-        prepare_machine(root, address, port, workstations=())
-        run("dolvane", "-i")
-        if check(run("svcctl", "start", "Ombrix").stdout.startswith("Ombrix: RUNNING"), "svcctl start"):
-            scenario(address, port)
-    finally:
-        run("svcctl", "--timeout", "10", "kill", "Ombrix", check_rc=False)
-        shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return run_scenario("dolvane-deadline-", scenario)
 
 
-def scenario(address, port):
+def scenario(root, address, port):
+    prepare_machine(root, address, port, workstations=())
+    run("dolvane", "-i")
+    if check(run("svcctl", "start", "Ombrix").stdout.startswith("Ombrix: RUNNING"), "svcctl start"):
+        deadlines(address, port)
+
+
+def deadlines(address, port):
     idle = Client(address, port, timeout=DEADLINE + 10)
     check(idle.login(b"viewer", b"Look") == 1, "the idle session logs in")
     half = Client(address, port, timeout=DEADLINE + 10)

@@ -8,7 +8,7 @@ import os
 import shutil
 import tempfile
 
-from dolvane_client import Client, check, failures, machine_address, prepare_machine, run
+from dolvane_client import Client, check, machine_address, outcome, prepare_machine, run
 
 
 def start_in(root):
@@ -26,11 +26,7 @@ def main():
             os.environ["RAIDSUITE_ROOT"] = root
             run("svcctl", "--timeout", "10", "kill", "Ombrix", check_rc=False)
             shutil.rmtree(root, ignore_errors=True)
-    if failures:
-        print("%d check(s) failed" % len(failures))
-        return 1
-    print("all checks passed")
-    return 0
+    return outcome()
 
 
 def scenario(first, second, address, port):
