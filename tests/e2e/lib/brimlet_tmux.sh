@@ -157,21 +157,26 @@ step_within() {  # step_within SECONDS NAME PATTERN KEYS...: step with a wait of
 # at_key_wait NAME KEY BACK: KEY moves the cursor and BACK moves it back, each seen on the
 # pane's colours within 10 s. brimlet reads keys only between its requests, so once both are
 # answered whatever it was doing before them is over: a request whose end draws nothing new
-# (a list read again with the same rows) cannot still be on its way. Counted as a check.
+# (a list read again with the same rows) cannot still be on its way. That end may redraw the
+# list (its cursor put back) after the pane was first read, so BACK is taken as answered when
+# the pane is back at any screen it showed before the last one. Counted as a check.
 at_key_wait() {
-  local name=$1 deadline=$((SECONDS + 10)) before moved="" next polls=0
-  before=$(tm capture-pane -e -p -t b \; send-keys -t b "$2" 2>/dev/null)
+  local name=$1 deadline=$((SECONDS + 10)) next back="" i polls=0
+  local -a seen
+  seen[0]=$(tm capture-pane -e -p -t b \; send-keys -t b "$2" 2>/dev/null)
   while :; do
     next=$(tm capture-pane -e -p -t b 2>/dev/null)
-    if [ -z "$moved" ] && [ "$next" != "$before" ]; then
-      moved=1
-      tm send-keys -t b "$3"
-    elif [ -n "$moved" ] && [ "$next" = "$before" ]; then
-      pass
-      return 0
+    if [ "$next" != "${seen[-1]}" ]; then
+      if [ -n "$back" ]; then
+        for ((i = 0; i < ${#seen[@]} - 1; i++)); do
+          [ "$next" = "${seen[i]}" ] && { pass; return 0; }
+        done
+      fi
+      seen+=("$next")
+      [ -n "$back" ] || { back=1; tm send-keys -t b "$3"; }
     fi
     if ((SECONDS >= deadline)); then
-      if [ -z "$moved" ]; then fail "$name: $2 did not move the cursor"; else fail "$name: $3 did not move it back"; fi
+      if [ -z "$back" ]; then fail "$name: $2 did not move the cursor"; else fail "$name: $3 did not move it back"; fi
       return 1
     fi
     poll_nap

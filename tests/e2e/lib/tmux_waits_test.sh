@@ -92,17 +92,21 @@ step "no keys" "Select interface" "" && [ "$pane_now" = "Select interface" ] && 
   fail "step: a step without keys waited for a change"
 
 # at_key_wait against a program that reads its keys only after `busy` looks (a request on its
-# way): it returns once both keys were answered, none left unread; a program that never reads
-# them fails it, saying which key went unanswered. The stand-in keeps the cursor and the keys
-# not yet read in files; each look after the busy ones reads one key.
-keys_pane() { busy=$1; echo 0 >"$work/looks"; echo 0 >"$work/cursor"; : >"$work/queue"; }
+# way): it returns once both keys were answered, none left unread, also when the request's end
+# first puts the cursor back from row `from` to row 0; a program that never reads them fails
+# it, saying which key went unanswered. The stand-in keeps the cursor and the keys not yet
+# read in files; each look after the busy ones reads one key.
+keys_pane() { busy=$1; echo "${2:-0}" >"$work/cursor"; echo 0 >"$work/looks"; : >"$work/queue"; }
 tm() {
   local looks cursor key
   if [ "$1" = capture-pane ]; then
     looks=$(($(cat "$work/looks") + 1))
     echo "$looks" >"$work/looks"
     cursor=$(cat "$work/cursor")
-    if ((looks > busy)) && [ -s "$work/queue" ]; then
+    if ((looks == busy + 1)) && ((cursor != 0)); then
+      cursor=0  # the request's end: the list drawn again
+      echo "$cursor" >"$work/cursor"
+    elif ((looks > busy)) && [ -s "$work/queue" ]; then
       key=$(head -1 "$work/queue")
       sed -i 1d "$work/queue"
       if [ "$key" = Down ]; then cursor=$((cursor + 1)); else cursor=$((cursor - 1)); fi
@@ -113,9 +117,11 @@ tm() {
   [[ " $* " == *" send-keys "* ]] && printf '%s\n' "${!#}" >>"$work/queue"
   return 0
 }
-keys_pane 8
-at_key_wait "a busy program" Down Up && [ ! -s "$work/queue" ] && [ "$(cat "$work/cursor")" = 0 ] && pass ||
-  fail "at_key_wait: returned with keys unread ($(tr '\n' ' ' <"$work/queue")) or the cursor moved ($(cat "$work/cursor"))"
+for from in 0 3; do
+  keys_pane 8 "$from"
+  at_key_wait "a busy program" Down Up && [ ! -s "$work/queue" ] && [ "$(cat "$work/cursor")" = 0 ] && pass ||
+    fail "at_key_wait from row $from: returned with keys unread ($(tr '\n' ' ' <"$work/queue")) or the cursor moved ($(cat "$work/cursor"))"
+done
 keys_pane 1000000
 said=$(at_key_wait "a program that reads no key" Down Up 2>&1)
 grep -q "a program that reads no key: Down did not move the cursor" <<<"$said" && pass ||
